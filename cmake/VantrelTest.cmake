@@ -1,0 +1,22 @@
+# vantrel_add_test(<name> SOURCES ... [LIBS ...] [BROWSER])
+# One Qt Test executable per area. Every test runs headless with its own short function time-out, so
+# a message box nobody answers fails the test instead of hanging the run. BROWSER tests run under Xvfb.
+function(vantrel_add_test name)
+    cmake_parse_arguments(ARG "BROWSER" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE vantrel_common vantrel_test_support Qt6::Test ${ARG_LIBS})
+    set(env
+        "QTEST_FUNCTION_TIMEOUT=120000"
+        "QTWEBENGINE_DISABLE_SANDBOX=1"
+        "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking"
+        "VANTREL_CA_FILE=${VANTREL_TEST_CA_FILE}"
+        "LC_ALL=C.UTF-8")
+    if(ARG_BROWSER)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES LABELS browser)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+endfunction()

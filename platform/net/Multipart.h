@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A multipart/form-data body. A text field is added either with charset "UTF-8" and transfer encoding
+// "8bit" (its UTF-8 bytes unchanged) or with the multipart defaults ("text/plain", quoted-printable,
+// one byte per character).
+class TMultipartForm {
+public:
+    struct TField {
+        QString Name;
+        QString Value;
+        QString Charset;          // "UTF-8" or empty
+        QString TransferEncoding; // "8bit" or empty (quoted-printable)
+    };
+
+    void AddFormField(const QString &name, const QString &value, const QString &charset = {},
+                      const QString &transferEncoding = {});
+    const QList<TField> &Fields() const { return FFields; }
+
+    QByteArray Boundary() const { return FBoundary; }
+    QByteArray ContentType() const; // "multipart/form-data; boundary=..."
+    QByteArray Body() const;        // the whole encoded body, closing boundary included
+
+private:
+    QList<TField> FFields;
+    QByteArray FBoundary = NewBoundary();
+    static QByteArray NewBoundary();
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+// The silent abort: ends the running handler without a message.
+class EAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+
+// An error whose text the default error message shows.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString &Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+[[noreturn]] void Abort();
+
+// Runs a handler's body: EAbort ends it silently, any other exception shows the default error message
+// (the application title as caption, error icon, the exception's text). Nothing escapes into Qt.
+// Returns false when the body did not run to its end.
+bool RunHandler(const std::function<void()> &body);
+
+// The default error message for an exception that no handler caught.
+void ShowDefaultError(const QString &message);

@@ -1,0 +1,65 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TMessageBoxHook &Hook()
+{
+    static TMessageBoxHook hook;
+    return hook;
+}
+
+QMessageBox::Icon IconOf(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int ShowBox(QWidget *parent, const TMessageBoxCall &call)
+{
+    if (Hook())
+        return Hook()(call);
+    QMessageBox box(IconOf(call.Flags), call.Caption, call.Text, QMessageBox::NoButton, parent);
+    switch (call.Flags & 0x0F) {
+    case MB_YESNO:
+        box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+        box.addButton(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+        break;
+    case MB_OKCANCEL:
+        box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        break;
+    default: box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定")); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Ok: return IDOK;
+    default: return (call.Flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+    }
+}
+
+} // namespace
+
+int MessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags)
+{
+    return ShowBox(parent, {text, caption, flags, false});
+}
+
+void ShowMessage(const QString &text)
+{
+    ShowBox(QApplication::activeWindow(), {text, QApplication::applicationName(), MB_OK, true});
+}
+
+void SetMessageBoxHook(TMessageBoxHook hook)
+{
+    Hook() = std::move(hook);
+}

@@ -1,0 +1,1 @@
+namespace { int Placeholder = 0; }

@@ -1,0 +1,2 @@
+// filled in by the simulator's author
+namespace { int Placeholder = 0; }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One request as the simulator received it.
+struct TSimRequest {
+    QByteArray Method;                                 // "POST", "GET"
+    QString Path;                                      // without the leading "/" and without the query
+    QString Query;                                     // the query text after "?", undecoded
+    QList<QPair<QByteArray, QByteArray>> Headers;      // as received, in order
+    QByteArray Body;                                   // raw bytes
+    QByteArray Header(const QByteArray &name) const;   // first header of that name, any letter case
+};
+
+// A scripted reply. Hang keeps the connection open without answering; Gzip sends Body compressed with
+// "Content-Encoding: gzip" unless Headers already name a Content-Encoding.
+struct TSimReply {
+    int Status = 200;
+    QByteArray Body;
+    QByteArray ContentType = "application/json;charset=UTF-8";
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    bool Gzip = false;
+    bool Hang = false;
+};
+
+using TSimHandler = std::function<TSimReply(const TSimRequest &)>;
+
+// The platform's web server, played on 127.0.0.1 over HTTPS with the test CA's certificate. It runs on its
+// own thread, so a client that blocks the calling thread (the programs' requests do) still gets its answer.
+// Every path has a default reply good enough for the demo; tests replace replies per path and read back
+// every request received.
+class TPlatformSim {
+public:
+    TPlatformSim();
+    ~TPlatformSim();
+
+    // Listens on 127.0.0.1; port 0 takes a free port. UseWrongCertificate serves a self-signed certificate
+    // that the test CA did not sign.
+    bool Start(quint16 port = 0, bool useWrongCertificate = false);
+    quint16 Port() const;
+    QString BaseUrl() const; // "https://127.0.0.1:<port>"
+
+    // Path without the leading "/"; matched exactly, the query ignored. Replaces any earlier reply.
+    void SetReply(const QString &path, const TSimReply &reply);
+    void SetHandler(const QString &path, TSimHandler handler);
+    void ResetReplies(); // back to the defaults
+
+    QList<TSimRequest> Requests(const QString &path = {}) const; // all, or those to one path, oldest first
+    void ClearRequests();
+
+    static QString CaFile();     // PEM of the test CA
+    static QString CertDir();    // folder of the test certificates
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
