@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Receives the text frames of the new-order channel; its handler runs on the GUI thread.
+class TWebSocketTextDataReceiced : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+public slots:
+    void ClientTextDataReceived(const QString &text);
+};
