@@ -50,7 +50,22 @@ QString PlatformBaseUrl()
     return url;
 }
 
+namespace {
+QString &ProgramFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString ProgramFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
+    const QString folder = ProgramFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                             : ProgramFolderOverride();
+    return QDir(folder).absolutePath() + u'/';
+}
+
+void OverrideProgramFolder(const QString &folder)
+{
+    ProgramFolderOverride() = folder;
 }

@@ -38,6 +38,8 @@ void FinalizePublicFunctionUnit();
 // ---- Outside addresses (compiled-in defaults, overridable by the environment) ----
 QString PlatformBaseUrl();   // scheme and host of the platform, no trailing "/"; VANTREL_PLATFORM_URL
 QString ProgramFolder();     // folder of the running executable, with a trailing "/"
+// Makes ProgramFolder() answer another folder (tests keep their own Config.ini there); empty restores it.
+void OverrideProgramFolder(const QString &folder);
 
 // ---- Config.ini next to the executable ----
 QString ReadConfigString(const QString &section, const QString &key, const QString &defaultValue);
