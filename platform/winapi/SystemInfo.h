@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The computer's name; empty when it cannot be had.
+QString GetComputerNameW();
+// The name of the user running the program; empty when it cannot be had.
+QString GetUserNameW();
