@@ -1,20 +1,13 @@
 #include "platform/winapi/AutoStart.h"
 
+#include "platform/winapi/SystemInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace
 {
-
-QString ConfigHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // Only an absolute path counts; a relative one is to be ignored.
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 // The program path as one argument of an Exec line: quoted, with the characters that are special inside
 // quotes escaped, then with backslashes escaped once more for the string value and "%" doubled, so a
@@ -41,7 +34,7 @@ QString EntryPath(const QString &name)
 
 QString AutoStartFolder()
 {
-    return ConfigHome() + QStringLiteral("/autostart");
+    return XdgConfigHome() + QStringLiteral("/autostart");
 }
 
 bool WriteAutoStartEntry(const QString &name, const QString &programPath)

@@ -1,5 +1,6 @@
 #include "platform/winapi/SystemInfo.h"
 
+#include <QDir>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -22,4 +23,12 @@ QString GetUserNameW()
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
         return QString::fromLocal8Bit(found->pw_name);
     return qEnvironmentVariable("USER");
+}
+
+QString XdgConfigHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
 }

@@ -6,3 +6,6 @@
 QString GetComputerNameW();
 // The name of the user running the program; empty when it cannot be had.
 QString GetUserNameW();
+
+// The user's folder for settings: $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
+QString XdgConfigHome();
