@@ -175,21 +175,8 @@ void TFrmBaseSearchTargetData::actClearSearchExecute()
 
 void TFrmBaseSearchTargetData::actFieldConfigExecute()
 {
-    if (!FrmFieldConfig)
-        FrmFieldConfig = new TFrmFieldConfig(this);
-    struct TFree {
-        ~TFree()
-        {
-            delete FrmFieldConfig.data();
-            FrmFieldConfig = nullptr;
-        }
-    } freeAfter;
-    FrmFieldConfig->findChild<QLineEdit *>(QStringLiteral("rzEditSoftType"))->setText(ui->rzEditSoftType->text());
-    FrmFieldConfig->findChild<QLineEdit *>(QStringLiteral("rzEditSoftVersion"))->setText(ui->rzEditSoftVersion->text());
-    if (FrmFieldConfig->exec() == QDialog::Accepted) {
-        CommonFieldConfig = FrmFieldConfig->CurFieldConfig;
+    if (ExecuteFieldConfig(this, ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), CommonFieldConfig))
         CreateGridLayOutByFieldConfig(CommonFieldConfig);
-    }
 }
 
 void TFrmBaseSearchTargetData::actBatchSyncExecute()

@@ -2,11 +2,11 @@
 
 #include "ui_FrmBaseSearchTargetData.h"
 
+#include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpStatements.h"
-#include "shell/uPublicFunction.h"
 
 #include <QShowEvent>
 
@@ -115,33 +115,8 @@ void TFrmSearchTargetDataForErp::LoadWarehouseList(const QString &compNo)
 
 void TFrmSearchTargetDataForErp::LoadFieldConfig()
 {
-    const QString section = FProfile.SettingsSection;
-    const auto read = [&section](const char *key) {
-        return ReadConfigString(section, QString::fromLatin1(key), QString());
-    };
-    TFieldConfig &c = CommonFieldConfig;
-    c.SoftType = ui->rzEditSoftType->text();
-    c.SoftVersion = ui->rzEditSoftVersion->text();
-    c.FieldConfigValuePartNo =
-        ReadConfigString(section, QStringLiteral("FieldConfigPartNo"), FProfile.DefaultFieldConfigPartNo);
-    c.FieldConfigValuePartName = read("FieldConfigPartName");
-    c.FieldConfigValueOENo = read("FieldConfigOENo");
-    c.FieldConfigValuePartNum = read("FieldConfigPartNum");
-    c.FieldConfigValuePartUniversalNum = read("FieldConfigPartUniversalNum");
-    c.FieldConfigValueBrand = read("FieldConfigBrand");
-    c.FieldConfigValuePartModel = read("FieldConfigPartModel");
-    c.FieldConfigValuePartUniversalMode = read("FieldConfigPartUniversalMode");
-    c.FieldConfigValueArea = read("FieldConfigArea");
-    c.FieldConfigValuePartSpec = read("FieldConfigPartSpec");
-    c.FieldConfigValueStandard = read("FieldConfigStandard");
-    c.FieldConfigValueMake = read("FieldConfigMake");
-    c.FieldConfigValueUnit = read("FieldConfigUnit");
-    c.FieldConfigValueStockAmount = read("FieldConfigStockAmount");
-    c.FieldConfigValueSalePrice1 = read("FieldConfigSalePrice1");
-    c.FieldConfigValueSalePrice2 = read("FieldConfigSalePrice2");
-    c.FieldConfigValueSalePrice3 = read("FieldConfigSalePrice3");
-    c.FieldConfigValueSalePrice4 = read("FieldConfigSalePrice4");
-    c.FieldConfigValueSalePrice5 = read("FieldConfigSalePrice5");
+    CommonFieldConfig =
+        ReadFieldConfig(ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), FProfile.DefaultFieldConfigPartNo);
 }
 
 TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(QWidget *owner)

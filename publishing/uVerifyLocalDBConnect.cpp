@@ -11,6 +11,8 @@
 #include "publishing/uDataModule.h"
 #include "shell/uPublicFunction.h"
 
+#include <QShowEvent>
+
 QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;
 
 namespace {
