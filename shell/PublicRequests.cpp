@@ -4,8 +4,7 @@
 
 #include <zlib.h>
 
-bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
-                       QString &err)
+bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err)
 {
     err.clear();
     response.clear();

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 const char UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 const char SystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";

@@ -24,7 +24,8 @@
 // The boundary is "--------" followed by a timestamp-like text of hexadecimal digits (milliseconds since the
 // epoch, then a random number), so two forms made in the same millisecond still differ.
 
-namespace {
+namespace
+{
 
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 constexpr int MaxEncodedLine = 76;

@@ -11,9 +11,10 @@
 #include <QtTest>
 
 // The platform requests against the simulator, through the real libcurl and TLS.
-class TestRequests : public QObject {
+class TestRequests : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void multipartBody_data();
     void multipartBody();
     void emptyFormPost();
@@ -23,13 +24,19 @@ private slots:
     void failures_data();
     void failures();
     void wrongCertificateRefused();
+    void get_data();
+    void get();
     void envelopeSuccess_data();
     void envelopeSuccess();
 };
 
-namespace {
+namespace
+{
 
 const QByteArray CrLf = "\r\n";
+const QByteArray ProgramBytes("\x7f"
+                              "ELF\0\x01binary",
+                              12); // a download with a NUL in it
 
 QByteArray Part(const QByteArray &boundary, const QByteArray &name, bool utf8, const QByteArray &encoded)
 {
@@ -60,11 +67,11 @@ void TestRequests::multipartBody_data()
     QTest::newRow("qp 76 fit one line") << QString(76, u'x') << false << QByteArray(76, 'x');
     QTest::newRow("qp 77 soft break") << QString(77, u'x') << false
                                       << QByteArray(75, 'x') + "=\r\n" + QByteArray(2, 'x');
-    QTest::newRow("qp escapes never split") << QString(30, u'=') << false
-                                            << QByteArray("=3D").repeated(25) + "=\r\n" + QByteArray("=3D").repeated(5);
+    QTest::newRow("qp escapes never split")
+        << QString(30, u'=') << false << QByteArray("=3D").repeated(25) + "=\r\n" + QByteArray("=3D").repeated(5);
     QTest::newRow("qp blank run") << QStringLiteral("a  b") << false << QByteArray("a=20 b");
-    QTest::newRow("qp blank before soft break") << QString(74, u'x') + QStringLiteral(" yz") << false
-                                                << QByteArray(74, 'x') + "=\r\n yz";
+    QTest::newRow("qp blank before soft break")
+        << QString(74, u'x') + QStringLiteral(" yz") << false << QByteArray(74, 'x') + "=\r\n yz";
 }
 
 void TestRequests::multipartBody()
@@ -87,8 +94,7 @@ void TestRequests::multipartBody()
 
     QByteArray response;
     QString err;
-    QVERIFY2(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response,
-                               err),
+    QVERIFY2(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
              qPrintable(err));
     QVERIFY(err.isEmpty());
     QVERIFY(response.contains("\"custno\":\"C0001\""));
@@ -136,8 +142,8 @@ void TestRequests::replyEncoding_data()
     const QByteArray gzip = GzipBytes(json);
     QTest::newRow("gzip") << QByteArray("gzip") << gzip << true << json;
     QTest::newRow("GZIP any case") << QByteArray("GZIP") << gzip << true << json;
-    QTest::newRow("deflate passed through") << QByteArray("deflate") << QByteArray("raw\x01") << true
-                                            << QByteArray("raw\x01");
+    QTest::newRow("deflate passed through")
+        << QByteArray("deflate") << QByteArray("raw\x01") << true << QByteArray("raw\x01");
     QTest::newRow("none") << QByteArray() << json << true << json;
     QTest::newRow("corrupt gzip") << QByteArray("gzip") << QByteArray("not gzip at all") << false
                                   << QByteArray("incorrect header check");
@@ -206,10 +212,10 @@ void TestRequests::failures_data()
         QTest::addRow("%s refused connection", routine) << QStringLiteral("refused") << multipart << QString();
         QTest::addRow("%s no TLS handshake", routine) << QStringLiteral("silent") << multipart << QString();
         QTest::addRow("%s hang", routine) << QStringLiteral("hang") << multipart << QString();
-        QTest::addRow("%s HTTP 500", routine) << QStringLiteral("500") << multipart
-                                               << QStringLiteral("HTTP/1.1 500 Internal Server Error");
-        QTest::addRow("%s HTTP 404", routine) << QStringLiteral("404") << multipart
-                                               << QStringLiteral("HTTP/1.1 404 Not Found");
+        QTest::addRow("%s HTTP 500", routine)
+            << QStringLiteral("500") << multipart << QStringLiteral("HTTP/1.1 500 Internal Server Error");
+        QTest::addRow("%s HTTP 404", routine)
+            << QStringLiteral("404") << multipart << QStringLiteral("HTTP/1.1 404 Not Found");
     }
 }
 
@@ -271,10 +277,50 @@ void TestRequests::wrongCertificateRefused()
     QVERIFY(!err.isEmpty());
     auto form = std::make_unique<TMultipartForm>();
     form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
-    QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response,
-                               err));
+    QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
     QVERIFY(!err.isEmpty());
     QVERIFY(sim->Requests().isEmpty()); // nothing reached the server with the untrusted certificate
+}
+
+void TestRequests::get_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("encoding");
+
+    QTest::newRow("update file") << QStringLiteral("updateserver/ToolUpdateFile/VantrelToolUpdate") << true
+                                 << ProgramBytes << QByteArray();
+    QTest::newRow("missing file") << QStringLiteral("updateserver/ToolUpdateFile/none") << false << QByteArray()
+                                  << QByteArray();
+    // Content decoding stays with the caller: the bytes arrive as sent.
+    QTest::newRow("gzip kept") << QStringLiteral("zipped") << true << GzipBytes("packed") << QByteArray("gzip");
+}
+
+void TestRequests::get()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, encoding);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), ProgramBytes);
+    TSimReply zipped;
+    zipped.Body = "packed";
+    zipped.Gzip = true;
+    sim->SetReply(QStringLiteral("zipped"), zipped);
+
+    const THttpReply reply = HttpGet(sim.Url(path));
+    QCOMPARE(reply.Ok, ok);
+    if (ok) {
+        QCOMPARE(reply.Status, 200);
+        QCOMPARE(reply.Body, body);
+        QCOMPARE(reply.Header("content-encoding"), encoding);
+    } else {
+        QCOMPARE(reply.Error, QStringLiteral("HTTP/1.1 404 Not Found"));
+    }
+    QCOMPARE(sim->Requests(path).value(0).Method, QByteArray("GET"));
 }
 
 void TestRequests::envelopeSuccess_data()

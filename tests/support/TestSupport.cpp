@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
-namespace {
+namespace
+{
 
 void Restore(const char *name, bool had, const QByteArray &value)
 {

@@ -10,8 +10,9 @@
 // A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
 // when not set already) until it goes; the earlier values come back then. Use one per test function, so no
 // test sees another's replies or requests.
-class TSimSession {
-public:
+class TSimSession
+{
+  public:
     explicit TSimSession(bool useWrongCertificate = false);
     ~TSimSession();
     TSimSession(const TSimSession &) = delete;
@@ -22,7 +23,7 @@ public:
     TPlatformSim *operator->() { return &FSim; }
     QString Url(const QString &path) const; // BaseUrl() + "/" + path
 
-private:
+  private:
     TPlatformSim FSim;
     bool FStarted = false;
     QByteArray FOldPlatformUrl;
@@ -32,15 +33,17 @@ private:
 };
 
 // Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute).
-class TShortHttpTimeouts {
-public:
+class TShortHttpTimeouts
+{
+  public:
     explicit TShortHttpTimeouts(int seconds = 2);
     ~TShortHttpTimeouts();
 };
 
 // Answers every message box instead of the user and records what was shown, while it lives.
-class TMessageBoxRecorder {
-public:
+class TMessageBoxRecorder
+{
+  public:
     explicit TMessageBoxRecorder(int answer = IDOK);
     ~TMessageBoxRecorder();
 
@@ -49,7 +52,7 @@ public:
     QStringList Texts() const;
     void Clear() { FCalls.clear(); }
 
-private:
+  private:
     QList<TMessageBoxCall> FCalls;
     int FAnswer;
 };

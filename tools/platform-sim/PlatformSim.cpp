@@ -56,7 +56,8 @@ TPlatformSim::~TPlatformSim()
 {
     if (FImpl->Server) {
         TSimServer *server = FImpl->Server;
-        QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     }
     FImpl->Thread.quit();
     FImpl->Thread.wait();
@@ -85,7 +86,8 @@ bool TPlatformSim::Start(quint16 port, bool useWrongCertificate)
     QMetaObject::invokeMethod(
         server, [server, port, &listening] { listening = server->Listen(port); }, Qt::BlockingQueuedConnection);
     if (!listening) {
-        QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         FImpl->Thread.quit();
         FImpl->Thread.wait();
         return false;

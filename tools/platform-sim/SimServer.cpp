@@ -6,7 +6,8 @@
 
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 QByteArray ReasonPhrase(int status)
 {
@@ -78,7 +79,12 @@ TSimServer::TSimServer(const QSslConfiguration &tls, TDispatch dispatch)
     connect(FServer, &QSslServer::pendingConnectionAvailable, this, &TSimServer::Accept);
 }
 
-TSimServer::~TSimServer() = default;
+TSimServer::~TSimServer()
+{
+    // The connections go first, while the table they remove themselves from still exists.
+    const QList<QSslSocket *> sockets = FConnections.keys();
+    qDeleteAll(sockets);
+}
 
 bool TSimServer::Listen(quint16 port)
 {

@@ -15,9 +15,10 @@ class QSslSocket;
 // answering, nor hand over the request's headers exactly as received, and the tests need both (hangs,
 // header checks), so the simulator speaks the protocol itself: request line, headers, a Content-Length
 // body, keep-alive. It lives on the simulator's thread; Dispatch is called there for every request.
-class TSimServer : public QObject {
+class TSimServer : public QObject
+{
     Q_OBJECT
-public:
+  public:
     using TDispatch = std::function<TSimReply(const TSimRequest &)>;
 
     TSimServer(const QSslConfiguration &tls, TDispatch dispatch);
@@ -26,7 +27,7 @@ public:
     bool Listen(quint16 port);
     quint16 Port() const;
 
-private:
+  private:
     void Accept();
     void ReadFrom(QSslSocket *socket);
     void Answer(QSslSocket *socket, const TSimRequest &request);
