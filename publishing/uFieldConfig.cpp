@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 
 QPointer<TFrmFieldConfig> FrmFieldConfig;
 
+const QString FieldConfigNotSavedText = u"字段配置未能保存到配置文件，新的配置只在本次使用！"_s;
+
 namespace
 {
 const QString NoneItem = QStringLiteral("无");
@@ -293,11 +295,15 @@ void TFrmFieldConfig::rzBmpBtnOkClick()
         TFieldConfig config;
         config.SoftType = SoftType();
         config.SoftVersion = FUi->rzEditSoftVersion->text();
+        bool saved = true;
         for (size_t i = 0; i < FTargetCombos.size(); ++i) {
             const QString value = FieldComboValue(ComboList(FTargetCombos[i]), FTargetCombos[i]->currentText());
-            WriteConfigString(section, FieldTargets[i].SettingsKey.toString(), value);
+            saved = WriteConfigString(section, FieldTargets[i].SettingsKey.toString(), value) && saved;
             FieldValue(config, int(i)) = value;
         }
+        // The search still gets the new mapping, but the dealer must know it will not be there next time.
+        if (!saved)
+            MessageBox(this, FieldConfigNotSavedText, QStringLiteral("警告"), MB_ICONWARNING | MB_OK);
         CurFieldConfig = config;
         accept();
     });

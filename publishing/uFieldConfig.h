@@ -40,6 +40,9 @@ QString FieldComboValue(const TFieldColumnList &list, const QString &text);
 // list has no such value. A stored "无" selects the none item for the targets the list may lack.
 int StoredFieldIndex(const TFieldColumnList &list, int target, const QString &stored);
 
+// Shown when "确认" could not write the mapping to Config.ini.
+extern const QString FieldConfigNotSavedText;
+
 // ---- The dialog ----
 
 // Edits the mapping of one source; shows what Config.ini holds and writes it back on "确认".

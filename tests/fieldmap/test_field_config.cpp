@@ -3,6 +3,7 @@
 #include "shell/uPublicFunction.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +323,25 @@ class TestFieldConfig : public QObject
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(form.CurFieldConfig, TFieldConfig());
         QVERIFY(!QFile::exists(FDir->filePath(u"Config.ini"_s)));
+    }
+
+    // A mapping that cannot be saved still serves the search, and the dealer is told it was not kept.
+    void ConfirmWithUnwritableConfigWarns()
+    {
+        QVERIFY(QDir(FDir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
+        TFrmFieldConfig form(nullptr);
+        form.SetSoftType(u"2"_s, QString());
+        form.show();
+        Combo(&form, Target(u"Brand"))->setEditText(u"brand"_s);
+        Button(&form, "rzBmpBtnOk")->click();
+
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.at(0).Text, FieldConfigNotSavedText);
+        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
+        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.CurFieldConfig.FieldConfigValuePartNo, u"PartCode"_s);
+        QCOMPARE(form.CurFieldConfig.FieldConfigValueBrand, u"Brand"_s);
     }
 
     void LayoutLabelsAndKeyColumn()
