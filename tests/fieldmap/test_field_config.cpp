@@ -73,6 +73,24 @@ class TestFieldConfig : public QObject
         }
     }
 
+    // Opens the dialog for a source, types a column for one target and presses "确认".
+    static void TypeAndConfirm(TFrmFieldConfig &form, const QString &softType, const char16_t *target,
+                               const QString &text)
+    {
+        form.SetSoftType(softType, QString());
+        form.show();
+        Combo(&form, Target(target))->setEditText(text);
+        Button(&form, "rzBmpBtnOk")->click();
+    }
+
+    void CheckOneWarning(const QString &text) const
+    {
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.at(0).Text, text);
+        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
+        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+    }
+
   private slots:
     void init()
     {
@@ -310,15 +328,9 @@ class TestFieldConfig : public QObject
     {
         QFETCH(QString, softType);
         TFrmFieldConfig form(nullptr);
-        form.SetSoftType(softType, QString());
-        form.show();
-        Combo(&form, Target(u"PartName"))->setEditText(u"PartName"_s);
-        Button(&form, "rzBmpBtnOk")->click();
+        TypeAndConfirm(form, softType, u"PartName", u"PartName"_s);
 
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes.at(0).Text, RefusalText);
-        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
-        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+        CheckOneWarning(RefusalText);
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(form.CurFieldConfig, TFieldConfig());
@@ -330,15 +342,9 @@ class TestFieldConfig : public QObject
     {
         QVERIFY(QDir(FDir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
         TFrmFieldConfig form(nullptr);
-        form.SetSoftType(u"2"_s, QString());
-        form.show();
-        Combo(&form, Target(u"Brand"))->setEditText(u"brand"_s);
-        Button(&form, "rzBmpBtnOk")->click();
+        TypeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
 
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes.at(0).Text, FieldConfigNotSavedText);
-        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
-        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+        CheckOneWarning(FieldConfigNotSavedText);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(form.CurFieldConfig.FieldConfigValuePartNo, u"PartCode"_s);
         QCOMPARE(form.CurFieldConfig.FieldConfigValueBrand, u"Brand"_s);
