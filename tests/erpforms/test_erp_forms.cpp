@@ -298,7 +298,6 @@ private slots:
     void sqlServerLoginSavesTrimmedCredentials()
     {
         TErpFixture erp(TErpProduct::SiHui, FDir->path());
-        erp.RequireLogin(QStringLiteral("dealer"), QString());
         TFrmVerifyLocalDBConnect form;
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();

@@ -1,6 +1,7 @@
 // The search form base: its state when new, the grid laid out from a mapping, row selection with the
 // select-all box, clearing the conditions, and paging (the arithmetic and which moves run the search).
 
+#include "platform/vcl/Abort.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/SearchPaging.h"
 #include "publishing/uBaseSearchTargetData.h"
