@@ -50,6 +50,7 @@ class TestErpStandIn : public QObject
     void WriteBackWithQuote();
     void AutoSyncPages();
     void ConnectionFailures();
+    void OpenedHereQueriedByWorker();
     void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
@@ -291,6 +292,32 @@ void TestErpStandIn::ConnectionFailures()
     QVERIFY(!erp.HasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
     QVERIFY_THROWS_EXCEPTION(Exception, query.Open(QStringLiteral("select Nope from PartsInfo")));
     QVERIFY(!query.Active());
+}
+
+void TestErpStandIn::OpenedHereQueriedByWorker()
+{
+    // The publishing thread's connection is opened by its creator and then used only by the thread.
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
+    TFDConnection connection;
+    connection.Params = erp.ConnectionParams();
+    connection.Open();
+    TFDQuery query(nullptr, &connection);
+    int count = -1;
+    QString error;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(error, QString());
+    QCOMPARE(count, 3);
 }
 
 void TestErpStandIn::QueryRecords()
