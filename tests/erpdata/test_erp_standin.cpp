@@ -25,6 +25,18 @@ QStringList Column(TFDQuery &query, const QString &a, const QString &b)
     return values;
 }
 
+// A fixture database and a connection with a query on it, as a search form has them.
+struct TStandInSession {
+    TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
+        : Erp(product, folder, options)
+    {
+        Connection.Params = Erp.ConnectionParams();
+    }
+    TErpFixture Erp;
+    TFDConnection Connection;
+    TFDQuery Query{nullptr, &Connection};
+};
+
 } // namespace
 
 class TestErpStandIn : public QObject
@@ -102,13 +114,11 @@ void TestErpStandIn::SchemaExtension()
     const TErpProfile &profile = ErpProfile(kind);
     TErpFixtureOptions options;
     options.WithSyncState = withColumn;
-    TErpFixture erp(ErpProductOf(kind), FDir->path(), options);
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
     if (withColumn)
         erp.SetSyncState(QStringLiteral("P002"), 2);
-
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
-    TFDQuery query(nullptr, &connection);
     query.ExecSQL(ErpSchemaStatement(profile));
     QVERIFY(erp.HasColumn(profile.PartsTable, QStringLiteral("QelSyncState")));
     const QString constraint = QStringLiteral("DF_") + profile.PartsTable + QStringLiteral("_QelSyncState");
@@ -153,10 +163,8 @@ void TestErpStandIn::SourceLists()
     const TErpProfile &profile = ErpProfile(kind);
     TErpFixtureOptions options;
     options.WithCompanies = withCompanies;
-    TErpFixture erp(ErpProductOf(kind), FDir->path(), options);
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
-    TFDQuery query(nullptr, &connection);
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TFDQuery &query = session.Query;
 
     QString firstCompany;
     if (profile.HasPriceSource) {
@@ -199,10 +207,8 @@ void TestErpStandIn::SearchJoins()
     QFETCH(int, total);
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TErpFixture erp(ErpProductOf(kind), FDir->path(), options);
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
-    TFDQuery query(nullptr, &connection);
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TFDQuery &query = session.Query;
 
     TErpSearchRequest request;
     request.StockNo = stockNo;
@@ -228,11 +234,10 @@ void TestErpStandIn::WriteBackWithQuote()
 {
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TErpFixture erp(TErpProduct::SiHui, FDir->path(), options);
+    TStandInSession session(TErpProduct::SiHui, FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
     erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
-    TFDQuery query(nullptr, &connection);
     query.ExecSQL(ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
     QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
     QCOMPARE(erp.SyncState(QStringLiteral("P001")), 0);
@@ -242,12 +247,11 @@ void TestErpStandIn::AutoSyncPages()
 {
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TErpFixture erp(TErpProduct::Bossed, FDir->path(), options);
+    TStandInSession session(TErpProduct::Bossed, FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
     erp.AddParts(500, 1);
     erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
-    TFDQuery query(nullptr, &connection);
     const TErpStatementPair statements =
         ErpAutoSyncStatements(ErpProfile(TErpProfileKind::BossedWD), TErpMapping(), QString(), QStringLiteral("01"));
     query.Open(statements.Count);
@@ -299,11 +303,10 @@ void TestErpStandIn::OpenedHereQueriedByWorker()
     // The publishing thread's connection is opened by its creator and then used only by the thread.
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
-    TFDConnection connection;
-    connection.Params = erp.ConnectionParams();
+    TStandInSession session(TErpProduct::Wexel, FDir->path(), options);
+    TFDQuery &query = session.Query;
+    TFDConnection &connection = session.Connection;
     connection.Open();
-    TFDQuery query(nullptr, &connection);
     int count = -1;
     QString error;
     std::unique_ptr<QThread> worker(QThread::create([&] {

@@ -107,24 +107,25 @@ QString TErpFixture::FilePath() const
     return QDir(FFolder).filePath(FDatabaseName);
 }
 
-QString TErpFixture::PartsTable() const
+// The fixture's table names follow the profiles, so fixture and statements cannot drift apart.
+const TErpProfile &TErpFixture::Profile() const
 {
     switch (FProduct) {
-    case TErpProduct::Wexel: return QStringLiteral("PartsInfo");
-    case TErpProduct::Bossed: return QStringLiteral("Kucshp_Info");
-    case TErpProduct::SiHui: return QStringLiteral("tbInfoPart");
+    case TErpProduct::Wexel: return ErpProfile(TErpProfileKind::Wexel);
+    case TErpProduct::Bossed: return ErpProfile(TErpProfileKind::BossedWD);
+    case TErpProduct::SiHui: return ErpProfile(TErpProfileKind::SiHui);
     }
-    return {};
+    return ErpProfile(TErpProfileKind::Wexel);
+}
+
+QString TErpFixture::PartsTable() const
+{
+    return Profile().PartsTable;
 }
 
 QString TErpFixture::KeyColumn() const
 {
-    switch (FProduct) {
-    case TErpProduct::Wexel: return QStringLiteral("PartNo");
-    case TErpProduct::Bossed: return QStringLiteral("Peij_No");
-    case TErpProduct::SiHui: return QStringLiteral("PartCode");
-    }
-    return {};
+    return Profile().KeyColumn.section(QLatin1Char('.'), 1);
 }
 
 QStringList TErpFixture::ConnectionParams(const QString &user, const QString &password) const

@@ -66,6 +66,7 @@ class TErpFixture
   private:
     void CreateTables(const TErpFixtureOptions &options) const;
     void InsertSampleRows(const TErpFixtureOptions &options) const;
+    const TErpProfile &Profile() const;
     QString PartsTable() const;
     QString KeyColumn() const;
 
