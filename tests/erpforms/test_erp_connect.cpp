@@ -1,10 +1,12 @@
 // The ERP connection dialog over the real ODBC driver (FreeTDS): the input checks, a server that refuses
 // the connection, the Windows-authentication display and what is kept in Config.ini.
 
+#include "ErpFormsTestKit.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -12,37 +14,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-template <class T> T *Child(QWidget *form, const char *name)
-{
-    T *child = form->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
-}
-
 // A loopback address on which nothing listens, so a connection is refused at once.
 QString ClosedServer()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("127.0.0.1,%1").arg(port);
+    return QStringLiteral("127.0.0.1,%1").arg(ClosedLocalPort());
 }
 } // namespace
 
 class TTestErpConnect : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    QList<TMessageBoxCall> FMessages;
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    QList<TMessageBoxCall> Messages() const { return FRecorder->Calls(); }
     std::unique_ptr<TFrmVerifyLocalDBConnect> FForm;
 
     void Fill(const QString &server, const QString &database, int verifyType, const QString &user,
@@ -56,7 +45,7 @@ class TTestErpConnect : public QObject {
     }
     QString ConfigText() const
     {
-        QFile file(FDir->filePath(QStringLiteral("Config.ini")));
+        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -65,14 +54,9 @@ private slots:
 
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        OverrideProgramFolder(FDir->path());
-        FMessages.clear();
-        SetMessageBoxHook([this](const TMessageBoxCall &call) {
-            FMessages << call;
-            return IDOK;
-        });
+        FDir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(FDir->IsValid());
+        FRecorder = std::make_unique<TMessageBoxRecorder>();
         FForm = std::make_unique<TFrmVerifyLocalDBConnect>();
         FForm->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         FForm->show();
@@ -81,7 +65,8 @@ private slots:
     void cleanup()
     {
         FForm.reset();
-        SetMessageBoxHook({});
+        FRecorder.reset();
+        FDir.reset();
     }
 
     void inputChecks_data()
@@ -107,12 +92,12 @@ private slots:
         Fill(server, database, verifyType, user, QString());
         FForm->activateWindow();
         for (const char *button : {"rzBmpButtonConnectDB", "rzBmpButtonTestConnect"}) {
-            FMessages.clear();
+            FRecorder->Clear();
             Child<QPushButton>(FForm.get(), button)->click();
-            QCOMPARE(FMessages.size(), 1);
-            QTEST(FMessages[0].Text, "message");
-            QCOMPARE(FMessages[0].Caption, QStringLiteral("警告"));
-            QCOMPARE(FMessages[0].Flags, unsigned(MB_ICONWARNING));
+            QCOMPARE(Messages().size(), 1);
+            QTEST(Messages()[0].Text, "message");
+            QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+            QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
@@ -128,10 +113,10 @@ private slots:
         clock.start();
         Child<QPushButton>(FForm.get(), "rzBmpButtonConnectDB")->click();
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
-        QCOMPARE(FMessages.size(), 1);
-        QCOMPARE(FMessages[0].Text, QStringLiteral("数据库连接失败！"));
-        QCOMPARE(FMessages[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(FMessages[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages().size(), 1);
+        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
+        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
         QVERIFY(!DataModule1->fDConnectionCommon->Connected());
@@ -142,10 +127,10 @@ private slots:
     {
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
         Child<QPushButton>(FForm.get(), "rzBmpButtonTestConnect")->click();
-        QCOMPARE(FMessages.size(), 1);
-        QCOMPARE(FMessages[0].Text, QStringLiteral("数据库测试连接失败！"));
-        QCOMPARE(FMessages[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(FMessages[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages().size(), 1);
+        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
+        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
         QVERIFY(!DataModule1->fDConnectionTest->Connected());
         QCOMPARE(ConfigText(), QString());

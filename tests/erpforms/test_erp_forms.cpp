@@ -2,6 +2,7 @@
 // and stock sources of each product, silent failures of those steps, the company change of the maker's ERP,
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
+#include "ErpFormsTestKit.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataModule.h"
@@ -11,30 +12,19 @@
 #include "shell/uSelectSoft.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
 namespace {
-template <class T> T *Child(QWidget *form, const char *name)
-{
-    T *child = form->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
-}
-
 std::unique_ptr<TFrmSearchTargetDataForErp> NewForm(TErpProfileKind kind)
 {
     switch (kind) {
@@ -55,34 +45,20 @@ QStringList Items(QWidget *form, const char *combo)
     return items;
 }
 
-// Runs action on the modal dialog of that object name as soon as it runs its own event loop.
-void WhenModal(const QString &name, std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == name && modal->isVisible()) {
-            timer->deleteLater();
-            timer->stop();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
-
 const QString All = QStringLiteral("全部仓库总数量=");
 } // namespace
 
 class TTestErpForms : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    QList<TMessageBoxCall> FMessages;
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    int MessageCount() const { return int(FRecorder->Calls().size()); }
 
     std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
-        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->path(), options, databaseName);
+        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->Path(), options, databaseName);
         DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
         DataModule1->fDConnectionCommon->Open();
         return erp;
@@ -97,14 +73,9 @@ private slots:
 
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        OverrideProgramFolder(FDir->path());
-        FMessages.clear();
-        SetMessageBoxHook([this](const TMessageBoxCall &call) {
-            FMessages << call;
-            return IDOK;
-        });
+        FDir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(FDir->IsValid());
+        FRecorder = std::make_unique<TMessageBoxRecorder>();
         ClearErpStandInFailures();
     }
 
@@ -112,7 +83,8 @@ private slots:
     {
         DataModule1->fDConnectionCommon->Close();
         ClearErpStandInFailures();
-        SetMessageBoxHook({});
+        FRecorder.reset();
+        FDir.reset();
     }
 
     void schemaExtension_data()
@@ -151,7 +123,7 @@ private slots:
             QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
             QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
         }
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
     }
 
     void sourceListsAndMapping_data()
@@ -192,7 +164,7 @@ private slots:
         QTEST(form->CommonFieldConfig.FieldConfigValuePartNo, "partNoColumn");
         QCOMPARE(form->CommonFieldConfig.FieldConfigValueMake, QString());
         QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
     }
 
     void mappingFromConfigLaysOutTheGrid()
@@ -256,7 +228,7 @@ private slots:
         QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
         QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
         QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
         QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
     }
 
@@ -273,7 +245,7 @@ private slots:
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
     void windowsAuthenticationSavesVerifyTypeOnly()
     {
-        TErpFixture erp(TErpProduct::Bossed, FDir->path());
+        TErpFixture erp(TErpProduct::Bossed, FDir->Path());
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
@@ -284,7 +256,7 @@ private slots:
         Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName() + QLatin1Char(' '));
         Child<QComboBox>(&form, "rzCmbVerifyType")->setCurrentIndex(0);
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(DataModule1->fDConnectionCommon->Connected());
         QVERIFY(DataModule1->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
@@ -297,7 +269,7 @@ private slots:
 
     void sqlServerLoginSavesTrimmedCredentials()
     {
-        TErpFixture erp(TErpProduct::SiHui, FDir->path());
+        TErpFixture erp(TErpProduct::SiHui, FDir->Path());
         TFrmVerifyLocalDBConnect form;
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
@@ -306,7 +278,7 @@ private slots:
         Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral(" dealer "));
         Child<QLineEdit>(&form, "rzEditDBPassword")->setText(QStringLiteral("   "));
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
@@ -331,12 +303,12 @@ private slots:
         QCOMPARE(chooser.result(), int(QDialog::Rejected));
         QVERIFY(!FrmVerifyLocalDBConnect);
         QVERIFY(!FrmSearchTargetDataForBossedOther);
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
     }
 
     void chooserConnectsThenShowsTheSearchForm()
     {
-        TErpFixture erp(TErpProduct::Wexel, FDir->path());
+        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
         TFrmSelectSoft chooser;
         chooser.show();
         bool searchFormSeen = false;
@@ -359,7 +331,7 @@ private slots:
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QVERIFY(!DataModule1->fDConnectionCommon->Connected()); // the search form dropped it on closing
-        QCOMPARE(FMessages.size(), 0);
+        QCOMPARE(MessageCount(), 0);
     }
 };
 

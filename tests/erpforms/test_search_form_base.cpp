@@ -1,6 +1,7 @@
 // The search form base: its state when new, the grid laid out from a mapping, row selection with the
 // select-all box, clearing the conditions, and paging (the arithmetic and which moves run the search).
 
+#include "ErpFormsTestKit.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/SearchPaging.h"
@@ -27,14 +28,6 @@ protected:
         SearchedPages << findChild<QLineEdit *>(QStringLiteral("rzEditPageIndex"))->text();
     }
 };
-
-template <class T> T *Child(QWidget *form, const char *name)
-{
-    T *child = form->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
-}
 
 QString Text(QWidget *form, const char *name)
 {
