@@ -44,7 +44,7 @@ QString QelSyncStateText(int state)
 const QList<TCodeItem> &QelSyncStateFilterItems()
 {
     static const QList<TCodeItem> items = {
-        {QStringLiteral("全部"), QStringLiteral("-1")},   {QStringLiteral("未同步"), QStringLiteral("0")},
+        {QStringLiteral("全部"), QStringLiteral("-1")},  {QStringLiteral("未同步"), QStringLiteral("0")},
         {QStringLiteral("未上架"), QStringLiteral("1")}, {QStringLiteral("已上架"), QStringLiteral("2")},
         {QStringLiteral("已下架"), QStringLiteral("3")}, {QStringLiteral("未上架或已上架"), QStringLiteral("4")},
     };

@@ -1,6 +1,7 @@
 #include "publishing/SearchGridLayout.h"
 
-namespace {
+namespace
+{
 struct TMappedColumn {
     QString TFieldConfig::*Target;
     const char *FieldName;

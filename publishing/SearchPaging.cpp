@@ -14,7 +14,8 @@ int StrToInt(const QString &text)
     return value;
 }
 
-namespace {
+namespace
+{
 void DefaultToOne(QString &field)
 {
     if (field.trimmed().isEmpty())

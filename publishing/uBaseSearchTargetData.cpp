@@ -15,7 +15,8 @@
 #include <QKeyEvent>
 #include <QMovie>
 
-namespace {
+namespace
+{
 TFieldType FieldTypeOf(TPartRowType type)
 {
     switch (type) {
@@ -63,7 +64,8 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
 
     const auto bindAction = [this](QToolButton *button, QAction *action, auto handler) {
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmBaseSearchTargetData::actStartSearchExecute);
     // The clear and field-mapping buttons carry each other's names, as in the form's original design.
@@ -73,7 +75,8 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     ui->rzBitBtnPublishConfig->setDefaultAction(ui->actPublishConfig);
 
     const auto bindClick = [this](QToolButton *button, void (TFrmBaseSearchTargetData::*handler)()) {
-        connect(button, &QToolButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bindClick(ui->rzToolBtnFirstPage, &TFrmBaseSearchTargetData::rzToolBtnFirstPageClick);
     bindClick(ui->rzToolBtnPrevPage, &TFrmBaseSearchTargetData::rzToolBtnPrevPageClick);
@@ -87,12 +90,15 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
             [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
 
-    const QList<QWidget *> enterSearches{ui->rzEditPartNo,      ui->rzEditPartName,          ui->rzEditPartNum,
-                                         ui->rzEditPartUniversalNum, ui->rzEditPartModel, ui->rzEditPartUniversalMode,
-                                         ui->rzEditOeNo,        ui->rzEditBrand,             ui->rzEditArea,
-                                         ui->rzEditMake,        ui->rzEditPartSpec,          ui->rzEditStandard,
-                                         ui->rzCmbQelSyncState, ui->rzCmbStockFrom,          ui->rzCmbPriceFrom,
-                                         ui->rzEditPageIndex,   ui->rzEditPerPageRowCount};
+    const QList<QWidget *> enterSearches{ui->rzEditPartNo,         ui->rzEditPartName,
+                                         ui->rzEditPartNum,        ui->rzEditPartUniversalNum,
+                                         ui->rzEditPartModel,      ui->rzEditPartUniversalMode,
+                                         ui->rzEditOeNo,           ui->rzEditBrand,
+                                         ui->rzEditArea,           ui->rzEditMake,
+                                         ui->rzEditPartSpec,       ui->rzEditStandard,
+                                         ui->rzCmbQelSyncState,    ui->rzCmbStockFrom,
+                                         ui->rzCmbPriceFrom,       ui->rzEditPageIndex,
+                                         ui->rzEditPerPageRowCount};
     for (QWidget *widget : enterSearches)
         widget->installEventFilter(this);
 

@@ -9,17 +9,19 @@ class QKeyEvent;
 class TFDQuery;
 struct TPagingFields;
 
-namespace Ui {
+namespace Ui
+{
 class FrmBaseSearchTargetData;
 }
 
 // The common search-and-upload form of the ERP database sources: filters, the parts grid laid out from the
 // field mapping, row selection, paging and the Enter keys. The forms of the four ERP products derive from
 // it; each runs its own parts query through SearchData().
-class TFrmBaseSearchTargetData : public QDialog {
+class TFrmBaseSearchTargetData : public QDialog
+{
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmBaseSearchTargetData(QWidget *owner = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
@@ -37,7 +39,7 @@ public:
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
 
-public slots:
+  public slots:
     // "开始查询": unticks the select-all box, then runs the form's query (SearchData).
     void actStartSearchExecute();
     void actClearSearchExecute();
@@ -57,7 +59,7 @@ public slots:
     // Closing always succeeds; it drops the shared ERP connection and closes the data sets.
     void FormCloseQuery();
 
-protected:
+  protected:
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 
@@ -69,7 +71,7 @@ protected:
 
     Ui::FrmBaseSearchTargetData *ui;
 
-private:
+  private:
     void FormCreate();
     void SetSelectTip(int count);
     void ApplyPaging(TPagingFields (*move)(TPagingFields));

@@ -9,14 +9,15 @@
 
 // Holds the connection that the ERP database search forms share, and a second one that only tests
 // connection data. The connection dialog fills in the parameters at each connect.
-class TDataModule1 : public QObject {
+class TDataModule1 : public QObject
+{
     Q_OBJECT
 
     // Declared first: the public pointers below are initialised from them.
     std::unique_ptr<TFDConnection> FCommon;
     std::unique_ptr<TFDConnection> FTest;
 
-public:
+  public:
     explicit TDataModule1(QObject *owner = nullptr);
     ~TDataModule1() override;
 

@@ -15,11 +15,11 @@ QPointer<TFrmSearchTargetDataForBossedWD> FrmSearchTargetDataForBossedWD;
 QPointer<TFrmSearchTargetDataForBossedOther> FrmSearchTargetDataForBossedOther;
 QPointer<TFrmSearchTargetDataForSiHui> FrmSearchTargetDataForSiHui;
 
-namespace {
+namespace
+{
 // The preparatory steps fill what they can; the form opens with whatever they produced, so any error is
 // dropped without a message.
-template <class TStep>
-void Silently(TStep step)
+template <class TStep> void Silently(TStep step)
 {
     try {
         step();
@@ -141,8 +141,7 @@ TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(QWidget *owner)
 }
 
 TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(QWidget *owner)
-    : TFrmSearchTargetDataForErp(TErpProfileKind::BossedOther, {TErpShowStep::Schema, TErpShowStep::Warehouses},
-                                 owner)
+    : TFrmSearchTargetDataForErp(TErpProfileKind::BossedOther, {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
 {
 }
 

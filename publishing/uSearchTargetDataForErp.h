@@ -13,16 +13,17 @@ enum class TErpShowStep { Schema, Companies, Warehouses };
 // An ERP database search form: the base form bound to one ERP profile. When shown it extends the parts
 // table by the publication-state column, fills its price and stock sources, reads its field mapping from
 // Config.ini and lays out the grid. The four product forms below differ only by their data.
-class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData {
+class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
+{
     Q_OBJECT
 
-public:
+  public:
     const TErpProfile &Profile() const { return FProfile; }
 
-public slots:
+  public slots:
     void FormShow();
 
-protected:
+  protected:
     TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
     void showEvent(QShowEvent *event) override;
 
@@ -30,7 +31,7 @@ protected:
     // selects "全部仓库总数量"; a failing statement leaves the list empty, without a message.
     void LoadWarehouseList(const QString &compNo);
 
-private:
+  private:
     void ClearSourceLists();
     void RunSchemaStatement();
     void LoadCompanyList();
@@ -42,32 +43,36 @@ private:
 };
 
 // The maker's ERP ("澄远软件"); picking another company rebuilds its warehouse list.
-class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp {
+class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmSearchTargetDataForWexel(QWidget *owner = nullptr);
-public slots:
+  public slots:
     void rzCmbPriceFromChange();
 };
 
 // Bossed, series "王道8.2及以上版本".
-class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp {
+class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmSearchTargetDataForBossedWD(QWidget *owner = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
-class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp {
+class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmSearchTargetDataForBossedOther(QWidget *owner = nullptr);
 };
 
 // SiHui ("驷惠软件").
-class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp {
+class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmSearchTargetDataForSiHui(QWidget *owner = nullptr);
 };
 

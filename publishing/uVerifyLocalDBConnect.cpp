@@ -15,7 +15,8 @@
 
 QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;
 
-namespace {
+namespace
+{
 const QString CaptionWarning = QStringLiteral("警告");
 
 // Opens conn on params; true on success. The connection is left closed when it fails.
@@ -36,8 +37,7 @@ bool OpenWith(TFDConnection *conn, const QStringList &params)
 }
 } // namespace
 
-TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner)
-    : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect)
+TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner) : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect)
 {
     ui->setupUi(this);
     setFont(SongTiFont(14));

@@ -3,17 +3,19 @@
 #include <QDialog>
 #include <QPointer>
 
-namespace Ui {
+namespace Ui
+{
 class FrmVerifyLocalDBConnect;
 }
 
 // "商家授权": asks for the address, database and authentication of the dealer's SQL Server ERP database,
 // tests them on the test connection and, on "连接", opens the shared connection and keeps the data in the
 // source kind's section of Config.ini. Accepted means the shared connection is open.
-class TFrmVerifyLocalDBConnect : public QDialog {
+class TFrmVerifyLocalDBConnect : public QDialog
+{
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr);
     ~TFrmVerifyLocalDBConnect() override;
 
@@ -25,16 +27,16 @@ public:
     bool CheckConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                             const QString &password);
 
-public slots:
+  public slots:
     void FormShow();
     void rzCmbVerifyTypeChange();
     void rzBmpButtonConnectDBClick();
     void rzBmpButtonTestConnectClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     QString Section() const;
     QStringList ParamsFromEdits() const;
     void SetUpUserFields();

@@ -15,7 +15,8 @@ TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmS
     setFont(SongTiFont(15));
     const auto bind = [this](QToolButton *button, QAction *action, void (TFrmSelectSoft::*handler)()) {
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bind(ui->rzToolBtnLocalWexel, ui->actLocalWexel, &TFrmSelectSoft::actLocalWexelExecute);
     bind(ui->rzToolBtnLocalBossedForWd, ui->actLocalBossedForWdUpper82,

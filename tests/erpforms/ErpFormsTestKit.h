@@ -19,15 +19,16 @@ template <class T> T *Child(QWidget *form, const char *name)
 }
 
 // A program folder of the test's own (its Config.ini starts absent) for as long as it lives.
-class TTestProgramFolder {
-public:
+class TTestProgramFolder
+{
+  public:
     TTestProgramFolder() { OverrideProgramFolder(FDir.path()); }
     ~TTestProgramFolder() { OverrideProgramFolder(QString()); }
     bool IsValid() const { return FDir.isValid(); }
     QString Path() const { return FDir.path(); }
     QString FilePath(const QString &name) const { return FDir.filePath(name); }
 
-private:
+  private:
     QTemporaryDir FDir;
 };
 

@@ -3,6 +3,7 @@
 
 #include "ErpFormsTestKit.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/ErpConnectParams.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
@@ -18,7 +19,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // A loopback address on which nothing listens, so a connection is refused at once.
 QString ClosedServer()
 {
@@ -26,7 +28,8 @@ QString ClosedServer()
 }
 } // namespace
 
-class TTestErpConnect : public QObject {
+class TTestErpConnect : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TTestProgramFolder> FDir;
@@ -49,7 +52,7 @@ class TTestErpConnect : public QObject {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-private slots:
+  private slots:
     void initTestCase() { DataModule1 = new TDataModule1(this); }
 
     void init()
@@ -69,6 +72,27 @@ private slots:
         FDir.reset();
     }
 
+    void connectParams_data()
+    {
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QStringList>("params");
+        QTest::newRow("Windows") << 0
+                                 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433", "Database=erp",
+                                                "OSAuthent=Yes"};
+        QTest::newRow("SQL Server") << 1 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
+                                                        "Database=erp",   "User_Name=sa", "Password="};
+        QTest::newRow("any other index") << 2 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
+                                                             "Database=erp",   "User_Name=sa", "Password="};
+    }
+
+    void connectParams()
+    {
+        QFETCH(int, verifyType);
+        QTEST(ErpConnectParams(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "), QStringLiteral(" sa"),
+                               QStringLiteral("   ")),
+              "params");
+    }
+
     void inputChecks_data()
     {
         QTest::addColumn<QString>("server");
@@ -77,9 +101,17 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("no server") << "  " << "db" << 1 << "sa" << "数据库地址不能为空！" << "rzEditDBIP";
-        QTest::newRow("no database") << "srv" << " " << 1 << "sa" << "数据库名称不能为空！" << "rzEditDBName";
-        QTest::newRow("no user with SQL Server login") << "srv" << "db" << 1 << " " << "数据库用户不能为空！"
+        QTest::newRow("no server") << "  "
+                                   << "db" << 1 << "sa"
+                                   << "数据库地址不能为空！"
+                                   << "rzEditDBIP";
+        QTest::newRow("no database") << "srv"
+                                     << " " << 1 << "sa"
+                                     << "数据库名称不能为空！"
+                                     << "rzEditDBName";
+        QTest::newRow("no user with SQL Server login") << "srv"
+                                                       << "db" << 1 << " "
+                                                       << "数据库用户不能为空！"
                                                        << "rzEditDBUser";
     }
 

@@ -24,7 +24,8 @@
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
-namespace {
+namespace
+{
 std::unique_ptr<TFrmSearchTargetDataForErp> NewForm(TErpProfileKind kind)
 {
     switch (kind) {
@@ -48,7 +49,8 @@ QStringList Items(QWidget *form, const char *combo)
 const QString All = QStringLiteral("全部仓库总数量=");
 } // namespace
 
-class TTestErpForms : public QObject {
+class TTestErpForms : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TTestProgramFolder> FDir;
@@ -64,7 +66,7 @@ class TTestErpForms : public QObject {
         return erp;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         UseErpStandIn();
@@ -110,8 +112,10 @@ private slots:
             QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
                      QStringLiteral("DF_") + table + QStringLiteral("_QelSyncState"));
             QCOMPARE(erp->Value(QStringLiteral("select count(*) from ") + table).toInt(), 3);
-            QCOMPARE(erp->Value(QStringLiteral("select count(*) from ") + table +
-                                QStringLiteral(" where QelSyncState = 0")).toInt(), 3);
+            QCOMPARE(
+                erp->Value(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where QelSyncState = 0"))
+                    .toInt(),
+                3);
             form->close();
         }
         {
@@ -132,8 +136,7 @@ private slots:
         QTest::addColumn<QStringList>("companies");
         QTest::addColumn<QStringList>("warehouses");
         QTest::addColumn<QString>("partNoColumn");
-        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel
-                                     << QStringList{"总公司=C01", "分公司=C02"}
+        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
                                      << QStringList{All, "总公司:主仓=S01", "总公司:二仓=S02"} << "PartNo";
         QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << QStringList{"总公司=01", "分公司=02"}
                                         << QStringList{All, "主仓=K1", "二仓=K2"} << "PartNo";
@@ -212,9 +215,9 @@ private slots:
                                       << QStringList{All} << true;
         QTest::newRow("warehouse list") << TErpProfileKind::SiHui << "from tbInfoStorage"
                                         << QStringList{"总公司=G1", "分公司=G2"} << QStringList() << true;
-        QTest::newRow("schema statement") << TErpProfileKind::BossedWD << "ALTER TABLE"
-                                          << QStringList{"总公司=01", "分公司=02"}
-                                          << QStringList{All, "主仓=K1", "二仓=K2"} << false;
+        QTest::newRow("schema statement")
+            << TErpProfileKind::BossedWD << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
+            << QStringList{All, "主仓=K1", "二仓=K2"} << false;
     }
 
     void failingStepsAreSilent()

@@ -14,14 +14,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace {
+namespace
+{
 // The base form with its search counted and the page it was asked for recorded.
-class TCountingSearchForm : public TFrmBaseSearchTargetData {
-public:
+class TCountingSearchForm : public TFrmBaseSearchTargetData
+{
+  public:
     int Searches = 0;
     QStringList SearchedPages;
 
-protected:
+  protected:
     void SearchData() override
     {
         ++Searches;
@@ -51,10 +53,11 @@ QStringList ColumnNames(TDBGridEh *grid)
 }
 } // namespace
 
-class TTestSearchFormBase : public QObject {
+class TTestSearchFormBase : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void newFormState()
     {
         TCountingSearchForm form;
@@ -66,7 +69,7 @@ private slots:
             QVERIFY2(!Child<QAbstractButton>(&form, button)->isEnabled(), button);
         QCOMPARE(Child<QLabel>(&form, "RzLabelSelectTip")->text(), QStringLiteral("已选中0条记录"));
         QCOMPARE(Child<TDBGridEh>(&form, "DBGrdEhSearchPart")->RowCount(), 0);
-        const QStringList states{QStringLiteral("全部"), QStringLiteral("未同步"), QStringLiteral("未上架"),
+        const QStringList states{QStringLiteral("全部"),   QStringLiteral("未同步"), QStringLiteral("未上架"),
                                  QStringLiteral("已上架"), QStringLiteral("已下架"), QStringLiteral("未上架或已上架")};
         auto *state = Child<QComboBox>(&form, "rzCmbQelSyncState");
         for (int i = 0; i < states.size(); ++i) {
@@ -85,9 +88,9 @@ private slots:
         config.FieldConfigValueArea = QStringLiteral("Area");
         config.FieldConfigValueSalePrice2 = QStringLiteral("SalePrice2");
         form.CreateGridLayOutByFieldConfig(config);
-        QCOMPARE(ColumnNames(grid), (QStringList{QStringLiteral("RowNo"), QStringLiteral("QelSyncStateDesc"),
-                                                 QStringLiteral("PartNo"), QStringLiteral("Area"),
-                                                 QStringLiteral("SalePrice2")}));
+        QCOMPARE(ColumnNames(grid),
+                 (QStringList{QStringLiteral("RowNo"), QStringLiteral("QelSyncStateDesc"), QStringLiteral("PartNo"),
+                              QStringLiteral("Area"), QStringLiteral("SalePrice2")}));
         const QList<TColumnEh> &columns = grid->Columns();
         QCOMPARE(columns[0].Title, QStringLiteral("行号"));
         QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
@@ -174,20 +177,62 @@ private slots:
         QTest::addColumn<QString>("newPageCount");
         QTest::addColumn<bool>("search");
         enum { First, Prev, Next, Last, PerPage };
-        QTest::newRow("first on page 1 searches again") << int(First) << "1" << "3" << "1" << "3" << true;
-        QTest::newRow("first from page 3") << int(First) << "3" << "3" << "1" << "3" << true;
-        QTest::newRow("prev on page 1 does nothing") << int(Prev) << "1" << "3" << "1" << "3" << false;
-        QTest::newRow("prev from page 3") << int(Prev) << "3" << "3" << "2" << "3" << true;
-        QTest::newRow("prev ignores the page count") << int(Prev) << "7" << "3" << "6" << "3" << true;
-        QTest::newRow("prev with empty fields") << int(Prev) << " " << "" << "1" << "1" << false;
-        QTest::newRow("next from page 1 of 3") << int(Next) << "1" << "3" << "2" << "3" << true;
-        QTest::newRow("next on the last page does nothing") << int(Next) << "3" << "3" << "3" << "3" << false;
-        QTest::newRow("next with one page") << int(Next) << "1" << "1" << "1" << "1" << false;
-        QTest::newRow("next with empty page") << int(Next) << "" << "2" << "2" << "2" << true;
-        QTest::newRow("last on the last page searches again") << int(Last) << "3" << "3" << "3" << "3" << true;
-        QTest::newRow("last with empty count") << int(Last) << "2" << "" << "1" << "1" << true;
-        QTest::newRow("rows per page from page 4") << int(PerPage) << "4" << "5" << "1" << "5" << true;
-        QTest::newRow("rows per page keeps a padded 1") << int(PerPage) << " 1 " << "5" << " 1 " << "5" << true;
+        QTest::newRow("first on page 1 searches again") << int(First) << "1"
+                                                        << "3"
+                                                        << "1"
+                                                        << "3" << true;
+        QTest::newRow("first from page 3") << int(First) << "3"
+                                           << "3"
+                                           << "1"
+                                           << "3" << true;
+        QTest::newRow("prev on page 1 does nothing") << int(Prev) << "1"
+                                                     << "3"
+                                                     << "1"
+                                                     << "3" << false;
+        QTest::newRow("prev from page 3") << int(Prev) << "3"
+                                          << "3"
+                                          << "2"
+                                          << "3" << true;
+        QTest::newRow("prev ignores the page count") << int(Prev) << "7"
+                                                     << "3"
+                                                     << "6"
+                                                     << "3" << true;
+        QTest::newRow("prev with empty fields") << int(Prev) << " "
+                                                << ""
+                                                << "1"
+                                                << "1" << false;
+        QTest::newRow("next from page 1 of 3") << int(Next) << "1"
+                                               << "3"
+                                               << "2"
+                                               << "3" << true;
+        QTest::newRow("next on the last page does nothing") << int(Next) << "3"
+                                                            << "3"
+                                                            << "3"
+                                                            << "3" << false;
+        QTest::newRow("next with one page") << int(Next) << "1"
+                                            << "1"
+                                            << "1"
+                                            << "1" << false;
+        QTest::newRow("next with empty page") << int(Next) << ""
+                                              << "2"
+                                              << "2"
+                                              << "2" << true;
+        QTest::newRow("last on the last page searches again") << int(Last) << "3"
+                                                              << "3"
+                                                              << "3"
+                                                              << "3" << true;
+        QTest::newRow("last with empty count") << int(Last) << "2"
+                                               << ""
+                                               << "1"
+                                               << "1" << true;
+        QTest::newRow("rows per page from page 4") << int(PerPage) << "4"
+                                                   << "5"
+                                                   << "1"
+                                                   << "5" << true;
+        QTest::newRow("rows per page keeps a padded 1") << int(PerPage) << " 1 "
+                                                        << "5"
+                                                        << " 1 "
+                                                        << "5" << true;
     }
 
     void pagingMoves()
