@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -268,6 +269,37 @@ class TTestErpForms : public QObject
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
         QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QString()), QStringLiteral("sa"));
         QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
+    }
+
+    void successfulTestSavesNothing()
+    {
+        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TFrmVerifyLocalDBConnect form;
+        form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        form.show();
+        Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
+        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName());
+        Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral("sa"));
+        // The dealer is told while the test connection is still open; it is closed afterwards.
+        QList<TMessageBoxCall> calls;
+        bool openWhileTold = false;
+        SetMessageBoxHook([&](const TMessageBoxCall &call) {
+            calls << call;
+            openWhileTold = DataModule1->fDConnectionTest->Connected();
+            return IDOK;
+        });
+        Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
+        SetMessageBoxHook({});
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
+        QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
+        QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
+        QVERIFY(openWhileTold);
+        QVERIFY(!DataModule1->fDConnectionTest->Connected());
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(FDir->FilePath(QStringLiteral("Config.ini"))));
     }
 
     void sqlServerLoginSavesTrimmedCredentials()
