@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -243,6 +244,9 @@ TFieldColumnList TFrmFieldConfig::ComboList(const QComboBox *combo)
 void TFrmFieldConfig::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A window restored from the task bar is shown again by the system: that must not undo the dealer's picks.
+    if (event->spontaneous())
+        return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     RunHandler([this] { FormShow(); });
