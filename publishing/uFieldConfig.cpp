@@ -1,8 +1,8 @@
 #include "publishing/uFieldConfig.h"
 
 #include "platform/vcl/Abort.h"
-#include "publishing/ErpProfiles.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
 
