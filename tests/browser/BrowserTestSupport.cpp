@@ -30,6 +30,14 @@ QByteArray PageWithScript(const QString &script, const QString &body)
         .toUtf8();
 }
 
+TSimReply HtmlReply(const QByteArray &body)
+{
+    TSimReply reply;
+    reply.Body = body;
+    reply.ContentType = "text/html;charset=UTF-8";
+    return reply;
+}
+
 TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs)
 {
     auto *browser = form.findChild<TChromiumWindow *>(QStringLiteral("ChromiumWindow1"));

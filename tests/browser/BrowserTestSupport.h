@@ -4,14 +4,29 @@
 #include <QString>
 #include <QStringList>
 
+#include "tools/platform-sim/PlatformSim.h"
+
 class QObject;
 class TBrowserReportForm;
 
 // Starts the browser runtime the way the program does (before and after the QApplication), then runs tests.
 int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)());
 
+// The main function of a browser test: the test object is made once the application exists.
+#define VANTREL_BROWSER_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        return RunBrowserTests(argc, argv, []() -> QObject & {                                                         \
+            static TestClass tests;                                                                                    \
+            return tests;                                                                                              \
+        });                                                                                                            \
+    }
+
 // An HTML page whose script runs on load.
 QByteArray PageWithScript(const QString &script, const QString &body = {});
+
+// The simulator's reply carrying an HTML page.
+TSimReply HtmlReply(const QByteArray &body);
 
 // How a modal run of a browser form went.
 struct TModalRun {

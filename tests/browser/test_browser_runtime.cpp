@@ -7,19 +7,6 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-namespace
-{
-
-TSimReply Html(const QByteArray &body)
-{
-    TSimReply reply;
-    reply.Body = body;
-    reply.ContentType = "text/html;charset=UTF-8";
-    return reply;
-}
-
-} // namespace
-
 class TTestBrowserRuntime : public QObject
 {
     Q_OBJECT
@@ -44,7 +31,7 @@ class TTestBrowserRuntime : public QObject
         QFETCH(QStringList, expected);
         TPlatformSim sim;
         QVERIFY(sim.Start());
-        sim.SetReply(QStringLiteral("page"), Html(PageWithScript(call)));
+        sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(call)));
 
         TChromiumWindow window;
         window.SetJsExtensionEnabled(true);
@@ -65,10 +52,11 @@ class TTestBrowserRuntime : public QObject
     {
         TPlatformSim sim;
         QVERIFY(sim.Start());
-        sim.SetReply(QStringLiteral("page"),
-                     Html(PageWithScript("jsextension.openform('u', '', '', '', '');"
-                                         " setTimeout(function () { document.title = 'done ' + typeof jsextension; },"
-                                         " 500);")));
+        sim.SetReply(
+            QStringLiteral("page"),
+            HtmlReply(PageWithScript("jsextension.openform('u', '', '', '', '');"
+                                     " setTimeout(function () { document.title = 'done ' + typeof jsextension; },"
+                                     " 500);")));
         TChromiumWindow window;
         QSignalSpy requests(&window, &TChromiumWindow::OpenFormRequested);
         window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
@@ -98,18 +86,6 @@ class TTestBrowserRuntime : public QObject
     }
 };
 
-namespace
-{
-QObject &MakeTests()
-{
-    static TTestBrowserRuntime tests;
-    return tests;
-}
-} // namespace
-
-int main(int argc, char **argv)
-{
-    return RunBrowserTests(argc, argv, &MakeTests);
-}
+VANTREL_BROWSER_TEST_MAIN(TTestBrowserRuntime)
 
 #include "test_browser_runtime.moc"

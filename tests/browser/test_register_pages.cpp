@@ -30,14 +30,6 @@ QByteArray AlertingPage(const QStringList &alerts)
                                          " setTimeout(function () { document.title = 'done'; }, 200);"));
 }
 
-TSimReply Html(const QByteArray &body)
-{
-    TSimReply reply;
-    reply.Body = body;
-    reply.ContentType = "text/html;charset=UTF-8";
-    return reply;
-}
-
 int TopLevelBrowsers()
 {
     int count = 0;
@@ -132,7 +124,7 @@ class TTestRegisterPages : public QObject
         QFETCH(QString, passWord);
         StartSim();
         const QString path = registration ? RegisterPath : CertificationPath;
-        FSim->SetReply(path, Html(AlertingPage(alerts)));
+        FSim->SetReply(path, HtmlReply(AlertingPage(alerts)));
 
         TModalRun run;
         QString gotUserName = QStringLiteral("untouched");
@@ -167,7 +159,7 @@ class TTestRegisterPages : public QObject
     void closeButtonCancels()
     {
         StartSim();
-        FSim->SetReply(CertificationPath, Html(PageWithScript("document.title = 'done';")));
+        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
         TFrmVantrelCertification form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
@@ -199,9 +191,9 @@ class TTestRegisterPages : public QObject
         QFETCH(QString, action);
         QFETCH(bool, opens);
         StartSim();
-        FSim->SetReply(CertificationPath,
-                       Html(PageWithScript(action + " setTimeout(function () { document.title = 'done'; }, 500);")));
-        FSim->SetReply(QStringLiteral("web/home/target"), Html(AlertingPage({"CallBackVeltro"})));
+        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript(
+                                              action + " setTimeout(function () { document.title = 'done'; }, 500);")));
+        FSim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
         const int browsersBefore = TopLevelBrowsers();
 
         TFrmVantrelCertification form(nullptr);
@@ -227,7 +219,7 @@ class TTestRegisterPages : public QObject
         StartSim();
         FSim->SetReply(
             CertificationPath,
-            Html(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
+            HtmlReply(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
         TFrmVantrelCertification form(nullptr);
         const TModalRun run = RunModal(form, answer);
         QVERIFY(!run.TimedOut);
@@ -240,7 +232,7 @@ class TTestRegisterPages : public QObject
     void foreignCertificateIsRefused()
     {
         StartSim(true);
-        FSim->SetReply(CertificationPath, Html(AlertingPage({"CallBackVeltro"})));
+        FSim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
         TFrmVantrelCertification form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
@@ -249,18 +241,6 @@ class TTestRegisterPages : public QObject
     }
 };
 
-namespace
-{
-QObject &MakeTests()
-{
-    static TTestRegisterPages tests;
-    return tests;
-}
-} // namespace
-
-int main(int argc, char **argv)
-{
-    return RunBrowserTests(argc, argv, &MakeTests);
-}
+VANTREL_BROWSER_TEST_MAIN(TTestRegisterPages)
 
 #include "test_register_pages.moc"
