@@ -180,6 +180,11 @@ void TestRequests::replyEncoding()
     } else {
         QVERIFY2(err.contains(QString::fromLatin1(expected)), qPrintable(err));
     }
+
+    // The empty-form post inflates nothing: its callers get the bytes as they came.
+    QVERIFY2(PostRequest(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), response, err),
+             qPrintable(err));
+    QCOMPARE(response, wire);
 }
 
 void TestRequests::emptyUrlAbortsWithoutSending()
