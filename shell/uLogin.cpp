@@ -15,6 +15,8 @@
 #include "shell/uVersionCheck.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -312,26 +314,26 @@ void TFrmLogin::Login()
                            response, err))
         return;
 
-    const TJsonReply reply = ReadJsonReply(response);
-    if (!reply.IsObject() || !reply.Has(QStringLiteral("success")))
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success")))
         Refuse(this, QStringLiteral("登录失败！"));
-    if (!reply.Succeeded()) {
-        const QString msg = reply.Text(QStringLiteral("msg"));
-        Refuse(this, msg.isEmpty() ? QStringLiteral("请检查用户名或者密码是否正确！") : msg);
-    }
-    const QJsonObject data = reply.DataObject();
-    if (data.isEmpty() || !data.contains(QStringLiteral("shopno")) || !data.contains(QStringLiteral("custno")))
+    if (!IsEnvelopeSuccess(reply))
+        Refuse(this, EnvelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    if (!reply.value(QStringLiteral("data")).isObject() || !data.contains(QStringLiteral("shopno")) ||
+        !data.contains(QStringLiteral("custno")))
         Refuse(this, QStringLiteral("获取登录信息失败！"));
-    const QString custNo = JsonText(data.value(QStringLiteral("custno")));
+    const QString custNo = JsonValueText(data.value(QStringLiteral("custno")));
     if (custNo.isEmpty())
         Refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
 
     GlobalCustNo = custNo;
-    GlobalCustName = JsonText(data.value(QStringLiteral("custname")));
+    GlobalCustName = JsonValueText(data.value(QStringLiteral("custname")));
 
-    const QString shopNo = JsonText(data.value(QStringLiteral("shopno")));
+    const QString shopNo = JsonValueText(data.value(QStringLiteral("shopno")));
     if (shopNo.isEmpty()) {
-        const QString applyShopState = JsonText(data.value(QStringLiteral("applyshopstate")));
+        const QString applyShopState = JsonValueText(data.value(QStringLiteral("applyshopstate")));
         if (applyShopState == QStringLiteral("1"))
             Refuse(this, InReview);
         if (applyShopState == QStringLiteral("3")) {

@@ -1,5 +1,6 @@
 #include "shell/uVersionCheck.h"
 
+#include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/winapi/Shell.h"
@@ -8,10 +9,11 @@
 #include "shell/VersionRoutines.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
-#include "platform/net/Http.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -55,18 +57,18 @@ bool CheckPublishedVersion(const QString &updateType, const QString &localFile)
                      response, err))
         return fail(CheckFailed + QStringLiteral("\n\r"));
 
-    const TTextReply reply = ReadTextReply(response);
-    if (!reply.Valid || !reply.Has(QStringLiteral("success")))
+    const QJsonDocument document = QJsonDocument::fromJson(response);
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success")))
         return fail(CheckFailed);
-    if (reply.Text(QStringLiteral("success")) != QStringLiteral("true")) {
-        const QString msg = reply.Text(QStringLiteral("msg"));
-        return fail(msg.isEmpty() ? CheckFailed : msg);
-    }
-    if (!reply.Has(QStringLiteral("data.result")))
+    if (!IsEnvelopeSuccessText(reply))
+        return fail(EnvelopeMessageOr(reply, CheckFailed));
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!data.isObject() || !data.toObject().contains(QStringLiteral("result")))
         return fail(CheckFailed);
-    if (reply.Text(QStringLiteral("data.result")) != QStringLiteral("1"))
+    if (JsonValueText(data[QStringLiteral("result")]) != QStringLiteral("1"))
         return false;
-    const QString published = reply.Text(QStringLiteral("data.version"));
+    const QString published = JsonValueText(data[QStringLiteral("version")]);
     if (published.isEmpty())
         return fail(QStringLiteral("无法获取服务器版本状态，本次不能更新！"));
     const QString local = GetExeFileVersion(localFile);
@@ -100,10 +102,10 @@ bool DownloadUpdater()
 
 bool DownloadToUpdaterExe(const QString &url)
 {
-    QByteArray body;
-    QString err;
-    if (!HttpGet(url, body, err))
+    const THttpReply reply = HttpGet(url);
+    if (!reply.Ok)
         return false;
+    const QByteArray &body = reply.Body;
     // The old updater stays whole until the new one has been written completely.
     const QString path = UpdaterExe();
     QSaveFile file(path);
