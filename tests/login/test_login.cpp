@@ -75,7 +75,7 @@ QString AutostartFile(const TLoginFixture &fx)
 // The value of one field of a multipart body, and the headers of its part.
 QByteArray PartOf(const QByteArray &body, const QByteArray &name)
 {
-    const qsizetype at = body.indexOf("name=\"" + name + "\"");
+    const qsizetype at = body.indexOf(QByteArray("name=\"" + name + "\""));
     if (at < 0)
         return {};
     const qsizetype end = body.indexOf("\r\n--", at);
