@@ -82,6 +82,24 @@ QByteArray PartOf(const QByteArray &body, const QByteArray &name)
     return body.mid(at, end - at);
 }
 
+// Counts the events of one type that reach the application object.
+class TEventCounter : public QObject {
+public:
+    explicit TEventCounter(QEvent::Type type) : FType(type) {}
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == FType)
+            ++Count;
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+};
+
 } // namespace
 
 class TestLogin : public QObject {
@@ -99,6 +117,7 @@ private slots:
     void successWritesSettingsInOrder_data();
     void successWritesSettingsInOrder();
     void requestFields();
+    void regionalFormats_data();
     void regionalFormats();
     void countdownLogsInAtTheFifthTick();
     void countdownStops_data();
@@ -382,23 +401,51 @@ void TestLogin::requestFields()
     }
 }
 
+void TestLogin::regionalFormats_data()
+{
+    QTest::addColumn<QString>("shortDate");
+    QTest::addColumn<QString>("longDate");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("broadcast");
+    const QString shortDate = QStringLiteral("yyyy-MM-dd");
+    const QString longDate = QStringLiteral("yyyy'年'M'月'd'日'");
+    const QString time = QStringLiteral("HH:mm:ss");
+    QTest::newRow("all differ") << QStringLiteral("dd/MM/yyyy") << QStringLiteral("dddd, d MMMM yyyy")
+                                << QStringLiteral("h:mm:ss tt") << true;
+    QTest::newRow("short date differs") << QStringLiteral("d/M/yy") << longDate << time << true;
+    QTest::newRow("time differs") << shortDate << longDate << QStringLiteral("H:mm") << true;
+    QTest::newRow("all as wanted") << shortDate << longDate << time << false;
+}
+
 void TestLogin::regionalFormats()
 {
+    QFETCH(QString, shortDate);
+    QFETCH(QString, longDate);
+    QFETCH(QString, time);
+    QFETCH(bool, broadcast);
+
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    SetLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("dd/MM/yyyy"));
-    SetLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss"));
+    QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
+    QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
+    QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
     fx.Sim.SetReply(LoginPath, Reply(R"({"success":false})"));
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QCoreApplication::sendPostedEvents();
+
+    TEventCounter localeChanges(QEvent::LocaleChange);
+    qApp->installEventFilter(&localeChanges);
     ClickLogin(form.get());
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&localeChanges);
 
     // Set before the request, so they stay set when the login is refused.
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(GetLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(GetLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
     QCOMPARE(GetLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
-    // Already as wanted: nothing is written again.
-    QVERIFY(!ApplyRegionalFormats());
+    QCOMPARE(localeChanges.Count > 0, broadcast);
 }
 
 void TestLogin::countdownLogsInAtTheFifthTick()
