@@ -45,23 +45,18 @@ bool RunLogin()
     return loggedIn;
 }
 
-int RunMainProcess(int argc, char **argv)
+// The GUI process: the login, then the main window and the message loop when the login succeeded.
+int RunMainProcess()
 {
-    std::unique_ptr<QApplication> ownApp;
-    if (!QApplication::instance()) {
-        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        ownApp = std::make_unique<QApplication>(argc, argv);
-    }
-    int exitCode = 0;
-    if (RunLogin() && !ApplicationTerminated()) {
-        QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
-        QApplication::setApplicationDisplayName(QStringLiteral("青槐集云工具"));
-        if (CreateMainWindowAndDataModule()) {
-            if (!ApplicationTerminated())
-                exitCode = QApplication::exec();
-            FreeMainWindowAndDataModule();
-        }
-    }
+    if (!RunLogin() || ApplicationTerminated())
+        return 0;
+    QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
+    QApplication::setApplicationDisplayName(QStringLiteral("青槐集云工具"));
+    if (!CreateMainWindowAndDataModule())
+        return 0;
+    // The loop runs until the application terminates; an early end before it leaves no loop to run.
+    const int exitCode = ApplicationTerminated() ? 0 : QApplication::exec();
+    FreeMainWindowAndDataModule();
     return exitCode;
 }
 
@@ -71,11 +66,17 @@ int RunVantrelTool(int argc, char **argv)
 {
     ResetApplicationTerminated();
     InitPublicFunctionUnit();
+    // The runtime object prepares what the browser reads at its start, so it comes before the application.
     CreateGlobalCEFApp();
     int exitCode = 0;
-    if (GlobalCEFApp && GlobalCEFApp->StartMainProcess())
-        exitCode = RunMainProcess(argc, argv);
-    FreeGlobalCEFApp();
+    {
+        std::unique_ptr<QApplication> ownApp;
+        if (!QApplication::instance())
+            ownApp = std::make_unique<QApplication>(argc, argv);
+        if (GlobalCEFApp && GlobalCEFApp->StartMainProcess())
+            exitCode = RunMainProcess();
+        FreeGlobalCEFApp();
+    }
     FinalizePublicFunctionUnit();
     return exitCode;
 }

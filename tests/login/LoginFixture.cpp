@@ -21,8 +21,6 @@ TLoginFixture::TLoginFixture()
     GlobalUserName.clear();
     GlobalPassWord.clear();
 
-    FReady = Sim.Start();
-    qputenv("VANTREL_PLATFORM_URL", Sim.BaseUrl().toUtf8());
     SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
     SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());
 

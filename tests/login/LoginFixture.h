@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ public:
     TLoginFixture(const TLoginFixture &) = delete;
     TLoginFixture &operator=(const TLoginFixture &) = delete;
 
-    bool Ready() const { return FReady; }
+    bool Ready() const { return FSession.Started(); }
     QString ProgramFolder() const;  // with a trailing "/"
     QString ConfigHome() const;
 
@@ -35,7 +36,11 @@ public:
 
     QString ConfigText() const; // Config.ini as text, empty when missing
 
-    TPlatformSim Sim;
+private:
+    TSimSession FSession;
+
+public:
+    TPlatformSim &Sim = FSession.Sim();
     QList<TMessageBoxCall> Boxes;
     QList<int> Answers;
 
@@ -45,5 +50,4 @@ private:
     QTemporaryDir FCurrentDir;
     QByteArray FOldConfigHome;
     QMap<QString, TSimReply> FVersionReplies;
-    bool FReady = false;
 };
