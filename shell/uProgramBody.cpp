@@ -51,7 +51,6 @@ int RunMainProcess()
     if (!RunLogin() || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青槐集云工具"));
     if (!CreateMainWindowAndDataModule())
         return 0;
     // The loop runs until the application terminates; an early end before it leaves no loop to run.

@@ -549,6 +549,16 @@ void TestLogin::enterKeys()
     QTest::keyClick(passWord, Qt::Key_Return);
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));
+
+    // Enter on the focused "登录" button logs in as well.
+    auto again = ShowLogin();
+    Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QApplication::setActiveWindow(again.get());
+    QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
+    login->setFocus();
+    QTest::keyClick(login, Qt::Key_Return);
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 2);
+    QCOMPARE(again->result(), int(QDialog::Accepted));
 }
 
 void TestLogin::newerProgramClosesTheLogin()
