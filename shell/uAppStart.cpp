@@ -8,6 +8,4 @@ bool CreateMainWindowAndDataModule()
     return false;
 }
 
-void FreeMainWindowAndDataModule()
-{
-}
+void FreeMainWindowAndDataModule() {}

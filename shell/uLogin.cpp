@@ -32,7 +32,8 @@ static void InitLoginResources()
 
 QPointer<TFrmLogin> FrmLogin;
 
-namespace {
+namespace
+{
 
 const QString Caption = QStringLiteral("提示");
 const QString Section = QStringLiteral("UserConfig");
@@ -233,8 +234,7 @@ void TFrmLogin::keyPressEvent(QKeyEvent *event)
 
 bool TFrmLogin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == ui->RzLabelCancelAutoLogin) {
             RzLabelCancelAutoLoginClick();
             return true;
@@ -340,8 +340,8 @@ void TFrmLogin::Login()
             MessageBox(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
             EndProgram();
         }
-        if (MessageBox(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption,
-                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (MessageBox(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MB_YESNO | MB_ICONWARNING) !=
+            IDYES)
             EndProgram();
         if (QelCertification(GlobalCustNo))
             Refuse(this, InReview);

@@ -8,7 +8,8 @@
 #include <memory>
 
 class QTimer;
-namespace Ui {
+namespace Ui
+{
 class FrmLogin;
 }
 
@@ -22,16 +23,17 @@ bool ApplyRegionalFormats();
 
 // The first window of the program: version check, then the dealer signs in to the platform. Ends with
 // Accepted only through a successful login.
-class TFrmLogin : public QDialog {
+class TFrmLogin : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmLogin(QWidget *owner = nullptr);
     ~TFrmLogin() override;
 
     // Shows the certification page modally; true when it ended with OK. custNo is not used.
     bool QelCertification(const QString &custNo);
 
-private slots:
+  private slots:
     void FormCreate();
     void FormShow();
     void rzBmpButtonLoginClick();
@@ -42,12 +44,12 @@ private slots:
     void RzLabelQelRegisterClick();
     void timerAutoLoginCountDownTimer();
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void Login();
     void StopCountDown();
     void CloseIfTerminated();

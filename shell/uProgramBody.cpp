@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 bool Terminated = false;
 } // namespace
 
@@ -32,7 +33,8 @@ void ResetApplicationTerminated()
     Terminated = false;
 }
 
-namespace {
+namespace
+{
 
 // Shows the login modally with no owner; true when it ended with a login.
 bool RunLogin()

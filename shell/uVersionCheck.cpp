@@ -16,14 +16,16 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 const QString Caption = QStringLiteral("提示");
 const QString CheckFailed = QStringLiteral("检测更新失败！");
 
 // The hourglass of one check; it goes back to the default before any message and at the end.
-class TWaitCursor {
-public:
+class TWaitCursor
+{
+  public:
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { Restore(); }
     TWaitCursor(const TWaitCursor &) = delete;
@@ -36,7 +38,7 @@ public:
         }
     }
 
-private:
+  private:
     bool FActive = true;
 };
 
@@ -91,7 +93,8 @@ bool CheckUpdaterVersion()
 
 bool CheckToolVersion()
 {
-    return CheckPublishedVersion(QStringLiteral("toolVersion"), ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")));
+    return CheckPublishedVersion(QStringLiteral("toolVersion"),
+                                 ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")));
 }
 
 bool DownloadUpdater()

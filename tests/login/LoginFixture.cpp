@@ -85,7 +85,9 @@ QString TLoginFixture::WriteLocalExe(const QString &baseName, const QString &ver
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
-    QByteArray content = script.isEmpty() ? QByteArray("\x7f" "ELF fake program\n") : script;
+    QByteArray content = script.isEmpty() ? QByteArray("\x7f"
+                                                       "ELF fake program\n")
+                                          : script;
     if (!version.isEmpty())
         content += "\n# VantrelFileVersion=" + version.toLatin1() + "\n";
     file.write(content);

@@ -14,21 +14,22 @@
 // executables), its own XDG config folder (autostart entry, regional formats), a simulator of the platform
 // that the programs' addresses point at, and a message-box hook that records every box and answers the
 // Yes/No boxes from a queue (No when the queue is empty).
-class TLoginFixture {
-public:
+class TLoginFixture
+{
+  public:
     TLoginFixture();
     ~TLoginFixture();
     TLoginFixture(const TLoginFixture &) = delete;
     TLoginFixture &operator=(const TLoginFixture &) = delete;
 
     bool Ready() const { return FSession.Started(); }
-    QString ProgramFolder() const;  // with a trailing "/"
+    QString ProgramFolder() const; // with a trailing "/"
     QString ConfigHome() const;
 
     // Replies of the version check, per "updatetype" ("toolVersion", "updateToolVersion").
     void SetVersionReply(const QString &updateType, const TSimReply &reply);
     static TSimReply PublishedVersion(const QString &version); // success, result "1", the version
-    static TSimReply NothingPublished();                      // success, result "0"
+    static TSimReply NothingPublished();                       // success, result "0"
 
     // A local executable in the program folder carrying the version marker (none when version is empty);
     // script, when given, makes it a runnable shell script.
@@ -36,15 +37,15 @@ public:
 
     QString ConfigText() const; // Config.ini as text, empty when missing
 
-private:
+  private:
     TSimSession FSession;
 
-public:
+  public:
     TPlatformSim &Sim = FSession.Sim();
     QList<TMessageBoxCall> Boxes;
     QList<int> Answers;
 
-private:
+  private:
     QTemporaryDir FProgramDir;
     QTemporaryDir FConfigHome;
     QTemporaryDir FCurrentDir;

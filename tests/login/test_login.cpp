@@ -18,7 +18,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 const QString Caption = QStringLiteral("提示");
 const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
@@ -83,12 +84,13 @@ QByteArray PartOf(const QByteArray &body, const QByteArray &name)
 }
 
 // Counts the events of one type that reach the application object.
-class TEventCounter : public QObject {
-public:
+class TEventCounter : public QObject
+{
+  public:
     explicit TEventCounter(QEvent::Type type) : FType(type) {}
     int Count = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == qApp && event->type() == FType)
@@ -96,15 +98,16 @@ protected:
         return false;
     }
 
-private:
+  private:
     QEvent::Type FType;
 };
 
 } // namespace
 
-class TestLogin : public QObject {
+class TestLogin : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void userNameEncoding_data();
     void userNameEncoding();
     void formCreateReadsSettings_data();
@@ -156,12 +159,10 @@ void TestLogin::formCreateReadsSettings_data()
     QTest::addColumn<bool>("autoRun");
 
     QTest::newRow("no Config.ini") << QByteArray() << QString() << false << false << true << false;
-    QTest::newRow("password not kept")
-        << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoRun=1\n") << QString() << false << false
-        << true << true;
-    QTest::newRow("remember password")
-        << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n") << QStringLiteral("secret")
-        << false << true << true << false;
+    QTest::newRow("password not kept") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoRun=1\n")
+                                       << QString() << false << false << true << true;
+    QTest::newRow("remember password") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
+                                       << QStringLiteral("secret") << false << true << true << false;
     QTest::newRow("automatic login loads the password too")
         << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\nSavePassWord=0\n")
         << QStringLiteral("secret") << true << true << false << false;
@@ -202,7 +203,8 @@ void TestLogin::emptyFields_data()
     QTest::addColumn<QString>("userName");
     QTest::addColumn<QString>("passWord");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no user name") << QStringLiteral("  ") << QStringLiteral("secret") << QStringLiteral("用户名不能为空！");
+    QTest::newRow("no user name") << QStringLiteral("  ") << QStringLiteral("secret")
+                                  << QStringLiteral("用户名不能为空！");
     QTest::newRow("no password") << QStringLiteral("dealer") << QStringLiteral(" ") << QStringLiteral("密码不能为空！");
 }
 
@@ -246,21 +248,21 @@ void TestLogin::replies_data()
                                 << open << QString();
     QTest::newRow("refused with msg") << QByteArray(R"({"success":false,"msg":"用户名或密码错误"})") << 0
                                       << QStringList{QStringLiteral("用户名或密码错误")} << open << QString();
-    QTest::newRow("refused without msg") << QByteArray(R"({"success":false})") << 0 << QStringList{checkEntries}
-                                         << open << QString();
+    QTest::newRow("refused without msg") << QByteArray(R"({"success":false})") << 0 << QStringList{checkEntries} << open
+                                         << QString();
     QTest::newRow("success as text is refused")
         << QByteArray(R"({"success":"true","data":{"custno":"C001","shopno":"S009"}})") << 0
         << QStringList{checkEntries} << open << QString();
     QTest::newRow("no data") << QByteArray(R"({"success":true})") << 0 << QStringList{noInfo} << open << QString();
-    QTest::newRow("data not an object") << QByteArray(R"({"success":true,"data":"C001"})") << 0
-                                        << QStringList{noInfo} << open << QString();
-    QTest::newRow("no custno") << QByteArray(R"({"success":true,"data":{"shopno":"S009"}})") << 0
-                               << QStringList{noInfo} << open << QString();
-    QTest::newRow("no shopno") << QByteArray(R"({"success":true,"data":{"custno":"C001"}})") << 0
-                               << QStringList{noInfo} << open << QString();
-    QTest::newRow("empty custno")
-        << QByteArray(R"({"success":true,"data":{"custno":"","shopno":"S009"}})") << 0
-        << QStringList{QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！")} << open << QString();
+    QTest::newRow("data not an object") << QByteArray(R"({"success":true,"data":"C001"})") << 0 << QStringList{noInfo}
+                                        << open << QString();
+    QTest::newRow("no custno") << QByteArray(R"({"success":true,"data":{"shopno":"S009"}})") << 0 << QStringList{noInfo}
+                               << open << QString();
+    QTest::newRow("no shopno") << QByteArray(R"({"success":true,"data":{"custno":"C001"}})") << 0 << QStringList{noInfo}
+                               << open << QString();
+    QTest::newRow("empty custno") << QByteArray(R"({"success":true,"data":{"custno":"","shopno":"S009"}})") << 0
+                                  << QStringList{QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！")}
+                                  << open << QString();
     QTest::newRow("certification in review")
         << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"1"}})") << 0
         << QStringList{inReview} << open << QStringLiteral("C001");
@@ -506,9 +508,9 @@ void TestLogin::focusWhenShown_data()
     QTest::newRow("nothing kept") << QByteArray() << QStringLiteral("rzEditUserName");
     QTest::newRow("automatic login without a password")
         << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\n") << QStringLiteral("rzEditPassWord");
-    QTest::newRow("password remembered")
-        << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
-        << QStringLiteral("rzBmpButtonLogin");
+    QTest::newRow("password remembered") << QByteArray(
+                                                "[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
+                                         << QStringLiteral("rzBmpButtonLogin");
 }
 
 void TestLogin::focusWhenShown()

@@ -16,7 +16,8 @@
 #include <memory>
 
 // The registration and certification pages that the login opens, shown in the browser.
-namespace {
+namespace
+{
 
 const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
 
@@ -37,8 +38,9 @@ TSimReply Reply(const QByteArray &body)
 }
 
 // Closes the page form with its close button once it shows, as a dealer who gives up would.
-class TPageCloser : public QObject {
-public:
+class TPageCloser : public QObject
+{
+  public:
     explicit TPageCloser(std::function<QWidget *()> form)
     {
         connect(&FTimer, &QTimer::timeout, this, [this, form] {
@@ -50,16 +52,18 @@ public:
         });
         FTimer.start(200);
     }
-private:
+
+  private:
     bool Closed = false;
     QTimer FTimer;
 };
 
 } // namespace
 
-class TestLoginPages : public QObject {
+class TestLoginPages : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void registration_data();
     void registration();
     void certification_data();
@@ -108,8 +112,8 @@ void TestLoginPages::certification_data()
     QTest::addColumn<bool>("terminated");
     QTest::newRow("certification submitted")
         << true << QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！") << false;
-    QTest::newRow("closed without certifying") << false << QStringLiteral("您尚未认证或认证失败，本次不能登录！")
-                                               << true;
+    QTest::newRow("closed without certifying")
+        << false << QStringLiteral("您尚未认证或认证失败，本次不能登录！") << true;
 }
 
 void TestLoginPages::certification()

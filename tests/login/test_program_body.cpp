@@ -10,13 +10,14 @@
 #include <QTimer>
 
 // The program body as main() runs it, inside the test's application.
-class TestProgramBody : public QObject {
+class TestProgramBody : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void loginClosedEndsTheProgram();
     void newerProgramEndsTheProgram();
 
-private:
+  private:
     static int Run();
 };
 

@@ -10,7 +10,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const QString Caption = QStringLiteral("提示");
 const QString CheckFailed = QStringLiteral("检测更新失败！");
@@ -31,9 +32,10 @@ QByteArray ReadFile(const QString &path)
 
 } // namespace
 
-class TestVersionCheck : public QObject {
+class TestVersionCheck : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void checkReplies_data();
     void checkReplies();
     void newerUpdaterReplacesTheFile();
@@ -60,30 +62,28 @@ void TestVersionCheck::checkReplies_data()
     QTest::newRow("request fails") << tool << 500 << QByteArray("oops") << v1 << false << CheckFailed + "\n\r";
     QTest::newRow("not JSON") << tool << 200 << QByteArray("<html>busy</html>") << v1 << false << CheckFailed;
     QTest::newRow("no success") << tool << 200 << QByteArray(R"({"msg":"x"})") << v1 << false << CheckFailed;
-    QTest::newRow("success false with msg")
-        << tool << 200 << QByteArray(R"({"success":false,"msg":"服务器维护中"})") << v1 << false
-        << QStringLiteral("服务器维护中");
+    QTest::newRow("success false with msg") << tool << 200 << QByteArray(R"({"success":false,"msg":"服务器维护中"})")
+                                            << v1 << false << QStringLiteral("服务器维护中");
     QTest::newRow("success false without msg")
         << tool << 200 << QByteArray(R"({"success":false})") << v1 << false << CheckFailed;
     QTest::newRow("success false, msg empty")
         << updater << 200 << QByteArray(R"({"success":false,"msg":""})") << v1 << false << CheckFailed;
     QTest::newRow("no data") << tool << 200 << QByteArray(R"({"success":true})") << v1 << false << CheckFailed;
-    QTest::newRow("no result") << updater << 200 << QByteArray(R"({"success":true,"data":{"version":"9.0.0.0"}})")
-                               << v1 << false << CheckFailed;
-    QTest::newRow("result 0") << tool << 200 << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})")
-                              << v1 << false << QString();
-    QTest::newRow("no version") << tool << 200 << QByteArray(R"({"success":true,"data":{"result":"1"}})") << v1
-                                << false << noServerVersion;
+    QTest::newRow("no result") << updater << 200 << QByteArray(R"({"success":true,"data":{"version":"9.0.0.0"}})") << v1
+                               << false << CheckFailed;
+    QTest::newRow("result 0") << tool << 200
+                              << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})") << v1
+                              << false << QString();
+    QTest::newRow("no version") << tool << 200 << QByteArray(R"({"success":true,"data":{"result":"1"}})") << v1 << false
+                                << noServerVersion;
     QTest::newRow("empty version") << updater << 200
                                    << QByteArray(R"({"success":true,"data":{"result":"1","version":""}})") << v1
                                    << false << noServerVersion;
     QTest::newRow("no local file") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << QString()
                                    << false << noLocalVersion;
-    QTest::newRow("local file without version")
-        << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << QStringLiteral("none") << false
-        << noLocalVersion;
-    QTest::newRow("newer") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << v1 << true
-                           << QString();
+    QTest::newRow("local file without version") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body
+                                                << QStringLiteral("none") << false << noLocalVersion;
+    QTest::newRow("newer") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << v1 << true << QString();
     QTest::newRow("newer updater") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.10").Body
                                    << QStringLiteral("1.0.0.9") << true << QString();
     QTest::newRow("equal") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1").Body << v1 << false
@@ -93,11 +93,11 @@ void TestVersionCheck::checkReplies_data()
     QTest::newRow("more parts") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1.0").Body << v1 << true
                                 << QString();
     QTest::newRow("success and result as text")
-        << tool << 200 << QByteArray(R"({"success":"true","data":{"result":"1","version":"1.0.0.2"}})") << v1
-        << true << QString();
-    QTest::newRow("result as number")
-        << updater << 200 << QByteArray(R"({"success":true,"data":{"result":1,"version":"1.0.0.2"}})") << v1
-        << true << QString();
+        << tool << 200 << QByteArray(R"({"success":"true","data":{"result":"1","version":"1.0.0.2"}})") << v1 << true
+        << QString();
+    QTest::newRow("result as number") << updater << 200
+                                      << QByteArray(R"({"success":true,"data":{"result":1,"version":"1.0.0.2"}})") << v1
+                                      << true << QString();
 }
 
 void TestVersionCheck::checkReplies()
@@ -157,8 +157,8 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
     TSimReply download;
     download.Body = published;
     download.ContentType = "application/octet-stream";
-    const QString downloadPath = QStringLiteral("updateserver/ToolUpdateFile/") +
-                                 ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    const QString downloadPath =
+        QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
     fx.Sim.SetReply(downloadPath, download);
 
     CheckVersionsAtLogin(nullptr);
@@ -182,7 +182,8 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
     const QByteArray before = ReadFile(updater);
     fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")),
+    fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
+                        ExecutableName(QStringLiteral("VantrelToolUpdate")),
                     Reply("missing", 404));
 
     CheckVersionsAtLogin(nullptr); // no newer main program: no abort
