@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/winapi/Regional.h"
 #include "shell/uLogin.h"
@@ -25,14 +26,6 @@ const QString Caption = QStringLiteral("提示");
 const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
 const QByteArray Success =
     R"({"success":true,"msg":"","data":{"custno":"C001","custname":"青槐汽配","shopno":"S009","applyshopstate":"2"}})";
-
-TSimReply Reply(const QByteArray &body, int status = 200)
-{
-    TSimReply reply;
-    reply.Status = status;
-    reply.Body = body;
-    return reply;
-}
 
 template <typename T> T *Child(QWidget *form, const char *name)
 {
@@ -288,7 +281,7 @@ void TestLogin::replies()
 
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, Reply(body));
+    fx.Sim.SetReply(LoginPath, JsonReply(body));
     fx.Answers = {answer};
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
@@ -329,7 +322,7 @@ void TestLogin::failedPostSaysNothing()
 {
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, Reply("gateway down", 502));
+    fx.Sim.SetReply(LoginPath, JsonReply("gateway down", 502));
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     ClickLogin(form.get());
@@ -365,7 +358,7 @@ void TestLogin::successWritesSettingsInOrder()
 
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, Reply(Success));
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
     Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
@@ -383,7 +376,7 @@ void TestLogin::requestFields()
 {
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, Reply(Success));
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
     ClickLogin(form.get());
@@ -431,7 +424,7 @@ void TestLogin::regionalFormats()
     QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
     QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
     QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
-    fx.Sim.SetReply(LoginPath, Reply(R"({"success":false})"));
+    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
@@ -455,7 +448,7 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Sim.SetReply(LoginPath, Reply(Success));
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin();
     QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
     QVERIFY(countDown->isVisible());
@@ -490,7 +483,7 @@ void TestLogin::countdownStops()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Sim.SetReply(LoginPath, Reply(R"({"success":false,"msg":"稍后再试"})"));
+    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
     auto form = ShowLogin();
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
@@ -532,7 +525,7 @@ void TestLogin::enterKeys()
 {
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, Reply(Success));
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin();
     QApplication::setActiveWindow(form.get());
     QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");

@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
 
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
@@ -21,20 +22,15 @@ namespace
 
 const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
 
-TSimReply Page(const QByteArray &script)
-{
-    TSimReply reply;
-    reply.ContentType = "text/html;charset=UTF-8";
-    reply.Body = "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><p>page</p><script>" + script +
-                 "</script></body></html>";
-    return reply;
-}
+const QString NewAccountReport =
+    QStringLiteral(R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)");
+const QString CertificationReport = QStringLiteral(R"(alert("CallBackVeltro");)");
 
-TSimReply Reply(const QByteArray &body)
+// A page that runs script as soon as it loads.
+TSimReply Page(const QString &script)
 {
-    TSimReply reply;
-    reply.Body = body;
-    return reply;
+    return HtmlReply(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><script>") +
+                     script + QStringLiteral("</script></body></html>"));
 }
 
 // Closes the page form with its close button once it shows, as a dealer who gives up would.
@@ -84,9 +80,10 @@ void TestLoginPages::registration()
     QVERIFY(fx.Ready());
     if (reports)
         fx.Sim.SetReply(QStringLiteral("web/home/logon"),
-                        Page(R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)"));
+                        Page(QStringLiteral(
+                            R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)")));
     else
-        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(""));
+        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
     TFrmLogin form(nullptr);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
@@ -123,8 +120,9 @@ void TestLoginPages::certification()
     QFETCH(bool, terminated);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(QStringLiteral("web/home/authPage"), Page(reports ? R"(alert("CallBackVeltro");)" : ""));
-    fx.Sim.SetReply(LoginPath, Reply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
+    fx.Sim.SetReply(QStringLiteral("web/home/authPage"), Page(reports ? CertificationReport : QString()));
+    fx.Sim.SetReply(LoginPath,
+                    JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
     fx.Answers = {int(IDYES)};
     TFrmLogin form(nullptr);
     form.show();

@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/vcl/Abort.h"
 #include "platform/winapi/Shell.h"
@@ -15,14 +16,6 @@ namespace
 
 const QString Caption = QStringLiteral("提示");
 const QString CheckFailed = QStringLiteral("检测更新失败！");
-
-TSimReply Reply(const QByteArray &body, int status = 200)
-{
-    TSimReply reply;
-    reply.Status = status;
-    reply.Body = body;
-    return reply;
-}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -115,7 +108,7 @@ void TestVersionCheck::checkReplies()
     const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
     if (!localVersion.isEmpty())
         fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
-    fx.SetVersionReply(updateType, Reply(body, status));
+    fx.SetVersionReply(updateType, JsonReply(body, status));
 
     // The hourglass is back to the default whenever a message shows.
     bool waitCursorAtMessage = false;
@@ -184,7 +177,7 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
                         ExecutableName(QStringLiteral("VantrelToolUpdate")),
-                    Reply("missing", 404));
+                    JsonReply("missing", 404));
 
     CheckVersionsAtLogin(nullptr); // no newer main program: no abort
 
