@@ -1,11 +1,15 @@
 #include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
 
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
+#include "shell/uPublicFunction.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +20,7 @@ class TestProgramBody : public QObject
   private slots:
     void loginClosedEndsTheProgram();
     void newerProgramEndsTheProgram();
+    void loginOpensTheMainWindow();
 
   private:
     static int Run();
@@ -76,6 +81,41 @@ void TestProgramBody::newerProgramEndsTheProgram()
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QVERIFY(ApplicationTerminated());
+    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!GlobalCEFApp);
+}
+
+void TestProgramBody::loginOpensTheMainWindow()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(QStringLiteral("uploadtool/cust/loginSubmit"),
+                    JsonReply(R"({"success":true,"data":{"custno":"C001","custname":"青槐汽配","shopno":"S009"}})"));
+
+    // The dealer signs in; once the login is over the program is told to end, as "退出" does.
+    bool signedIn = false;
+    QString titleAfterLogin;
+    QTimer dealer;
+    connect(&dealer, &QTimer::timeout, this, [&] {
+        if (FrmLogin && FrmLogin->isVisible() && !signedIn) {
+            signedIn = true;
+            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
+            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
+            FrmLogin->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
+        } else if (signedIn && !FrmLogin && titleAfterLogin.isEmpty()) {
+            titleAfterLogin = QApplication::applicationName();
+            TerminateApplication();
+        }
+    });
+    dealer.start(50);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(Run(), 0);
+    QVERIFY(elapsed.elapsed() < 30000);
+    QVERIFY(signedIn);
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("青槐集云工具"));
+    QCOMPARE(GlobalCustNo, QString()); // cleared by the unit's shutdown
     QVERIFY(FrmLogin.isNull());
     QVERIFY(!GlobalCEFApp);
 }
