@@ -8,6 +8,7 @@
 #include "platform/winapi/Regional.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/ReplyEnvelope.h"
+#include "shell/uBaseForm.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelCertification.h"
@@ -20,14 +21,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 #include <memory>
 
+// The login's pictures live in a static library, so they are registered by hand, once.
 static void InitLoginResources()
 {
-    Q_INIT_RESOURCE(login);
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(login);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 QPointer<TFrmLogin> FrmLogin;
@@ -98,7 +103,7 @@ TFrmLogin::TFrmLogin(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::F
     ui->setupUi(this);
     // A fixed-size window with only the close button: no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("宋体"));
+    QFont font = BaseFormFont();
     font.setPixelSize(16);
     setFont(font);
     ui->RzLabelAutoLoginCountDown->setVisible(false);
