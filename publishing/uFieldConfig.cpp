@@ -2,12 +2,14 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -242,6 +244,9 @@ TFieldColumnList TFrmFieldConfig::ComboList(const QComboBox *combo)
 void TFrmFieldConfig::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A window restored from the task bar is shown again by the system: that must not undo the dealer's picks.
+    if (event->spontaneous())
+        return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     RunHandler([this] { FormShow(); });
@@ -285,7 +290,7 @@ void TFrmFieldConfig::FormShow()
 void TFrmFieldConfig::rzBmpBtnOkClick()
 {
     RunHandler([this] {
-        const QString section = SoftTypeSection(SoftType());
+        const QString section = ErpSettingsSection(SoftType());
         if (section.isEmpty()) {
             MessageBox(this,
                        QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
