@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/vcl/Thread.h"
+
+#include <QThread>
+
+// The automatic publishing thread. Until its cycles exist it only idles until it is told to stop, which is
+// all the main window relies on: Terminate, WaitFor, delete.
+class TTimerThread : public TThread {
+protected:
+    void Execute() override
+    {
+        while (!Terminated())
+            QThread::msleep(20);
+    }
+};
