@@ -220,13 +220,15 @@ void TFrmVantrelTool::ShowAutoPublishImage(TMessageEvent &msg)
 
 void TFrmVantrelTool::ApplicationEvents1Minimize()
 {
-    actHideWindowExecute();
+    if (isMinimized())
+        actHideWindowExecute();
 }
 
+// Hidden, the window counts as minimized; it is not told so again, since a window system that reports the
+// state back late would minimize the window again after the dealer has restored it.
 void TFrmVantrelTool::actHideWindowExecute()
 {
     hide();
-    setWindowState(windowState() | Qt::WindowMinimized);
 }
 
 void TFrmVantrelTool::actShowWindowExecute()

@@ -10,6 +10,8 @@
 // A worker thread in the class-library style: created suspended, started once, asked to stop through
 // Terminate (the worker checks Terminated where it can stop), awaited with WaitFor. Deleting a thread that
 // still runs terminates it and waits first; deleting one that never started does not wait.
+// Execute belongs to the derived class, so a derived class whose object may be deleted while it runs calls
+// TerminateAndWait in its own destructor: by the time ~TThread runs, the derived part is already gone.
 class TThread {
 public:
     TThread();
@@ -43,6 +45,11 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    void TerminateAndWait()
+    {
+        Terminate();
+        WaitFor();
+    }
 
 private:
     void Run();

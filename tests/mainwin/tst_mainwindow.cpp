@@ -1,0 +1,290 @@
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uTimerThread.h"
+#include "shell/uMainPage.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uVantrelTool.h"
+#include "tools/platform-sim/OrderChannel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebSocket>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+    TOrderChannelSim FChannel;
+    QTemporaryDir FProgramFolder;
+    QList<TMessageBoxCall> FBoxes;
+    int FAnswer = IDNO;
+    std::unique_ptr<TFrmVantrelTool> FWindow;
+
+    TFrmVantrelTool *ShownWindow()
+    {
+        FWindow = std::make_unique<TFrmVantrelTool>();
+        FWindow->show();
+        return FWindow.get();
+    }
+    QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FChannel.Start());
+        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:9");
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+        OverrideProgramFolder(FProgramFolder.path());
+        QApplication::setQuitOnLastWindowClosed(false);
+        InitPublicFunctionUnit();
+        GlobalCustNo = QStringLiteral("C1");
+        GlobalCustName = QStringLiteral("青槐汽配");
+        GlobalUserName = QStringLiteral("dealer");
+        SetMessageBoxHook([this](const TMessageBoxCall &call) {
+            FBoxes.append(call);
+            return FAnswer;
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        FinalizePublicFunctionUnit();
+        SetMessageBoxHook({});
+    }
+
+    void init()
+    {
+        QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
+        FBoxes.clear();
+        FAnswer = IDNO;
+        FChannel.ClearReceived();
+    }
+
+    void cleanup() { FWindow.reset(); }
+
+    void creationClearsTheOnlineAccountAndShowsTheNames()
+    {
+        GlobalLoginUrl = QStringLiteral("http://erp.example/");
+        GlobalWexelNo = QStringLiteral("W1");
+        TFrmVantrelTool *window = ShownWindow();
+        QVERIFY(GlobalLoginUrl.isEmpty());
+        QVERIFY(GlobalWexelNo.isEmpty());
+        QCOMPARE(MainFormHandle.data(), window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), GlobalCustName);
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(), GlobalUserName);
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QVERIFY(!Indicator()->isVisible());
+    }
+
+    void hidesIntoTheTrayWithoutAQuestion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title-bar close") << QStringLiteral("close");
+        QTest::newRow("minimise") << QStringLiteral("minimise");
+        QTest::newRow("tray item 隐藏窗口") << QStringLiteral("hide");
+    }
+
+    void hidesIntoTheTrayWithoutAQuestion()
+    {
+        QFETCH(QString, how);
+        TFrmVantrelTool *window = ShownWindow();
+        if (how == QLatin1String("close"))
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle()); // the close button of the title bar
+        else if (how == QLatin1String("minimise"))
+            window->showMinimized();
+        else
+            window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QCOMPARE(MainFormHandle.data(), window);
+    }
+
+    void exitQuestionAnsweredNoChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("退出") << QStringLiteral("exit");
+        QTest::newRow("close request of the program") << QStringLiteral("close");
+    }
+
+    void exitQuestionAnsweredNoChangesNothing()
+    {
+        QFETCH(QString, how);
+        TFrmVantrelTool *window = ShownWindow();
+        bool quitRequested = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitRequested = true; });
+        if (how == QLatin1String("exit"))
+            window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+        else
+            QVERIFY(!window->close());
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(FBoxes.first().Caption, QStringLiteral("提示"));
+        QCOMPARE(FBoxes.first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QTest::qWait(20);
+        QVERIFY(window->isVisible());
+        QVERIFY(!quitRequested);
+    }
+
+    void closeRequestAnsweredYesClosesTheWindow()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        FAnswer = IDYES;
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+    }
+
+    void indicatorFollowsTheAutoPublishMessage_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<qint64>("lParam");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("1 shows") << false << qint64(1) << true;
+        QTest::newRow("0 hides") << true << qint64(0) << false;
+        QTest::newRow("2 hides") << true << qint64(2) << false;
+        QTest::newRow("-1 hides") << true << qint64(-1) << false;
+        QTest::newRow("1 in the upper half only hides") << true << (qint64(1) << 32) << false;
+    }
+
+    void indicatorFollowsTheAutoPublishMessage()
+    {
+        QFETCH(bool, shownBefore);
+        QFETCH(qint64, lParam);
+        QFETCH(bool, shownAfter);
+        ShownWindow();
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        QCOMPARE(Indicator()->isVisible(), shownBefore);
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
+        QCOMPARE(Indicator()->isVisible(), shownAfter);
+    }
+
+    void stopButtonAsksAndStopsTheRegisteredThread_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("threadRegistered");
+        QTest::newRow("yes with a thread") << int(IDYES) << true;
+        QTest::newRow("yes without a thread") << int(IDYES) << false;
+        QTest::newRow("no with a thread") << int(IDNO) << true;
+    }
+
+    void stopButtonAsksAndStopsTheRegisteredThread()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, threadRegistered);
+        ShownWindow();
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
+        TTimerThread *thread = nullptr;
+        if (threadRegistered) {
+            thread = new TTimerThread;
+            thread->Start();
+            GlobalTimerThread = thread;
+        }
+        FAnswer = answer;
+        FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.first().Text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(FBoxes.first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        const bool yes = answer == IDYES;
+        QCOMPARE(Indicator()->isVisible(), !yes);
+        QCOMPARE(GlobalTimerThread, yes ? nullptr : thread);
+        if (thread && !yes) {
+            QVERIFY(!thread->Finished());
+            delete std::exchange(GlobalTimerThread, nullptr);
+        }
+    }
+
+    void destroyingTheWindowStopsTheRegisteredThreadFirst()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        GlobalTimerThread = new TTimerThread;
+        GlobalTimerThread->Start();
+        bool stoppedBeforeGone = false;
+        connect(window, &QObject::destroyed, this, [&] { stoppedBeforeGone = GlobalTimerThread == nullptr; });
+        FWindow.reset();
+        QVERIFY(stoppedBeforeGone);
+        QVERIFY(!PageList);
+        QVERIFY(FBoxes.isEmpty());
+    }
+
+    void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden by the tray item") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain()
+    {
+        QFETCH(bool, minimise);
+        TFrmVantrelTool *window = ShownWindow();
+        QTRY_COMPARE(FChannel.Received().size(), 1);
+        const int connections = FChannel.ConnectionCount();
+        QPointer<TFrmMainPage> homePage = FrmMainPage;
+        QVERIFY(homePage);
+        if (minimise)
+            window->showMinimized();
+        else
+            window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        QTRY_VERIFY(!window->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
+        QTest::qWait(50);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMaximized());
+        QVERIFY(!window->isMinimized());
+        QTRY_COMPARE(FChannel.Received().size(), 2);
+        QCOMPARE(FChannel.ConnectionCount(), connections);
+        QCOMPARE(FrmMainPage.data(), homePage.data());
+        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
+        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QCOMPARE(PageList->first()->Page_Caption, QStringLiteral("首页"));
+        QVERIFY(homePage->isVisible());
+        QVERIFY(FBoxes.isEmpty());
+    }
+
+    void homePageIsNeverClosedByThePageBook()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        auto *tab = window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QVERIFY(tab);
+        window->CloseTabSheet(tab);
+        window->CloseTabSheet(static_cast<QWidget *>(FrmMainPage.data()));
+        window->BaseCloseTabSheetToSelectSoft(FrmMainPage.data());
+        QCOMPARE(PageList->size(), 1);
+        QVERIFY(FrmMainPage);
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), FrmMainPage.data());
+        QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
+    }
+
+    void refusedChannelIsReportedOncePerShowing()
+    {
+        QTcpServer probe; // a port that was free a moment ago: nothing listens there now
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        WebSocketClient->close();
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
+        TFrmVantrelTool *window = ShownWindow();
+        QTRY_COMPARE(FBoxes.size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(FrmMainPage);
+        window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
+        QTRY_COMPARE(FBoxes.size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(FBoxes.size(), 2);
+        QCOMPARE(FBoxes.last().Flags, unsigned(MB_OK | MB_ICONERROR));
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+    }
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "tst_mainwindow.moc"
