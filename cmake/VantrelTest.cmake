@@ -10,7 +10,10 @@ function(vantrel_add_test name)
         "QTWEBENGINE_DISABLE_SANDBOX=1"
         "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking"
         "VANTREL_CA_FILE=${VANTREL_TEST_CA_FILE}"
-        "LC_ALL=C.UTF-8")
+        "LC_ALL=C.UTF-8"
+        # Autostart entries and the regional formats a test writes stay in the build tree, never the
+        # desktop of whoever runs the tests.
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
     if(ARG_BROWSER)
         add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS browser)

@@ -54,6 +54,10 @@ public:
     QList<TSimRequest> Requests(const QString &path = {}) const; // all, or those to one path, oldest first
     void ClearRequests();
 
+    // Files served under "updateserver/ToolUpdateFile/<name>": named contents first, then the folder's files.
+    void SetUpdateFile(const QString &name, const QByteArray &content);
+    void SetUpdateFolder(const QString &folder);
+
     static QString CaFile();     // PEM of the test CA
     static QString CertDir();    // folder of the test certificates
 

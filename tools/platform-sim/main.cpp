@@ -1,1 +1,40 @@
-int main() { return 0; }
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+// The standalone simulator for the demo: serves the default replies on 127.0.0.1 until it is killed.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("platform-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local simulator of the parts-trading platform (HTTPS)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free one)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption updateOption(QStringLiteral("update-dir"),
+                                          QStringLiteral("Folder whose files are served as update files."),
+                                          QStringLiteral("DIR"));
+    parser.addOption(portOption);
+    parser.addOption(updateOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        QTextStream(stderr) << "platform-sim: invalid port " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    TPlatformSim sim;
+    if (parser.isSet(updateOption))
+        sim.SetUpdateFolder(parser.value(updateOption));
+    if (!sim.Start(quint16(port))) {
+        QTextStream(stderr) << "platform-sim: cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << sim.BaseUrl() << Qt::endl;
+    return app.exec();
+}

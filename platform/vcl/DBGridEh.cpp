@@ -1,0 +1,438 @@
+#include "platform/vcl/DBGridEh.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+// The light blue that shades every other row, as in the dealer's other tools.
+const QColor AlternateRowColor(215, 228, 242);
+constexpr int IndicatorWidth = 26;
+
+bool IsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// The rows and the column definitions; model column 0 is the indicator with the selection check box.
+class TDBGridEhModel : public QAbstractTableModel
+{
+  public:
+    TDBGridEhModel(const QList<int> &selected, QObject *parent) : QAbstractTableModel(parent), FSelected(selected) {}
+
+    QList<TColumnEh> Columns;
+    QList<TGridRecord> Rows;
+    std::function<void(int row, bool checked)> OnCheck;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(Columns.size()) + 1;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return index.column() == 0 ? f | Qt::ItemIsUserCheckable : f;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= Rows.size())
+            return {};
+        if (index.column() == 0)
+            return role == Qt::CheckStateRole ? QVariant(FSelected.contains(index.row()) ? Qt::Checked : Qt::Unchecked)
+                                              : QVariant();
+        const TColumnEh &column = Columns.at(index.column() - 1);
+        const QVariant value = Rows.at(index.row()).value(column.FieldName);
+        switch (role) {
+        case Qt::DisplayRole: return value.isNull() ? QString() : value.toString();
+        case Qt::TextAlignmentRole: {
+            const Qt::Alignment horizontal = column.Alignment & Qt::AlignHorizontal_Mask;
+            if (horizontal)
+                return int(horizontal | Qt::AlignVCenter);
+            return int((IsNumber(value) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        default: return {};
+        }
+    }
+
+    // Ticking a check box selects its row, unticking deselects it; no other cell can be changed.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !OnCheck)
+            return false;
+        OnCheck(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section <= 0 || section > Columns.size())
+            return {};
+        const TColumnEh &column = Columns.at(section - 1);
+        if (role == Qt::DisplayRole)
+            return column.Title;
+        if (role == Qt::TextAlignmentRole)
+            return int(column.TitleAlignment);
+        return {};
+    }
+
+    void RowsChanged(int first, int last, int firstCol, int lastCol)
+    {
+        if (first <= last)
+            emit dataChanged(index(first, firstCol), index(last, lastCol));
+    }
+
+    void ResetWith(const std::function<void()> &change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+
+  private:
+    const QList<int> &FSelected;
+};
+
+// A press on the indicator column toggles that row and keeps the others, like ticking a check box.
+class TDBGridEhView : public QTableView
+{
+  public:
+    using QTableView::QTableView;
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (index.isValid() && index.column() == 0 && event) {
+            if (event->type() == QEvent::MouseButtonPress)
+                return QItemSelectionModel::Toggle | QItemSelectionModel::Rows;
+            if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)
+                return QItemSelectionModel::NoUpdate;
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+};
+
+// The footer row: one text per column, drawn under the column it belongs to.
+class TDBGridEhFooter : public QWidget
+{
+  public:
+    TDBGridEhFooter(TDBGridEhModel *model, QTableView *view, QWidget *parent)
+        : QWidget(parent), FModel(model), FView(view)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width(), 0);
+        const QHeaderView *header = FView->horizontalHeader();
+        const int left = FView->viewport()->geometry().left();
+        painter.setClipRect(left, 0, FView->viewport()->width(), height());
+        for (int i = 0; i < FModel->Columns.size(); ++i) {
+            const int section = TDBGridEh::ViewColumn(i);
+            if (header->isSectionHidden(section))
+                continue;
+            const QRect cell(left + header->sectionViewportPosition(section), 1, header->sectionSize(section),
+                             height() - 1);
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            painter.setPen(palette().color(QPalette::ButtonText));
+            const TColumnEh &column = FModel->Columns.at(i);
+            painter.drawText(cell.adjusted(3, 0, -4, 0), int(column.FooterAlignment), column.FooterText);
+        }
+    }
+
+  private:
+    TDBGridEhModel *FModel;
+    QTableView *FView;
+};
+
+TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
+{
+    FModel = new TDBGridEhModel(FSelected, this);
+    FView = new TDBGridEhView(this);
+    FModel->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
+    FView->setModel(FModel);
+    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FView->setAlternatingRowColors(true);
+    FView->setWordWrap(false);
+    FView->verticalHeader()->hide();
+    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 8);
+    FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FView->horizontalHeader()->setHighlightSections(false);
+    QPalette palette = FView->palette();
+    palette.setColor(QPalette::AlternateBase, AlternateRowColor);
+    FView->setPalette(palette);
+    FView->installEventFilter(this);
+
+    FFooter = new TDBGridEhFooter(FModel, FView, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FView);
+    layout->addWidget(FFooter);
+
+    const auto repaintFooter = [this] { FFooter->update(); };
+    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
+    connect(FView->horizontalHeader(), &QHeaderView::geometriesChanged, FFooter, repaintFooter);
+    connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDBGridEh::SyncSelection);
+    ApplyColumnLayout();
+}
+
+TDBGridEh::~TDBGridEh() = default;
+
+void TDBGridEh::SetColumns(const QList<TColumnEh> &columns)
+{
+    FModel->ResetWith([&] { FModel->Columns = columns; });
+    ApplyColumnLayout();
+}
+
+void TDBGridEh::AddColumn(const TColumnEh &column)
+{
+    QList<TColumnEh> columns = FModel->Columns;
+    columns.append(column);
+    SetColumns(columns);
+}
+
+void TDBGridEh::ClearColumns()
+{
+    SetColumns({});
+}
+
+const QList<TColumnEh> &TDBGridEh::Columns() const
+{
+    return FModel->Columns;
+}
+
+int TDBGridEh::ColumnCount() const
+{
+    return int(FModel->Columns.size());
+}
+
+int TDBGridEh::ColumnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < FModel->Columns.size(); ++i)
+        if (FModel->Columns.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TDBGridEh::ColumnWidth(int col) const
+{
+    return FView->columnWidth(ViewColumn(col));
+}
+
+void TDBGridEh::SetColumnVisible(int col, bool visible)
+{
+    FModel->Columns[col].Visible = visible;
+    FView->setColumnHidden(ViewColumn(col), !visible);
+    FFooter->update();
+}
+
+QString TDBGridEh::FooterText(int col) const
+{
+    return col >= 0 && col < FModel->Columns.size() ? FModel->Columns.at(col).FooterText : QString();
+}
+
+void TDBGridEh::SetFooterText(int col, const QString &text)
+{
+    if (col < 0 || col >= FModel->Columns.size())
+        return;
+    FModel->Columns[col].FooterText = text;
+    FFooter->update();
+}
+
+void TDBGridEh::SetRows(const QList<TGridRecord> &rows)
+{
+    // The view's selection goes with the model reset without a signal, so the list is cleared here.
+    FModel->ResetWith([&] {
+        FModel->Rows = rows;
+        FSelected.clear();
+    });
+    emit SelectionChanged();
+}
+
+void TDBGridEh::Clear()
+{
+    SetRows({});
+}
+
+const QList<TGridRecord> &TDBGridEh::Rows() const
+{
+    return FModel->Rows;
+}
+
+int TDBGridEh::RowCount() const
+{
+    return int(FModel->Rows.size());
+}
+
+QVariant TDBGridEh::FieldValue(int row, const QString &fieldName) const
+{
+    return row >= 0 && row < FModel->Rows.size() ? FModel->Rows.at(row).value(fieldName) : QVariant();
+}
+
+void TDBGridEh::SetFieldValue(int row, const QString &fieldName, const QVariant &value)
+{
+    if (row < 0 || row >= FModel->Rows.size())
+        return;
+    FModel->Rows[row].insert(fieldName, value);
+    if (ColumnCount() > 0)
+        FModel->RowsChanged(row, row, ViewColumn(0), ColumnCount());
+}
+
+QString TDBGridEh::CellText(int row, int col) const
+{
+    return FModel->data(FModel->index(row, ViewColumn(col)), Qt::DisplayRole).toString();
+}
+
+QList<int> TDBGridEh::SelectedRows() const
+{
+    return FSelected;
+}
+
+int TDBGridEh::SelectedCount() const
+{
+    return int(FSelected.size());
+}
+
+bool TDBGridEh::IsRowSelected(int row) const
+{
+    return FSelected.contains(row);
+}
+
+void TDBGridEh::SelectRow(int row)
+{
+    if (row >= 0 && row < RowCount())
+        FView->selectionModel()->select(FModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TDBGridEh::DeselectRow(int row)
+{
+    if (row >= 0 && row < RowCount())
+        FView->selectionModel()->select(FModel->index(row, 0),
+                                        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+void TDBGridEh::ToggleRow(int row)
+{
+    if (IsRowSelected(row))
+        DeselectRow(row);
+    else
+        SelectRow(row);
+}
+
+void TDBGridEh::SelectAll()
+{
+    if (RowCount() > 0)
+        FView->selectionModel()->select(QItemSelection(FModel->index(0, 0), FModel->index(RowCount() - 1, 0)),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TDBGridEh::ClearSelection()
+{
+    FView->selectionModel()->clearSelection();
+}
+
+int TDBGridEh::CurrentRow() const
+{
+    return FView->currentIndex().isValid() ? FView->currentIndex().row() : -1;
+}
+
+QTableView *TDBGridEh::View() const
+{
+    return FView;
+}
+
+void TDBGridEh::ApplyColumnLayout()
+{
+    FView->setColumnWidth(0, IndicatorWidth);
+    FView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    for (int i = 0; i < FModel->Columns.size(); ++i) {
+        FView->setColumnWidth(ViewColumn(i), FModel->Columns.at(i).Width);
+        FView->setColumnHidden(ViewColumn(i), !FModel->Columns.at(i).Visible);
+    }
+    FFooter->update();
+}
+
+void TDBGridEh::SyncSelection(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    const QItemSelectionModel *selection = FView->selectionModel();
+    int first = RowCount(), last = -1;
+    bool changed = false;
+    for (const QItemSelectionRange &range : deselected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!selection->isRowSelected(row) && FSelected.removeOne(row)) {
+                changed = true;
+                first = std::min(first, row);
+                last = std::max(last, row);
+            }
+    for (const QItemSelectionRange &range : selected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (selection->isRowSelected(row) && !FSelected.contains(row)) {
+                FSelected.append(row);
+                changed = true;
+                first = std::min(first, row);
+                last = std::max(last, row);
+            }
+    if (!changed)
+        return;
+    FModel->RowsChanged(first, last, 0, 0);
+    emit SelectionChanged();
+}
+
+void TDBGridEh::CopySelectionToClipboard() const
+{
+    QList<int> rows = FSelected;
+    if (rows.isEmpty() && CurrentRow() >= 0)
+        rows.append(CurrentRow());
+    QStringList lines;
+    for (int row : rows) {
+        QStringList cells;
+        for (int col = 0; col < ColumnCount(); ++col)
+            if (FModel->Columns.at(col).Visible)
+                cells.append(CellText(row, col));
+        lines.append(cells.join(u'\t'));
+    }
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+bool TDBGridEh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        CopySelectionToClipboard();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

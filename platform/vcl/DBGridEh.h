@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QTableView>
+#include <QVariantMap>
+#include <QWidget>
+
+// One row of the grid's data: field name -> value. A row may hold more fields than the grid shows, so a
+// column added later shows the rows already held.
+using TGridRecord = QVariantMap;
+
+// A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
+struct TColumnEh {
+    QString FieldName = {};
+    QString Title = {};
+    int Width = 64;
+    Qt::Alignment Alignment = {};
+    Qt::Alignment TitleAlignment = Qt::AlignCenter;
+    bool Visible = true;
+    QString FooterText = {};
+    Qt::Alignment FooterAlignment = Qt::AlignRight | Qt::AlignVCenter;
+};
+
+class TDBGridEhModel;
+class TDBGridEhView;
+class TDBGridEhFooter;
+
+// Read-only grid of records: a check box per row in the indicator column, several selected rows kept in the
+// order the dealer selected them, a footer strip with a text per column and alternate row colours.
+// Selected rows are row indexes; replacing the rows clears the selection.
+class TDBGridEh : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit TDBGridEh(QWidget *parent = nullptr);
+    ~TDBGridEh() override;
+
+    // ---- columns ----
+    void SetColumns(const QList<TColumnEh> &columns);
+    void AddColumn(const TColumnEh &column);
+    void ClearColumns();
+    const QList<TColumnEh> &Columns() const;
+    int ColumnCount() const;
+    int ColumnIndex(const QString &fieldName) const; // -1 when the grid has no such column
+    int ColumnWidth(int col) const;                  // the width shown (the dealer may resize)
+    void SetColumnVisible(int col, bool visible);
+    QString FooterText(int col) const;
+    void SetFooterText(int col, const QString &text);
+
+    // ---- data ----
+    void SetRows(const QList<TGridRecord> &rows);
+    void Clear(); // no rows: the grid is empty, as with a closed data set
+    const QList<TGridRecord> &Rows() const;
+    int RowCount() const;
+    QVariant FieldValue(int row, const QString &fieldName) const;
+    void SetFieldValue(int row, const QString &fieldName, const QVariant &value);
+    QString CellText(int row, int col) const; // the text shown in a cell of a defined column
+
+    // ---- selection, in the order the rows were selected ----
+    QList<int> SelectedRows() const;
+    int SelectedCount() const;
+    bool IsRowSelected(int row) const;
+    void SelectRow(int row);
+    void DeselectRow(int row);
+    void ToggleRow(int row);
+    void SelectAll();
+    void ClearSelection();
+    int CurrentRow() const; // -1 when no row is current
+
+    QTableView *View() const;
+    // Model column of a defined column: column 0 of the view is the indicator column.
+    static int ViewColumn(int col) { return col + 1; }
+
+  signals:
+    void SelectionChanged();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void ApplyColumnLayout();
+    void SyncSelection(const QItemSelection &selected, const QItemSelection &deselected);
+    void CopySelectionToClipboard() const;
+
+    TDBGridEhModel *FModel;
+    TDBGridEhView *FView;
+    TDBGridEhFooter *FFooter;
+    QList<int> FSelected;
+};

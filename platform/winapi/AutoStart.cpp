@@ -1,0 +1,62 @@
+#include "platform/winapi/AutoStart.h"
+
+#include "platform/winapi/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace
+{
+
+// The program path as one argument of an Exec line: quoted, with the characters that are special inside
+// quotes escaped, then with backslashes escaped once more for the string value and "%" doubled, so a
+// path holding blanks, quotes or field codes still names the one file.
+QString ExecArgument(const QString &path)
+{
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+QString EntryPath(const QString &name)
+{
+    return AutoStartFolder() + u'/' + name + QStringLiteral(".desktop");
+}
+
+} // namespace
+
+QString AutoStartFolder()
+{
+    return XdgConfigHome() + QStringLiteral("/autostart");
+}
+
+bool WriteAutoStartEntry(const QString &name, const QString &programPath)
+{
+    if (!QDir().mkpath(AutoStartFolder()))
+        return false;
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=") +
+                          name + QStringLiteral("\nExec=") + ExecArgument(programPath) +
+                          QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+    QSaveFile file(EntryPath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+bool RemoveAutoStartEntry(const QString &name)
+{
+    const QString path = EntryPath(name);
+    return !QFile::exists(path) || QFile::remove(path);
+}

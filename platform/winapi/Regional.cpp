@@ -1,0 +1,172 @@
+#include "platform/winapi/Regional.h"
+
+#include "platform/winapi/ProfileFile.h"
+#include "platform/winapi/SystemInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QWidget>
+
+#include <functional>
+
+namespace
+{
+
+const QString Section = QStringLiteral("International");
+
+// The names Windows keeps these values under in the user's profile.
+QString KeyOf(TLocaleItem item)
+{
+    switch (item) {
+    case LOCALE_SSHORTDATE: return QStringLiteral("sShortDate");
+    case LOCALE_SLONGDATE: return QStringLiteral("sLongDate");
+    case LOCALE_STIMEFORMAT: break;
+    }
+    return QStringLiteral("sTimeFormat");
+}
+
+QString SystemDefault(TLocaleItem item)
+{
+    const QLocale system = QLocale::system();
+    switch (item) {
+    case LOCALE_SSHORTDATE: return WindowsPictureOfQtFormat(system.dateFormat(QLocale::ShortFormat));
+    case LOCALE_SLONGDATE: return WindowsPictureOfQtFormat(system.dateFormat(QLocale::LongFormat));
+    case LOCALE_STIMEFORMAT: break;
+    }
+    return WindowsPictureOfQtFormat(system.timeFormat(QLocale::LongFormat));
+}
+
+// Calls token for every run of one letter outside quotes (literal false) and for every other piece of
+// text, quotes included (literal true). Both syntaxes quote with "'" and write a quote itself as "''".
+void ForEachToken(const QString &format, const std::function<void(const QString &, bool)> &token)
+{
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (c == u'\'') {
+            while (end < format.size()) {
+                if (format.at(end) == u'\'') {
+                    if (end + 1 < format.size() && format.at(end + 1) == u'\'') {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+            token(format.mid(i, end - i), true);
+        } else if ((c == u'A' || c == u'a') && end < format.size() && format.at(end).toLower() == u'p') {
+            token(format.mid(i, 2), false); // Qt's "AP"/"ap", one token
+            ++end;
+        } else if (c.isLetter()) {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            token(format.mid(i, end - i), false);
+        } else {
+            token(QString(c), true);
+        }
+        i = end;
+    }
+}
+
+bool HasAmPm(const QString &qtFormat)
+{
+    bool found = false;
+    ForEachToken(qtFormat, [&](const QString &piece, bool literal) {
+        if (!literal && (piece.front() == u'A' || piece.front() == u'a'))
+            found = true;
+    });
+    return found;
+}
+
+QString FormatOf(TLocaleItem item)
+{
+    return QtFormatOfWindowsPicture(GetLocaleInfoW(item));
+}
+
+} // namespace
+
+QString RegionalSettingsFileName()
+{
+    return XdgConfigHome() + QStringLiteral("/VantrelTool/regional.ini");
+}
+
+QString GetLocaleInfoW(TLocaleItem item)
+{
+    return GetPrivateProfileStringW(Section, KeyOf(item), SystemDefault(item), RegionalSettingsFileName());
+}
+
+bool SetLocaleInfoW(TLocaleItem item, const QString &value)
+{
+    const QString fileName = RegionalSettingsFileName();
+    return QDir().mkpath(QFileInfo(fileName).absolutePath()) &&
+           WritePrivateProfileStringW(Section, KeyOf(item), value, fileName);
+}
+
+void BroadcastSettingChange()
+{
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::LocaleChange));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QCoreApplication::postEvent(window, new QEvent(QEvent::LocaleChange));
+    }
+}
+
+QString WindowsPictureOfQtFormat(const QString &qtFormat)
+{
+    const bool twelveHour = HasAmPm(qtFormat);
+    QString picture;
+    ForEachToken(qtFormat, [&](const QString &piece, bool literal) {
+        const QChar c = piece.front();
+        if (literal)
+            picture += piece;
+        else if (c == u'h')
+            picture +=
+                twelveHour ? piece.left(2) : QString(piece.size() > 1 ? QStringLiteral("HH") : QStringLiteral("H"));
+        else if (c == u'H')
+            picture += piece.left(2);
+        else if (c == u'A' || c == u'a')
+            picture += QStringLiteral("tt");
+        else if (c == u't' || c == u'z')
+            return; // no time zone or milliseconds in a Windows picture
+        else
+            picture += piece;
+    });
+    return picture.trimmed();
+}
+
+QString QtFormatOfWindowsPicture(const QString &picture)
+{
+    QString format;
+    ForEachToken(picture, [&](const QString &piece, bool literal) {
+        const QChar c = piece.front();
+        if (literal)
+            format += piece;
+        else if (c == u't')
+            format += QStringLiteral("AP");
+        else if (c == u'y')
+            format += piece.size() >= 3 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+        else if (c == u'g')
+            return; // the era has no Qt counterpart
+        else
+            format += piece;
+    });
+    return format;
+}
+
+QDateTime StrToDateTime(const QString &text)
+{
+    const QString format = FormatOf(LOCALE_SSHORTDATE) + u' ' + FormatOf(LOCALE_STIMEFORMAT);
+    return QLocale::system().toDateTime(text.trimmed(), format);
+}
+
+QString DateTimeToStr(const QDateTime &value)
+{
+    return QLocale::system().toString(value, FormatOf(LOCALE_SSHORTDATE) + u' ' + FormatOf(LOCALE_STIMEFORMAT));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The user's regional date and time formats, as Windows pictures ("yyyy-MM-dd", "HH:mm:ss", text in
+// single quotes). They live in this program's own per-user store, $XDG_CONFIG_HOME/VantrelTool/regional.ini
+// (~/.config when unset); a format never set there is the system locale's.
+
+enum TLocaleItem { LOCALE_SSHORTDATE, LOCALE_SLONGDATE, LOCALE_STIMEFORMAT };
+
+QString GetLocaleInfoW(TLocaleItem item);
+// False when the store cannot be written.
+bool SetLocaleInfoW(TLocaleItem item, const QString &value);
+
+// Tells the running application that the regional settings changed: a locale-change event goes to the
+// application and to every top-level window. Does nothing when no application runs.
+void BroadcastSettingChange();
+
+// The file of the store.
+QString RegionalSettingsFileName();
+
+// A Qt date-time format as a Windows picture (12-hour clock with "tt", 24-hour "H", time zone dropped), and
+// back; text in quotes passes unchanged.
+QString WindowsPictureOfQtFormat(const QString &qtFormat);
+QString QtFormatOfWindowsPicture(const QString &picture);
+
+// Date and time in the user's short date and time formats joined by a blank, as the runtime's
+// date-time conversions use them; an invalid date-time when the text does not match.
+QDateTime StrToDateTime(const QString &text);
+QString DateTimeToStr(const QDateTime &value);

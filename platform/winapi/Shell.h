@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Starts the program detached, with parameters split into arguments at blanks; false when it cannot be
+// started. No verb and no working folder: the program starts in the caller's current folder.
+bool ShellExecuteW(const QString &file, const QString &parameters);
+
+// The platform's name of the executable built as baseName ("VantrelTool" gives "VantrelTool" here, where
+// executables carry no extension); used for local files, download names and process names alike.
+QString ExecutableName(const QString &baseName);
+
+// Gives a file saved as a program the executable bits, so it can be started.
+bool MarkExecutable(const QString &path);

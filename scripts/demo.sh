@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds VantrelTool and runs it against the local platform simulator on 127.0.0.1. Any user name and
+# password sign in. The simulator is stopped when the program ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+targets=(VantrelTool platform-sim)
+# The updater ships next to the program, so it is built too.
+cmake --build "$build" --target help | grep -q '^VantrelToolUpdate:' && targets+=(VantrelToolUpdate)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+port=${VANTREL_DEMO_PORT:-8443}
+sim_log=$(mktemp)
+"$build/bin/platform-sim" --port "$port" >"$sim_log" 2>&1 &
+sim_pid=$!
+cleanup() {
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    rm -f "$sim_log"
+}
+trap cleanup EXIT INT TERM
+
+# The simulator prints its address once it listens.
+for _ in $(seq 1 50); do
+    [ -s "$sim_log" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || { cat "$sim_log" >&2; exit 1; }
+    sleep 0.1
+done
+base_url=$(head -n1 "$sim_log")
+case "$base_url" in
+https://*) ;;
+*) echo "platform simulator did not start: $base_url" >&2; exit 1 ;;
+esac
+echo "platform simulator: $base_url"
+
+export VANTREL_PLATFORM_URL="$base_url"
+export VANTREL_CA_FILE="$PWD/$build/test-ca/ca.pem"
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+"$build/bin/VantrelTool" "$@"

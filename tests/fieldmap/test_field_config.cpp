@@ -1,0 +1,396 @@
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uFieldConfig.h"
+#include "shell/uPublicFunction.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+using TKeyValues = QMap<QString, QString>;
+
+namespace
+{
+const QString RefusalText = u"无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"_s;
+
+int Target(const char16_t *name)
+{
+    return FieldTargetIndex(name);
+}
+
+QComboBox *Combo(QWidget *form, int target)
+{
+    return form->findChild<QComboBox *>(FieldTargets[target].ComboName.toString());
+}
+
+QPushButton *Button(QWidget *form, const char *name)
+{
+    return form->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+} // namespace
+
+class TestFieldConfig : public QObject
+{
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QList<TMessageBoxCall> FBoxes;
+
+    QByteArray ConfigBytes() const
+    {
+        QFile file(FDir->filePath(u"Config.ini"_s));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void Store(const QString &softType, const TKeyValues &values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            QVERIFY(WriteConfigString(SoftTypeSection(softType), it.key(), it.value()));
+    }
+
+    // Edits like "rzCmbPartName=PEIJ_MC" (typed text) or "rzCmbPartName#0" (picked item).
+    static void Apply(QWidget *form, const QStringList &edits)
+    {
+        for (const QString &edit : edits) {
+            const bool typed = edit.contains(u'=');
+            const QStringList parts = edit.split(typed ? u'=' : u'#');
+            auto *combo = form->findChild<QComboBox *>(parts.at(0));
+            QVERIFY2(combo, qPrintable(parts.at(0)));
+            if (typed)
+                combo->setEditText(parts.at(1));
+            else
+                combo->setCurrentIndex(parts.at(1).toInt());
+        }
+    }
+
+    // Opens the dialog for a source, types a column for one target and presses "确认".
+    static void TypeAndConfirm(TFrmFieldConfig &form, const QString &softType, const char16_t *target,
+                               const QString &text)
+    {
+        form.SetSoftType(softType, QString());
+        form.show();
+        Combo(&form, Target(target))->setEditText(text);
+        Button(&form, "rzBmpBtnOk")->click();
+    }
+
+    void CheckOneWarning(const QString &text) const
+    {
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(FBoxes.at(0).Text, text);
+        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
+        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+    }
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        OverrideProgramFolder(FDir->path());
+        FBoxes.clear();
+        SetMessageBoxHook([this](const TMessageBoxCall &call) {
+            FBoxes.append(call);
+            return IDOK;
+        });
+    }
+
+    void cleanup()
+    {
+        SetMessageBoxHook({});
+        OverrideProgramFolder({});
+        FDir.reset();
+    }
+
+    // Every default names a column of its own list, so "恢复默认" never leaves a combo empty by a typo.
+    void DefaultsAreInTheirLists_data()
+    {
+        QTest::addColumn<QString>("softType");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("shown"); // the item "恢复默认" selects
+        QTest::newRow("maker key") << "0" << Target(u"PartNo") << "PartNo";
+        QTest::newRow("maker stock is Amount") << "0" << Target(u"StockAmount") << "Amount";
+        QTest::newRow("maker model") << "0" << Target(u"PartModel") << "ModeName";
+        QTest::newRow("Bossed key") << "1" << Target(u"PartNo") << "peij_no";
+        QTest::newRow("Bossed mixed case") << "1" << Target(u"PartUniversalNum") << "peij_th_ty";
+        QTest::newRow("Bossed price") << "1" << Target(u"SalePrice3") << "jiag_x3";
+        QTest::newRow("Bossed no OE") << "1" << Target(u"OENo") << "无";
+        QTest::newRow("Bossed no spec") << "1" << Target(u"PartSpec") << "无";
+        QTest::newRow("Bossed no price 4") << "1" << Target(u"SalePrice4") << "无";
+        QTest::newRow("SiHui key") << "2" << Target(u"PartNo") << "PartCode";
+        QTest::newRow("SiHui spec") << "2" << Target(u"PartSpec") << "Spec";
+        QTest::newRow("SiHui make") << "2" << Target(u"Make") << "Import";
+        QTest::newRow("SiHui no standard") << "2" << Target(u"Standard") << "无";
+    }
+
+    void DefaultsAreInTheirLists()
+    {
+        QFETCH(QString, softType);
+        QFETCH(int, target);
+        QFETCH(QString, shown);
+        const TFieldColumnList list = FieldConfigColumnList(softType);
+        for (int i = 0; i < int(FieldTargets.size()); ++i)
+            QVERIFY2(IndexOfIgnoreCase(list.Values, DefaultFieldColumn(softType, i)) >= 0,
+                     qPrintable(FieldTargets[i].Name.toString()));
+        QCOMPARE(list.Items.value(IndexOfIgnoreCase(list.Values, DefaultFieldColumn(softType, target))), shown);
+        QCOMPARE(FieldConfigKeyColumn(softType), DefaultFieldColumn(softType, 0));
+    }
+
+    void ComboValueAndStoredIndex_data()
+    {
+        QTest::addColumn<QString>("softType");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");   // stored by "确认" for that combo text
+        QTest::addColumn<int>("storedIndex"); // item shown for that text when read back from Config.ini
+        QTest::newRow("typed upper case") << "1" << Target(u"PartName") << "PEIJ_MC"
+                                          << "peij_mc" << 2;
+        QTest::newRow("none item") << "0" << Target(u"PartName") << "无"
+                                   << "" << -1;
+        QTest::newRow("none text for OE") << "0" << Target(u"OENo") << "无"
+                                          << "" << 0;
+        QTest::newRow("none text for spec") << "1" << Target(u"PartSpec") << "无"
+                                            << "" << 0;
+        QTest::newRow("none text for standard") << "2" << Target(u"Standard") << "无"
+                                                << "" << 0;
+        QTest::newRow("none text for price 4") << "0" << Target(u"SalePrice4") << "无"
+                                               << "" << 0;
+        QTest::newRow("none text for price 5") << "1" << Target(u"SalePrice5") << "无"
+                                               << "" << 0;
+        QTest::newRow("empty") << "0" << Target(u"Brand") << ""
+                               << "" << 0;
+        QTest::newRow("unknown column") << "0" << Target(u"Brand") << "MyBrand"
+                                        << "MyBrand" << -1;
+        QTest::newRow("other case of a column") << "0" << Target(u"StockAmount") << "amount"
+                                                << "Amount" << 14;
+        QTest::newRow("column of another source") << "2" << Target(u"PartNo") << "Peij_No"
+                                                  << "Peij_No" << -1;
+    }
+
+    void ComboValueAndStoredIndex()
+    {
+        QFETCH(QString, softType);
+        QFETCH(int, target);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(int, storedIndex);
+        const TFieldColumnList list = FieldConfigColumnList(softType);
+        QCOMPARE(FieldComboValue(list, text), value);
+        QCOMPARE(StoredFieldIndex(list, target, text), storedIndex);
+    }
+
+    void ShowAndConfirm_data()
+    {
+        QTest::addColumn<QString>("softType");
+        QTest::addColumn<TKeyValues>("stored");
+        QTest::addColumn<TKeyValues>("shown"); // combo -> text after opening
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<TKeyValues>("written"); // key -> value after "确认"; keys not named are ""
+
+        QTest::newRow("no keys stored") << "0" << TKeyValues{}
+                                        << TKeyValues{{u"rzCmbPartNo"_s, u"PartNo"_s},
+                                                      {u"rzCmbPartName"_s, u"无"_s},
+                                                      {u"rzCmbSalePrice5"_s, u"无"_s}}
+                                        << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+        QTest::newRow("Bossed key default selects lower case")
+            << "1" << TKeyValues{} << TKeyValues{{u"rzCmbPartNo"_s, u"peij_no"_s}} << QStringList{}
+            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}};
+        QTest::newRow("SiHui key default") << "2" << TKeyValues{} << TKeyValues{{u"rzCmbPartNo"_s, u"PartCode"_s}}
+                                           << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartCode"_s}};
+        QTest::newRow("typed PEIJ_MC stores the list's spelling")
+            << "1" << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}} << TKeyValues{}
+            << QStringList{u"rzCmbPartName=PEIJ_MC"_s}
+            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_mc"_s}};
+        QTest::newRow("stored in another case")
+            << "1" << TKeyValues{{u"FieldConfigPartName"_s, u"PEIJ_MC"_s}, {u"FieldConfigBrand"_s, u"Peij_PP"_s}}
+            << TKeyValues{{u"rzCmbPartName"_s, u"peij_mc"_s}, {u"rzCmbBrand"_s, u"peij_pp"_s}} << QStringList{}
+            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s},
+                          {u"FieldConfigPartName"_s, u"peij_mc"_s},
+                          {u"FieldConfigBrand"_s, u"peij_pp"_s}};
+        const TKeyValues noneStored{{u"FieldConfigPartName"_s, u"无"_s},   {u"FieldConfigOENo"_s, u"无"_s},
+                                    {u"FieldConfigPartSpec"_s, u"无"_s},   {u"FieldConfigStandard"_s, u"无"_s},
+                                    {u"FieldConfigSalePrice4"_s, u"无"_s}, {u"FieldConfigSalePrice5"_s, u"无"_s}};
+        QTest::newRow("stored 无") << "0" << noneStored
+                                   << TKeyValues{{u"rzCmbPartName"_s, u""_s},     {u"rzCmbOENo"_s, u"无"_s},
+                                                 {u"rzCmbPartSpec"_s, u"无"_s},   {u"rzCmbStandard"_s, u"无"_s},
+                                                 {u"rzCmbSalePrice4"_s, u"无"_s}, {u"rzCmbSalePrice5"_s, u"无"_s}}
+                                   << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+        QTest::newRow("picking 无 stores empty")
+            << "0" << TKeyValues{{u"FieldConfigPartName"_s, u"PartName"_s}, {u"FieldConfigArea"_s, u"Area"_s}}
+            << TKeyValues{{u"rzCmbPartName"_s, u"PartName"_s}} << QStringList{u"rzCmbPartName#0"_s}
+            << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigArea"_s, u"Area"_s}};
+        QTest::newRow("typed unknown column stored as typed")
+            << "0" << TKeyValues{} << TKeyValues{} << QStringList{u"rzCmbMake=QualityGrade"_s}
+            << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigMake"_s, u"QualityGrade"_s}};
+        QTest::newRow("unknown stored column shows empty and is dropped")
+            << "0" << TKeyValues{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << TKeyValues{{u"rzCmbMake"_s, u""_s}}
+            << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+    }
+
+    void ShowAndConfirm()
+    {
+        QFETCH(QString, softType);
+        QFETCH(TKeyValues, stored);
+        QFETCH(TKeyValues, shown);
+        QFETCH(QStringList, edits);
+        QFETCH(TKeyValues, written);
+        Store(softType, stored);
+
+        TFrmFieldConfig form(nullptr);
+        form.SetSoftType(softType, QString());
+        form.show();
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            QCOMPARE(form.findChild<QComboBox *>(it.key())->currentText(), it.value());
+        Apply(&form, edits);
+        Button(&form, "rzBmpBtnOk")->click();
+
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(FBoxes.isEmpty());
+        const QString section = SoftTypeSection(softType);
+        TFieldConfig expected;
+        expected.SoftType = softType;
+        for (int i = 0; i < int(FieldTargets.size()); ++i) {
+            const QString key = FieldTargets[i].SettingsKey.toString();
+            QCOMPARE(ReadConfigString(section, key, u"<absent>"_s), written.value(key));
+            FieldValue(expected, i) = written.value(key);
+        }
+        QCOMPARE(form.CurFieldConfig, expected);
+        QCOMPARE(ReadFieldConfig(softType, QString(), u"<absent>"_s), expected);
+        // Only the source's own section is written.
+        for (const QString &other : {u"0"_s, u"1"_s, u"2"_s})
+            if (SoftTypeSection(other) != section)
+                QCOMPARE(ReadConfigString(SoftTypeSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
+                         u"<absent>"_s);
+    }
+
+    // "恢复默认" only changes the combos: "取消" keeps the file and the caller's mapping, "确认" stores it.
+    void SetDefaultThenCancelOrConfirm_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("confirm") << true;
+    }
+
+    void SetDefaultThenCancelOrConfirm()
+    {
+        QFETCH(bool, confirm);
+        Store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
+        const QByteArray before = ConfigBytes();
+        TFieldConfig callers = ReadFieldConfig(u"1"_s, QString(), u"PartNo"_s);
+        const TFieldConfig original = callers;
+        QWidget owner;
+
+        QString defaultShown;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(FrmFieldConfig);
+            QCOMPARE(FrmFieldConfig->parentWidget(), &owner);
+            Button(FrmFieldConfig, "rzBmpBtnSetDefault")->click();
+            defaultShown = Combo(FrmFieldConfig, Target(u"PartUniversalNum"))->currentText();
+            Button(FrmFieldConfig, confirm ? "rzBmpBtnOk" : "rzBmpBtnCancel")->click();
+        });
+        const bool accepted = ExecuteFieldConfig(&owner, u"1"_s, QString(), callers);
+
+        QCOMPARE(accepted, confirm);
+        QCOMPARE(defaultShown, u"peij_th_ty"_s);
+        QVERIFY(!FrmFieldConfig);
+        QVERIFY(owner.findChildren<TFrmFieldConfig *>().isEmpty());
+        if (!confirm) {
+            QCOMPARE(ConfigBytes(), before);
+            QCOMPARE(callers, original);
+            return;
+        }
+        QCOMPARE(callers, ReadFieldConfig(u"1"_s, QString(), QString()));
+        QCOMPARE(callers.SoftType, u"1"_s);
+        QCOMPARE(callers.FieldConfigValuePartName, u"peij_mc"_s);
+        QCOMPARE(callers.FieldConfigValuePartUniversalNum, u"peij_th_ty"_s);
+        QCOMPARE(callers.FieldConfigValueOENo, QString());
+        QCOMPARE(callers.FieldConfigValueSalePrice3, u"jiag_x3"_s);
+    }
+
+    void ConfirmRefusesUnknownSoftType_data()
+    {
+        QTest::addColumn<QString>("softType");
+        QTest::newRow("empty") << "";
+        QTest::newRow("online ERP") << "3";
+        QTest::newRow("padded") << " 1";
+    }
+
+    void ConfirmRefusesUnknownSoftType()
+    {
+        QFETCH(QString, softType);
+        TFrmFieldConfig form(nullptr);
+        TypeAndConfirm(form, softType, u"PartName", u"PartName"_s);
+
+        CheckOneWarning(RefusalText);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(form.CurFieldConfig, TFieldConfig());
+        QVERIFY(!QFile::exists(FDir->filePath(u"Config.ini"_s)));
+    }
+
+    // A mapping that cannot be saved still serves the search, and the dealer is told it was not kept.
+    void ConfirmWithUnwritableConfigWarns()
+    {
+        QVERIFY(QDir(FDir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
+        TFrmFieldConfig form(nullptr);
+        TypeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
+
+        CheckOneWarning(FieldConfigNotSavedText);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.CurFieldConfig.FieldConfigValuePartNo, u"PartCode"_s);
+        QCOMPARE(form.CurFieldConfig.FieldConfigValueBrand, u"Brand"_s);
+    }
+
+    void LayoutLabelsAndKeyColumn()
+    {
+        TFrmFieldConfig form(nullptr);
+        form.SetSoftType(u"0"_s, QString());
+        form.show();
+        QCOMPARE(form.windowTitle(), u"字段配置"_s);
+        QList<QWidget *> combos;
+        for (int i = 0; i < int(FieldTargets.size()); ++i) {
+            QComboBox *combo = Combo(&form, i);
+            QVERIFY(combo && combo->isEditable());
+            QLabel *label = nullptr;
+            for (QLabel *candidate : form.findChildren<QLabel *>())
+                if (candidate->buddy() == combo)
+                    label = candidate;
+            QVERIFY2(label, qPrintable(FieldTargets[i].ComboName.toString()));
+            QCOMPARE(label->text(), FieldTargets[i].Label.toString());
+            QCOMPARE(combo->count(), 20);
+            combos.append(combo);
+        }
+        // Tab moves through the combos in record order.
+        QList<QWidget *> chain;
+        for (QWidget *w = combos.first(); chain.size() < combos.size(); w = w->nextInFocusChain()) {
+            if (combos.contains(w) && !chain.contains(w))
+                chain.append(w);
+            QVERIFY(w->nextInFocusChain() != combos.first() || chain.size() == combos.size());
+        }
+        QCOMPARE(chain, combos);
+        for (const char *hidden : {"rzEditSoftType", "rzEditSoftVersion"})
+            QVERIFY(!form.findChild<QLineEdit *>(QString::fromLatin1(hidden))->isVisible());
+        for (const char *hidden : {"rzCmbCommonWexel", "rzCmbCommonBossed", "rzCmbCommonSiHui"})
+            QVERIFY(!form.findChild<QComboBox *>(QString::fromLatin1(hidden))->isVisible());
+
+        // The key column cannot be changed from the keyboard or the mouse wheel.
+        QComboBox *partNo = Combo(&form, 0);
+        QVERIFY(partNo->lineEdit()->isReadOnly());
+        partNo->setFocus();
+        QTest::keyClick(partNo, Qt::Key_Down);
+        QTest::keyClicks(partNo->lineEdit(), u"X"_s);
+        QCOMPARE(partNo->currentText(), u"PartNo"_s);
+    }
+};
+
+QTEST_MAIN(TestFieldConfig)
+#include "test_field_config.moc"

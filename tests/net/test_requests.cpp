@@ -1,0 +1,352 @@
+#include "platform/net/Http.h"
+#include "platform/vcl/Abort.h"
+#include "shell/ReplyEnvelope.h"
+#include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
+#include "tools/platform-sim/SimServer.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QtTest>
+
+// The platform requests against the simulator, through the real libcurl and TLS.
+class TestRequests : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void multipartBody_data();
+    void multipartBody();
+    void emptyFormPost();
+    void replyEncoding_data();
+    void replyEncoding();
+    void emptyUrlAbortsWithoutSending();
+    void failures_data();
+    void failures();
+    void wrongCertificateRefused();
+    void get_data();
+    void get();
+    void envelopeSuccess_data();
+    void envelopeSuccess();
+};
+
+namespace
+{
+
+const QByteArray CrLf = "\r\n";
+const QByteArray ProgramBytes("\x7f"
+                              "ELF\0\x01binary",
+                              12); // a download with a NUL in it
+
+QByteArray Part(const QByteArray &boundary, const QByteArray &name, bool utf8, const QByteArray &encoded)
+{
+    const QByteArray kind = utf8 ? QByteArray("Content-Type: text/plain; charset=UTF-8\r\n"
+                                              "Content-Transfer-Encoding: 8bit\r\n")
+                                 : QByteArray("Content-Type: text/plain\r\n"
+                                              "Content-Transfer-Encoding: quoted-printable\r\n");
+    return "--" + boundary + CrLf + "Content-Disposition: form-data; name=\"" + name + "\"" + CrLf + kind + CrLf +
+           encoded + CrLf;
+}
+
+} // namespace
+
+void TestRequests::multipartBody_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("encoded");
+
+    const QString chinese = QStringLiteral("演示 汽配=1");
+    QTest::newRow("utf-8 chinese, space, equals") << chinese << true << chinese.toUtf8();
+    QTest::newRow("utf-8 empty") << QString() << true << QByteArray();
+    QTest::newRow("qp plain") << QStringLiteral("user%40a.cn") << false << QByteArray("user%40a.cn");
+    QTest::newRow("qp space and equals") << QStringLiteral("a b=c") << false << QByteArray("a b=3Dc");
+    QTest::newRow("qp trailing space") << QStringLiteral("ab ") << false << QByteArray("ab=20");
+    QTest::newRow("qp chinese is one byte each") << QStringLiteral("汽a\u00e9") << false << QByteArray("?a=E9");
+    QTest::newRow("qp line breaks escaped") << QStringLiteral("a\r\nb") << false << QByteArray("a=0D=0Ab");
+    QTest::newRow("qp 76 fit one line") << QString(76, u'x') << false << QByteArray(76, 'x');
+    QTest::newRow("qp 77 soft break") << QString(77, u'x') << false
+                                      << QByteArray(75, 'x') + "=\r\n" + QByteArray(2, 'x');
+    QTest::newRow("qp escapes never split")
+        << QString(30, u'=') << false << QByteArray("=3D").repeated(25) + "=\r\n" + QByteArray("=3D").repeated(5);
+    QTest::newRow("qp blank run") << QStringLiteral("a  b") << false << QByteArray("a=20 b");
+    QTest::newRow("qp blank before soft break")
+        << QString(74, u'x') + QStringLiteral(" yz") << false << QByteArray(74, 'x') + "=\r\n yz";
+}
+
+void TestRequests::multipartBody()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, utf8);
+    QFETCH(QByteArray, encoded);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+
+    auto form = std::make_unique<TMultipartForm>();
+    if (utf8)
+        form->AddFormField(QStringLiteral("data"), value, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    else
+        form->AddFormField(QStringLiteral("data"), value);
+    form->AddFormField(QStringLiteral("operator"), QStringLiteral("张三"), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    const QByteArray boundary = form->Boundary();
+    QVERIFY(boundary.startsWith("--------"));
+
+    QByteArray response;
+    QString err;
+    QVERIFY2(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
+             qPrintable(err));
+    QVERIFY(err.isEmpty());
+    QVERIFY(response.contains("\"custno\":\"C0001\""));
+
+    const QList<TSimRequest> received = sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit"));
+    QCOMPARE(received.size(), 1);
+    const TSimRequest &request = received.first();
+    QCOMPARE(request.Method, QByteArray("POST"));
+    QCOMPARE(request.Header("Content-Type"), "multipart/form-data; boundary=" + boundary);
+    QCOMPARE(request.Header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    const QByteArray expected = Part(boundary, "data", utf8, encoded) +
+                                Part(boundary, "operator", true, QStringLiteral("张三").toUtf8()) + "--" + boundary +
+                                "--" + CrLf;
+    QCOMPARE(request.Body, expected);
+}
+
+void TestRequests::emptyFormPost()
+{
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    QByteArray response;
+    QString err = QStringLiteral("stale");
+    const QString path = QStringLiteral("baselist/checkQelShareUpdateVersion");
+    QVERIFY2(PostRequest(sim.Url(path) + QStringLiteral("?updatetype=toolVersion"), response, err), qPrintable(err));
+    QVERIFY(err.isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(response)["data"]["result"].toString(), QStringLiteral("0"));
+
+    const QList<TSimRequest> received = sim->Requests(path);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0].Method, QByteArray("POST"));
+    QCOMPARE(received[0].Query, QStringLiteral("updatetype=toolVersion"));
+    QCOMPARE(received[0].Header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(received[0].Header("Content-Length"), QByteArray("0"));
+    QVERIFY(received[0].Body.isEmpty());
+}
+
+void TestRequests::replyEncoding_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("expected"); // the response, or a piece of the error text
+
+    const QByteArray json = QStringLiteral(R"({"success":true,"msg":"已上传"})").toUtf8();
+    const QByteArray gzip = GzipBytes(json);
+    QTest::newRow("gzip") << QByteArray("gzip") << gzip << true << json;
+    QTest::newRow("GZIP any case") << QByteArray("GZIP") << gzip << true << json;
+    QTest::newRow("deflate passed through")
+        << QByteArray("deflate") << QByteArray("raw\x01") << true << QByteArray("raw\x01");
+    QTest::newRow("none") << QByteArray() << json << true << json;
+    QTest::newRow("corrupt gzip") << QByteArray("gzip") << QByteArray("not gzip at all") << false
+                                  << QByteArray("incorrect header check");
+    QTest::newRow("truncated gzip") << QByteArray("gzip") << gzip.left(gzip.size() / 2) << false
+                                    << QByteArray("Decompression error");
+}
+
+void TestRequests::replyEncoding()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, wire);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, expected);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TSimReply reply;
+    reply.Body = wire;
+    if (!encoding.isEmpty())
+        reply.Headers.append({QByteArray("Content-Encoding"), encoding});
+    sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), reply);
+
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("shopno"), QStringLiteral("S0001"), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    QByteArray response;
+    QString err;
+    QCOMPARE(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
+                               response, err),
+             ok);
+    if (ok) {
+        QCOMPARE(response, expected);
+        QVERIFY(err.isEmpty());
+    } else {
+        QVERIFY2(err.contains(QString::fromLatin1(expected)), qPrintable(err));
+    }
+}
+
+void TestRequests::emptyUrlAbortsWithoutSending()
+{
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
+    QByteArray response = "old";
+    QString err;
+    bool aborted = false;
+    try {
+        PostMultipartForm(QString(), std::move(form), response, err);
+    } catch (const EAbort &) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QCOMPARE(err, QStringLiteral("请求地址不能为空！"));
+    QVERIFY(response.isEmpty());
+    QVERIFY(sim->Requests().isEmpty());
+}
+
+void TestRequests::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("multipart");
+    QTest::addColumn<QString>("errorPiece");
+
+    for (const bool multipart : {true, false}) {
+        const char *routine = multipart ? "PostMultipartForm" : "PostRequest";
+        QTest::addRow("%s refused connection", routine) << QStringLiteral("refused") << multipart << QString();
+        QTest::addRow("%s no TLS handshake", routine) << QStringLiteral("silent") << multipart << QString();
+        QTest::addRow("%s hang", routine) << QStringLiteral("hang") << multipart << QString();
+        QTest::addRow("%s HTTP 500", routine)
+            << QStringLiteral("500") << multipart << QStringLiteral("HTTP/1.1 500 Internal Server Error");
+        QTest::addRow("%s HTTP 404", routine)
+            << QStringLiteral("404") << multipart << QStringLiteral("HTTP/1.1 404 Not Found");
+    }
+}
+
+void TestRequests::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, multipart);
+    QFETCH(QString, errorPiece);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TShortHttpTimeouts shortTimeouts(2);
+    QTcpServer silent; // accepts connections and never speaks TLS
+
+    QString url = sim.Url(QStringLiteral("uploadtool/cust/loginSubmit"));
+    if (kind == QLatin1String("refused")) {
+        url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(ClosedLocalPort());
+    } else if (kind == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(silent.serverPort());
+    } else if (kind == QLatin1String("hang")) {
+        TSimReply hang;
+        hang.Hang = true;
+        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+    } else if (kind == QLatin1String("500")) {
+        TSimReply error;
+        error.Status = 500;
+        error.Body = "{\"success\":true}";
+        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
+    } else {
+        url = sim.Url(QStringLiteral("no/such/path"));
+    }
+
+    QByteArray response;
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    if (multipart) {
+        auto form = std::make_unique<TMultipartForm>();
+        form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
+        ok = PostMultipartForm(url, std::move(form), response, err);
+    } else {
+        ok = PostRequest(url, response, err);
+    }
+    QVERIFY(!ok);
+    QVERIFY(!err.isEmpty());
+    QVERIFY2(clock.elapsed() < 10000, "the short time-out did not end the request");
+    if (!errorPiece.isEmpty())
+        QCOMPARE(err, errorPiece);
+}
+
+void TestRequests::wrongCertificateRefused()
+{
+    TSimSession sim(true);
+    QVERIFY(sim.Started());
+    QByteArray response;
+    QString err;
+    QVERIFY(!PostRequest(sim.Url(QStringLiteral("baselist/checkQelShareUpdateVersion")), response, err));
+    QVERIFY(!err.isEmpty());
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
+    QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
+    QVERIFY(!err.isEmpty());
+    QVERIFY(sim->Requests().isEmpty()); // nothing reached the server with the untrusted certificate
+}
+
+void TestRequests::get_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("encoding");
+
+    QTest::newRow("update file") << QStringLiteral("updateserver/ToolUpdateFile/VantrelToolUpdate") << true
+                                 << ProgramBytes << QByteArray();
+    QTest::newRow("missing file") << QStringLiteral("updateserver/ToolUpdateFile/none") << false << QByteArray()
+                                  << QByteArray();
+    // Content decoding stays with the caller: the bytes arrive as sent.
+    QTest::newRow("gzip kept") << QStringLiteral("zipped") << true << GzipBytes("packed") << QByteArray("gzip");
+}
+
+void TestRequests::get()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, encoding);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), ProgramBytes);
+    TSimReply zipped;
+    zipped.Body = "packed";
+    zipped.Gzip = true;
+    sim->SetReply(QStringLiteral("zipped"), zipped);
+
+    const THttpReply reply = HttpGet(sim.Url(path));
+    QCOMPARE(reply.Ok, ok);
+    if (ok) {
+        QCOMPARE(reply.Status, 200);
+        QCOMPARE(reply.Body, body);
+        QCOMPARE(reply.Header("content-encoding"), encoding);
+    } else {
+        QCOMPARE(reply.Error, QStringLiteral("HTTP/1.1 404 Not Found"));
+    }
+    QCOMPARE(sim->Requests(path).value(0).Method, QByteArray("GET"));
+}
+
+void TestRequests::envelopeSuccess_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<bool>("text");
+
+    QTest::newRow("literal true") << QByteArray(R"({"success":true})") << true << true;
+    QTest::newRow("string true") << QByteArray(R"({"success":"true"})") << false << true;
+    QTest::newRow("literal false") << QByteArray(R"({"success":false})") << false << false;
+    QTest::newRow("string TRUE") << QByteArray(R"({"success":"TRUE"})") << false << false;
+    QTest::newRow("missing") << QByteArray(R"({"msg":"x"})") << false << false;
+    QTest::newRow("null") << QByteArray(R"({"success":null})") << false << false;
+    QTest::newRow("number 1") << QByteArray(R"({"success":1})") << false << false;
+}
+
+void TestRequests::envelopeSuccess()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, strict);
+    QFETCH(bool, text);
+    const QJsonObject envelope = QJsonDocument::fromJson(json).object();
+    QCOMPARE(IsEnvelopeSuccess(envelope), strict);
+    QCOMPARE(IsEnvelopeSuccessText(envelope), text);
+}
+
+QTEST_MAIN(TestRequests)
+#include "test_requests.moc"

@@ -1,0 +1,309 @@
+// Config.ini through the settings routines: defaults, conversions, files written by Windows, the lines a
+// write must keep, and writes that must fail without touching the file.
+
+#include "shell/uPublicFunction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+QByteArray Gbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder(text);
+}
+
+QByteArray Utf16Le(const QString &text)
+{
+    return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+constexpr auto ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr auto ReadOnlyFolder = ReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+} // namespace
+
+class TTestSettings : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString ConfigPath() const { return FDir->filePath(QStringLiteral("Config.ini")); }
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        OverrideProgramFolder(FDir->path());
+    }
+
+    void cleanup()
+    {
+        QFile::setPermissions(FDir->path(), ReadOnlyFolder | QFileDevice::WriteOwner);
+        OverrideProgramFolder(QString());
+        FDir.reset();
+    }
+
+    void ReadsFile_data()
+    {
+        QTest::addColumn<QByteArray>("contents"); // null: no Config.ini at all
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("defaultValue");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray none;
+        QTest::newRow("no file, text") << none << "UserName"
+                                       << "string"
+                                       << ""
+                                       << "";
+        QTest::newRow("no file, integer") << none << "IntervalPeriodIndex"
+                                          << "integer"
+                                          << "2"
+                                          << "2";
+        QTest::newRow("no file, boolean") << none << "AutoLogin"
+                                          << "bool"
+                                          << "0"
+                                          << "0";
+        const QByteArray user("[UserConfig]\nUserName=dealer\nAutoLogin=1\nSavePassWord=0\nAutoRun=2\n"
+                              "Yes=yes\nIntervalPeriodIndex=-3\nBad=12x\nEmpty=\nQuoted=\"a b\"\n");
+        QTest::newRow("boolean 1") << user << "AutoLogin"
+                                   << "bool"
+                                   << "0"
+                                   << "1";
+        QTest::newRow("boolean 0 beats a true default") << user << "SavePassWord"
+                                                        << "bool"
+                                                        << "1"
+                                                        << "0";
+        QTest::newRow("boolean 2 is true") << user << "AutoRun"
+                                           << "bool"
+                                           << "0"
+                                           << "1";
+        QTest::newRow("boolean yes is the default (false)") << user << "Yes"
+                                                            << "bool"
+                                                            << "0"
+                                                            << "0";
+        QTest::newRow("boolean yes is the default (true)") << user << "Yes"
+                                                           << "bool"
+                                                           << "1"
+                                                           << "1";
+        QTest::newRow("negative integer") << user << "IntervalPeriodIndex"
+                                          << "integer"
+                                          << "2"
+                                          << "-3";
+        QTest::newRow("integer with junk is the default") << user << "Bad"
+                                                          << "integer"
+                                                          << "2"
+                                                          << "2";
+        QTest::newRow("present empty value is not the default") << user << "Empty"
+                                                                << "string"
+                                                                << "d"
+                                                                << "";
+        QTest::newRow("quotes around a value go") << user << "Quoted"
+                                                  << "string"
+                                                  << ""
+                                                  << "a b";
+        QTest::newRow("missing key") << user << "PassWord"
+                                     << "string"
+                                     << "d"
+                                     << "d";
+        QTest::newRow("other letter case") << QByteArray("[userconfig]\nUSERNAME=dealer\n") << "UserName"
+                                           << "string"
+                                           << ""
+                                           << "dealer";
+        QTest::newRow("blanks around names and value")
+            << QByteArray("  [ UserConfig ]  \r\n  UserName =  dealer  \r\n") << "UserName"
+            << "string"
+            << ""
+            << "dealer";
+        QTest::newRow("key of another section")
+            << QByteArray("[Other]\nUserName=x\n[UserConfig]\nPassWord=y\n") << "UserName"
+            << "string"
+            << "d"
+            << "d";
+        QTest::newRow("first of two sections of that name")
+            << QByteArray("[UserConfig]\nUserName=a\n[UserConfig]\nUserName=b\n") << "UserName"
+            << "string"
+            << ""
+            << "a";
+        const QString chinese = QStringLiteral("[UserConfig]\r\nUserName=张三\r\n");
+        QTest::newRow("GBK file") << Gbk(chinese) << "UserName"
+                                  << "string"
+                                  << ""
+                                  << "张三";
+        QTest::newRow("UTF-16 LE file with BOM") << Utf16Le(chinese) << "UserName"
+                                                 << "string"
+                                                 << ""
+                                                 << "张三";
+        QTest::newRow("UTF-8 file") << chinese.toUtf8() << "UserName"
+                                    << "string"
+                                    << ""
+                                    << "张三";
+        QTest::newRow("UTF-8 file with BOM") << QByteArray("\xEF\xBB\xBF") + chinese.toUtf8() << "UserName"
+                                             << "string"
+                                             << ""
+                                             << "张三";
+    }
+
+    void ReadsFile()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, key);
+        QFETCH(QString, type);
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, expected);
+        if (!contents.isNull())
+            WriteAll(ConfigPath(), contents);
+        const QString section = QStringLiteral("UserConfig");
+        if (type == u"string")
+            QCOMPARE(ReadConfigString(section, key, defaultValue), expected);
+        else if (type == u"integer")
+            QCOMPARE(ReadConfigInteger(section, key, defaultValue.toInt()), expected.toInt());
+        else
+            QCOMPARE(ReadConfigBool(section, key, defaultValue == u"1"), expected == u"1");
+        QCOMPARE(QFile::exists(ConfigPath()), !contents.isNull()); // reading never creates the file
+    }
+
+    void WritesFile_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no Config.ini yet
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("creates the file") << QByteArray() << "UserConfig"
+                                          << "UserName"
+                                          << "张三" << QStringLiteral("[UserConfig]\nUserName=张三\n").toUtf8();
+        const QByteArray file("; kept\n[UserConfig]\nUserName=old\nPassWord=p\n\n[Net_Wexel]\nWexelNo=1\n");
+        QTest::newRow("replaces in place, other lines kept")
+            << file << "UserConfig"
+            << "UserName"
+            << "new" << QByteArray("; kept\n[UserConfig]\nUserName=new\nPassWord=p\n\n[Net_Wexel]\nWexelNo=1\n");
+        QTest::newRow("new key at the end of its section")
+            << file << "UserConfig"
+            << "AutoLogin"
+            << "1"
+            << QByteArray("; kept\n[UserConfig]\nUserName=old\nPassWord=p\nAutoLogin=1\n\n[Net_Wexel]\nWexelNo=1\n");
+        QTest::newRow("new section at the end of the file") << file << "MSSQL_Pool_Local_SiHui"
+                                                            << "Server"
+                                                            << "." << file + "\n[MSSQL_Pool_Local_SiHui]\nServer=.\n";
+        QTest::newRow("names in other letter case")
+            << QByteArray("[userconfig]\r\n  username = old\r\n") << "UserConfig"
+            << "UserName"
+            << "new" << QByteArray("[userconfig]\r\nusername=new\r\n");
+        QTest::newRow("CRLF lines stay CRLF") << QByteArray("[A]\r\nx=1\r\n") << "A"
+                                              << "y"
+                                              << "2" << QByteArray("[A]\r\nx=1\r\ny=2\r\n");
+        QTest::newRow("last line without a line break") << QByteArray("[A]\nx=1") << "A"
+                                                        << "y"
+                                                        << "2" << QByteArray("[A]\nx=1\ny=2\n");
+        QTest::newRow("UTF-16 stays UTF-16")
+            << Utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+            << "PassWord"
+            << "密码" << Utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\nPassWord=密码\r\n"));
+        QTest::newRow("GBK stays GBK") << Gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+                                       << "UserName"
+                                       << "李四" << Gbk(QStringLiteral("[UserConfig]\r\nUserName=李四\r\n"));
+        QTest::newRow("GBK file given a character GBK lacks turns UTF-8")
+            << Gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+            << "UserName"
+            << "李😀" << QStringLiteral("[UserConfig]\r\nUserName=李😀\r\n").toUtf8();
+    }
+
+    void WritesFile()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            WriteAll(ConfigPath(), before);
+        QVERIFY(WriteConfigString(section, key, value));
+        QCOMPARE(ReadAll(ConfigPath()), after);
+        QCOMPARE(ReadConfigString(section, key, QStringLiteral("default")), value);
+    }
+
+    void TypedValuesRoundTrip()
+    {
+        QVERIFY(WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 12));
+        QVERIFY(WriteConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), true));
+        QVERIFY(WriteConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), false));
+        QCOMPARE(ReadAll(ConfigPath()), QByteArray("[UserConfig]\nIntervalPeriodIndex=12\nAutoLogin=1\nAutoRun=0\n"));
+        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2), 12);
+        QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), false), true);
+        QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), true), false);
+    }
+
+    void HandEditSeenAtOnce()
+    {
+        QVERIFY(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QStringLiteral("a")));
+        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"a");
+        WriteAll(ConfigPath(), "[UserConfig]\nUserName=b\n");
+        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"b");
+    }
+
+    void FailedWriteLeavesFileAlone_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("read-only file") << "file"
+                                        << "new";
+        QTest::newRow("read-only folder") << "folder"
+                                          << "new";
+        QTest::newRow("read-only folder, no file yet") << "empty folder"
+                                                       << "new";
+        QTest::newRow("value with a line break") << ""
+                                                 << "new\n[Evil]";
+    }
+
+    void FailedWriteLeavesFileAlone()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, value);
+        const QByteArray before("[UserConfig]\r\nUserName=old\r\n");
+        if (what != u"empty folder")
+            WriteAll(ConfigPath(), before);
+        if (what == u"file")
+            QVERIFY(QFile::setPermissions(ConfigPath(), ReadOnly));
+        if (what.contains(u"folder"))
+            QVERIFY(QFile::setPermissions(FDir->path(), ReadOnlyFolder));
+
+        QCOMPARE(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), value), false);
+        const bool noFile = what == u"empty folder";
+        if (noFile)
+            QVERIFY(!QFile::exists(ConfigPath()));
+        else
+            QCOMPARE(ReadAll(ConfigPath()), before);
+        // No half-written copy is left behind either.
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+                 noFile ? QStringList() : QStringList{QStringLiteral("Config.ini")});
+        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()),
+                 noFile ? QString() : QStringLiteral("old"));
+    }
+};
+
+QTEST_MAIN(TTestSettings)
+#include "test_settings.moc"

@@ -1,0 +1,171 @@
+// Start with the desktop session, the regional format store, and starting programs.
+
+#include "platform/winapi/Regional.h"
+#include "platform/winapi/Shell.h"
+#include "shell/uPublicFunction.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace
+{
+
+// Counts the locale-change events a window receives.
+class TLocaleWatcher : public QWidget
+{
+  public:
+    int Changes = 0;
+
+  protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LocaleChange)
+            ++Changes;
+        QWidget::changeEvent(event);
+    }
+};
+
+} // namespace
+
+class TTestSystem : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FConfigHome;
+    QString EntryPath() const { return FConfigHome->filePath(QStringLiteral("autostart/VantrelTool.desktop")); }
+
+  private slots:
+    void init()
+    {
+        FConfigHome = std::make_unique<QTemporaryDir>();
+        QVERIFY(FConfigHome->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome->path()));
+    }
+
+    void cleanup() { FConfigHome.reset(); }
+
+    void AutoRunEntryFollowsTheChoice()
+    {
+        SetAutoRun(false); // never written: nothing happens, nothing is reported
+        QVERIFY(!QFile::exists(EntryPath()));
+
+        SetAutoRun(true);
+        QFile entry(EntryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        const QString program = QCoreApplication::applicationFilePath();
+        QVERIFY(QFileInfo(program).isAbsolute());
+        QVERIFY2(text.contains(QStringLiteral("\nExec=\"") + program + u'"'), qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+
+        SetAutoRun(true); // again: still one entry
+        QVERIFY(QFile::exists(EntryPath()));
+        SetAutoRun(false);
+        QVERIFY(!QFile::exists(EntryPath()));
+    }
+
+    void AutoRunFailureIsSilent()
+    {
+        // A file where the folder should be: the entry cannot be written, and nobody hears of it.
+        QFile blocker(FConfigHome->filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SetAutoRun(true);
+        SetAutoRun(false);
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+
+    void RegionalValueReadBack_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("short date") << int(LOCALE_SSHORTDATE) << "yyyy-MM-dd";
+        QTest::newRow("long date") << int(LOCALE_SLONGDATE) << "yyyy'年'M'月'd'日'";
+        QTest::newRow("time") << int(LOCALE_STIMEFORMAT) << "HH:mm:ss";
+    }
+
+    void RegionalValueReadBack()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, value);
+        const auto localeItem = static_cast<TLocaleItem>(item);
+        QVERIFY(!GetLocaleInfoW(localeItem).isEmpty()); // the system's format until one is set
+        QVERIFY(SetLocaleInfoW(localeItem, value));
+        QCOMPARE(GetLocaleInfoW(localeItem), value);
+        QVERIFY(QFile::exists(FConfigHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
+    }
+
+    void ProgramFormatsParseDates()
+    {
+        QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")));
+        const QDateTime parsed = StrToDateTime(QStringLiteral("1970-01-01 08:00:00"));
+        QCOMPARE(parsed, QDateTime(QDate(1970, 1, 1), QTime(8, 0)));
+        QCOMPARE(DateTimeToStr(parsed), QStringLiteral("1970-01-01 08:00:00"));
+        QVERIFY(!StrToDateTime(QStringLiteral("01/01/1970 08:00")).isValid());
+    }
+
+    void WindowsPictureOfQtFormat_data()
+    {
+        QTest::addColumn<QString>("qtFormat");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("24-hour clock") << "h:mm:ss"
+                                       << "H:mm:ss";
+        QTest::newRow("24-hour, two digits") << "HH:mm:ss"
+                                             << "HH:mm:ss";
+        QTest::newRow("12-hour clock") << "h:mm:ss AP"
+                                       << "h:mm:ss tt";
+        QTest::newRow("time zone dropped") << "HH:mm:ss t"
+                                           << "HH:mm:ss";
+        QTest::newRow("quoted text kept") << "yyyy'年'M'月'd'日'"
+                                          << "yyyy'年'M'月'd'日'";
+        QTest::newRow("quoted letters kept") << "d 'de' MMMM 'de' yyyy"
+                                             << "d 'de' MMMM 'de' yyyy";
+    }
+
+    void WindowsPictureOfQtFormat()
+    {
+        QFETCH(QString, qtFormat);
+        QFETCH(QString, picture);
+        QCOMPARE(::WindowsPictureOfQtFormat(qtFormat), picture);
+    }
+
+    void BroadcastReachesWindows()
+    {
+        TLocaleWatcher window;
+        window.show();
+        BroadcastSettingChange();
+        QTRY_VERIFY(window.Changes >= 1);
+    }
+
+    void ShellExecuteStartsProgram()
+    {
+        const QString marker = FConfigHome->filePath(QStringLiteral("started"));
+        QVERIFY(ShellExecuteW(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
+        QTRY_VERIFY(QFile::exists(marker) && QFile::exists(marker + u'2'));
+        QVERIFY(!ShellExecuteW(FConfigHome->filePath(QStringLiteral("missing")), QString()));
+    }
+
+    void MarkExecutableLetsProgramRun()
+    {
+        const QString path = FConfigHome->filePath(QStringLiteral("VantrelToolUpdate"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QVERIFY(!QFileInfo(path).isExecutable());
+        QVERIFY(MarkExecutable(path));
+        QVERIFY(QFileInfo(path).isExecutable());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ExeOwner);
+    }
+};
+
+QTEST_MAIN(TTestSystem)
+#include "test_system.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/vcl/Dialogs.h"
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
+// when not set already) until it goes; the earlier values come back then. Use one per test function, so no
+// test sees another's replies or requests.
+class TSimSession
+{
+  public:
+    explicit TSimSession(bool useWrongCertificate = false);
+    ~TSimSession();
+    TSimSession(const TSimSession &) = delete;
+    TSimSession &operator=(const TSimSession &) = delete;
+
+    bool Started() const { return FStarted; }
+    TPlatformSim &Sim() { return FSim; }
+    TPlatformSim *operator->() { return &FSim; }
+    QString Url(const QString &path) const; // BaseUrl() + "/" + path
+
+  private:
+    TPlatformSim FSim;
+    bool FStarted = false;
+    QByteArray FOldPlatformUrl;
+    QByteArray FOldCaFile;
+    bool FHadPlatformUrl = false;
+    bool FHadCaFile = false;
+};
+
+// Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute).
+class TShortHttpTimeouts
+{
+  public:
+    explicit TShortHttpTimeouts(int seconds = 2);
+    ~TShortHttpTimeouts();
+};
+
+// Answers every message box instead of the user and records what was shown, while it lives.
+class TMessageBoxRecorder
+{
+  public:
+    explicit TMessageBoxRecorder(int answer = IDOK);
+    ~TMessageBoxRecorder();
+
+    void SetAnswer(int answer) { FAnswer = answer; }
+    const QList<TMessageBoxCall> &Calls() const { return FCalls; }
+    QStringList Texts() const;
+    void Clear() { FCalls.clear(); }
+
+  private:
+    QList<TMessageBoxCall> FCalls;
+    int FAnswer;
+};
+
+// A port on 127.0.0.1 where nothing listens (taken free and closed again).
+quint16 ClosedLocalPort();

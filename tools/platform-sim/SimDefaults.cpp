@@ -1,0 +1,70 @@
+#include "tools/platform-sim/SimDefaults.h"
+
+#include <QDir>
+#include <QFile>
+
+bool TSimFiles::Find(const QString &name, QByteArray &content) const
+{
+    std::lock_guard guard(Lock);
+    if (const auto found = Named.constFind(name); found != Named.constEnd()) {
+        content = found.value();
+        return true;
+    }
+    // Only plain names inside the folder are served.
+    if (Folder.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.'))
+        return false;
+    QFile file(QDir(Folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    content = file.readAll();
+    return true;
+}
+
+TSimReply JsonReply(const QByteArray &json, int status)
+{
+    TSimReply reply;
+    reply.Status = status;
+    reply.Body = json;
+    return reply;
+}
+
+TSimReply HtmlReply(const QString &html, int status)
+{
+    TSimReply reply;
+    reply.Status = status;
+    reply.Body = html.toUtf8();
+    reply.ContentType = "text/html;charset=UTF-8";
+    return reply;
+}
+
+void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files)
+{
+    // Any user name and password sign in to a certified demo shop.
+    defaults.Exact.insert(QStringLiteral("uploadtool/cust/loginSubmit"), [](const TSimRequest &) {
+        return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":{"custno":"C0001",)"
+                                        R"("custname":"演示汽配商行","shopno":"S0001","applyshopstate":"2"}})")
+                             .toUtf8());
+    });
+    // No version is published, so neither program offers an update.
+    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [](const TSimRequest &) {
+        return JsonReply(R"({"success":true,"msg":"","data":{"result":"0","version":""}})");
+    });
+    defaults.Prefixes.append({QStringLiteral("updateserver/ToolUpdateFile/"), [files](const TSimRequest &request) {
+                                  QByteArray content;
+                                  const QString name = request.Path.mid(request.Path.lastIndexOf(u'/') + 1);
+                                  if (!files->Find(name, content))
+                                      return HtmlReply(QStringLiteral("<html><body>404</body></html>"), 404);
+                                  TSimReply reply;
+                                  reply.Body = content;
+                                  reply.ContentType = "application/octet-stream";
+                                  return reply;
+                              }});
+}
+
+TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
+{
+    TSimDefaults defaults;
+    AddDefaultApiReplies(defaults, files);
+    AddDefaultPages(defaults);
+    return defaults;
+}

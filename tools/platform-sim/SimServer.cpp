@@ -1,0 +1,162 @@
+#include "tools/platform-sim/SimServer.h"
+
+#include <QSslServer>
+#include <QSslSocket>
+#include <QUrl>
+
+#include <zlib.h>
+
+namespace
+{
+
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+bool HasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QByteArray GzipBytes(const QByteArray &bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive)
+{
+    QByteArray body = reply.Body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!reply.ContentType.isEmpty())
+        headers.append({QByteArray("Content-Type"), reply.ContentType});
+    if (reply.Gzip) {
+        body = GzipBytes(body);
+        if (!HasHeader(reply.Headers, "Content-Encoding"))
+            headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+    }
+    headers += reply.Headers;
+    headers.append({QByteArray("Content-Length"), QByteArray::number(body.size())});
+    headers.append({QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close")});
+
+    QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
+    for (const auto &[name, value] : headers)
+        wire += name + ": " + value + "\r\n";
+    return wire + "\r\n" + body;
+}
+
+TSimServer::TSimServer(const QSslConfiguration &tls, TDispatch dispatch)
+    : FServer(new QSslServer(this)), FDispatch(std::move(dispatch))
+{
+    FServer->setSslConfiguration(tls);
+    connect(FServer, &QSslServer::pendingConnectionAvailable, this, &TSimServer::Accept);
+}
+
+TSimServer::~TSimServer()
+{
+    // The connections go first, while the table they remove themselves from still exists.
+    const QList<QSslSocket *> sockets = FConnections.keys();
+    qDeleteAll(sockets);
+}
+
+bool TSimServer::Listen(quint16 port)
+{
+    return FServer->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 TSimServer::Port() const
+{
+    return FServer->serverPort();
+}
+
+void TSimServer::Accept()
+{
+    while (FServer->hasPendingConnections()) {
+        auto *socket = qobject_cast<QSslSocket *>(FServer->nextPendingConnection());
+        if (!socket)
+            continue;
+        socket->setParent(this);
+        FConnections.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] { FConnections.remove(socket); });
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            ReadFrom(socket);
+    }
+}
+
+void TSimServer::ReadFrom(QSslSocket *socket)
+{
+    const auto found = FConnections.find(socket);
+    if (found == FConnections.end())
+        return;
+    TConnection *connection = &found.value();
+    connection->Buffer += socket->readAll();
+    while (!connection->Hanging) {
+        const qsizetype headEnd = connection->Buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = connection->Buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        TSimRequest request;
+        request.Method = requestLine.value(0);
+        const QByteArray target = requestLine.value(1);
+        const qsizetype question = target.indexOf('?');
+        const QByteArray path = question < 0 ? target : target.left(question);
+        request.Path = QUrl::fromPercentEncoding(path.startsWith('/') ? path.mid(1) : path);
+        request.Query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        const qsizetype length = request.Header("Content-Length").toLongLong();
+        if (connection->Buffer.size() < headEnd + 4 + length)
+            return; // the body has not arrived whole yet
+        request.Body = connection->Buffer.mid(headEnd + 4, length);
+        connection->Buffer.remove(0, headEnd + 4 + length);
+        Answer(socket, request);
+    }
+}
+
+void TSimServer::Answer(QSslSocket *socket, const TSimRequest &request)
+{
+    const TSimReply reply = FDispatch(request);
+    if (reply.Hang) {
+        // Keep the connection open and never answer; the client's own time-out has to end the request.
+        FConnections[socket].Hanging = true;
+        return;
+    }
+    const bool keepAlive = request.Header("Connection").compare("close", Qt::CaseInsensitive) != 0;
+    socket->write(EncodeSimReply(reply, keepAlive));
+    if (!keepAlive)
+        socket->disconnectFromHost();
+}
