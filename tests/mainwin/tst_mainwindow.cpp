@@ -3,13 +3,13 @@
 #include "shell/uMainPage.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/OrderChannel.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSystemTrayIcon>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -22,8 +22,7 @@ class TMainWindowTest : public QObject {
 
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
-    QList<TMessageBoxCall> FBoxes;
-    int FAnswer = IDNO;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
@@ -46,23 +45,20 @@ private slots:
         GlobalCustNo = QStringLiteral("C1");
         GlobalCustName = QStringLiteral("青槐汽配");
         GlobalUserName = QStringLiteral("dealer");
-        SetMessageBoxHook([this](const TMessageBoxCall &call) {
-            FBoxes.append(call);
-            return FAnswer;
-        });
+        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
 
     void cleanupTestCase()
     {
         FinalizePublicFunctionUnit();
-        SetMessageBoxHook({});
+        FRecorder.reset();
     }
 
     void init()
     {
         QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
-        FBoxes.clear();
-        FAnswer = IDNO;
+        FRecorder->Clear();
+        FRecorder->SetAnswer(IDNO);
         FChannel.ClearReceived();
     }
 
@@ -103,7 +99,7 @@ private slots:
         else
             window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
         QCOMPARE(MainFormHandle.data(), window);
     }
@@ -125,10 +121,10 @@ private slots:
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
             QVERIFY(!window->close());
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes.first().Text, QStringLiteral("您确定要退出系统吗？"));
-        QCOMPARE(FBoxes.first().Caption, QStringLiteral("提示"));
-        QCOMPARE(FBoxes.first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
         QTest::qWait(20);
         QVERIFY(window->isVisible());
         QVERIFY(!quitRequested);
@@ -137,7 +133,7 @@ private slots:
     void closeRequestAnsweredYesClosesTheWindow()
     {
         TFrmVantrelTool *window = ShownWindow();
-        FAnswer = IDYES;
+        FRecorder->SetAnswer(IDYES);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
     }
@@ -187,11 +183,11 @@ private slots:
             thread->Start();
             GlobalTimerThread = thread;
         }
-        FAnswer = answer;
+        FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes.first().Text, QStringLiteral("您确定要停止自动发布吗?"));
-        QCOMPARE(FBoxes.first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
         const bool yes = answer == IDYES;
         QCOMPARE(Indicator()->isVisible(), !yes);
         QCOMPARE(GlobalTimerThread, yes ? nullptr : thread);
@@ -211,7 +207,7 @@ private slots:
         FWindow.reset();
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!PageList);
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain_data()
@@ -247,7 +243,7 @@ private slots:
         QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
         QCOMPARE(PageList->first()->Page_Caption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void homePageIsNeverClosedByThePageBook()
@@ -266,22 +262,19 @@ private slots:
 
     void refusedChannelIsReportedOncePerShowing()
     {
-        QTcpServer probe; // a port that was free a moment ago: nothing listens there now
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = ClosedLocalPort();
         WebSocketClient->close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         TFrmVantrelTool *window = ShownWindow();
-        QTRY_COMPARE(FBoxes.size(), 1);
+        QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QVERIFY(window->isVisible());
         QVERIFY(FrmMainPage);
         window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
-        QTRY_COMPARE(FBoxes.size(), 2);
+        QTRY_COMPARE(FRecorder->Calls().size(), 2);
         QTest::qWait(200);
-        QCOMPARE(FBoxes.size(), 2);
-        QCOMPARE(FBoxes.last().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FRecorder->Calls().size(), 2);
+        QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
     }
 };

@@ -2,11 +2,11 @@
 #include "platform/vcl/Thread.h"
 #include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/OrderChannel.h"
 
 #include <QApplication>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTest>
@@ -18,7 +18,7 @@ class TNoticeChannelTest : public QObject {
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     QStringList FAlerts;          // sound file of each announcement
-    QList<TMessageBoxCall> FBoxes;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
 
     void ConnectAndWaitForHello()
     {
@@ -37,23 +37,20 @@ private slots:
         InitPublicFunctionUnit();
         GlobalCustNo = QStringLiteral("C10086");
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
-        SetMessageBoxHook([this](const TMessageBoxCall &call) {
-            FBoxes.append(call);
-            return IDOK;
-        });
+        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
 
     void cleanupTestCase()
     {
         FinalizePublicFunctionUnit();
         SetOrderAlertHook({});
-        SetMessageBoxHook({});
+        FRecorder.reset();
     }
 
     void init()
     {
         FAlerts.clear();
-        FBoxes.clear();
+        FRecorder->Clear();
     }
 
     void addressIsThePlatformsHostOnTheNoticePort()
@@ -98,7 +95,7 @@ private slots:
             const qint64 now = NoticeUserId(QDateTime::currentDateTime()).toLongLong();
             QVERIFY(qAbs(now - match.captured(1).toLongLong()) < 60000);
         }
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void helloKeepsAnOddCustomerNumberInsideItsString()
@@ -132,7 +129,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(FAlerts.size(), announced ? 2 : 1);
         QCOMPARE(FAlerts.first(), QDir(FProgramFolder.path()).filePath(QStringLiteral("NewOrderTip.wav")));
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
@@ -151,25 +148,22 @@ private slots:
         SetOrderAlertHook({});
         OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"));
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void refusedConnectionIsReportedOncePerCall()
     {
         WebSocketClient->close();
         QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
-        QTcpServer probe; // a port that was free a moment ago: nothing listens there now
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = ClosedLocalPort();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
             ConnectNoticeWebSocket();
-            QTRY_COMPARE(FBoxes.size(), call);
+            QTRY_COMPARE(FRecorder->Calls().size(), call);
             QTest::qWait(200);
-            QCOMPARE(FBoxes.size(), call);
-            QCOMPARE(FBoxes.last().Flags, unsigned(MB_OK | MB_ICONERROR));
-            QCOMPARE(FBoxes.last().Caption, QApplication::applicationName());
+            QCOMPARE(FRecorder->Calls().size(), call);
+            QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
+            QCOMPARE(FRecorder->Calls().last().Caption, QApplication::applicationName());
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
     }
