@@ -1,6 +1,7 @@
 #include "publishing/uFieldConfig.h"
 
 #include "platform/vcl/Abort.h"
+#include "publishing/ErpProfiles.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
@@ -285,7 +286,7 @@ void TFrmFieldConfig::FormShow()
 void TFrmFieldConfig::rzBmpBtnOkClick()
 {
     RunHandler([this] {
-        const QString section = SoftTypeSection(SoftType());
+        const QString section = ErpSettingsSection(SoftType());
         if (section.isEmpty()) {
             MessageBox(this,
                        QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),

@@ -1,5 +1,6 @@
 #include "publishing/uPublicStruct.h"
 
+#include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 
 int FieldTargetIndex(QStringView name)
@@ -10,23 +11,12 @@ int FieldTargetIndex(QStringView name)
     return -1;
 }
 
-QString SoftTypeSection(const QString &softType)
-{
-    if (softType == u"0")
-        return QStringLiteral("MSSQL_Pool_Local_Wexel");
-    if (softType == u"1")
-        return QStringLiteral("MSSQL_Pool_Local_Bossed");
-    if (softType == u"2")
-        return QStringLiteral("MSSQL_Pool_Local_SiHui");
-    return {};
-}
-
 TFieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault)
 {
     TFieldConfig config;
     config.SoftType = softType;
     config.SoftVersion = softVersion;
-    const QString section = SoftTypeSection(softType);
+    const QString section = ErpSettingsSection(softType);
     for (int i = 0; i < int(FieldTargets.size()); ++i)
         FieldValue(config, i) =
             ReadConfigString(section, FieldTargets[i].SettingsKey.toString(), i == 0 ? partNoDefault : QString());

@@ -94,8 +94,6 @@ inline const QString &FieldValue(const TFieldConfig &config, int i)
     return config.*FieldTargets[i].Value;
 }
 
-// The Config.ini section of a source kind ("0", "1", "2"); empty for any other text.
-QString SoftTypeSection(const QString &softType);
 
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
 // with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.

@@ -1,4 +1,5 @@
 #include "platform/vcl/Dialogs.h"
+#include "publishing/ErpProfiles.h"
 #include "publishing/uFieldConfig.h"
 #include "shell/uPublicFunction.h"
 
@@ -55,7 +56,7 @@ class TestFieldConfig : public QObject
     static void Store(const QString &softType, const TKeyValues &values)
     {
         for (auto it = values.begin(); it != values.end(); ++it)
-            QVERIFY(WriteConfigString(SoftTypeSection(softType), it.key(), it.value()));
+            QVERIFY(WriteConfigString(ErpSettingsSection(softType), it.key(), it.value()));
     }
 
     // Edits like "rzCmbPartName=PEIJ_MC" (typed text) or "rzCmbPartName#0" (picked item).
@@ -255,7 +256,7 @@ class TestFieldConfig : public QObject
 
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(FBoxes.isEmpty());
-        const QString section = SoftTypeSection(softType);
+        const QString section = ErpSettingsSection(softType);
         TFieldConfig expected;
         expected.SoftType = softType;
         for (int i = 0; i < int(FieldTargets.size()); ++i) {
@@ -267,8 +268,8 @@ class TestFieldConfig : public QObject
         QCOMPARE(ReadFieldConfig(softType, QString(), u"<absent>"_s), expected);
         // Only the source's own section is written.
         for (const QString &other : {u"0"_s, u"1"_s, u"2"_s})
-            if (SoftTypeSection(other) != section)
-                QCOMPARE(ReadConfigString(SoftTypeSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
+            if (ErpSettingsSection(other) != section)
+                QCOMPARE(ReadConfigString(ErpSettingsSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
                          u"<absent>"_s);
     }
 

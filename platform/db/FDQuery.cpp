@@ -1,0 +1,419 @@
+#include "platform/db/FDQuery.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/vcl/Abort.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace
+{
+
+TFieldType TypeOf(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::Bool: return TFieldType::ftInteger;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TFieldType::ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float: return TFieldType::ftFloat;
+    default: return TFieldType::ftString;
+    }
+}
+
+bool IsFloating(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+QString SqlErrorText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Database error") : text;
+}
+
+} // namespace
+
+// ---- TFDField ----
+
+TFDField::TFDField(TFDQuery *dataSet, int index, const QString &name, TFieldType type, int size)
+    : FDataSet(dataSet), FIndex(index), FName(name), FType(type), FSize(size)
+{
+}
+
+QVariant TFDField::Converted(const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (FType) {
+    case TFieldType::ftString: {
+        QString text = IsFloating(value) ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+        if (FSize > 0 && text.size() > FSize)
+            text.truncate(FSize);
+        return text;
+    }
+    case TFieldType::ftInteger: return value.toInt();
+    case TFieldType::ftLargeint: return value.toLongLong();
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD: return value.toDouble();
+    }
+    return value;
+}
+
+QVariant TFDField::Value() const
+{
+    return FDataSet->CurrentValue(FIndex);
+}
+
+bool TFDField::IsNull() const
+{
+    const QVariant value = Value();
+    return !value.isValid() || value.isNull();
+}
+
+QString TFDField::AsString() const
+{
+    const QVariant value = Value();
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (IsFloating(value))
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+int TFDField::AsInteger() const
+{
+    const QVariant value = Value();
+    return value.typeId() == QMetaType::QString ? value.toString().trimmed().toInt() : value.toInt();
+}
+
+qint64 TFDField::AsLargeInt() const
+{
+    const QVariant value = Value();
+    return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
+}
+
+double TFDField::AsFloat() const
+{
+    const QVariant value = Value();
+    return value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
+}
+
+void TFDField::SetValue(const QVariant &value)
+{
+    FDataSet->SetCurrentValue(FIndex, FDataSet->FPersistentFields ? Converted(value) : value);
+}
+
+// ---- TFDQuery ----
+
+TFDQuery::TFDQuery(QObject *owner, TFDConnection *connection) : QObject(owner)
+{
+    SetConnection(connection);
+}
+
+TFDQuery::~TFDQuery() = default;
+
+void TFDQuery::SetConnection(TFDConnection *connection)
+{
+    if (FConnection)
+        disconnect(FConnection, nullptr, this, nullptr);
+    FConnection = connection;
+    if (FConnection)
+        connect(FConnection, &TFDConnection::Closing, this, &TFDQuery::Close);
+}
+
+TFDField &TFDQuery::DefineField(const QString &name, TFieldType type, int size)
+{
+    if (!FPersistentFields)
+        FFields.clear();
+    FPersistentFields = true;
+    FFields.push_back(std::unique_ptr<TFDField>(new TFDField(this, int(FFields.size()), name, type, size)));
+    return *FFields.back();
+}
+
+void TFDQuery::Open(const QString &sql)
+{
+    SQL = QStringList{sql};
+    Open();
+}
+
+void TFDQuery::Open()
+{
+    Close();
+    if (!FConnection)
+        throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
+    if (!FConnection->Connected())
+        FConnection->Open();
+
+    QSqlQuery query(FConnection->Database());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query.exec(SQLText()))
+        throw Exception(SqlErrorText(query.lastError()));
+    if (!query.isSelect())
+        throw Exception(objectName() + QStringLiteral(": the command returned no result set"));
+
+    const QSqlRecord record = query.record();
+    QVector<int> columnOf;
+    if (FPersistentFields) {
+        for (const auto &field : FFields) {
+            const int column = record.indexOf(field->FieldName());
+            if (column < 0)
+                throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), field->FieldName()));
+            columnOf << column;
+        }
+    } else {
+        for (int i = 0; i < record.count(); ++i) {
+            FFields.push_back(std::unique_ptr<TFDField>(
+                new TFDField(this, i, record.fieldName(i), TypeOf(record.field(i).metaType()), 0)));
+            columnOf << i;
+        }
+    }
+
+    while (query.next()) {
+        QVector<QVariant> row(int(FFields.size()));
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant value = query.value(columnOf.at(i));
+            row[i] = FPersistentFields ? FFields[i]->Converted(value) : value;
+        }
+        FRows << row;
+    }
+    FState = dsBrowse;
+    FCurrent = FRows.isEmpty() ? -1 : 0;
+    FBof = true;
+    FEof = FRows.isEmpty();
+    NotifyDataSet();
+}
+
+int TFDQuery::ExecSQL()
+{
+    if (!FConnection)
+        throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
+    if (!FConnection->Connected())
+        FConnection->Open();
+    QSqlQuery query(FConnection->Database());
+    if (!query.exec(SQLText()))
+        throw Exception(SqlErrorText(query.lastError()));
+    return query.numRowsAffected();
+}
+
+void TFDQuery::ExecSQL(const QString &sql)
+{
+    SQL = QStringList{sql};
+    ExecSQL();
+}
+
+void TFDQuery::Close()
+{
+    if (FState == dsInactive)
+        return;
+    FState = dsInactive;
+    FRows.clear();
+    FSavedRow.clear();
+    FCurrent = -1;
+    FEof = FBof = true;
+    if (!FPersistentFields)
+        FFields.clear();
+    NotifyDataSet();
+}
+
+void TFDQuery::RequireActive() const
+{
+    if (FState == dsInactive)
+        throw Exception(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
+void TFDQuery::RequireBrowse()
+{
+    RequireActive();
+    if (FState == dsEdit || FState == dsInsert)
+        Post();
+}
+
+void TFDQuery::MoveTo(int row)
+{
+    RequireBrowse();
+    if (FRows.isEmpty())
+        return;
+    const int target = qBound(0, row, int(FRows.size()) - 1);
+    if (target != FCurrent) {
+        FCurrent = target;
+        if (!ControlsDisabled())
+            emit CurrentChanged(FCurrent);
+    }
+}
+
+void TFDQuery::First()
+{
+    MoveTo(0);
+    FBof = true;
+    FEof = FRows.isEmpty();
+}
+
+void TFDQuery::Last()
+{
+    MoveTo(int(FRows.size()) - 1);
+    FEof = true;
+    FBof = FRows.isEmpty();
+}
+
+void TFDQuery::Next()
+{
+    RequireBrowse();
+    if (FCurrent + 1 < FRows.size()) {
+        MoveTo(FCurrent + 1);
+        FBof = false;
+    } else {
+        FEof = true;
+    }
+}
+
+void TFDQuery::Prior()
+{
+    RequireBrowse();
+    if (FCurrent > 0) {
+        MoveTo(FCurrent - 1);
+        FEof = false;
+    } else {
+        FBof = true;
+    }
+}
+
+void TFDQuery::SetRecNo(int recNo)
+{
+    MoveTo(recNo - 1);
+    FBof = FEof = FRows.isEmpty();
+}
+
+TFDField *TFDQuery::FindField(const QString &name) const
+{
+    for (const auto &field : FFields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    return nullptr;
+}
+
+TFDField &TFDQuery::FieldByName(const QString &name) const
+{
+    if (TFDField *field = FindField(name))
+        return *field;
+    throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+}
+
+QVariant TFDQuery::ValueAt(int row, int field) const
+{
+    if (row < 0 || row >= FRows.size() || field < 0 || field >= FRows.at(row).size())
+        return {};
+    return FRows.at(row).at(field);
+}
+
+QVariant TFDQuery::CurrentValue(int field) const
+{
+    return FCurrent < 0 ? QVariant() : ValueAt(FCurrent, field);
+}
+
+void TFDQuery::SetCurrentValue(int field, const QVariant &value)
+{
+    if (FState != dsEdit && FState != dsInsert)
+        throw Exception(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    FRows[FCurrent][field] = value;
+}
+
+void TFDQuery::Edit()
+{
+    RequireActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    if (FRows.isEmpty()) {
+        Append();
+        return;
+    }
+    FSavedRow = FRows.at(FCurrent);
+    FState = dsEdit;
+}
+
+void TFDQuery::Append()
+{
+    RequireBrowse();
+    FRows << QVector<QVariant>(int(FFields.size()));
+    FCurrent = int(FRows.size()) - 1;
+    FState = dsInsert;
+    FBof = FEof = false;
+    NotifyDataSet();
+}
+
+void TFDQuery::InsertCurrent()
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const auto &field : FFields) {
+        if (!field->InUpdate)
+            continue;
+        names << field->FieldName();
+        marks << QStringLiteral("?");
+        values << field->Value();
+    }
+    QSqlQuery query(FConnection->Database());
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+        throw Exception(SqlErrorText(query.lastError()));
+    for (const QVariant &value : std::as_const(values))
+        query.addBindValue(value);
+    if (!query.exec())
+        throw Exception(SqlErrorText(query.lastError()));
+}
+
+void TFDQuery::Post()
+{
+    RequireActive();
+    if (FState == dsBrowse)
+        return;
+    for (const auto &field : FFields)
+        if (field->Required && field->IsNull())
+            throw Exception(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
+    if (FState == dsInsert && !UpdateTableName.isEmpty()) {
+        if (!FConnection || !FConnection->Connected())
+            throw Exception(objectName() + QStringLiteral(": Connection is not open"));
+        InsertCurrent();
+    }
+    FState = dsBrowse;
+    FSavedRow.clear();
+    if (!ControlsDisabled())
+        emit RecordChanged(FCurrent);
+}
+
+void TFDQuery::Cancel()
+{
+    if (FState == dsInsert) {
+        FRows.removeAt(FCurrent);
+        FCurrent = int(FRows.size()) - 1;
+        FState = dsBrowse;
+        FEof = FBof = FRows.isEmpty();
+        NotifyDataSet();
+    } else if (FState == dsEdit) {
+        FRows[FCurrent] = FSavedRow;
+        FSavedRow.clear();
+        FState = dsBrowse;
+        if (!ControlsDisabled())
+            emit RecordChanged(FCurrent);
+    }
+}
+
+void TFDQuery::EnableControls()
+{
+    if (FDisableCount > 0 && --FDisableCount == 0)
+        emit DataSetChanged();
+}
+
+void TFDQuery::NotifyDataSet()
+{
+    if (!ControlsDisabled())
+        emit DataSetChanged();
+}

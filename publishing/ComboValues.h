@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+
+// Combo boxes that stand for a choice of codes keep two parallel lists: the items shown and the values
+// stored (the value rides on each item as its user data). Forms read the value at the selected index and
+// select an item by its value, without regard to case; settings, SQL and requests only ever see the value.
+// Filling and selecting from code never counts as a change by the dealer: these helpers block the combo's
+// signals while they work.
+
+void ComboClearItems(QComboBox *combo);
+void ComboAddItem(QComboBox *combo, const QString &text, const QString &value);
+
+// Index of the first item whose value equals value without regard to case; -1 when none does.
+int ComboIndexOfValue(const QComboBox *combo, const QString &value);
+// Selects the item of that value; no item is selected when the value is not in the list.
+void ComboSelectValue(QComboBox *combo, const QString &value);
+void ComboSelectIndex(QComboBox *combo, int index);
+
+// The value at the selected index. Raises Exception when nothing is selected, like reading past the end of
+// the value list would.
+QString ComboValue(const QComboBox *combo);
+
+QStringList ComboItems(const QComboBox *combo);
+QStringList ComboValues(const QComboBox *combo);

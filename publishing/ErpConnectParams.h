@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Authentication choices of the ERP connection, as stored under "VerifyType".
+enum TErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
+
+// Connection parameters of an ERP database, built anew for each connect. Values are trimmed here.
+// Authentication index 0 gives the Windows form ("OSAuthent=Yes"); any other index the SQL Server form.
+QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+                             const QString &password);
+
+// The first input that keeps the connection data from being tried, in the order the dealer is told.
+enum class TConnectParamsFault { None, Server, Database, User };
+struct TConnectParamsCheck {
+    TConnectParamsFault Fault = TConnectParamsFault::None;
+    QString Message; // empty when the data may be tried
+};
+// Given the untrimmed texts; the user is required with SQL Server authentication (index exactly 1) only,
+// and an empty password is accepted.
+TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
+                                           const QString &user);

@@ -1,0 +1,59 @@
+#include "publishing/SearchGridLayout.h"
+
+namespace
+{
+struct TMappedColumn {
+    QString TFieldConfig::*Target;
+    const char *FieldName;
+    int Width;
+    const char *Title;
+};
+
+// Grid order, which differs from the record order of the mapping (make comes before specification).
+const TMappedColumn MappedColumns[] = {
+    {&TFieldConfig::FieldConfigValuePartNo, "PartNo", 150, "配件编码"},
+    {&TFieldConfig::FieldConfigValuePartName, "PartName", 200, "配件名称"},
+    {&TFieldConfig::FieldConfigValuePartNum, "PartNum", 150, "零件号"},
+    {&TFieldConfig::FieldConfigValuePartUniversalNum, "PartUniversalNum", 200, "通用件号"},
+    {&TFieldConfig::FieldConfigValueOENo, "OENo", 100, "OE号"},
+    {&TFieldConfig::FieldConfigValuePartModel, "ModeName", 200, "配件车型"},
+    {&TFieldConfig::FieldConfigValuePartUniversalMode, "PartUniversalMode", 200, "通用车型"},
+    {&TFieldConfig::FieldConfigValueBrand, "Brand", 100, "配件品牌"},
+    {&TFieldConfig::FieldConfigValueArea, "Area", 100, "配件产地"},
+    {&TFieldConfig::FieldConfigValueMake, "Make", 100, "品质"},
+    {&TFieldConfig::FieldConfigValuePartSpec, "PartSpec", 100, "配件规格"},
+    {&TFieldConfig::FieldConfigValueStandard, "Standard", 100, "配件标准"},
+    {&TFieldConfig::FieldConfigValueUnit, "Unit", 100, "销售单位"},
+    {&TFieldConfig::FieldConfigValueStockAmount, "StockAmount", 100, "库存"},
+    {&TFieldConfig::FieldConfigValueSalePrice1, "SalePrice1", 100, "价格1"},
+    {&TFieldConfig::FieldConfigValueSalePrice2, "SalePrice2", 100, "价格2"},
+    {&TFieldConfig::FieldConfigValueSalePrice3, "SalePrice3", 100, "价格3"},
+    {&TFieldConfig::FieldConfigValueSalePrice4, "SalePrice4", 100, "价格4"},
+    {&TFieldConfig::FieldConfigValueSalePrice5, "SalePrice5", 100, "价格5"},
+};
+
+TColumnEh Column(const QString &fieldName, int width, const QString &title, const QString &footer = QString())
+{
+    TColumnEh column;
+    column.FieldName = fieldName;
+    column.Width = width;
+    column.Title = title;
+    column.TitleAlignment = Qt::AlignCenter;
+    column.FooterText = footer;
+    column.FooterAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    return column;
+}
+} // namespace
+
+QList<TColumnEh> SearchGridColumns(const TFieldConfig &fieldConfig)
+{
+    QList<TColumnEh> columns{
+        Column(QStringLiteral("RowNo"), 80, QStringLiteral("行号"), QStringLiteral("合计：")),
+        Column(QStringLiteral("QelSyncStateDesc"), 150, QStringLiteral("配件状态"), QStringLiteral("记录数：0")),
+    };
+    for (const TMappedColumn &mapped : MappedColumns) {
+        if (!(fieldConfig.*mapped.Target).isEmpty())
+            columns << Column(QString::fromUtf8(mapped.FieldName), mapped.Width, QString::fromUtf8(mapped.Title));
+    }
+    return columns;
+}

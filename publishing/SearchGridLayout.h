@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/uPublicStruct.h"
+
+#include <QList>
+
+// The columns of the parts grid for a field mapping: row number and state always, then one column for each
+// mapped target, in the grid's own order. The state column carries the record-count footer.
+QList<TColumnEh> SearchGridColumns(const TFieldConfig &fieldConfig);

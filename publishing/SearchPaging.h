@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The paging fields of a search form as text, and whether the move asks for a search. The moves read the
+// fields the way the dealer left them: an empty field counts as "1" (and is written back as "1"); a text
+// that is not a decimal integer raises Exception and changes nothing.
+struct TPagingFields {
+    QString PageIndex;
+    QString PageCount;
+    bool Search = false;
+};
+
+// "第一页": page 1, always searched.
+TPagingFields PageMoveFirst(TPagingFields fields);
+// "上一页": one page back when the page is above 1; otherwise nothing.
+TPagingFields PageMovePrev(TPagingFields fields);
+// "下一页": one page on when the page count reaches it; otherwise nothing.
+TPagingFields PageMoveNext(TPagingFields fields);
+// "最后一页": the page count becomes the page, searched also when that page is shown already.
+TPagingFields PageMoveLast(TPagingFields fields);
+// Enter in the rows-per-page field: back to page 1 (written only when it is not "1" already), searched.
+TPagingFields PageMoveRowsPerPage(TPagingFields fields);
+
+// A decimal integer as the runtime library reads one: leading blanks and a sign allowed, nothing after the
+// digits. Raises Exception "'<text>' is not a valid integer value" otherwise.
+int StrToInt(const QString &text);

@@ -1,0 +1,284 @@
+#include "publishing/uBaseSearchTargetData.h"
+
+#include "ui_FrmBaseSearchTargetData.h"
+
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/ComboValues.h"
+#include "publishing/FormFonts.h"
+#include "publishing/PartRow.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/SearchPaging.h"
+#include "publishing/uDataModule.h"
+#include "publishing/uFieldConfig.h"
+
+#include <QKeyEvent>
+#include <QMovie>
+
+namespace
+{
+TFieldType FieldTypeOf(TPartRowType type)
+{
+    switch (type) {
+    case TPartRowType::Int64: return TFieldType::ftLargeint;
+    case TPartRowType::Int32: return TFieldType::ftInteger;
+    case TPartRowType::Decimal: return TFieldType::ftBCD;
+    case TPartRowType::Text: break;
+    }
+    return TFieldType::ftString;
+}
+
+TFDQuery *NewQuery(QObject *owner)
+{
+    return new TFDQuery(owner, DataModule1 ? DataModule1->fDConnectionCommon : nullptr);
+}
+
+bool IsEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
+    : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
+      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), ui(new Ui::FrmBaseSearchTargetData)
+{
+    ui->setupUi(this);
+    setFont(SongTiFont(15));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+    for (const TPartRowField &field : PartRowFields()) {
+        TFDField &defined = FDQueryCommon->DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
+        defined.Required = field.Required;
+        defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
+    }
+    FDQueryTotal->DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
+    FDQueryStockFrom->DefineField(QStringLiteral("StockNo"), TFieldType::ftString, 50);
+    FDQueryStockFrom->DefineField(QStringLiteral("StockName"), TFieldType::ftString, 100);
+    FDQueryPriceFrom->DefineField(QStringLiteral("CompNo"), TFieldType::ftString, 50);
+    FDQueryPriceFrom->DefineField(QStringLiteral("CompName"), TFieldType::ftString, 200);
+
+    for (const TCodeItem &item : QelSyncStateFilterItems())
+        ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
+    ComboSelectValue(ui->rzCmbQelSyncState, QStringLiteral("0"));
+
+    const auto bindAction = [this](QToolButton *button, QAction *action, auto handler) {
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmBaseSearchTargetData::actStartSearchExecute);
+    // The clear and field-mapping buttons carry each other's names, as in the form's original design.
+    bindAction(ui->rzBitBtnFieldConfig, ui->actClearSearch, &TFrmBaseSearchTargetData::actClearSearchExecute);
+    bindAction(ui->rzBitBtnClearSearch, ui->actFieldConfig, &TFrmBaseSearchTargetData::actFieldConfigExecute);
+    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchTargetData::actBatchSyncExecute);
+    ui->rzBitBtnPublishConfig->setDefaultAction(ui->actPublishConfig);
+
+    const auto bindClick = [this](QToolButton *button, void (TFrmBaseSearchTargetData::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindClick(ui->rzToolBtnFirstPage, &TFrmBaseSearchTargetData::rzToolBtnFirstPageClick);
+    bindClick(ui->rzToolBtnPrevPage, &TFrmBaseSearchTargetData::rzToolBtnPrevPageClick);
+    bindClick(ui->rzToolBtnNextPage, &TFrmBaseSearchTargetData::rzToolBtnNextPageClick);
+    bindClick(ui->rzToolBtnLastPage, &TFrmBaseSearchTargetData::rzToolBtnLastPageClick);
+
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
+        if (!FSelectAllSuspended)
+            RunHandler([this] { rzCheckBoxSelectAllClick(); });
+    });
+    connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
+            [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
+
+    const QList<QWidget *> enterSearches{ui->rzEditPartNo,         ui->rzEditPartName,
+                                         ui->rzEditPartNum,        ui->rzEditPartUniversalNum,
+                                         ui->rzEditPartModel,      ui->rzEditPartUniversalMode,
+                                         ui->rzEditOeNo,           ui->rzEditBrand,
+                                         ui->rzEditArea,           ui->rzEditMake,
+                                         ui->rzEditPartSpec,       ui->rzEditStandard,
+                                         ui->rzCmbQelSyncState,    ui->rzCmbStockFrom,
+                                         ui->rzCmbPriceFrom,       ui->rzEditPageIndex,
+                                         ui->rzEditPerPageRowCount};
+    for (QWidget *widget : enterSearches)
+        widget->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFrmBaseSearchTargetData::~TFrmBaseSearchTargetData()
+{
+    delete ui;
+}
+
+void TFrmBaseSearchTargetData::FormCreate()
+{
+    // The picture of the automatic-publishing panel may be animated; a failure here must not stop the form.
+    try {
+        if (QMovie *movie = ui->imgAutoPublish->movie())
+            movie->start();
+    } catch (...) {
+    }
+}
+
+void TFrmBaseSearchTargetData::RemovePriceSource()
+{
+    ui->rzCmbPriceFrom->removeEventFilter(this);
+    delete ui->rzCmbPriceFrom;
+    delete ui->RzLabelPriceFrom;
+    ui->rzCmbPriceFrom = nullptr;
+    ui->RzLabelPriceFrom = nullptr;
+}
+
+bool TFrmBaseSearchTargetData::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Enter is handled here and still passes on to the widget.
+        RunHandler([&] {
+            if (watched == ui->rzEditPageIndex)
+                rzEditPageIndexKeyPress(key);
+            else if (watched == ui->rzEditPerPageRowCount)
+                rzEditPerPageRowCountKeyPress(key);
+            else
+                rzEditPartNoKeyPress(key);
+        });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmBaseSearchTargetData::SetSelectTip(int count)
+{
+    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
+}
+
+void TFrmBaseSearchTargetData::actStartSearchExecute()
+{
+    ui->rzCheckBoxSelectAll->setChecked(false);
+    SetSelectTip(0);
+    SearchData();
+}
+
+void TFrmBaseSearchTargetData::actClearSearchExecute()
+{
+    for (QLineEdit *edit : {ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum,
+                            ui->rzEditPartModel, ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand,
+                            ui->rzEditArea, ui->rzEditMake, ui->rzEditPartSpec, ui->rzEditStandard})
+        edit->clear();
+    FDQueryCommon->Close();
+    ui->DBGrdEhSearchPart->Clear();
+    ui->rzToolBtnFirstPage->setEnabled(false);
+    ui->rzToolBtnPrevPage->setEnabled(false);
+    ui->rzEditPageIndex->setText(QStringLiteral("1"));
+    ui->rzEditPageCount->setText(QStringLiteral("1"));
+    ui->rzToolBtnNextPage->setEnabled(false);
+    ui->rzToolBtnLastPage->setEnabled(false);
+    ui->rzEditCurRowNoRegion->clear();
+    ui->rzEditRowCount->clear();
+    ComboSelectIndex(ui->rzCmbQelSyncState, 0);
+    ui->rzCheckBoxSelectAll->setChecked(false);
+    SetSelectTip(0);
+}
+
+void TFrmBaseSearchTargetData::actFieldConfigExecute()
+{
+    if (ExecuteFieldConfig(this, ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), CommonFieldConfig))
+        CreateGridLayOutByFieldConfig(CommonFieldConfig);
+}
+
+void TFrmBaseSearchTargetData::actBatchSyncExecute()
+{
+    // Each source form has its own upload.
+}
+
+void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)
+{
+    if (fieldConfig.SoftType.isEmpty())
+        return;
+    ui->DBGrdEhSearchPart->SetColumns(SearchGridColumns(fieldConfig));
+}
+
+void TFrmBaseSearchTargetData::DBGrdEhSearchPartSelectionChanged()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    const int selected = grid->SelectedCount();
+    FSelectAllSuspended = true;
+    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
+    FSelectAllSuspended = false;
+    SetSelectTip(selected);
+}
+
+void TFrmBaseSearchTargetData::rzCheckBoxSelectAllClick()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (ui->rzCheckBoxSelectAll->isChecked())
+        grid->SelectAll();
+    else
+        grid->ClearSelection();
+    SetSelectTip(grid->SelectedCount());
+}
+
+void TFrmBaseSearchTargetData::ApplyPaging(TPagingFields (*move)(TPagingFields))
+{
+    const TPagingFields moved = move({ui->rzEditPageIndex->text(), ui->rzEditPageCount->text()});
+    if (moved.PageIndex != ui->rzEditPageIndex->text())
+        ui->rzEditPageIndex->setText(moved.PageIndex);
+    if (moved.PageCount != ui->rzEditPageCount->text())
+        ui->rzEditPageCount->setText(moved.PageCount);
+    if (moved.Search)
+        actStartSearchExecute();
+}
+
+void TFrmBaseSearchTargetData::rzToolBtnFirstPageClick()
+{
+    ApplyPaging(PageMoveFirst);
+}
+
+void TFrmBaseSearchTargetData::rzToolBtnPrevPageClick()
+{
+    ApplyPaging(PageMovePrev);
+}
+
+void TFrmBaseSearchTargetData::rzToolBtnNextPageClick()
+{
+    ApplyPaging(PageMoveNext);
+}
+
+void TFrmBaseSearchTargetData::rzToolBtnLastPageClick()
+{
+    ApplyPaging(PageMoveLast);
+}
+
+void TFrmBaseSearchTargetData::rzEditPartNoKeyPress(int key)
+{
+    if (IsEnter(key))
+        actStartSearchExecute();
+}
+
+void TFrmBaseSearchTargetData::rzEditPageIndexKeyPress(int key)
+{
+    if (IsEnter(key))
+        actStartSearchExecute();
+}
+
+void TFrmBaseSearchTargetData::rzEditPerPageRowCountKeyPress(int key)
+{
+    if (IsEnter(key))
+        ApplyPaging(PageMoveRowsPerPage);
+}
+
+void TFrmBaseSearchTargetData::FormCloseQuery()
+{
+    TFDConnection *connection = FDQueryCommon->Connection();
+    if (connection && connection->Connected())
+        connection->Close();
+    for (TFDQuery *query : {FDQueryCommon, FDQueryTotal, FDQueryStockFrom, FDQueryPriceFrom, FDQueryTemp}) {
+        if (query->Active())
+            query->Close();
+    }
+}
+
+void TFrmBaseSearchTargetData::done(int result)
+{
+    RunHandler([this] { FormCloseQuery(); });
+    QDialog::done(result);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "publishing/uPublicStruct.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QKeyEvent;
+class TFDQuery;
+struct TPagingFields;
+
+namespace Ui
+{
+class FrmBaseSearchTargetData;
+}
+
+// The common search-and-upload form of the ERP database sources: filters, the parts grid laid out from the
+// field mapping, row selection, paging and the Enter keys. The forms of the four ERP products derive from
+// it; each runs its own parts query through SearchData().
+class TFrmBaseSearchTargetData : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmBaseSearchTargetData(QWidget *owner = nullptr);
+    ~TFrmBaseSearchTargetData() override;
+
+    // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
+    // field-mapping action.
+    TFieldConfig CommonFieldConfig;
+
+    // Data sets on the shared ERP connection of the data module.
+    TFDQuery *FDQueryCommon; // the part rows of the page shown
+    TFDQuery *FDQueryTotal;
+    TFDQuery *FDQueryStockFrom;
+    TFDQuery *FDQueryPriceFrom;
+    TFDQuery *FDQueryTemp;
+
+    // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
+    void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
+
+  public slots:
+    // "开始查询": unticks the select-all box, then runs the form's query (SearchData).
+    void actStartSearchExecute();
+    void actClearSearchExecute();
+    void actFieldConfigExecute();
+    virtual void actBatchSyncExecute();
+    void DBGrdEhSearchPartSelectionChanged();
+    void rzCheckBoxSelectAllClick();
+
+    void rzToolBtnFirstPageClick();
+    void rzToolBtnPrevPageClick();
+    void rzToolBtnNextPageClick();
+    void rzToolBtnLastPageClick();
+    void rzEditPartNoKeyPress(int key);
+    void rzEditPageIndexKeyPress(int key);
+    void rzEditPerPageRowCountKeyPress(int key);
+
+    // Closing always succeeds; it drops the shared ERP connection and closes the data sets.
+    void FormCloseQuery();
+
+  protected:
+    // The form's parts query over the filters, sources and paging fields; the base form has none.
+    virtual void SearchData() {}
+
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Drops the price-source list and its label (a source without companies).
+    void RemovePriceSource();
+
+    Ui::FrmBaseSearchTargetData *ui;
+
+  private:
+    void FormCreate();
+    void SetSelectTip(int count);
+    void ApplyPaging(TPagingFields (*move)(TPagingFields));
+
+    bool FSelectAllSuspended = false;
+};

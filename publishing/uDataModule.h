@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/db/FDConnection.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+// Holds the connection that the ERP database search forms share, and a second one that only tests
+// connection data. The connection dialog fills in the parameters at each connect.
+class TDataModule1 : public QObject
+{
+    Q_OBJECT
+
+    // Declared first: the public pointers below are initialised from them.
+    std::unique_ptr<TFDConnection> FCommon;
+    std::unique_ptr<TFDConnection> FTest;
+
+  public:
+    explicit TDataModule1(QObject *owner = nullptr);
+    ~TDataModule1() override;
+
+    // Opened by the connection dialog; the queries of the ERP database search forms run on it.
+    TFDConnection *const fDConnectionCommon;
+    // Open only while "测试连接" runs.
+    TFDConnection *const fDConnectionTest;
+};
+
+// Created by the program body right after the main window; lives until the application ends.
+extern QPointer<TDataModule1> DataModule1;

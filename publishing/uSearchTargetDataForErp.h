@@ -1,0 +1,83 @@
+#pragma once
+
+#include "publishing/ErpProfiles.h"
+#include "publishing/uBaseSearchTargetData.h"
+
+#include <QList>
+#include <QPointer>
+
+// The preparatory database steps of an ERP search form when it is shown; each form runs them in its own
+// order.
+enum class TErpShowStep { Schema, Companies, Warehouses };
+
+// An ERP database search form: the base form bound to one ERP profile. When shown it extends the parts
+// table by the publication-state column, fills its price and stock sources, reads its field mapping from
+// Config.ini and lays out the grid. The four product forms below differ only by their data.
+class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
+{
+    Q_OBJECT
+
+  public:
+    const TErpProfile &Profile() const { return FProfile; }
+
+  public slots:
+    void FormShow();
+
+  protected:
+    TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
+    void showEvent(QShowEvent *event) override;
+
+    // Fills the stock source with the warehouses of one company (where the profile filters by company) and
+    // selects "全部仓库总数量"; a failing statement leaves the list empty, without a message.
+    void LoadWarehouseList(const QString &compNo);
+
+  private:
+    void ClearSourceLists();
+    void RunSchemaStatement();
+    void LoadCompanyList();
+    void LoadFieldConfig();
+
+    const TErpProfile &FProfile;
+    const QList<TErpShowStep> FShowSteps;
+    QString FFirstCompNo;
+};
+
+// The maker's ERP ("澄远软件"); picking another company rebuilds its warehouse list.
+class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
+{
+    Q_OBJECT
+  public:
+    explicit TFrmSearchTargetDataForWexel(QWidget *owner = nullptr);
+  public slots:
+    void rzCmbPriceFromChange();
+};
+
+// Bossed, series "王道8.2及以上版本".
+class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
+{
+    Q_OBJECT
+  public:
+    explicit TFrmSearchTargetDataForBossedWD(QWidget *owner = nullptr);
+};
+
+// Bossed, other series: no price source, every warehouse of the database.
+class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
+{
+    Q_OBJECT
+  public:
+    explicit TFrmSearchTargetDataForBossedOther(QWidget *owner = nullptr);
+};
+
+// SiHui ("驷惠软件").
+class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
+{
+    Q_OBJECT
+  public:
+    explicit TFrmSearchTargetDataForSiHui(QWidget *owner = nullptr);
+};
+
+// Each search form is created anew for one use by the import-source chooser.
+extern QPointer<TFrmSearchTargetDataForWexel> FrmSearchTargetDataForWexel;
+extern QPointer<TFrmSearchTargetDataForBossedWD> FrmSearchTargetDataForBossedWD;
+extern QPointer<TFrmSearchTargetDataForBossedOther> FrmSearchTargetDataForBossedOther;
+extern QPointer<TFrmSearchTargetDataForSiHui> FrmSearchTargetDataForSiHui;

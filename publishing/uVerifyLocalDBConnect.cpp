@@ -1,0 +1,177 @@
+#include "publishing/uVerifyLocalDBConnect.h"
+
+#include "ui_FrmVerifyLocalDBConnect.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/ComboValues.h"
+#include "publishing/ErpConnectParams.h"
+#include "publishing/ErpProfiles.h"
+#include "publishing/FormFonts.h"
+#include "publishing/uDataModule.h"
+#include "shell/uPublicFunction.h"
+
+#include <QShowEvent>
+
+QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;
+
+namespace
+{
+const QString CaptionWarning = QStringLiteral("警告");
+
+// Opens conn on params; true on success. The connection is left closed when it fails.
+bool OpenWith(TFDConnection *conn, const QStringList &params)
+{
+    try {
+        conn->Close();
+        // No login dialog is registered, so the prompt never asks the dealer anything.
+        conn->LoginPrompt = true;
+        conn->Params.clear();
+        conn->Params << params;
+        conn->Open();
+        return true;
+    } catch (...) {
+        conn->Close();
+        return false;
+    }
+}
+} // namespace
+
+TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner) : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect)
+{
+    ui->setupUi(this);
+    setFont(SongTiFont(14));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(741, 453);
+    ComboAddItem(ui->rzCmbSoftType, QStringLiteral("澄远软件"), QStringLiteral("0"));
+    ComboAddItem(ui->rzCmbSoftType, QStringLiteral("博士德软件"), QStringLiteral("1"));
+    ComboAddItem(ui->rzCmbSoftType, QStringLiteral("驷惠软件"), QStringLiteral("2"));
+    ComboSelectIndex(ui->rzCmbSoftType, 0);
+    ComboSelectIndex(ui->rzCmbVerifyType, evtSqlServer);
+
+    connect(ui->rzCmbVerifyType, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { rzCmbVerifyTypeChange(); }); });
+    connect(ui->rzBmpButtonConnectDB, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { rzBmpButtonConnectDBClick(); }); });
+    connect(ui->rzBmpButtonTestConnect, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { rzBmpButtonTestConnectClick(); }); });
+}
+
+TFrmVerifyLocalDBConnect::~TFrmVerifyLocalDBConnect()
+{
+    delete ui;
+}
+
+void TFrmVerifyLocalDBConnect::PresetSource(const QString &softType, const QString &softVersion)
+{
+    ComboSelectValue(ui->rzCmbSoftType, softType);
+    ui->rzEditSoftVersion->setText(softVersion);
+}
+
+void TFrmVerifyLocalDBConnect::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunHandler([this] { FormShow(); });
+}
+
+QString TFrmVerifyLocalDBConnect::Section() const
+{
+    const int index = ui->rzCmbSoftType->currentIndex();
+    return ErpSettingsSection(index < 0 ? QString() : ComboValue(ui->rzCmbSoftType));
+}
+
+void TFrmVerifyLocalDBConnect::FormShow()
+{
+    const QString section = Section();
+    ui->rzEditDBIP->setText(ReadConfigString(section, QStringLiteral("Server"), QString()));
+    ui->rzEditDBName->setText(ReadConfigString(section, QStringLiteral("Database"), QString()));
+    ComboSelectIndex(ui->rzCmbVerifyType, ReadConfigInteger(section, QStringLiteral("VerifyType"), evtSqlServer));
+    ui->rzEditDBUser->setText(ReadConfigString(section, QStringLiteral("User_Name"), QString()));
+    ui->rzEditDBPassword->setText(ReadConfigString(section, QStringLiteral("Password"), QString()));
+    SetUpUserFields();
+}
+
+void TFrmVerifyLocalDBConnect::SetUpUserFields()
+{
+    const bool windows = ui->rzCmbVerifyType->currentIndex() == evtWindows;
+    if (windows) {
+        ui->RzLabelUserName->setText(QStringLiteral("电脑用户名："));
+        ui->RzLabelPassWord->setText(QStringLiteral("电脑密码："));
+        ui->rzEditDBUser->setText(GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
+        ui->rzEditDBPassword->clear();
+    } else {
+        ui->RzLabelUserName->setText(QStringLiteral("数据库用户："));
+        ui->RzLabelPassWord->setText(QStringLiteral("数据库密码："));
+    }
+    ui->rzEditDBUser->setEnabled(!windows);
+    ui->rzEditDBPassword->setEnabled(!windows);
+}
+
+void TFrmVerifyLocalDBConnect::rzCmbVerifyTypeChange()
+{
+    SetUpUserFields();
+    if (ui->rzCmbVerifyType->currentIndex() != evtWindows) {
+        // The stored SQL Server credentials come back when the dealer switches back from Windows login.
+        const QString section = Section();
+        ui->rzEditDBUser->setText(ReadConfigString(section, QStringLiteral("User_Name"), QString()));
+        ui->rzEditDBPassword->setText(ReadConfigString(section, QStringLiteral("Password"), QString()));
+    }
+}
+
+bool TFrmVerifyLocalDBConnect::CheckConnectParams(int verifyType, const QString &server, const QString &database,
+                                                  const QString &user, const QString & /*password*/)
+{
+    const TConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
+    if (check.Fault == TConnectParamsFault::None)
+        return true;
+    MessageBox(this, check.Message, CaptionWarning, MB_ICONWARNING);
+    switch (check.Fault) {
+    case TConnectParamsFault::Server: ui->rzEditDBIP->setFocus(); break;
+    case TConnectParamsFault::Database: ui->rzEditDBName->setFocus(); break;
+    case TConnectParamsFault::User: ui->rzEditDBUser->setFocus(); break;
+    case TConnectParamsFault::None: break;
+    }
+    Abort();
+}
+
+QStringList TFrmVerifyLocalDBConnect::ParamsFromEdits() const
+{
+    return ErpConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
+                            ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
+}
+
+void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
+{
+    const int verifyType = ui->rzCmbVerifyType->currentIndex();
+    CheckConnectParams(verifyType, ui->rzEditDBIP->text(), ui->rzEditDBName->text(), ui->rzEditDBUser->text(),
+                       ui->rzEditDBPassword->text());
+    const QString section = Section();
+    if (!OpenWith(DataModule1->fDConnectionCommon, ParamsFromEdits())) {
+        MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+        Abort();
+    }
+    // Saved only once the connection is open, so failed data never replaces working data.
+    WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
+    WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
+    WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
+    if (verifyType == evtSqlServer) {
+        WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
+        WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
+    }
+    accept();
+}
+
+void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
+{
+    CheckConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
+                       ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
+    TFDConnection *conn = DataModule1->fDConnectionTest;
+    const bool opened = OpenWith(conn, ParamsFromEdits());
+    conn->Close();
+    if (!opened) {
+        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+        Abort();
+    }
+    MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+}

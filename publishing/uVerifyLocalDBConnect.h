@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+namespace Ui
+{
+class FrmVerifyLocalDBConnect;
+}
+
+// "商家授权": asks for the address, database and authentication of the dealer's SQL Server ERP database,
+// tests them on the test connection and, on "连接", opens the shared connection and keeps the data in the
+// source kind's section of Config.ini. Accepted means the shared connection is open.
+class TFrmVerifyLocalDBConnect : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr);
+    ~TFrmVerifyLocalDBConnect() override;
+
+    // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
+    // the hidden kind list, the version text goes into the hidden version edit.
+    void PresetSource(const QString &softType, const QString &softVersion);
+
+    // The input check: shows the first fault, focuses its edit and ends the action silently.
+    bool CheckConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+                            const QString &password);
+
+  public slots:
+    void FormShow();
+    void rzCmbVerifyTypeChange();
+    void rzBmpButtonConnectDBClick();
+    void rzBmpButtonTestConnectClick();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    QString Section() const;
+    QStringList ParamsFromEdits() const;
+    void SetUpUserFields();
+
+    Ui::FrmVerifyLocalDBConnect *ui;
+};
+
+extern QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;

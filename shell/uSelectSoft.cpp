@@ -1,0 +1,94 @@
+#include "shell/uSelectSoft.h"
+
+#include "ui_FrmSelectSoft.h"
+
+#include "platform/vcl/Abort.h"
+#include "publishing/FormFonts.h"
+#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uVerifyLocalDBConnect.h"
+
+QPointer<TFrmSelectSoft> FrmSelectSoft;
+
+TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmSelectSoft)
+{
+    ui->setupUi(this);
+    setFont(SongTiFont(15));
+    const auto bind = [this](QToolButton *button, QAction *action, void (TFrmSelectSoft::*handler)()) {
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->rzToolBtnLocalWexel, ui->actLocalWexel, &TFrmSelectSoft::actLocalWexelExecute);
+    bind(ui->rzToolBtnLocalBossedForWd, ui->actLocalBossedForWdUpper82,
+         &TFrmSelectSoft::actLocalBossedForWdUpper82Execute);
+    bind(ui->rzToolBtnLocalBossedForZd, ui->actLocalBossedForOther, &TFrmSelectSoft::actLocalBossedForOtherExecute);
+    bind(ui->rzToolBtnLocalSiHui, ui->actLocalSiHui, &TFrmSelectSoft::actLocalSiHuiExecute);
+    bind(ui->rzToolBtnNetWexel, ui->actNetWexel, &TFrmSelectSoft::actNetWexelExecute);
+    bind(ui->rzToolBtnExcel, ui->actExcel, &TFrmSelectSoft::actExcelExecute);
+}
+
+TFrmSelectSoft::~TFrmSelectSoft()
+{
+    delete ui;
+    if (FrmSelectSoft == this)
+        FrmSelectSoft = nullptr;
+}
+
+bool TFrmSelectSoft::CommonConnectLocalDB(const QString &softType, const QString &softVersion)
+{
+    if (!FrmVerifyLocalDBConnect)
+        FrmVerifyLocalDBConnect = new TFrmVerifyLocalDBConnect(this);
+    struct TFree {
+        ~TFree()
+        {
+            delete FrmVerifyLocalDBConnect.data();
+            FrmVerifyLocalDBConnect = nullptr;
+        }
+    } freeAfter;
+    FrmVerifyLocalDBConnect->PresetSource(softType, softVersion);
+    return FrmVerifyLocalDBConnect->exec() == QDialog::Accepted;
+}
+
+template <class TForm>
+void TFrmSelectSoft::ConnectAndSearch(const QString &softType, const QString &softVersion, QPointer<TForm> &form)
+{
+    if (!CommonConnectLocalDB(softType, softVersion))
+        Abort();
+    // The chooser closes with OK once the search form's own modal run is over, also when it failed.
+    setResult(QDialog::Accepted);
+    struct TCloseAfter {
+        QDialog *Dialog;
+        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
+    } closeAfter{this};
+    FormShowModal(form, this);
+}
+
+void TFrmSelectSoft::actLocalWexelExecute()
+{
+    ConnectAndSearch(QStringLiteral("0"), QStringLiteral("澄远软件"), FrmSearchTargetDataForWexel);
+}
+
+void TFrmSelectSoft::actLocalBossedForWdUpper82Execute()
+{
+    ConnectAndSearch(QStringLiteral("1"), QStringLiteral("王道系列"), FrmSearchTargetDataForBossedWD);
+}
+
+void TFrmSelectSoft::actLocalBossedForOtherExecute()
+{
+    ConnectAndSearch(QStringLiteral("1"), QStringLiteral("王道系列"), FrmSearchTargetDataForBossedOther);
+}
+
+void TFrmSelectSoft::actLocalSiHuiExecute()
+{
+    ConnectAndSearch(QStringLiteral("2"), QStringLiteral("驷惠软件"), FrmSearchTargetDataForSiHui);
+}
+
+void TFrmSelectSoft::actNetWexelExecute()
+{
+    // Online ERP source: its account dialog and search form are not built yet; the choice does nothing.
+}
+
+void TFrmSelectSoft::actExcelExecute()
+{
+    // Excel source: its search form is not built yet; the choice does nothing.
+}

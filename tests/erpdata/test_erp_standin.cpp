@@ -1,0 +1,450 @@
+// The ERP statements run through TFDConnection/TFDQuery over the SQLite stand-in of the three ERP products,
+// and the connection's own behaviour against the real ODBC driver where it can be exercised here.
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/ErpStatements.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TErpProfileKind)
+
+namespace
+{
+
+QStringList Column(TFDQuery &query, const QString &a, const QString &b)
+{
+    QStringList values;
+    for (query.First(); !query.Eof(); query.Next())
+        values << query.FieldByName(a).AsString() + QLatin1Char('|') + query.FieldByName(b).AsString();
+    return values;
+}
+
+// A fixture database and a connection with a query on it, as a search form has them.
+struct TStandInSession {
+    TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
+        : Erp(product, folder, options)
+    {
+        Connection.Params = Erp.ConnectionParams();
+    }
+    TErpFixture Erp;
+    TFDConnection Connection;
+    TFDQuery Query{nullptr, &Connection};
+};
+
+} // namespace
+
+class TestErpStandIn : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase() { UseErpStandIn(); }
+    void init()
+    {
+        QVERIFY(FDir.emplace().isValid());
+        ClearErpStandInStatements();
+        ClearErpStandInFailures();
+    }
+
+    void Rewrite_data();
+    void Rewrite();
+    void SchemaExtension_data();
+    void SchemaExtension();
+    void SourceLists_data();
+    void SourceLists();
+    void SearchJoins_data();
+    void SearchJoins();
+    void WriteBackWithQuote();
+    void AutoSyncPages();
+    void ConnectionFailures();
+    void OpenedHereQueriedByWorker();
+    void QueryRecords();
+    void OdbcConnectionString_data();
+    void OdbcConnectionString();
+    void UnreachableServerFailsQuickly();
+    void SilentServerTimesOut();
+
+  private:
+    std::optional<QTemporaryDir> FDir;
+};
+
+void TestErpStandIn::Rewrite_data()
+{
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("isnull and dbo") << "select isnull(dbo.T.a,0.0) x from dbo.T"
+                                    << "select ifnull(T.a,0.0) x from T";
+    QTest::newRow("convert") << ", Convert(numeric(24,6),0.0) SalePrice4"
+                             << ", CAST(0.0 AS REAL) SalePrice4";
+    QTest::newRow("plus next to literals only") << "select b.CompName+':'+a.StockName, a.n + 1 from t"
+                                                << "select b.CompName || ':' || a.StockName, a.n + 1 from t";
+    QTest::newRow("literals untouched") << "select 'dbo.x isnull(+', 'it''s' from t"
+                                        << "select 'dbo.x isnull(+', 'it''s' from t";
+    QTest::newRow("top becomes limit") << ") a )  select top 50 * from tempList where RowNo > 100"
+                                       << ") a )  select * from tempList where RowNo > 100 LIMIT 50";
+}
+
+void TestErpStandIn::Rewrite()
+{
+    QFETCH(QString, tsql);
+    QFETCH(QString, sqlite);
+    QCOMPARE(RewriteErpSqlForSQLite(tsql), sqlite);
+}
+
+void TestErpStandIn::SchemaExtension_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<bool>("withColumn");
+    for (TErpProfileKind kind : AllErpProfileKinds) {
+        const QByteArray name = ErpProfile(kind).SearchFormClass.toLatin1();
+        QTest::newRow(QByteArray(name + " without the column").constData()) << kind << false;
+        QTest::newRow(QByteArray(name + " with the column").constData()) << kind << true;
+    }
+}
+
+void TestErpStandIn::SchemaExtension()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(bool, withColumn);
+    const TErpProfile &profile = ErpProfile(kind);
+    TErpFixtureOptions options;
+    options.WithSyncState = withColumn;
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
+    if (withColumn)
+        erp.SetSyncState(QStringLiteral("P002"), 2);
+    query.ExecSQL(ErpSchemaStatement(profile));
+    QVERIFY(erp.HasColumn(profile.PartsTable, QStringLiteral("QelSyncState")));
+    const QString constraint = QStringLiteral("DF_") + profile.PartsTable + QStringLiteral("_QelSyncState");
+    QCOMPARE(erp.DefaultConstraint(profile.PartsTable, QStringLiteral("QelSyncState")), constraint);
+    const QList<QVariantList> states =
+        erp.Rows(QStringLiteral("select QelSyncState from %1 order by 1").arg(profile.PartsTable));
+    QCOMPARE(states, (QList<QVariantList>{{0}, {0}, {withColumn ? 2 : 0}}));
+
+    // Once the column exists the statement is a no-op: states and the one constraint stay.
+    erp.SetSyncState(QStringLiteral("P001"), 1);
+    query.ExecSQL(ErpSchemaStatement(profile));
+    QCOMPARE(erp.SyncState(QStringLiteral("P001")), 1);
+    QCOMPARE(erp.Value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
+    QCOMPARE(ErpStandInStatements().size(), 2);
+}
+
+void TestErpStandIn::SourceLists_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<bool>("withCompanies");
+    QTest::addColumn<QStringList>("companies");
+    QTest::addColumn<QStringList>("warehouses"); // of the first company
+    const QString all = QStringLiteral("|全部仓库总数量");
+    QTest::newRow("maker") << TErpProfileKind::Wexel << true << QStringList{"C01|总公司", "C02|分公司"}
+                           << QStringList{all, "S01|总公司:主仓", "S02|总公司:二仓"};
+    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << true << QStringList{"01|总公司", "02|分公司"}
+                               << QStringList{all, "K1|主仓", "K2|二仓"};
+    QTest::newRow("bossed other: every warehouse")
+        << TErpProfileKind::BossedOther << true << QStringList() << QStringList{all, "K1|主仓", "K2|二仓", "K3|分仓"};
+    QTest::newRow("sihui") << TErpProfileKind::SiHui << true << QStringList{"G1|总公司", "G2|分公司"}
+                           << QStringList{all, "ST1|主仓", "ST2|二仓"};
+    QTest::newRow("maker without companies") << TErpProfileKind::Wexel << false << QStringList() << QStringList{all};
+    QTest::newRow("sihui without companies") << TErpProfileKind::SiHui << false << QStringList() << QStringList{all};
+}
+
+void TestErpStandIn::SourceLists()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(bool, withCompanies);
+    QFETCH(QStringList, companies);
+    QFETCH(QStringList, warehouses);
+    const TErpProfile &profile = ErpProfile(kind);
+    TErpFixtureOptions options;
+    options.WithCompanies = withCompanies;
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TFDQuery &query = session.Query;
+
+    QString firstCompany;
+    if (profile.HasPriceSource) {
+        query.Open(ErpCompanyStatement(profile));
+        QCOMPARE(Column(query, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
+        query.First();
+        firstCompany = query.IsEmpty() ? QString() : query.FieldByName(QStringLiteral("CompNo")).AsString();
+    }
+    query.Open(ErpWarehouseStatement(profile, firstCompany));
+    QCOMPARE(Column(query, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
+}
+
+void TestErpStandIn::SearchJoins_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<QString>("stockNo");
+    QTest::addColumn<QString>("compNo");
+    QTest::addColumn<QStringList>("rows"); // PartNo|StockAmount|SalePrice1|SalePrice4
+    QTest::addColumn<int>("total");
+    QTest::newRow("maker, all warehouses") << TErpProfileKind::Wexel << ""
+                                           << "C01" << QStringList{"P001|8|100|70", "P002|10|50|35", "P003|0|0|0"} << 3;
+    QTest::newRow("maker, one warehouse, other company")
+        << TErpProfileKind::Wexel << "S02"
+        << "C02" << QStringList{"P001|3|110|80", "P002|0|0|0", "P003|0|0|0"} << 3;
+    QTest::newRow("bossed wd, summed stock") << TErpProfileKind::BossedWD << ""
+                                             << "01" << QStringList{"P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
+    QTest::newRow("bossed other: one row per price row")
+        << TErpProfileKind::BossedOther << ""
+        << "" << QStringList{"P001|0|110|0", "P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 4;
+    QTest::newRow("sihui, basic unit only") << TErpProfileKind::SiHui << "ST1"
+                                            << "G1" << QStringList{"P001|5|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
+}
+
+void TestErpStandIn::SearchJoins()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(QString, stockNo);
+    QFETCH(QString, compNo);
+    QFETCH(QStringList, rows);
+    QFETCH(int, total);
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TFDQuery &query = session.Query;
+
+    TErpSearchRequest request;
+    request.StockNo = stockNo;
+    request.CompNo = compNo;
+    const TErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    query.Open(statements.Page);
+    QStringList actual;
+    for (query.First(); !query.Eof(); query.Next()) {
+        QCOMPARE(query.FieldByName(QStringLiteral("QelSyncStateDesc")).AsString(), QStringLiteral("未同步"));
+        actual << QStringList{query.FieldByName(QStringLiteral("PartNo")).AsString(),
+                              query.FieldByName(QStringLiteral("StockAmount")).AsString(),
+                              query.FieldByName(QStringLiteral("SalePrice1")).AsString(),
+                              query.FieldByName(QStringLiteral("SalePrice4")).AsString()}
+                      .join(QLatin1Char('|'));
+    }
+    actual.sort();
+    QCOMPARE(actual, rows);
+    query.Open(statements.Count);
+    QCOMPARE(query.FieldByName(QStringLiteral("Total")).AsInteger(), total);
+}
+
+void TestErpStandIn::WriteBackWithQuote()
+{
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    TStandInSession session(TErpProduct::SiHui, FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
+    erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
+    query.ExecSQL(ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
+    QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
+    QCOMPARE(erp.SyncState(QStringLiteral("P001")), 0);
+}
+
+void TestErpStandIn::AutoSyncPages()
+{
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    TStandInSession session(TErpProduct::Bossed, FDir->path(), options);
+    TErpFixture &erp = session.Erp;
+    TFDQuery &query = session.Query;
+    erp.AddParts(500, 1);
+    erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
+    const TErpStatementPair statements =
+        ErpAutoSyncStatements(ErpProfile(TErpProfileKind::BossedWD), TErpMapping(), QString(), QStringLiteral("01"));
+    query.Open(statements.Count);
+    const int total = query.FieldByName(QStringLiteral("total")).AsInteger();
+    QCOMPARE(total, 501);
+    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 1));
+    QCOMPARE(query.RecordCount(), 500);
+    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("P002"));
+    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("10"));
+    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 2));
+    QCOMPARE(query.RecordCount(), 1);
+    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("G00500"));
+}
+
+void TestErpStandIn::ConnectionFailures()
+{
+    TErpFixture erp(TErpProduct::Wexel, FDir->path());
+    erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
+    TFDConnection connection;
+
+    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("wrong"));
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
+    QVERIFY(!connection.Connected());
+
+    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Params.replaceInStrings(QStringLiteral("Database=ErpData"), QStringLiteral("Database=Missing"));
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
+
+    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Open();
+    QVERIFY(connection.Connected());
+
+    // A failing statement raises with the database's message and leaves the query closed.
+    TFDQuery query(nullptr, &connection);
+    SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
+    try {
+        query.ExecSQL(ErpSchemaStatement(ErpProfile(TErpProfileKind::Wexel)));
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("permission denied")), qPrintable(e.Message()));
+    }
+    QVERIFY(!erp.HasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
+    QVERIFY_THROWS_EXCEPTION(Exception, query.Open(QStringLiteral("select Nope from PartsInfo")));
+    QVERIFY(!query.Active());
+}
+
+void TestErpStandIn::OpenedHereQueriedByWorker()
+{
+    // The publishing thread's connection is opened by its creator and then used only by the thread.
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    TStandInSession session(TErpProduct::Wexel, FDir->path(), options);
+    TFDQuery &query = session.Query;
+    TFDConnection &connection = session.Connection;
+    connection.Open();
+    int count = -1;
+    QString error;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+    }));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(error, QString());
+    QCOMPARE(count, 3);
+}
+
+void TestErpStandIn::QueryRecords()
+{
+    // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
+    // two state fields never written, text cut to the field width.
+    const QString file = FDir->filePath(QStringLiteral("Data.db"));
+    TFDConnection connection;
+    connection.Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file};
+    connection.Open();
+    TFDQuery query(nullptr, &connection);
+    query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
+                                 "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
+    query.DefineField(QStringLiteral("PartNo"), TFieldType::ftString, 100).Required = true;
+    query.DefineField(QStringLiteral("Make"), TFieldType::ftString, 4);
+    query.DefineField(QStringLiteral("StockAmount"), TFieldType::ftBCD);
+    query.DefineField(QStringLiteral("QelSyncState"), TFieldType::ftInteger).InUpdate = false;
+    query.UpdateTableName = QStringLiteral("PartsInfo");
+    query.Open(QStringLiteral("SELECT PartNo, Make, StockAmount, QelSyncState FROM PartsInfo where 1=0"));
+    QVERIFY(query.Active() && query.IsEmpty() && query.Eof());
+
+    query.Append();
+    QVERIFY_THROWS_EXCEPTION(Exception, query.Post()); // PartNo is required
+    query.FieldByName(QStringLiteral("partno")).SetAsString(QStringLiteral("A1"));
+    query.FieldByName(QStringLiteral("Make")).SetAsString(QStringLiteral("原厂正品件"));
+    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(12.0);
+    query.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(2);
+    query.Post();
+    QCOMPARE(query.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
+    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("12"));
+
+    TFDQuery check(nullptr, &connection);
+    check.Open(QStringLiteral("select PartNo, Make, StockAmount, QelSyncState from PartsInfo"));
+    QCOMPARE(check.RecordCount(), 1);
+    QCOMPARE(check.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
+    QVERIFY(check.FieldByName(QStringLiteral("QelSyncState")).IsNull());
+    QVERIFY_THROWS_EXCEPTION(Exception, check.FieldByName(QStringLiteral("Missing")));
+
+    // Editing a browsed record changes only memory; closing the connection closes its data sets.
+    check.Edit();
+    check.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(1);
+    check.Post();
+    QCOMPARE(check.FieldByName(QStringLiteral("QelSyncState")).AsInteger(), 1);
+    connection.Close();
+    QVERIFY(!query.Active() && !check.Active());
+}
+
+void TestErpStandIn::OdbcConnectionString_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sql server authentication")
+        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=192.168.1.5",
+                       "Database=ERP",   "User_Name=sa", "Password=pw"}
+        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+    QTest::newRow("windows authentication, port")
+        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"}
+        << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
+           "ClientCharset=UTF-8";
+    QTest::newRow("named instance, password needing braces")
+        << QStringList{"DriverID=MSSQL", "Server=HOST\\SQLEXPRESS", "Database=ERP", "User_Name=sa", "Password=a;b}c"}
+        << "DRIVER={FreeTDS};SERVER=HOST\\SQLEXPRESS;DATABASE=ERP;UID=sa;PWD={a;b}}c};TDS_Version=7.3;"
+           "ClientCharset=UTF-8";
+}
+
+void TestErpStandIn::OdbcConnectionString()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, expected);
+    QCOMPARE(MssqlOdbcConnectionString(params, TMssqlOdbcSettings()), expected);
+}
+
+void TestErpStandIn::UnreachableServerFailsQuickly()
+{
+    // A port that nobody listens on: the real ODBC driver must give up with an error, not hang.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    qunsetenv("VANTREL_ERP_SQL_DRIVER");
+    TFDConnection connection;
+    connection.Params = QStringList{QStringLiteral("DriverID=MSSQL"),
+                                    QStringLiteral("Pooled=False"),
+                                    QStringLiteral("Server=127.0.0.1,%1").arg(port),
+                                    QStringLiteral("Database=ERP"),
+                                    QStringLiteral("User_Name=sa"),
+                                    QStringLiteral("Password=pw")};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!connection.Connected());
+    UseErpStandIn();
+}
+
+void TestErpStandIn::SilentServerTimesOut()
+{
+    // A server that accepts the connection and never answers: the login time-out ends the attempt.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    qunsetenv("VANTREL_ERP_SQL_DRIVER");
+    qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
+    TFDConnection connection;
+    connection.Params = QStringList{QStringLiteral("DriverID=MSSQL"),
+                                    QStringLiteral("Pooled=False"),
+                                    QStringLiteral("Server=127.0.0.1,%1").arg(silent.serverPort()),
+                                    QStringLiteral("Database=ERP"),
+                                    QStringLiteral("User_Name=sa"),
+                                    QStringLiteral("Password=pw")};
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        connection.Open();
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT");
+    UseErpStandIn();
+    QVERIFY(!message.isEmpty());
+    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!connection.Connected());
+}
+
+QTEST_GUILESS_MAIN(TestErpStandIn)
+#include "test_erp_standin.moc"

@@ -1,0 +1,368 @@
+// Statement texts for the ERP databases, checked character for character: the ERP databases receive them
+// as they stand, so a blank more or less is a fault.
+#include "publishing/ErpStatements.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(TErpSearchRequest)
+Q_DECLARE_METATYPE(TErpMapping)
+
+namespace
+{
+
+const QString WexelHead = QStringLiteral(
+    "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
+    "a.PartNo, a.PartName, a.OENo, a.PartNum, a.PartUniversalNum, a.Brand, a.ModeName, a.PartUniversalMode, a.Area, "
+    "a.PartSpec, a.Standard, a.Make, a.Unit, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, "
+    "a.SalePrice5 from (      select PartsInfo.QelSyncState, Case PartsInfo.QelSyncState when 0 then '未同步' "
+    "when 1 then '未上架' when 2 then '已上架' when 3 then '已下架' else '' end QelSyncStateDesc,PartsInfo.Rid, "
+    "PartsInfo.PartNo");
+
+// Long statements differ somewhere in the middle: name the place instead of truncated texts.
+QString FirstDifference(const QString &actual, const QString &expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
+        ++i;
+    if (i == actual.size() && i == expected.size())
+        return {};
+    return QStringLiteral("at %1: actual [%2] expected [%3]")
+        .arg(i)
+        .arg(actual.mid(qMax<qsizetype>(0, i - 20), 60), expected.mid(qMax<qsizetype>(0, i - 20), 60));
+}
+
+#define COMPARE_TEXT(actual, expected)                                                                                 \
+    QVERIFY2(FirstDifference(actual, expected).isEmpty(), qPrintable(FirstDifference(actual, expected)))
+
+} // namespace
+
+class TestErpStatements : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void SchemaStatement_data();
+    void SchemaStatement();
+    void SourceLists_data();
+    void SourceLists();
+    void WriteBack_data();
+    void WriteBack();
+    void SearchStatements_data();
+    void SearchStatements();
+    void AutoSyncStatements_data();
+    void AutoSyncStatements();
+    void AutoSyncPages();
+    void SettingsSections();
+};
+
+void TestErpStatements::SchemaStatement_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("maker, blank after end")
+        << TErpProfileKind::Wexel
+        << QStringLiteral("if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where "
+                          "o.xtype = 'U' and o.name = 'PartsInfo' and c.name = 'QelSyncState') begin   ALTER TABLE "
+                          "dbo.PartsInfo ADD QelSyncState int NOT NULL CONSTRAINT DF_PartsInfo_QelSyncState "
+                          "DEFAULT 0 end ");
+    const QString bossed = QStringLiteral(
+        "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where o.xtype = 'U' and "
+        "o.name = 'Kucshp_Info' and c.name = 'QelSyncState') begin   ALTER TABLE dbo.Kucshp_Info ADD QelSyncState "
+        "int NOT NULL CONSTRAINT DF_Kucshp_Info_QelSyncState DEFAULT 0 end");
+    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << bossed;
+    QTest::newRow("bossed other") << TErpProfileKind::BossedOther << bossed;
+    QTest::newRow("sihui") << TErpProfileKind::SiHui
+                           << QStringLiteral(
+                                  "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id "
+                                  "where o.xtype = 'U' and o.name = 'tbInfoPart' and c.name = 'QelSyncState') "
+                                  "begin   ALTER TABLE dbo.tbInfoPart ADD QelSyncState int NOT NULL CONSTRAINT "
+                                  "DF_tbInfoPart_QelSyncState DEFAULT 0 end");
+}
+
+void TestErpStatements::SchemaStatement()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(QString, expected);
+    QCOMPARE(ErpSchemaStatement(ErpProfile(kind)), expected);
+}
+
+void TestErpStatements::SourceLists_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<QString>("companyCode");
+    QTest::addColumn<QString>("companies");
+    QTest::addColumn<QString>("warehouses");
+
+    const QString wexelHead = QStringLiteral(
+        "select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName union all select "
+        "a.rid, a.StockNo, b.CompName+':'+a.StockName StockName from StockInfo a inner join Company b on a.CompNo = "
+        "b.CompNo where a.CompNo = ");
+    const QString wexelCompanies = QStringLiteral("select CompNo, CompName from Company order by CompNo ");
+    QTest::newRow("maker") << TErpProfileKind::Wexel << "C01" << wexelCompanies
+                           << wexelHead + QStringLiteral("'C01') c order by c.Rid ");
+    QTest::newRow("maker, quote doubled") << TErpProfileKind::Wexel << "O'Neil''s" << wexelCompanies
+                                          << wexelHead + QStringLiteral("'O''Neil''''s') c order by c.Rid ");
+    QTest::newRow("maker, no company") << TErpProfileKind::Wexel << "" << wexelCompanies
+                                       << wexelHead + QStringLiteral("'') c order by c.Rid ");
+    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << "01"
+                               << QStringLiteral("select GongSiNo CompNo, GongSiMc CompName from Sm_GongSi order by "
+                                                 "GongSiNo ")
+                               << QStringLiteral(
+                                      "select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' "
+                                      "StockName union all select a.Cangk_dm StockNo, a.Cangk_mc StockName "
+                                      "from sm_cangk a where cangk_CanUsedInGongSi = '01') c order by "
+                                      "c.StockNo ");
+    QTest::newRow("bossed other ignores the company")
+        << TErpProfileKind::BossedOther << "01" << QString()
+        << QStringLiteral("select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName union all "
+                          "select a.Cangk_dm StockNo, a.Cangk_mc StockName from sm_cangk a) c order by c.StockNo ");
+    QTest::newRow("sihui, quote doubled")
+        << TErpProfileKind::SiHui << "X'1"
+        << QStringLiteral("select InnerCode CompNo, CompanyName CompName from tbInfoCompany order by CompNo ")
+        << QStringLiteral("select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
+                          "union all select a.ID rid, a.InnerCode StockNo, a.StorageName StockName from tbInfoStorage "
+                          "a where a.CompanyInnerCode = 'X''1') c order by c.Rid ");
+}
+
+void TestErpStatements::SourceLists()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(QString, companyCode);
+    QFETCH(QString, companies);
+    QFETCH(QString, warehouses);
+    const TErpProfile &profile = ErpProfile(kind);
+    QCOMPARE(ErpCompanyStatement(profile), companies);
+    QCOMPARE(profile.HasPriceSource, !companies.isEmpty());
+    QCOMPARE(ErpWarehouseStatement(profile, companyCode), warehouses);
+}
+
+void TestErpStatements::WriteBack_data()
+{
+    QTest::addColumn<QString>("softType");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("partNo");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("maker") << "0" << 2 << "A-1"
+                           << "update partsinfo set QelSyncState = 2 where PartNo='A-1'";
+    QTest::newRow("bossed") << "1" << 1 << "B 2"
+                            << "update Kucshp_info set QelSyncState = 1 where Peij_No='B 2'";
+    QTest::newRow("sihui, quote doubled") << "2" << 2 << "X'Y"
+                                          << "update tbInfoPart set QelSyncState = 2 where PartCode='X''Y'";
+    QTest::newRow("online kind writes nothing") << "3" << 1 << "A"
+                                                << "";
+    QTest::newRow("empty kind writes nothing") << "" << 1 << "A"
+                                               << "";
+}
+
+void TestErpStatements::WriteBack()
+{
+    QFETCH(QString, softType);
+    QFETCH(int, state);
+    QFETCH(QString, partNo);
+    QFETCH(QString, expected);
+    QCOMPARE(ErpWriteBackStatement(softType, state, partNo), expected);
+}
+
+void TestErpStatements::SearchStatements_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<TErpSearchRequest>("request");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("count");
+
+    const QString wexelDefaults = QStringLiteral(
+        ", PartsInfo.PartName, PartsInfo.PartNum, PartsInfo.PartUniversalNum, PartsInfo.OENo, PartsInfo.ModeName, "
+        "PartsInfo.PartUniversalMode, PartsInfo.Brand, PartsInfo.Area, PartsInfo.Make, PartsInfo.PartSpec, "
+        "PartsInfo.Standard, PartsInfo.Unit");
+    const QString wexelPrices = QStringLiteral(
+        ", isnull(PartsInfoExpandPrice.SalePrice1,0.0) SalePrice1, isnull(PartsInfoExpandPrice.SalePrice2,0.0) "
+        "SalePrice2, isnull(PartsInfoExpandPrice.SalePrice3,0.0) SalePrice3, "
+        "isnull(PartsInfoExpandPrice.SalePrice4,0.0) SalePrice4, isnull(PartsInfoExpandPrice.SalePrice5,0.0) "
+        "SalePrice5");
+    {
+        TErpSearchRequest r;
+        r.StateValue = QStringLiteral("0");
+        r.CompNo = QStringLiteral("C01");
+        const QString joins = QStringLiteral(
+            "left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo left join PartsInfoExpandPrice on "
+            "PartsInfo.PartNo = PartsInfoExpandPrice.PartNo and PartsInfoExpandPrice.CompNo = 'C01' ");
+        const QString where = QStringLiteral("where 1=1  and PartsInfo.QelSyncState = 0 ");
+        QTest::newRow("maker, first page, all warehouses")
+            << TErpProfileKind::Wexel << r
+            << WexelHead + wexelDefaults + QStringLiteral(", isnull(PartsStockTotal.Amount,0.0) StockAmount") +
+                   wexelPrices + QStringLiteral(" from PartsInfo ") + joins + where +
+                   QStringLiteral(") a )  select top 50 * from tempList where RowNo > 0")
+            << QStringLiteral("select count(1) total from PartsInfo ") + joins + where;
+    }
+    {
+        // Mapped columns, filters with a quote and a wildcard, one warehouse, the key filter last.
+        TErpSearchRequest r;
+        r.StateValue = QStringLiteral("4");
+        r.Filters[efPartName] = QStringLiteral(" 刹车'片 ");
+        r.Filters[efBrand] = QStringLiteral("B%");
+        r.Filters[efOENo] = QStringLiteral("ignored");
+        r.Filters[efUnit] = QStringLiteral("never");
+        r.Mapping.Text[efBrand] = QStringLiteral("Peij_Pinpai");
+        r.Mapping.StockAmount = QStringLiteral("Peij_Kc2");
+        r.Mapping.SalePrice[3] = QStringLiteral("Jiag_x4");
+        r.PartNoFilter = QStringLiteral("P'1");
+        r.StockNo = QStringLiteral("W'1");
+        r.CompNo = QStringLiteral("01");
+        r.PerPageText = QStringLiteral(" 20 ");
+        r.PerPage = 20;
+        r.Page = 3;
+        const QString joins = QStringLiteral(
+            "left join Kucshp_Fl on Kucshp_Info.Peij_No = Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'W''1' left join "
+            "Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No and Kucshp_Zk.GongSiNo = '01' ");
+        const QString where = QStringLiteral(
+            "where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState = 2)  and Kucshp_Info.Peij_Mc "
+            "like '%刹车''片%'  and Kucshp_Info.Peij_Pinpai like '%B%%'  and Kucshp_Info.Peij_No like '%P''1%'");
+        QTest::newRow("bossed wd, mapped, filtered")
+            << TErpProfileKind::BossedWD << r
+            << QStringLiteral(
+                   "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, "
+                   "a.QelSyncStateDesc, a.PartNo, a.PartName, a.OENo, a.PartNum, a.PartUniversalNum, a.Brand, "
+                   "a.ModeName, a.PartUniversalMode, a.Area, a.PartSpec, a.Standard, a.Make, a.Unit, a.StockAmount, "
+                   "a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from (      select "
+                   "Kucshp_Info.QelSyncState, Case Kucshp_Info.QelSyncState when 0 then '未同步' when 1 then '未上架' "
+                   "when 2 then '已上架' when 3 then '已下架' else '' end QelSyncStateDesc, Kucshp_Info.Reco_No1 Rid, "
+                   "Kucshp_Info.Peij_No PartNo, Kucshp_Info.Peij_Mc PartName, Kucshp_Info.Peij_Th PartNum, "
+                   "Kucshp_Info.Peij_Th_Ty PartUniversalNum, '' OENo, Kucshp_Info.Peij_Cx ModeName, "
+                   "Kucshp_Info.Peij_Cx_Ty PartUniversalMode, Kucshp_Info.Peij_Pinpai Brand, Kucshp_Info.Peij_Cd Area, "
+                   "Kucshp_Info.Peij_Jk Make, '' PartSpec, '' Standard, Kucshp_Info.Peij_Dw Unit, "
+                   "isnull(Kucshp_Fl.Peij_Kc2,0.0) StockAmount, isnull(Kucshp_Zk.Jiag_x1,0.0) SalePrice1, "
+                   "isnull(Kucshp_Zk.Jiag_x2,0.0) SalePrice2, isnull(Kucshp_Zk.Jiag_x3,0.0) SalePrice3, "
+                   "isnull(Kucshp_Zk.Jiag_x4,0.0) SalePrice4, Convert(numeric(24,6),0.0) SalePrice5 from "
+                   "Kucshp_Info ") +
+                   joins + where + QStringLiteral(") a )  select top 20 * from tempList where RowNo > 40")
+            << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + where;
+    }
+    {
+        TErpSearchRequest r;
+        r.StockNo = QStringLiteral("K1");
+        r.CompNo = QStringLiteral("ignored");
+        r.Filters[efPartSpec] = QStringLiteral("x");
+        const QString joins = QStringLiteral(
+            "left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No left join Kucshp_Fl on Kucshp_Info.Peij_No "
+            "= Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'K1' ");
+        QTest::newRow("bossed other, one warehouse, unmapped spec not filtered")
+            << TErpProfileKind::BossedOther << r << QString()
+            << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + QStringLiteral("where 1=1 ");
+    }
+    {
+        TErpSearchRequest r;
+        r.StateValue = QStringLiteral("2");
+        r.Filters[efPartSpec] = QStringLiteral("12V");
+        r.Filters[efStandard] = QStringLiteral("ignored");
+        r.CompNo = QStringLiteral("G1");
+        QTest::newRow("sihui, all warehouses, spec filtered")
+            << TErpProfileKind::SiHui << r << QString()
+            << QStringLiteral(
+                   "select count(1) total from tbInfoPart left join (select PartInnerCode, "
+                   "isnull(sum(isnull(Amount,0.0)),0.0) Amount from tbStorageSub Group By PartInnerCode) "
+                   "tbStorageSubSum on tbInfoPart.InnerCode = tbStorageSubSum.PartInnerCode left join "
+                   "tbInfoPartUnitsPrice on tbInfoPart.InnerCode = tbInfoPartUnitsPrice.PartInnerCode and "
+                   "tbInfoPartUnitsPrice.Unit = '基本单位' and tbInfoPartUnitsPrice.CompanyInnerCode = 'G1' where 1=1 "
+                   " and tbInfoPart.QelSyncState = 2  and tbInfoPart.Spec like '%12V%' ");
+    }
+}
+
+void TestErpStatements::SearchStatements()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(TErpSearchRequest, request);
+    QFETCH(QString, page);
+    QFETCH(QString, count);
+    const TErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    if (!page.isEmpty())
+        COMPARE_TEXT(statements.Page, page);
+    QCOMPARE(statements.Count, count);
+}
+
+void TestErpStatements::AutoSyncStatements_data()
+{
+    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<TErpMapping>("mapping");
+    QTest::addColumn<QString>("stockNo");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("count");
+
+    const QString wexelJoins = QStringLiteral(
+        "left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo left join PartsInfoExpandPrice on "
+        "PartsInfo.PartNo = PartsInfoExpandPrice.PartNo and PartsInfoExpandPrice.CompNo = 'C''1' ");
+    const QString wexelWhere =
+        QStringLiteral("where 1=1  and (PartsInfo.QelSyncState = 1 or PartsInfo.QelSyncState = 2) ");
+    QTest::newRow("maker, all warehouses, no mapping")
+        << TErpProfileKind::Wexel << TErpMapping() << QString()
+        << QStringLiteral(
+               "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
+               "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
+               "      select PartsInfo.QelSyncState, Case PartsInfo.QelSyncState when 0 then '未同步' when 1 then "
+               "'未上架' when 2 then '已上架' when 3 then '已下架' else '' end QelSyncStateDesc,PartsInfo.Rid, "
+               "PartsInfo.PartNo, isnull(PartsStockTotal.Amount,0.0) StockAmount, "
+               "isnull(PartsInfoExpandPrice.SalePrice1,0.0) SalePrice1, isnull(PartsInfoExpandPrice.SalePrice2,0.0) "
+               "SalePrice2, isnull(PartsInfoExpandPrice.SalePrice3,0.0) SalePrice3, "
+               "isnull(PartsInfoExpandPrice.SalePrice4,0.0) SalePrice4, isnull(PartsInfoExpandPrice.SalePrice5,0.0) "
+               "SalePrice5 from PartsInfo ") +
+               wexelJoins + wexelWhere + QStringLiteral(") a )  select top 500 * from tempList where RowNo >  ")
+        << QStringLiteral("select count(1) total from PartsInfo ") + wexelJoins + wexelWhere;
+
+    TErpMapping price4;
+    price4.SalePrice[3] = QStringLiteral("Jiag_x4");
+    QTest::newRow("bossed wd, price 4 mapped, one warehouse")
+        << TErpProfileKind::BossedWD << price4 << QStringLiteral("W1")
+        << QStringLiteral(
+               "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
+               "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
+               "      select Kucshp_Info.QelSyncState, Case Kucshp_Info.QelSyncState when 0 then '未同步' when 1 then "
+               "'未上架' when 2 then '已上架' when 3 then '已下架' else '' end QelSyncStateDesc, Kucshp_Info.Reco_No1 "
+               "Rid, Kucshp_Info.Peij_No PartNo, isnull(Kucshp_Fl.Peij_Kc,0.0) StockAmount, "
+               "isnull(Kucshp_Zk.Jiag_x1,0.0) SalePrice1, isnull(Kucshp_Zk.Jiag_x2,0.0) SalePrice2, "
+               "isnull(Kucshp_Zk.Jiag_x3,0.0) SalePrice3, isnull(Kucshp_Zk.Jiag_x4,0.0) SalePrice4, "
+               "Convert(numeric(24,6),0.0) SalePrice5 from Kucshp_Info left join Kucshp_Fl on Kucshp_Info.Peij_No = "
+               "Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'W1' left join Kucshp_Zk on Kucshp_Info.Peij_No = "
+               "Kucshp_Zk.Peij_No and Kucshp_Zk.GongSiNo = 'C''1' where 1=1  and (Kucshp_Info.QelSyncState = 1 or "
+               "Kucshp_Info.QelSyncState = 2) ) a )  select top 500 * from tempList where RowNo >  ")
+        << QString();
+    QTest::newRow("bossed other, all warehouses from Kucshp_Zk")
+        << TErpProfileKind::BossedOther << TErpMapping() << QString() << QString()
+        << QStringLiteral("select count(1) total from Kucshp_Info left join Kucshp_Zk on Kucshp_Info.Peij_No = "
+                          "Kucshp_Zk.Peij_No where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState "
+                          "= 2) ");
+}
+
+void TestErpStatements::AutoSyncStatements()
+{
+    QFETCH(TErpProfileKind, kind);
+    QFETCH(TErpMapping, mapping);
+    QFETCH(QString, stockNo);
+    QFETCH(QString, page);
+    QFETCH(QString, count);
+    const TErpStatementPair statements =
+        ErpAutoSyncStatements(ErpProfile(kind), mapping, stockNo, QStringLiteral("C'1"));
+    if (!page.isEmpty())
+        COMPARE_TEXT(statements.Page, page);
+    if (!count.isEmpty())
+        QCOMPARE(statements.Count, count);
+}
+
+void TestErpStatements::AutoSyncPages()
+{
+    const QString head = QStringLiteral("... where RowNo >  ");
+    QCOMPARE(ErpAutoSyncPageStatement(head, 500, 1), head + QStringLiteral(" 0 "));
+    QCOMPARE(ErpAutoSyncPageStatement(head, 501, 1), head + QStringLiteral("0"));
+    QCOMPARE(ErpAutoSyncPageStatement(head, 1200, 3), head + QStringLiteral("1000"));
+}
+
+void TestErpStatements::SettingsSections()
+{
+    QCOMPARE(ErpSettingsSection(QStringLiteral("0")), QStringLiteral("MSSQL_Pool_Local_Wexel"));
+    QCOMPARE(ErpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));
+    QCOMPARE(ErpSettingsSection(QStringLiteral("2")), QStringLiteral("MSSQL_Pool_Local_SiHui"));
+    QCOMPARE(ErpSettingsSection(QStringLiteral("3")), QString());
+    QCOMPARE(ErpProfile(TErpProfileKind::BossedOther).SettingsSection,
+             ErpProfile(TErpProfileKind::BossedWD).SettingsSection);
+}
+
+QTEST_GUILESS_MAIN(TestErpStatements)
+#include "test_erp_statements.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/uPublicFunction.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// A child widget of a form by its object name; a missing one ends the test run loudly.
+template <class T> T *Child(QWidget *form, const char *name)
+{
+    T *child = form->findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+
+// A program folder of the test's own (its Config.ini starts absent) for as long as it lives.
+class TTestProgramFolder
+{
+  public:
+    TTestProgramFolder() { OverrideProgramFolder(FDir.path()); }
+    ~TTestProgramFolder() { OverrideProgramFolder(QString()); }
+    bool IsValid() const { return FDir.isValid(); }
+    QString Path() const { return FDir.path(); }
+    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+
+  private:
+    QTemporaryDir FDir;
+};
+
+// Runs action on the modal dialog of that object name as soon as it runs its own event loop.
+inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start(10);
+}

@@ -1,0 +1,214 @@
+// The ERP connection dialog over the real ODBC driver (FreeTDS): the input checks, a server that refuses
+// the connection, the Windows-authentication display and what is kept in Config.ini.
+
+#include "ErpFormsTestKit.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/ErpConnectParams.h"
+#include "publishing/uDataModule.h"
+#include "publishing/uVerifyLocalDBConnect.h"
+#include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// A loopback address on which nothing listens, so a connection is refused at once.
+QString ClosedServer()
+{
+    return QStringLiteral("127.0.0.1,%1").arg(ClosedLocalPort());
+}
+} // namespace
+
+class TTestErpConnect : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    QList<TMessageBoxCall> Messages() const { return FRecorder->Calls(); }
+    std::unique_ptr<TFrmVerifyLocalDBConnect> FForm;
+
+    void Fill(const QString &server, const QString &database, int verifyType, const QString &user,
+              const QString &password)
+    {
+        Child<QLineEdit>(FForm.get(), "rzEditDBIP")->setText(server);
+        Child<QLineEdit>(FForm.get(), "rzEditDBName")->setText(database);
+        Child<QComboBox>(FForm.get(), "rzCmbVerifyType")->setCurrentIndex(verifyType);
+        Child<QLineEdit>(FForm.get(), "rzEditDBUser")->setText(user);
+        Child<QLineEdit>(FForm.get(), "rzEditDBPassword")->setText(password);
+    }
+    QString ConfigText() const
+    {
+        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+  private slots:
+    void initTestCase() { DataModule1 = new TDataModule1(this); }
+
+    void init()
+    {
+        FDir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(FDir->IsValid());
+        FRecorder = std::make_unique<TMessageBoxRecorder>();
+        FForm = std::make_unique<TFrmVerifyLocalDBConnect>();
+        FForm->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        FForm->show();
+    }
+
+    void cleanup()
+    {
+        FForm.reset();
+        FRecorder.reset();
+        FDir.reset();
+    }
+
+    void connectParams_data()
+    {
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QStringList>("params");
+        QTest::newRow("Windows") << 0
+                                 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433", "Database=erp",
+                                                "OSAuthent=Yes"};
+        QTest::newRow("SQL Server") << 1 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
+                                                        "Database=erp",   "User_Name=sa", "Password="};
+        QTest::newRow("any other index") << 2 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
+                                                             "Database=erp",   "User_Name=sa", "Password="};
+    }
+
+    void connectParams()
+    {
+        QFETCH(int, verifyType);
+        QTEST(ErpConnectParams(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "), QStringLiteral(" sa"),
+                               QStringLiteral("   ")),
+              "params");
+    }
+
+    void inputChecks_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no server") << "  "
+                                   << "db" << 1 << "sa"
+                                   << "数据库地址不能为空！"
+                                   << "rzEditDBIP";
+        QTest::newRow("no database") << "srv"
+                                     << " " << 1 << "sa"
+                                     << "数据库名称不能为空！"
+                                     << "rzEditDBName";
+        QTest::newRow("no user with SQL Server login") << "srv"
+                                                       << "db" << 1 << " "
+                                                       << "数据库用户不能为空！"
+                                                       << "rzEditDBUser";
+    }
+
+    void inputChecks()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, database);
+        QFETCH(int, verifyType);
+        QFETCH(QString, user);
+        Fill(server, database, verifyType, user, QString());
+        FForm->activateWindow();
+        for (const char *button : {"rzBmpButtonConnectDB", "rzBmpButtonTestConnect"}) {
+            FRecorder->Clear();
+            Child<QPushButton>(FForm.get(), button)->click();
+            QCOMPARE(Messages().size(), 1);
+            QTEST(Messages()[0].Text, "message");
+            QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+            QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+            QTEST(FForm->focusWidget()->objectName(), "focus");
+        }
+        QVERIFY(FForm->isVisible());
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+    }
+
+    void connectToAClosedPortFailsQuickly()
+    {
+        WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("Server"), QStringLiteral("old"));
+        const QString before = ConfigText();
+        Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
+        QElapsedTimer clock;
+        clock.start();
+        Child<QPushButton>(FForm.get(), "rzBmpButtonConnectDB")->click();
+        QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
+        QCOMPARE(Messages().size(), 1);
+        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
+        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(FForm->result(), int(QDialog::Rejected));
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QCOMPARE(ConfigText(), before);
+    }
+
+    void failingTestKeepsTheDialogOpen()
+    {
+        Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
+        Child<QPushButton>(FForm.get(), "rzBmpButtonTestConnect")->click();
+        QCOMPARE(Messages().size(), 1);
+        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
+        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QVERIFY(FForm->isVisible());
+        QVERIFY(!DataModule1->fDConnectionTest->Connected());
+        QCOMPARE(ConfigText(), QString());
+    }
+
+    void windowsAuthenticationShowsTheComputerUser()
+    {
+        const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
+        WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
+        WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        auto *verify = Child<QComboBox>(FForm.get(), "rzCmbVerifyType");
+        auto *user = Child<QLineEdit>(FForm.get(), "rzEditDBUser");
+        auto *password = Child<QLineEdit>(FForm.get(), "rzEditDBPassword");
+        user->setText(QStringLiteral("typed"));
+
+        verify->setCurrentIndex(0);
+        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelUserName")->text(), QStringLiteral("电脑用户名："));
+        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelPassWord")->text(), QStringLiteral("电脑密码："));
+        QCOMPARE(user->text(), GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
+        QCOMPARE(password->text(), QString());
+        QVERIFY(!user->isEnabled() && !password->isEnabled());
+
+        verify->setCurrentIndex(1);
+        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelUserName")->text(), QStringLiteral("数据库用户："));
+        QCOMPARE(user->text(), QStringLiteral("sa"));
+        QCOMPARE(password->text(), QStringLiteral("secret"));
+        QVERIFY(user->isEnabled() && password->isEnabled());
+    }
+
+    void formShowReadsTheSourceSection()
+    {
+        const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
+        WriteConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
+        WriteConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
+        WriteConfigInteger(section, QStringLiteral("VerifyType"), 0);
+        TFrmVerifyLocalDBConnect form;
+        form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        form.show();
+        QCOMPARE(Child<QLineEdit>(&form, "rzEditDBIP")->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(Child<QLineEdit>(&form, "rzEditDBName")->text(), QStringLiteral("sihui"));
+        QCOMPARE(Child<QComboBox>(&form, "rzCmbVerifyType")->currentIndex(), 0);
+        QVERIFY(!Child<QLineEdit>(&form, "rzEditDBUser")->isEnabled());
+        QCOMPARE(Child<QLineEdit>(&form, "rzEditSoftVersion")->text(), QStringLiteral("驷惠软件"));
+        QVERIFY(!Child<QComboBox>(&form, "rzCmbSoftType")->isVisible());
+    }
+};
+
+QTEST_MAIN(TTestErpConnect)
+#include "test_erp_connect.moc"

@@ -1,0 +1,342 @@
+// The ERP search forms and the import-source chooser over the ERP stand-in: the schema extension, the price
+// and stock sources of each product, silent failures of those steps, the company change of the maker's ERP,
+// the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
+
+#include "ErpFormsTestKit.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uDataModule.h"
+#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uVerifyLocalDBConnect.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uSelectSoft.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(TErpProfileKind)
+
+namespace
+{
+std::unique_ptr<TFrmSearchTargetDataForErp> NewForm(TErpProfileKind kind)
+{
+    switch (kind) {
+    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>();
+    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>();
+    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>();
+    case TErpProfileKind::SiHui: break;
+    }
+    return std::make_unique<TFrmSearchTargetDataForSiHui>();
+}
+
+QStringList Items(QWidget *form, const char *combo)
+{
+    QStringList items;
+    auto *box = Child<QComboBox>(form, combo);
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i) + QLatin1Char('=') + box->itemData(i).toString();
+    return items;
+}
+
+const QString All = QStringLiteral("全部仓库总数量=");
+} // namespace
+
+class TTestErpForms : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    int MessageCount() const { return int(FRecorder->Calls().size()); }
+
+    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
+                                         const QString &databaseName = QStringLiteral("ErpData"))
+    {
+        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->Path(), options, databaseName);
+        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+        return erp;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        UseErpStandIn();
+        DataModule1 = new TDataModule1(this);
+    }
+
+    void init()
+    {
+        FDir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(FDir->IsValid());
+        FRecorder = std::make_unique<TMessageBoxRecorder>();
+        ClearErpStandInFailures();
+    }
+
+    void cleanup()
+    {
+        DataModule1->fDConnectionCommon->Close();
+        ClearErpStandInFailures();
+        FRecorder.reset();
+        FDir.reset();
+    }
+
+    void schemaExtension_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << "PartsInfo";
+        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << "Kucshp_Info";
+        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << "Kucshp_Info";
+        QTest::newRow("SiHui") << TErpProfileKind::SiHui << "tbInfoPart";
+    }
+
+    void schemaExtension()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, table);
+        {
+            auto erp = Connect(kind, {.WithSyncState = false});
+            QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
+            auto form = NewForm(kind);
+            form->show();
+            QVERIFY(erp->HasColumn(table, QStringLiteral("QelSyncState")));
+            QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
+                     QStringLiteral("DF_") + table + QStringLiteral("_QelSyncState"));
+            QCOMPARE(erp->Value(QStringLiteral("select count(*) from ") + table).toInt(), 3);
+            QCOMPARE(
+                erp->Value(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where QelSyncState = 0"))
+                    .toInt(),
+                3);
+            form->close();
+        }
+        {
+            // A table that has the column already keeps every state.
+            auto erp = Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
+            erp->SetSyncState(QStringLiteral("P002"), 2);
+            auto form = NewForm(kind);
+            form->show();
+            QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
+            QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
+        }
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    void sourceListsAndMapping_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QStringList>("companies");
+        QTest::addColumn<QStringList>("warehouses");
+        QTest::addColumn<QString>("partNoColumn");
+        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
+                                     << QStringList{All, "总公司:主仓=S01", "总公司:二仓=S02"} << "PartNo";
+        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << QStringList{"总公司=01", "分公司=02"}
+                                        << QStringList{All, "主仓=K1", "二仓=K2"} << "PartNo";
+        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << QStringList()
+                                      << QStringList{All, "主仓=K1", "二仓=K2", "分仓=K3"} << "Peij_No";
+        QTest::newRow("SiHui") << TErpProfileKind::SiHui << QStringList{"总公司=G1", "分公司=G2"}
+                               << QStringList{All, "主仓=ST1", "二仓=ST2"} << "PartCode";
+    }
+
+    void sourceListsAndMapping()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QStringList, companies);
+        auto erp = Connect(kind);
+        auto form = NewForm(kind);
+        form->show();
+        if (kind == TErpProfileKind::BossedOther) {
+            QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("rzCmbPriceFrom")));
+        } else {
+            QCOMPARE(Items(form.get(), "rzCmbPriceFrom"), companies);
+            QCOMPARE(Child<QComboBox>(form.get(), "rzCmbPriceFrom")->currentIndex(), 0);
+        }
+        QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
+        QCOMPARE(Child<QComboBox>(form.get(), "rzCmbStockFrom")->currentIndex(), 0);
+
+        // No mapping saved: the source kind and the part-number default only, so three columns.
+        QCOMPARE(form->CommonFieldConfig.SoftType, form->Profile().SoftType);
+        QTEST(form->CommonFieldConfig.FieldConfigValuePartNo, "partNoColumn");
+        QCOMPARE(form->CommonFieldConfig.FieldConfigValueMake, QString());
+        QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    void mappingFromConfigLaysOutTheGrid()
+    {
+        WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
+                          QStringLiteral("peij_cd"));
+        auto erp = Connect(TErpProfileKind::BossedWD);
+        TFrmSearchTargetDataForBossedOther form; // both Bossed forms share the section
+        form.show();
+        QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
+        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        QCOMPARE(grid->ColumnCount(), 4);
+        QCOMPARE(grid->Columns().at(3).FieldName, QStringLiteral("Area"));
+    }
+
+    void withoutCompaniesOnlyAllWarehouses()
+    {
+        auto erp = Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
+        TFrmSearchTargetDataForWexel form;
+        form.show();
+        QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
+        QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
+    }
+
+    void makerCompanyChangeReloadsWarehouses()
+    {
+        auto erp = Connect(TErpProfileKind::Wexel);
+        TFrmSearchTargetDataForWexel form;
+        form.show();
+        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        stock->setCurrentIndex(2);
+        Child<QComboBox>(&form, "rzCmbPriceFrom")->setCurrentIndex(1);
+        QCOMPARE(Items(&form, "rzCmbStockFrom"), (QStringList{All, "分公司:分仓=S03"}));
+        QCOMPARE(stock->currentIndex(), 0);
+    }
+
+    void failingStepsAreSilent_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<QStringList>("companies");
+        QTest::addColumn<QStringList>("warehouses");
+        QTest::addColumn<bool>("column");
+        QTest::newRow("company list") << TErpProfileKind::Wexel << "from Company order" << QStringList()
+                                      << QStringList{All} << true;
+        QTest::newRow("warehouse list") << TErpProfileKind::SiHui << "from tbInfoStorage"
+                                        << QStringList{"总公司=G1", "分公司=G2"} << QStringList() << true;
+        QTest::newRow("schema statement")
+            << TErpProfileKind::BossedWD << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
+            << QStringList{All, "主仓=K1", "二仓=K2"} << false;
+    }
+
+    void failingStepsAreSilent()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, fragment);
+        auto erp = Connect(kind);
+        SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
+        auto form = NewForm(kind);
+        form->show();
+        QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
+        QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
+        QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
+        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
+    }
+
+    void closingDropsTheSharedConnection()
+    {
+        auto erp = Connect(TErpProfileKind::SiHui);
+        TFrmSearchTargetDataForSiHui form;
+        form.show();
+        QVERIFY(DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(form.close());
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+    }
+
+    // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
+    void windowsAuthenticationSavesVerifyTypeOnly()
+    {
+        TErpFixture erp(TErpProduct::Bossed, FDir->Path());
+        const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
+        WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
+        WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        TFrmVerifyLocalDBConnect form;
+        form.PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        form.show();
+        Child<QLineEdit>(&form, "rzEditDBIP")->setText(QLatin1Char(' ') + erp.Folder());
+        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName() + QLatin1Char(' '));
+        Child<QComboBox>(&form, "rzCmbVerifyType")->setCurrentIndex(0);
+        Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(DataModule1->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
+        QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
+        QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
+        QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
+        QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QString()), QStringLiteral("sa"));
+        QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
+    }
+
+    void sqlServerLoginSavesTrimmedCredentials()
+    {
+        TErpFixture erp(TErpProduct::SiHui, FDir->Path());
+        TFrmVerifyLocalDBConnect form;
+        form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        form.show();
+        Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
+        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName());
+        Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral(" dealer "));
+        Child<QLineEdit>(&form, "rzEditDBPassword")->setText(QStringLiteral("   "));
+        Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
+        QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
+        QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
+        QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QStringLiteral("?")), QString());
+    }
+
+    void chooserCancelledDialogStaysOpen()
+    {
+        TFrmSelectSoft chooser;
+        chooser.show();
+        bool dialogSeen = false;
+        WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
+            dialogSeen = true;
+            QCOMPARE(Child<QComboBox>(dialog, "rzCmbSoftType")->currentData().toString(), QStringLiteral("1"));
+            QCOMPARE(Child<QLineEdit>(dialog, "rzEditSoftVersion")->text(), QStringLiteral("王道系列"));
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        Child<QAbstractButton>(&chooser, "rzToolBtnLocalBossedForZd")->click();
+        QVERIFY(dialogSeen);
+        QVERIFY(chooser.isVisible());
+        QCOMPARE(chooser.result(), int(QDialog::Rejected));
+        QVERIFY(!FrmVerifyLocalDBConnect);
+        QVERIFY(!FrmSearchTargetDataForBossedOther);
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    void chooserConnectsThenShowsTheSearchForm()
+    {
+        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TFrmSelectSoft chooser;
+        chooser.show();
+        bool searchFormSeen = false;
+        WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
+            Child<QLineEdit>(dialog, "rzEditDBIP")->setText(erp.Folder());
+            Child<QLineEdit>(dialog, "rzEditDBName")->setText(erp.DatabaseName());
+            Child<QLineEdit>(dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
+            WhenModal(QStringLiteral("FrmSearchTargetDataForWexel"), [&](QWidget *form) {
+                searchFormSeen = true;
+                QVERIFY(form->isMaximized());
+                QCOMPARE(form, static_cast<QWidget *>(FrmSearchTargetDataForWexel.data()));
+                QVERIFY(!FrmVerifyLocalDBConnect);
+                form->close();
+            });
+            Child<QPushButton>(dialog, "rzBmpButtonConnectDB")->click();
+        });
+        Child<QAbstractButton>(&chooser, "rzToolBtnLocalWexel")->click();
+        QVERIFY(searchFormSeen);
+        QVERIFY(!FrmSearchTargetDataForWexel);
+        QVERIFY(!chooser.isVisible());
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected()); // the search form dropped it on closing
+        QCOMPARE(MessageCount(), 0);
+    }
+};
+
+QTEST_MAIN(TTestErpForms)
+#include "test_erp_forms.moc"

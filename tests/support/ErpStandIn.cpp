@@ -1,0 +1,361 @@
+#include "tests/support/ErpStandIn.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlDriverCreator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+namespace
+{
+
+QMutex StateLock;
+QStringList Statements;
+QHash<QString, QString> Failures;
+
+const auto Insensitive = QRegularExpression::CaseInsensitiveOption;
+
+// Splits a statement into alternating pieces: code outside literals and whole '...' literals.
+struct TPiece {
+    QString Text;
+    bool Literal;
+};
+
+QList<TPiece> SplitLiterals(const QString &sql)
+{
+    QList<TPiece> pieces;
+    QString current;
+    bool inLiteral = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql.at(i);
+        if (!inLiteral && ch == QLatin1Char('\'')) {
+            pieces.append({current, false});
+            current = ch;
+            inLiteral = true;
+        } else if (inLiteral && ch == QLatin1Char('\'')) {
+            current += ch;
+            if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
+                current += sql.at(++i);
+                continue;
+            }
+            pieces.append({current, true});
+            current.clear();
+            inLiteral = false;
+        } else {
+            current += ch;
+        }
+    }
+    pieces.append({current, inLiteral});
+    return pieces;
+}
+
+QString RewriteCode(QString code)
+{
+    static const QRegularExpression dbo(QStringLiteral("\\bdbo\\."), Insensitive);
+    static const QRegularExpression isnull(QStringLiteral("\\bisnull\\s*\\("), Insensitive);
+    static const QRegularExpression convert(
+        QStringLiteral("\\bConvert\\s*\\(\\s*numeric\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)\\s*,\\s*([^()]+?)\\s*\\)"),
+        Insensitive);
+    code.replace(dbo, QString());
+    code.replace(isnull, QStringLiteral("ifnull("));
+    code.replace(convert, QStringLiteral("CAST(\\1 AS REAL)"));
+    return code;
+}
+
+class TErpStandInDriver;
+
+class TErpStandInResult : public QSqlResult
+{
+  public:
+    explicit TErpStandInResult(const TErpStandInDriver *driver);
+
+  protected:
+    bool reset(const QString &sql) override;
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= FRows.size())
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(int(FRows.size()) - 1); }
+    QVariant data(int i) override { return FRows.value(at()).value(i); }
+    bool isNull(int i) override { return data(i).isNull(); }
+    int size() override { return isSelect() ? int(FRows.size()) : -1; }
+    int numRowsAffected() override { return FAffected; }
+    QSqlRecord record() const override { return FRecord; }
+
+  private:
+    bool Fail(const QString &message)
+    {
+        setLastError(QSqlError(message, message, QSqlError::StatementError));
+        return false;
+    }
+    bool RunSchemaBlock(const TErpSchemaBlock &block);
+    QSqlDatabase Inner() const;
+
+    QList<QVariantList> FRows;
+    QSqlRecord FRecord;
+    int FAffected = -1;
+};
+
+class TErpStandInDriver : public QSqlDriver
+{
+  public:
+    TErpStandInDriver()
+    {
+        static QAtomicInteger<quint64> counter;
+        FInnerName = QStringLiteral("ErpStandInInner#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    }
+    ~TErpStandInDriver() override { close(); }
+
+    bool hasFeature(DriverFeature feature) const override
+    {
+        return feature == Unicode || feature == PositionalPlaceholders;
+    }
+
+    bool open(const QString &db, const QString &user, const QString &password, const QString &, int,
+              const QString &) override
+    {
+        close();
+        // Safe here, unlike in close(): no connection lock is held while a database opens.
+        QSqlDatabase::removeDatabase(FInnerName);
+        if (!QFileInfo(db).isFile())
+            return OpenFailed(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                                  .arg(QFileInfo(db).fileName()));
+        FInner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FInnerName);
+        FInner.setDatabaseName(db);
+        if (!FInner.open())
+            return OpenFailed(FInner.lastError().text());
+        QSqlQuery login(FInner);
+        if (FInner.tables().contains(QStringLiteral("StandInLogins"))) {
+            login.prepare(QStringLiteral("select count(*) from StandInLogins where UserName = ? and Password = ?"));
+            login.addBindValue(user);
+            login.addBindValue(password);
+            if (!login.exec() || !login.next() || login.value(0).toInt() == 0)
+                return OpenFailed(QStringLiteral("Login failed for user '%1'.").arg(user));
+        }
+        setOpen(true);
+        setOpenError(false);
+        return true;
+    }
+
+    // close() also runs while Qt removes the outer connection under its registry lock, so the inner
+    // connection's name is released only by the next open().
+    void close() override
+    {
+        if (FInner.isValid()) {
+            FInner.close();
+            FInner = QSqlDatabase();
+        }
+        setOpen(false);
+    }
+
+    QSqlResult *createResult() const override { return new TErpStandInResult(this); }
+
+    QSqlDatabase Inner() const { return FInner; }
+
+  private:
+    bool OpenFailed(const QString &message)
+    {
+        if (FInner.isValid()) {
+            FInner.close();
+            FInner = QSqlDatabase();
+        }
+        setLastError(QSqlError(message, message, QSqlError::ConnectionError));
+        setOpenError(true);
+        return false;
+    }
+
+    QString FInnerName;
+    QSqlDatabase FInner;
+};
+
+TErpStandInResult::TErpStandInResult(const TErpStandInDriver *driver) : QSqlResult(driver) {}
+
+QSqlDatabase TErpStandInResult::Inner() const
+{
+    return static_cast<const TErpStandInDriver *>(driver())->Inner();
+}
+
+bool TErpStandInResult::reset(const QString &sql)
+{
+    FRows.clear();
+    FRecord.clear();
+    FAffected = -1;
+    setAt(QSql::BeforeFirstRow);
+    setActive(false);
+    {
+        QMutexLocker lock(&StateLock);
+        Statements << sql;
+        for (auto it = Failures.cbegin(); it != Failures.cend(); ++it)
+            if (sql.contains(it.key()))
+                return Fail(it.value());
+    }
+
+    TErpSchemaBlock block;
+    if (ParseErpSchemaBlock(sql, block)) {
+        if (!RunSchemaBlock(block))
+            return false;
+        setSelect(false);
+        setActive(true);
+        return true;
+    }
+
+    QSqlQuery query(Inner());
+    query.setForwardOnly(true);
+    if (!query.exec(RewriteErpSqlForSQLite(sql)))
+        return Fail(query.lastError().databaseText());
+    setSelect(query.isSelect());
+    FRecord = query.record();
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < FRecord.count(); ++i)
+            row << query.value(i);
+        FRows << row;
+    }
+    FAffected = query.numRowsAffected();
+    setActive(true);
+    return true;
+}
+
+bool TErpStandInResult::RunSchemaBlock(const TErpSchemaBlock &block)
+{
+    const QSqlDatabase db = Inner();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(block.CheckTable)))
+        return Fail(query.lastError().databaseText());
+    while (query.next())
+        if (query.value(1).toString().compare(block.CheckColumn, Qt::CaseInsensitive) == 0)
+            return true; // already there: the block does nothing
+
+    if (!db.tables().contains(block.Table, Qt::CaseInsensitive))
+        return Fail(QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+                                   "permissions.")
+                        .arg(block.Table));
+    if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInDefaultConstraints (ConstraintName TEXT "
+                                   "PRIMARY KEY, TableName TEXT, ColumnName TEXT, DefaultValue TEXT)")))
+        return Fail(query.lastError().databaseText());
+    query.prepare(QStringLiteral("select count(*) from StandInDefaultConstraints where ConstraintName = ?"));
+    query.addBindValue(block.Constraint);
+    if (!query.exec() || !query.next())
+        return Fail(query.lastError().databaseText());
+    if (query.value(0).toInt() > 0)
+        return Fail(QStringLiteral("There is already an object named '%1' in the database.").arg(block.Constraint));
+
+    const QString type =
+        block.Type.compare(QLatin1String("int"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INTEGER") : block.Type;
+    if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
+                        .arg(block.Table, block.Column, type, block.DefaultValue)))
+        return Fail(query.lastError().databaseText());
+    query.prepare(QStringLiteral("insert into StandInDefaultConstraints values (?, ?, ?, ?)"));
+    for (const QString &value : {block.Constraint, block.Table, block.Column, block.DefaultValue})
+        query.addBindValue(value);
+    if (!query.exec())
+        return Fail(query.lastError().databaseText());
+    return true;
+}
+
+} // namespace
+
+QString RewriteErpSqlForSQLite(const QString &sql)
+{
+    QList<TPiece> pieces = SplitLiterals(sql);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        TPiece &piece = pieces[i];
+        if (piece.Literal)
+            continue;
+        piece.Text = RewriteCode(piece.Text);
+        // String concatenation: only a "+" right next to a literal is taken for one.
+        static const QRegularExpression plusBefore(QStringLiteral("\\+\\s*$"));
+        static const QRegularExpression plusAfter(QStringLiteral("^\\s*\\+"));
+        if (i + 1 < pieces.size() && pieces.at(i + 1).Literal)
+            piece.Text.replace(plusBefore, QStringLiteral(" || "));
+        if (i > 0 && pieces.at(i - 1).Literal)
+            piece.Text.replace(plusAfter, QStringLiteral(" || "));
+    }
+    QString text;
+    for (const TPiece &piece : std::as_const(pieces))
+        text += piece.Text;
+
+    static const QRegularExpression top(QStringLiteral("\\bselect\\s+top\\s+(\\d+)\\s+(.*)$"),
+                                        Insensitive | QRegularExpression::DotMatchesEverythingOption);
+    text.replace(top, QStringLiteral("select \\2 LIMIT \\1"));
+    return text;
+}
+
+bool ParseErpSchemaBlock(const QString &sql, TErpSchemaBlock &block)
+{
+    static const QRegularExpression shape(
+        QStringLiteral(
+            "^\\s*if\\s+not\\s+exists\\s*\\((.*)\\)\\s*begin\\s+alter\\s+table\\s+(?:dbo\\.)?(\\w+)\\s+add\\s+"
+            "(\\w+)\\s+(\\w+)\\s+not\\s+null\\s+constraint\\s+(\\w+)\\s+default\\s+(\\S+)\\s+end\\s*$"),
+        Insensitive | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression table(
+        QStringLiteral("(?:\\bo\\.name\\s*=\\s*'|object_id\\s*\\(\\s*'(?:dbo\\.)?)(\\w+)'"), Insensitive);
+    static const QRegularExpression column(QStringLiteral("(?<![\\w.])(?:c\\.)?name\\s*=\\s*'(\\w+)'"), Insensitive);
+
+    const QRegularExpressionMatch match = shape.match(sql);
+    if (!match.hasMatch())
+        return false;
+    const QString condition = match.captured(1);
+    const QRegularExpressionMatch tableMatch = table.match(condition);
+    const QRegularExpressionMatch columnMatch = column.match(condition);
+    if (!tableMatch.hasMatch() || !columnMatch.hasMatch())
+        return false;
+    block.CheckTable = tableMatch.captured(1);
+    block.CheckColumn = columnMatch.captured(1);
+    block.Table = match.captured(2);
+    block.Column = match.captured(3);
+    block.Type = match.captured(4);
+    block.Constraint = match.captured(5);
+    block.DefaultValue = match.captured(6);
+    return true;
+}
+
+void RegisterErpStandInDriver()
+{
+    static const bool registered = [] {
+        QSqlDatabase::registerSqlDriver(QLatin1String(ErpStandInDriverName), new QSqlDriverCreator<TErpStandInDriver>);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+void UseErpStandIn()
+{
+    RegisterErpStandInDriver();
+    qputenv("VANTREL_ERP_SQL_DRIVER", ErpStandInDriverName);
+}
+
+QStringList ErpStandInStatements()
+{
+    QMutexLocker lock(&StateLock);
+    return Statements;
+}
+
+void ClearErpStandInStatements()
+{
+    QMutexLocker lock(&StateLock);
+    Statements.clear();
+}
+
+void SetErpStandInFailure(const QString &fragment, const QString &message)
+{
+    QMutexLocker lock(&StateLock);
+    Failures.insert(fragment, message);
+}
+
+void ClearErpStandInFailures()
+{
+    QMutexLocker lock(&StateLock);
+    Failures.clear();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A stand-in for the dealers' SQL Server ERP databases: a Qt SQL driver that runs the ERP statements over
+// SQLite fixture files (tests/support/ErpFixture.h) after rewriting the few T-SQL constructs they use.
+//
+// Use in a test:
+//     UseErpStandIn();                         // registers the driver, routes MSSQL connections to it
+//     TErpFixture erp(TErpProduct::Wexel, tempDir.path());
+//     connection.Params = erp.ConnectionParams();  // "Server=<folder>", "Database=<file name>"
+//
+// MSSQL connections opened while VANTREL_ERP_SQL_DRIVER names this driver open the file "<Server>/<Database>"
+// (which must exist: a missing database fails like an unknown catalog). When the fixture holds a table
+// StandInLogins(UserName, Password) the user name and password must match one of its rows.
+//
+// Rewriting (outside string literals): "dbo." is dropped, isnull( becomes ifnull(,
+// Convert(numeric(p,s),x) becomes CAST(x AS REAL), "+" next to a string literal becomes "||", and
+// "select top N <rest>" becomes "select <rest> LIMIT N". The block
+//     if not exists(<lookup of table T and column C>) begin ALTER TABLE [dbo.]T ADD C int NOT NULL
+//     CONSTRAINT <name> DEFAULT <value> end
+// checks the column through PRAGMA table_info, adds it (NOT NULL DEFAULT <value>) when missing and records
+// the constraint in the fixture's table StandInDefaultConstraints(ConstraintName, TableName, ColumnName,
+// DefaultValue); a constraint name already taken fails as SQL Server would.
+inline constexpr char ErpStandInDriverName[] = "VANTREL_ERP_STANDIN";
+
+void RegisterErpStandInDriver();
+// Registers the driver and sets VANTREL_ERP_SQL_DRIVER so TFDConnection's MSSQL connections use it.
+void UseErpStandIn();
+
+// Every statement the stand-in received, as sent (before rewriting), across connections and threads.
+QStringList ErpStandInStatements();
+void ClearErpStandInStatements();
+
+// Statements containing `fragment` fail with `message` (as a database error) until cleared.
+void SetErpStandInFailure(const QString &fragment, const QString &message);
+void ClearErpStandInFailures();
+
+// The SQLite text of a T-SQL statement (the schema block excepted, which the driver runs itself).
+QString RewriteErpSqlForSQLite(const QString &sql);
+
+struct TErpSchemaBlock {
+    QString CheckTable;
+    QString CheckColumn;
+    QString Table;
+    QString Column;
+    QString Type;
+    QString Constraint;
+    QString DefaultValue;
+};
+// Recognises the "if not exists(...) begin ALTER TABLE ... end" block.
+bool ParseErpSchemaBlock(const QString &sql, TErpSchemaBlock &block);
