@@ -1,5 +1,7 @@
 #include "publishing/SearchGridLayout.h"
 
+#include "publishing/PartRow.h"
+
 namespace
 {
 struct TMappedColumn {
@@ -54,6 +56,49 @@ QList<TColumnEh> SearchGridColumns(const TFieldConfig &fieldConfig)
     for (const TMappedColumn &mapped : MappedColumns) {
         if (!(fieldConfig.*mapped.Target).isEmpty())
             columns << Column(QString::fromUtf8(mapped.FieldName), mapped.Width, QString::fromUtf8(mapped.Title));
+    }
+    return columns;
+}
+
+QList<TColumnEh> DesignSearchGridColumns()
+{
+    // Every field of the part row but the state code, each titled with the field's label.
+    static const std::pair<const char *, int> widths[] = {{"RowNo", 80},
+                                                          {"QelSyncStateDesc", 150},
+                                                          {"PartNo", 150},
+                                                          {"PartName", 200},
+                                                          {"PartNum", 150},
+                                                          {"PartUniversalNum", 200},
+                                                          {"OENo", 100},
+                                                          {"ModeName", 200},
+                                                          {"PartUniversalMode", 200},
+                                                          {"Brand", 100},
+                                                          {"Area", 100},
+                                                          {"Make", 100},
+                                                          {"PartSpec", 100},
+                                                          {"Standard", 100},
+                                                          {"Unit", 80},
+                                                          {"StockAmount", 100},
+                                                          {"SalePrice1", 100},
+                                                          {"SalePrice2", 100},
+                                                          {"SalePrice3", 100},
+                                                          {"SalePrice4", 100},
+                                                          {"SalePrice5", 100}};
+    QList<TColumnEh> columns;
+    for (const auto &[name, width] : widths) {
+        const QString fieldName = QLatin1String(name);
+        QString title;
+        for (const TPartRowField &field : PartRowFields())
+            if (field.Name == fieldName)
+                title = field.Label;
+        QString footer;
+        if (fieldName == QLatin1String("RowNo"))
+            footer = QStringLiteral("合计：");
+        else if (fieldName == QLatin1String("PartName"))
+            footer = QStringLiteral("记录数：0");
+        columns << Column(fieldName, width, title, footer);
+        if (fieldName == QLatin1String("QelSyncStateDesc"))
+            columns.last().Alignment = Qt::AlignCenter;
     }
     return columns;
 }

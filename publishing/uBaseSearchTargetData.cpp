@@ -52,6 +52,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
         defined.Required = field.Required;
         defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
     }
+    ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
     FDQueryTotal->DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
     FDQueryStockFrom->DefineField(QStringLiteral("StockNo"), TFieldType::ftString, 50);
     FDQueryStockFrom->DefineField(QStringLiteral("StockName"), TFieldType::ftString, 100);

@@ -1,14 +1,15 @@
 #include "publishing/uFieldConfig.h"
 
 #include "platform/vcl/Abort.h"
-#include "publishing/ErpProfiles.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -243,6 +244,9 @@ TFieldColumnList TFrmFieldConfig::ComboList(const QComboBox *combo)
 void TFrmFieldConfig::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A window restored from the task bar is shown again by the system: that must not undo the dealer's picks.
+    if (event->spontaneous())
+        return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     RunHandler([this] { FormShow(); });

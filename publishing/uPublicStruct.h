@@ -94,7 +94,6 @@ inline const QString &FieldValue(const TFieldConfig &config, int i)
     return config.*FieldTargets[i].Value;
 }
 
-
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
 // with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.
 TFieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);

@@ -167,9 +167,12 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
     CheckConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
                        ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
     TFDConnection *conn = DataModule1->fDConnectionTest;
-    const bool opened = OpenWith(conn, ParamsFromEdits());
-    conn->Close();
-    if (!opened) {
+    // The test connection is open only while the test runs: closed at the end, whatever happened.
+    struct TCloseAfter {
+        TFDConnection *Conn;
+        ~TCloseAfter() { Conn->Close(); }
+    } closeAfter{conn};
+    if (!OpenWith(conn, ParamsFromEdits())) {
         MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
     }

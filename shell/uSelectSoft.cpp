@@ -7,24 +7,38 @@
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 
+#include <QIcon>
+
 QPointer<TFrmSelectSoft> FrmSelectSoft;
+
+namespace
+{
+// The chooser's image list: 32 x 32 pictures, 0 Excel, 1 the maker's ERP, 2 Bossed, 3 SiHui.
+QIcon imageListLogo(int index)
+{
+    return QIcon(QStringLiteral(":/SelectSoft/%1.png").arg(index));
+}
+} // namespace
 
 TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmSelectSoft)
 {
+    // The pictures are compiled into a static library: registered here, where they are first needed.
+    Q_INIT_RESOURCE(SelectSoft);
     ui->setupUi(this);
     setFont(SongTiFont(15));
-    const auto bind = [this](QToolButton *button, QAction *action, void (TFrmSelectSoft::*handler)()) {
+    const auto bind = [this](QToolButton *button, QAction *action, int image, void (TFrmSelectSoft::*handler)()) {
+        action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
-    bind(ui->rzToolBtnLocalWexel, ui->actLocalWexel, &TFrmSelectSoft::actLocalWexelExecute);
-    bind(ui->rzToolBtnLocalBossedForWd, ui->actLocalBossedForWdUpper82,
+    bind(ui->rzToolBtnLocalWexel, ui->actLocalWexel, 1, &TFrmSelectSoft::actLocalWexelExecute);
+    bind(ui->rzToolBtnLocalBossedForWd, ui->actLocalBossedForWdUpper82, 2,
          &TFrmSelectSoft::actLocalBossedForWdUpper82Execute);
-    bind(ui->rzToolBtnLocalBossedForZd, ui->actLocalBossedForOther, &TFrmSelectSoft::actLocalBossedForOtherExecute);
-    bind(ui->rzToolBtnLocalSiHui, ui->actLocalSiHui, &TFrmSelectSoft::actLocalSiHuiExecute);
-    bind(ui->rzToolBtnNetWexel, ui->actNetWexel, &TFrmSelectSoft::actNetWexelExecute);
-    bind(ui->rzToolBtnExcel, ui->actExcel, &TFrmSelectSoft::actExcelExecute);
+    bind(ui->rzToolBtnLocalBossedForZd, ui->actLocalBossedForOther, 2, &TFrmSelectSoft::actLocalBossedForOtherExecute);
+    bind(ui->rzToolBtnLocalSiHui, ui->actLocalSiHui, 3, &TFrmSelectSoft::actLocalSiHuiExecute);
+    bind(ui->rzToolBtnNetWexel, ui->actNetWexel, 1, &TFrmSelectSoft::actNetWexelExecute);
+    bind(ui->rzToolBtnExcel, ui->actExcel, 0, &TFrmSelectSoft::actExcelExecute);
 }
 
 TFrmSelectSoft::~TFrmSelectSoft()

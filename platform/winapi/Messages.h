@@ -14,6 +14,9 @@ using HWND = QPointer<QWidget>;
 constexpr int WM_USER = 0x0400;
 constexpr int WM_APP = 0x8000;
 constexpr int WM_CLOSE_MESSAGE = WM_USER + 0x0F00; // a posted request to close the receiving window
+// A window's own menu begins or ends its modal loop; WParam is 0 for the window's menu bar or system menu.
+constexpr int WM_ENTERMENULOOP = WM_USER + 0x0F01;
+constexpr int WM_EXITMENULOOP = WM_USER + 0x0F02;
 
 // A window message delivered as a Qt event whose type is the message number.
 class TMessageEvent : public QEvent {

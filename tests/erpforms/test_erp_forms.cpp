@@ -16,6 +16,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -270,6 +274,37 @@ class TTestErpForms : public QObject
         QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
     }
 
+    void successfulTestSavesNothing()
+    {
+        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TFrmVerifyLocalDBConnect form;
+        form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        form.show();
+        Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
+        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName());
+        Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral("sa"));
+        // The dealer is told while the test connection is still open; it is closed afterwards.
+        QList<TMessageBoxCall> calls;
+        bool openWhileTold = false;
+        SetMessageBoxHook([&](const TMessageBoxCall &call) {
+            calls << call;
+            openWhileTold = DataModule1->fDConnectionTest->Connected();
+            return IDOK;
+        });
+        Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
+        SetMessageBoxHook({});
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
+        QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
+        QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
+        QVERIFY(openWhileTold);
+        QVERIFY(!DataModule1->fDConnectionTest->Connected());
+        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(FDir->FilePath(QStringLiteral("Config.ini"))));
+    }
+
     void sqlServerLoginSavesTrimmedCredentials()
     {
         TErpFixture erp(TErpProduct::SiHui, FDir->Path());
@@ -287,6 +322,36 @@ class TTestErpForms : public QObject
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
         QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
         QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QStringLiteral("?")), QString());
+    }
+
+    void chooserChoices_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("image");
+        QTest::newRow("maker's ERP") << "rzToolBtnLocalWexel" << "本地数据库" << "澄远软件" << 1;
+        QTest::newRow("Bossed WangDao") << "rzToolBtnLocalBossedForWd" << "本地数据库" << "王道8.2及以上版本" << 2;
+        QTest::newRow("Bossed other") << "rzToolBtnLocalBossedForZd" << "本地数据库" << "博士德其它系列" << 2;
+        QTest::newRow("SiHui") << "rzToolBtnLocalSiHui" << "本地数据库" << "驷惠软件" << 3;
+        QTest::newRow("online ERP") << "rzToolBtnNetWexel" << "网络数据库" << "澄远软件" << 1;
+        QTest::newRow("Excel") << "rzToolBtnExcel" << "Excel导入" << "Excel" << 0;
+    }
+
+    void chooserChoices()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, image);
+        TFrmSelectSoft chooser;
+        auto *tool = chooser.findChild<QToolButton *>(button);
+        QVERIFY(tool);
+        QTEST(tool->text(), "caption");
+        QTEST(static_cast<QGroupBox *>(tool->parentWidget())->title(), "group");
+        const QImage expected(QStringLiteral(":/SelectSoft/%1.png").arg(image));
+        QCOMPARE(expected.size(), QSize(32, 32));
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(tool->icon().pixmap(32, 32).toImage().convertToFormat(premultiplied),
+                 expected.convertToFormat(premultiplied));
     }
 
     void chooserCancelledDialogStaysOpen()

@@ -68,7 +68,21 @@ class TTestSearchFormBase : public QObject
         for (const char *button : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
             QVERIFY2(!Child<QAbstractButton>(&form, button)->isEnabled(), button);
         QCOMPARE(Child<QLabel>(&form, "RzLabelSelectTip")->text(), QStringLiteral("已选中0条记录"));
-        QCOMPARE(Child<TDBGridEh>(&form, "DBGrdEhSearchPart")->RowCount(), 0);
+        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        QCOMPARE(grid->RowCount(), 0);
+        // Until a mapping lays the grid out, it shows every field of the part row.
+        QCOMPARE(ColumnNames(grid),
+                 (QStringList{"RowNo", "QelSyncStateDesc", "PartNo", "PartName", "PartNum", "PartUniversalNum", "OENo",
+                              "ModeName", "PartUniversalMode", "Brand", "Area", "Make", "PartSpec", "Standard", "Unit",
+                              "StockAmount", "SalePrice1", "SalePrice2", "SalePrice3", "SalePrice4", "SalePrice5"}));
+        const QList<TColumnEh> &columns = grid->Columns();
+        QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
+        QCOMPARE(columns[1].Alignment, Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(columns[3].FooterText, QStringLiteral("记录数：0"));
+        QCOMPARE(columns[3].Title, QStringLiteral("配件名称"));
+        QCOMPARE(columns[14].Width, 80);
+        for (const TColumnEh &column : columns)
+            QCOMPARE(column.TitleAlignment, Qt::Alignment(Qt::AlignCenter));
         const QStringList states{QStringLiteral("全部"),   QStringLiteral("未同步"), QStringLiteral("未上架"),
                                  QStringLiteral("已上架"), QStringLiteral("已下架"), QStringLiteral("未上架或已上架")};
         auto *state = Child<QComboBox>(&form, "rzCmbQelSyncState");

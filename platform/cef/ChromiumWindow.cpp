@@ -1,0 +1,316 @@
+#include "platform/cef/ChromiumWindow.h"
+
+#include "platform/cef/CefApplication.h"
+#include "platform/cef/CertificateTrust.h"
+#include "platform/cef/JsExtension.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+TCefContextMenu::TCefContextMenu(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand)
+    : FMenu(menu), FPoint(point), FOnCommand(std::move(onCommand))
+{
+}
+
+void TCefContextMenu::AddSeparator()
+{
+    FMenu->addSeparator();
+}
+
+void TCefContextMenu::AddItem(int commandId, const QString &caption)
+{
+    QAction *action = FMenu->addAction(caption);
+    QObject::connect(action, &QAction::triggered, FMenu, [onCommand = FOnCommand, commandId, point = FPoint] {
+        if (onCommand)
+            onCommand(commandId, point);
+    });
+}
+
+namespace
+{
+
+TCefWindowOpenDisposition DispositionOf(QWebEnginePage::WebWindowType type)
+{
+    switch (type) {
+    case QWebEnginePage::WebBrowserTab: return WOD_NEW_FOREGROUND_TAB;
+    case QWebEnginePage::WebBrowserBackgroundTab: return WOD_NEW_BACKGROUND_TAB;
+    case QWebEnginePage::WebDialog: return WOD_NEW_POPUP;
+    case QWebEnginePage::WebBrowserWindow: return WOD_NEW_WINDOW;
+    }
+    return WOD_UNKNOWN;
+}
+
+// Pages are served over HTTPS; besides the system's authorities the browser trusts only the extra ones the
+// environment names, and only for the error "issuer unknown": a wrong host name or an expired
+// certificate is refused whoever signed it.
+void AnswerCertificateError(const QWebEngineCertificateError &error)
+{
+    QWebEngineCertificateError answer = error;
+    if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+        ChainEndsInCa(error.certificateChain(), ExtraTrustedCaCertificates()))
+        answer.acceptCertificate();
+    else
+        answer.rejectCertificate();
+}
+
+} // namespace
+
+class TChromiumPage : public QWebEnginePage
+{
+  public:
+    TChromiumPage(TChromiumWindow *owner, QObject *parent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), FOwner(owner)
+    {
+        connect(this, &QWebEnginePage::certificateError, this, &AnswerCertificateError);
+    }
+
+  protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
+    {
+        TCefJsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_ALERT, msg, {});
+        if (Dispatch(request) == TCefJsDialogAnswer::Default)
+            QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+    }
+
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
+    {
+        TCefJsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_CONFIRM, msg, {});
+        switch (Dispatch(request)) {
+        case TCefJsDialogAnswer::Default: return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+        case TCefJsDialogAnswer::Handled: return request.Callback->Success();
+        case TCefJsDialogAnswer::Suppress: return false;
+        }
+        return false;
+    }
+
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override
+    {
+        TCefJsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_PROMPT, msg, defaultValue);
+        switch (Dispatch(request)) {
+        case TCefJsDialogAnswer::Default:
+            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+        case TCefJsDialogAnswer::Handled:
+            if (!request.Callback->Success())
+                return false;
+            *result = request.Callback->UserInput();
+            return true;
+        case TCefJsDialogAnswer::Suppress: return false;
+        }
+        return false;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType type) override
+    {
+        return FOwner ? FOwner->DispatchPopup(DispositionOf(type)) : nullptr;
+    }
+
+  private:
+    static TCefJsDialogRequest Request(const QUrl &origin, TCefJsDialogType type, const QString &msg,
+                                       const QString &defaultPrompt)
+    {
+        return {origin.toString(), type, msg, defaultPrompt, std::make_shared<TCefJsDialogCallback>()};
+    }
+
+    TCefJsDialogAnswer Dispatch(TCefJsDialogRequest &request)
+    {
+        return FOwner ? FOwner->DispatchJsDialog(request) : TCefJsDialogAnswer::Default;
+    }
+
+    QPointer<TChromiumWindow> FOwner;
+};
+
+class TChromiumView : public QWebEngineView
+{
+  public:
+    TChromiumView(TChromiumWindow *owner) : QWebEngineView(owner), FOwner(owner) {}
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu *menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint point = lastContextMenuRequest() ? lastContextMenuRequest()->position() : event->pos();
+        QPointer<TChromiumWindow> owner = FOwner;
+        TCefContextMenu model(menu, point, [owner](int commandId, const QPoint &at) {
+            if (owner && owner->OnContextMenuCommand)
+                owner->OnContextMenuCommand(commandId, at);
+        });
+        if (FOwner && FOwner->OnBeforeContextMenu)
+            FOwner->OnBeforeContextMenu(model);
+        menu->popup(event->globalPos());
+    }
+
+  private:
+    QPointer<TChromiumWindow> FOwner;
+};
+
+TChromiumWindow::TChromiumWindow(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+TChromiumWindow::~TChromiumWindow()
+{
+    // The page goes before the channel it talks through.
+    delete FView.data();
+    delete FDevTools.data();
+}
+
+bool TChromiumWindow::CreateBrowser()
+{
+    if (FView)
+        return true;
+    if (FClosing || !TCefApplication::RuntimeReady())
+        return false;
+    FView = new TChromiumView(this);
+    auto *page = new TChromiumPage(this, FView);
+    FView->setPage(page);
+    connect(page, &QWebEnginePage::loadFinished, this, &TChromiumWindow::OnLoadEnd);
+    layout()->addWidget(FView);
+    ApplyJsExtension();
+    if (!DefaultUrl.isEmpty())
+        page->load(QUrl(DefaultUrl));
+    QMetaObject::invokeMethod(
+        this, [this] { emit OnAfterCreated(); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool TChromiumWindow::Initialized() const
+{
+    return FView && !FClosing;
+}
+
+QWebEnginePage *TChromiumWindow::Page() const
+{
+    return FView ? FView->page() : nullptr;
+}
+
+void TChromiumWindow::LoadURL(const QString &url)
+{
+    if (QWebEnginePage *page = Page())
+        page->load(QUrl(url));
+}
+
+void TChromiumWindow::ExecuteJavaScript(const QString &code, const QString &scriptUrl, int startLine)
+{
+    // Qt runs the code as an anonymous script; the address and line only label it in error reports.
+    Q_UNUSED(scriptUrl)
+    Q_UNUSED(startLine)
+    if (QWebEnginePage *page = Page())
+        page->runJavaScript(code);
+}
+
+void TChromiumWindow::CloseBrowser(bool forceClose)
+{
+    // The page's unload handlers are not asked: every caller closes for good.
+    Q_UNUSED(forceClose)
+    if (FClosing)
+        return;
+    FClosing = true;
+    const bool hadBrowser = !FView.isNull();
+    QMetaObject::invokeMethod(
+        this,
+        [this, hadBrowser] {
+            emit OnClose();
+            QMetaObject::invokeMethod(
+                this, [this, hadBrowser] { FinishClose(hadBrowser); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void TChromiumWindow::FinishClose(bool hadBrowser)
+{
+    DestroyChildWindow();
+    if (hadBrowser)
+        emit OnBeforeClose();
+}
+
+bool TChromiumWindow::DestroyChildWindow()
+{
+    if (!FView)
+        return false;
+    TChromiumView *view = FView;
+    FView = nullptr;
+    view->hide();
+    view->deleteLater();
+    return true;
+}
+
+void TChromiumWindow::NotifyMoveOrResizeStarted() {}
+
+void TChromiumWindow::ShowDevTools(const QPoint &inspectElementAt)
+{
+    // Qt inspects the element under the last context menu, which is where this is asked from.
+    Q_UNUSED(inspectElementAt)
+    QWebEnginePage *page = Page();
+    if (!page)
+        return;
+    if (!FDevTools) {
+        FDevTools = new QWebEngineView;
+        FDevTools->setAttribute(Qt::WA_DeleteOnClose);
+        FDevTools->setWindowTitle(QStringLiteral("DevTools"));
+        FDevTools->resize(960, 640);
+        page->setDevToolsPage(FDevTools->page());
+    }
+    page->triggerAction(QWebEnginePage::InspectElement);
+    FDevTools->show();
+    FDevTools->raise();
+}
+
+void TChromiumWindow::SetJsExtensionEnabled(bool enabled)
+{
+    FJsExtensionEnabled = enabled;
+    ApplyJsExtension();
+}
+
+void TChromiumWindow::ApplyJsExtension()
+{
+    QWebEnginePage *page = Page();
+    if (!FJsExtensionEnabled) {
+        if (page)
+            page->setWebChannel(nullptr);
+        return;
+    }
+    if (!FChannel) {
+        FChannel = new QWebChannel(this);
+        FBridge = new TJsExtensionBridge(this);
+        connect(FBridge, &TJsExtensionBridge::OpenFormRequested, this, &TChromiumWindow::OpenFormRequested);
+        FChannel->registerObject(QString::fromUtf16(JsExtensionName), FBridge);
+    }
+    if (!page)
+        return;
+    if (!HasJsExtensionScript(*page->profile()->scripts()))
+        AddJsExtensionScript(page->scripts());
+    page->setWebChannel(FChannel);
+}
+
+TCefJsDialogAnswer TChromiumWindow::DispatchJsDialog(TCefJsDialogRequest &request)
+{
+    return OnJsdialog ? OnJsdialog(request) : TCefJsDialogAnswer::Default;
+}
+
+QWebEnginePage *TChromiumWindow::DispatchPopup(TCefWindowOpenDisposition disposition)
+{
+    if (OnBeforePopup && OnBeforePopup({disposition}))
+        return nullptr;
+    // Left to the runtime: the new document gets a plain browser window of its own.
+    auto *window = new TChromiumWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size());
+    if (!window->CreateBrowser()) {
+        delete window;
+        return nullptr;
+    }
+    window->show();
+    return window->Page();
+}

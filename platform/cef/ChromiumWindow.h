@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/cef/CefTypes.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QWebChannel;
+class QWebEnginePage;
+class QWebEngineView;
+class TChromiumView;
+class TJsExtensionBridge;
+
+// A browser in a window control. The browser is made by CreateBrowser and shows the control's whole area.
+//
+// Events come in two kinds. Notifications are Qt signals (OnAfterCreated, OnLoadEnd, OnClose,
+// OnBeforeClose, OpenFormRequested), always delivered on the GUI thread. Decisions are handler members
+// that answer synchronously while the page waits (OnJsdialog, OnBeforePopup, OnBeforeContextMenu and the
+// command of a chosen context-menu item, OnContextMenuCommand); an empty handler leaves the runtime's
+// default behaviour.
+//
+// Qt WebEngine has no close handshake, so closing is played the way window owners expect it:
+// CloseBrowser() returns at once; later the window emits OnClose, in which the owner may call
+// DestroyChildWindow(); after that the browser is gone and OnBeforeClose follows. When no browser existed,
+// only OnClose comes and DestroyChildWindow() answers false.
+class TChromiumWindow : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TChromiumWindow(QWidget *parent = nullptr);
+    ~TChromiumWindow() override;
+
+    // Makes the browser and loads DefaultUrl when set; false while the runtime cannot be used yet (before
+    // the QApplication exists) or once the browser was closed. OnAfterCreated follows asynchronously.
+    bool CreateBrowser();
+    bool Initialized() const; // the browser exists and is not closing
+
+    QString DefaultUrl; // loaded when the browser is made
+    void LoadURL(const QString &url);
+    void ExecuteJavaScript(const QString &code, const QString &scriptUrl = QStringLiteral("about:blank"),
+                           int startLine = 0);
+
+    void CloseBrowser(bool forceClose);
+    bool DestroyChildWindow();
+    // Qt follows moves of the top-level window itself; kept so owners can tell the browser as they would
+    // any embedded browser.
+    void NotifyMoveOrResizeStarted();
+
+    // Opens the developer tools in a window of their own, inspecting the element at inspectElementAt.
+    void ShowDevTools(const QPoint &inspectElementAt);
+
+    // Lets this window's pages reach the program through window.jsextension (OpenFormRequested).
+    // May be set before or after the browser is made.
+    void SetJsExtensionEnabled(bool enabled);
+    bool JsExtensionEnabled() const { return FJsExtensionEnabled; }
+
+    QWebEnginePage *Page() const; // the page of the browser, or none before it is made
+
+    std::function<TCefJsDialogAnswer(const TCefJsDialogRequest &)> OnJsdialog;
+    std::function<bool(const TCefPopupRequest &)> OnBeforePopup; // answer true to cancel the popup
+    std::function<void(TCefContextMenu &)> OnBeforeContextMenu;
+    std::function<void(int commandId, const QPoint &point)> OnContextMenuCommand;
+
+  signals:
+    void OnAfterCreated();
+    void OnLoadEnd(bool success);
+    void OnClose();
+    void OnBeforeClose();
+    void OpenFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                           const QString &callbackName, const QString &callbackParams);
+
+  private:
+    friend class TChromiumPage;
+    friend class TChromiumView;
+    TCefJsDialogAnswer DispatchJsDialog(TCefJsDialogRequest &request);
+    QWebEnginePage *DispatchPopup(TCefWindowOpenDisposition disposition);
+    void ApplyJsExtension();
+    void FinishClose(bool hadBrowser);
+
+    QPointer<TChromiumView> FView;
+    QPointer<QWebEngineView> FDevTools;
+    QWebChannel *FChannel = nullptr;
+    TJsExtensionBridge *FBridge = nullptr;
+    bool FJsExtensionEnabled = false;
+    bool FClosing = false;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/cef/CefTypes.h"
+#include "platform/winapi/Messages.h"
+#include "shell/uBaseForm.h"
+
+#include <QString>
+
+#include <mutex>
+
+class QEventLoop;
+class QTimer;
+class TChromiumWindow;
+
+// Posted by the dialog handler to the form itself; the stored alert is read on the GUI thread.
+constexpr int WM_PENDINGJSDIALOG = WM_APP + 0x101;
+
+// True when an alert's text is a page's report: its first 14 characters are "CallBackVeltro" in any case.
+bool IsBrowserReport(const QString &messageText);
+// What the report carries: the text from its 16th character on (the 15th is a separator of any kind),
+// trimmed.
+QString BrowserReportPayload(const QString &messageText);
+
+// A modal form that shows one platform page and waits for the page to report through an alert that starts
+// with the report marker. Other alerts are taken away from the browser and not shown; confirm and prompt
+// dialogs get the browser's own dialogs; popups of every kind are cancelled.
+//
+// A report the form can use ends the modal run with OK; closing the window otherwise ends it with Cancel.
+// Closing hides the form at once and lets the browser close first, so exec() returns only once the
+// browser is gone.
+class TBrowserReportForm : public TFrmBaseForm
+{
+    Q_OBJECT
+  public:
+    int exec() override;
+    void done(int result) override;
+    void reject() override;
+
+  protected:
+    // pagePath is appended to the platform's base address.
+    TBrowserReportForm(QWidget *owner, const QString &pagePath);
+    ~TBrowserReportForm() override;
+
+    // Called by the form after its layout is made: the browser window the form shows its page in.
+    void AttachBrowser(TChromiumWindow *window);
+    // Takes what a report carries; false when it cannot be used (the form then stays open).
+    // Runs under FJSDialogInfoCS.
+    virtual bool TakeReport(const QString &payload) = 0;
+
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+    TCefJsDialogAnswer ChromiumWindow1Jsdialog(const TCefJsDialogRequest &request);
+    bool ChromiumWindow1BeforePopup(const TCefPopupRequest &request);
+    bool FormCloseQuery();
+
+    TChromiumWindow *ChromiumWindow1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    std::mutex FJSDialogInfoCS; // guards the alert fields that follow and FCallback
+    QString FOriginUrl;
+    QString FMessageText;
+    QString FDefaultPromptText;
+    bool FPendingDlg = false;
+    TCefJsDialogType FDialogType = JSDIALOGTYPE_ALERT;
+    ICefJsDialogCallback FCallback;
+    bool FCanClose = false;
+    bool FClosing = false;
+
+  protected slots:
+    void FormShow();
+    void Timer1Timer();
+    void ChromiumWindow1AfterCreated();
+    void ChromiumWindow1Close();
+    void ChromiumWindow1BeforeClose();
+
+  private:
+    void FormCreate();
+    void WMPendingJSDialog();
+    void ClearPendingDialog();
+    void MenuLoop(bool entering, WPARAM wParam);
+
+    QString FPagePath;
+    QEventLoop *FModalLoop = nullptr;
+};

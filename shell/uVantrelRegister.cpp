@@ -1,0 +1,41 @@
+#include "shell/uVantrelRegister.h"
+
+#include "ui_FrmVantrelRegister.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QPointer<TFrmVantrelRegister> FrmVantrelRegister;
+
+bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
+    if (!document.isObject())
+        return false;
+    const QJsonValue name = document.object().value(QStringLiteral("UserName"));
+    const QJsonValue password = document.object().value(QStringLiteral("PassWord"));
+    if (!name.isString() || !password.isString())
+        return false;
+    userName = name.toString();
+    passWord = password.toString();
+    return true;
+}
+
+TFrmVantrelRegister::TFrmVantrelRegister(QWidget *owner)
+    : TBrowserReportForm(owner, QStringLiteral("/web/home/logon?CallBackVeltro=1")), ui(new Ui::FrmVantrelRegister)
+{
+    ui->setupUi(this);
+    AttachBrowser(ui->ChromiumWindow1);
+    setWindowState(Qt::WindowMaximized);
+}
+
+TFrmVantrelRegister::~TFrmVantrelRegister()
+{
+    delete ui;
+}
+
+// Without both values the login form has nothing to fill in, so such a report does not end the form.
+bool TFrmVantrelRegister::TakeReport(const QString &payload)
+{
+    return ReadRegistrationReport(payload, RegisterUserName, RegisterPassWord);
+}

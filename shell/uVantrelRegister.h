@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shell/BrowserReportForm.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace Ui
+{
+class FrmVantrelRegister;
+}
+
+// Reads the registration page's report: a JSON object whose "UserName" and "PassWord" are texts. False,
+// with both outputs untouched, when the text is not such an object.
+bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord);
+
+// The platform's account registration page; after OK the registered account's name and password.
+class TFrmVantrelRegister : public TBrowserReportForm
+{
+    Q_OBJECT
+  public:
+    explicit TFrmVantrelRegister(QWidget *owner);
+    ~TFrmVantrelRegister() override;
+
+    QString RegisterUserName;
+    QString RegisterPassWord;
+
+  protected:
+    bool TakeReport(const QString &payload) override;
+
+  private:
+    Ui::FrmVantrelRegister *ui;
+};
+
+extern QPointer<TFrmVantrelRegister> FrmVantrelRegister;

@@ -1,0 +1,86 @@
+#include "tests/browser/BrowserTestSupport.h"
+
+#include "platform/cef/ChromiumWindow.h"
+#include "shell/BrowserReportForm.h"
+#include "shell/GlobalCefApp.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)())
+{
+    CreateGlobalCEFApp();
+    QApplication app(argc, argv);
+    if (!GlobalCEFApp->StartMainProcess())
+        return 1;
+    const int failed = QTest::qExec(&makeTests(), argc, argv);
+    FreeGlobalCEFApp();
+    return failed;
+}
+
+QByteArray PageWithScript(const QString &script, const QString &body)
+{
+    return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>page</title></head><body>") +
+            body + QStringLiteral("<script>") + script + QStringLiteral("</script></body></html>"))
+        .toUtf8();
+}
+
+TSimReply HtmlReply(const QByteArray &body)
+{
+    TSimReply reply;
+    reply.Body = body;
+    reply.ContentType = "text/html;charset=UTF-8";
+    return reply;
+}
+
+TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs)
+{
+    auto *browser = form.findChild<TChromiumWindow *>(QStringLiteral("ChromiumWindow1"));
+    TModalRun run;
+    bool loadFailed = false;
+    QObject::connect(browser, &TChromiumWindow::OnLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
+    QElapsedTimer sinceDone;
+    QElapsedTimer total;
+    total.start();
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            run.DialogTexts << box->text();
+            // An alert has only its accepting button.
+            const auto role = acceptDialogs ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+            QAbstractButton *answer = box->buttons().value(0);
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == role)
+                    answer = button;
+            if (answer)
+                answer->click();
+            return;
+        }
+        if (!form.isVisible())
+            return;
+        QWebEnginePage *page = browser->Page();
+        const bool done = (page && page->title().startsWith(QStringLiteral("done"))) || loadFailed;
+        run.TimedOut = total.elapsed() > 30000;
+        if (!done && !run.TimedOut)
+            return;
+        // Give the page's last alerts time to arrive before the dealer closes the window.
+        if (!sinceDone.isValid())
+            sinceDone.start();
+        if (sinceDone.elapsed() < 300 && !run.TimedOut)
+            return;
+        run.Title = page ? page->title() : QString();
+        run.ClosedByDealer = true;
+        form.close();
+        run.HiddenAtOnce = !form.isVisible() && browser->Page() != nullptr;
+    });
+    poll.start();
+    run.Result = form.exec();
+    run.BrowserGone = browser->Page() == nullptr;
+    return run;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "tools/platform-sim/PlatformSim.h"
+
+class QObject;
+class TBrowserReportForm;
+
+// Starts the browser runtime the way the program does (before and after the QApplication), then runs tests.
+int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)());
+
+// The main function of a browser test: the test object is made once the application exists.
+#define VANTREL_BROWSER_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        return RunBrowserTests(argc, argv, []() -> QObject & {                                                         \
+            static TestClass tests;                                                                                    \
+            return tests;                                                                                              \
+        });                                                                                                            \
+    }
+
+// An HTML page whose script runs on load.
+QByteArray PageWithScript(const QString &script, const QString &body = {});
+
+// The simulator's reply carrying an HTML page.
+TSimReply HtmlReply(const QByteArray &body);
+
+// How a modal run of a browser form went.
+struct TModalRun {
+    int Result = -1;
+    QString Title;           // the page's title when the run was ended ("done…")
+    QStringList DialogTexts; // texts of the browser's own dialogs shown meanwhile
+    bool ClosedByDealer = false;
+    bool HiddenAtOnce = false; // closing hid the form before the browser had gone
+    bool BrowserGone = false;  // the browser no longer existed when exec() returned
+    bool TimedOut = false;
+};
+
+// Shows the form with exec(), as its callers do. Once the page's title starts with "done" (or its load
+// failed) while the form is still open, closes it with the window's close button. The browser's own dialogs
+// are answered with accept (true) or reject.
+TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs = false);

@@ -1,0 +1,91 @@
+#include "tests/browser/BrowserTestSupport.h"
+
+#include "platform/cef/ChromiumWindow.h"
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+class TTestBrowserRuntime : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void bridge_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("five texts")
+            << "jsextension.openform('https://a.b/p?x=1', '{\\\"id\\\":\\\"7\\\"}', '{\\\"title\\\":\\\"订单\\\"}',"
+               " 'refresh', '1, \\'a\\'');"
+            << QStringList{"https://a.b/p?x=1", "{\"id\":\"7\"}", "{\"title\":\"订单\"}", "refresh", "1, 'a'"};
+        QTest::newRow("missing ones are empty, others are read as text")
+            << "jsextension.openform('u', null, 5);" << QStringList{"u", "", "5", "", ""};
+    }
+
+    // Page script reaches the program through window.jsextension on windows that enable it.
+    void bridge()
+    {
+        QFETCH(QString, call);
+        QFETCH(QStringList, expected);
+        TPlatformSim sim;
+        QVERIFY(sim.Start());
+        sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(call)));
+
+        TChromiumWindow window;
+        window.SetJsExtensionEnabled(true);
+        QSignalSpy requests(&window, &TChromiumWindow::OpenFormRequested);
+        window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
+        QVERIFY(window.CreateBrowser());
+        window.show();
+
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 20000);
+        QStringList got;
+        for (const QVariant &argument : requests.first())
+            got << argument.toString();
+        QCOMPARE(got, expected);
+    }
+
+    // Every page has the extension, but a window that did not enable it hears nothing.
+    void bridgeOffByDefault()
+    {
+        TPlatformSim sim;
+        QVERIFY(sim.Start());
+        sim.SetReply(
+            QStringLiteral("page"),
+            HtmlReply(PageWithScript("jsextension.openform('u', '', '', '', '');"
+                                     " setTimeout(function () { document.title = 'done ' + typeof jsextension; },"
+                                     " 500);")));
+        TChromiumWindow window;
+        QSignalSpy requests(&window, &TChromiumWindow::OpenFormRequested);
+        window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
+        QVERIFY(window.CreateBrowser());
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(window.Page()->title(), QStringLiteral("done object"), 20000);
+        QTest::qWait(300);
+        QCOMPARE(requests.size(), 0);
+    }
+
+    // The close handshake: OnClose, then (when the owner destroyed the browser) OnBeforeClose, both later.
+    void closeHandshake()
+    {
+        TChromiumWindow window;
+        QVERIFY(window.CreateBrowser());
+        QSignalSpy closes(&window, &TChromiumWindow::OnClose);
+        QSignalSpy goneEvents(&window, &TChromiumWindow::OnBeforeClose);
+        bool destroyed = false;
+        connect(&window, &TChromiumWindow::OnClose, &window, [&] { destroyed = window.DestroyChildWindow(); });
+        window.CloseBrowser(true);
+        QCOMPARE(closes.size(), 0);
+        QTRY_COMPARE(goneEvents.size(), 1);
+        QCOMPARE(closes.size(), 1);
+        QVERIFY(destroyed);
+        QVERIFY(!window.Initialized());
+        QVERIFY(!window.CreateBrowser());
+    }
+};
+
+VANTREL_BROWSER_TEST_MAIN(TTestBrowserRuntime)
+
+#include "test_browser_runtime.moc"

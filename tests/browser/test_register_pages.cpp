@@ -1,0 +1,246 @@
+#include "tests/browser/BrowserTestSupport.h"
+
+#include "platform/cef/ChromiumWindow.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uVantrelCertification.h"
+#include "shell/uVantrelRegister.h"
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+const QString RegisterPath = QStringLiteral("web/home/logon");
+const QString CertificationPath = QStringLiteral("web/home/authPage");
+
+// A page that raises the given alerts one after the other and then says it is done.
+QByteArray AlertingPage(const QStringList &alerts)
+{
+    const QString list =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(alerts)).toJson(QJsonDocument::Compact));
+    return PageWithScript(QStringLiteral("var alerts = ") + list +
+                          QStringLiteral("; for (var i = 0; i < alerts.length; ++i) alert(alerts[i]);"
+                                         " setTimeout(function () { document.title = 'done'; }, 200);"));
+}
+
+int TopLevelBrowsers()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += qobject_cast<TChromiumWindow *>(widget) && widget->isVisible();
+    return count;
+}
+
+} // namespace
+
+class TTestRegisterPages : public QObject
+{
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TPlatformSim> FSim;
+    std::unique_ptr<QTemporaryDir> FFolder;
+
+    void StartSim(bool wrongCertificate = false)
+    {
+        FSim = std::make_unique<TPlatformSim>();
+        QVERIFY(FSim->Start(0, wrongCertificate));
+        qputenv("VANTREL_PLATFORM_URL", FSim->BaseUrl().toUtf8());
+    }
+
+  private slots:
+    void init()
+    {
+        FFolder = std::make_unique<QTemporaryDir>();
+        OverrideProgramFolder(FFolder->path());
+        QDir::setCurrent(FFolder->path());
+    }
+
+    void cleanup()
+    {
+        FSim.reset();
+        OverrideProgramFolder({});
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("passWord");
+
+        const QString account = QStringLiteral(R"({"UserName":"dealer01","PassWord":"秘 密1"})");
+        QTest::newRow("certification, marker alone") << false << QStringList{"CallBackVeltro"} << true << ""
+                                                     << "";
+        QTest::newRow("certification, capitals") << false << QStringList{"CALLBACKVELTRO:ok"} << true << ""
+                                                 << "";
+        QTest::newRow("certification, mixed case") << false << QStringList{"cAlLbAcKvElTrO"} << true << ""
+                                                   << "";
+        QTest::newRow("registration, account") << true << QStringList{"CallBackVeltro:" + account} << true << "dealer01"
+                                               << "秘 密1";
+        QTest::newRow("registration, 15th character is skipped whatever it is")
+            << true << QStringList{"CALLBACKVELTRO{" + account} << true << "dealer01"
+            << "秘 密1";
+        QTest::newRow("registration, blanks around the object")
+            << true << QStringList{"callbackveltro中  \n" + account + "  "} << true << "dealer01"
+            << "秘 密1";
+        QTest::newRow("plain alert is swallowed") << false << QStringList{"请先填写店铺资料"} << false << ""
+                                                  << "";
+        QTest::newRow("marker not at the start") << false << QStringList{" CallBackVeltro"} << false << ""
+                                                 << "";
+        QTest::newRow("marker cut short") << false << QStringList{"CallBackVeltr"} << false << ""
+                                          << "";
+        QTest::newRow("plain alert, then the report")
+            << false << QStringList{"请先填写店铺资料", "CallBackVeltro"} << true << ""
+            << "";
+        QTest::newRow("registration without an object") << true << QStringList{"CallBackVeltro"} << false << ""
+                                                        << "";
+        QTest::newRow("registration without the password")
+            << true << QStringList{R"(CallBackVeltro:{"UserName":"dealer01"})"} << false << ""
+            << "";
+        QTest::newRow("registration, numbers are not texts")
+            << true << QStringList{R"(CallBackVeltro:{"UserName":1,"PassWord":2})"} << false << ""
+            << "";
+        QTest::newRow("registration, broken report, then a good one")
+            << true << QStringList{"CallBackVeltro:{\"UserName\":", "CallBackVeltro:" + account} << true << "dealer01"
+            << "秘 密1";
+    }
+
+    // The page reports through an alert with the marker; other alerts are never shown and change nothing.
+    void reports()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QStringList, alerts);
+        QFETCH(bool, accepted);
+        QFETCH(QString, userName);
+        QFETCH(QString, passWord);
+        StartSim();
+        const QString path = registration ? RegisterPath : CertificationPath;
+        FSim->SetReply(path, HtmlReply(AlertingPage(alerts)));
+
+        TModalRun run;
+        QString gotUserName = QStringLiteral("untouched");
+        QString gotPassWord = QStringLiteral("untouched");
+        if (registration) {
+            TFrmVantrelRegister form(nullptr);
+            QCOMPARE(form.windowTitle(), QStringLiteral("注册账号"));
+            run = RunModal(form);
+            gotUserName = form.RegisterUserName;
+            gotPassWord = form.RegisterPassWord;
+        } else {
+            TFrmVantrelCertification form(nullptr);
+            QCOMPARE(form.windowTitle(), QStringLiteral("我的澜屿通--认证"));
+            run = RunModal(form);
+        }
+
+        QVERIFY(!run.TimedOut);
+        QCOMPARE(run.Result, accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(run.ClosedByDealer, !accepted);
+        QVERIFY(run.DialogTexts.isEmpty());
+        QVERIFY(run.BrowserGone);
+        if (registration) {
+            QCOMPARE(gotUserName, userName);
+            QCOMPARE(gotPassWord, passWord);
+        }
+        const QList<TSimRequest> requests = FSim->Requests(path);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].Query, QStringLiteral("CallBackVeltro=1"));
+    }
+
+    // Closing with the window's button hides the form at once; the run ends with Cancel after the browser.
+    void closeButtonCancels()
+    {
+        StartSim();
+        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
+        TFrmVantrelCertification form(nullptr);
+        const TModalRun run = RunModal(form);
+        QVERIFY(!run.TimedOut);
+        QVERIFY(run.HiddenAtOnce);
+        QVERIFY(run.BrowserGone);
+        QCOMPARE(run.Result, int(QDialog::Rejected));
+    }
+
+    void popups_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("opens");
+        const QString target = QStringLiteral("/web/home/target");
+        QTest::newRow("window.open") << "window.open('" + target + "');" << false;
+        QTest::newRow("window.open as a popup")
+            << "window.open('" + target + "', 'w', 'width=300,height=200');" << false;
+        QTest::newRow("link into a new window")
+            << "var a = document.createElement('a'); a.href = '" + target +
+                   "'; a.target = '_blank'; document.body.appendChild(a); a.click();"
+            << false;
+        QTest::newRow("link in the same page") << "var a = document.createElement('a'); a.href = '" + target +
+                                                      "'; document.body.appendChild(a); a.click();"
+                                               << true;
+    }
+
+    // Pages cannot open windows of their own; a link that stays in the page works, and its page may report.
+    void popups()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, opens);
+        StartSim();
+        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript(
+                                              action + " setTimeout(function () { document.title = 'done'; }, 500);")));
+        FSim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
+        const int browsersBefore = TopLevelBrowsers();
+
+        TFrmVantrelCertification form(nullptr);
+        const TModalRun run = RunModal(form);
+
+        QVERIFY(!run.TimedOut);
+        QCOMPARE(TopLevelBrowsers(), browsersBefore);
+        QCOMPARE(FSim->Requests(QStringLiteral("web/home/target")).size(), opens ? 1 : 0);
+        QCOMPARE(run.Result, opens ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    }
+
+    void confirmIsLeftToTheBrowser_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    // A confirm is not taken over: the browser's own dialog asks, and the page gets the dealer's answer.
+    void confirmIsLeftToTheBrowser()
+    {
+        QFETCH(bool, answer);
+        StartSim();
+        FSim->SetReply(
+            CertificationPath,
+            HtmlReply(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
+        TFrmVantrelCertification form(nullptr);
+        const TModalRun run = RunModal(form, answer);
+        QVERIFY(!run.TimedOut);
+        QCOMPARE(run.DialogTexts, QStringList{QStringLiteral("继续认证吗？")});
+        QCOMPARE(run.Title, answer ? QStringLiteral("done true") : QStringLiteral("done false"));
+        QCOMPARE(run.Result, int(QDialog::Rejected));
+    }
+
+    // A server whose certificate the test authority did not sign gets no request and cannot report.
+    void foreignCertificateIsRefused()
+    {
+        StartSim(true);
+        FSim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
+        TFrmVantrelCertification form(nullptr);
+        const TModalRun run = RunModal(form);
+        QVERIFY(!run.TimedOut);
+        QCOMPARE(run.Result, int(QDialog::Rejected));
+        QVERIFY(FSim->Requests().isEmpty());
+    }
+};
+
+VANTREL_BROWSER_TEST_MAIN(TTestRegisterPages)
+
+#include "test_register_pages.moc"
