@@ -6,30 +6,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace
+{
 
 // A JSON value as the text a page means by it: strings without their quotes, numbers as number text.
 QString ValueText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
+    case QJsonValue::String: return value.toString();
     case QJsonValue::Double: {
         const double number = value.toDouble();
         if (number == qint64(number) && qAbs(number) < 9007199254740992.0)
             return QString::number(qint64(number));
         return QString::number(number, 'g', 17);
     }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Undefined: break;
     }
     return {};
 }
@@ -65,9 +60,9 @@ TPopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson)
     options.Valid = true;
     options.Title = ValueText(object.value(QLatin1String("title")));
     const QJsonValue winMax = object.value(QLatin1String("winmax"));
-    options.Maximized = winMax.isBool() ? winMax.toBool()
-                                        : winMax.toString().trimmed().compare(QLatin1String("true"),
-                                                                              Qt::CaseInsensitive) == 0;
+    options.Maximized = winMax.isBool()
+                            ? winMax.toBool()
+                            : winMax.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     options.Width = SizeValue(object.value(QLatin1String("width")));
     options.Height = SizeValue(object.value(QLatin1String("height")));
     return options;

@@ -8,21 +8,11 @@ QString JsStringLiteral(const QString &text)
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"':
-            out += QLatin1String("\\\"");
-            break;
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
         default:
             if (c < 0x20 || c >= 0x7F || c == u'<' || c == u'>')
                 out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));

@@ -14,13 +14,15 @@
 #include <QSoundEffect>
 #include <QWebSocket>
 
-namespace {
+namespace
+{
 
 constexpr quint16 DefaultNoticePort = 9613;
 
 // What the channel remembers between calls; lives as a child of the client, so it goes with it.
-class TNoticeChannelState : public QObject {
-public:
+class TNoticeChannelState : public QObject
+{
+  public:
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
         connect(client, &QWebSocket::connected, this, [this] {
@@ -28,13 +30,14 @@ public:
             for (; FPendingHellos > 0; --FPendingHellos)
                 SendHello();
         });
-        connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-            if (FClient->state() == QAbstractSocket::ConnectedState)
-                return; // trouble on an open connection is not a failure to connect
-            FPendingHellos = 0;
-            if (std::exchange(FReportFailure, false))
-                ShowDefaultError(FClient->errorString());
-        });
+        connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    if (FClient->state() == QAbstractSocket::ConnectedState)
+                        return; // trouble on an open connection is not a failure to connect
+                    FPendingHellos = 0;
+                    if (std::exchange(FReportFailure, false))
+                        ShowDefaultError(FClient->errorString());
+                });
     }
 
     void Connect()
@@ -43,12 +46,8 @@ public:
         QObject::connect(FClient, &QWebSocket::textMessageReceived, WebSocketTextHandler,
                          &TWebSocketTextDataReceiced::ClientTextDataReceived);
         switch (FClient->state()) {
-        case QAbstractSocket::ConnectedState:
-            SendHello();
-            return;
-        case QAbstractSocket::UnconnectedState:
-            FClient->open(NoticeChannelUrl());
-            break;
+        case QAbstractSocket::ConnectedState: SendHello(); return;
+        case QAbstractSocket::UnconnectedState: FClient->open(NoticeChannelUrl()); break;
         default: // still connecting: the hello follows the connection
             break;
         }
@@ -56,7 +55,7 @@ public:
         FReportFailure = true;
     }
 
-private:
+  private:
     void SendHello()
     {
         FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));

@@ -3,13 +3,10 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uTimerThread.h"
-#if __has_include("shell/GlobalCefApp.h")
 #include "shell/GlobalCefApp.h"
-#else
-inline void FreeGlobalCEFApp() {}
-#endif
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
+#include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
 
 #include <QApplication>
@@ -17,6 +14,7 @@ inline void FreeGlobalCEFApp() {}
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -25,7 +23,8 @@ inline void FreeGlobalCEFApp() {}
 std::function<void(const TFormClass &, QPointer<QWidget> &, QWidget *)> OnOpenMDIForm;
 std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
 
-namespace {
+namespace
+{
 
 // Terminate, wait for and free the registered publishing thread; blocks until it has left its loop.
 void StopGlobalTimerThread()
@@ -37,11 +36,14 @@ void StopGlobalTimerThread()
     delete std::exchange(GlobalTimerThread, nullptr);
 }
 
-// The import-source chooser, shown modally and freed afterwards whatever happens.
+// The import-source chooser, shown modally and freed afterwards whatever happens; the reference is emptied
+// before the chooser goes, so its own clean-up never frees it a second time.
 void RunImportSourceChooser(QWidget *owner)
 {
-    // Import-source chooser: connected when TFrmSelectSoft is available.
-    Q_UNUSED(owner);
+    if (!FrmSelectSoft)
+        FrmSelectSoft = new TFrmSelectSoft(owner);
+    const auto freeChooser = qScopeGuard([] { delete std::exchange(FrmSelectSoft, nullptr).data(); });
+    FrmSelectSoft->exec();
 }
 
 } // namespace
@@ -88,8 +90,7 @@ TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std:
     connect(ui->rzToolBtnMyMsg, &QToolButton::clicked, this, &TFrmVantrelTool::rzToolBtnMyMsgClick);
     connect(ui->RzPageControlQel, &QTabWidget::currentChanged, this, &TFrmVantrelTool::RzPageControlQelChange);
     connect(ui->RzPageControlQel, &QTabWidget::tabCloseRequested, this, &TFrmVantrelTool::RzPageControlQelClose);
-    connect(ui->RzPageControlQel, &QTabWidget::tabBarDoubleClicked, this,
-            &TFrmVantrelTool::RzPageControlQelDblClick);
+    connect(ui->RzPageControlQel, &QTabWidget::tabBarDoubleClicked, this, &TFrmVantrelTool::RzPageControlQelDblClick);
 
     FormCreate();
 }
@@ -175,8 +176,8 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         WMSysCommand(SC_CLOSE);
         return;
     }
-    const int answer = MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
-                                  MB_YESNO | MB_ICONQUESTION);
+    const int answer =
+        MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES)
         e->accept();
     else
@@ -202,14 +203,9 @@ bool TFrmVantrelTool::eventFilter(QObject *watched, QEvent *e)
 void TFrmVantrelTool::WMSysCommand(WPARAM command)
 {
     switch (command & 0xFFFFFFFFu) {
-    case SC_CLOSE:
-        WMSysCommand(SC_MINIMIZE);
-        break;
-    case SC_MINIMIZE:
-        setWindowState(windowState() | Qt::WindowMinimized);
-        break;
-    default:
-        break;
+    case SC_CLOSE: WMSysCommand(SC_MINIMIZE); break;
+    case SC_MINIMIZE: setWindowState(windowState() | Qt::WindowMinimized); break;
+    default: break;
     }
 }
 

@@ -10,7 +10,8 @@
 
 class QMenu;
 class QSystemTrayIcon;
-namespace Ui {
+namespace Ui
+{
 class FrmVantrelTool;
 }
 
@@ -34,9 +35,10 @@ template <class TForm> TFormClass FormClassOf()
 }
 
 // The hidden tab sheet that stands for one page of the main window.
-class TRzTabSheet : public QWidget {
+class TRzTabSheet : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     using QWidget::QWidget;
 };
 
@@ -56,9 +58,10 @@ extern std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing.
-class TFrmVantrelTool : public QMainWindow {
+class TFrmVantrelTool : public QMainWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TFrmVantrelTool(QWidget *parent = nullptr);
     ~TFrmVantrelTool() override;
 
@@ -79,7 +82,7 @@ public:
     void ShowAutoPublishImage(TMessageEvent &msg);
     void WMSysCommand(WPARAM command);
 
-public slots:
+  public slots:
     void actShowWindowExecute();
     void actHideWindowExecute();
     void ApplicationEvents1Minimize();
@@ -91,18 +94,19 @@ public slots:
     void RzPageControlQelClose();
     void RzPageControlQelDblClick();
 
-protected:
+  protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
-private:
+  private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
     void CloseTabSheetOfClass(const QString &formClassName);
+    void DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     QSystemTrayIcon *TrayIcon1 = nullptr;

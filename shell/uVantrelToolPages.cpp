@@ -8,7 +8,8 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 
-namespace {
+namespace
+{
 
 const QString TabSheetPrefix = QStringLiteral("rzTabSheet_");
 
@@ -24,15 +25,16 @@ bool SameClassIgnoringCase(const QString &a, const char *b)
 }
 
 // Suspends the window's drawing while pages are rearranged, and resumes it in every case.
-class TDrawingLock {
-public:
+class TDrawingLock
+{
+  public:
     explicit TDrawingLock(QWidget *window) : FWindow(window), FWasEnabled(window->updatesEnabled())
     {
         FWindow->setUpdatesEnabled(false);
     }
     ~TDrawingLock() { FWindow->setUpdatesEnabled(FWasEnabled); }
 
-private:
+  private:
     QWidget *FWindow;
     bool FWasEnabled;
 };
@@ -191,9 +193,15 @@ void TFrmVantrelTool::CloseTabSheetOfClass(const QString &formClassName)
         return;
     if (SameClassIgnoringCase(formClassName, "TFrmMainPage") || SameClassIgnoringCase(formClassName, "TFrmSelectSoft"))
         return;
+    DropFirstEntry([&](const TFrmPageList &entry) { return entry.Page_FormName == formClassName; });
+}
+
+// Drops the first entry that matches and frees its tab sheet; the form itself is left to whoever frees it.
+void TFrmVantrelTool::DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches)
+{
     for (qsizetype i = 0; i < PageList->size(); ++i) {
         PTFrmPageList entry = PageList->at(i);
-        if (entry->Page_FormName != formClassName)
+        if (!matches(*entry))
             continue;
         delete entry->Page_Tab.data();
         PageList->removeAt(i);
@@ -210,15 +218,5 @@ void TFrmVantrelTool::BaseCloseTabSheetToSelectSoft(QWidget *aForm)
         return;
     if (SameClassIgnoringCase(QString::fromLatin1(aForm->metaObject()->className()), "TFrmMainPage"))
         return;
-    for (qsizetype i = 0; i < PageList->size(); ++i) {
-        PTFrmPageList entry = PageList->at(i);
-        if (entry->Page_Form != aForm)
-            continue;
-        delete entry->Page_Tab.data();
-        PageList->removeAt(i);
-        if (aPTFrmPageList == entry)
-            aPTFrmPageList = nullptr;
-        delete entry;
-        return;
-    }
+    DropFirstEntry([&](const TFrmPageList &entry) { return entry.Page_Form == aForm; });
 }

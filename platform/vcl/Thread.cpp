@@ -19,7 +19,8 @@ void TThread::Start()
         return;
     if (FreeOnTerminate) {
         // Deleted on the GUI thread once the worker is done; the QThread must not die inside its own run.
-        QObject::connect(FThread.get(), &QThread::finished, qApp, [this] { delete this; }, Qt::QueuedConnection);
+        QObject::connect(
+            FThread.get(), &QThread::finished, qApp, [this] { delete this; }, Qt::QueuedConnection);
     }
     FThread->start();
 }

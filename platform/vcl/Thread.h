@@ -12,8 +12,9 @@
 // still runs terminates it and waits first; deleting one that never started does not wait.
 // Execute belongs to the derived class, so a derived class whose object may be deleted while it runs calls
 // TerminateAndWait in its own destructor: by the time ~TThread runs, the derived part is already gone.
-class TThread {
-public:
+class TThread
+{
+  public:
     TThread();
     virtual ~TThread();
 
@@ -43,7 +44,7 @@ public:
     // Runs method on the GUI thread and waits for it; its exception is raised again in the caller.
     static void Synchronize(const std::function<void()> &method);
 
-protected:
+  protected:
     virtual void Execute() = 0;
     void TerminateAndWait()
     {
@@ -51,7 +52,7 @@ protected:
         WaitFor();
     }
 
-private:
+  private:
     void Run();
 
     std::unique_ptr<QThread> FThread;

@@ -2,7 +2,9 @@
 #include "publishing/uTimerThread.h"
 #include "shell/uMainPage.h"
 #include "shell/uPublicFunction.h"
+#include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
+#include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/OrderChannel.h"
 
@@ -12,12 +14,22 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebSocket>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
-class TMainWindowTest : public QObject {
+// A page other than the home page, for what the page book does with pages it may close.
+class TFrmOtherPage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TFrmOtherPage(QWidget *owner) : QWidget(owner) { setWindowTitle(QStringLiteral("其它")); }
+};
+
+class TMainWindowTest : public QObject
+{
     Q_OBJECT
 
     TOrderChannelSim FChannel;
@@ -33,7 +45,7 @@ class TMainWindowTest : public QObject {
     }
     QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish")); }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(FChannel.Start());
@@ -260,6 +272,49 @@ private slots:
         QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
     }
 
+    void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        QPointer<TFrmOtherPage> other;
+        window->BaseOpenMDIForm(other, window);
+        QPointer<TFrmOtherPage> first = other;
+        window->BaseOpenMDIForm(other, window);
+        QCOMPARE(other.data(), first.data());
+        QCOMPARE(PageList->size(), 2);
+        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmOtherPage")).Page_Caption, QStringLiteral("其它"));
+
+        delete other.data();
+        QCOMPARE(PageList->size(), 1);
+        QVERIFY(!window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
+
+        window->BaseOpenMDIForm(other, window);
+        QVERIFY(other);
+        window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        QVERIFY(!other);
+        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(PageList->first()->Page_Form.data(), FrmMainPage.data());
+    }
+
+    void publishPartRunsTheChooserModallyAndFreesIt()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        QPointer<QDialog> chooser;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            chooser = FrmSelectSoft.data();
+            if (!chooser)
+                return;
+            caption = chooser->windowTitle();
+            chooser->reject();
+        });
+        window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
+        QCOMPARE(caption, QStringLiteral("选择导入方式"));
+        QVERIFY(!chooser);
+        QVERIFY(!FrmSelectSoft);
+    }
+
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
@@ -279,5 +334,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TMainWindowTest)
+VANTREL_BROWSER_TEST_MAIN(TMainWindowTest)
 #include "tst_mainwindow.moc"

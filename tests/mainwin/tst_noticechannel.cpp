@@ -8,16 +8,17 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 #include <QWebSocket>
 
-class TNoticeChannelTest : public QObject {
+class TNoticeChannelTest : public QObject
+{
     Q_OBJECT
 
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
-    QStringList FAlerts;          // sound file of each announcement
+    QStringList FAlerts; // sound file of each announcement
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
 
     void ConnectAndWaitForHello()
@@ -27,7 +28,7 @@ class TNoticeChannelTest : public QObject {
         QTRY_COMPARE(FChannel.Received().size(), before + 1);
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(FChannel.Start());
@@ -134,8 +135,9 @@ private slots:
 
     void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
     {
-        class TSender : public TThread {
-        protected:
+        class TSender : public TThread
+        {
+          protected:
             void Execute() override { OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}")); }
         } sender;
         sender.Start();

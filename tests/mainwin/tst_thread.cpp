@@ -6,16 +6,18 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 // Runs until told to stop, or runs the given work once.
-class TProbeThread : public TThread {
-public:
+class TProbeThread : public TThread
+{
+  public:
     std::function<void()> Work;
     std::atomic_bool Ran{false};
     std::atomic_bool *Stopped = nullptr;
 
-protected:
+  protected:
     void Execute() override
     {
         Ran = true;
@@ -32,9 +34,10 @@ protected:
 
 } // namespace
 
-class TThreadTest : public QObject {
+class TThreadTest : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void neverStartedThreadNeitherRunsNorWaits()
     {
         auto thread = std::make_unique<TProbeThread>();

@@ -9,8 +9,8 @@ namespace
 
 QString HomePage(const QString &title, const QString &body)
 {
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n<title>") +
-           title + QStringLiteral("</title>\n</head>\n<body>\n") + body + QStringLiteral("</body>\n</html>\n");
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n<title>") + title +
+           QStringLiteral("</title>\n</head>\n<body>\n") + body + QStringLiteral("</body>\n</html>\n");
 }
 
 const char ReportScript[] = R"(<script>
@@ -71,12 +71,12 @@ TSimReply Recorded(const TSimRequest &)
 void AddHomePages(TSimDefaults &defaults)
 {
     defaults.Exact.insert(QStringLiteral("web/home/login"), [](const TSimRequest &) {
-        return HtmlReply(HomePage(QStringLiteral("青槐集云"),
-                                  QString::fromUtf8(ReportScript) + QString::fromUtf8(LoginBody)));
+        return HtmlReply(
+            HomePage(QStringLiteral("青槐集云"), QString::fromUtf8(ReportScript) + QString::fromUtf8(LoginBody)));
     });
     defaults.Exact.insert(QStringLiteral("web/home/popup"), [](const TSimRequest &) {
-        return HtmlReply(HomePage(QStringLiteral("订单详情"),
-                                  QString::fromUtf8(ReportScript) + QString::fromUtf8(PopupBody)));
+        return HtmlReply(
+            HomePage(QStringLiteral("订单详情"), QString::fromUtf8(ReportScript) + QString::fromUtf8(PopupBody)));
     });
     for (const char *path : {"web/home/signin", "web/home/refreshed", "web/home/popupopened"})
         defaults.Exact.insert(QString::fromLatin1(path), &Recorded);

@@ -8,8 +8,9 @@
 // The platform's new-order channel, played as a plain WebSocket server on 127.0.0.1. It lives on the thread
 // that creates it (the client it serves is asynchronous), records every text frame a client sends (the
 // hellos) and pushes notification frames when a test asks for them.
-class TOrderChannelSim {
-public:
+class TOrderChannelSim
+{
+  public:
     TOrderChannelSim();
     ~TOrderChannelSim();
 
@@ -18,13 +19,13 @@ public:
 
     QList<QString> Received() const; // text frames from clients, oldest first
     void ClearReceived();
-    int ClientCount() const;         // connections currently open
-    int ConnectionCount() const;     // connections accepted since the start
+    int ClientCount() const;     // connections currently open
+    int ConnectionCount() const; // connections accepted since the start
 
-    void Push(const QString &frame);  // to every open connection
-    void DropClients();               // closes every open connection
+    void Push(const QString &frame); // to every open connection
+    void DropClients();              // closes every open connection
 
-private:
+  private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
