@@ -3,9 +3,10 @@
 
 #include <QTest>
 
-class THomePageRulesTest : public QObject {
+class THomePageRulesTest : public QObject
+{
     Q_OBJECT
-private slots:
+  private slots:
     void literalKeepsAnyTextInsideItsString_data()
     {
         QTest::addColumn<QString>("text");
@@ -15,8 +16,8 @@ private slots:
         QTest::newRow("quotes") << QStringLiteral("a\"b'c") << QStringLiteral("\"a\\\"b'c\"");
         QTest::newRow("backslash at the end") << QStringLiteral("p\\") << QStringLiteral("\"p\\\\\"");
         QTest::newRow("line breaks and tab") << QStringLiteral("a\r\nb\tc") << QStringLiteral("\"a\\r\\nb\\tc\"");
-        QTest::newRow("end of a script element") << QStringLiteral("</script><b>")
-                                                 << QStringLiteral("\"\\u003c/script\\u003e\\u003cb\\u003e\"");
+        QTest::newRow("end of a script element")
+            << QStringLiteral("</script><b>") << QStringLiteral("\"\\u003c/script\\u003e\\u003cb\\u003e\"");
         QTest::newRow("Chinese") << QStringLiteral("青槐") << QStringLiteral("\"\\u9752\\u69d0\"");
         QTest::newRow("line separator") << QString(QChar(0x2028)) << QStringLiteral("\"\\u2028\"");
         QTest::newRow("control character") << QString(QChar(0x01)) << QStringLiteral("\"\\u0001\"");
@@ -77,13 +78,13 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::newRow("all") << QStringLiteral("{\"title\":\"订单\",\"width\":640,\"height\":480}") << true
                              << QStringLiteral("订单") << false << 640 << 480;
-        QTest::newRow("winmax with width") << QStringLiteral("{\"winmax\":true,\"width\":500}") << true << QString()
-                                           << true << 500 << 0;
-        QTest::newRow("zero width") << QStringLiteral("{\"width\":0,\"height\":300}") << true << QString() << false
-                                    << 0 << 300;
+        QTest::newRow("winmax with width")
+            << QStringLiteral("{\"winmax\":true,\"width\":500}") << true << QString() << true << 500 << 0;
+        QTest::newRow("zero width") << QStringLiteral("{\"width\":0,\"height\":300}") << true << QString() << false << 0
+                                    << 300;
         QTest::newRow("empty title") << QStringLiteral("{\"title\":\"\"}") << true << QString() << false << 0 << 0;
-        QTest::newRow("texts for flag and sizes") << QStringLiteral("{\"winmax\":\"true\",\"width\":\"700\"}")
-                                                  << true << QString() << true << 700 << 0;
+        QTest::newRow("texts for flag and sizes")
+            << QStringLiteral("{\"winmax\":\"true\",\"width\":\"700\"}") << true << QString() << true << 700 << 0;
         QTest::newRow("empty text") << QString() << false << QString() << false << 0 << 0;
         QTest::newRow("not an object") << QStringLiteral("[1]") << false << QString() << false << 0 << 0;
     }
