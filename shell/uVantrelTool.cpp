@@ -53,6 +53,9 @@ TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std:
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
     setWindowState(Qt::WindowMaximized);
+    // The program lives on in the tray while no window shows: only "退出" or an agreed close ends it, not the
+    // closing of whatever window happened to be the last one visible (a message box, the popup browser).
+    QApplication::setQuitOnLastWindowClosed(false);
 
     auto *image1 = new QLabel(ui->rzPanelTitle);
     image1->setObjectName(QStringLiteral("Image1"));
@@ -178,10 +181,12 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
     }
     const int answer =
         MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES)
-        e->accept();
-    else
+    if (answer != IDYES) {
         e->ignore();
+        return;
+    }
+    e->accept();
+    QApplication::quit();
 }
 
 void TFrmVantrelTool::changeEvent(QEvent *e)

@@ -5,8 +5,8 @@
 #include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
-#include "tools/platform-sim/OrderChannel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,12 +48,7 @@ class TMainWindowTest : public QObject
   private slots:
     void initTestCase()
     {
-        QVERIFY(FChannel.Start());
-        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:9");
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
-        OverrideProgramFolder(FProgramFolder.path());
-        QApplication::setQuitOnLastWindowClosed(false);
-        InitPublicFunctionUnit();
+        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
         GlobalCustNo = QStringLiteral("C1");
         GlobalCustName = QStringLiteral("青槐汽配");
         GlobalUserName = QStringLiteral("dealer");

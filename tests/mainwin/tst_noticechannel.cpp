@@ -2,8 +2,8 @@
 #include "platform/vcl/Thread.h"
 #include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
+#include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
-#include "tools/platform-sim/OrderChannel.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -31,11 +31,7 @@ class TNoticeChannelTest : public QObject
   private slots:
     void initTestCase()
     {
-        QVERIFY(FChannel.Start());
-        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:9");
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
-        OverrideProgramFolder(FProgramFolder.path());
-        InitPublicFunctionUnit();
+        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
         GlobalCustNo = QStringLiteral("C10086");
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
