@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "shell/uProgramBody.h"
+
+int main(int argc, char **argv)
+{
+    return RunVantrelTool(argc, argv);
+}

@@ -116,6 +116,9 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     std::unique_ptr<curl_slist, TSlistDeleter> headers(rawHeaders);
 
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    // Addresses come from configuration and from replies: only the web's own schemes are ever fetched,
+    // never a local file or another protocol that the library happens to speak.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);

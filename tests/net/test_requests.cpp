@@ -127,6 +127,7 @@ void TestRequests::emptyFormPost()
     QCOMPARE(received[0].Method, QByteArray("POST"));
     QCOMPARE(received[0].Query, QStringLiteral("updatetype=toolVersion"));
     QCOMPARE(received[0].Header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(received[0].Header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
     QCOMPARE(received[0].Header("Content-Length"), QByteArray("0"));
     QVERIFY(received[0].Body.isEmpty());
 }
@@ -179,6 +180,11 @@ void TestRequests::replyEncoding()
     } else {
         QVERIFY2(err.contains(QString::fromLatin1(expected)), qPrintable(err));
     }
+
+    // The empty-form post inflates nothing: its callers get the bytes as they came.
+    QVERIFY2(PostRequest(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), response, err),
+             qPrintable(err));
+    QCOMPARE(response, wire);
 }
 
 void TestRequests::emptyUrlAbortsWithoutSending()
@@ -216,6 +222,7 @@ void TestRequests::failures_data()
             << QStringLiteral("500") << multipart << QStringLiteral("HTTP/1.1 500 Internal Server Error");
         QTest::addRow("%s HTTP 404", routine)
             << QStringLiteral("404") << multipart << QStringLiteral("HTTP/1.1 404 Not Found");
+        QTest::addRow("%s local file address", routine) << QStringLiteral("file") << multipart << QString();
     }
 }
 
@@ -244,12 +251,15 @@ void TestRequests::failures()
         error.Status = 500;
         error.Body = "{\"success\":true}";
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
+    } else if (kind == QLatin1String("file")) {
+        url = QStringLiteral("file:///etc/hostname");
     } else {
         url = sim.Url(QStringLiteral("no/such/path"));
     }
 
-    QByteArray response;
-    QString err;
+    // Whatever the variables held before is gone: a failure hands over an empty reply, never an error page.
+    QByteArray response = "stale";
+    QString err = QStringLiteral("stale");
     QElapsedTimer clock;
     clock.start();
     bool ok = true;
@@ -262,9 +272,13 @@ void TestRequests::failures()
     }
     QVERIFY(!ok);
     QVERIFY(!err.isEmpty());
+    QVERIFY(err != QLatin1String("stale"));
+    QVERIFY(response.isEmpty());
     QVERIFY2(clock.elapsed() < 10000, "the short time-out did not end the request");
     if (!errorPiece.isEmpty())
         QCOMPARE(err, errorPiece);
+    if (kind == QLatin1String("file"))
+        QVERIFY2(err.contains(QLatin1String("file")), qPrintable(err));
 }
 
 void TestRequests::wrongCertificateRefused()

@@ -1,0 +1,369 @@
+#include "shell/uLogin.h"
+
+#include "ui_FrmLogin.h"
+
+#include "platform/net/Multipart.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/winapi/Regional.h"
+#include "shell/GlobalCefApp.h"
+#include "shell/ReplyEnvelope.h"
+#include "shell/uBaseForm.h"
+#include "shell/uProgramBody.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uVantrelCertification.h"
+#include "shell/uVantrelRegister.h"
+#include "shell/uVersionCheck.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+// The login's pictures live in a static library, so they are registered by hand, once.
+static void InitLoginResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(login);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QPointer<TFrmLogin> FrmLogin;
+
+namespace
+{
+
+const QString Caption = QStringLiteral("提示");
+const QString Section = QStringLiteral("UserConfig");
+const QString InReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
+
+// A refusal of the platform: one warning box, then the action ends.
+[[noreturn]] void Refuse(QWidget *form, const QString &text)
+{
+    MessageBox(form, text, Caption, MB_OK | MB_ICONWARNING);
+    Abort();
+}
+
+// The early end of the program from the login: the browser runtime goes first, then the application.
+[[noreturn]] void EndProgram()
+{
+    FreeGlobalCEFApp();
+    TerminateApplication();
+    Abort();
+}
+
+} // namespace
+
+QString UrlEncodeUserName(const QString &userName)
+{
+    static const QByteArray unchanged = QByteArrayLiteral("@!$'()*-._");
+    QString result;
+    for (const char c : userName.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            unchanged.contains(c))
+            result += QLatin1Char(c);
+        else if (byte == ' ')
+            result += u'+';
+        else
+            result += u'%' + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    }
+    return result;
+}
+
+bool ApplyRegionalFormats()
+{
+    const std::pair<TLocaleItem, QString> formats[] = {
+        {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
+        {LOCALE_SLONGDATE, QStringLiteral("yyyy'年'M'月'd'日'")},
+        {LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")},
+    };
+    bool changed = false;
+    for (const auto &[item, format] : formats) {
+        if (GetLocaleInfoW(item) != format) {
+            SetLocaleInfoW(item, format);
+            changed = true;
+        }
+    }
+    if (changed)
+        BroadcastSettingChange();
+    return changed;
+}
+
+TFrmLogin::TFrmLogin(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>())
+{
+    InitLoginResources();
+    ui->setupUi(this);
+    // A fixed-size window with only the close button: no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font = BaseFormFont();
+    font.setPixelSize(16);
+    setFont(font);
+    ui->RzLabelAutoLoginCountDown->setVisible(false);
+    ui->RzLabelCancelAutoLogin->setVisible(false);
+
+    timerAutoLoginCountDown = new QTimer(this);
+    timerAutoLoginCountDown->setObjectName(QStringLiteral("timerAutoLoginCountDown"));
+    timerAutoLoginCountDown->setInterval(1000);
+
+    connect(ui->rzBmpButtonLogin, &QPushButton::clicked, this, &TFrmLogin::rzBmpButtonLoginClick);
+    connect(ui->rzEditUserName, &QLineEdit::returnPressed, this, &TFrmLogin::rzEditUserNameKeyPress);
+    connect(ui->rzEditPassWord, &QLineEdit::returnPressed, this, &TFrmLogin::rzEditPassWordKeyPress);
+    // Like a click of the dealer, a tick set from code runs the handler too.
+    connect(ui->rzCheckBoxAutoLogin, &QCheckBox::toggled, this, &TFrmLogin::rzCheckBoxAutoLoginClick);
+    connect(ui->rzChkBoxAutoRun, &QCheckBox::toggled, this, &TFrmLogin::rzCheckBoxAutoLoginClick);
+    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &TFrmLogin::timerAutoLoginCountDownTimer);
+    ui->RzLabelCancelAutoLogin->installEventFilter(this);
+    ui->RzLabelQelRegister->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFrmLogin::~TFrmLogin() = default;
+
+void TFrmLogin::FormCreate()
+{
+    RunHandler([&] {
+        CountDown = 5;
+        ui->rzEditUserName->setText(ReadConfigString(Section, QStringLiteral("UserName"), QString()));
+        const bool autoLogin = ReadConfigBool(Section, QStringLiteral("AutoLogin"), false);
+        const bool savePassWord = ReadConfigBool(Section, QStringLiteral("SavePassWord"), false);
+        const bool autoRun = ReadConfigBool(Section, QStringLiteral("AutoRun"), false);
+        ui->rzCheckBoxAutoLogin->setChecked(autoLogin);
+        ui->rzChkBoxAutoRun->setChecked(autoRun);
+        if (autoLogin || savePassWord) {
+            ui->rzCheckBoxRememberPassWord->setChecked(true);
+            ui->rzEditPassWord->setText(ReadConfigString(Section, QStringLiteral("PassWord"), QString()));
+        }
+    });
+}
+
+void TFrmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFrmLogin::FormShow()
+{
+    RunHandler([&] {
+        CheckVersionsAtLogin(this);
+        if (ui->rzEditUserName->text().trimmed().isEmpty()) {
+            ui->rzEditUserName->setFocus();
+            return;
+        }
+        if (ui->rzEditPassWord->text().trimmed().isEmpty()) {
+            ui->rzEditPassWord->setFocus();
+            return;
+        }
+        ui->rzBmpButtonLogin->setFocus();
+        if (ui->rzCheckBoxAutoLogin->isChecked()) {
+            ui->RzLabelAutoLoginCountDown->setVisible(true);
+            ui->RzLabelCancelAutoLogin->setVisible(true);
+            timerAutoLoginCountDown->start();
+        }
+    });
+    CloseIfTerminated();
+}
+
+void TFrmLogin::timerAutoLoginCountDownTimer()
+{
+    if (CountDown < 2) {
+        --CountDown;
+        rzBmpButtonLoginClick();
+        return;
+    }
+    --CountDown;
+    ui->RzLabelAutoLoginCountDown->setText(QString::number(CountDown) + QStringLiteral("秒后自动登录..."));
+}
+
+void TFrmLogin::StopCountDown()
+{
+    timerAutoLoginCountDown->stop();
+    ui->RzLabelAutoLoginCountDown->setVisible(false);
+    ui->RzLabelCancelAutoLogin->setVisible(false);
+}
+
+void TFrmLogin::RzLabelCancelAutoLoginClick()
+{
+    StopCountDown();
+}
+
+void TFrmLogin::rzCheckBoxAutoLoginClick()
+{
+    // Logging in automatically needs the password, so it is remembered while that box is ticked.
+    if (ui->rzCheckBoxAutoLogin->isChecked()) {
+        ui->rzCheckBoxRememberPassWord->setChecked(true);
+        ui->rzCheckBoxRememberPassWord->setEnabled(false);
+    } else {
+        ui->rzCheckBoxRememberPassWord->setEnabled(true);
+    }
+}
+
+void TFrmLogin::rzEditUserNameKeyPress()
+{
+    if (!ui->rzEditUserName->text().trimmed().isEmpty())
+        ui->rzEditPassWord->setFocus();
+}
+
+void TFrmLogin::rzEditPassWordKeyPress()
+{
+    if (!ui->rzEditPassWord->text().trimmed().isEmpty())
+        rzBmpButtonLoginClick();
+}
+
+void TFrmLogin::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter in an edit is handled by the edit; on the focused button it logs in.
+        if (focusWidget() == ui->rzBmpButtonLogin)
+            rzBmpButtonLoginClick();
+        return;
+    case Qt::Key_Escape: return; // the login closes only through its close button
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+bool TFrmLogin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == ui->RzLabelCancelAutoLogin) {
+            RzLabelCancelAutoLoginClick();
+            return true;
+        }
+        if (watched == ui->RzLabelQelRegister) {
+            RzLabelQelRegisterClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmLogin::RzLabelQelRegisterClick()
+{
+    RunHandler([&] {
+        if (!FrmVantrelRegister)
+            FrmVantrelRegister = new TFrmVantrelRegister(this);
+        std::unique_ptr<TFrmVantrelRegister> form(FrmVantrelRegister.data());
+        form->setWindowState(Qt::WindowMaximized);
+        if (form->exec() == QDialog::Accepted) {
+            ui->rzEditUserName->setText(form->RegisterUserName);
+            ui->rzEditPassWord->setText(form->RegisterPassWord);
+        }
+        FrmVantrelRegister = nullptr;
+    });
+}
+
+bool TFrmLogin::QelCertification(const QString &custNo)
+{
+    Q_UNUSED(custNo);
+    if (!FrmVantrelCertification)
+        FrmVantrelCertification = new TFrmVantrelCertification(this);
+    std::unique_ptr<TFrmVantrelCertification> form(FrmVantrelCertification.data());
+    form->setWindowState(Qt::WindowMaximized);
+    const bool certified = form->exec() == QDialog::Accepted;
+    FrmVantrelCertification = nullptr;
+    return certified;
+}
+
+void TFrmLogin::rzBmpButtonLoginClick()
+{
+    RunHandler([&] { Login(); });
+    CloseIfTerminated();
+}
+
+void TFrmLogin::CloseIfTerminated()
+{
+    // A modal run ends when the application is told to end; the close waits until the run has started.
+    if (ApplicationTerminated())
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void TFrmLogin::Login()
+{
+    StopCountDown();
+    const QString userName = ui->rzEditUserName->text().trimmed();
+    const QString passWord = ui->rzEditPassWord->text().trimmed();
+    if (userName.isEmpty()) {
+        ShowMessage(QStringLiteral("用户名不能为空！"));
+        Abort();
+    }
+    if (passWord.isEmpty()) {
+        ShowMessage(QStringLiteral("密码不能为空！"));
+        Abort();
+    }
+
+    // Set before the request: the rest of the program formats and parses dates and times with them.
+    ApplyRegionalFormats();
+
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
+    form->AddFormField(QStringLiteral("password"), passWord);
+    QByteArray response;
+    QString err;
+    // A failed post says nothing; the dealer can press "登录" again.
+    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit"), std::move(form),
+                           response, err))
+        return;
+
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success")))
+        Refuse(this, QStringLiteral("登录失败！"));
+    if (!IsEnvelopeSuccess(reply))
+        Refuse(this, EnvelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    if (!reply.value(QStringLiteral("data")).isObject() || !data.contains(QStringLiteral("shopno")) ||
+        !data.contains(QStringLiteral("custno")))
+        Refuse(this, QStringLiteral("获取登录信息失败！"));
+    const QString custNo = JsonValueText(data.value(QStringLiteral("custno")));
+    if (custNo.isEmpty())
+        Refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
+
+    GlobalCustNo = custNo;
+    GlobalCustName = JsonValueText(data.value(QStringLiteral("custname")));
+
+    const QString shopNo = JsonValueText(data.value(QStringLiteral("shopno")));
+    if (shopNo.isEmpty()) {
+        const QString applyShopState = JsonValueText(data.value(QStringLiteral("applyshopstate")));
+        if (applyShopState == QStringLiteral("1"))
+            Refuse(this, InReview);
+        if (applyShopState == QStringLiteral("3")) {
+            MessageBox(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
+            EndProgram();
+        }
+        if (MessageBox(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MB_YESNO | MB_ICONWARNING) !=
+            IDYES)
+            EndProgram();
+        if (QelCertification(GlobalCustNo))
+            Refuse(this, InReview);
+        MessageBox(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
+        EndProgram();
+    }
+
+    GlobalShopNo = shopNo;
+    GlobalUserName = userName;
+    GlobalPassWord = passWord;
+
+    WriteConfigString(Section, QStringLiteral("UserName"), userName);
+    WriteConfigBool(Section, QStringLiteral("AutoLogin"), ui->rzCheckBoxAutoLogin->isChecked());
+    WriteConfigBool(Section, QStringLiteral("SavePassWord"), ui->rzCheckBoxRememberPassWord->isChecked());
+    WriteConfigBool(Section, QStringLiteral("AutoRun"), ui->rzChkBoxAutoRun->isChecked());
+    SetAutoRun(ui->rzChkBoxAutoRun->isChecked());
+    WriteConfigString(Section, QStringLiteral("PassWord"),
+                      ui->rzCheckBoxRememberPassWord->isChecked() ? passWord : QString());
+    accept();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+namespace Ui
+{
+class FrmLogin;
+}
+
+// The user name as the login endpoint expects it: its UTF-8 bytes URL-encoded, letters, digits and
+// @ ! $ ' ( ) * - . _ unchanged, a space as "+", every other byte as "%" and two upper-case hex digits.
+QString UrlEncodeUserName(const QString &userName);
+
+// Makes the user's short date, long date and time formats the ones the program formats and parses with,
+// writing only those that differ and broadcasting the change when one was written. True when one was.
+bool ApplyRegionalFormats();
+
+// The first window of the program: version check, then the dealer signs in to the platform. Ends with
+// Accepted only through a successful login.
+class TFrmLogin : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit TFrmLogin(QWidget *owner = nullptr);
+    ~TFrmLogin() override;
+
+    // Shows the certification page modally; true when it ended with OK. custNo is not used.
+    bool QelCertification(const QString &custNo);
+
+  private slots:
+    void FormCreate();
+    void FormShow();
+    void rzBmpButtonLoginClick();
+    void rzEditUserNameKeyPress();
+    void rzEditPassWordKeyPress();
+    void rzCheckBoxAutoLoginClick();
+    void RzLabelCancelAutoLoginClick();
+    void RzLabelQelRegisterClick();
+    void timerAutoLoginCountDownTimer();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void Login();
+    void StopCountDown();
+    void CloseIfTerminated();
+
+    std::unique_ptr<Ui::FrmLogin> ui;
+    QTimer *timerAutoLoginCountDown = nullptr;
+    int CountDown = 5; // seconds left of the automatic login
+};
+
+extern QPointer<TFrmLogin> FrmLogin;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/vcl/Dialogs.h"
+#include "tests/support/TestSupport.h"
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+// One test's world for the start-up and the login: its own program folder (Config.ini, the local
+// executables), its own XDG config folder (autostart entry, regional formats), a simulator of the platform
+// that the programs' addresses point at, and a message-box hook that records every box and answers the
+// Yes/No boxes from a queue (No when the queue is empty).
+class TLoginFixture
+{
+  public:
+    TLoginFixture();
+    ~TLoginFixture();
+    TLoginFixture(const TLoginFixture &) = delete;
+    TLoginFixture &operator=(const TLoginFixture &) = delete;
+
+    bool Ready() const { return FSession.Started(); }
+    QString ProgramFolder() const; // with a trailing "/"
+    QString ConfigHome() const;
+
+    // Replies of the version check, per "updatetype" ("toolVersion", "updateToolVersion").
+    void SetVersionReply(const QString &updateType, const TSimReply &reply);
+    static TSimReply PublishedVersion(const QString &version); // success, result "1", the version
+    static TSimReply NothingPublished();                       // success, result "0"
+
+    // A local executable in the program folder carrying the version marker (none when version is empty);
+    // script, when given, makes it a runnable shell script.
+    QString WriteLocalExe(const QString &baseName, const QString &version, const QByteArray &script = {});
+
+    QString ConfigText() const; // Config.ini as text, empty when missing
+
+  private:
+    TSimSession FSession;
+
+  public:
+    TPlatformSim &Sim = FSession.Sim();
+    QList<TMessageBoxCall> Boxes;
+    QList<int> Answers;
+
+  private:
+    QTemporaryDir FProgramDir;
+    QTemporaryDir FConfigHome;
+    QTemporaryDir FCurrentDir;
+    QByteArray FOldConfigHome;
+    QMap<QString, TSimReply> FVersionReplies;
+};

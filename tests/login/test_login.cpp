@@ -1,0 +1,583 @@
+#include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include "platform/winapi/Regional.h"
+#include "shell/uLogin.h"
+#include "shell/uProgramBody.h"
+#include "shell/uPublicFunction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace
+{
+
+const QString Caption = QStringLiteral("提示");
+const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
+const QByteArray Success =
+    R"({"success":true,"msg":"","data":{"custno":"C001","custname":"青槐汽配","shopno":"S009","applyshopstate":"2"}})";
+
+template <typename T> T *Child(QWidget *form, const char *name)
+{
+    T *child = form->findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+
+// A login form as the program body shows it, but modeless so the test can drive it.
+std::unique_ptr<TFrmLogin> ShowLogin()
+{
+    auto form = std::make_unique<TFrmLogin>(nullptr);
+    form->show();
+    return form;
+}
+
+void Fill(QWidget *form, const QString &userName, const QString &passWord)
+{
+    Child<QLineEdit>(form, "rzEditUserName")->setText(userName);
+    Child<QLineEdit>(form, "rzEditPassWord")->setText(passWord);
+}
+
+void ClickLogin(QWidget *form)
+{
+    QTest::mouseClick(Child<QPushButton>(form, "rzBmpButtonLogin"), Qt::LeftButton);
+}
+
+void WriteConfig(const QString &folder, const QByteArray &text)
+{
+    QFile file(folder + QStringLiteral("Config.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QString AutostartFile(const TLoginFixture &fx)
+{
+    return fx.ConfigHome() + QStringLiteral("/autostart/VantrelTool.desktop");
+}
+
+// The value of one field of a multipart body, and the headers of its part.
+QByteArray PartOf(const QByteArray &body, const QByteArray &name)
+{
+    const qsizetype at = body.indexOf(QByteArray("name=\"" + name + "\""));
+    if (at < 0)
+        return {};
+    const qsizetype end = body.indexOf("\r\n--", at);
+    return body.mid(at, end - at);
+}
+
+// Counts the events of one type that reach the application object.
+class TEventCounter : public QObject
+{
+  public:
+    explicit TEventCounter(QEvent::Type type) : FType(type) {}
+    int Count = 0;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == FType)
+            ++Count;
+        return false;
+    }
+
+  private:
+    QEvent::Type FType;
+};
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void userNameEncoding_data();
+    void userNameEncoding();
+    void formCreateReadsSettings_data();
+    void formCreateReadsSettings();
+    void emptyFields_data();
+    void emptyFields();
+    void replies_data();
+    void replies();
+    void failedPostSaysNothing();
+    void successWritesSettingsInOrder_data();
+    void successWritesSettingsInOrder();
+    void requestFields();
+    void regionalFormats_data();
+    void regionalFormats();
+    void countdownLogsInAtTheFifthTick();
+    void countdownStops_data();
+    void countdownStops();
+    void focusWhenShown_data();
+    void focusWhenShown();
+    void enterKeys();
+    void newerProgramClosesTheLogin();
+};
+
+void TestLogin::userNameEncoding_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("plain") << QStringLiteral("dealer01") << QStringLiteral("dealer01");
+    QTest::newRow("kept marks") << QStringLiteral("a@b!$'()*-._") << QStringLiteral("a@b!$'()*-._");
+    QTest::newRow("space and Chinese") << QStringLiteral("张 san") << QStringLiteral("%E5%BC%A0+san");
+    QTest::newRow("reserved") << QStringLiteral("a+b&c=d/e%~") << QStringLiteral("a%2Bb%26c%3Dd%2Fe%25%7E");
+    QTest::newRow("control") << QStringLiteral("a\tb") << QStringLiteral("a%09b");
+}
+
+void TestLogin::userNameEncoding()
+{
+    QFETCH(QString, userName);
+    QFETCH(QString, encoded);
+    QCOMPARE(UrlEncodeUserName(userName), encoded);
+}
+
+void TestLogin::formCreateReadsSettings_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("rememberEnabled");
+    QTest::addColumn<bool>("autoRun");
+
+    QTest::newRow("no Config.ini") << QByteArray() << QString() << false << false << true << false;
+    QTest::newRow("password not kept") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoRun=1\n")
+                                       << QString() << false << false << true << true;
+    QTest::newRow("remember password") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
+                                       << QStringLiteral("secret") << false << true << true << false;
+    QTest::newRow("automatic login loads the password too")
+        << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\nSavePassWord=0\n")
+        << QStringLiteral("secret") << true << true << false << false;
+}
+
+void TestLogin::formCreateReadsSettings()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, passWord);
+    QFETCH(bool, autoLogin);
+    QFETCH(bool, remember);
+    QFETCH(bool, rememberEnabled);
+    QFETCH(bool, autoRun);
+
+    TLoginFixture fx;
+    if (!config.isEmpty())
+        WriteConfig(fx.ProgramFolder(), config);
+    TFrmLogin form(nullptr);
+    QCOMPARE(Child<QLineEdit>(&form, "rzEditUserName")->text(),
+             config.isEmpty() ? QString() : QStringLiteral("dealer"));
+    QCOMPARE(Child<QLineEdit>(&form, "rzEditPassWord")->text(), passWord);
+    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->isChecked(), autoLogin);
+    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked(), remember);
+    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled(), rememberEnabled);
+    QCOMPARE(Child<QCheckBox>(&form, "rzChkBoxAutoRun")->isChecked(), autoRun);
+
+    // Unticking the automatic login frees "记住密码" and leaves its tick alone.
+    Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->setChecked(false);
+    QVERIFY(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled());
+    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked(), remember);
+    Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->setChecked(true);
+    QVERIFY(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked());
+    QVERIFY(!Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled());
+}
+
+void TestLogin::emptyFields_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no user name") << QStringLiteral("  ") << QStringLiteral("secret")
+                                  << QStringLiteral("用户名不能为空！");
+    QTest::newRow("no password") << QStringLiteral("dealer") << QStringLiteral(" ") << QStringLiteral("密码不能为空！");
+}
+
+void TestLogin::emptyFields()
+{
+    QFETCH(QString, userName);
+    QFETCH(QString, passWord);
+    QFETCH(QString, message);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    auto form = ShowLogin();
+    Fill(form.get(), userName, passWord);
+    ClickLogin(form.get());
+    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.Boxes[0].Text, message);
+    QVERIFY(fx.Boxes[0].Plain);
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+    QVERIFY(form->isVisible());
+}
+
+void TestLogin::replies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("answer"); // to the certification question
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("outcome"); // "open", "terminated" or "accepted"
+    QTest::addColumn<QString>("custNo");  // GlobalCustNo afterwards
+
+    const QString warning = QStringLiteral("warning");
+    const QString inReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
+    const QString noInfo = QStringLiteral("获取登录信息失败！");
+    const QString checkEntries = QStringLiteral("请检查用户名或者密码是否正确！");
+    const QString open = QStringLiteral("open");
+    const QString terminated = QStringLiteral("terminated");
+
+    QTest::newRow("not JSON") << QByteArray("<html>") << 0 << QStringList{QStringLiteral("登录失败！")} << open
+                              << QString();
+    QTest::newRow("JSON array") << QByteArray("[true]") << 0 << QStringList{QStringLiteral("登录失败！")} << open
+                                << QString();
+    QTest::newRow("no success") << QByteArray(R"({"msg":"x"})") << 0 << QStringList{QStringLiteral("登录失败！")}
+                                << open << QString();
+    QTest::newRow("refused with msg") << QByteArray(R"({"success":false,"msg":"用户名或密码错误"})") << 0
+                                      << QStringList{QStringLiteral("用户名或密码错误")} << open << QString();
+    QTest::newRow("refused without msg") << QByteArray(R"({"success":false})") << 0 << QStringList{checkEntries} << open
+                                         << QString();
+    QTest::newRow("success as text is refused")
+        << QByteArray(R"({"success":"true","data":{"custno":"C001","shopno":"S009"}})") << 0
+        << QStringList{checkEntries} << open << QString();
+    QTest::newRow("no data") << QByteArray(R"({"success":true})") << 0 << QStringList{noInfo} << open << QString();
+    QTest::newRow("data not an object") << QByteArray(R"({"success":true,"data":"C001"})") << 0 << QStringList{noInfo}
+                                        << open << QString();
+    QTest::newRow("no custno") << QByteArray(R"({"success":true,"data":{"shopno":"S009"}})") << 0 << QStringList{noInfo}
+                               << open << QString();
+    QTest::newRow("no shopno") << QByteArray(R"({"success":true,"data":{"custno":"C001"}})") << 0 << QStringList{noInfo}
+                               << open << QString();
+    QTest::newRow("empty custno") << QByteArray(R"({"success":true,"data":{"custno":"","shopno":"S009"}})") << 0
+                                  << QStringList{QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！")}
+                                  << open << QString();
+    QTest::newRow("certification in review")
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"1"}})") << 0
+        << QStringList{inReview} << open << QStringLiteral("C001");
+    QTest::newRow("certification refused")
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"3"}})") << 0
+        << QStringList{QStringLiteral("您的认证未通过审核，您本次不能登录！")} << terminated << QStringLiteral("C001");
+    QTest::newRow("not certified, no")
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})") << int(IDNO)
+        << QStringList{QStringLiteral("您尚未认证，您需要现在去认证吗?")} << terminated << QStringLiteral("C001");
+    QTest::newRow("not certified, no state")
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":""}})") << int(IDNO)
+        << QStringList{QStringLiteral("您尚未认证，您需要现在去认证吗?")} << terminated << QStringLiteral("C001");
+    QTest::newRow("success") << Success << 0 << QStringList{} << QStringLiteral("accepted") << QStringLiteral("C001");
+}
+
+void TestLogin::replies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, answer);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, outcome);
+    QFETCH(QString, custNo);
+
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(LoginPath, JsonReply(body));
+    fx.Answers = {answer};
+    auto form = ShowLogin();
+    Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
+    ClickLogin(form.get());
+
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QStringList shown;
+    for (const TMessageBoxCall &box : fx.Boxes) {
+        shown << box.Text;
+        QCOMPARE(box.Caption, Caption);
+        const bool question = box.Text.endsWith(u'?');
+        QCOMPARE(box.Flags, unsigned((question ? MB_YESNO : MB_OK) | MB_ICONWARNING));
+    }
+    QCOMPARE(shown, messages);
+    QCOMPARE(GlobalCustNo, custNo);
+    QCOMPARE(ApplicationTerminated(), outcome == QStringLiteral("terminated"));
+    QCOMPARE(form->result() == QDialog::Accepted, outcome == QStringLiteral("accepted"));
+    if (outcome == QStringLiteral("terminated"))
+        QTRY_VERIFY(!form->isVisible()); // the login closes once it gets control back
+    else
+        QCOMPARE(form->isVisible(), outcome == QStringLiteral("open"));
+
+    if (outcome == QStringLiteral("accepted")) {
+        QCOMPARE(GlobalCustName, QStringLiteral("青槐汽配"));
+        QCOMPARE(GlobalShopNo, QStringLiteral("S009"));
+        QCOMPARE(GlobalUserName, QStringLiteral("dealer"));
+        QCOMPARE(GlobalPassWord, QStringLiteral("secret"));
+    } else {
+        // Nothing of a refused login is kept.
+        QVERIFY(GlobalShopNo.isEmpty());
+        QVERIFY(GlobalUserName.isEmpty());
+        QVERIFY(fx.ConfigText().isEmpty());
+        QVERIFY(!QFileInfo::exists(AutostartFile(fx)));
+    }
+}
+
+void TestLogin::failedPostSaysNothing()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(LoginPath, JsonReply("gateway down", 502));
+    auto form = ShowLogin();
+    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    ClickLogin(form.get());
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QCOMPARE(fx.Boxes.size(), 0);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->result() != QDialog::Accepted);
+}
+
+void TestLogin::successWritesSettingsInOrder_data()
+{
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("autoRun");
+    QTest::addColumn<QString>("config");
+    QTest::newRow("password not kept")
+        << false << false << false
+        << QStringLiteral("[UserConfig]\nUserName=dealer\nAutoLogin=0\nSavePassWord=0\nAutoRun=0\nPassWord=\n");
+    QTest::newRow("remembered, starts with the session")
+        << false << true << true
+        << QStringLiteral("[UserConfig]\nUserName=dealer\nAutoLogin=0\nSavePassWord=1\nAutoRun=1\nPassWord=secret\n");
+    QTest::newRow("automatic login")
+        << true << true << false
+        << QStringLiteral("[UserConfig]\nUserName=dealer\nAutoLogin=1\nSavePassWord=1\nAutoRun=0\nPassWord=secret\n");
+}
+
+void TestLogin::successWritesSettingsInOrder()
+{
+    QFETCH(bool, autoLogin);
+    QFETCH(bool, remember);
+    QFETCH(bool, autoRun);
+    QFETCH(QString, config);
+
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
+    auto form = ShowLogin();
+    Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
+    Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
+    Child<QCheckBox>(form.get(), "rzCheckBoxRememberPassWord")->setChecked(remember);
+    Child<QCheckBox>(form.get(), "rzChkBoxAutoRun")->setChecked(autoRun);
+    QVERIFY(fx.ConfigText().isEmpty());
+    ClickLogin(form.get());
+
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(fx.ConfigText().remove(u'\r'), config);
+    QCOMPARE(QFileInfo::exists(AutostartFile(fx)), autoRun);
+}
+
+void TestLogin::requestFields()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
+    auto form = ShowLogin();
+    Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
+    ClickLogin(form.get());
+
+    const QList<TSimRequest> requests = fx.Sim.Requests(LoginPath);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].Method, QByteArray("POST"));
+    QVERIFY(requests[0].Header("Content-Type").startsWith("multipart/form-data"));
+    const QByteArray userName = PartOf(requests[0].Body, "username");
+    const QByteArray passWord = PartOf(requests[0].Body, "password");
+    QVERIFY2(userName.endsWith("\r\n\r\n%E5%BC%A0+san"), userName.constData());
+    QVERIFY2(passWord.endsWith("\r\n\r\npass word"), passWord.constData());
+    for (const QByteArray &part : {userName, passWord}) {
+        QVERIFY(part.contains("Content-Type: text/plain\r\n"));
+        QVERIFY(!part.contains("charset"));
+        QVERIFY(part.contains("Content-Transfer-Encoding: quoted-printable"));
+    }
+}
+
+void TestLogin::regionalFormats_data()
+{
+    QTest::addColumn<QString>("shortDate");
+    QTest::addColumn<QString>("longDate");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("broadcast");
+    const QString shortDate = QStringLiteral("yyyy-MM-dd");
+    const QString longDate = QStringLiteral("yyyy'年'M'月'd'日'");
+    const QString time = QStringLiteral("HH:mm:ss");
+    QTest::newRow("all differ") << QStringLiteral("dd/MM/yyyy") << QStringLiteral("dddd, d MMMM yyyy")
+                                << QStringLiteral("h:mm:ss tt") << true;
+    QTest::newRow("short date differs") << QStringLiteral("d/M/yy") << longDate << time << true;
+    QTest::newRow("time differs") << shortDate << longDate << QStringLiteral("H:mm") << true;
+    QTest::newRow("all as wanted") << shortDate << longDate << time << false;
+}
+
+void TestLogin::regionalFormats()
+{
+    QFETCH(QString, shortDate);
+    QFETCH(QString, longDate);
+    QFETCH(QString, time);
+    QFETCH(bool, broadcast);
+
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
+    QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
+    QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
+    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
+    auto form = ShowLogin();
+    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QCoreApplication::sendPostedEvents();
+
+    TEventCounter localeChanges(QEvent::LocaleChange);
+    qApp->installEventFilter(&localeChanges);
+    ClickLogin(form.get());
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&localeChanges);
+
+    // Set before the request, so they stay set when the login is refused.
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QCOMPARE(GetLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(GetLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
+    QCOMPARE(GetLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
+    QCOMPARE(localeChanges.Count > 0, broadcast);
+}
+
+void TestLogin::countdownLogsInAtTheFifthTick()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
+    auto form = ShowLogin();
+    QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
+    QVERIFY(countDown->isVisible());
+    QVERIFY(Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
+    QCOMPARE(countDown->text(), QStringLiteral("5秒后自动登录..."));
+    QCOMPARE(form->focusWidget(), Child<QPushButton>(form.get(), "rzBmpButtonLogin"));
+    QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+
+    for (const int left : {4, 3, 2, 1}) {
+        QVERIFY(QMetaObject::invokeMethod(form.get(), "timerAutoLoginCountDownTimer"));
+        QCOMPARE(countDown->text(), QString::number(left) + QStringLiteral("秒后自动登录..."));
+        QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+    }
+    QVERIFY(QMetaObject::invokeMethod(form.get(), "timerAutoLoginCountDownTimer"));
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QVERIFY(!timer->isActive());
+}
+
+void TestLogin::countdownStops_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("cancel") << QStringLiteral("RzLabelCancelAutoLogin");
+    QTest::newRow("login button") << QStringLiteral("rzBmpButtonLogin");
+}
+
+void TestLogin::countdownStops()
+{
+    QFETCH(QString, widget);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
+    auto form = ShowLogin();
+    QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
+    QVERIFY(timer->isActive());
+    QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    QVERIFY(!Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown")->isVisible());
+    QVERIFY(!Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), widget == QStringLiteral("rzBmpButtonLogin") ? 1 : 0);
+}
+
+void TestLogin::focusWhenShown_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("nothing kept") << QByteArray() << QStringLiteral("rzEditUserName");
+    QTest::newRow("automatic login without a password")
+        << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\n") << QStringLiteral("rzEditPassWord");
+    QTest::newRow("password remembered") << QByteArray(
+                                                "[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
+                                         << QStringLiteral("rzBmpButtonLogin");
+}
+
+void TestLogin::focusWhenShown()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, focus);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    if (!config.isEmpty())
+        WriteConfig(fx.ProgramFolder(), config);
+    auto form = ShowLogin();
+    QCOMPARE(form->focusWidget()->objectName(), focus);
+    // Only a ticked automatic login with both fields filled counts down.
+    QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
+    QVERIFY(!Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown")->isVisible());
+}
+
+void TestLogin::enterKeys()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
+    auto form = ShowLogin();
+    QApplication::setActiveWindow(form.get());
+    QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
+    QLineEdit *passWord = Child<QLineEdit>(form.get(), "rzEditPassWord");
+
+    userName->setFocus();
+    QTest::keyClick(userName, Qt::Key_Return); // empty: stays
+    QCOMPARE(form->focusWidget(), userName);
+    QTest::keyClicks(userName, QStringLiteral("dealer"));
+    QTest::keyClick(userName, Qt::Key_Return);
+    QCOMPARE(form->focusWidget(), passWord);
+    QTest::keyClick(passWord, Qt::Key_Return); // empty: no login
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+    QCOMPARE(fx.Boxes.size(), 0);
+    QTest::keyClicks(passWord, QStringLiteral("secret"));
+    QTest::keyClick(passWord, Qt::Key_Return);
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+
+    // Enter on the focused "登录" button logs in as well.
+    auto again = ShowLogin();
+    Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QApplication::setActiveWindow(again.get());
+    QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
+    login->setFocus();
+    QTest::keyClick(login, Qt::Key_Return);
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 2);
+    QCOMPARE(again->result(), int(QDialog::Accepted));
+}
+
+void TestLogin::newerProgramClosesTheLogin()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
+    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.Answers = {int(IDNO)};
+
+    TFrmLogin form(nullptr);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself
+    guard.start(10000);
+    QCOMPARE(form.exec(), int(QDialog::Rejected));
+    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
+    // The form went no further: no countdown started.
+    QVERIFY(!form.findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+}
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"

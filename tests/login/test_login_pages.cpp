@@ -1,0 +1,150 @@
+#include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include "shell/uLogin.h"
+#include "shell/uProgramBody.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uVantrelCertification.h"
+#include "shell/uVantrelRegister.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// The registration and certification pages that the login opens, shown in the browser.
+namespace
+{
+
+const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
+
+const QString NewAccountReport =
+    QStringLiteral(R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)");
+const QString CertificationReport = QStringLiteral(R"(alert("CallBackVeltro");)");
+
+// A page that runs script as soon as it loads.
+TSimReply Page(const QString &script)
+{
+    return HtmlReply(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><script>") +
+                     script + QStringLiteral("</script></body></html>"));
+}
+
+// Closes the page form with its close button once it shows, as a dealer who gives up would.
+class TPageCloser : public QObject
+{
+  public:
+    explicit TPageCloser(std::function<QWidget *()> form)
+    {
+        connect(&FTimer, &QTimer::timeout, this, [this, form] {
+            QWidget *shown = form();
+            if (shown && shown->isVisible() && !Closed) {
+                Closed = true;
+                shown->close();
+            }
+        });
+        FTimer.start(200);
+    }
+
+  private:
+    bool Closed = false;
+    QTimer FTimer;
+};
+
+} // namespace
+
+class TestLoginPages : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void registration_data();
+    void registration();
+    void certification_data();
+    void certification();
+};
+
+void TestLoginPages::registration_data()
+{
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("page reports the new account") << true;
+    QTest::newRow("closed without registering") << false;
+}
+
+void TestLoginPages::registration()
+{
+    QFETCH(bool, reports);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    if (reports)
+        fx.Sim.SetReply(QStringLiteral("web/home/logon"),
+                        Page(QStringLiteral(
+                            R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)")));
+    else
+        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
+    TFrmLogin form(nullptr);
+    form.show();
+    form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
+
+    std::unique_ptr<TPageCloser> closer;
+    if (!reports)
+        closer = std::make_unique<TPageCloser>([] { return FrmVantrelRegister.data(); });
+    QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("RzLabelQelRegister")), Qt::LeftButton);
+
+    QVERIFY(FrmVantrelRegister.isNull());
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/logon")).size(), 1);
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->text(),
+             reports ? QStringLiteral("新用户") : QStringLiteral("old"));
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->text(),
+             reports ? QStringLiteral("pw123") : QString());
+    QVERIFY(form.isVisible());
+}
+
+void TestLoginPages::certification_data()
+{
+    QTest::addColumn<bool>("reports");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("certification submitted")
+        << true << QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！") << false;
+    QTest::newRow("closed without certifying")
+        << false << QStringLiteral("您尚未认证或认证失败，本次不能登录！") << true;
+}
+
+void TestLoginPages::certification()
+{
+    QFETCH(bool, reports);
+    QFETCH(QString, message);
+    QFETCH(bool, terminated);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(QStringLiteral("web/home/authPage"), Page(reports ? CertificationReport : QString()));
+    fx.Sim.SetReply(LoginPath,
+                    JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
+    fx.Answers = {int(IDYES)};
+    TFrmLogin form(nullptr);
+    form.show();
+    form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
+    form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
+
+    std::unique_ptr<TPageCloser> closer;
+    if (!reports)
+        closer = std::make_unique<TPageCloser>([] { return FrmVantrelCertification.data(); });
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
+
+    QVERIFY(FrmVantrelCertification.isNull());
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/authPage")).size(), 1);
+    QCOMPARE(fx.Boxes.size(), 2);
+    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("您尚未认证，您需要现在去认证吗?"));
+    QCOMPARE(fx.Boxes[1].Text, message);
+    QCOMPARE(fx.Boxes[1].Caption, QStringLiteral("提示"));
+    QCOMPARE(fx.Boxes[1].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QCOMPARE(ApplicationTerminated(), terminated);
+    QVERIFY(form.result() != QDialog::Accepted);
+    QVERIFY(GlobalShopNo.isEmpty());
+}
+
+QTEST_MAIN(TestLoginPages)
+#include "test_login_pages.moc"

@@ -1,0 +1,124 @@
+#include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include "shell/GlobalCefApp.h"
+#include "shell/uLogin.h"
+#include "shell/uProgramBody.h"
+#include "shell/uPublicFunction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// The program body as main() runs it, inside the test's application.
+class TestProgramBody : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void loginClosedEndsTheProgram();
+    void newerProgramEndsTheProgram();
+    void loginOpensTheMainWindow();
+
+  private:
+    static int Run();
+};
+
+int TestProgramBody::Run()
+{
+    static char name[] = "VantrelTool";
+    static char *argv[] = {name, nullptr};
+    return RunVantrelTool(1, argv);
+}
+
+void TestProgramBody::loginClosedEndsTheProgram()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    const QString title = QApplication::applicationName();
+
+    // The dealer closes the login window with its close button.
+    bool loginShown = false;
+    bool loginFreed = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (FrmLogin && FrmLogin->isVisible() && !loginShown) {
+            loginShown = true;
+            connect(FrmLogin.data(), &QObject::destroyed, this, [&] { loginFreed = true; });
+            FrmLogin->close();
+        }
+    });
+    closer.start(20);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(Run(), 0);
+    QVERIFY(elapsed.elapsed() < 10000);
+    QVERIFY(loginShown);
+    QVERIFY(loginFreed);
+    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!GlobalCEFApp);
+    QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
+}
+
+void TestProgramBody::newerProgramEndsTheProgram()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
+    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    fx.Answers = {int(IDNO)};
+
+    // Nobody touches the login: it must close by itself once the program is told to end.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(Run(), 0);
+    QVERIFY(elapsed.elapsed() < 10000);
+    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
+    QVERIFY(ApplicationTerminated());
+    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!GlobalCEFApp);
+}
+
+void TestProgramBody::loginOpensTheMainWindow()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    fx.Sim.SetReply(QStringLiteral("uploadtool/cust/loginSubmit"),
+                    JsonReply(R"({"success":true,"data":{"custno":"C001","custname":"青槐汽配","shopno":"S009"}})"));
+
+    // The dealer signs in; once the login is over the program is told to end, as "退出" does.
+    bool signedIn = false;
+    QString titleAfterLogin;
+    QTimer dealer;
+    connect(&dealer, &QTimer::timeout, this, [&] {
+        if (FrmLogin && FrmLogin->isVisible() && !signedIn) {
+            signedIn = true;
+            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
+            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
+            FrmLogin->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
+        } else if (signedIn && !FrmLogin && titleAfterLogin.isEmpty()) {
+            titleAfterLogin = QApplication::applicationName();
+            TerminateApplication();
+        }
+    });
+    dealer.start(50);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(Run(), 0);
+    QVERIFY(elapsed.elapsed() < 30000);
+    QVERIFY(signedIn);
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("青槐集云工具"));
+    QCOMPARE(GlobalCustNo, QString()); // cleared by the unit's shutdown
+    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!GlobalCEFApp);
+}
+
+QTEST_MAIN(TestProgramBody)
+#include "test_program_body.moc"

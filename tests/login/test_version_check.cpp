@@ -1,0 +1,235 @@
+#include "LoginFixture.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/winapi/Shell.h"
+#include "shell/uProgramBody.h"
+#include "shell/uVersionCheck.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace
+{
+
+const QString Caption = QStringLiteral("提示");
+const QString CheckFailed = QStringLiteral("检测更新失败！");
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestVersionCheck : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void checkReplies_data();
+    void checkReplies();
+    void newerUpdaterReplacesTheFile();
+    void failedUpdaterDownloadEndsTheProgram();
+    void newerProgramOffersTheUpdater_data();
+    void newerProgramOffersTheUpdater();
+};
+
+void TestVersionCheck::checkReplies_data()
+{
+    QTest::addColumn<QString>("updateType");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("localVersion"); // "" no local file, "none" a file without a version
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<QString>("message"); // "" when nothing is shown
+
+    const QString tool = QStringLiteral("toolVersion");
+    const QString updater = QStringLiteral("updateToolVersion");
+    const QString v1 = QStringLiteral("1.0.0.1");
+    const QString noServerVersion = QStringLiteral("无法获取服务器版本状态，本次不能更新！");
+    const QString noLocalVersion = QStringLiteral("无法获取本地程序版本号，本次不能更新！");
+
+    QTest::newRow("request fails") << tool << 500 << QByteArray("oops") << v1 << false << CheckFailed + "\n\r";
+    QTest::newRow("not JSON") << tool << 200 << QByteArray("<html>busy</html>") << v1 << false << CheckFailed;
+    QTest::newRow("no success") << tool << 200 << QByteArray(R"({"msg":"x"})") << v1 << false << CheckFailed;
+    QTest::newRow("success false with msg") << tool << 200 << QByteArray(R"({"success":false,"msg":"服务器维护中"})")
+                                            << v1 << false << QStringLiteral("服务器维护中");
+    QTest::newRow("success false without msg")
+        << tool << 200 << QByteArray(R"({"success":false})") << v1 << false << CheckFailed;
+    QTest::newRow("success false, msg empty")
+        << updater << 200 << QByteArray(R"({"success":false,"msg":""})") << v1 << false << CheckFailed;
+    QTest::newRow("no data") << tool << 200 << QByteArray(R"({"success":true})") << v1 << false << CheckFailed;
+    QTest::newRow("no result") << updater << 200 << QByteArray(R"({"success":true,"data":{"version":"9.0.0.0"}})") << v1
+                               << false << CheckFailed;
+    QTest::newRow("result 0") << tool << 200
+                              << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})") << v1
+                              << false << QString();
+    QTest::newRow("no version") << tool << 200 << QByteArray(R"({"success":true,"data":{"result":"1"}})") << v1 << false
+                                << noServerVersion;
+    QTest::newRow("empty version") << updater << 200
+                                   << QByteArray(R"({"success":true,"data":{"result":"1","version":""}})") << v1
+                                   << false << noServerVersion;
+    QTest::newRow("no local file") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << QString()
+                                   << false << noLocalVersion;
+    QTest::newRow("local file without version") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body
+                                                << QStringLiteral("none") << false << noLocalVersion;
+    QTest::newRow("newer") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << v1 << true << QString();
+    QTest::newRow("newer updater") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.10").Body
+                                   << QStringLiteral("1.0.0.9") << true << QString();
+    QTest::newRow("equal") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1").Body << v1 << false
+                           << QString();
+    QTest::newRow("older") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.0").Body << v1 << false
+                           << QString();
+    QTest::newRow("more parts") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1.0").Body << v1 << true
+                                << QString();
+    QTest::newRow("success and result as text")
+        << tool << 200 << QByteArray(R"({"success":"true","data":{"result":"1","version":"1.0.0.2"}})") << v1 << true
+        << QString();
+    QTest::newRow("result as number") << updater << 200
+                                      << QByteArray(R"({"success":true,"data":{"result":1,"version":"1.0.0.2"}})") << v1
+                                      << true << QString();
+}
+
+void TestVersionCheck::checkReplies()
+{
+    QFETCH(QString, updateType);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, localVersion);
+    QFETCH(bool, newer);
+    QFETCH(QString, message);
+
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    const bool isTool = updateType == QStringLiteral("toolVersion");
+    const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
+    if (!localVersion.isEmpty())
+        fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
+    fx.SetVersionReply(updateType, JsonReply(body, status));
+
+    // The hourglass is back to the default whenever a message shows.
+    bool waitCursorAtMessage = false;
+    SetMessageBoxHook([&](const TMessageBoxCall &call) {
+        fx.Boxes.append(call);
+        waitCursorAtMessage = QApplication::overrideCursor() != nullptr;
+        return int(IDOK);
+    });
+
+    QCOMPARE(isTool ? CheckToolVersion() : CheckUpdaterVersion(), newer);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!waitCursorAtMessage);
+
+    const QList<TSimRequest> requests = fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].Method, QByteArray("POST"));
+    QCOMPARE(requests[0].Query, QStringLiteral("updatetype=") + updateType);
+    QVERIFY(requests[0].Body.isEmpty());
+
+    if (message.isEmpty()) {
+        QCOMPARE(fx.Boxes.size(), 0);
+    } else {
+        QCOMPARE(fx.Boxes.size(), 1);
+        QCOMPARE(fx.Boxes[0].Text, message);
+        QCOMPARE(fx.Boxes[0].Caption, Caption);
+        QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    }
+}
+
+void TestVersionCheck::newerUpdaterReplacesTheFile()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
+    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.1"));
+    const QByteArray published = "new updater\nVantrelFileVersion=1.0.0.2\n";
+    TSimReply download;
+    download.Body = published;
+    download.ContentType = "application/octet-stream";
+    const QString downloadPath =
+        QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    fx.Sim.SetReply(downloadPath, download);
+
+    CheckVersionsAtLogin(nullptr);
+
+    QCOMPARE(fx.Boxes.size(), 0);
+    QVERIFY(!ApplicationTerminated());
+    QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
+    QCOMPARE(fx.Sim.Requests(downloadPath)[0].Method, QByteArray("GET"));
+    QCOMPARE(ReadFile(updater), published);
+    QVERIFY(QFileInfo(updater).isExecutable());
+    // The main program's check follows the download.
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"))[1].Query,
+             QStringLiteral("updatetype=toolVersion"));
+}
+
+void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
+    const QByteArray before = ReadFile(updater);
+    fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
+                        ExecutableName(QStringLiteral("VantrelToolUpdate")),
+                    JsonReply("missing", 404));
+
+    CheckVersionsAtLogin(nullptr); // no newer main program: no abort
+
+    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
+    QCOMPARE(fx.Boxes[0].Caption, Caption);
+    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QVERIFY(ApplicationTerminated());
+    QCOMPARE(ReadFile(updater), before);
+    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
+}
+
+void TestVersionCheck::newerProgramOffersTheUpdater_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes starts the updater") << int(IDYES);
+    QTest::newRow("no ends without it") << int(IDNO);
+}
+
+void TestVersionCheck::newerProgramOffersTheUpdater()
+{
+    QFETCH(int, answer);
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    // A harmless stand-in for the updater: it notes its arguments and ends.
+    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"),
+                     "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt\"\n");
+    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    fx.Answers = {answer};
+
+    bool aborted = false;
+    try {
+        CheckVersionsAtLogin(nullptr);
+    } catch (const EAbort &) {
+        aborted = true;
+    }
+
+    QVERIFY(aborted);
+    QVERIFY(ApplicationTerminated());
+    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
+    QCOMPARE(fx.Boxes[0].Caption, Caption);
+    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    const QString started = fx.ProgramFolder() + QStringLiteral("started.txt");
+    if (answer == IDYES) {
+        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(started) == "update\n", 5000);
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(started));
+    }
+}
+
+QTEST_MAIN(TestVersionCheck)
+#include "test_version_check.moc"
