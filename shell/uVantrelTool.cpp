@@ -6,6 +6,7 @@
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
+#include "shell/uProgramBody.h"
 #include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
 
@@ -186,7 +187,7 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    QApplication::quit();
+    TerminateApplication();
 }
 
 void TFrmVantrelTool::changeEvent(QEvent *e)
@@ -247,7 +248,7 @@ void TFrmVantrelTool::actExitExecute()
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         FreeGlobalCEFApp();
-        QApplication::quit();
+        TerminateApplication();
     });
 }
 
