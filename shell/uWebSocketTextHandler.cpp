@@ -1,6 +1,8 @@
 #include "shell/uWebSocketTextHandler.h"
 
+#include "shell/uNoticeChannel.h"
+
 void TWebSocketTextDataReceiced::ClientTextDataReceived(const QString &text)
 {
-    Q_UNUSED(text); // the order sound is played by the new-order channel
+    OperateReceivedTextDataInMainThread(text);
 }

@@ -66,5 +66,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     TSimDefaults defaults;
     AddDefaultApiReplies(defaults, files);
     AddDefaultPages(defaults);
+    AddHomePages(defaults);
     return defaults;
 }

@@ -33,6 +33,8 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files);
 void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
 // The platform's web pages shown in the embedded browser.
 void AddDefaultPages(TSimDefaults &defaults);
+// The home page with its sign-in form and popup requests, and the popup's page.
+void AddHomePages(TSimDefaults &defaults);
 
 // Helpers for replies.
 TSimReply JsonReply(const QByteArray &json, int status = 200);

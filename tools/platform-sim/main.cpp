@@ -1,3 +1,4 @@
+#include "tools/platform-sim/OrderChannel.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QCommandLineParser>
@@ -18,8 +19,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption updateOption(QStringLiteral("update-dir"),
                                           QStringLiteral("Folder whose files are served as update files."),
                                           QStringLiteral("DIR"));
+    const QCommandLineOption noticeOption(QStringLiteral("notice-port"),
+                                          QStringLiteral("Also play the new-order channel (ws) on this port."),
+                                          QStringLiteral("N"));
     parser.addOption(portOption);
     parser.addOption(updateOption);
+    parser.addOption(noticeOption);
     parser.process(app);
 
     bool ok = false;
@@ -36,5 +41,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << sim.BaseUrl() << Qt::endl;
+    TOrderChannelSim orderChannel;
+    if (parser.isSet(noticeOption)) {
+        if (!orderChannel.Start(quint16(parser.value(noticeOption).toUInt()))) {
+            QTextStream(stderr) << "platform-sim: cannot listen on the notice port\n";
+            return 1;
+        }
+        QTextStream(stdout) << "ws://127.0.0.1:" << orderChannel.Port() << "/webSocket" << Qt::endl;
+    }
     return app.exec();
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+// A worker thread in the class-library style: created suspended, started once, asked to stop through
+// Terminate (the worker checks Terminated where it can stop), awaited with WaitFor. Deleting a thread that
+// still runs terminates it and waits first; deleting one that never started does not wait.
+// Execute belongs to the derived class, so a derived class whose object may be deleted while it runs calls
+// TerminateAndWait in its own destructor: by the time ~TThread runs, the derived part is already gone.
+class TThread
+{
+  public:
+    TThread();
+    virtual ~TThread();
+
+    TThread(const TThread &) = delete;
+    TThread &operator=(const TThread &) = delete;
+
+    // Starts Execute on the thread; a second call does nothing.
+    void Start();
+    void Resume() { Start(); }
+
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+
+    // Blocks until Execute has returned (at once when the thread never started); returns ReturnValue.
+    int WaitFor();
+    bool Started() const { return FStarted; }
+    bool Finished() const;
+
+    // With FreeOnTerminate set before Start, the object deletes itself on the GUI thread once Execute ends;
+    // nobody may touch it afterwards.
+    bool FreeOnTerminate = false;
+    int ReturnValue = 0;
+
+    // The exception that ended Execute, if any (Execute's errors never leave the thread).
+    std::exception_ptr FatalException() const { return FFatalException; }
+
+    // Runs method on the GUI thread and waits for it; its exception is raised again in the caller.
+    static void Synchronize(const std::function<void()> &method);
+
+  protected:
+    virtual void Execute() = 0;
+    void TerminateAndWait()
+    {
+        Terminate();
+        WaitFor();
+    }
+
+  private:
+    void Run();
+
+    std::unique_ptr<QThread> FThread;
+    std::atomic_bool FTerminated{false};
+    std::atomic_bool FStarted{false};
+    std::exception_ptr FFatalException;
+};

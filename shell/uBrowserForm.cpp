@@ -1,0 +1,103 @@
+#include "shell/uBrowserForm.h"
+
+#include "platform/cef/ChromiumWindow.h"
+#include "platform/vcl/Abort.h"
+#include "shell/BrowserFormCommon.h"
+#include "shell/HomePageRules.h"
+#include "shell/uPublicFunction.h"
+#include "ui_FrmBrowserForm.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+QPointer<TfrmBrowserForm> frmBrowserForm;
+
+TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson)
+    : TFrmBaseForm(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::FrmBrowserForm>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TfrmBrowserForm::Timer1Timer);
+    InstallBrowserFormRules(ui->CEFWindowParent1);
+    connect(ui->CEFWindowParent1, &TChromiumWindow::OnAfterCreated, this, &TfrmBrowserForm::Chromium1AfterCreated);
+    FormCreate();
+}
+
+TfrmBrowserForm::~TfrmBrowserForm()
+{
+    ui->CEFWindowParent1->OnBeforePopup = nullptr;
+    ui->CEFWindowParent1->OnContextMenuCommand = nullptr;
+}
+
+void TfrmBrowserForm::FormCreate()
+{
+    ui->CEFWindowParent1->DefaultUrl = BrowserStartAddress(Url, ParamJson);
+}
+
+QString TfrmBrowserForm::StartAddress() const
+{
+    return ui->CEFWindowParent1->DefaultUrl;
+}
+
+void TfrmBrowserForm::showEvent(QShowEvent *e)
+{
+    TFrmBaseForm::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmBrowserForm::FormShow()
+{
+    RunHandler([&] { CreateBrowserOrRetry(ui->CEFWindowParent1, Timer1); });
+}
+
+void TfrmBrowserForm::Timer1Timer()
+{
+    RunHandler([&] { RetryBrowserCreation(ui->CEFWindowParent1, Timer1); });
+}
+
+void TfrmBrowserForm::Chromium1AfterCreated()
+{
+    PostMessage(HWND(this), WM_BROWSERCREATED);
+}
+
+void TfrmBrowserForm::reject()
+{
+    close();
+}
+
+// Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
+void TfrmBrowserForm::FormCloseQuery()
+{
+    if (FCallBackFuncName.isEmpty())
+        return;
+    const QString callText = BrowserCallbackText(FCallBackFuncName, FCallBackFuncParams);
+    TCopyDataStruct record;
+    record.dwData = std::uintptr_t(callText.size());
+    record.cbData = std::uint32_t(callText.size() * sizeof(char16_t));
+    record.lpData = callText.utf16();
+    SendMessage(MainPageHandle, WM_BROWSERCALLBACK, 0, LPARAM(&record));
+}
+
+void TfrmBrowserForm::FormClose()
+{
+    frmBrowserForm = nullptr;
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TfrmBrowserForm::closeEvent(QCloseEvent *e)
+{
+    RunHandler([&] { FormCloseQuery(); });
+    FormClose();
+    e->accept();
+}
+
+bool TfrmBrowserForm::event(QEvent *e)
+{
+    if (int(e->type()) == WM_BROWSERCREATED)
+        return true;
+    return TFrmBaseForm::event(e);
+}

@@ -1,0 +1,175 @@
+#include "shell/uMainPage.h"
+
+#include "platform/cef/ChromiumWindow.h"
+#include "platform/vcl/Abort.h"
+#include "shell/BrowserFormCommon.h"
+#include "shell/GlobalCefApp.h"
+#include "shell/HomePageRules.h"
+#include "shell/uBrowserForm.h"
+#include "shell/uPublicFunction.h"
+#include "ui_FrmMainPage.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+QPointer<TFrmMainPage> FrmMainPage;
+
+TFrmMainPage::TFrmMainPage(QWidget *owner) : QWidget(owner), ui(std::make_unique<Ui::FrmMainPage>())
+{
+    ui->setupUi(this);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TFrmMainPage::Timer1Timer);
+
+    TChromiumWindow *browser = ui->CEFWindowParent1;
+    InstallBrowserFormRules(browser);
+    browser->SetJsExtensionEnabled(true);
+    connect(browser, &TChromiumWindow::OnAfterCreated, this, &TFrmMainPage::Chromium1AfterCreated);
+    connect(browser, &TChromiumWindow::OnLoadEnd, this, &TFrmMainPage::Chromium1LoadingStateChange);
+    connect(browser, &TChromiumWindow::OnClose, this, &TFrmMainPage::Chromium1Close);
+    connect(browser, &TChromiumWindow::OnBeforeClose, this, &TFrmMainPage::Chromium1BeforeClose);
+    // The bridge delivers on the GUI thread already; the popup opens once the page's call has returned.
+    connect(
+        browser, &TChromiumWindow::OpenFormRequested, this,
+        [this](const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+               const QString &callBackFuncName, const QString &callBackFuncParams) {
+            RunHandler(
+                [&] { OpenPublicForm(url, reqParamJson, formOptionJson, callBackFuncName, callBackFuncParams); });
+        },
+        Qt::QueuedConnection);
+    FormCreate();
+}
+
+TFrmMainPage::~TFrmMainPage()
+{
+    if (ui->CEFWindowParent1) {
+        ui->CEFWindowParent1->OnBeforePopup = nullptr;
+        ui->CEFWindowParent1->OnContextMenuCommand = nullptr;
+    }
+}
+
+void TFrmMainPage::FormCreate()
+{
+    FLoadFinished = false;
+    FCanClose = false;
+    ui->CEFWindowParent1->DefaultUrl = PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
+    MainPageHandle = this;
+}
+
+void TFrmMainPage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFrmMainPage::FormShow()
+{
+    RunHandler([&] { CreateBrowserOrRetry(ui->CEFWindowParent1, Timer1); });
+}
+
+void TFrmMainPage::Timer1Timer()
+{
+    RunHandler([&] { RetryBrowserCreation(ui->CEFWindowParent1, Timer1); });
+}
+
+void TFrmMainPage::Chromium1AfterCreated()
+{
+    PostMessage(HWND(this), WM_BROWSERCREATED);
+}
+
+// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing.
+void TFrmMainPage::Chromium1LoadingStateChange()
+{
+    RunHandler([&] {
+        if (FLoadFinished)
+            return;
+        FLoadFinished = true;
+        for (const QString &script : SignInScripts(GlobalUserName, GlobalPassWord))
+            ui->CEFWindowParent1->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
+    });
+}
+
+void TFrmMainPage::OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                                  const QString &callBackFuncName, const QString &callBackFuncParams)
+{
+    if (frmBrowserForm)
+        return;
+    frmBrowserForm = new TfrmBrowserForm(nullptr, url, reqParamJson);
+    if (!formOptionJson.isEmpty()) {
+        const TPopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
+        if (options.Valid) {
+            frmBrowserForm->setWindowTitle(options.Title);
+            if (options.Maximized) {
+                frmBrowserForm->setWindowState(Qt::WindowMaximized);
+            } else {
+                if (options.Width > 0)
+                    frmBrowserForm->resize(options.Width, frmBrowserForm->height());
+                if (options.Height > 0)
+                    frmBrowserForm->resize(frmBrowserForm->width(), options.Height);
+            }
+        }
+    }
+    frmBrowserForm->SetCallBackFuncName(callBackFuncName);
+    frmBrowserForm->SetCallBackFuncParams(callBackFuncParams);
+    frmBrowserForm->show();
+}
+
+// The popup's call text, run as script in this page: the page names what is to happen when its window closes.
+void TFrmMainPage::WMBrowserCallback(const TMessageEvent &msg)
+{
+    const auto *record = reinterpret_cast<const TCopyDataStruct *>(msg.LParam);
+    if (!record || !record->lpData)
+        return;
+    const qsizetype length = qsizetype(qMin<std::uintptr_t>(record->dwData, record->cbData / 2));
+    const QString callText(static_cast<const QChar *>(record->lpData), length);
+    ui->CEFWindowParent1->ExecuteJavaScript(callText, QStringLiteral("about:blank"), 0);
+}
+
+void TFrmMainPage::Chromium1Close()
+{
+    PostMessage(HWND(this), WM_BROWSERDESTROY);
+}
+
+void TFrmMainPage::Chromium1BeforeClose()
+{
+    FCanClose = true;
+    PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+}
+
+void TFrmMainPage::closeEvent(QCloseEvent *e)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    e->accept();
+}
+
+void TFrmMainPage::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    if (ui->CEFWindowParent1->Initialized())
+        ui->CEFWindowParent1->NotifyMoveOrResizeStarted();
+}
+
+bool TFrmMainPage::event(QEvent *e)
+{
+    const int type = int(e->type());
+    if (type == WM_BROWSERCALLBACK) {
+        RunHandler([&] { WMBrowserCallback(static_cast<const TMessageEvent &>(*e)); });
+        return true;
+    }
+    if (type == WM_BROWSERCREATED)
+        return true;
+    if (type == WM_BROWSERDESTROY) {
+        ui->CEFWindowParent1->DestroyChildWindow();
+        return true;
+    }
+    if (type == WM_CLOSE_MESSAGE) {
+        close();
+        return true;
+    }
+    const bool handled = QWidget::event(e);
+    if ((type == WM_ENTERMENULOOP || type == WM_EXITMENULOOP) && GlobalCEFApp &&
+        static_cast<TMessageEvent *>(e)->WParam == 0)
+        GlobalCEFApp->OsmodalLoop = type == WM_ENTERMENULOOP;
+    return handled;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/winapi/Messages.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+namespace Ui
+{
+class FrmMainPage;
+}
+
+// The platform's home page, the main window's page "首页". After the page's first load it signs the dealer
+// in with the program's own login; page script opens the popup window through jsextension.openform.
+class TFrmMainPage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TFrmMainPage(QWidget *owner = nullptr);
+    ~TFrmMainPage() override;
+
+    // Opens the popup window; dropped without a message while one is open.
+    void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                        const QString &callBackFuncName, const QString &callBackFuncParams);
+
+  protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+
+  private slots:
+    void FormShow();
+    void Timer1Timer();
+    void Chromium1AfterCreated();
+    void Chromium1LoadingStateChange();
+    void Chromium1Close();
+    void Chromium1BeforeClose();
+
+  private:
+    void FormCreate();
+    void WMBrowserCallback(const TMessageEvent &msg);
+
+    std::unique_ptr<Ui::FrmMainPage> ui;
+    QTimer *Timer1 = nullptr;
+    bool FLoadFinished = false;
+    bool FCanClose = false;
+};
+
+extern QPointer<TFrmMainPage> FrmMainPage;

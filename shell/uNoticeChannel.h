@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
+// NewOrderTip.wav from the program folder and beeps.
+
+// Connects WebSocketClient (an open connection stays in use), attaches the frame handler and sends the
+// hello. Connecting is asynchronous: the hello goes out once the connection is up, and a connection that
+// fails is reported once with the default error message.
+void ConnectNoticeWebSocket();
+
+// ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
+QUrl NoticeChannelUrl();
+
+// Milliseconds from the wall-clock time 1970-01-01 08:00:00 to localNow's wall-clock time, as decimal text.
+QString NoticeUserId(const QDateTime &localNow);
+
+// The hello: {"listcode":"M0001","userid":...,"custno":...}, compact, members in this order.
+QString NoticeHello(const QString &userId, const QString &custNo);
+
+// True when the frame is a JSON object whose "listcode" has a non-empty text.
+bool IsNewOrderNotice(const QString &frame);
+
+// Runs the order check of one frame on the GUI thread and returns when it has run (from any thread).
+void OperateReceivedTextDataInMainThread(const QString &frame);
+
+// How an order is announced: by default the sound file starts playing (silently without a sound device;
+// a missing file leaves only the beep) and the default beep sounds. Tests replace it; empty restores it.
+using TOrderAlert = std::function<void(const QString &soundFile)>;
+void SetOrderAlertHook(TOrderAlert hook);

@@ -1,0 +1,271 @@
+#include "shell/uVantrelTool.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uTimerThread.h"
+#include "shell/GlobalCefApp.h"
+#include "shell/uMainPage.h"
+#include "shell/uNoticeChannel.h"
+#include "shell/uProgramBody.h"
+#include "shell/uSelectSoft.h"
+#include "ui_FrmVantrelTool.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <utility>
+
+std::function<void(const TFormClass &, QPointer<QWidget> &, QWidget *)> OnOpenMDIForm;
+std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
+
+namespace
+{
+
+// Terminate, wait for and free the registered publishing thread; blocks until it has left its loop.
+void StopGlobalTimerThread()
+{
+    if (!GlobalTimerThread)
+        return;
+    GlobalTimerThread->Terminate();
+    GlobalTimerThread->WaitFor();
+    delete std::exchange(GlobalTimerThread, nullptr);
+}
+
+// The import-source chooser, shown modally and freed afterwards whatever happens; the reference is emptied
+// before the chooser goes, so its own clean-up never frees it a second time.
+void RunImportSourceChooser(QWidget *owner)
+{
+    if (!FrmSelectSoft)
+        FrmSelectSoft = new TFrmSelectSoft(owner);
+    const auto freeChooser = qScopeGuard([] { delete std::exchange(FrmSelectSoft, nullptr).data(); });
+    FrmSelectSoft->exec();
+}
+
+} // namespace
+
+TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>())
+{
+    Q_INIT_RESOURCE(mainwindow);
+    ui->setupUi(this);
+    setWindowState(Qt::WindowMaximized);
+    // The program lives on in the tray while no window shows: only "退出" or an agreed close ends it, not the
+    // closing of whatever window happened to be the last one visible (a message box, the popup browser).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto *image1 = new QLabel(ui->rzPanelTitle);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setPixmap(QPixmap(QStringLiteral(":/mainwindow/TitleBackground.png")));
+    image1->setScaledContents(true);
+    image1->lower();
+    ui->rzPanelTitle->installEventFilter(this);
+    ui->rzToolBtnPublishPart->setDefaultAction(ui->actPublishPart);
+
+    pmExit = new QMenu(this);
+    pmExit->setObjectName(QStringLiteral("pmExit"));
+    QAction *exitItem = pmExit->addAction(ui->actExit->icon(), QStringLiteral("退出") + QString(44, u' '));
+    connect(exitItem, &QAction::triggered, ui->actExit, &QAction::trigger);
+    ui->rzToolBtnUserName->setMenu(pmExit);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({ui->actShowWindow, ui->actHideWindow, ui->actExit});
+    TrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/mainwindow/Tray.png")), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(windowTitle());
+    TrayIcon1->setContextMenu(PopupMenu1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            actShowWindowExecute();
+    });
+    TrayIcon1->show();
+
+    connect(ui->actShowWindow, &QAction::triggered, this, &TFrmVantrelTool::actShowWindowExecute);
+    connect(ui->actHideWindow, &QAction::triggered, this, &TFrmVantrelTool::actHideWindowExecute);
+    connect(ui->actExit, &QAction::triggered, this, &TFrmVantrelTool::actExitExecute);
+    connect(ui->actPublishPart, &QAction::triggered, this, &TFrmVantrelTool::actPublishPartExecute);
+    connect(ui->rzToolBtnMainCanelPublish, &QToolButton::clicked, this,
+            &TFrmVantrelTool::rzToolBtnMainCanelPublishClick);
+    connect(ui->rzToolBtnMyMsg, &QToolButton::clicked, this, &TFrmVantrelTool::rzToolBtnMyMsgClick);
+    connect(ui->RzPageControlQel, &QTabWidget::currentChanged, this, &TFrmVantrelTool::RzPageControlQelChange);
+    connect(ui->RzPageControlQel, &QTabWidget::tabCloseRequested, this, &TFrmVantrelTool::RzPageControlQelClose);
+    connect(ui->RzPageControlQel, &QTabWidget::tabBarDoubleClicked, this, &TFrmVantrelTool::RzPageControlQelDblClick);
+
+    FormCreate();
+}
+
+TFrmVantrelTool::~TFrmVantrelTool()
+{
+    FormDestroy();
+    // The pages go now, while the window is still whole; they find no page list and drop nothing.
+    delete ui->mdiArea;
+}
+
+void TFrmVantrelTool::FormCreate()
+{
+    GlobalLoginUrl.clear();
+    GlobalWexelNo.clear();
+    PageList = new QList<PTFrmPageList>;
+    CanChange = true;
+    OnOpenMDIForm = [this](const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner) {
+        BaseOpenMDIForm(formClass, fm, owner);
+    };
+    OnCloseTabSheetToSelectSoft = [this](QWidget *aForm) { BaseCloseTabSheetToSelectSoft(aForm); };
+    MainFormHandle = this;
+
+    // The indicator's picture is decoration: without it the window works the same.
+    auto *movie = new QMovie(QStringLiteral(":/mainwindow/AutoPublish.gif"), QByteArray(), this);
+    if (movie->isValid() && movie->frameCount() != 1) {
+        ui->imgMainAutoPublish->setMovie(movie);
+        movie->start();
+    } else {
+        ui->imgMainAutoPublish->setPixmap(QPixmap(QStringLiteral(":/mainwindow/AutoPublish.gif")));
+        delete movie;
+    }
+}
+
+void TFrmVantrelTool::FormShow()
+{
+    RunHandler([&] {
+        ui->RzLabelCustName->setText(GlobalCustName);
+        ui->rzToolBtnUserName->setText(GlobalUserName);
+        BaseOpenMDIForm(FrmMainPage, this);
+        SearchMDIForm(QStringLiteral("TFrmMainPage"));
+        ConnectNoticeWebSocket();
+    });
+}
+
+void TFrmVantrelTool::FormDestroy()
+{
+    if (PageList) {
+        for (PTFrmPageList entry : std::as_const(*PageList)) {
+            entry->Page_Form = nullptr;
+            entry->Page_Tab = nullptr;
+            delete entry;
+        }
+        delete std::exchange(PageList, nullptr);
+    }
+    aPTFrmPageList = nullptr;
+    OnOpenMDIForm = nullptr;
+    OnCloseTabSheetToSelectSoft = nullptr;
+    StopGlobalTimerThread();
+}
+
+bool TFrmVantrelTool::event(QEvent *e)
+{
+    if (e->type() == QEvent::Type(WM_AUTOPUBLISHSTATE)) {
+        ShowAutoPublishImage(static_cast<TMessageEvent &>(*e));
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TFrmVantrelTool::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFrmVantrelTool::closeEvent(QCloseEvent *e)
+{
+    // The window system's close (title-bar button, system menu, Alt+F4) only hides the window into the tray.
+    if (e->spontaneous()) {
+        e->ignore();
+        WMSysCommand(SC_CLOSE);
+        return;
+    }
+    const int answer =
+        MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    TerminateApplication();
+}
+
+void TFrmVantrelTool::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible())
+        QTimer::singleShot(0, this, &TFrmVantrelTool::ApplicationEvents1Minimize);
+}
+
+bool TFrmVantrelTool::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == ui->rzPanelTitle && e->type() == QEvent::Resize) {
+        if (auto *image1 = ui->rzPanelTitle->findChild<QLabel *>(QStringLiteral("Image1")))
+            image1->setGeometry(ui->rzPanelTitle->rect());
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TFrmVantrelTool::WMSysCommand(WPARAM command)
+{
+    switch (command & 0xFFFFFFFFu) {
+    case SC_CLOSE: WMSysCommand(SC_MINIMIZE); break;
+    case SC_MINIMIZE: setWindowState(windowState() | Qt::WindowMinimized); break;
+    default: break;
+    }
+}
+
+void TFrmVantrelTool::ShowAutoPublishImage(TMessageEvent &msg)
+{
+    ui->rzPanelMainAutoPublish->setVisible(msg.LParam == 1);
+}
+
+void TFrmVantrelTool::ApplicationEvents1Minimize()
+{
+    if (isMinimized())
+        actHideWindowExecute();
+}
+
+// Hidden, the window counts as minimized; it is not told so again, since a window system that reports the
+// state back late would minimize the window again after the dealer has restored it.
+void TFrmVantrelTool::actHideWindowExecute()
+{
+    hide();
+}
+
+void TFrmVantrelTool::actShowWindowExecute()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFrmVantrelTool::actExitExecute()
+{
+    RunHandler([&] {
+        if (MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        FreeGlobalCEFApp();
+        TerminateApplication();
+    });
+}
+
+void TFrmVantrelTool::actPublishPartExecute()
+{
+    RunHandler([&] { RunImportSourceChooser(this); });
+}
+
+void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()
+{
+    RunHandler([&] {
+        if (MessageBox(this, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        ui->rzPanelMainAutoPublish->hide();
+        StopGlobalTimerThread();
+    });
+}
+
+void TFrmVantrelTool::rzToolBtnMyMsgClick() {}

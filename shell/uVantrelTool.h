@@ -1,0 +1,117 @@
+#pragma once
+
+#include "shell/uPublicFunction.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+namespace Ui
+{
+class FrmVantrelTool;
+}
+
+// Reported to the main window by the search forms: LParam 1 when automatic publishing starts, 0 when it stops.
+constexpr int WM_AUTOPUBLISHSTATE = WM_USER + 109;
+
+// System commands of the window's title bar and system menu.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_CLOSE = 0xF060;
+
+// A form class as a value: its meta-object names it, Create makes one with the given owner.
+struct TFormClass {
+    const QMetaObject *Meta = nullptr;
+    std::function<QWidget *(QWidget *owner)> Create;
+    QString ClassName() const { return QString::fromLatin1(Meta->className()); }
+};
+
+template <class TForm> TFormClass FormClassOf()
+{
+    return {&TForm::staticMetaObject, [](QWidget *owner) -> QWidget * { return new TForm(owner); }};
+}
+
+// The hidden tab sheet that stands for one page of the main window.
+class TRzTabSheet : public QWidget
+{
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+};
+
+// One opened page of the main window.
+struct TFrmPageList {
+    int Page_No = 1;
+    QString Page_Name; // "rzTabSheet_" + the form's class name; also the tab sheet's object name
+    QString Page_Caption;
+    QPointer<TRzTabSheet> Page_Tab;
+    QPointer<QWidget> Page_Form;
+    QString Page_FormName;
+};
+
+// Let other forms open or drop pages of the main window; set while it exists.
+extern std::function<void(const TFormClass &, QPointer<QWidget> &, QWidget *)> OnOpenMDIForm;
+extern std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
+
+// The application's main form: title bar with the dealer's names, the home page as its only page, the
+// automatic-publishing indicator, and a tray icon that it hides into instead of closing.
+class TFrmVantrelTool : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    explicit TFrmVantrelTool(QWidget *parent = nullptr);
+    ~TFrmVantrelTool() override;
+
+    template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
+    {
+        QPointer<QWidget> form = fm.data();
+        BaseOpenMDIForm(FormClassOf<TForm>(), form, owner);
+        fm = qobject_cast<TForm *>(form.data());
+    }
+    void BaseOpenMDIForm(const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
+    TFrmPageList SearchMDIForm(const QString &sFormName);
+    void SetFocusForm(PTFrmPageList aPTFrmPageList);
+    void CloseTabSheet(TRzTabSheet *rzTabSheet);
+    void CloseTabSheet(QWidget *aForm);
+    void ChildFormDestroy(const QString &formClassName);
+    void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
+
+    void ShowAutoPublishImage(TMessageEvent &msg);
+    void WMSysCommand(WPARAM command);
+
+  public slots:
+    void actShowWindowExecute();
+    void actHideWindowExecute();
+    void ApplicationEvents1Minimize();
+    void actExitExecute();
+    void actPublishPartExecute();
+    void rzToolBtnMainCanelPublishClick();
+    void rzToolBtnMyMsgClick();
+    void RzPageControlQelChange();
+    void RzPageControlQelClose();
+    void RzPageControlQelDblClick();
+
+  protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void CloseTabSheetOfClass(const QString &formClassName);
+    void DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches);
+
+    std::unique_ptr<Ui::FrmVantrelTool> ui;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *pmExit = nullptr;
+    PTFrmPageList aPTFrmPageList = nullptr;
+    bool CanChange = false;
+};

@@ -1,0 +1,234 @@
+#include "platform/cef/ChromiumWindow.h"
+#include "shell/JsLiteral.h"
+#include "shell/uBrowserForm.h"
+#include "shell/uMainPage.h"
+#include "shell/uPublicFunction.h"
+#include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace
+{
+
+constexpr int PageTimeout = 30000;
+
+// Records the popup's callback as the home page receives it.
+class TCallbackSpy : public QObject
+{
+  public:
+    int Count = 0;
+    std::uintptr_t DwData = 0;
+    std::uint32_t CbData = 0;
+    QString Text;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (int(e->type()) == WM_BROWSERCALLBACK) {
+            const auto *record = reinterpret_cast<const TCopyDataStruct *>(static_cast<TMessageEvent *>(e)->LParam);
+            ++Count;
+            DwData = record->dwData;
+            CbData = record->cbData;
+            Text = QString(static_cast<const QChar *>(record->lpData), qsizetype(record->dwData));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class THomePageTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TSimSession> FSim;
+    std::unique_ptr<TFrmMainPage> FPage;
+
+    TChromiumWindow *Browser(QWidget *form) const
+    {
+        return form->findChild<TChromiumWindow *>(QStringLiteral("CEFWindowParent1"));
+    }
+
+    // Shows the home page and waits until it has signed in.
+    void ShowSignedInPage()
+    {
+        FPage = std::make_unique<TFrmMainPage>();
+        FrmMainPage = FPage.get();
+        FPage->show();
+        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
+    }
+
+    void OpenForm(const QString &paramJson, const QString &optionJson, const QString &callbackName = {})
+    {
+        Browser(FPage.get())
+            ->ExecuteJavaScript(
+                QStringLiteral("openOrder(location.origin + \"/web/home/popup\", %1, %2, %3, \"\");")
+                    .arg(JsStringLiteral(paramJson), JsStringLiteral(optionJson), JsStringLiteral(callbackName)));
+    }
+
+    void ClosePopup()
+    {
+        QPointer<TfrmBrowserForm> popup = frmBrowserForm;
+        popup->close();
+        QVERIFY(!frmBrowserForm);
+        QTRY_VERIFY(!popup);
+    }
+
+  private slots:
+    void init()
+    {
+        FSim = std::make_unique<TSimSession>();
+        QVERIFY(FSim->Started());
+        GlobalUserName = QStringLiteral("dealer01");
+        GlobalPassWord = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
+    }
+
+    void cleanup()
+    {
+        if (frmBrowserForm)
+            delete frmBrowserForm.data();
+        FPage.reset();
+        FSim.reset();
+    }
+
+    void signsInOnceWithTheExactCredentials()
+    {
+        ShowSignedInPage();
+        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
+        const QJsonObject fields =
+            QJsonDocument::fromJson((*FSim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
+        QCOMPARE(fields.value(QLatin1String("username")).toString(), GlobalUserName);
+        // A password field drops line breaks, as it does when the dealer types; everything else arrives.
+        QCOMPARE(fields.value(QLatin1String("password")).toString(), GlobalPassWord.chopped(1));
+
+        Browser(FPage.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
+        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
+        QTest::qWait(1500);
+        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1);
+    }
+
+    void openFormAppliesTheWindowOptions_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("title and size") << QStringLiteral("{\"title\":\"订单详情\",\"width\":640,\"height\":480}")
+                                        << QStringLiteral("订单详情") << false << QSize(640, 480);
+        QTest::newRow("winmax ignores the width")
+            << QStringLiteral("{\"winmax\":true,\"width\":500}") << QString() << true << QSize();
+        QTest::newRow("zero width keeps the default")
+            << QStringLiteral("{\"width\":0,\"height\":300}") << QString() << false << QSize(884, 300);
+        QTest::newRow("empty title") << QStringLiteral("{\"title\":\"\"}") << QString() << false << QSize(884, 511);
+        QTest::newRow("no options") << QString() << QStringLiteral("frmBrowserForm") << false << QSize(884, 511);
+    }
+
+    void openFormAppliesTheWindowOptions()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, caption);
+        QFETCH(bool, maximized);
+        QFETCH(QSize, size);
+        ShowSignedInPage();
+        OpenForm(QStringLiteral("{\"id\":\"7\",\"q\":\"a b\"}"), options);
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QCOMPARE(frmBrowserForm->windowTitle(), caption);
+        QCOMPARE(frmBrowserForm->isMaximized(), maximized);
+        if (!maximized)
+            QCOMPARE(frmBrowserForm->size(), size);
+        QCOMPARE(frmBrowserForm->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
+        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).first().Query, QStringLiteral("id=7&q=a%20b"));
+        ClosePopup();
+    }
+
+    void secondOpenFormWhileThePopupIsOpenDoesNothing()
+    {
+        ShowSignedInPage();
+        OpenForm(QStringLiteral("{\"id\":\"1\"}"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QPointer<TfrmBrowserForm> first = frmBrowserForm;
+        OpenForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
+        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        QTest::qWait(1000);
+        QCOMPARE(frmBrowserForm.data(), first.data());
+        QCOMPARE(frmBrowserForm->windowTitle(), QStringLiteral("frmBrowserForm"));
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
+                               [](QWidget *w) { return qobject_cast<TfrmBrowserForm *>(w) != nullptr; }),
+                 1);
+        ClosePopup();
+        OpenForm(QStringLiteral("{\"id\":\"3\"}"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QVERIFY(frmBrowserForm.data() != first.data());
+        QVERIFY(frmBrowserForm->StartAddress().endsWith(QStringLiteral("?id=3")));
+        ClosePopup();
+    }
+
+    void closingThePopupCallsBackIntoTheHomePage_data()
+    {
+        QTest::addColumn<QString>("callbackName");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("refresh with empty parameters") << QStringLiteral("refresh") << 1;
+        QTest::newRow("no callback name") << QString() << 0;
+    }
+
+    void closingThePopupCallsBackIntoTheHomePage()
+    {
+        QFETCH(QString, callbackName);
+        QFETCH(int, calls);
+        ShowSignedInPage();
+        TCallbackSpy spy;
+        FPage->installEventFilter(&spy);
+        OpenForm(QStringLiteral("{}"), QString(), callbackName);
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        ClosePopup();
+        QCOMPARE(spy.Count, calls);
+        if (calls) {
+            QCOMPARE(spy.Text, QStringLiteral("refresh()"));
+            QCOMPARE(spy.DwData, std::uintptr_t(9));
+            QCOMPARE(spy.CbData, std::uint32_t(18));
+            QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
+        } else {
+            QTest::qWait(500);
+            QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/refreshed")).size(), 0);
+        }
+    }
+
+    void contextMenuEndsWithShowDevTools()
+    {
+        ShowSignedInPage();
+        auto *view = Browser(FPage.get())->findChild<QWebEngineView *>();
+        QVERIFY(view);
+        QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
+        QMenu *menu = nullptr;
+        // A right click, as the dealer gives it; the browser asks for the menu once its page has seen the click.
+        for (int attempt = 0; attempt < 50 && !menu; ++attempt) {
+            QTest::mouseClick(renderer, Qt::RightButton, {}, QPoint(200, 200));
+            QTest::qWait(300);
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        }
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        QVERIFY(actions.size() >= 2);
+        QCOMPARE(actions.last()->text(), QStringLiteral("Show DevTools"));
+        QVERIFY(actions.at(actions.size() - 2)->isSeparator());
+        actions.last()->trigger();
+        menu->close();
+        const auto devToolsShown = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.cbegin(), windows.cend(),
+                               [](QWidget *w) { return w->isVisible() && w->windowTitle() == u"DevTools"; });
+        };
+        QTRY_VERIFY(devToolsShown());
+    }
+};
+
+VANTREL_BROWSER_TEST_MAIN(THomePageTest)
+#include "tst_homepage.moc"

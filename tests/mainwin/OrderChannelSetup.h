@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/uPublicFunction.h"
+#include "tools/platform-sim/OrderChannel.h"
+
+#include <QTemporaryDir>
+
+// Starts channel and points the program at it (the platform's host is 127.0.0.1, where no page is served),
+// gives the program its own folder and creates the shared WebSocket objects. False when the channel cannot
+// listen.
+inline bool UseOrderChannel(TOrderChannelSim &channel, const QTemporaryDir &programFolder)
+{
+    if (!channel.Start())
+        return false;
+    qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:9");
+    qputenv("VANTREL_NOTICE_PORT", QByteArray::number(channel.Port()));
+    OverrideProgramFolder(programFolder.path());
+    InitPublicFunctionUnit();
+    return true;
+}

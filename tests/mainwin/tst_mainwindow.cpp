@@ -1,0 +1,333 @@
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uTimerThread.h"
+#include "shell/uMainPage.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uSelectSoft.h"
+#include "shell/uVantrelTool.h"
+#include "tests/browser/BrowserTestSupport.h"
+#include "tests/mainwin/OrderChannelSetup.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebSocket>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+// A page other than the home page, for what the page book does with pages it may close.
+class TFrmOtherPage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TFrmOtherPage(QWidget *owner) : QWidget(owner) { setWindowTitle(QStringLiteral("其它")); }
+};
+
+class TMainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    TOrderChannelSim FChannel;
+    QTemporaryDir FProgramFolder;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TFrmVantrelTool> FWindow;
+
+    TFrmVantrelTool *ShownWindow()
+    {
+        FWindow = std::make_unique<TFrmVantrelTool>();
+        FWindow->show();
+        return FWindow.get();
+    }
+    QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish")); }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
+        GlobalCustNo = QStringLiteral("C1");
+        GlobalCustName = QStringLiteral("青槐汽配");
+        GlobalUserName = QStringLiteral("dealer");
+        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
+    }
+
+    void cleanupTestCase()
+    {
+        FinalizePublicFunctionUnit();
+        FRecorder.reset();
+    }
+
+    void init()
+    {
+        QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
+        FRecorder->Clear();
+        FRecorder->SetAnswer(IDNO);
+        FChannel.ClearReceived();
+    }
+
+    void cleanup() { FWindow.reset(); }
+
+    void creationClearsTheOnlineAccountAndShowsTheNames()
+    {
+        GlobalLoginUrl = QStringLiteral("http://erp.example/");
+        GlobalWexelNo = QStringLiteral("W1");
+        TFrmVantrelTool *window = ShownWindow();
+        QVERIFY(GlobalLoginUrl.isEmpty());
+        QVERIFY(GlobalWexelNo.isEmpty());
+        QCOMPARE(MainFormHandle.data(), window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), GlobalCustName);
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(), GlobalUserName);
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QVERIFY(!Indicator()->isVisible());
+    }
+
+    void hidesIntoTheTrayWithoutAQuestion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title-bar close") << QStringLiteral("close");
+        QTest::newRow("minimise") << QStringLiteral("minimise");
+        QTest::newRow("tray item 隐藏窗口") << QStringLiteral("hide");
+    }
+
+    void hidesIntoTheTrayWithoutAQuestion()
+    {
+        QFETCH(QString, how);
+        TFrmVantrelTool *window = ShownWindow();
+        if (how == QLatin1String("close"))
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle()); // the close button of the title bar
+        else if (how == QLatin1String("minimise"))
+            window->showMinimized();
+        else
+            window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QCOMPARE(MainFormHandle.data(), window);
+    }
+
+    void exitQuestionAnsweredNoChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("退出") << QStringLiteral("exit");
+        QTest::newRow("close request of the program") << QStringLiteral("close");
+    }
+
+    void exitQuestionAnsweredNoChangesNothing()
+    {
+        QFETCH(QString, how);
+        TFrmVantrelTool *window = ShownWindow();
+        bool quitRequested = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitRequested = true; });
+        if (how == QLatin1String("exit"))
+            window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+        else
+            QVERIFY(!window->close());
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QTest::qWait(20);
+        QVERIFY(window->isVisible());
+        QVERIFY(!quitRequested);
+    }
+
+    void closeRequestAnsweredYesClosesTheWindow()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        FRecorder->SetAnswer(IDYES);
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+    }
+
+    void indicatorFollowsTheAutoPublishMessage_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<qint64>("lParam");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("1 shows") << false << qint64(1) << true;
+        QTest::newRow("0 hides") << true << qint64(0) << false;
+        QTest::newRow("2 hides") << true << qint64(2) << false;
+        QTest::newRow("-1 hides") << true << qint64(-1) << false;
+        QTest::newRow("1 in the upper half only hides") << true << (qint64(1) << 32) << false;
+    }
+
+    void indicatorFollowsTheAutoPublishMessage()
+    {
+        QFETCH(bool, shownBefore);
+        QFETCH(qint64, lParam);
+        QFETCH(bool, shownAfter);
+        ShownWindow();
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        QCOMPARE(Indicator()->isVisible(), shownBefore);
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
+        QCOMPARE(Indicator()->isVisible(), shownAfter);
+    }
+
+    void stopButtonAsksAndStopsTheRegisteredThread_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("threadRegistered");
+        QTest::newRow("yes with a thread") << int(IDYES) << true;
+        QTest::newRow("yes without a thread") << int(IDYES) << false;
+        QTest::newRow("no with a thread") << int(IDNO) << true;
+    }
+
+    void stopButtonAsksAndStopsTheRegisteredThread()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, threadRegistered);
+        ShownWindow();
+        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
+        TTimerThread *thread = nullptr;
+        if (threadRegistered) {
+            thread = new TTimerThread;
+            thread->Start();
+            GlobalTimerThread = thread;
+        }
+        FRecorder->SetAnswer(answer);
+        FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        const bool yes = answer == IDYES;
+        QCOMPARE(Indicator()->isVisible(), !yes);
+        QCOMPARE(GlobalTimerThread, yes ? nullptr : thread);
+        if (thread && !yes) {
+            QVERIFY(!thread->Finished());
+            delete std::exchange(GlobalTimerThread, nullptr);
+        }
+    }
+
+    void destroyingTheWindowStopsTheRegisteredThreadFirst()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        GlobalTimerThread = new TTimerThread;
+        GlobalTimerThread->Start();
+        bool stoppedBeforeGone = false;
+        connect(window, &QObject::destroyed, this, [&] { stoppedBeforeGone = GlobalTimerThread == nullptr; });
+        FWindow.reset();
+        QVERIFY(stoppedBeforeGone);
+        QVERIFY(!PageList);
+        QVERIFY(FRecorder->Calls().isEmpty());
+    }
+
+    void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden by the tray item") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain()
+    {
+        QFETCH(bool, minimise);
+        TFrmVantrelTool *window = ShownWindow();
+        QTRY_COMPARE(FChannel.Received().size(), 1);
+        const int connections = FChannel.ConnectionCount();
+        QPointer<TFrmMainPage> homePage = FrmMainPage;
+        QVERIFY(homePage);
+        if (minimise)
+            window->showMinimized();
+        else
+            window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        QTRY_VERIFY(!window->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
+        QTest::qWait(50);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMaximized());
+        QVERIFY(!window->isMinimized());
+        QTRY_COMPARE(FChannel.Received().size(), 2);
+        QCOMPARE(FChannel.ConnectionCount(), connections);
+        QCOMPARE(FrmMainPage.data(), homePage.data());
+        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
+        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QCOMPARE(PageList->first()->Page_Caption, QStringLiteral("首页"));
+        QVERIFY(homePage->isVisible());
+        QVERIFY(FRecorder->Calls().isEmpty());
+    }
+
+    void homePageIsNeverClosedByThePageBook()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        auto *tab = window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QVERIFY(tab);
+        window->CloseTabSheet(tab);
+        window->CloseTabSheet(static_cast<QWidget *>(FrmMainPage.data()));
+        window->BaseCloseTabSheetToSelectSoft(FrmMainPage.data());
+        QCOMPARE(PageList->size(), 1);
+        QVERIFY(FrmMainPage);
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), FrmMainPage.data());
+        QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
+    }
+
+    void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        QPointer<TFrmOtherPage> other;
+        window->BaseOpenMDIForm(other, window);
+        QPointer<TFrmOtherPage> first = other;
+        window->BaseOpenMDIForm(other, window);
+        QCOMPARE(other.data(), first.data());
+        QCOMPARE(PageList->size(), 2);
+        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmOtherPage")).Page_Caption, QStringLiteral("其它"));
+
+        delete other.data();
+        QCOMPARE(PageList->size(), 1);
+        QVERIFY(!window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
+
+        window->BaseOpenMDIForm(other, window);
+        QVERIFY(other);
+        window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        QVERIFY(!other);
+        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(PageList->first()->Page_Form.data(), FrmMainPage.data());
+    }
+
+    void publishPartRunsTheChooserModallyAndFreesIt()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        QPointer<QDialog> chooser;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            chooser = FrmSelectSoft.data();
+            if (!chooser)
+                return;
+            caption = chooser->windowTitle();
+            chooser->reject();
+        });
+        window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
+        QCOMPARE(caption, QStringLiteral("选择导入方式"));
+        QVERIFY(!chooser);
+        QVERIFY(!FrmSelectSoft);
+    }
+
+    void refusedChannelIsReportedOncePerShowing()
+    {
+        const quint16 port = ClosedLocalPort();
+        WebSocketClient->close();
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
+        TFrmVantrelTool *window = ShownWindow();
+        QTRY_COMPARE(FRecorder->Calls().size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(FrmMainPage);
+        window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+        window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
+        QTRY_COMPARE(FRecorder->Calls().size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(FRecorder->Calls().size(), 2);
+        QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+    }
+};
+
+VANTREL_BROWSER_TEST_MAIN(TMainWindowTest)
+#include "tst_mainwindow.moc"

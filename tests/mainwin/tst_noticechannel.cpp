@@ -1,0 +1,171 @@
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Thread.h"
+#include "shell/uNoticeChannel.h"
+#include "shell/uPublicFunction.h"
+#include "tests/mainwin/OrderChannelSetup.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QWebSocket>
+
+class TNoticeChannelTest : public QObject
+{
+    Q_OBJECT
+
+    TOrderChannelSim FChannel;
+    QTemporaryDir FProgramFolder;
+    QStringList FAlerts; // sound file of each announcement
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+
+    void ConnectAndWaitForHello()
+    {
+        const qsizetype before = FChannel.Received().size();
+        ConnectNoticeWebSocket();
+        QTRY_COMPARE(FChannel.Received().size(), before + 1);
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
+        GlobalCustNo = QStringLiteral("C10086");
+        SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
+        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
+    }
+
+    void cleanupTestCase()
+    {
+        FinalizePublicFunctionUnit();
+        SetOrderAlertHook({});
+        FRecorder.reset();
+    }
+
+    void init()
+    {
+        FAlerts.clear();
+        FRecorder->Clear();
+    }
+
+    void addressIsThePlatformsHostOnTheNoticePort()
+    {
+        QCOMPARE(NoticeChannelUrl().toString(), QStringLiteral("ws://127.0.0.1:%1/webSocket").arg(FChannel.Port()));
+        qunsetenv("VANTREL_NOTICE_PORT");
+        QCOMPARE(NoticeChannelUrl().port(), 9613);
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+    }
+
+    void userIdCountsWallClockMilliseconds_data()
+    {
+        QTest::addColumn<QDateTime>("localNow");
+        QTest::addColumn<QString>("userId");
+        QTest::newRow("reference instant") << QDateTime(QDate(1970, 1, 1), QTime(8, 0)) << QStringLiteral("0");
+        QTest::newRow("one day and a millisecond later")
+            << QDateTime(QDate(1970, 1, 2), QTime(8, 0, 0, 1)) << QStringLiteral("86400001");
+        // The same wall-clock reading in any time zone gives the same count: Unix time when the clock is UTC+8.
+        QTest::newRow("2024-05-01 12:00:00.250")
+            << QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 250), QTimeZone("UTC+08:00"))
+            << QString::number(QDateTime(QDate(2024, 5, 1), QTime(4, 0, 0, 250), Qt::UTC).toMSecsSinceEpoch());
+    }
+
+    void userIdCountsWallClockMilliseconds()
+    {
+        QFETCH(QDateTime, localNow);
+        QFETCH(QString, userId);
+        QCOMPARE(NoticeUserId(localNow), userId);
+    }
+
+    void helloIsExactAndRepeatedOnTheOpenConnection()
+    {
+        FChannel.ClearReceived();
+        ConnectAndWaitForHello();
+        ConnectAndWaitForHello();
+        QCOMPARE(FChannel.ConnectionCount(), 1);
+        static const QRegularExpression hello(
+            QString::fromUtf8(R"re(^\{"listcode":"M0001","userid":"(\d+)","custno":"C10086"\}$)re"));
+        for (const QString &frame : FChannel.Received()) {
+            const QRegularExpressionMatch match = hello.match(frame);
+            QVERIFY2(match.hasMatch(), qPrintable(frame));
+            const qint64 now = NoticeUserId(QDateTime::currentDateTime()).toLongLong();
+            QVERIFY(qAbs(now - match.captured(1).toLongLong()) < 60000);
+        }
+        QVERIFY(FRecorder->Calls().isEmpty());
+    }
+
+    void helloKeepsAnOddCustomerNumberInsideItsString()
+    {
+        QCOMPARE(NoticeHello(QStringLiteral("5"), QStringLiteral("a\"b\\c")),
+                 QStringLiteral("{\"listcode\":\"M0001\",\"userid\":\"5\",\"custno\":\"a\\\"b\\\\c\"}"));
+    }
+
+    void frameAnnouncesAnOrderOnlyWithAListCode_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("list code M0001") << QStringLiteral("{\"listcode\":\"M0001\",\"orderno\":\"X1\"}") << true;
+        QTest::newRow("surrounded by blanks") << QStringLiteral(" \n{\"listcode\":\"M0002\"}\n") << true;
+        QTest::newRow("empty list code") << QStringLiteral("{\"listcode\":\"\"}") << false;
+        QTest::newRow("no list code") << QStringLiteral("{\"orderno\":\"X1\"}") << false;
+        QTest::newRow("not JSON") << QStringLiteral("hello") << false;
+        QTest::newRow("JSON array") << QStringLiteral("[{\"listcode\":\"M0001\"}]") << false;
+        QTest::newRow("empty frame") << QString() << false;
+    }
+
+    void frameAnnouncesAnOrderOnlyWithAListCode()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, announced);
+        ConnectAndWaitForHello();
+        // A known order frame follows the one under test, so its arrival shows the first has been handled.
+        FChannel.Push(frame);
+        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(FAlerts.size() - (announced ? 1 : 0), 1);
+        QTest::qWait(50);
+        QCOMPARE(FAlerts.size(), announced ? 2 : 1);
+        QCOMPARE(FAlerts.first(), QDir(FProgramFolder.path()).filePath(QStringLiteral("NewOrderTip.wav")));
+        QVERIFY(FRecorder->Calls().isEmpty());
+    }
+
+    void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
+    {
+        class TSender : public TThread
+        {
+          protected:
+            void Execute() override { OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}")); }
+        } sender;
+        sender.Start();
+        QTRY_VERIFY(sender.Finished());
+        QCOMPARE(FAlerts.size(), 1);
+    }
+
+    void missingSoundFileLeavesOnlyTheBeep()
+    {
+        SetOrderAlertHook({});
+        OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
+        QVERIFY(FRecorder->Calls().isEmpty());
+    }
+
+    void refusedConnectionIsReportedOncePerCall()
+    {
+        WebSocketClient->close();
+        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        const quint16 port = ClosedLocalPort();
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
+        for (int call = 1; call <= 2; ++call) {
+            ConnectNoticeWebSocket();
+            QTRY_COMPARE(FRecorder->Calls().size(), call);
+            QTest::qWait(200);
+            QCOMPARE(FRecorder->Calls().size(), call);
+            QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
+            QCOMPARE(FRecorder->Calls().last().Caption, QApplication::applicationName());
+        }
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+    }
+};
+
+QTEST_MAIN(TNoticeChannelTest)
+#include "tst_noticechannel.moc"

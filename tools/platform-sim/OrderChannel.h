@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The platform's new-order channel, played as a plain WebSocket server on 127.0.0.1. It lives on the thread
+// that creates it (the client it serves is asynchronous), records every text frame a client sends (the
+// hellos) and pushes notification frames when a test asks for them.
+class TOrderChannelSim
+{
+  public:
+    TOrderChannelSim();
+    ~TOrderChannelSim();
+
+    bool Start(quint16 port = 0); // port 0 takes a free port
+    quint16 Port() const;
+
+    QList<QString> Received() const; // text frames from clients, oldest first
+    void ClearReceived();
+    int ClientCount() const;     // connections currently open
+    int ConnectionCount() const; // connections accepted since the start
+
+    void Push(const QString &frame); // to every open connection
+    void DropClients();              // closes every open connection
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
