@@ -1,9 +1,10 @@
 #include "shell/uProgramBody.h"
 
+#include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
-#include "shell/uAppStart.h"
 #include "shell/uLogin.h"
 #include "shell/uPublicFunction.h"
+#include "shell/uVantrelTool.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,13 +15,18 @@
 namespace
 {
 bool Terminated = false;
+bool LoopRunning = false;
 } // namespace
 
 void TerminateApplication()
 {
     Terminated = true;
     // Leaves the message loop when it runs; before it runs, the body sees the flag and never enters it.
-    QCoreApplication::quit();
+    // exit() rather than quit(): a GUI application's quit() first asks every window to close, and the main
+    // window answers a close it did not ask for by hiding into the tray, which would cancel the end. Only
+    // while the loop runs, though: exit() outside it would make every later modal loop return at once.
+    if (LoopRunning)
+        QCoreApplication::exit(0);
 }
 
 bool ApplicationTerminated()
@@ -53,11 +59,16 @@ int RunMainProcess()
     if (!RunLogin() || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
-    if (!CreateMainWindowAndDataModule())
-        return 0;
+    // The main window first, then the data module; the data module goes first again when the loop is over.
+    auto mainWindow = std::make_unique<TFrmVantrelTool>();
+    mainWindow->show();
+    std::unique_ptr<TDataModule1> dataModule(DataModule1 = new TDataModule1);
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
-    const int exitCode = ApplicationTerminated() ? 0 : QApplication::exec();
-    FreeMainWindowAndDataModule();
+    if (ApplicationTerminated())
+        return 0;
+    LoopRunning = true;
+    const int exitCode = QApplication::exec();
+    LoopRunning = false;
     return exitCode;
 }
 

@@ -1,10 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
+#include "shell/uVantrelTool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +97,8 @@ void TestProgramBody::loginOpensTheMainWindow()
     // The dealer signs in; once the login is over the program is told to end, as "退出" does.
     bool signedIn = false;
     QString titleAfterLogin;
+    bool mainWindowShown = false;
+    bool dataModuleAfterMainWindow = false;
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
         if (FrmLogin && FrmLogin->isVisible() && !signedIn) {
@@ -104,6 +108,9 @@ void TestProgramBody::loginOpensTheMainWindow()
             FrmLogin->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
         } else if (signedIn && !FrmLogin && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
+            mainWindowShown = MainFormHandle && MainFormHandle->isVisible() &&
+                              qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
+            dataModuleAfterMainWindow = !DataModule1.isNull();
             TerminateApplication();
         }
     });
@@ -114,7 +121,13 @@ void TestProgramBody::loginOpensTheMainWindow()
     QCOMPARE(Run(), 0);
     QVERIFY(elapsed.elapsed() < 30000);
     QVERIFY(signedIn);
+    QCOMPARE(titleAfterLogin, QStringLiteral("青槐集云工具"));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("青槐集云工具"));
+    QVERIFY(mainWindowShown);
+    QVERIFY(dataModuleAfterMainWindow);
+    // Both are gone once the loop has ended.
+    QVERIFY(MainFormHandle.isNull());
+    QVERIFY(DataModule1.isNull());
     QCOMPARE(GlobalCustNo, QString()); // cleared by the unit's shutdown
     QVERIFY(FrmLogin.isNull());
     QVERIFY(!GlobalCEFApp);
