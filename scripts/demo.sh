@@ -12,8 +12,9 @@ cmake --build "$build" --target help | grep -q '^VantrelToolUpdate:' && targets+
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 port=${VANTREL_DEMO_PORT:-8443}
+notice_port=${VANTREL_DEMO_NOTICE_PORT:-9613}
 sim_log=$(mktemp)
-"$build/bin/platform-sim" --port "$port" >"$sim_log" 2>&1 &
+"$build/bin/platform-sim" --port "$port" --notice-port "$notice_port" >"$sim_log" 2>&1 &
 sim_pid=$!
 cleanup() {
     kill "$sim_pid" 2>/dev/null || true
@@ -37,5 +38,6 @@ echo "platform simulator: $base_url"
 
 export VANTREL_PLATFORM_URL="$base_url"
 export VANTREL_CA_FILE="$PWD/$build/test-ca/ca.pem"
+export VANTREL_NOTICE_PORT="$notice_port"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 "$build/bin/VantrelTool" "$@"
