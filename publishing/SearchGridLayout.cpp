@@ -11,7 +11,7 @@ struct TMappedColumn {
     const char *Title;
 };
 
-// Grid order, which differs from the record order of the mapping (make comes before specification).
+// Grid order, which differs from the record order of the mapping (Make comes before PartSpec).
 const TMappedColumn MappedColumns[] = {
     {&TFieldConfig::FieldConfigValuePartNo, "PartNo", 150, "配件编码"},
     {&TFieldConfig::FieldConfigValuePartName, "PartName", 200, "配件名称"},

@@ -245,7 +245,7 @@ void TestErpStatements::SearchStatements_data()
         const QString joins = QStringLiteral(
             "left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No left join Kucshp_Fl on Kucshp_Info.Peij_No "
             "= Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'K1' ");
-        QTest::newRow("bossed other, one warehouse, unmapped spec not filtered")
+        QTest::newRow("bossed other, one warehouse, unmapped PartSpec not filtered")
             << TErpProfileKind::BossedOther << r << QString()
             << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + QStringLiteral("where 1=1 ");
     }
@@ -255,7 +255,7 @@ void TestErpStatements::SearchStatements_data()
         r.Filters[efPartSpec] = QStringLiteral("12V");
         r.Filters[efStandard] = QStringLiteral("ignored");
         r.CompNo = QStringLiteral("G1");
-        QTest::newRow("sihui, all warehouses, spec filtered")
+        QTest::newRow("sihui, all warehouses, PartSpec filtered")
             << TErpProfileKind::SiHui << r << QString()
             << QStringLiteral(
                    "select count(1) total from tbInfoPart left join (select PartInnerCode, "

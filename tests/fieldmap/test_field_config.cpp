@@ -125,10 +125,10 @@ class TestFieldConfig : public QObject
         QTest::newRow("Bossed mixed case") << "1" << Target(u"PartUniversalNum") << "peij_th_ty";
         QTest::newRow("Bossed price") << "1" << Target(u"SalePrice3") << "jiag_x3";
         QTest::newRow("Bossed no OE") << "1" << Target(u"OENo") << "无";
-        QTest::newRow("Bossed no spec") << "1" << Target(u"PartSpec") << "无";
+        QTest::newRow("Bossed no PartSpec") << "1" << Target(u"PartSpec") << "无";
         QTest::newRow("Bossed no price 4") << "1" << Target(u"SalePrice4") << "无";
         QTest::newRow("SiHui key") << "2" << Target(u"PartNo") << "PartCode";
-        QTest::newRow("SiHui spec") << "2" << Target(u"PartSpec") << "Spec";
+        QTest::newRow("SiHui PartSpec") << "2" << Target(u"PartSpec") << "Spec";
         QTest::newRow("SiHui make") << "2" << Target(u"Make") << "Import";
         QTest::newRow("SiHui no standard") << "2" << Target(u"Standard") << "无";
     }
@@ -159,7 +159,7 @@ class TestFieldConfig : public QObject
                                    << "" << -1;
         QTest::newRow("none text for OE") << "0" << Target(u"OENo") << "无"
                                           << "" << 0;
-        QTest::newRow("none text for spec") << "1" << Target(u"PartSpec") << "无"
+        QTest::newRow("none text for PartSpec") << "1" << Target(u"PartSpec") << "无"
                                             << "" << 0;
         QTest::newRow("none text for standard") << "2" << Target(u"Standard") << "无"
                                                 << "" << 0;
