@@ -2,6 +2,8 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/winapi/Regional.h"
+#include "platform/winapi/Shell.h"
+#include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -121,7 +123,8 @@ class TestLogin : public QObject
     void focusWhenShown_data();
     void focusWhenShown();
     void enterKeys();
-    void newerProgramClosesTheLogin();
+    void updateEndsTheLogin_data();
+    void updateEndsTheLogin();
 };
 
 void TestLogin::userNameEncoding_data()
@@ -285,9 +288,14 @@ void TestLogin::replies()
     fx.Answers = {answer};
     auto form = ShowLogin();
     Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
+    CreateGlobalCEFApp();
     ClickLogin(form.get());
+    const bool runtimeKept = GlobalCEFApp != nullptr;
+    FreeGlobalCEFApp();
 
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    // Ending the program from the login shuts the browser runtime down first.
+    QCOMPARE(runtimeKept, outcome != QStringLiteral("terminated"));
     QStringList shown;
     for (const TMessageBoxCall &box : fx.Boxes) {
         shown << box.Text;
@@ -556,13 +564,32 @@ void TestLogin::enterKeys()
     QCOMPARE(again->result(), int(QDialog::Accepted));
 }
 
-void TestLogin::newerProgramClosesTheLogin()
+void TestLogin::updateEndsTheLogin_data()
 {
+    QTest::addColumn<bool>("newerProgram"); // else a newer updater whose download fails
+    QTest::addColumn<QString>("message");
+    QTest::newRow("newer program, not now") << true << QStringLiteral("当前程序需要更新，您是否现在更新？");
+    QTest::newRow("updater download fails") << false << QStringLiteral("版本更新检测程序更新失败！");
+}
+
+// Both end the program before anyone signs in, even with the automatic login ticked.
+void TestLogin::updateEndsTheLogin()
+{
+    QFETCH(bool, newerProgram);
+    QFETCH(QString, message);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
     fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
-    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    if (newerProgram) {
+        fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    } else {
+        fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+        fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
+                            ExecutableName(QStringLiteral("VantrelToolUpdate")),
+                        JsonReply("missing", 404));
+    }
+    fx.Sim.SetReply(LoginPath, JsonReply(Success));
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Answers = {int(IDNO)};
 
@@ -572,10 +599,11 @@ void TestLogin::newerProgramClosesTheLogin()
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself
     guard.start(10000);
     QCOMPARE(form.exec(), int(QDialog::Rejected));
+    QVERIFY(ApplicationTerminated());
     QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
-    // The form went no further: no countdown started.
-    QVERIFY(!form.findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
+    QCOMPARE(fx.Boxes[0].Text, message);
+    if (newerProgram) // the form went no further: no countdown started
+        QVERIFY(!form.findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
 }
 

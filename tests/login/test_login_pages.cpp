@@ -7,6 +7,7 @@
 #include "shell/uVantrelCertification.h"
 #include "shell/uVantrelRegister.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,7 +15,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 // The registration and certification pages that the login opens, shown in the browser.
 namespace
@@ -33,24 +33,38 @@ TSimReply Page(const QString &script)
                      script + QStringLiteral("</script></body></html>"));
 }
 
-// Closes the page form with its close button once it shows, as a dealer who gives up would.
-class TPageCloser : public QObject
+// Notes whether the page form was maximised when it showed and, when asked, closes it with its close button
+// once it shows, as a dealer who gives up would.
+class TPageWatcher : public QObject
 {
   public:
-    explicit TPageCloser(std::function<QWidget *()> form)
+    bool ShownMaximized = false;
+
+    TPageWatcher(std::function<QWidget *()> form, bool closeIt) : FForm(std::move(form))
     {
-        connect(&FTimer, &QTimer::timeout, this, [this, form] {
-            QWidget *shown = form();
-            if (shown && shown->isVisible() && !Closed) {
-                Closed = true;
+        qApp->installEventFilter(this);
+        connect(&FTimer, &QTimer::timeout, this, [this, closeIt] {
+            QWidget *shown = FForm();
+            if (closeIt && shown && shown->isVisible() && !FClosed) {
+                FClosed = true;
                 shown->close();
             }
         });
         FTimer.start(200);
     }
+    ~TPageWatcher() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == FForm())
+            ShownMaximized = FForm()->windowState().testFlag(Qt::WindowMaximized);
+        return QObject::eventFilter(watched, event);
+    }
 
   private:
-    bool Closed = false;
+    std::function<QWidget *()> FForm;
+    bool FClosed = false;
     QTimer FTimer;
 };
 
@@ -79,21 +93,18 @@ void TestLoginPages::registration()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     if (reports)
-        fx.Sim.SetReply(QStringLiteral("web/home/logon"),
-                        Page(QStringLiteral(
-                            R"(alert("CallBackVeltro:" + JSON.stringify({UserName: "新用户", PassWord: "pw123"}));)")));
+        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
     else
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
     TFrmLogin form(nullptr);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
 
-    std::unique_ptr<TPageCloser> closer;
-    if (!reports)
-        closer = std::make_unique<TPageCloser>([] { return FrmVantrelRegister.data(); });
+    TPageWatcher watcher([] { return FrmVantrelRegister.data(); }, !reports);
     QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("RzLabelQelRegister")), Qt::LeftButton);
 
     QVERIFY(FrmVantrelRegister.isNull());
+    QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/logon")).size(), 1);
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->text(),
              reports ? QStringLiteral("新用户") : QStringLiteral("old"));
@@ -129,12 +140,11 @@ void TestLoginPages::certification()
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
 
-    std::unique_ptr<TPageCloser> closer;
-    if (!reports)
-        closer = std::make_unique<TPageCloser>([] { return FrmVantrelCertification.data(); });
+    TPageWatcher watcher([] { return FrmVantrelCertification.data(); }, !reports);
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
 
     QVERIFY(FrmVantrelCertification.isNull());
+    QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/authPage")).size(), 1);
     QCOMPARE(fx.Boxes.size(), 2);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("您尚未认证，您需要现在去认证吗?"));

@@ -15,6 +15,32 @@
 #include <QTest>
 #include <QTimer>
 
+namespace
+{
+
+// Notes the state of the program at the first event that reaches the main window, which comes while it is
+// being made and shown.
+class TFirstSight : public QObject
+{
+  public:
+    bool Seen = false;
+    QString Title;
+    bool DataModuleExisted = false;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!Seen && qobject_cast<TFrmVantrelTool *>(watched)) {
+            Seen = true;
+            Title = QApplication::applicationName();
+            DataModuleExisted = !DataModule1.isNull();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 // The program body as main() runs it, inside the test's application.
 class TestProgramBody : public QObject
 {
@@ -98,7 +124,10 @@ void TestProgramBody::loginOpensTheMainWindow()
     bool signedIn = false;
     QString titleAfterLogin;
     bool mainWindowShown = false;
-    bool dataModuleAfterMainWindow = false;
+    bool dataModuleMade = false;
+    // What the main window found when it first heard of anything: the title already set, no data module yet.
+    TFirstSight firstSight;
+    qApp->installEventFilter(&firstSight);
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
         if (FrmLogin && FrmLogin->isVisible() && !signedIn) {
@@ -108,9 +137,9 @@ void TestProgramBody::loginOpensTheMainWindow()
             FrmLogin->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
         } else if (signedIn && !FrmLogin && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
-            mainWindowShown = MainFormHandle && MainFormHandle->isVisible() &&
-                              qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
-            dataModuleAfterMainWindow = !DataModule1.isNull();
+            mainWindowShown =
+                MainFormHandle && MainFormHandle->isVisible() && qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
+            dataModuleMade = !DataModule1.isNull();
             TerminateApplication();
         }
     });
@@ -123,8 +152,12 @@ void TestProgramBody::loginOpensTheMainWindow()
     QVERIFY(signedIn);
     QCOMPARE(titleAfterLogin, QStringLiteral("青槐集云工具"));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("青槐集云工具"));
+    qApp->removeEventFilter(&firstSight);
     QVERIFY(mainWindowShown);
-    QVERIFY(dataModuleAfterMainWindow);
+    QVERIFY(dataModuleMade);
+    QVERIFY(firstSight.Seen);
+    QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
+    QVERIFY(!firstSight.DataModuleExisted);
     // Both are gone once the loop has ended.
     QVERIFY(MainFormHandle.isNull());
     QVERIFY(DataModule1.isNull());

@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/winapi/Shell.h"
+#include "shell/GlobalCefApp.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <atomic>
 
 namespace
 {
@@ -108,7 +111,13 @@ void TestVersionCheck::checkReplies()
     const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
     if (!localVersion.isEmpty())
         fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
-    fx.SetVersionReply(updateType, JsonReply(body, status));
+    // The hourglass shows while the platform is asked (the GUI thread waits in the request meanwhile).
+    std::atomic<bool> waitCursorDuringRequest = false;
+    fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const TSimRequest &) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
+        return JsonReply(body, status);
+    });
 
     // The hourglass is back to the default whenever a message shows.
     bool waitCursorAtMessage = false;
@@ -119,6 +128,7 @@ void TestVersionCheck::checkReplies()
     });
 
     QCOMPARE(isTool ? CheckToolVersion() : CheckUpdaterVersion(), newer);
+    QVERIFY(waitCursorDuringRequest);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!waitCursorAtMessage);
 
@@ -179,7 +189,12 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
                         ExecutableName(QStringLiteral("VantrelToolUpdate")),
                     JsonReply("missing", 404));
 
+    CreateGlobalCEFApp();
     CheckVersionsAtLogin(nullptr); // no newer main program: no abort
+    // Only told to end: the program body shuts the browser runtime down on its way out.
+    const bool runtimeKept = GlobalCEFApp != nullptr;
+    FreeGlobalCEFApp();
+    QVERIFY(runtimeKept);
 
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
@@ -209,14 +224,18 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.Answers = {answer};
 
+    CreateGlobalCEFApp();
     bool aborted = false;
     try {
         CheckVersionsAtLogin(nullptr);
     } catch (const EAbort &) {
         aborted = true;
     }
+    const bool runtimeFreed = GlobalCEFApp == nullptr;
+    FreeGlobalCEFApp();
 
     QVERIFY(aborted);
+    QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
     QVERIFY(ApplicationTerminated());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
