@@ -34,18 +34,20 @@ TSimReply Page(const QString &script)
 }
 
 // Notes whether the page form was maximised when it showed and, when asked, closes it with its close button
-// once it shows, as a dealer who gives up would.
+// once its page has been asked for, as a dealer who gives up would. Waiting for the request keeps the close
+// from overtaking a browser that is still starting.
 class TPageWatcher : public QObject
 {
   public:
     bool ShownMaximized = false;
 
-    TPageWatcher(std::function<QWidget *()> form, bool closeIt) : FForm(std::move(form))
+    // closeWhen: empty to leave the form open, else true once the form may be closed.
+    TPageWatcher(std::function<QWidget *()> form, std::function<bool()> closeWhen) : FForm(std::move(form))
     {
         qApp->installEventFilter(this);
-        connect(&FTimer, &QTimer::timeout, this, [this, closeIt] {
+        connect(&FTimer, &QTimer::timeout, this, [this, closeWhen] {
             QWidget *shown = FForm();
-            if (closeIt && shown && shown->isVisible() && !FClosed) {
+            if (closeWhen && closeWhen() && shown && shown->isVisible() && !FClosed) {
                 FClosed = true;
                 shown->close();
             }
@@ -67,6 +69,14 @@ class TPageWatcher : public QObject
     bool FClosed = false;
     QTimer FTimer;
 };
+
+// For a watcher that closes the page: true once the simulator has served it.
+std::function<bool()> PageRequested(TLoginFixture &fx, QStringView path, bool closeIt)
+{
+    if (!closeIt)
+        return {};
+    return [&fx, path = path.toString()] { return !fx.Sim.Requests(path).isEmpty(); };
+}
 
 } // namespace
 
@@ -100,7 +110,7 @@ void TestLoginPages::registration()
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
 
-    TPageWatcher watcher([] { return FrmVantrelRegister.data(); }, !reports);
+    TPageWatcher watcher([] { return FrmVantrelRegister.data(); }, PageRequested(fx, u"web/home/logon", !reports));
     QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("RzLabelQelRegister")), Qt::LeftButton);
 
     QVERIFY(FrmVantrelRegister.isNull());
@@ -140,7 +150,8 @@ void TestLoginPages::certification()
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
 
-    TPageWatcher watcher([] { return FrmVantrelCertification.data(); }, !reports);
+    TPageWatcher watcher([] { return FrmVantrelCertification.data(); },
+                         PageRequested(fx, u"web/home/authPage", !reports));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
 
     QVERIFY(FrmVantrelCertification.isNull());
