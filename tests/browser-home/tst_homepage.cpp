@@ -256,9 +256,8 @@ class THomePageTest : public QObject
         QTest::qWait(1000);
         QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).size(), 0);
         const QWidgetList windows = QApplication::topLevelWidgets();
-        QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [&](QWidget *w) {
-            return w->isVisible() && !windowsBefore.contains(w);
-        }));
+        QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
+                             [&](QWidget *w) { return w->isVisible() && !windowsBefore.contains(w); }));
         QVERIFY(!frmBrowserForm);
     }
 
