@@ -64,10 +64,9 @@ void TfrmBrowserForm::Chromium1AfterCreated()
     PostMessage(HWND(this), WM_BROWSERCREATED);
 }
 
-void TfrmBrowserForm::reject()
-{
-    close();
-}
+// A dialog would hide itself on Esc, skipping the callback and leaving the reference set; this is a plain
+// window, and Esc belongs to the page it shows.
+void TfrmBrowserForm::reject() {}
 
 // Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
 void TfrmBrowserForm::FormCloseQuery()

@@ -36,7 +36,7 @@ class TfrmBrowserForm : public TFrmBaseForm
 
     QString StartAddress() const; // the address the browser loads when it has been made; empty for none
 
-    void reject() override; // Esc closes the window like its close button
+    void reject() override; // Esc does not close the window
 
   protected:
     bool event(QEvent *e) override;

@@ -42,6 +42,9 @@ TFrmMainPage::TFrmMainPage(QWidget *owner) : QWidget(owner), ui(std::make_unique
 
 TFrmMainPage::~TFrmMainPage()
 {
+    // The popup has no owner but lives on this page's behalf: it goes with the page, without calling back
+    // into a page that is going, and no browser page outlives the runtime at the program's end.
+    delete frmBrowserForm.data();
     if (ui->CEFWindowParent1) {
         ui->CEFWindowParent1->OnBeforePopup = nullptr;
         ui->CEFWindowParent1->OnContextMenuCommand = nullptr;

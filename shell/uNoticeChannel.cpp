@@ -35,6 +35,9 @@ class TNoticeChannelState : public QObject
                     if (FClient->state() == QAbstractSocket::ConnectedState)
                         return; // trouble on an open connection is not a failure to connect
                     FPendingHellos = 0;
+                    // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
+                    // dropped now, the next call connects anew instead of waiting on it for good.
+                    FClient->abort();
                     if (std::exchange(FReportFailure, false))
                         ShowDefaultError(FClient->errorString());
                 });

@@ -201,6 +201,66 @@ class THomePageTest : public QObject
         }
     }
 
+    void escapeLeavesThePopupOpen()
+    {
+        ShowSignedInPage();
+        OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QTest::keyClick(frmBrowserForm.data(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(frmBrowserForm);
+        QVERIFY(frmBrowserForm->isVisible());
+        ClosePopup();
+    }
+
+    void popupGoesWithTheHomePageWithoutCallingBack()
+    {
+        ShowSignedInPage();
+        OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QPointer<TfrmBrowserForm> popup = frmBrowserForm;
+        TCallbackSpy spy;
+        FPage->installEventFilter(&spy);
+        FPage.reset();
+        QVERIFY(!popup);
+        QVERIFY(!frmBrowserForm);
+        QCOMPARE(spy.Count, 0);
+    }
+
+    void newWindowsAskedByThePageAreCancelled_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("link with a new-window target")
+            << QStringLiteral("document.getElementById(\"newWindowLink\").click();");
+        QTest::newRow("window.open") << QStringLiteral("window.open(\"/web/home/popup?from=open\");");
+        QTest::newRow("window.open with features")
+            << QStringLiteral("window.open(\"/web/home/popup?from=features\", \"\", \"width=300,height=200\");");
+    }
+
+    void newWindowsAskedByThePageAreCancelled()
+    {
+        QFETCH(QString, script);
+        ShowSignedInPage();
+        TChromiumWindow *browser = Browser(FPage.get());
+        QList<int> asked;
+        const auto decide = browser->OnBeforePopup;
+        browser->OnBeforePopup = [&](const TCefPopupRequest &request) {
+            asked.append(int(request.TargetDisposition));
+            return decide(request);
+        };
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+        browser->ExecuteJavaScript(script);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, PageTimeout);
+        QVERIFY2(asked.first() >= WOD_NEW_FOREGROUND_TAB && asked.first() <= WOD_NEW_WINDOW,
+                 qPrintable(QString::number(asked.first())));
+        QTest::qWait(1000);
+        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).size(), 0);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
+                             [&](QWidget *w) { return w->isVisible() && !windowsBefore.contains(w); }));
+        QVERIFY(!frmBrowserForm);
+    }
+
     void contextMenuEndsWithShowDevTools()
     {
         ShowSignedInPage();

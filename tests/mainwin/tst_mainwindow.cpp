@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,33 @@ class TMainWindowTest : public QObject
         QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(), GlobalUserName);
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
         QVERIFY(!Indicator()->isVisible());
+    }
+
+    void menusAndButtonsCarryTheirCaptions()
+    {
+        TFrmVantrelTool *window = ShownWindow();
+        QStringList trayItems;
+        for (const QAction *item :
+             window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->contextMenu()->actions())
+            trayItems.append(item->text());
+        QCOMPARE(trayItems,
+                 QStringList({QStringLiteral("显示窗口"), QStringLiteral("隐藏窗口"), QStringLiteral("退出")}));
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnPublishPart"))->text(),
+                 QStringLiteral("发布配件"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelMainAutoPublish"))->text(),
+                 QStringLiteral("已开启自动发布"));
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->text(),
+                 QStringLiteral("是否取消发布？"));
+        QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("rzToolBtnMyMsg"))->isVisible());
+
+        // The user name's drop-down holds the one exit item, which asks before ending the program.
+        const QMenu *pmExit = window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->menu();
+        QVERIFY(pmExit);
+        QCOMPARE(pmExit->actions().size(), 1);
+        QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
+        pmExit->actions().first()->trigger();
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
     }
 
     void hidesIntoTheTrayWithoutAQuestion_data()
@@ -194,6 +222,7 @@ class TMainWindowTest : public QObject
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
         QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
         const bool yes = answer == IDYES;
         QCOMPARE(Indicator()->isVisible(), !yes);

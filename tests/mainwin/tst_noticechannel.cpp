@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -149,11 +151,35 @@ class TNoticeChannelTest : public QObject
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
-    void refusedConnectionIsReportedOncePerCall()
+    void failedConnectionIsReportedOncePerCall_data()
     {
+        QTest::addColumn<bool>("upgradeRefused");
+        QTest::newRow("connection refused") << false;
+        QTest::newRow("upgrade refused, connection kept open") << true;
+    }
+
+    void failedConnectionIsReportedOncePerCall()
+    {
+        QFETCH(bool, upgradeRefused);
         WebSocketClient->close();
         QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
-        const quint16 port = ClosedLocalPort();
+        // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
+        QTcpServer webServer;
+        int attempts = 0;
+        connect(&webServer, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = webServer.nextPendingConnection()) {
+                ++attempts;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                });
+            }
+        });
+        quint16 port = ClosedLocalPort();
+        if (upgradeRefused) {
+            QVERIFY(webServer.listen(QHostAddress::LocalHost));
+            port = webServer.serverPort();
+        }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
             ConnectNoticeWebSocket();
@@ -162,8 +188,15 @@ class TNoticeChannelTest : public QObject
             QCOMPARE(FRecorder->Calls().size(), call);
             QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
             QCOMPARE(FRecorder->Calls().last().Caption, QApplication::applicationName());
+            if (upgradeRefused)
+                QCOMPARE(attempts, call); // every call tries anew
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+        // With the channel back, the next call connects and greets.
+        const qsizetype hellos = FChannel.Received().size();
+        ConnectNoticeWebSocket();
+        QTRY_COMPARE(FChannel.Received().size(), hellos + 1);
+        QCOMPARE(FRecorder->Calls().size(), 2);
     }
 };
 
