@@ -88,10 +88,10 @@ void TFrmSearchTargetDataForErp::SearchData()
 
     TErpSearchRequest request;
     request.StateValue = ComboValue(ui->rzCmbQelSyncState);
-    request.Filters = {ui->rzEditPartName->text(),    ui->rzEditPartNum->text(),   ui->rzEditPartUniversalNum->text(),
-                       ui->rzEditOeNo->text(),        ui->rzEditPartModel->text(), ui->rzEditPartUniversalMode->text(),
-                       ui->rzEditBrand->text(),       ui->rzEditArea->text(),      ui->rzEditMake->text(),
-                       ui->rzEditPartSpec->text(),    ui->rzEditStandard->text(),  QString()};
+    request.Filters = {ui->rzEditPartName->text(), ui->rzEditPartNum->text(),   ui->rzEditPartUniversalNum->text(),
+                       ui->rzEditOeNo->text(),     ui->rzEditPartModel->text(), ui->rzEditPartUniversalMode->text(),
+                       ui->rzEditBrand->text(),    ui->rzEditArea->text(),      ui->rzEditMake->text(),
+                       ui->rzEditPartSpec->text(), ui->rzEditStandard->text(),  QString()};
     request.PartNoFilter = ui->rzEditPartNo->text();
     request.StockNo = ComboValue(ui->rzCmbStockFrom);
     if (ui->rzCmbPriceFrom)
