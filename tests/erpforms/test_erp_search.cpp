@@ -23,17 +23,6 @@ Q_DECLARE_METATYPE(TErpProfileKind)
 
 namespace
 {
-std::unique_ptr<TFrmSearchTargetDataForErp> NewForm(TErpProfileKind kind)
-{
-    switch (kind) {
-    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>();
-    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>();
-    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>();
-    case TErpProfileKind::SiHui: break;
-    }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>();
-}
-
 QLineEdit *Edit(QWidget *form, const char *name)
 {
     return Child<QLineEdit>(form, name);
@@ -94,7 +83,7 @@ class TTestErpSearch : public QObject
     // A shown form whose state filter reads "全部".
     std::unique_ptr<TFrmSearchTargetDataForErp> ShownForm(TErpProfileKind kind)
     {
-        auto form = NewForm(kind);
+        auto form = NewErpSearchForm(kind);
         form->show();
         SelectValue(form.get(), "rzCmbQelSyncState", QStringLiteral("-1"));
         return form;
