@@ -69,3 +69,15 @@ TPagingFields PageMoveRowsPerPage(TPagingFields fields)
     fields.Search = true;
     return fields;
 }
+
+TSearchPageReport SearchPageReport(qint64 total, int page, int perPage, int rows)
+{
+    TSearchPageReport report;
+    report.PageCount = (total + perPage - 1) / perPage;
+    const qint64 offset = qint64(page - 1) * perPage;
+    report.FirstRow = offset + 1;
+    report.LastRow = rows < perPage ? offset + rows : qint64(page) * perPage;
+    report.NextEnabled = report.PageCount >= 2;
+    report.PrevEnabled = page >= 2;
+    return report;
+}

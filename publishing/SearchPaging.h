@@ -25,3 +25,17 @@ TPagingFields PageMoveRowsPerPage(TPagingFields fields);
 // A decimal integer as the runtime library reads one: leading blanks and a sign allowed, nothing after the
 // digits. Raises Exception "'<text>' is not a valid integer value" otherwise.
 int StrToInt(const QString &text);
+
+// What a search reports about the page it delivered: the page count (the total divided by the rows per page,
+// rounded up), the first and last row number of the page and which page buttons are usable. "下一页" and
+// "最后一页" need two pages or more, whichever page is shown; "第一页" and "上一页" need a page above 1.
+struct TSearchPageReport {
+    qint64 PageCount = 0;
+    qint64 FirstRow = 0;
+    qint64 LastRow = 0;
+    bool NextEnabled = false;
+    bool PrevEnabled = false;
+    QString RowRegion() const { return QString::number(FirstRow) + QStringLiteral("--") + QString::number(LastRow); }
+};
+// rows: the rows the page query delivered. perPage must be above 0.
+TSearchPageReport SearchPageReport(qint64 total, int page, int perPage, int rows);

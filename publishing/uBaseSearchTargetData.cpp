@@ -39,6 +39,27 @@ bool IsEnter(int key)
 }
 } // namespace
 
+void DefinePartRowFields(TFDQuery &dataSet)
+{
+    for (const TPartRowField &field : PartRowFields()) {
+        TFDField &defined = dataSet.DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
+        defined.Required = field.Required;
+        defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
+    }
+}
+
+QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
+{
+    QList<TGridRecord> records;
+    for (int row = 0; row < dataSet.RecordCount(); ++row) {
+        TGridRecord record;
+        for (int field = 0; field < dataSet.FieldCount(); ++field)
+            record.insert(dataSet.Fields(field).FieldName(), dataSet.ValueAt(row, field));
+        records << record;
+    }
+    return records;
+}
+
 TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
       FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), ui(new Ui::FrmBaseSearchTargetData)
@@ -47,11 +68,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     setFont(SongTiFont(15));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
-    for (const TPartRowField &field : PartRowFields()) {
-        TFDField &defined = FDQueryCommon->DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
-        defined.Required = field.Required;
-        defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
-    }
+    DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
     FDQueryTotal->DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
     FDQueryStockFrom->DefineField(QStringLiteral("StockNo"), TFieldType::ftString, 50);

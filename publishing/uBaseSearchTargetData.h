@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vcl/DBGridEh.h"
 #include "publishing/uPublicStruct.h"
 
 #include <QDialog>
@@ -8,6 +9,12 @@ class QComboBox;
 class QKeyEvent;
 class TFDQuery;
 struct TPagingFields;
+
+// Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
+// part in the inserts that posting generates.
+void DefinePartRowFields(TFDQuery &dataSet);
+// The rows of an open data set as grid records (field name -> value), in the data set's order.
+QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet);
 
 namespace Ui
 {

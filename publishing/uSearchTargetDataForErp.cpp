@@ -5,8 +5,10 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpStatements.h"
+#include "publishing/SearchPaging.h"
 
 #include <QShowEvent>
 
@@ -75,6 +77,64 @@ void TFrmSearchTargetDataForErp::FormShow()
     }
     LoadFieldConfig();
     CreateGridLayOutByFieldConfig(CommonFieldConfig);
+}
+
+void TFrmSearchTargetDataForErp::SearchData()
+{
+    if (ui->rzEditPageIndex->text().trimmed().isEmpty())
+        ui->rzEditPageIndex->setText(QStringLiteral("1"));
+    if (ui->rzEditPerPageRowCount->text().trimmed().isEmpty())
+        ui->rzEditPerPageRowCount->setText(QStringLiteral("50"));
+
+    TErpSearchRequest request;
+    request.StateValue = ComboValue(ui->rzCmbQelSyncState);
+    request.Filters = {ui->rzEditPartName->text(), ui->rzEditPartNum->text(),   ui->rzEditPartUniversalNum->text(),
+                       ui->rzEditOeNo->text(),     ui->rzEditPartModel->text(), ui->rzEditPartUniversalMode->text(),
+                       ui->rzEditBrand->text(),    ui->rzEditArea->text(),      ui->rzEditMake->text(),
+                       ui->rzEditPartSpec->text(), ui->rzEditStandard->text(),  QString()};
+    request.PartNoFilter = ui->rzEditPartNo->text();
+    request.StockNo = ComboValue(ui->rzCmbStockFrom);
+    if (ui->rzCmbPriceFrom)
+        request.CompNo = ComboValue(ui->rzCmbPriceFrom);
+    request.Mapping = ErpMappingOf(CommonFieldConfig);
+    request.PerPageText = ui->rzEditPerPageRowCount->text().trimmed();
+    request.PerPage = StrToInt(request.PerPageText);
+    request.Page = StrToInt(ui->rzEditPageIndex->text().trimmed());
+    // A page count needs at least one row per page, and rows are numbered from 1.
+    if (request.PerPage < 1) {
+        MessageBox(this, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (request.Page < 1) {
+        MessageBox(this, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    const TErpStatementPair statements = ErpSearchStatements(FProfile, request);
+
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    FDQueryCommon->Close();
+    FDQueryCommon->SQL.clear();
+    grid->Clear();
+    FDQueryCommon->Open(statements.Page);
+    grid->SetRows(DataSetRecords(*FDQueryCommon));
+    const int rows = FDQueryCommon->RecordCount();
+
+    FDQueryTotal->Close();
+    FDQueryTotal->SQL.clear();
+    FDQueryTotal->Open(statements.Count);
+    const qint64 total = FDQueryTotal->Active() ? FDQueryTotal->FieldByName(QStringLiteral("Total")).AsLargeInt() : 0;
+    FDQueryTotal->Close();
+
+    const TSearchPageReport report = SearchPageReport(total, request.Page, request.PerPage, rows);
+    ui->rzEditPageCount->setText(QString::number(report.PageCount));
+    ui->rzEditCurRowNoRegion->setText(report.RowRegion());
+    ui->rzEditRowCount->setText(QString::number(total));
+    ui->rzToolBtnNextPage->setEnabled(report.NextEnabled);
+    ui->rzToolBtnLastPage->setEnabled(report.NextEnabled);
+    ui->rzToolBtnPrevPage->setEnabled(report.PrevEnabled);
+    ui->rzToolBtnFirstPage->setEnabled(report.PrevEnabled);
+    // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
+    grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
 }
 
 void TFrmSearchTargetDataForErp::ClearSourceLists()

@@ -26,6 +26,9 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
   protected:
     TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
     void showEvent(QShowEvent *event) override;
+    // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
+    // page count, the row range, the total and the page buttons.
+    void SearchData() override;
 
     // Fills the stock source with the warehouses of one company (where the profile filters by company) and
     // selects "全部仓库总数量"; a failing statement leaves the list empty, without a message.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publishing/uSearchTargetDataForErp.h"
 #include "shell/uPublicFunction.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // A child widget of a form by its object name; a missing one ends the test run loudly.
 template <class T> T *Child(QWidget *form, const char *name)
@@ -45,4 +47,16 @@ inline void WhenModal(const QString &name, std::function<void(QWidget *)> action
         }
     });
     timer->start(10);
+}
+
+// A new search form of one ERP product, not shown yet.
+inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind)
+{
+    switch (kind) {
+    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>();
+    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>();
+    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>();
+    case TErpProfileKind::SiHui: break;
+    }
+    return std::make_unique<TFrmSearchTargetDataForSiHui>();
 }

@@ -30,17 +30,6 @@ Q_DECLARE_METATYPE(TErpProfileKind)
 
 namespace
 {
-std::unique_ptr<TFrmSearchTargetDataForErp> NewForm(TErpProfileKind kind)
-{
-    switch (kind) {
-    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>();
-    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>();
-    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>();
-    case TErpProfileKind::SiHui: break;
-    }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>();
-}
-
 QStringList Items(QWidget *form, const char *combo)
 {
     QStringList items;
@@ -110,7 +99,7 @@ class TTestErpForms : public QObject
         {
             auto erp = Connect(kind, {.WithSyncState = false});
             QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
-            auto form = NewForm(kind);
+            auto form = NewErpSearchForm(kind);
             form->show();
             QVERIFY(erp->HasColumn(table, QStringLiteral("QelSyncState")));
             QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
@@ -126,7 +115,7 @@ class TTestErpForms : public QObject
             // A table that has the column already keeps every state.
             auto erp = Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
             erp->SetSyncState(QStringLiteral("P002"), 2);
-            auto form = NewForm(kind);
+            auto form = NewErpSearchForm(kind);
             form->show();
             QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
             QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
@@ -155,7 +144,7 @@ class TTestErpForms : public QObject
         QFETCH(TErpProfileKind, kind);
         QFETCH(QStringList, companies);
         auto erp = Connect(kind);
-        auto form = NewForm(kind);
+        auto form = NewErpSearchForm(kind);
         form->show();
         if (kind == TErpProfileKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("rzCmbPriceFrom")));
@@ -230,7 +219,7 @@ class TTestErpForms : public QObject
         QFETCH(QString, fragment);
         auto erp = Connect(kind);
         SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
-        auto form = NewForm(kind);
+        auto form = NewErpSearchForm(kind);
         form->show();
         QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
         QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class TFDConnection;
+class TFDQuery;
+class QWidget;
+
+// The local work database: the SQLite file "Data.db" in the process's current folder with the one table
+// PartsInfo. The online ERP and Excel search forms keep the part rows of their grid there: the grid's data
+// set is opened on an empty selection of the table and every row appended and posted to it is inserted at
+// once. Nothing reads the stored rows back, so the grid only ever shows the latest search or load.
+
+// The create statements of the two forms; they differ by one blank and create the same table.
+QString WorkDBCreateTextOnline();
+QString WorkDBCreateTextExcel();
+
+// The existence test of the table and the empty selection the grid data set is opened on.
+QString WorkDBTableExistsStatement();
+QString WorkDBAppendStatement();
+
+// Empties the connection's parameters, disconnects when asked (which closes every data set on it), sets
+// the four parameters of the work database and connects; the file is created when missing. Errors of the
+// database come out as Exception.
+void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst);
+
+// Creates the table with createText when the existence test, run on existsQuery, finds none. When the test
+// cannot be opened nothing is created.
+void CheckPartsInfoTable(TFDConnection &connection, TFDQuery &existsQuery, const QString &createText);
+
+// Opens the grid data set (its fields defined already) empty, with PartsInfo as the target of the inserts
+// that its posted appends generate. A data set that is not open afterwards gives "数据原打开失败！" and the
+// silent abort.
+void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent = nullptr);

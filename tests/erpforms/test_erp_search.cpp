@@ -1,0 +1,462 @@
+// The parts query of the ERP search forms over the ERP stand-in: paging with its range, buttons and footer,
+// filters as substrings (quotes, wildcards), the state filter, the stock and price sources of each product,
+// mapped columns, refused paging values and failing statements.
+
+#include "ErpFormsTestKit.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/SearchPaging.h"
+#include "publishing/uDataModule.h"
+#include "publishing/uSearchTargetDataForErp.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(TErpProfileKind)
+
+namespace
+{
+QLineEdit *Edit(QWidget *form, const char *name)
+{
+    return Child<QLineEdit>(form, name);
+}
+
+void SelectValue(QWidget *form, const char *combo, const QString &value)
+{
+    auto *box = Child<QComboBox>(form, combo);
+    box->setCurrentIndex(box->findData(value));
+}
+
+TDBGridEh *Grid(QWidget *form)
+{
+    return Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+}
+
+// "PartNo" of every grid row, in order.
+QStringList GridPartNos(QWidget *form)
+{
+    QStringList partNos;
+    for (const TGridRecord &row : Grid(form)->Rows())
+        partNos << row.value(QStringLiteral("PartNo")).toString();
+    return partNos;
+}
+
+// Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
+QString PagingState(QWidget *form)
+{
+    QString buttons;
+    for (const char *name : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+        buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return Edit(form, "rzEditPageCount")->text() + QLatin1Char('|') + Edit(form, "rzEditCurRowNoRegion")->text() +
+           QLatin1Char('|') + Edit(form, "rzEditRowCount")->text() + QLatin1Char('|') + buttons;
+}
+
+void Search(QWidget *form)
+{
+    Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+}
+} // namespace
+
+class TTestErpSearch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+
+    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind)
+    {
+        auto erp =
+            std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->Path(), TErpFixtureOptions{.WithSyncState = true});
+        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+        return erp;
+    }
+
+    // A shown form whose state filter reads "全部".
+    std::unique_ptr<TFrmSearchTargetDataForErp> ShownForm(TErpProfileKind kind)
+    {
+        auto form = NewErpSearchForm(kind);
+        form->show();
+        SelectValue(form.get(), "rzCmbQelSyncState", QStringLiteral("-1"));
+        return form;
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        UseErpStandIn();
+        DataModule1 = new TDataModule1(this);
+    }
+
+    void init()
+    {
+        FDir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(FDir->IsValid());
+        FRecorder = std::make_unique<TMessageBoxRecorder>();
+        ClearErpStandInFailures();
+    }
+
+    void cleanup()
+    {
+        DataModule1->fDConnectionCommon->Close();
+        ClearErpStandInFailures();
+        FRecorder.reset();
+        FDir.reset();
+    }
+
+    void pageReport_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("expected"); // page count | range | prev | next
+        QTest::newRow("no rows") << 0 << 1 << 50 << 0 << "0|1--0|0|0";
+        QTest::newRow("exactly one page") << 50 << 1 << 50 << 50 << "1|1--50|0|0";
+        QTest::newRow("51 rows, page 2") << 51 << 2 << 50 << 1 << "2|51--51|1|1";
+        QTest::newRow("120 rows, page 1") << 120 << 1 << 50 << 50 << "3|1--50|0|1";
+        QTest::newRow("past the last page") << 120 << 5 << 50 << 0 << "3|201--200|1|1";
+        QTest::newRow("offsets beyond 32 bits") << 3000000 << 3000 << 1000000 << 0 << "3|2999000001--2999000000|1|1";
+    }
+
+    void pageReport()
+    {
+        QFETCH(int, total);
+        QFETCH(int, page);
+        QFETCH(int, perPage);
+        QFETCH(int, rows);
+        QFETCH(QString, expected);
+        const TSearchPageReport r = SearchPageReport(total, page, perPage, rows);
+        QCOMPARE(QString::number(r.PageCount) + QLatin1Char('|') + r.RowRegion() + QLatin1Char('|') +
+                     QString::number(r.PrevEnabled) + QLatin1Char('|') + QString::number(r.NextEnabled),
+                 expected);
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("perPage");
+        QTest::addColumn<QString>("firstPartNo"); // empty: no rows
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("paging");
+        // 3 sample parts and 117 added: 120 rows.
+        QTest::newRow("page 1, 50 per page") << TErpProfileKind::Wexel << "1"
+                                             << "50"
+                                             << "P001" << 50 << "3|1--50|120|0011";
+        QTest::newRow("empty fields mean page 1, 50 per page") << TErpProfileKind::BossedWD << ""
+                                                               << " "
+                                                               << "P001" << 50 << "3|1--50|120|0011";
+        QTest::newRow("last page") << TErpProfileKind::SiHui << "3"
+                                   << "50"
+                                   << "G00098" << 20 << "3|101--120|120|1111";
+        QTest::newRow("beyond the end") << TErpProfileKind::BossedOther << "5"
+                                        << "50"
+                                        << "" << 0 << "3|201--200|121|1111"; // P001 once per price row
+        QTest::newRow("one page holds all") << TErpProfileKind::Wexel << "1"
+                                            << "120"
+                                            << "P001" << 120 << "1|1--120|120|0000";
+    }
+
+    void paging()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, page);
+        QFETCH(QString, perPage);
+        QFETCH(QString, firstPartNo);
+        QFETCH(int, rows);
+        QFETCH(QString, paging);
+        auto erp = Connect(kind);
+        erp->AddParts(117);
+        auto form = ShownForm(kind);
+        Edit(form.get(), "rzEditPageIndex")->setText(page);
+        Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
+        Search(form.get());
+
+        QCOMPARE(FRecorder->Calls().size(), 0);
+        QVERIFY(!Edit(form.get(), "rzEditPageIndex")->text().trimmed().isEmpty());
+        QVERIFY(!Edit(form.get(), "rzEditPerPageRowCount")->text().trimmed().isEmpty());
+        const QStringList partNos = GridPartNos(form.get());
+        QCOMPARE(partNos.size(), rows);
+        QCOMPARE(partNos.value(0), firstPartNo);
+        QCOMPARE(PagingState(form.get()), paging);
+        QCOMPARE(Grid(form.get())->FooterText(1),
+                 QStringLiteral("记录数：") + Edit(form.get(), "rzEditRowCount")->text());
+        if (rows > 0) {
+            // Rows carry their number over all pages and their state text.
+            const TGridRecord first = Grid(form.get())->Rows().first();
+            const qint64 firstRow =
+                Edit(form.get(), "rzEditCurRowNoRegion")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
+            QCOMPARE(first.value(QStringLiteral("RowNo")).toLongLong(), firstRow);
+            QCOMPARE(first.value(QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+        }
+    }
+
+    void pagingButtonsSearchAgain()
+    {
+        auto erp = Connect(TErpProfileKind::Wexel);
+        erp->AddParts(117);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Search(form.get());
+        Child<QAbstractButton>(form.get(), "rzToolBtnLastPage")->click();
+        QCOMPARE(GridPartNos(form.get()).value(0), QStringLiteral("G00098"));
+        QCOMPARE(PagingState(form.get()), QStringLiteral("3|101--120|120|1111"));
+        Child<QAbstractButton>(form.get(), "rzToolBtnPrevPage")->click();
+        QCOMPARE(PagingState(form.get()), QStringLiteral("3|51--100|120|1111"));
+        // No rows at all: the footer no longer shows the earlier count.
+        Edit(form.get(), "rzEditPartNo")->setText(QStringLiteral("nothing"));
+        Child<QAbstractButton>(form.get(), "rzToolBtnFirstPage")->click();
+        QCOMPARE(GridPartNos(form.get()), QStringList());
+        QCOMPARE(PagingState(form.get()), QStringLiteral("0|1--0|0|0000"));
+        QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：0"));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("partNos");
+        QTest::newRow("name as substring, trimmed") << TErpProfileKind::Wexel << "rzEditPartName"
+                                                    << "  车 " << QStringList{"P001"};
+        QTest::newRow("part code") << TErpProfileKind::SiHui << "rzEditPartNo"
+                                   << "002" << QStringList{"P002"};
+        QTest::newRow("percent is a wildcard") << TErpProfileKind::BossedWD << "rzEditPartName"
+                                               << "机%芯" << QStringList{"P002"};
+        QTest::newRow("quote stays inside the literal") << TErpProfileKind::Wexel << "rzEditPartName"
+                                                        << "O'Brien" << QStringList{"P003"};
+        QTest::newRow("quote in the part code") << TErpProfileKind::BossedOther << "rzEditPartNo"
+                                                << "'" << QStringList();
+        QTest::newRow("part number") << TErpProfileKind::BossedWD << "rzEditPartNum"
+                                     << "N-003" << QStringList{"P003"};
+        QTest::newRow("OE number of the maker's ERP") << TErpProfileKind::Wexel << "rzEditOeNo"
+                                                      << "OE-P002" << QStringList{"P002"};
+        QTest::newRow("Bossed has no OE number to filter") << TErpProfileKind::BossedWD << "rzEditOeNo"
+                                                           << "none" << QStringList{"P001", "P002", "P003"};
+        QTest::newRow("SiHui has no standard to filter") << TErpProfileKind::SiHui << "rzEditStandard"
+                                                         << "none" << QStringList{"P001", "P002", "P003"};
+    }
+
+    void filters()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QFETCH(QStringList, partNos);
+        auto erp = Connect(kind);
+        if (kind == TErpProfileKind::Wexel)
+            erp->Exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
+        auto form = ShownForm(kind);
+        Edit(form.get(), edit.toLatin1().constData())->setText(text);
+        Search(form.get());
+        QCOMPARE(FRecorder->Calls().size(), 0);
+        if (kind == TErpProfileKind::BossedOther && partNos.size() == 3)
+            partNos.insert(1, QStringLiteral("P001")); // one row per company price row
+        QCOMPARE(GridPartNos(form.get()), partNos);
+    }
+
+    void combinedFilters()
+    {
+        auto erp = Connect(TErpProfileKind::Wexel);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Edit(form.get(), "rzEditPartName")->setText(QStringLiteral("塞"));
+        Edit(form.get(), "rzEditBrand")->setText(QStringLiteral("博世"));
+        Search(form.get());
+        QCOMPARE(GridPartNos(form.get()), QStringList());
+        Edit(form.get(), "rzEditBrand")->setText(QStringLiteral("NGK"));
+        Search(form.get());
+        QCOMPARE(GridPartNos(form.get()), QStringList{"P003"});
+    }
+
+    void stateFilter_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("partNos");
+        QTest::newRow("全部") << "-1" << QStringList{"P001", "P002", "P003", "G00001"};
+        QTest::newRow("未同步") << "0" << QStringList{"G00001"};
+        QTest::newRow("未上架") << "1" << QStringList{"P001"};
+        QTest::newRow("已下架") << "3" << QStringList{"P003"};
+        QTest::newRow("未上架或已上架") << "4" << QStringList{"P001", "P002"};
+    }
+
+    void stateFilter()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, partNos);
+        auto erp = Connect(TErpProfileKind::SiHui);
+        erp->AddParts(1);
+        erp->SetSyncState(QStringLiteral("P001"), 1);
+        erp->SetSyncState(QStringLiteral("P002"), 2);
+        erp->SetSyncState(QStringLiteral("P003"), 3);
+        auto form = ShownForm(TErpProfileKind::SiHui);
+        SelectValue(form.get(), "rzCmbQelSyncState", value);
+        Search(form.get());
+        QCOMPARE(GridPartNos(form.get()), partNos);
+        QStringList texts;
+        for (const TGridRecord &row : Grid(form.get())->Rows())
+            texts << row.value(QStringLiteral("QelSyncStateDesc")).toString();
+        QCOMPARE(texts.size(), partNos.size());
+        if (value == QLatin1String("4"))
+            QCOMPARE(texts, (QStringList{"未上架", "已上架"}));
+    }
+
+    void sources_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("stockNo");
+        QTest::addColumn<QString>("compNo");   // empty: the form has no price source
+        QTest::addColumn<QStringList>("rows"); // PartNo:stock:price1:price4 per row
+        QTest::newRow("maker's ERP, all warehouses, first company")
+            << TErpProfileKind::Wexel << ""
+            << "C01" << QStringList{"P001:8:100:70", "P002:10:50:35", "P003:0:0:0"};
+        QTest::newRow("maker's ERP, all warehouses, other company")
+            << TErpProfileKind::Wexel << ""
+            << "C02" << QStringList{"P001:8:110:80", "P002:10:0:0", "P003:0:0:0"};
+        QTest::newRow("maker's ERP, one warehouse")
+            << TErpProfileKind::Wexel << "S02"
+            << "C01" << QStringList{"P001:3:100:70", "P002:0:50:35", "P003:0:0:0"};
+        QTest::newRow("Bossed WangDao, summed stock")
+            << TErpProfileKind::BossedWD << ""
+            << "01" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
+        QTest::newRow("Bossed WangDao, one warehouse")
+            << TErpProfileKind::BossedWD << "K1"
+            << "02" << QStringList{"P001:5:110:0", "P002:10:0:0", "P003:0:0:0"};
+        QTest::newRow("Bossed other, every price row")
+            << TErpProfileKind::BossedOther << ""
+            << "" << QStringList{"P001:8:100:0", "P001:0:110:0", "P002:10:50:0", "P003:0:0:0"};
+        QTest::newRow("Bossed other, one warehouse")
+            << TErpProfileKind::BossedOther << "K2"
+            << "" << QStringList{"P001:3:100:0", "P001:3:110:0", "P002:0:50:0", "P003:0:0:0"};
+        QTest::newRow("SiHui, summed stock, basic unit only")
+            << TErpProfileKind::SiHui << ""
+            << "G1" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
+        QTest::newRow("SiHui, one warehouse") << TErpProfileKind::SiHui << "ST2"
+                                              << "G1" << QStringList{"P001:3:100:0", "P002:0:50:0", "P003:0:0:0"};
+    }
+
+    void sources()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, stockNo);
+        QFETCH(QString, compNo);
+        QFETCH(QStringList, rows);
+        auto erp = Connect(kind);
+        auto form = ShownForm(kind);
+        if (!compNo.isEmpty())
+            SelectValue(form.get(), "rzCmbPriceFrom", compNo); // the maker's ERP reloads its warehouses here
+        SelectValue(form.get(), "rzCmbStockFrom", stockNo);
+        Search(form.get());
+        QCOMPARE(FRecorder->Calls().size(), 0);
+        QStringList shown;
+        for (const TGridRecord &row : Grid(form.get())->Rows())
+            shown << QStringList{row.value(QStringLiteral("PartNo")).toString(),
+                                 row.value(QStringLiteral("StockAmount")).toString(),
+                                 row.value(QStringLiteral("SalePrice1")).toString(),
+                                 row.value(QStringLiteral("SalePrice4")).toString()}
+                         .join(QLatin1Char(':'));
+        // Rows of one part share its row id, so their order among themselves is the database's.
+        shown.sort();
+        rows.sort();
+        QCOMPARE(shown, rows);
+        QCOMPARE(Edit(form.get(), "rzEditRowCount")->text(), QString::number(rows.size()));
+    }
+
+    void mappedColumns()
+    {
+        auto erp = Connect(TErpProfileKind::BossedWD);
+        erp->Exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
+        auto form = ShownForm(TErpProfileKind::BossedWD);
+        form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
+        form->CommonFieldConfig.FieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
+        form->CreateGridLayOutByFieldConfig(form->CommonFieldConfig);
+        Edit(form.get(), "rzEditOeNo")->setText(QStringLiteral("OE-P002"));
+        SelectValue(form.get(), "rzCmbPriceFrom", QStringLiteral("01"));
+        Search(form.get());
+        QCOMPARE(GridPartNos(form.get()), QStringList{"P002"});
+        TDBGridEh *grid = Grid(form.get());
+        QVERIFY(grid->ColumnIndex(QStringLiteral("OENo")) >= 0);
+        QCOMPARE(grid->FieldValue(0, QStringLiteral("OENo")).toString(), QStringLiteral("OE-P002"));
+        QCOMPARE(grid->FieldValue(0, QStringLiteral("SalePrice4")).toDouble(), 40.0);
+    }
+
+    void refusedPagingValues_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("perPage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<unsigned>("flags");
+        QTest::newRow("no rows per page") << "1"
+                                          << "0"
+                                          << "每页条数必须大于0！" << unsigned(MB_OK | MB_ICONWARNING);
+        QTest::newRow("page 0") << "0"
+                                << "50"
+                                << "页码必须大于0！" << unsigned(MB_OK | MB_ICONWARNING);
+        QTest::newRow("page not a number") << "x"
+                                           << "50"
+                                           << "'x' is not a valid integer value" << unsigned(MB_OK | MB_ICONERROR);
+    }
+
+    void refusedPagingValues()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, perPage);
+        QFETCH(QString, text);
+        QFETCH(unsigned, flags);
+        auto erp = Connect(TErpProfileKind::Wexel);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Search(form.get());
+        const QString before = PagingState(form.get());
+        Edit(form.get(), "rzEditPageIndex")->setText(page);
+        Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
+        ClearErpStandInStatements();
+        Search(form.get());
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Text, text);
+        QCOMPARE(FRecorder->Calls().first().Flags, flags);
+        if ((flags & 0xF0) == MB_ICONWARNING)
+            QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
+        QCOMPARE(ErpStandInStatements(), QStringList());
+        QCOMPARE(GridPartNos(form.get()).size(), 3);
+        QCOMPARE(PagingState(form.get()), before);
+    }
+
+    void failingStatements_data()
+    {
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<int>("rowsShown");
+        QTest::newRow("page query") << "with tempList" << 0;
+        QTest::newRow("count query") << "select count(1) total" << 50;
+    }
+
+    void failingStatements()
+    {
+        QFETCH(QString, fragment);
+        QFETCH(int, rowsShown);
+        auto erp = Connect(TErpProfileKind::Wexel);
+        erp->AddParts(117);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("3"));
+        Search(form.get());
+        const QString before = PagingState(form.get());
+        SetErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
+        Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("1"));
+        Search(form.get());
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QVERIFY(FRecorder->Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(GridPartNos(form.get()).size(), rowsShown);
+        QCOMPARE(PagingState(form.get()), before);
+        QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：120"));
+    }
+};
+
+QTEST_MAIN(TTestErpSearch)
+#include "test_erp_search.moc"

@@ -1,0 +1,248 @@
+// The local work database: the file and table created in the current folder, an existing file kept and
+// appended to, every posted row inserted at once without the state columns, and a table of another shape.
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/WorkDatabase.h"
+#include "publishing/uBaseSearchTargetData.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// The table as another program would see it, read through a connection of its own.
+class TWorkFile
+{
+  public:
+    explicit TWorkFile(const QString &path)
+    {
+        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        FDatabase.setDatabaseName(path);
+        FDatabase.open();
+    }
+    ~TWorkFile()
+    {
+        FDatabase.close();
+        FDatabase = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+    void Exec(const QString &sql) { QSqlQuery(FDatabase).exec(sql); }
+    QList<QVariantList> Rows(const QString &sql) const
+    {
+        QSqlQuery query(FDatabase);
+        query.exec(sql);
+        QList<QVariantList> rows;
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            rows << row;
+        }
+        return rows;
+    }
+    QStringList Columns() const
+    {
+        QStringList columns;
+        for (const QVariantList &row : Rows(QStringLiteral("PRAGMA table_info(PartsInfo)")))
+            columns << row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString();
+        return columns;
+    }
+
+  private:
+    QSqlDatabase FDatabase;
+};
+
+// The connection and data sets of a form that keeps its rows in the work database.
+struct TWorkForm {
+    TFDConnection Connection;
+    TFDQuery Temp{nullptr, &Connection};
+    TFDQuery Common{nullptr, &Connection};
+    TWorkForm() { DefinePartRowFields(Common); }
+
+    void Create(const QString &createText)
+    {
+        ConnectWorkDB(Connection, false);
+        CheckPartsInfoTable(Connection, Temp, createText);
+    }
+    void AppendRow(const QString &partNo, const QString &make = QString())
+    {
+        Common.Append();
+        Common.FieldByName(QStringLiteral("RowNo")).SetValue(Common.RecordCount());
+        Common.FieldByName(QStringLiteral("PartNo")).SetAsString(partNo);
+        Common.FieldByName(QStringLiteral("PartName")).SetAsString(QString());
+        Common.FieldByName(QStringLiteral("Make")).SetAsString(make);
+        Common.FieldByName(QStringLiteral("StockAmount")).SetAsString(QStringLiteral("12.5"));
+        Common.FieldByName(QStringLiteral("SalePrice1")).SetAsFloat(99);
+        Common.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(0);
+        Common.FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
+        Common.Post();
+    }
+};
+
+const QString OnlineCreateText = QStringLiteral(
+    "CREATE TABLE [PartsInfo]( [RowNo] BIGINT, [PartNo] VARCHAR(100), [PartName] VARCHAR(200), [PartNum] "
+    "VARCHAR(100), [PartUniversalNum] VARCHAR(600), [ModeName] VARCHAR(400), [PartUniversalMode] VARCHAR(600), "
+    "[Brand] VARCHAR(200), [Area] VARCHAR(50),[Make] VARCHAR(4), [Standard] VARCHAR(20), [OENo] VARCHAR(1000), "
+    "[PartSpec] VARCHAR(100), [Unit] VARCHAR(10), [StockAmount] NUMERIC(24, 6) DEFAULT 0, [SalePrice1] NUMERIC(24, "
+    "6) DEFAULT 0, [SalePrice2] NUMERIC(24, 6) DEFAULT 0, [SalePrice3] NUMERIC(24, 6) DEFAULT 0, [SalePrice4] "
+    "NUMERIC(24, 6) DEFAULT 0, [SalePrice5] NUMERIC(24, 6) DEFAULT 0,[QelSyncState] Integer, [QelSyncStateDesc] "
+    "VARCHAR(100));");
+} // namespace
+
+class TTestWorkDatabase : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FPreviousFolder;
+    QString DataFile() const { return FDir->filePath(QStringLiteral("Data.db")); }
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FPreviousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(FDir->path()));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(FPreviousFolder);
+        FDir.reset();
+    }
+
+    void statementTexts()
+    {
+        QCOMPARE(WorkDBCreateTextOnline(), OnlineCreateText);
+        QString excel = OnlineCreateText;
+        excel.replace(QStringLiteral("VARCHAR(50),[Make]"), QStringLiteral("VARCHAR(50), [Make]"));
+        QCOMPARE(WorkDBCreateTextExcel(), excel);
+        QCOMPARE(WorkDBTableExistsStatement(),
+                 QStringLiteral("SELECT 1 from sqlite_master where type='table' and name='PartsInfo'"));
+        QCOMPARE(WorkDBAppendStatement(),
+                 QStringLiteral("SELECT RowNo, PartNo, PartName, PartNum, PartUniversalNum, ModeName, "
+                                "PartUniversalMode, Brand, Area, Make, Standard, OENo, PartSpec, Unit, StockAmount, "
+                                "SalePrice1, SalePrice2, SalePrice3, SalePrice4, SalePrice5,QelSyncState,"
+                                "QelSyncStateDesc FROM PartsInfo where 1=0"));
+    }
+
+    void newFileGetsTheTable_data()
+    {
+        QTest::addColumn<bool>("excel");
+        QTest::newRow("online form") << false;
+        QTest::newRow("Excel form") << true;
+    }
+
+    void newFileGetsTheTable()
+    {
+        QFETCH(bool, excel);
+        QVERIFY(!QFile::exists(DataFile()));
+        TWorkForm form;
+        form.Connection.Params << QStringLiteral("Stale=1");
+        form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
+        QCOMPARE(form.Connection.Params,
+                 (QStringList{"DriverID=SQLite", "Database=Data.db", "OpenMode=CreateUTF8", "StringFormat=Unicode"}));
+        QVERIFY(QFile::exists(DataFile()));
+        TWorkFile file(DataFile());
+        // SQLite keeps the declared types as written, only the keyword INTEGER in its own spelling.
+        QCOMPARE(file.Columns(), (QStringList{"RowNo BIGINT",
+                                              "PartNo VARCHAR(100)",
+                                              "PartName VARCHAR(200)",
+                                              "PartNum VARCHAR(100)",
+                                              "PartUniversalNum VARCHAR(600)",
+                                              "ModeName VARCHAR(400)",
+                                              "PartUniversalMode VARCHAR(600)",
+                                              "Brand VARCHAR(200)",
+                                              "Area VARCHAR(50)",
+                                              "Make VARCHAR(4)",
+                                              "Standard VARCHAR(20)",
+                                              "OENo VARCHAR(1000)",
+                                              "PartSpec VARCHAR(100)",
+                                              "Unit VARCHAR(10)",
+                                              "StockAmount NUMERIC(24, 6)",
+                                              "SalePrice1 NUMERIC(24, 6)",
+                                              "SalePrice2 NUMERIC(24, 6)",
+                                              "SalePrice3 NUMERIC(24, 6)",
+                                              "SalePrice4 NUMERIC(24, 6)",
+                                              "SalePrice5 NUMERIC(24, 6)",
+                                              "QelSyncState INTEGER",
+                                              "QelSyncStateDesc VARCHAR(100)"}));
+        QCOMPARE(file.Rows(QStringLiteral("PRAGMA encoding")).value(0).value(0).toString(), QStringLiteral("UTF-8"));
+    }
+
+    void existingFileKeptAndAppendedTo()
+    {
+        {
+            TWorkForm earlier;
+            earlier.Create(WorkDBCreateTextOnline());
+            OpenPartsInfoForAppend(earlier.Common);
+            earlier.AppendRow(QStringLiteral("OLD1"));
+        }
+        TWorkForm form;
+        form.Create(WorkDBCreateTextExcel()); // the table exists: nothing is created again
+        ConnectWorkDB(form.Connection, true);
+        OpenPartsInfoForAppend(form.Common);
+        QVERIFY(form.Common.Active());
+        QCOMPARE(form.Common.RecordCount(), 0); // earlier rows never show
+
+        TWorkFile file(DataFile());
+        form.AppendRow(QStringLiteral("P001"), QStringLiteral("原厂正品配件"));
+        QCOMPARE(file.Rows(QStringLiteral("select count(*) from PartsInfo")).value(0).value(0).toInt(), 2);
+        form.AppendRow(QStringLiteral("P001"));
+        QCOMPARE(form.Common.RecordCount(), 2);
+        const QList<QVariantList> rows = file.Rows(QStringLiteral(
+            "select PartNo, Make, PartName, StockAmount, SalePrice1, QelSyncState is null, QelSyncStateDesc is null "
+            "from PartsInfo order by rowid"));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].value(0).toString(), QStringLiteral("OLD1"));
+        // Text is cut to the field's width, an empty text stays an empty string, the state never reaches the file.
+        QCOMPARE(rows[1], (QVariantList{"P001", "原厂正品", "", 12.5, 99.0, 1, 1}));
+        QCOMPARE(rows[2].value(0).toString(), QStringLiteral("P001"));
+
+        // Reconnecting closes the grid's data set; opening it again shows an empty grid.
+        ConnectWorkDB(form.Connection, true);
+        QVERIFY(!form.Common.Active());
+        OpenPartsInfoForAppend(form.Common);
+        QCOMPARE(form.Common.RecordCount(), 0);
+    }
+
+    void tableOfAnotherShape()
+    {
+        {
+            TWorkFile file(DataFile());
+            file.Exec(QStringLiteral("create table PartsInfo (Foo TEXT)"));
+            file.Exec(QStringLiteral("insert into PartsInfo values ('kept')"));
+        }
+        TMessageBoxRecorder recorder;
+        TWorkForm form;
+        form.Create(WorkDBCreateTextOnline());
+        ConnectWorkDB(form.Connection, true);
+        try {
+            OpenPartsInfoForAppend(form.Common);
+            QFAIL("the open of a table without the part row's columns must fail");
+        } catch (const EAbort &) {
+            QFAIL("a database error is not a silent abort");
+        } catch (const Exception &e) {
+            QVERIFY(e.Message().contains(QStringLiteral("RowNo")));
+        }
+        QVERIFY(!form.Common.Active());
+        QCOMPARE(recorder.Calls().size(), 0);
+        TWorkFile file(DataFile());
+        QCOMPARE(file.Columns(), QStringList{"Foo TEXT"});
+        QCOMPARE(file.Rows(QStringLiteral("select Foo from PartsInfo")).value(0).value(0).toString(),
+                 QStringLiteral("kept"));
+    }
+};
+
+QTEST_MAIN(TTestWorkDatabase)
+#include "test_work_database.moc"
