@@ -65,6 +65,7 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
 {
     TSimDefaults defaults;
     AddDefaultApiReplies(defaults, files);
+    AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
     return defaults;

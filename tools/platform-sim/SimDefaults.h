@@ -31,6 +31,8 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files);
 
 // The platform's interface replies: login, version check, update files.
 void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
+// The updater's file list: every file served under "updateserver/ToolUpdateFile/".
+void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
 // The platform's web pages shown in the embedded browser.
 void AddDefaultPages(TSimDefaults &defaults);
 // The home page with its sign-in form and popup requests, and the popup's page.
