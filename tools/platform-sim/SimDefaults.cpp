@@ -67,5 +67,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddDefaultApiReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
+    AddUploadReplies(defaults);
     return defaults;
 }
