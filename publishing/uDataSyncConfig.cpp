@@ -26,8 +26,6 @@ bool RateKeyAccepted(const QString &text, QChar key)
 TFrmDataSyncConfig::TFrmDataSyncConfig(QWidget *owner)
     : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmDataSyncConfig>())
 {
-    // The base form named the widget already; this form goes by its own name.
-    setObjectName(QString());
     ui->setupUi(this);
     setFont(BaseFormFont());
     for (QComboBox *combo : {ui->rzCmbPlatPrice, ui->rzCmbCirclePrice}) {

@@ -26,8 +26,6 @@ std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
 TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
     : TFrmBaseForm(owner), Timer1(new QTimer(this)), ui(std::make_unique<Ui::FrmUpLoadProgress>())
 {
-    // The base form named the widget already; this form goes by its own name.
-    setObjectName(QString());
     ui->setupUi(this);
     setFont(BaseFormFont());
     // No close button and no system menu: the dialog ends only through the job's end.
