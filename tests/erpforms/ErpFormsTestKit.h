@@ -1,7 +1,11 @@
 #pragma once
 
+#include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "shell/uPublicFunction.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -60,3 +64,36 @@ inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileK
     }
     return std::make_unique<TFrmSearchTargetDataForSiHui>();
 }
+
+// What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected
+// database failure, and the shared connection of the data module closed again at the end.
+class TErpFormsSession
+{
+  public:
+    // Once per test program: the stand-in driver and the data module whose connection the forms share.
+    static void Prepare(QObject *owner)
+    {
+        UseErpStandIn();
+        DataModule1 = new TDataModule1(owner);
+    }
+
+    TErpFormsSession() { ClearErpStandInFailures(); }
+    ~TErpFormsSession()
+    {
+        DataModule1->fDConnectionCommon->Close();
+        ClearErpStandInFailures();
+    }
+
+    // A fixture database of the product in the program folder, with the shared connection open on it.
+    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
+                                         const QString &databaseName = QStringLiteral("ErpData"))
+    {
+        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
+        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+        return erp;
+    }
+
+    TTestProgramFolder Dir;
+    TMessageBoxRecorder Recorder;
+};

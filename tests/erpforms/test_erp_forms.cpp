@@ -46,41 +46,28 @@ class TTestErpForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> FDir;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    int MessageCount() const { return int(FRecorder->Calls().size()); }
+    std::unique_ptr<TErpFormsSession> FSession;
+    int MessageCount() const { return int(FSession->Recorder.Calls().size()); }
 
     std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
-        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->Path(), options, databaseName);
+        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FSession->Dir.Path(), options, databaseName);
         DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
         DataModule1->fDConnectionCommon->Open();
         return erp;
     }
 
   private slots:
-    void initTestCase()
-    {
-        UseErpStandIn();
-        DataModule1 = new TDataModule1(this);
-    }
+    void initTestCase() { TErpFormsSession::Prepare(this); }
 
     void init()
     {
-        FDir = std::make_unique<TTestProgramFolder>();
-        QVERIFY(FDir->IsValid());
-        FRecorder = std::make_unique<TMessageBoxRecorder>();
-        ClearErpStandInFailures();
+        FSession = std::make_unique<TErpFormsSession>();
+        QVERIFY(FSession->Dir.IsValid());
     }
 
-    void cleanup()
-    {
-        DataModule1->fDConnectionCommon->Close();
-        ClearErpStandInFailures();
-        FRecorder.reset();
-        FDir.reset();
-    }
+    void cleanup() { FSession.reset(); }
 
     void schemaExtension_data()
     {
@@ -97,7 +84,7 @@ class TTestErpForms : public QObject
         QFETCH(TErpProfileKind, kind);
         QFETCH(QString, table);
         {
-            auto erp = Connect(kind, {.WithSyncState = false});
+            auto erp = FSession->Connect(kind, {.WithSyncState = false});
             QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
             auto form = NewErpSearchForm(kind);
             form->show();
@@ -113,7 +100,7 @@ class TTestErpForms : public QObject
         }
         {
             // A table that has the column already keeps every state.
-            auto erp = Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
+            auto erp = FSession->Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
             erp->SetSyncState(QStringLiteral("P002"), 2);
             auto form = NewErpSearchForm(kind);
             form->show();
@@ -143,7 +130,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(TErpProfileKind, kind);
         QFETCH(QStringList, companies);
-        auto erp = Connect(kind);
+        auto erp = FSession->Connect(kind);
         auto form = NewErpSearchForm(kind);
         form->show();
         if (kind == TErpProfileKind::BossedOther) {
@@ -167,7 +154,7 @@ class TTestErpForms : public QObject
     {
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
-        auto erp = Connect(TErpProfileKind::BossedWD);
+        auto erp = FSession->Connect(TErpProfileKind::BossedWD);
         TFrmSearchTargetDataForBossedOther form; // both Bossed forms share the section
         form.show();
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
@@ -178,7 +165,7 @@ class TTestErpForms : public QObject
 
     void withoutCompaniesOnlyAllWarehouses()
     {
-        auto erp = Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
         TFrmSearchTargetDataForWexel form;
         form.show();
         QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
@@ -187,7 +174,7 @@ class TTestErpForms : public QObject
 
     void makerCompanyChangeReloadsWarehouses()
     {
-        auto erp = Connect(TErpProfileKind::Wexel);
+        auto erp = FSession->Connect(TErpProfileKind::Wexel);
         TFrmSearchTargetDataForWexel form;
         form.show();
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
@@ -217,7 +204,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(TErpProfileKind, kind);
         QFETCH(QString, fragment);
-        auto erp = Connect(kind);
+        auto erp = FSession->Connect(kind);
         SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
         auto form = NewErpSearchForm(kind);
         form->show();
@@ -230,7 +217,7 @@ class TTestErpForms : public QObject
 
     void closingDropsTheSharedConnection()
     {
-        auto erp = Connect(TErpProfileKind::SiHui);
+        auto erp = FSession->Connect(TErpProfileKind::SiHui);
         TFrmSearchTargetDataForSiHui form;
         form.show();
         QVERIFY(DataModule1->fDConnectionCommon->Connected());
@@ -241,7 +228,7 @@ class TTestErpForms : public QObject
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
     void windowsAuthenticationSavesVerifyTypeOnly()
     {
-        TErpFixture erp(TErpProduct::Bossed, FDir->Path());
+        TErpFixture erp(TErpProduct::Bossed, FSession->Dir.Path());
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
@@ -265,7 +252,7 @@ class TTestErpForms : public QObject
 
     void successfulTestSavesNothing()
     {
-        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
         TFrmVerifyLocalDBConnect form;
         form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         form.show();
@@ -291,12 +278,12 @@ class TTestErpForms : public QObject
         QVERIFY(!DataModule1->fDConnectionCommon->Connected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(FDir->FilePath(QStringLiteral("Config.ini"))));
+        QVERIFY(!QFile::exists(FSession->Dir.FilePath(QStringLiteral("Config.ini"))));
     }
 
     void sqlServerLoginSavesTrimmedCredentials()
     {
-        TErpFixture erp(TErpProduct::SiHui, FDir->Path());
+        TErpFixture erp(TErpProduct::SiHui, FSession->Dir.Path());
         TFrmVerifyLocalDBConnect form;
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
@@ -365,7 +352,7 @@ class TTestErpForms : public QObject
 
     void chooserConnectsThenShowsTheSearchForm()
     {
-        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
         TFrmSelectSoft chooser;
         chooser.show();
         bool searchFormSeen = false;

@@ -64,21 +64,15 @@ void Search(QWidget *form)
 }
 } // namespace
 
+// The search reads the publication state, so every fixture here already carries the column.
+const TErpFixtureOptions WithState{.WithSyncState = true};
+
 class TTestErpSearch : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> FDir;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TErpFormsSession> FSession;
 
-    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind)
-    {
-        auto erp =
-            std::make_unique<TErpFixture>(ErpProductOf(kind), FDir->Path(), TErpFixtureOptions{.WithSyncState = true});
-        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
-        return erp;
-    }
 
     // A shown form whose state filter reads "全部".
     std::unique_ptr<TFrmSearchTargetDataForErp> ShownForm(TErpProfileKind kind)
@@ -90,27 +84,15 @@ class TTestErpSearch : public QObject
     }
 
   private slots:
-    void initTestCase()
-    {
-        UseErpStandIn();
-        DataModule1 = new TDataModule1(this);
-    }
+    void initTestCase() { TErpFormsSession::Prepare(this); }
 
     void init()
     {
-        FDir = std::make_unique<TTestProgramFolder>();
-        QVERIFY(FDir->IsValid());
-        FRecorder = std::make_unique<TMessageBoxRecorder>();
-        ClearErpStandInFailures();
+        FSession = std::make_unique<TErpFormsSession>();
+        QVERIFY(FSession->Dir.IsValid());
     }
 
-    void cleanup()
-    {
-        DataModule1->fDConnectionCommon->Close();
-        ClearErpStandInFailures();
-        FRecorder.reset();
-        FDir.reset();
-    }
+    void cleanup() { FSession.reset(); }
 
     void pageReport_data()
     {
@@ -174,14 +156,14 @@ class TTestErpSearch : public QObject
         QFETCH(QString, firstPartNo);
         QFETCH(int, rows);
         QFETCH(QString, paging);
-        auto erp = Connect(kind);
+        auto erp = FSession->Connect(kind, WithState);
         erp->AddParts(117);
         auto form = ShownForm(kind);
         Edit(form.get(), "rzEditPageIndex")->setText(page);
         Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
         Search(form.get());
 
-        QCOMPARE(FRecorder->Calls().size(), 0);
+        QCOMPARE(FSession->Recorder.Calls().size(), 0);
         QVERIFY(!Edit(form.get(), "rzEditPageIndex")->text().trimmed().isEmpty());
         QVERIFY(!Edit(form.get(), "rzEditPerPageRowCount")->text().trimmed().isEmpty());
         const QStringList partNos = GridPartNos(form.get());
@@ -202,7 +184,7 @@ class TTestErpSearch : public QObject
 
     void pagingButtonsSearchAgain()
     {
-        auto erp = Connect(TErpProfileKind::Wexel);
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
@@ -251,13 +233,13 @@ class TTestErpSearch : public QObject
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QStringList, partNos);
-        auto erp = Connect(kind);
+        auto erp = FSession->Connect(kind, WithState);
         if (kind == TErpProfileKind::Wexel)
             erp->Exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
         auto form = ShownForm(kind);
         Edit(form.get(), edit.toLatin1().constData())->setText(text);
         Search(form.get());
-        QCOMPARE(FRecorder->Calls().size(), 0);
+        QCOMPARE(FSession->Recorder.Calls().size(), 0);
         if (kind == TErpProfileKind::BossedOther && partNos.size() == 3)
             partNos.insert(1, QStringLiteral("P001")); // one row per company price row
         QCOMPARE(GridPartNos(form.get()), partNos);
@@ -265,7 +247,7 @@ class TTestErpSearch : public QObject
 
     void combinedFilters()
     {
-        auto erp = Connect(TErpProfileKind::Wexel);
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Edit(form.get(), "rzEditPartName")->setText(QStringLiteral("塞"));
         Edit(form.get(), "rzEditBrand")->setText(QStringLiteral("博世"));
@@ -291,7 +273,7 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, value);
         QFETCH(QStringList, partNos);
-        auto erp = Connect(TErpProfileKind::SiHui);
+        auto erp = FSession->Connect(TErpProfileKind::SiHui, WithState);
         erp->AddParts(1);
         erp->SetSyncState(QStringLiteral("P001"), 1);
         erp->SetSyncState(QStringLiteral("P002"), 2);
@@ -348,13 +330,13 @@ class TTestErpSearch : public QObject
         QFETCH(QString, stockNo);
         QFETCH(QString, compNo);
         QFETCH(QStringList, rows);
-        auto erp = Connect(kind);
+        auto erp = FSession->Connect(kind, WithState);
         auto form = ShownForm(kind);
         if (!compNo.isEmpty())
             SelectValue(form.get(), "rzCmbPriceFrom", compNo); // the maker's ERP reloads its warehouses here
         SelectValue(form.get(), "rzCmbStockFrom", stockNo);
         Search(form.get());
-        QCOMPARE(FRecorder->Calls().size(), 0);
+        QCOMPARE(FSession->Recorder.Calls().size(), 0);
         QStringList shown;
         for (const TGridRecord &row : Grid(form.get())->Rows())
             shown << QStringList{row.value(QStringLiteral("PartNo")).toString(),
@@ -371,7 +353,7 @@ class TTestErpSearch : public QObject
 
     void mappedColumns()
     {
-        auto erp = Connect(TErpProfileKind::BossedWD);
+        auto erp = FSession->Connect(TErpProfileKind::BossedWD, WithState);
         erp->Exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
         auto form = ShownForm(TErpProfileKind::BossedWD);
         form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
@@ -410,7 +392,7 @@ class TTestErpSearch : public QObject
         QFETCH(QString, perPage);
         QFETCH(QString, text);
         QFETCH(unsigned, flags);
-        auto erp = Connect(TErpProfileKind::Wexel);
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
         const QString before = PagingState(form.get());
@@ -418,11 +400,11 @@ class TTestErpSearch : public QObject
         Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
         ClearErpStandInStatements();
         Search(form.get());
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Text, text);
-        QCOMPARE(FRecorder->Calls().first().Flags, flags);
+        QCOMPARE(FSession->Recorder.Calls().size(), 1);
+        QCOMPARE(FSession->Recorder.Calls().first().Text, text);
+        QCOMPARE(FSession->Recorder.Calls().first().Flags, flags);
         if ((flags & 0xF0) == MB_ICONWARNING)
-            QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
+            QCOMPARE(FSession->Recorder.Calls().first().Caption, QStringLiteral("警告"));
         QCOMPARE(ErpStandInStatements(), QStringList());
         QCOMPARE(GridPartNos(form.get()).size(), 3);
         QCOMPARE(PagingState(form.get()), before);
@@ -440,7 +422,7 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, fragment);
         QFETCH(int, rowsShown);
-        auto erp = Connect(TErpProfileKind::Wexel);
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("3"));
@@ -449,9 +431,9 @@ class TTestErpSearch : public QObject
         SetErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
         Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("1"));
         Search(form.get());
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QVERIFY(FRecorder->Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FSession->Recorder.Calls().size(), 1);
+        QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
         QCOMPARE(GridPartNos(form.get()).size(), rowsShown);
         QCOMPARE(PagingState(form.get()), before);
         QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：120"));
