@@ -1,0 +1,214 @@
+#include "publishing/uBaseSearchExcelData.h"
+
+#include "ui_FrmBaseSearchExcelData.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/ExcelPartSheet.h"
+#include "publishing/FormFonts.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/WorkDatabase.h"
+#include "publishing/uBaseSearchTargetData.h"
+
+#include <QLocale>
+#include <QScopeGuard>
+
+QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
+
+TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
+    : QDialog(owner), fDConnectionExcel(new TFDConnection(this)), FDQueryTemp(new TFDQuery(this, fDConnectionExcel)),
+      FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
+{
+    ui->setupUi(this);
+    setFont(SongTiFont(15));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+    dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;
+    dlgSaveDownLoadExcel.Title = QStringLiteral("选择文件保存位置");
+    dlgSaveDownLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
+    dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
+    dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    const QString point = QLocale::system().decimalPoint();
+    XLSReadWriteII5.DecimalSeparator = point.isEmpty() ? QChar(u'.') : point.at(0);
+
+    // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
+    DefinePartRowFields(*FDQueryCommon);
+    for (TFDField *field : {&FDQueryCommon->FieldByName(QStringLiteral("StockAmount")),
+                            &FDQueryCommon->FieldByName(QStringLiteral("SalePrice1"))})
+        field->Required = false;
+    ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
+
+    const auto bindAction = [this](QToolButton *button, QAction *action, void (TFrmBaseSearchExcelData::*handler)()) {
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindAction(ui->rzBitBtnDownLoadExcelTemplate, ui->actDownLoadExcelTemplate,
+               &TFrmBaseSearchExcelData::actDownLoadExcelTemplateExecute);
+    bindAction(ui->rzBitBtnUpLoadExcel, ui->actUpLoadExcel, &TFrmBaseSearchExcelData::actUpLoadExcelExecute);
+    bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmBaseSearchExcelData::actClearSearchExecute);
+    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchExcelData::actBatchSyncExecute);
+
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
+        if (!FSelectAllSuspended)
+            RunHandler([this] { rzCheckBoxSelectAllClick(); });
+    });
+    connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
+            [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
+
+    // A work database that cannot be opened is reported; the form opens all the same and the next load
+    // connects again.
+    RunHandler([this] { FormCreate(); });
+}
+
+TFrmBaseSearchExcelData::~TFrmBaseSearchExcelData()
+{
+    delete ui;
+    if (FrmBaseSearchExcelData == this)
+        FrmBaseSearchExcelData = nullptr;
+}
+
+void TFrmBaseSearchExcelData::FormCreate()
+{
+    ConnectWorkDB(*fDConnectionExcel, false);
+    CheckPartsInfoTable(*fDConnectionExcel, *FDQueryTemp, WorkDBCreateTextExcel());
+}
+
+void TFrmBaseSearchExcelData::SetSelectTip(int count)
+{
+    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
+}
+
+void TFrmBaseSearchExcelData::ShowDataSetRows()
+{
+    if (FDQueryCommon->Active())
+        ui->DBGrdEhSearchPart->SetRows(DataSetRecords(*FDQueryCommon));
+    else
+        ui->DBGrdEhSearchPart->Clear();
+}
+
+void TFrmBaseSearchExcelData::actDownLoadExcelTemplateExecute()
+{
+    if (!dlgSaveDownLoadExcel.Execute(this) || dlgSaveDownLoadExcel.FileName.isEmpty())
+        return;
+    const QString source = ExcelTemplateFileName();
+    const QString target = ExcelTemplateTarget(dlgSaveDownLoadExcel.FileName);
+    QString err;
+    if (!CopyExcelTemplate(source, target, err)) {
+        MessageBox(this, err, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    MessageBox(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+}
+
+void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
+{
+    // The grid is emptied first, so a cancelled dialog leaves it empty.
+    ConnectWorkDB(*fDConnectionExcel, true);
+    ui->DBGrdEhSearchPart->Clear();
+    OpenPartsInfoForAppend(*FDQueryCommon, this);
+    ShowDataSetRows();
+    if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
+        return;
+    XLSReadWriteII5.FileName = dlgOpenUpLoadExcel.FileName;
+    XLSReadWriteII5.Read();
+    LoadExcelData();
+}
+
+void TFrmBaseSearchExcelData::LoadExcelData()
+{
+    int rowNo = FDQueryCommon->Active() ? FDQueryCommon->RecordCount() : 0;
+    // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
+    const auto showRows = qScopeGuard([this] {
+        if (FDQueryCommon->State() == TFDQuery::dsInsert)
+            FDQueryCommon->Cancel();
+        ShowDataSetRows();
+    });
+
+    const TXlsSheet &sheet = XLSReadWriteII5.Sheet(0);
+    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
+    for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
+        ++rowNo;
+        FDQueryCommon->Append();
+        FDQueryCommon->FieldByName(QStringLiteral("RowNo")).SetValue(rowNo);
+        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+            TFDField &field = FDQueryCommon->FieldByName(title.FieldName);
+            const auto column = columns.constFind(title.FieldName);
+            if (column == columns.constEnd())
+                field.SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
+            else if (title.Number)
+                field.SetValue(ExcelNumberValue(sheet.AsString(row, *column)));
+            else
+                field.SetAsString(sheet.AsString(row, *column));
+        }
+        FDQueryCommon->FieldByName(QStringLiteral("QelSyncState")).SetValue(0);
+        FDQueryCommon->FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
+        FDQueryCommon->Post();
+    }
+}
+
+void TFrmBaseSearchExcelData::actClearSearchExecute()
+{
+    FDQueryCommon->Close();
+    ui->DBGrdEhSearchPart->Clear();
+}
+
+void TFrmBaseSearchExcelData::actBatchSyncExecute()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (grid->SelectedCount() == 0) {
+        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    // Rows of a sheet may lack the part code, which the platform needs: the first such row is shown.
+    for (const int row : grid->SelectedRows()) {
+        if (!grid->FieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
+            continue;
+        grid->View()->setCurrentIndex(grid->View()->model()->index(row, TDBGridEh::ViewColumn(0)));
+        const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
+        const QString text = partName.isEmpty() ? QStringLiteral("配件编码不能为空！")
+                                                : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
+        MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    // TODO(upload): the batch upload of the selected rows with the state written back to the grid only
+    // arrives with the shared upload routines.
+}
+
+void TFrmBaseSearchExcelData::DBGrdEhSearchPartSelectionChanged()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    const int selected = grid->SelectedCount();
+    FSelectAllSuspended = true;
+    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
+    FSelectAllSuspended = false;
+    SetSelectTip(selected);
+}
+
+void TFrmBaseSearchExcelData::rzCheckBoxSelectAllClick()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (ui->rzCheckBoxSelectAll->isChecked())
+        grid->SelectAll();
+    else
+        grid->ClearSelection();
+    SetSelectTip(grid->SelectedCount());
+}
+
+void TFrmBaseSearchExcelData::FormCloseQuery()
+{
+    TFDConnection *connection = FDQueryCommon->Connection();
+    if (connection && connection->Connected())
+        connection->Close();
+    if (FDQueryCommon->Active())
+        FDQueryCommon->Close();
+}
+
+void TFrmBaseSearchExcelData::done(int result)
+{
+    RunHandler([this] { FormCloseQuery(); });
+    QDialog::done(result);
+}
