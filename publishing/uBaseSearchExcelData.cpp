@@ -141,8 +141,8 @@ void TFrmBaseSearchExcelData::LoadExcelData()
                 field.SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
             else if (title.Number)
                 field.SetValue(ExcelNumberValue(sheet.AsString(row, *column)));
-            else
-                field.SetAsString(sheet.AsString(row, *column));
+            else // an empty cell is stored as an empty text, never as NULL
+                field.SetAsString(sheet.AsString(row, *column) + QStringLiteral(""));
         }
         FDQueryCommon->FieldByName(QStringLiteral("QelSyncState")).SetValue(0);
         FDQueryCommon->FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
