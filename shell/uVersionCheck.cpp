@@ -5,7 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/winapi/Shell.h"
 #include "shell/GlobalCefApp.h"
-#include "shell/ReplyEnvelope.h"
+#include "shell/PublishedVersionCheck.h"
 #include "shell/VersionRoutines.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -20,63 +20,10 @@ namespace
 {
 
 const QString Caption = QStringLiteral("提示");
-const QString CheckFailed = QStringLiteral("检测更新失败！");
 
-// The hourglass of one check; it goes back to the default before any message and at the end.
-class TWaitCursor
+QString VersionCheckUrl(const QString &updateType)
 {
-  public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { Restore(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-    void Restore()
-    {
-        if (FActive) {
-            FActive = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-  private:
-    bool FActive = true;
-};
-
-// One check for both programs: they differ only in what is asked for and which local file is compared.
-bool CheckPublishedVersion(const QString &updateType, const QString &localFile)
-{
-    TWaitCursor wait;
-    const auto fail = [&wait](const QString &text) {
-        wait.Restore();
-        MessageBox(QApplication::activeWindow(), text, Caption, MB_OK | MB_ICONWARNING);
-        return false;
-    };
-
-    QByteArray response;
-    QString err;
-    if (!PostRequest(PlatformBaseUrl() + QStringLiteral("/baselist/checkQelShareUpdateVersion?updatetype=") +
-                         updateType,
-                     response, err))
-        return fail(CheckFailed + QStringLiteral("\n\r"));
-
-    const QJsonDocument document = QJsonDocument::fromJson(response);
-    const QJsonObject reply = document.object();
-    if (!document.isObject() || !reply.contains(QStringLiteral("success")))
-        return fail(CheckFailed);
-    if (!IsEnvelopeSuccessText(reply))
-        return fail(EnvelopeMessageOr(reply, CheckFailed));
-    const QJsonValue data = reply.value(QStringLiteral("data"));
-    if (!data.isObject() || !data.toObject().contains(QStringLiteral("result")))
-        return fail(CheckFailed);
-    if (JsonValueText(data[QStringLiteral("result")]) != QStringLiteral("1"))
-        return false;
-    const QString published = JsonValueText(data[QStringLiteral("version")]);
-    if (published.isEmpty())
-        return fail(QStringLiteral("无法获取服务器版本状态，本次不能更新！"));
-    const QString local = GetExeFileVersion(localFile);
-    if (local.isEmpty())
-        return fail(QStringLiteral("无法获取本地程序版本号，本次不能更新！"));
-    return CompareVersion(published, local) == 1;
+    return PlatformBaseUrl() + QStringLiteral("/baselist/checkQelShareUpdateVersion?updatetype=") + updateType;
 }
 
 QString UpdaterExe()
@@ -88,12 +35,12 @@ QString UpdaterExe()
 
 bool CheckUpdaterVersion()
 {
-    return CheckPublishedVersion(QStringLiteral("updateToolVersion"), UpdaterExe());
+    return CheckPublishedVersion(VersionCheckUrl(QStringLiteral("updateToolVersion")), UpdaterExe());
 }
 
 bool CheckToolVersion()
 {
-    return CheckPublishedVersion(QStringLiteral("toolVersion"),
+    return CheckPublishedVersion(VersionCheckUrl(QStringLiteral("toolVersion")),
                                  ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")));
 }
 

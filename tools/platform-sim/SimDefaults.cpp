@@ -65,7 +65,9 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
 {
     TSimDefaults defaults;
     AddDefaultApiReplies(defaults, files);
+    AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
+    AddUploadReplies(defaults);
     return defaults;
 }

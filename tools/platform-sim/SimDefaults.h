@@ -31,10 +31,14 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files);
 
 // The platform's interface replies: login, version check, update files.
 void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
+// The updater's file list: every file served under "updateserver/ToolUpdateFile/".
+void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
 // The platform's web pages shown in the embedded browser.
 void AddDefaultPages(TSimDefaults &defaults);
 // The home page with its sign-in form and popup requests, and the popup's page.
 void AddHomePages(TSimDefaults &defaults);
+// The batch upload of parts and its job polling.
+void AddUploadReplies(TSimDefaults &defaults);
 
 // Helpers for replies.
 TSimReply JsonReply(const QByteArray &json, int status = 200);

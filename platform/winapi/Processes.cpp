@@ -1,0 +1,83 @@
+#include "platform/winapi/Processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::atomic<qint64> OnlyChildrenOf{0};
+
+// The fields of /proc/<pid>/stat after the name in parentheses (which may itself hold blanks or ")").
+qint64 ParentPid(const QString &procDir)
+{
+    QFile stat(procDir + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+QString ShortName(const QString &procDir)
+{
+    QFile comm(procDir + QStringLiteral("/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+}
+
+} // namespace
+
+QList<TProcessEntry> ProcessList()
+{
+    QList<TProcessEntry> list;
+    const qint64 parent = OnlyChildrenOf;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QString dir = QStringLiteral("/proc/") + entry;
+        if (parent != 0 && ParentPid(dir) != parent)
+            continue;
+        TProcessEntry process;
+        process.Pid = pid;
+        // The link names the running executable; a file replaced since then shows " (deleted)" after it.
+        QString path = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+        if (path.endsWith(QStringLiteral(" (deleted)")))
+            path.chop(10);
+        process.ExePath = path;
+        // Processes of other users hide their link; their short name (at most 15 bytes) stands in.
+        process.ExeName = path.isEmpty() ? ShortName(dir) : QFileInfo(path).fileName();
+        if (process.ExeName.isEmpty())
+            continue;
+        list.append(process);
+    }
+    return list;
+}
+
+bool TerminateProcessById(qint64 pid)
+{
+    if (pid <= 0 || pid == qint64(::getpid()))
+        return false;
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+bool EnableDebugPrivilege()
+{
+    return true;
+}
+
+void RestrictProcessListToChildrenOf(qint64 parentPid)
+{
+    OnlyChildrenOf = parentPid;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The running processes, read from /proc: those this user may see.
+struct TProcessEntry {
+    qint64 Pid = 0;
+    QString ExeName; // the executable's file name without folder ("VantrelTool")
+    QString ExePath; // the executable's full path as reported; empty when it cannot be read
+};
+
+QList<TProcessEntry> ProcessList();
+
+// Ends the process at once (SIGKILL); false when it cannot be signalled.
+bool TerminateProcessById(qint64 pid);
+
+// The process-wide debug privilege of Windows has no counterpart here: it always succeeds.
+bool EnableDebugPrivilege();
+
+// Limits ProcessList to the direct children of parentPid (tests, so they never touch processes of others);
+// 0 lifts the limit.
+void RestrictProcessListToChildrenOf(qint64 parentPid);

@@ -1,0 +1,389 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/winapi/Processes.h"
+#include "shell/uPublicFunction.h"
+#include "tools/platform-sim/SimDefaults.h"
+#include "updater/UpdateThread.h"
+#include "updater/uVantrelToolUpdate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace
+{
+
+const QString Caption = QStringLiteral("提示");
+const QString VersionPath = QStringLiteral("baselist/checkQelShareUpdateVersion");
+const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
+const QString RestartQuestion = QStringLiteral("更新成功，是否重新打开岫岚云工具？");
+
+bool WriteFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Published(const char *version)
+{
+    return QByteArray(R"({"success":true,"msg":"","data":{"result":"1","version":")") + version + "\"}}";
+}
+
+QByteArray ListOf(const QList<QList<QString>> &entries)
+{
+    QByteArray json = R"({"success":true,"msg":"","data":[)";
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        json += (i ? "," : "") + QStringLiteral(R"({"filetype":"%1","filename":"%2","md5":"m","filesize":"1"})")
+                                     .arg(entries[i][0], entries[i][1])
+                                     .toUtf8();
+    return json + "]}";
+}
+
+TSimReply FileReply(const QByteArray &content, int status = 200)
+{
+    TSimReply reply;
+    reply.Status = status;
+    reply.Body = content;
+    reply.ContentType = "application/octet-stream";
+    return reply;
+}
+
+// A program folder of its own, a simulator and recorded message boxes for one test.
+struct TUpdaterFixture {
+    QTemporaryDir Folder;
+    TSimSession Sim;
+    TMessageBoxRecorder Boxes{IDNO};
+    TShortHttpTimeouts Timeouts;
+
+    TUpdaterFixture() { OverrideProgramFolder(Folder.path()); }
+    ~TUpdaterFixture() { OverrideProgramFolder(QString()); }
+    QString Path(const QString &name) const { return Folder.filePath(name); }
+    // The local main program, carrying its version the way the built programs do.
+    void WriteLocalTool(const QByteArray &version)
+    {
+        WriteFile(Path(QStringLiteral("VantrelTool")), "prefix VantrelFileVersion=" + version + " rest");
+    }
+};
+
+// Counts the WM_UPDATEFILEDONE messages the window receives.
+class TDoneCounter : public QObject
+{
+  public:
+    int Count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (int(e->type()) == WM_UPDATEFILEDONE)
+            ++Count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void versionCheck_data();
+    void versionCheck();
+    void fileListReplies_data();
+    void fileListReplies();
+    void simulatorListsItsUpdateFiles();
+    void fullUpdate_data();
+    void fullUpdate();
+    void unsafeOrFailedEntries_data();
+    void unsafeOrFailedEntries();
+    void killTaskEndsOnlyTheMainProgram();
+    void arguments_data();
+    void arguments();
+};
+
+void TestUpdater::initTestCase()
+{
+    // The process stop must never reach processes this test did not start.
+    RestrictProcessListToChildrenOf(QCoreApplication::applicationPid());
+}
+
+void TestUpdater::versionCheck_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("localVersion"); // empty: no local main program
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<QString>("message");
+
+    const QString failed = QStringLiteral("检测更新失败！");
+    QTest::newRow("request fails") << 500 << QByteArray("x") << QByteArray("1.0.0.1") << false << failed + "\n\r";
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>") << QByteArray("1.0.0.1") << false << failed;
+    QTest::newRow("success false with msg") << 200 << QByteArray(R"({"success":false,"msg":"维护中"})")
+                                            << QByteArray("1.0.0.1") << false << QStringLiteral("维护中");
+    QTest::newRow("no result") << 200 << QByteArray(R"({"success":true,"data":{}})") << QByteArray("1.0.0.1") << false
+                               << failed;
+    QTest::newRow("nothing published")
+        << 200 << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})") << QByteArray("1.0.0.1")
+        << false << QStringLiteral("当前版本已是最新版，无须更新！");
+    QTest::newRow("no version") << 200 << QByteArray(R"({"success":"true","data":{"result":1}})")
+                                << QByteArray("1.0.0.1") << false << QStringLiteral("无法获取服务器版本状态，本次不能更新！");
+    QTest::newRow("no local program") << 200 << Published("1.0.0.2") << QByteArray() << false
+                                      << QStringLiteral("无法获取本地程序版本号，本次不能更新！");
+    QTest::newRow("equal") << 200 << Published("1.0.0.1") << QByteArray("1.0.0.1") << false << QString();
+    QTest::newRow("newer") << 200 << Published("1.0.0.10") << QByteArray("1.0.0.9") << true << QString();
+}
+
+void TestUpdater::versionCheck()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, localVersion);
+    QFETCH(bool, newer);
+    QFETCH(QString, message);
+
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    if (!localVersion.isEmpty())
+        fx.WriteLocalTool(localVersion);
+    fx.Sim->SetReply(VersionPath, JsonReply(body, status));
+    TFrmVantrelToolUpdate form;
+    QCOMPARE(form.CheckToolVersion(), newer);
+    QVERIFY(!QApplication::overrideCursor());
+
+    const QList<TSimRequest> requests = fx.Sim->Requests(VersionPath);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].Query, QStringLiteral("updatetype=toolVersion"));
+    QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
+        QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    }
+}
+
+void TestUpdater::fileListReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("message");
+
+    const QString failed = QStringLiteral("获取更新文件失败！");
+    QTest::newRow("not JSON") << QByteArray("oops") << QStringList() << failed;
+    QTest::newRow("no success") << QByteArray(R"({"data":[]})") << QStringList() << failed;
+    QTest::newRow("success false with msg")
+        << QByteArray(R"({"success":false,"msg":"无权限"})") << QStringList() << QStringLiteral("无权限");
+    QTest::newRow("success false, msg empty") << QByteArray(R"({"success":false,"msg":""})") << QStringList() << failed;
+    QTest::newRow("no data") << QByteArray(R"({"success":true})") << QStringList()
+                             << QStringLiteral("没有可更新的文件，无须更新！");
+    QTest::newRow("only the updater") << ListOf({{"文件", "VantrelToolUpdate"}}) << QStringList() << QString();
+    QTest::newRow("updater inside a folder is kept")
+        << ListOf({{"文件", "VantrelToolUpdate"}, {"文件", "old/VantrelToolUpdate"}, {"文件夹", "old"}})
+        << QStringList{"old/VantrelToolUpdate", "old"} << QString();
+    QTest::newRow("success as text") << QByteArray(R"({"success":"true","data":[{"filename":"a.dll"}]})")
+                                     << QStringList{"a.dll"} << QString();
+}
+
+void TestUpdater::fileListReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
+
+    const TUpdateFilesReply reply = ReadUpdateFilesReply(body);
+    QStringList got;
+    for (const TFileRecord &record : reply.Files)
+        got << record.FileName;
+    QCOMPARE(got, names);
+    QCOMPARE(reply.Message, message);
+}
+
+void TestUpdater::simulatorListsItsUpdateFiles()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
+    fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
+    TFrmVantrelToolUpdate form;
+    const TFileRecordArr files = form.GetUpdateFiles();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files[0].FileType, QStringLiteral("文件"));
+    QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
+    QCOMPARE(files[0].MD5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    QCOMPARE(files[0].FileSize, QStringLiteral("3"));
+    QCOMPARE(fx.Sim->Requests(ListPath)[0].Query, QStringLiteral("updatepath=ToolUpdateFile"));
+    QVERIFY(fx.Boxes.Calls().isEmpty());
+}
+
+void TestUpdater::fullUpdate_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no restart") << int(IDNO);
+    QTest::newRow("restart") << int(IDYES);
+}
+
+void TestUpdater::fullUpdate()
+{
+    QFETCH(int, answer);
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.Boxes.SetAnswer(answer);
+    fx.WriteLocalTool("1.0.0.1");
+    WriteFile(fx.Path(QStringLiteral("VantrelToolUpdate")), "running updater");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "VantrelTool"},
+                                                 {"文件夹", "plugins/empty"},
+                                                 {"文件", "VantrelToolUpdate"},
+                                                 {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt"}})));
+    // The new main program only leaves a mark that it was started.
+    fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"),
+                     FileReply("中文内容"));
+
+    TFrmVantrelToolUpdate form;
+    TDoneCounter done;
+    form.installEventFilter(&done);
+    form.actCheckUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("3"));
+    QCOMPARE(list->topLevelItem(2)->text(5), QStringLiteral("待更新"));
+
+    form.actRunUpdateExecute();
+    QTRY_VERIFY2_WITH_TIMEOUT(fx.Boxes.Texts().contains(RestartQuestion),
+                              qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+    QCOMPARE(done.Count, 3);
+    QCOMPARE(UpdatedCount, 3);
+    QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
+    QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
+
+    QVERIFY(QFileInfo(fx.Path(QStringLiteral("VantrelTool"))).isExecutable());
+    QVERIFY(QFileInfo(fx.Path(QStringLiteral("plugins/empty"))).isDir());
+    QCOMPARE(ReadFile(fx.Path(QStringLiteral("子目录/a b.txt"))), QByteArray("中文内容"));
+    QCOMPARE(ReadFile(fx.Path(QStringLiteral("VantrelToolUpdate"))), QByteArray("running updater"));
+    const QList<TSimRequest> gets = fx.Sim->Requests();
+    QVERIFY(std::none_of(gets.cbegin(), gets.cend(), [](const TSimRequest &r) {
+        return r.Path == QStringLiteral("updateserver/ToolUpdateFile/VantrelToolUpdate");
+    }));
+    if (answer == IDYES)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
+    else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(fx.Path(QStringLiteral("started"))));
+    }
+}
+
+void TestUpdater::unsafeOrFailedEntries_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("guarded"); // a file, relative to the program folder, that must stay as it was
+
+    QTest::newRow("parent folder") << QStringLiteral("../outside.txt") << QStringLiteral("文件")
+                                   << QStringLiteral("../outside.txt");
+    QTest::newRow("encoded parent folder") << QStringLiteral("sub/%2E%2E/%2E%2E/outside.txt") << QStringLiteral("文件")
+                                           << QStringLiteral("../outside.txt");
+    QTest::newRow("folder outside") << QStringLiteral("..%5Cnewdir") << QStringLiteral("文件夹")
+                                    << QStringLiteral("../newdir");
+    QTest::newRow("failed download") << QStringLiteral("data.bin") << QStringLiteral("文件")
+                                     << QStringLiteral("data.bin");
+}
+
+void TestUpdater::unsafeOrFailedEntries()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, fileType);
+    QFETCH(QString, guarded);
+
+    QTemporaryDir outer;
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    // The program folder sits one level down, so "../" points at a folder of the test's own.
+    const QString folder = outer.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    OverrideProgramFolder(folder);
+    const QString guardedPath = QDir::cleanPath(folder + u'/' + guarded);
+    const bool hadFile = guarded == QStringLiteral("data.bin");
+    if (hadFile)
+        WriteFile(guardedPath, "old contents");
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8()),
+                     FileReply("server contents", hadFile ? 500 : 200));
+
+    TUpdateThread thread;
+    thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.FFileType = fileType;
+    thread.FDownToPath = folder;
+    QVERIFY(!thread.DownloadFile(fileName));
+    if (hadFile)
+        QCOMPARE(ReadFile(guardedPath), QByteArray("old contents"));
+    else
+        QVERIFY(!QFileInfo::exists(guardedPath));
+}
+
+void TestUpdater::killTaskEndsOnlyTheMainProgram()
+{
+    QTemporaryDir folder;
+    const QString sleep = QStringLiteral("/bin/sleep");
+    const QStringList names{QStringLiteral("VantrelTool"), QStringLiteral("lower/vantreltool"),
+                            QStringLiteral("VantrelToolX"), QStringLiteral("VantrelToolUpdate")};
+    QList<QProcess *> processes;
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(QFile::copy(sleep, path));
+        auto *process = new QProcess(this);
+        process->start(path, {QStringLiteral("60")});
+        QVERIFY(process->waitForStarted());
+        processes << process;
+    }
+    QTest::qWait(100);
+
+    QVERIFY(KillTask(QStringLiteral("VantrelTool")));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(processes[i]->waitForFinished(5000));
+        QCOMPARE(processes[i]->exitStatus(), QProcess::CrashExit);
+    }
+    for (int i = 2; i < processes.size(); ++i)
+        QCOMPARE(processes[i]->state(), QProcess::Running);
+    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram")));
+    for (QProcess *process : processes) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
+void TestUpdater::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("update");
+    QTest::newRow("none") << QStringList{"VantrelToolUpdate"} << false;
+    QTest::newRow("update") << QStringList{"VantrelToolUpdate", "update"} << true;
+    QTest::newRow("any case, more ignored") << QStringList{"VantrelToolUpdate", "UpDaTe", "x"} << true;
+    QTest::newRow("update second") << QStringList{"VantrelToolUpdate", "x", "update"} << false;
+    QTest::newRow("longer word") << QStringList{"VantrelToolUpdate", "updates"} << false;
+}
+
+void TestUpdater::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, update);
+    QCOMPARE(IsUpdateArgument(arguments), update);
+    // The base address keeps exactly one final "/".
+    QCOMPARE(FormatUrl(QStringLiteral("https://a//")), QStringLiteral("https://a/"));
+    QCOMPARE(FormatUrl(QStringLiteral("https://a/")), QStringLiteral("https://a/"));
+    QCOMPARE(FormatUrl(QStringLiteral("https://a")), QStringLiteral("https://a/"));
+}
+
+QTEST_MAIN(TestUpdater)
+#include "test_updater.moc"

@@ -1,0 +1,84 @@
+#include "updater/UpdateFiles.h"
+
+#include "platform/winapi/Shell.h"
+#include "shell/ReplyEnvelope.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+QString FileEntryType()
+{
+    return QStringLiteral("文件");
+}
+
+QString FormatUrl(const QString &url)
+{
+    if (url.endsWith(QStringLiteral("//")))
+        return url.chopped(1);
+    if (!url.endsWith(u'/'))
+        return url + u'/';
+    return url;
+}
+
+bool IsUpdateArgument(const QStringList &arguments)
+{
+    // arguments holds the program's own name first, as the application's argument list does.
+    return arguments.size() > 1 && arguments.at(1).toLower() == QStringLiteral("update");
+}
+
+TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body)
+{
+    const QString failed = QStringLiteral("获取更新文件失败！");
+    TUpdateFilesReply result;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success"))) {
+        result.Message = failed;
+        return result;
+    }
+    if (!IsEnvelopeSuccessText(reply)) {
+        result.Message = EnvelopeMessageOr(reply, failed);
+        return result;
+    }
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (JsonValueText(data).isEmpty()) {
+        result.Message = QStringLiteral("没有可更新的文件，无须更新！");
+        return result;
+    }
+    // Only the exact name is the updater itself; the same name inside a folder is an ordinary file.
+    const QString ownName = ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    const QJsonArray entries = data.toArray();
+    for (const QJsonValue &entry : entries) {
+        const QString fileName = JsonValueText(entry[QStringLiteral("filename")]);
+        if (fileName == ownName)
+            continue;
+        result.Files.append({JsonValueText(entry[QStringLiteral("filetype")]), fileName,
+                             JsonValueText(entry[QStringLiteral("md5")]),
+                             JsonValueText(entry[QStringLiteral("filesize")])});
+    }
+    return result;
+}
+
+QString LocalPathOf(const QString &fileName, const QString &folder)
+{
+    QByteArray encoded = fileName.toUtf8();
+    encoded.replace('+', ' ');
+    QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+    // The list was made for a system where "\" separates folders as well.
+    name.replace(u'\\', u'/');
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(root + u'/' + name);
+    if (!path.startsWith(root + u'/'))
+        return QString();
+    return path;
+}
+
+bool LooksExecutable(const QByteArray &content)
+{
+    return content.startsWith("\x7f"
+                              "ELF") ||
+           content.startsWith("#!");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One published file (or folder) of the update list.
+struct TFileRecord {
+    QString FileType; // "文件" for a file to download; anything else names a folder to create
+    QString FileName; // relative to the program folder, "/" as the separator, URL-encoded UTF-8
+    QString MD5;      // shown only
+    QString FileSize; // shown only
+};
+using TFileRecordArr = QList<TFileRecord>;
+
+// The type of a list entry that is downloaded; every other type is a folder.
+QString FileEntryType();
+
+// The address with exactly one final "/" where it had none or one; "//" at the end loses one "/".
+QString FormatUrl(const QString &url);
+
+// Whether the program's first argument asks for the update at once ("update" in any letter case).
+bool IsUpdateArgument(const QStringList &arguments);
+
+// What the file-list reply gives: the records (the updater's own executable left out) and the message to
+// show, empty when there is none.
+struct TUpdateFilesReply {
+    TFileRecordArr Files;
+    QString Message;
+};
+TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body);
+
+// The local path of a list entry: the name's URL encoding decoded (a "+" is a blank) as UTF-8, below folder.
+// Empty when the name resolves to the folder itself or to anything outside it: such a name is never written.
+QString LocalPathOf(const QString &fileName, const QString &folder);
+
+// Whether downloaded content is a program (an ELF executable or a script with "#!"), so it gets the
+// executable bits.
+bool LooksExecutable(const QByteArray &content);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/winapi/Messages.h"
+#include "updater/UpdateFiles.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+
+class QAction;
+class QTreeWidgetItem;
+class TUpdateThread;
+namespace Ui
+{
+class FrmVantrelToolUpdate;
+}
+
+// Sent to the updater's window after each list entry that finished well, a created folder included.
+constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
+
+// The platform's base address with exactly one final "/"; set when the form is created.
+extern QString BaseUrl;
+// Rows of the list when the last run started, and the entries of that run that finished (under UpdateLock).
+extern int UpdateTotal;
+extern int UpdatedCount;
+extern std::mutex UpdateLock;
+
+// The updater's one window: the published files and the two buttons that check and run the update.
+class TFrmVantrelToolUpdate : public QWidget
+{
+  public:
+    explicit TFrmVantrelToolUpdate(QWidget *parent = nullptr);
+    ~TFrmVantrelToolUpdate() override;
+
+    // Whether the platform publishes a newer main program than the one in this folder.
+    bool CheckToolVersion();
+    // The published files, the updater's own executable left out; empty after any failure (shown).
+    TFileRecordArr GetUpdateFiles();
+
+    void actCheckUpdateExecute();
+    void actRunUpdateExecute();
+
+    QAction *actCheckUpdate = nullptr;
+    QAction *actRunUpdate = nullptr;
+
+  protected:
+    bool event(QEvent *e) override;
+
+  private:
+    void FormCreate();
+    void WMUpdateFileDone(TMessageEvent &message);
+    void StartDownload(QTreeWidgetItem *row);
+
+    std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
+    TUpdateThread *UpdateThread = nullptr; // the download thread started last; never used afterwards
+};
+
+extern QPointer<TFrmVantrelToolUpdate> FrmVantrelToolUpdate;
