@@ -2,11 +2,11 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/xls/XlsReader.h"
+#include "publishing/PartUpload.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 
 const QList<TExcelTitle> &ExcelHeaderTitles()
@@ -57,13 +57,54 @@ QVariant ExcelNumberValue(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double number = locale.toDouble(text, &ok);
-    if (!ok)
-        throw Exception(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
-    return number;
+    return StrToFloatUser(text);
+}
+
+TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                                    QChar decimalSeparator)
+{
+    // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
+    // either out, and the platform is told which of them it got.
+    const TJsonStringItem common = PartUploadItem(row, options, shopNo, decimalSeparator);
+    const auto value = [&common](const QString &key) {
+        for (const auto &[name, text] : common)
+            if (name == key)
+                return text;
+        return QString();
+    };
+    TJsonStringItem item;
+    for (const auto &pair : common) {
+        if (pair.first == QLatin1String("stockshowtype"))
+            break;
+        item << pair;
+    }
+    for (const char *key : {"stockshowtype", "issaling", "platpriceshowtype"})
+        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
+
+    const QVariant stock = row.value(QStringLiteral("StockAmount"));
+    const QString stockText = DecimalFieldText(stock, decimalSeparator);
+    const QVariant priceValue = options.PlatPriceField.isEmpty() ? QVariant() : row.value(options.PlatPriceField);
+    const QString priceText = DecimalFieldText(priceValue, decimalSeparator);
+    const double price = FieldNumber(priceValue) * options.PlatPriceRate;
+    QString flag;
+    if (stockText.isEmpty() && priceText.isEmpty()) {
+        flag = QStringLiteral("-1");
+    } else if (priceText.isEmpty()) {
+        item << qMakePair(QStringLiteral("amount"), stockText);
+        flag = QStringLiteral("2");
+    } else if (stockText.isEmpty()) {
+        item << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator));
+        flag = QStringLiteral("1");
+    } else {
+        item << qMakePair(QStringLiteral("amount"), stockText)
+             << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator))
+             << qMakePair(QStringLiteral("money"), FloatToText(price * FieldNumber(stock), decimalSeparator));
+        flag = QStringLiteral("0");
+    }
+    item << qMakePair(QStringLiteral("flagupdatepricetype"), flag);
+    for (const char *key : {"circlepriceshowtype", "circleprice"})
+        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
+    return item;
 }
 
 QString ExcelTemplateFileName()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/PartUpload.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -27,6 +30,14 @@ QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet);
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.
 QVariant ExcelNumberValue(const QString &text);
+
+// The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
+// source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when
+// the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
+// "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
+// "circlepriceshowtype" and "circleprice".
+TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                                    QChar decimalSeparator = UserDecimalSeparator());
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the process's current folder.
 QString ExcelTemplateFileName();

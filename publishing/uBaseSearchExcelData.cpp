@@ -11,8 +11,10 @@
 #include "publishing/SearchGridLayout.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
+#include "publishing/uDataSyncConfig.h"
+#include "publishing/uUpLoadProgress.h"
+#include "shell/uPublicFunction.h"
 
-#include <QLocale>
 #include <QScopeGuard>
 
 QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
@@ -31,8 +33,7 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
     dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
     dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
     dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
-    const QString point = QLocale::system().decimalPoint();
-    XLSReadWriteII5.DecimalSeparator = point.isEmpty() ? QChar(u'.') : point.at(0);
+    XLSReadWriteII5.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
     DefinePartRowFields(*FDQueryCommon);
@@ -169,13 +170,79 @@ void TFrmBaseSearchExcelData::actBatchSyncExecute()
             continue;
         grid->View()->setCurrentIndex(grid->View()->model()->index(row, TDBGridEh::ViewColumn(0)));
         const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
-        const QString text = partName.isEmpty() ? QStringLiteral("配件编码不能为空！")
-                                                : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
+        const QString text = partName.isEmpty()
+                                 ? QStringLiteral("配件编码不能为空！")
+                                 : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
         MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
         Abort();
     }
-    // TODO(upload): the batch upload of the selected rows with the state written back to the grid only
-    // arrives with the shared upload routines.
+
+    // Every upload starts from the dialog's defaults: it lives for this upload only.
+    if (!FrmDataSyncConfig)
+        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
+    const auto release = qScopeGuard([] {
+        delete FrmDataSyncConfig.data();
+        FrmDataSyncConfig = nullptr;
+    });
+    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
+        return;
+    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
+
+    const QList<TGridRecord> rows = SelectedRecords(grid);
+    const int count = int(rows.size());
+    QList<TJsonStringItem> items;
+    for (const TGridRecord &row : rows)
+        items.append(ExcelPartUploadItem(row, options, GlobalShopNo));
+
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    QByteArray body;
+    QString err;
+    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                           std::move(form), body, err))
+        return;
+
+    TBatchUploadResult result;
+    QString message;
+    if (!ParseBatchUploadReply(body, result, message)) {
+        MessageBox(this, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (!result.KeyNo.isEmpty()) {
+        std::optional<QJsonArray> failedParts;
+        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
+            AfterUploadPartCallBack(failedParts, options.IsSaling);
+        return;
+    }
+    // A sheet's dealer hears the outcome also when every part went up.
+    const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
+    MessageBox(this, UploadSummaryText(count, count - failed, failed), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+}
+
+bool TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                          std::optional<QJsonArray> &resultJsonArray)
+{
+    if (!FrmUpLoadProgress)
+        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
+    const auto release = qScopeGuard([] {
+        delete FrmUpLoadProgress.data();
+        FrmUpLoadProgress = nullptr;
+    });
+    FrmUpLoadProgress->SetTotalParts(selRecordCount);
+    FrmUpLoadProgress->FKeyNo = keyno;
+    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
+        return false;
+    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
+    return true;
+}
+
+void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+{
+    // The state of a loaded row lives in the grid only: the work database's state columns are never written.
+    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType, [](const QString &, int) {});
 }
 
 void TFrmBaseSearchExcelData::DBGrdEhSearchPartSelectionChanged()

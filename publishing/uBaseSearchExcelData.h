@@ -4,7 +4,10 @@
 #include "platform/xls/XlsReader.h"
 
 #include <QDialog>
+#include <QJsonArray>
 #include <QPointer>
+
+#include <optional>
 
 class TFDConnection;
 class TFDQuery;
@@ -38,6 +41,13 @@ class TFrmBaseSearchExcelData : public QDialog
     // Appends the rows of the first sheet of the workbook read into XLSReadWriteII5 to the grid and the
     // work database, numbered on from the rows the grid holds.
     void LoadExcelData();
+
+    // Runs the progress dialog of an upload job; true with the failed parts (possibly none) when it ended
+    // with OK.
+    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                     std::optional<QJsonArray> &resultJsonArray);
+    // Marks the uploaded rows that the list does not name, in the grid only.
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
     void actDownLoadExcelTemplateExecute();

@@ -23,8 +23,8 @@ QString QtNameFilters(const QString &filter)
         const QString patterns = parts.at(i + 1).trimmed();
         if (patterns.isEmpty())
             continue;
-        filters << parts.at(i).trimmed() + QStringLiteral(" (") + QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        filters << parts.at(i).trimmed() + QStringLiteral(" (") +
+                       QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -30,8 +30,7 @@ inline bool WriteXls(const QString &path, const QList<TSheetSpec> &sheets)
     spec.write(QJsonDocument(book).toJson(QJsonDocument::Compact));
     spec.close();
     QProcess writer;
-    writer.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VANTREL_XLS_WRITER), spec.fileName(), path});
+    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), spec.fileName(), path});
     if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
         qWarning("write_xls.py failed: %s", writer.readAllStandardError().constData());
         return false;

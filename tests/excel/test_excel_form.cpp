@@ -22,7 +22,7 @@
 
 namespace
 {
-const QStringList Template{"配件编码", "配件名称", "零件号", "通用件号", "OE号",   "配件车型", "通用车型",
+const QStringList Template{"配件编码", "配件名称", "零件号", "通用件号", "OE号",     "配件车型", "通用车型",
                            "配件品牌", "配件产地", "品质",   "配件规格", "配件标准", "销售单位", "库存",
                            "价格1",    "价格2",    "价格3",  "价格4",    "价格5"};
 
@@ -50,8 +50,8 @@ class TFileDialogRecorder
 QString GridRow(const TDBGridEh *grid, int row)
 {
     QStringList values;
-    for (const char *field : {"RowNo", "PartNo", "PartName", "Make", "StockAmount", "SalePrice1", "QelSyncState",
-                              "QelSyncStateDesc"}) {
+    for (const char *field :
+         {"RowNo", "PartNo", "PartName", "Make", "StockAmount", "SalePrice1", "QelSyncState", "QelSyncStateDesc"}) {
         const QVariant value = grid->FieldValue(row, QLatin1String(field));
         values << (value.isNull() ? QStringLiteral("-") : value.toString());
     }
@@ -120,12 +120,11 @@ class TTestExcelForm : public QObject
         QTest::addColumn<TSheetSpec>("sheet");
         QTest::addColumn<QStringList>("rows");
 
-        QTest::newRow("template titles") << TSheetSpec{Template,
-                                                       {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "",
-                                                        "#5", "#12.5", "#10"},
-                                                       {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "",
-                                                        "#0", "#8"}}
-                                         << QStringList{"1|P1|刹车片|原厂|5|12.5|0|未同步", "2|P2|机油滤清器||0|8|0|未同步"};
+        QTest::newRow("template titles")
+            << TSheetSpec{Template,
+                          {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
+                          {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
+            << QStringList{"1|P1|刹车片|原厂|5|12.5|0|未同步", "2|P2|机油滤清器||0|8|0|未同步"};
         QTest::newRow("header on row 3, other order")
             << TSheetSpec{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
             << QStringList{"1|T-1|轮胎||7|3|0|未同步"};
@@ -210,9 +209,9 @@ class TTestExcelForm : public QObject
         QTest::newRow("stock that is no number")
             << QByteArray() << TSheetSpec{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
             << "'很多' is not a valid floating point value" << QStringList{"1|P1|||2|0|0|未同步"};
-        QTest::newRow("not a workbook") << QByteArray("配件编码\nP1\n") << TSheetSpec{}
-                                        << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏"
-                                        << QStringList{};
+        QTest::newRow("not a workbook")
+            << QByteArray("配件编码\nP1\n") << TSheetSpec{}
+            << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏" << QStringList{};
     }
     void loadErrors()
     {
@@ -255,7 +254,8 @@ class TTestExcelForm : public QObject
         QFETCH(QString, message);
         QFETCH(int, currentRow);
 
-        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
+        QVERIFY(WriteXls(QStringLiteral("a.xls"),
+                         {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
         TFrmBaseSearchExcelData form;
@@ -277,11 +277,16 @@ class TTestExcelForm : public QObject
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("no extension") << "parts" << "parts.xls";
-        QTest::newRow("other extension") << "parts.txt" << "parts.txt.xls";
-        QTest::newRow("upper-case extension") << "parts.XLS" << "parts.XLS.xls";
-        QTest::newRow("xls") << "parts.xls" << "parts.xls";
-        QTest::newRow("dot in the folder only") << "out.d/parts" << "out.d/parts.xls";
+        QTest::newRow("no extension") << "parts"
+                                      << "parts.xls";
+        QTest::newRow("other extension") << "parts.txt"
+                                         << "parts.txt.xls";
+        QTest::newRow("upper-case extension") << "parts.XLS"
+                                              << "parts.XLS.xls";
+        QTest::newRow("xls") << "parts.xls"
+                             << "parts.xls";
+        QTest::newRow("dot in the folder only") << "out.d/parts"
+                                                << "out.d/parts.xls";
     }
     void downloadTemplate()
     {
@@ -324,10 +329,10 @@ class TTestExcelForm : public QObject
         QTest::addColumn<QStringList>("messages");
 
         QTest::newRow("cancelled") << true << "" << QStringList{};
-        QTest::newRow("template missing") << false << "parts"
-                                          << QStringList{"找不到Excel模板文件：ExcelTemplate/Excel模板.xls"};
-        QTest::newRow("folder not there") << true << "nowhere/parts"
-                                          << QStringList{"无法保存Excel模板到：nowhere/parts.xls"};
+        QTest::newRow("template missing")
+            << false << "parts" << QStringList{"找不到Excel模板文件：ExcelTemplate/Excel模板.xls"};
+        QTest::newRow("folder not there")
+            << true << "nowhere/parts" << QStringList{"无法保存Excel模板到：nowhere/parts.xls"};
     }
     void downloadTemplateFailures()
     {
@@ -347,7 +352,8 @@ class TTestExcelForm : public QObject
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("警告"));
             // Paths are shown in full; the test compares them below its own folder.
-            shown << call.Text.section(QLatin1Char('\n'), 0, 0).replace(QDir::toNativeSeparators(FDir->path() + u'/'), QString());
+            shown << call.Text.section(QLatin1Char('\n'), 0, 0)
+                         .replace(QDir::toNativeSeparators(FDir->path() + u'/'), QString());
         }
         QCOMPARE(shown, messages);
         QVERIFY(!QFile::exists(QStringLiteral("parts.xls")));
