@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "publishing/FormFonts.h"
+#include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 
@@ -104,5 +105,11 @@ void TFrmSelectSoft::actNetWexelExecute()
 
 void TFrmSelectSoft::actExcelExecute()
 {
-    // Excel source: its search form is not built yet; the choice does nothing.
+    // A sheet needs no connection: the form opens at once, and the chooser closes after it.
+    setResult(QDialog::Accepted);
+    struct TCloseAfter {
+        QDialog *Dialog;
+        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
+    } closeAfter{this};
+    FormShowModal(FrmBaseSearchExcelData, this);
 }

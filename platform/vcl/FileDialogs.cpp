@@ -1,0 +1,57 @@
+#include "platform/vcl/FileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace
+{
+
+TFileDialogHook &Hook()
+{
+    static TFileDialogHook hook;
+    return hook;
+}
+
+} // namespace
+
+QString QtNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts.at(i + 1).trimmed();
+        if (patterns.isEmpty())
+            continue;
+        filters << parts.at(i).trimmed() + QStringLiteral(" (") +
+                       QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString FileDialog(QWidget *parent, const TFileDialogCall &call)
+{
+    if (Hook())
+        return Hook()(call);
+    QString start = call.InitialDir;
+    if (!call.FileName.isEmpty())
+        start = start.isEmpty() ? call.FileName : QDir(start).filePath(call.FileName);
+    const QString filters = QtNameFilters(call.Filter);
+    if (call.Kind == TFileDialogKind::Save)
+        return QFileDialog::getSaveFileName(parent, call.Title, start, filters);
+    return QFileDialog::getOpenFileName(parent, call.Title, start, filters);
+}
+
+void SetFileDialogHook(TFileDialogHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+bool TFileDialog::Execute(QWidget *parent)
+{
+    const QString chosen = FileDialog(parent, {Kind, Title, Filter, InitialDir, FileName});
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    return true;
+}

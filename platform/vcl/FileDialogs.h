@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The one file dialog of the program: every open and save dialog goes through FileDialog, so a test can
+// answer it and read back what was asked.
+
+enum class TFileDialogKind { Open, Save };
+
+// What a file dialog asks. Filter is in the "Title|pattern[;pattern][|Title|pattern...]" form of the
+// forms' dialogs ("Excel|*.xls"); InitialDir and FileName may be empty.
+struct TFileDialogCall {
+    TFileDialogKind Kind = TFileDialogKind::Open;
+    QString Title;
+    QString Filter;
+    QString InitialDir;
+    QString FileName;
+};
+
+// A replacement for the dialog: receives what would have been asked and returns the chosen path (empty for
+// a cancelled dialog).
+using TFileDialogHook = std::function<QString(const TFileDialogCall &)>;
+
+// Shows a modal open or save dialog; returns the chosen path, empty when the dealer cancelled.
+QString FileDialog(QWidget *parent, const TFileDialogCall &call);
+
+// Installs a hook that answers every file dialog instead of the user (tests); an empty hook restores the
+// real dialogs.
+void SetFileDialogHook(TFileDialogHook hook);
+
+// "Excel|*.xls" as a Qt name filter list: "Excel (*.xls)"; a pair without a pattern is dropped.
+QString QtNameFilters(const QString &filter);
+
+// A file dialog component of a form: its settings, and after Execute the chosen file.
+struct TFileDialog {
+    TFileDialogKind Kind = TFileDialogKind::Open;
+    QString Title;
+    QString Filter;
+    QString InitialDir;
+    QString FileName; // the proposed name before Execute, the chosen one after it
+
+    // True when a file was chosen; FileName then holds it.
+    bool Execute(QWidget *parent);
+};

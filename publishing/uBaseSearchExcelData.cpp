@@ -1,0 +1,281 @@
+#include "publishing/uBaseSearchExcelData.h"
+
+#include "ui_FrmBaseSearchExcelData.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/ExcelPartSheet.h"
+#include "publishing/FormFonts.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/WorkDatabase.h"
+#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/uDataSyncConfig.h"
+#include "publishing/uUpLoadProgress.h"
+#include "shell/uPublicFunction.h"
+
+#include <QScopeGuard>
+
+QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
+
+TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
+    : QDialog(owner), fDConnectionExcel(new TFDConnection(this)), FDQueryTemp(new TFDQuery(this, fDConnectionExcel)),
+      FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
+{
+    ui->setupUi(this);
+    setFont(SongTiFont(15));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+    dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;
+    dlgSaveDownLoadExcel.Title = QStringLiteral("选择文件保存位置");
+    dlgSaveDownLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
+    dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
+    dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    XLSReadWriteII5.DecimalSeparator = UserDecimalSeparator();
+
+    // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
+    DefinePartRowFields(*FDQueryCommon);
+    for (TFDField *field : {&FDQueryCommon->FieldByName(QStringLiteral("StockAmount")),
+                            &FDQueryCommon->FieldByName(QStringLiteral("SalePrice1"))})
+        field->Required = false;
+    ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
+
+    const auto bindAction = [this](QToolButton *button, QAction *action, void (TFrmBaseSearchExcelData::*handler)()) {
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindAction(ui->rzBitBtnDownLoadExcelTemplate, ui->actDownLoadExcelTemplate,
+               &TFrmBaseSearchExcelData::actDownLoadExcelTemplateExecute);
+    bindAction(ui->rzBitBtnUpLoadExcel, ui->actUpLoadExcel, &TFrmBaseSearchExcelData::actUpLoadExcelExecute);
+    bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmBaseSearchExcelData::actClearSearchExecute);
+    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchExcelData::actBatchSyncExecute);
+
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
+        if (!FSelectAllSuspended)
+            RunHandler([this] { rzCheckBoxSelectAllClick(); });
+    });
+    connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
+            [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
+
+    // A work database that cannot be opened is reported; the form opens all the same and the next load
+    // connects again.
+    RunHandler([this] { FormCreate(); });
+}
+
+TFrmBaseSearchExcelData::~TFrmBaseSearchExcelData()
+{
+    delete ui;
+    if (FrmBaseSearchExcelData == this)
+        FrmBaseSearchExcelData = nullptr;
+}
+
+void TFrmBaseSearchExcelData::FormCreate()
+{
+    ConnectWorkDB(*fDConnectionExcel, false);
+    CheckPartsInfoTable(*fDConnectionExcel, *FDQueryTemp, WorkDBCreateTextExcel());
+}
+
+void TFrmBaseSearchExcelData::SetSelectTip(int count)
+{
+    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
+}
+
+void TFrmBaseSearchExcelData::ShowDataSetRows()
+{
+    if (FDQueryCommon->Active())
+        ui->DBGrdEhSearchPart->SetRows(DataSetRecords(*FDQueryCommon));
+    else
+        ui->DBGrdEhSearchPart->Clear();
+}
+
+void TFrmBaseSearchExcelData::actDownLoadExcelTemplateExecute()
+{
+    if (!dlgSaveDownLoadExcel.Execute(this) || dlgSaveDownLoadExcel.FileName.isEmpty())
+        return;
+    const QString source = ExcelTemplateFileName();
+    const QString target = ExcelTemplateTarget(dlgSaveDownLoadExcel.FileName);
+    QString err;
+    if (!CopyExcelTemplate(source, target, err)) {
+        MessageBox(this, err, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    MessageBox(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+}
+
+void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
+{
+    // The grid is emptied first, so a cancelled dialog leaves it empty.
+    ConnectWorkDB(*fDConnectionExcel, true);
+    ui->DBGrdEhSearchPart->Clear();
+    OpenPartsInfoForAppend(*FDQueryCommon, this);
+    ShowDataSetRows();
+    if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
+        return;
+    XLSReadWriteII5.FileName = dlgOpenUpLoadExcel.FileName;
+    XLSReadWriteII5.Read();
+    LoadExcelData();
+}
+
+void TFrmBaseSearchExcelData::LoadExcelData()
+{
+    int rowNo = FDQueryCommon->Active() ? FDQueryCommon->RecordCount() : 0;
+    // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
+    const auto showRows = qScopeGuard([this] {
+        if (FDQueryCommon->State() == TFDQuery::dsInsert)
+            FDQueryCommon->Cancel();
+        ShowDataSetRows();
+    });
+
+    const TXlsSheet &sheet = XLSReadWriteII5.Sheet(0);
+    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
+    for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
+        ++rowNo;
+        FDQueryCommon->Append();
+        FDQueryCommon->FieldByName(QStringLiteral("RowNo")).SetValue(rowNo);
+        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+            TFDField &field = FDQueryCommon->FieldByName(title.FieldName);
+            const auto column = columns.constFind(title.FieldName);
+            if (column == columns.constEnd())
+                field.SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
+            else if (title.Number)
+                field.SetValue(ExcelNumberValue(sheet.AsString(row, *column)));
+            else // an empty cell is stored as an empty text, never as NULL
+                field.SetAsString(sheet.AsString(row, *column) + QStringLiteral(""));
+        }
+        FDQueryCommon->FieldByName(QStringLiteral("QelSyncState")).SetValue(0);
+        FDQueryCommon->FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
+        FDQueryCommon->Post();
+    }
+}
+
+void TFrmBaseSearchExcelData::actClearSearchExecute()
+{
+    FDQueryCommon->Close();
+    ui->DBGrdEhSearchPart->Clear();
+}
+
+void TFrmBaseSearchExcelData::actBatchSyncExecute()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (grid->SelectedCount() == 0) {
+        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    // Rows of a sheet may lack the part code, which the platform needs: the first such row is shown.
+    for (const int row : grid->SelectedRows()) {
+        if (!grid->FieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
+            continue;
+        grid->View()->setCurrentIndex(grid->View()->model()->index(row, TDBGridEh::ViewColumn(0)));
+        const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
+        const QString text = partName.isEmpty()
+                                 ? QStringLiteral("配件编码不能为空！")
+                                 : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
+        MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+
+    // Every upload starts from the dialog's defaults: it lives for this upload only.
+    if (!FrmDataSyncConfig)
+        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
+    const auto release = qScopeGuard([] {
+        delete FrmDataSyncConfig.data();
+        FrmDataSyncConfig = nullptr;
+    });
+    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
+        return;
+    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
+
+    const QList<TGridRecord> rows = SelectedRecords(grid);
+    const int count = int(rows.size());
+    QList<TJsonStringItem> items;
+    for (const TGridRecord &row : rows)
+        items.append(ExcelPartUploadItem(row, options, GlobalShopNo));
+
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    QByteArray body;
+    QString err;
+    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                           std::move(form), body, err))
+        return;
+
+    TBatchUploadResult result;
+    QString message;
+    if (!ParseBatchUploadReply(body, result, message)) {
+        MessageBox(this, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (!result.KeyNo.isEmpty()) {
+        std::optional<QJsonArray> failedParts;
+        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
+            AfterUploadPartCallBack(failedParts, options.IsSaling);
+        return;
+    }
+    // A sheet's dealer hears the outcome also when every part went up.
+    const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
+    MessageBox(this, UploadSummaryText(count, count - failed, failed), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+}
+
+bool TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                          std::optional<QJsonArray> &resultJsonArray)
+{
+    if (!FrmUpLoadProgress)
+        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
+    const auto release = qScopeGuard([] {
+        delete FrmUpLoadProgress.data();
+        FrmUpLoadProgress = nullptr;
+    });
+    FrmUpLoadProgress->SetTotalParts(selRecordCount);
+    FrmUpLoadProgress->FKeyNo = keyno;
+    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
+        return false;
+    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
+    return true;
+}
+
+void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+{
+    // The state of a loaded row lives in the grid only: the work database's state columns are never written.
+    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType, [](const QString &, int) {});
+}
+
+void TFrmBaseSearchExcelData::DBGrdEhSearchPartSelectionChanged()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    const int selected = grid->SelectedCount();
+    FSelectAllSuspended = true;
+    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
+    FSelectAllSuspended = false;
+    SetSelectTip(selected);
+}
+
+void TFrmBaseSearchExcelData::rzCheckBoxSelectAllClick()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (ui->rzCheckBoxSelectAll->isChecked())
+        grid->SelectAll();
+    else
+        grid->ClearSelection();
+    SetSelectTip(grid->SelectedCount());
+}
+
+void TFrmBaseSearchExcelData::FormCloseQuery()
+{
+    TFDConnection *connection = FDQueryCommon->Connection();
+    if (connection && connection->Connected())
+        connection->Close();
+    if (FDQueryCommon->Active())
+        FDQueryCommon->Close();
+}
+
+void TFrmBaseSearchExcelData::done(int result)
+{
+    RunHandler([this] { FormCloseQuery(); });
+    QDialog::done(result);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/vcl/FileDialogs.h"
+#include "platform/xls/XlsReader.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QPointer>
+
+#include <optional>
+
+class TFDConnection;
+class TFDQuery;
+
+namespace Ui
+{
+class FrmBaseSearchExcelData;
+}
+
+// Publishing parts from an Excel sheet: the dealer takes the template, fills it in and loads it; the rows
+// go into the parts grid (matched by the titles of the sheet's header row) and into the local work
+// database, and the selected rows are uploaded from there. The publication state of loaded rows lives in
+// the grid only.
+class TFrmBaseSearchExcelData : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmBaseSearchExcelData(QWidget *owner = nullptr);
+    ~TFrmBaseSearchExcelData() override;
+
+    TFileDialog dlgSaveDownLoadExcel;
+    TFileDialog dlgOpenUpLoadExcel;
+    TXlsReader XLSReadWriteII5;
+
+    // The work database: its connection, the existence test of its table and the grid's data set.
+    TFDConnection *fDConnectionExcel;
+    TFDQuery *FDQueryTemp;
+    TFDQuery *FDQueryCommon;
+
+    // Appends the rows of the first sheet of the workbook read into XLSReadWriteII5 to the grid and the
+    // work database, numbered on from the rows the grid holds.
+    void LoadExcelData();
+
+    // Runs the progress dialog of an upload job; true with the failed parts (possibly none) when it ended
+    // with OK.
+    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                     std::optional<QJsonArray> &resultJsonArray);
+    // Marks the uploaded rows that the list does not name, in the grid only.
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+
+  public slots:
+    void actDownLoadExcelTemplateExecute();
+    void actUpLoadExcelExecute();
+    void actClearSearchExecute();
+    void actBatchSyncExecute();
+    void DBGrdEhSearchPartSelectionChanged();
+    void rzCheckBoxSelectAllClick();
+    // Closing always succeeds; it closes the work database and the grid's data set.
+    void FormCloseQuery();
+
+  protected:
+    void done(int result) override;
+
+  private:
+    void FormCreate();
+    void SetSelectTip(int count);
+    void ShowDataSetRows();
+
+    Ui::FrmBaseSearchExcelData *ui;
+    bool FSelectAllSuspended = false;
+};
+
+extern QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;

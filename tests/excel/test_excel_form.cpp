@@ -1,0 +1,407 @@
+// The Excel search form: loading a sheet by its header titles into the grid and the work database, the
+// messages of the load and of the upload checks, the template handed out through the save dialog, and the
+// chooser opening the form.
+
+#include "XlsFixture.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/FileDialogs.h"
+#include "publishing/uBaseSearchExcelData.h"
+#include "shell/uSelectSoft.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+const QStringList Template{"配件编码", "配件名称", "零件号", "通用件号", "OE号",     "配件车型", "通用车型",
+                           "配件品牌", "配件产地", "品质",   "配件规格", "配件标准", "销售单位", "库存",
+                           "价格1",    "价格2",    "价格3",  "价格4",    "价格5"};
+
+// Answers every file dialog with the next of the given names (empty: cancelled) and records what was asked.
+class TFileDialogRecorder
+{
+  public:
+    explicit TFileDialogRecorder(QStringList answers) : FAnswers(std::move(answers))
+    {
+        SetFileDialogHook([this](const TFileDialogCall &call) {
+            FCalls << call;
+            return FAnswers.isEmpty() ? QString() : FAnswers.takeFirst();
+        });
+    }
+    ~TFileDialogRecorder() { SetFileDialogHook({}); }
+    const QList<TFileDialogCall> &Calls() const { return FCalls; }
+
+  private:
+    QStringList FAnswers;
+    QList<TFileDialogCall> FCalls;
+};
+
+// A grid row as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc"; a
+// value without content reads "-".
+QString GridRow(const TDBGridEh *grid, int row)
+{
+    QStringList values;
+    for (const char *field :
+         {"RowNo", "PartNo", "PartName", "Make", "StockAmount", "SalePrice1", "QelSyncState", "QelSyncStateDesc"}) {
+        const QVariant value = grid->FieldValue(row, QLatin1String(field));
+        values << (value.isNull() ? QStringLiteral("-") : value.toString());
+    }
+    return values.join(QLatin1Char('|'));
+}
+
+QStringList GridRows(const TDBGridEh *grid)
+{
+    QStringList rows;
+    for (int row = 0; row < grid->RowCount(); ++row)
+        rows << GridRow(grid, row);
+    return rows;
+}
+
+// The work database's rows as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc",
+// read through a connection of its own.
+QStringList StoredRows()
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT RowNo, PartNo, PartName, Make, StockAmount, SalePrice1, QelSyncState, "
+                                  "QelSyncStateDesc FROM PartsInfo ORDER BY rowid"));
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < 8; ++i)
+                values << (query.value(i).isNull() ? QStringLiteral("-") : query.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stored"));
+    return rows;
+}
+
+TDBGridEh *Grid(QWidget *form)
+{
+    return form->findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"));
+}
+
+void Trigger(QWidget *form, const char *action)
+{
+    QAction *found = form->findChild<QAction *>(QLatin1String(action));
+    QVERIFY2(found, action);
+    found->trigger();
+}
+} // namespace
+
+class TTestExcelForm : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        QVERIFY(QDir::setCurrent(FDir->path()));
+    }
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+
+    void load_data()
+    {
+        QTest::addColumn<TSheetSpec>("sheet");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("template titles")
+            << TSheetSpec{Template,
+                          {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
+                          {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
+            << QStringList{"1|P1|刹车片|原厂|5|12.5|0|未同步", "2|P2|机油滤清器||0|8|0|未同步"};
+        QTest::newRow("header on row 3, other order")
+            << TSheetSpec{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
+            << QStringList{"1|T-1|轮胎||7|3|0|未同步"};
+        QTest::newRow("no stock and no name columns")
+            << TSheetSpec{{"配件编码", "价格1"}, {"P1", "#9"}} << QStringList{"1|P1|||0|9|0|未同步"};
+        QTest::newRow("two price 1 columns: the right one")
+            << TSheetSpec{{"配件编码", "价格1", "价格1"}, {"P1", "#1", "#2"}} << QStringList{"1|P1|||0|2|0|未同步"};
+        QTest::newRow("titles that match nothing")
+            << TSheetSpec{{"配件编码 ", "oe号", "配件品质", "配件名称"}, {"P1", "x", "原厂", "灯泡"}}
+            << QStringList{"1||灯泡||0|0|0|未同步"};
+        QTest::newRow("empty row inside the range")
+            << TSheetSpec{{"配件编码", "库存", "配件名称"}, {"P1", "#1", "a"}, {}, {"P3", "#3", "c"}}
+            << QStringList{"1|P1|a||1|0|0|未同步", "2||||-|0|0|未同步", "3|P3|c||3|0|0|未同步"};
+        QTest::newRow("quality cut to four characters, formula price empty")
+            << TSheetSpec{{"配件编码", "品质", "价格1"}, {"P1", "原厂正品配件", "=1+2"}}
+            << QStringList{"1|P1||原厂正品|0|-|0|未同步"};
+    }
+    void load()
+    {
+        QFETCH(TSheetSpec, sheet);
+        QFETCH(QStringList, rows);
+
+        QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({FDir->filePath(QStringLiteral("parts.xls"))});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(dialogs.Calls().size(), 1);
+        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(TFileDialogKind::Open));
+        QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("请选择Excel模板文件"));
+        QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
+        QCOMPARE(GridRows(Grid(&form)), rows);
+        // The work database holds the same rows, without their publication state.
+        QStringList stored;
+        for (const QString &row : rows)
+            stored << row.section(QLatin1Char('|'), 0, 5) + QStringLiteral("|-|-");
+        QCOMPARE(StoredRows(), stored);
+    }
+
+    void secondLoadReplacesTheGrid()
+    {
+        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}}}));
+        QVERIFY(WriteXls(QStringLiteral("b.xls"), {{{"配件编码"}, {"B1"}}}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|B1|||0|0|0|未同步"});
+        QCOMPARE(StoredRows().size(), 3);
+
+        // A cancelled dialog still leaves the grid empty; "清除数据" empties it too, the file keeps its rows.
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(Grid(&form)->RowCount(), 0);
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(StoredRows().size(), 3);
+    }
+
+    void clearKeepsStoredRows()
+    {
+        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(Grid(&form)->RowCount(), 1);
+        Trigger(&form, "actClearSearch");
+        QCOMPARE(Grid(&form)->RowCount(), 0);
+        QVERIFY(!form.FDQueryCommon->Active());
+        QCOMPARE(StoredRows().size(), 1);
+    }
+
+    void loadErrors_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // an .xls of the sheet when empty
+        QTest::addColumn<TSheetSpec>("sheet");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("stock that is no number")
+            << QByteArray() << TSheetSpec{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
+            << "'很多' is not a valid floating point value" << QStringList{"1|P1|||2|0|0|未同步"};
+        QTest::newRow("not a workbook")
+            << QByteArray("配件编码\nP1\n") << TSheetSpec{}
+            << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏" << QStringList{};
+    }
+    void loadErrors()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(TSheetSpec, sheet);
+        QFETCH(QString, message);
+        QFETCH(QStringList, rows);
+
+        if (file.isEmpty()) {
+            QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
+        } else {
+            QFile out(QStringLiteral("parts.xls"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("parts.xls")});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.Calls().size(), 1);
+        QVERIFY2(boxes.Calls().at(0).Text.startsWith(message), qPrintable(boxes.Calls().at(0).Text));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(GridRows(Grid(&form)), rows);
+        QCOMPARE(StoredRows().size(), rows.size());
+    }
+
+    void uploadChecks_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("currentRow");
+
+        QTest::newRow("nothing selected") << QList<int>{} << "请选择要同步的记录！" << -1;
+        QTest::newRow("no code, with name") << QList<int>{0, 1, 2} << "配件:火花塞 编码不能为空！" << 1;
+        QTest::newRow("no code, no name") << QList<int>{0, 2} << "配件编码不能为空！" << 2;
+    }
+    void uploadChecks()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, message);
+        QFETCH(int, currentRow);
+
+        QVERIFY(WriteXls(QStringLiteral("a.xls"),
+                         {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        TDBGridEh *grid = Grid(&form);
+        QCOMPARE(grid->RowCount(), 4);
+        for (int row : selected)
+            grid->SelectRow(row);
+        Trigger(&form, "actBatchSync");
+        QCOMPARE(boxes.Texts(), QStringList{message});
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        if (currentRow >= 0)
+            QCOMPARE(grid->CurrentRow(), currentRow);
+    }
+
+    void downloadTemplate_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("no extension") << "parts"
+                                      << "parts.xls";
+        QTest::newRow("other extension") << "parts.txt"
+                                         << "parts.txt.xls";
+        QTest::newRow("upper-case extension") << "parts.XLS"
+                                              << "parts.XLS.xls";
+        QTest::newRow("xls") << "parts.xls"
+                             << "parts.xls";
+        QTest::newRow("dot in the folder only") << "out.d/parts"
+                                                << "out.d/parts.xls";
+    }
+    void downloadTemplate()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+
+        QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
+        QVERIFY(QDir().mkpath(QStringLiteral("out.d")));
+        QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({FDir->filePath(chosen)});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actDownLoadExcelTemplate");
+
+        QCOMPARE(dialogs.Calls().size(), 1);
+        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(TFileDialogKind::Save));
+        QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("选择文件保存位置"));
+        QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
+        QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QVERIFY(QFile::exists(written));
+        if (written != chosen)
+            QVERIFY(!QFile::exists(chosen));
+
+        // The copy is the template: its header row carries every title the form reads.
+        TXlsReader reader;
+        reader.FileName = written;
+        reader.Read();
+        QStringList titles;
+        for (int col = reader.Sheet(0).FirstCol(); col <= reader.Sheet(0).LastCol(); ++col)
+            titles << reader.Sheet(0).AsString(0, col);
+        QCOMPARE(titles, Template);
+    }
+
+    void downloadTemplateFailures_data()
+    {
+        QTest::addColumn<bool>("templatePresent");
+        QTest::addColumn<QString>("chosen"); // empty: the dialog is cancelled
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("cancelled") << true << "" << QStringList{};
+        QTest::newRow("template missing")
+            << false << "parts" << QStringList{"找不到Excel模板文件：ExcelTemplate/Excel模板.xls"};
+        QTest::newRow("folder not there")
+            << true << "nowhere/parts" << QStringList{"无法保存Excel模板到：nowhere/parts.xls"};
+    }
+    void downloadTemplateFailures()
+    {
+        QFETCH(bool, templatePresent);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, messages);
+
+        if (templatePresent) {
+            QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
+            QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
+        }
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : FDir->filePath(chosen)});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actDownLoadExcelTemplate");
+        QStringList shown;
+        for (const TMessageBoxCall &call : boxes.Calls()) {
+            QCOMPARE(call.Caption, QStringLiteral("警告"));
+            // Paths are shown in full; the test compares them below its own folder.
+            shown << call.Text.section(QLatin1Char('\n'), 0, 0)
+                         .replace(QDir::toNativeSeparators(FDir->path() + u'/'), QString());
+        }
+        QCOMPARE(shown, messages);
+        QVERIFY(!QFile::exists(QStringLiteral("parts.xls")));
+    }
+
+    void formCreatesTheWorkDatabase()
+    {
+        TMessageBoxRecorder boxes;
+        TFrmBaseSearchExcelData form;
+        QVERIFY(QFile::exists(QStringLiteral("Data.db")));
+        QCOMPARE(StoredRows(), QStringList());
+        QCOMPARE(Grid(&form)->RowCount(), 0);
+        QCOMPARE(boxes.Texts(), QStringList());
+    }
+
+    void chooserOpensTheForm()
+    {
+        TMessageBoxRecorder boxes;
+        TFrmSelectSoft chooser;
+        bool seen = false;
+        Qt::WindowStates states;
+        QTimer::singleShot(0, &chooser, [&] {
+            QAction *excel = chooser.findChild<QAction *>(QStringLiteral("actExcel"));
+            QVERIFY(excel);
+            auto *timer = new QTimer(&chooser);
+            connect(timer, &QTimer::timeout, timer, [&, timer] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal->objectName() != QLatin1String("FrmBaseSearchExcelData"))
+                    return;
+                timer->stop();
+                seen = true;
+                states = modal->windowState();
+                QVERIFY(FrmBaseSearchExcelData);
+                FrmBaseSearchExcelData->reject();
+            });
+            timer->start(10);
+            excel->trigger();
+        });
+        QCOMPARE(chooser.exec(), int(QDialog::Accepted));
+        QVERIFY(seen);
+        QVERIFY(states.testFlag(Qt::WindowMaximized));
+        QVERIFY(!FrmBaseSearchExcelData);
+        QCOMPARE(boxes.Texts(), QStringList());
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+QTEST_MAIN(TTestExcelForm)
+#include "test_excel_form.moc"

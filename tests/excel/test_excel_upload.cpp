@@ -1,0 +1,190 @@
+// The upload of rows loaded from a sheet: the item with its stock and price variants, the summary shown
+// also when every part went up, and the publication state written to the grid only.
+
+#include "XlsFixture.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/FileDialogs.h"
+#include "publishing/ExcelPartSheet.h"
+#include "publishing/uBaseSearchExcelData.h"
+#include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+// The multipart field's body as the simulator received it.
+QByteArray FieldBody(const QByteArray &body, const QByteArray &name)
+{
+    const qsizetype at = body.indexOf(QByteArray(QByteArray("name=\"") + name + "\""));
+    const qsizetype start = body.indexOf("\r\n\r\n", at);
+    const qsizetype end = body.indexOf("\r\n--", start);
+    return body.mid(start + 4, end - start - 4);
+}
+
+// Answers the upload options dialog with its defaults (upload only, price 1 x 1.00, real stock).
+void AcceptOptions()
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String("FrmDataSyncConfig"))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTimer::singleShot(0, modal,
+                           [modal] { modal->findChild<QPushButton *>(QStringLiteral("rzBmpBtnOk"))->click(); });
+    });
+    timer->start(10);
+}
+
+QString ItemText(const TJsonStringItem &item)
+{
+    QStringList pairs;
+    for (const auto &[key, value] : item)
+        pairs << key + QLatin1Char('=') + value;
+    return pairs.join(QLatin1Char(' '));
+}
+} // namespace
+
+class TTestExcelUpload : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase()
+    {
+        GlobalShopNo = QStringLiteral("S0001");
+        GlobalUserName = QStringLiteral("王五");
+    }
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(FDir->path()));
+    }
+    void cleanup() { SetFileDialogHook({}); }
+
+    void item_data()
+    {
+        QTest::addColumn<QVariant>("stock");
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QString>("priceField"); // empty: the platform price is hidden
+        QTest::addColumn<QString>("tail");       // the keys after "platpriceshowtype"
+
+        const QString circle = QStringLiteral(" circlepriceshowtype=0 circleprice=0");
+        QTest::newRow("stock and price") << QVariant(3.0) << QVariant(10.0) << "SalePrice1"
+                                         << "amount=3 price=12 money=36 flagupdatepricetype=0" + circle;
+        QTest::newRow("price only") << QVariant() << QVariant(10.5) << "SalePrice1"
+                                    << "price=12.6 flagupdatepricetype=1" + circle;
+        QTest::newRow("stock, price hidden") << QVariant(5.0) << QVariant(10.0) << ""
+                                             << "amount=5 flagupdatepricetype=2" + circle;
+        QTest::newRow("stock, price without value") << QVariant(5.0) << QVariant() << "SalePrice1"
+                                                    << "amount=5 flagupdatepricetype=2" + circle;
+        QTest::newRow("neither") << QVariant() << QVariant() << "SalePrice1"
+                                 << "flagupdatepricetype=-1" + circle;
+    }
+    void item()
+    {
+        QFETCH(QVariant, stock);
+        QFETCH(QVariant, price);
+        QFETCH(QString, priceField);
+        QFETCH(QString, tail);
+
+        TUploadOptions options;
+        options.PlatPriceField = priceField;
+        options.PlatPriceShowType = priceField.isEmpty() ? 1 : 0;
+        options.PlatPriceRate = 1.2;
+        const TGridRecord row{{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}};
+        const QString head = QStringLiteral("shopno=S0001 partno=P/1 partname=刹车片 partnum= partuniversalnum= oeno= "
+                                            "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
+                                            "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
+                                 .arg(options.PlatPriceShowType);
+        QCOMPARE(ItemText(ExcelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("states"); // the three rows afterwards
+
+        QTest::newRow("none failed")
+            << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":""}})")
+            << "本次上传总数：3条，\r成功：3条，\r失败：0条\r" << QStringList{"1 未上架", "1 未上架", "1 未上架"};
+        QTest::newRow("first failed")
+            << QByteArray(
+                   R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P1"}]}})")
+            << "本次上传总数：3条，\r成功：2条，\r失败：1条\r" << QStringList{"0 未同步", "1 未上架", "1 未上架"};
+        QTest::newRow("refused") << QByteArray(R"({"success":false,"msg":"店铺未认证"})") << "店铺未认证"
+                                 << QStringList{"0 未同步", "0 未同步", "0 未同步"};
+    }
+    void upload()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QFETCH(QStringList, states);
+
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), JsonReply(reply));
+        QVERIFY(WriteXls(QStringLiteral("a.xls"),
+                         {{{"配件编码", "库存", "价格1"}, {"P1", "#2", "#10"}, {"P2", "", "#4.5"}, {"P3", "#1"}}}));
+        SetFileDialogHook([](const TFileDialogCall &) { return QStringLiteral("a.xls"); });
+        TMessageBoxRecorder boxes;
+        TFrmBaseSearchExcelData form;
+        form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
+        auto *grid = form.findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"));
+        QCOMPARE(grid->RowCount(), 3);
+        grid->SelectAll();
+        AcceptOptions();
+        form.findChild<QAction *>(QStringLiteral("actBatchSync"))->trigger();
+
+        QCOMPARE(boxes.Texts(), QStringList{message});
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        const QList<TSimRequest> uploads = sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(FieldBody(uploads.at(0).Body, "operator"), QByteArray("王五"));
+        const QJsonArray items = QJsonDocument::fromJson(FieldBody(uploads.at(0).Body, "data")).array();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0)[QStringLiteral("flagupdatepricetype")].toString(), QStringLiteral("0"));
+        QCOMPARE(items.at(0)[QStringLiteral("money")].toString(), QStringLiteral("20"));
+        QCOMPARE(items.at(1)[QStringLiteral("flagupdatepricetype")].toString(), QStringLiteral("1"));
+        QCOMPARE(items.at(2)[QStringLiteral("flagupdatepricetype")].toString(), QStringLiteral("2"));
+
+        QStringList shown;
+        for (int row = 0; row < 3; ++row)
+            shown << grid->FieldValue(row, QStringLiteral("QelSyncState")).toString() + QLatin1Char(' ') +
+                         grid->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+        QCOMPARE(shown, states);
+        // The work database never holds a state.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stored"));
+            db.setDatabaseName(QStringLiteral("Data.db"));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM PartsInfo WHERE QelSyncState IS NOT NULL "
+                                              "OR QelSyncStateDesc IS NOT NULL")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stored"));
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+QTEST_MAIN(TTestExcelUpload)
+#include "test_excel_upload.moc"
