@@ -1,5 +1,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "tools/platform-sim/SimOnlineErp.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -68,5 +70,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
+    AddOnlineErpReplies(defaults);
     return defaults;
 }
