@@ -70,6 +70,7 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
+    AddUploadReplies(defaults);
     AddOnlineErpReplies(defaults);
     return defaults;
 }
