@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <optional>
+
 class TFDConnection;
 class TFDQuery;
 struct TPagingFields;
@@ -31,6 +33,11 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
     TFDQuery *FDQueryCommon;         // the part rows of the page shown
     TFDQuery *FDQueryTemp;
 
+    // Follows the upload job keyno in the progress dialog; true with its failed parts when it ended with OK.
+    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                     std::optional<QJsonArray> &resultJsonArray);
+    // Marks the uploaded rows that the list does not name and reports each one's state to the service.
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
     // Reports one uploaded part's new publication state (syncType + 1) to the service; failures are ignored.
     void UpdateQelSyncState(const QString &partNo, int syncType);
 
