@@ -173,6 +173,7 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
     ComboClearItems(ui->rzCmbPriceFrom);
     ComboClearItems(ui->rzCmbStockFrom);
     ComboAddItem(ui->rzCmbStockFrom, AllWarehouses, QString());
+    ComboSelectIndex(ui->rzCmbStockFrom, -1); // selected only once the warehouses have arrived
     QString compNo;
 
     QByteArray reply;
@@ -350,7 +351,8 @@ void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
         items.append(PartUploadItem(row, options, GlobalShopNo));
     auto form = std::make_unique<TMultipartForm>();
     form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
     QByteArray body;
     QString err;
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),

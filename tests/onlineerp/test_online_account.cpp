@@ -15,8 +15,7 @@ namespace
 const QString AddressPath = QStringLiteral("User/getLoginUrl.do");
 const QString LoginPath = QStringLiteral("User/qelLoginSubmit.do");
 
-void Enter(TFrmVerifyNetDBConnectForWexel &dialog, const QString &account, const QString &user,
-           const QString &password)
+void Enter(TFrmVerifyNetDBConnectForWexel &dialog, const QString &account, const QString &user, const QString &password)
 {
     Child<QLineEdit>(&dialog, "rzEditWexelNo")->setText(account);
     Child<QLineEdit>(&dialog, "rzEditWexelUser")->setText(user);
@@ -45,11 +44,26 @@ class TTestOnlineAccount : public QObject
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no account") << "" << "u" << "p" << "澄远账号不能为空！";
-        QTest::newRow("blank account") << "   " << "u" << "p" << "澄远账号不能为空！";
-        QTest::newRow("no user") << "A001" << " " << "p" << "用户名不能为空！";
-        QTest::newRow("no password") << "A001" << "u" << "  " << "用户密码不能为空！";
-        QTest::newRow("all empty: account first") << "" << "" << "" << "澄远账号不能为空！";
+        QTest::newRow("no account") << ""
+                                    << "u"
+                                    << "p"
+                                    << "澄远账号不能为空！";
+        QTest::newRow("blank account") << "   "
+                                       << "u"
+                                       << "p"
+                                       << "澄远账号不能为空！";
+        QTest::newRow("no user") << "A001"
+                                 << " "
+                                 << "p"
+                                 << "用户名不能为空！";
+        QTest::newRow("no password") << "A001"
+                                     << "u"
+                                     << "  "
+                                     << "用户密码不能为空！";
+        QTest::newRow("all empty: account first") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "澄远账号不能为空！";
     }
     void inputChecks()
     {
