@@ -6,7 +6,9 @@
 #include "publishing/FormFonts.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyLocalDBConnect.h"
+#include "publishing/uVerifyNetDBConnectForWexel.h"
 
 #include <QIcon>
 
@@ -100,7 +102,24 @@ void TFrmSelectSoft::actLocalSiHuiExecute()
 
 void TFrmSelectSoft::actNetWexelExecute()
 {
-    // Online ERP source: its account dialog and search form are not built yet; the choice does nothing.
+    if (!FrmVerifyNetDBConnectForWexel)
+        FrmVerifyNetDBConnectForWexel = new TFrmVerifyNetDBConnectForWexel(this);
+    // The account dialog goes only after the search form it led to has closed, also on error.
+    struct TFree {
+        ~TFree()
+        {
+            delete FrmVerifyNetDBConnectForWexel.data();
+            FrmVerifyNetDBConnectForWexel = nullptr;
+        }
+    } freeAfter;
+    if (FrmVerifyNetDBConnectForWexel->exec() != QDialog::Accepted)
+        return;
+    setResult(QDialog::Accepted);
+    struct TCloseAfter {
+        QDialog *Dialog;
+        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
+    } closeAfter{this};
+    FormShowModal(FrmSearchTargetDataForNetWexel, this);
 }
 
 void TFrmSelectSoft::actExcelExecute()

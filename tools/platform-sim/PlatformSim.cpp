@@ -22,7 +22,9 @@ QByteArray TSimRequest::Header(const QByteArray &name) const
 struct TPlatformSim::TImpl {
     QThread Thread;
     TSimServer *Server = nullptr; // lives on Thread
+    TSimServer *OnlineErp = nullptr; // lives on Thread
     quint16 Port = 0;
+    quint16 OnlineErpPort = 0;
 
     std::shared_ptr<TSimFiles> Files = std::make_shared<TSimFiles>();
     mutable std::mutex Lock; // guards everything below
@@ -54,11 +56,10 @@ TPlatformSim::TPlatformSim() : FImpl(std::make_unique<TImpl>()) {}
 
 TPlatformSim::~TPlatformSim()
 {
-    if (FImpl->Server) {
-        TSimServer *server = FImpl->Server;
-        QMetaObject::invokeMethod(
-            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    }
+    for (TSimServer *server : {FImpl->OnlineErp, FImpl->Server})
+        if (server)
+            QMetaObject::invokeMethod(
+                server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     FImpl->Thread.quit();
     FImpl->Thread.wait();
 }
@@ -106,6 +107,35 @@ quint16 TPlatformSim::Port() const
 QString TPlatformSim::BaseUrl() const
 {
     return QStringLiteral("https://127.0.0.1:") + QString::number(FImpl->Port);
+}
+
+bool TPlatformSim::StartOnlineErp(quint16 port)
+{
+    if (!FImpl->Server || FImpl->OnlineErp)
+        return false;
+    TImpl *impl = FImpl.get();
+    auto *server = new TSimServer([impl](const TSimRequest &request) { return impl->Dispatch(request); });
+    server->moveToThread(&FImpl->Thread);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        server,
+        [server, port, impl, &listening] {
+            listening = server->Listen(port);
+            impl->OnlineErpPort = server->Port();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        return false;
+    }
+    FImpl->OnlineErp = server;
+    return true;
+}
+
+QString TPlatformSim::OnlineErpBaseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(FImpl->OnlineErpPort);
 }
 
 void TPlatformSim::SetReply(const QString &path, const TSimReply &reply)

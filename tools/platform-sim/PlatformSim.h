@@ -46,6 +46,11 @@ public:
     quint16 Port() const;
     QString BaseUrl() const; // "https://127.0.0.1:<port>"
 
+    // The maker's online ERP service, a second listener on 127.0.0.1 speaking plain HTTP. Its paths share
+    // the reply table and the request record with the platform's. Call after Start.
+    bool StartOnlineErp(quint16 port = 0);
+    QString OnlineErpBaseUrl() const; // "http://127.0.0.1:<port>"
+
     // Path without the leading "/"; matched exactly, the query ignored. Replaces any earlier reply.
     void SetReply(const QString &path, const TSimReply &reply);
     void SetHandler(const QString &path, TSimHandler handler);

@@ -1,5 +1,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "tools/platform-sim/SimOnlineErp.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -69,5 +71,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddDefaultPages(defaults);
     AddHomePages(defaults);
     AddUploadReplies(defaults);
+    AddOnlineErpReplies(defaults);
     return defaults;
 }

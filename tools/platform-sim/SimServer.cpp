@@ -2,6 +2,7 @@
 
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <zlib.h>
@@ -75,14 +76,20 @@ QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive)
 TSimServer::TSimServer(const QSslConfiguration &tls, TDispatch dispatch)
     : FServer(new QSslServer(this)), FDispatch(std::move(dispatch))
 {
-    FServer->setSslConfiguration(tls);
+    static_cast<QSslServer *>(FServer)->setSslConfiguration(tls);
+    // A TLS connection is handed over only once its handshake is done.
     connect(FServer, &QSslServer::pendingConnectionAvailable, this, &TSimServer::Accept);
+}
+
+TSimServer::TSimServer(TDispatch dispatch) : FServer(new QTcpServer(this)), FDispatch(std::move(dispatch))
+{
+    connect(FServer, &QTcpServer::newConnection, this, &TSimServer::Accept);
 }
 
 TSimServer::~TSimServer()
 {
     // The connections go first, while the table they remove themselves from still exists.
-    const QList<QSslSocket *> sockets = FConnections.keys();
+    const QList<QTcpSocket *> sockets = FConnections.keys();
     qDeleteAll(sockets);
 }
 
@@ -99,20 +106,20 @@ quint16 TSimServer::Port() const
 void TSimServer::Accept()
 {
     while (FServer->hasPendingConnections()) {
-        auto *socket = qobject_cast<QSslSocket *>(FServer->nextPendingConnection());
+        auto *socket = FServer->nextPendingConnection();
         if (!socket)
             continue;
         socket->setParent(this);
         FConnections.insert(socket, {});
         connect(socket, &QObject::destroyed, this, [this, socket] { FConnections.remove(socket); });
-        connect(socket, &QSslSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
-        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
             ReadFrom(socket);
     }
 }
 
-void TSimServer::ReadFrom(QSslSocket *socket)
+void TSimServer::ReadFrom(QTcpSocket *socket)
 {
     const auto found = FConnections.find(socket);
     if (found == FConnections.end())
@@ -147,7 +154,7 @@ void TSimServer::ReadFrom(QSslSocket *socket)
     }
 }
 
-void TSimServer::Answer(QSslSocket *socket, const TSimRequest &request)
+void TSimServer::Answer(QTcpSocket *socket, const TSimRequest &request)
 {
     const TSimReply reply = FDispatch(request);
     if (reply.Hang) {

@@ -8,13 +8,14 @@
 
 #include <functional>
 
-class QSslServer;
-class QSslSocket;
+class QTcpServer;
+class QTcpSocket;
 
 // A small HTTP/1.1 server over QSslServer. Qt HttpServer 6.4 cannot keep a connection open without ever
 // answering, nor hand over the request's headers exactly as received, and the tests need both (hangs,
 // header checks), so the simulator speaks the protocol itself: request line, headers, a Content-Length
-// body, keep-alive. It lives on the simulator's thread; Dispatch is called there for every request.
+// body, keep-alive. It lives on the simulator's thread; Dispatch is called there for every request. It speaks
+// HTTPS with a TLS configuration, plain HTTP without one (the online ERP service is reached over http).
 class TSimServer : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ class TSimServer : public QObject
     using TDispatch = std::function<TSimReply(const TSimRequest &)>;
 
     TSimServer(const QSslConfiguration &tls, TDispatch dispatch);
+    explicit TSimServer(TDispatch dispatch); // plain HTTP
     ~TSimServer() override;
 
     bool Listen(quint16 port);
@@ -29,16 +31,16 @@ class TSimServer : public QObject
 
   private:
     void Accept();
-    void ReadFrom(QSslSocket *socket);
-    void Answer(QSslSocket *socket, const TSimRequest &request);
+    void ReadFrom(QTcpSocket *socket);
+    void Answer(QTcpSocket *socket, const TSimRequest &request);
 
     struct TConnection {
         QByteArray Buffer; // received bytes not yet taken as a request
         bool Hanging = false;
     };
 
-    QSslServer *FServer = nullptr;
-    QHash<QSslSocket *, TConnection> FConnections;
+    QTcpServer *FServer = nullptr;
+    QHash<QTcpSocket *, TConnection> FConnections;
     TDispatch FDispatch;
 };
 

@@ -22,7 +22,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption noticeOption(QStringLiteral("notice-port"),
                                           QStringLiteral("Also play the new-order channel (ws) on this port."),
                                           QStringLiteral("N"));
+    const QCommandLineOption onlineErpOption(QStringLiteral("online-erp-port"),
+                                             QStringLiteral("Also play the online ERP service (http) on this port."),
+                                             QStringLiteral("N"));
     parser.addOption(portOption);
+    parser.addOption(onlineErpOption);
     parser.addOption(updateOption);
     parser.addOption(noticeOption);
     parser.process(app);
@@ -41,6 +45,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << sim.BaseUrl() << Qt::endl;
+    if (parser.isSet(onlineErpOption)) {
+        if (!sim.StartOnlineErp(quint16(parser.value(onlineErpOption).toUInt()))) {
+            QTextStream(stderr) << "platform-sim: cannot listen on the online ERP port\n";
+            return 1;
+        }
+        QTextStream(stdout) << sim.OnlineErpBaseUrl() << Qt::endl;
+    }
     TOrderChannelSim orderChannel;
     if (parser.isSet(noticeOption)) {
         if (!orderChannel.Start(quint16(parser.value(noticeOption).toUInt()))) {

@@ -1,0 +1,252 @@
+#include "publishing/OnlineErpService.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/PartRow.h"
+#include "publishing/SearchPaging.h"
+#include "shell/ReplyEnvelope.h"
+#include "shell/uPublicFunction.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+#include <QUrl>
+
+namespace
+{
+const QString Utf8 = QStringLiteral("UTF-8");
+const QString EightBit = QStringLiteral("8bit");
+const QString LoginUrlFailed = QStringLiteral("获取登录地址失败！");
+const QString CheckAccount = QStringLiteral("请检查用户名或者密码是否正确！");
+const QString QueryFailed = QStringLiteral("数据查询失败！");
+
+// The reply as one JSON value; an empty document when it does not parse.
+QJsonDocument ParseReply(const QString &text)
+{
+    return QJsonDocument::fromJson(text.trimmed().toUtf8());
+}
+
+// An object reply holding "success" and "root", with "success" the literal true. On failure Message is the
+// reply's "msg" (or rejectedText) when "success" says no, and shapeText when the shape is wrong.
+TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
+                                const QString &rejectedText)
+{
+    envelope = reply.object();
+    if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
+        return {false, shapeText};
+    if (!IsEnvelopeSuccess(envelope))
+        return {false, EnvelopeMessageOr(envelope, rejectedText)};
+    return {true, {}};
+}
+
+QList<TCodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
+{
+    QList<TCodeItem> items;
+    for (const QJsonValue &element : array) {
+        const QJsonObject item = element.toObject();
+        items.append({JsonValueText(item.value(textKey)), JsonValueText(item.value(valueKey))});
+    }
+    return items;
+}
+
+void AddTrimmedFilter(TMultipartForm &form, const QString &name, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.isEmpty())
+        form.AddFormField(name, trimmed, Utf8, EightBit);
+}
+
+double ReadDecimal(const QJsonValue &value, bool &isNull)
+{
+    isNull = false;
+    if (value.isDouble())
+        return value.toDouble();
+    const QString text = JsonValueText(value);
+    isNull = text.isEmpty();
+    if (isNull)
+        return 0;
+    bool ok = false;
+    const double number = QLocale::system().toDouble(text, &ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return number;
+}
+
+void AssignDecimal(TFDField &field, const QJsonValue &value)
+{
+    bool isNull = false;
+    const double number = ReadDecimal(value, isNull);
+    if (isNull)
+        field.Clear();
+    else
+        field.SetAsFloat(number);
+}
+
+void AssignInteger(TFDField &field, const QJsonValue &value)
+{
+    const QString text = JsonValueText(value);
+    if (text.isEmpty())
+        field.Clear();
+    else if (field.DataType() == TFieldType::ftLargeint)
+        field.SetValue(qint64(StrToInt(text)));
+    else
+        field.SetAsInteger(StrToInt(text));
+}
+} // namespace
+
+QString OnlineErpBaseUrl()
+{
+    return WithTrailingSlash(qEnvironmentVariable("VANTREL_ONLINE_ERP_URL", QStringLiteral("http://erp.vantrel.com")));
+}
+
+QString WithTrailingSlash(const QString &url)
+{
+    return url.endsWith(u'/') ? url : url + u'/';
+}
+
+QString OnlineErpDataUrl(const QString &path)
+{
+    return GlobalLoginUrl + path + QStringLiteral("?wexelno=") + GlobalWexelNo;
+}
+
+std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("wexelno"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    return form;
+}
+
+std::unique_ptr<TMultipartForm> LoginForm(const QString &account, const QString &user, const QString &password)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("compno"), account, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("username"), user, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("password"), password, Utf8, EightBit);
+    return form;
+}
+
+TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
+{
+    QJsonObject envelope;
+    // This reply is read in the system's code page.
+    const TOnlineReplyCheck check =
+        CheckEnvelope(ParseReply(QString::fromLocal8Bit(body)), envelope, LoginUrlFailed, CheckAccount);
+    if (!check.Ok)
+        return check;
+    const QString url =
+        JsonValueText(envelope.value(QLatin1String("root")).toObject().value(QLatin1String("loginUrl")));
+    if (url.isEmpty())
+        return {false, LoginUrlFailed};
+    loginUrl = url;
+    return {true, {}};
+}
+
+TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
+{
+    QJsonObject envelope;
+    const TOnlineReplyCheck check =
+        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, LoginUrlFailed, CheckAccount);
+    if (!check.Ok)
+        return check;
+    const QJsonValue rootValue = envelope.value(QLatin1String("root"));
+    const QJsonObject root = rootValue.toObject();
+    if (!rootValue.isObject() || !root.contains(QLatin1String("result")))
+        return {false, LoginUrlFailed};
+    // Only the number 0 signs in; the text "0" does not.
+    const QJsonValue result = root.value(QLatin1String("result"));
+    if (!result.isDouble() || JsonValueText(result) != QLatin1String("0"))
+        return {false, EnvelopeMessageOr(root, CheckAccount)};
+    return {true, {}};
+}
+
+bool ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies)
+{
+    const QString text = QString::fromUtf8(body).trimmed();
+    const QJsonDocument reply = ParseReply(text);
+    if (text.isEmpty() || !reply.isArray())
+        return false;
+    companies = CodeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
+    return true;
+}
+
+bool ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses)
+{
+    QJsonObject envelope;
+    if (!CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, {}, {}).Ok)
+        return false;
+    warehouses = CodeItems(envelope.value(QLatin1String("root")).toArray(), QStringLiteral("stockname"),
+                           QStringLiteral("stockno"));
+    return true;
+}
+
+std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("compno"), compNo, Utf8, EightBit);
+    return form;
+}
+
+std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    AddTrimmedFilter(*form, QStringLiteral("partno"), query.PartNo);
+    if (query.StateValue.trimmed() != QLatin1String("-1"))
+        AddTrimmedFilter(*form, QStringLiteral("qelsyncstate"), query.StateValue);
+    AddTrimmedFilter(*form, QStringLiteral("partname"), query.PartName);
+    AddTrimmedFilter(*form, QStringLiteral("partnum"), query.PartNum);
+    AddTrimmedFilter(*form, QStringLiteral("partuniversalnum"), query.PartUniversalNum);
+    AddTrimmedFilter(*form, QStringLiteral("oeno"), query.OeNo);
+    AddTrimmedFilter(*form, QStringLiteral("modename"), query.ModeName);
+    // The service expects this field name with its trailing blank.
+    AddTrimmedFilter(*form, QStringLiteral("partuniversalmode "), query.PartUniversalMode);
+    AddTrimmedFilter(*form, QStringLiteral("brand"), query.Brand);
+    AddTrimmedFilter(*form, QStringLiteral("area"), query.Area);
+    AddTrimmedFilter(*form, QStringLiteral("make"), query.Make);
+    AddTrimmedFilter(*form, QStringLiteral("partspec"), query.PartSpec);
+    AddTrimmedFilter(*form, QStringLiteral("standard"), query.Standard);
+    form->AddFormField(QStringLiteral("stockno"), query.StockNo);
+    form->AddFormField(QStringLiteral("compno"), query.CompNo);
+    form->AddFormField(QStringLiteral("start"), QString::number(qint64(query.Page - 1) * query.PerPage));
+    form->AddFormField(QStringLiteral("limit"), QString::number(query.PerPage));
+    return form;
+}
+
+TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page)
+{
+    QJsonObject envelope;
+    const TOnlineReplyCheck check =
+        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, QueryFailed, QueryFailed);
+    if (!check.Ok)
+        return check;
+    const QJsonValue root = envelope.value(QLatin1String("root"));
+    if (!root.isArray())
+        return {false, QueryFailed};
+    page.Rows = root.toArray();
+    // Without a total the page is all there is.
+    const QString total = JsonValueText(envelope.value(QLatin1String("total")));
+    page.Total = total.isEmpty() ? page.Rows.size() : StrToInt(total);
+    return {true, {}};
+}
+
+void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part)
+{
+    AssignInteger(dataSet.FieldByName(QStringLiteral("RowNo")), part.value(QLatin1String("rowno")));
+    // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
+    for (const TPartRowField &field : PartRowFields())
+        if (field.Type == TPartRowType::Text)
+            dataSet.FieldByName(field.Name).SetAsString(JsonValueText(part.value(field.Name.toLower())));
+    AssignDecimal(dataSet.FieldByName(QStringLiteral("StockAmount")), part.value(QLatin1String("stockamount")));
+    const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
+    for (int i = 1; i <= 5; ++i)
+        AssignDecimal(dataSet.FieldByName(QStringLiteral("SalePrice%1").arg(i)),
+                      prices.value(QStringLiteral("saleprice%1").arg(i)));
+    AssignInteger(dataSet.FieldByName(QStringLiteral("QelSyncState")), part.value(QLatin1String("qelsyncstate")));
+}
+
+std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
+    return form;
+}

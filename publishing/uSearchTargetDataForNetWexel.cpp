@@ -1,0 +1,473 @@
+#include "publishing/uSearchTargetDataForNetWexel.h"
+
+#include "ui_FrmSearchTargetDataForNetWexel.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/ComboValues.h"
+#include "publishing/OnlineErpService.h"
+#include "publishing/PartRow.h"
+#include "publishing/PartUpload.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/SearchPaging.h"
+#include "publishing/WorkDatabase.h"
+#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/uDataSyncConfig.h"
+#include "publishing/uUpLoadProgress.h"
+#include "shell/uPublicFunction.h"
+
+#include <QKeyEvent>
+#include <QMovie>
+#include <QScopeGuard>
+#include <QShowEvent>
+
+QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;
+
+namespace
+{
+const QString CaptionHint = QStringLiteral("提示");
+const QString AllWarehouses = QStringLiteral("全部仓库总数量");
+
+bool IsEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The grid's fixed columns: the design columns with the record count under the state column.
+QList<TColumnEh> OnlineGridColumns()
+{
+    QList<TColumnEh> columns = DesignSearchGridColumns();
+    for (TColumnEh &column : columns) {
+        if (column.FieldName == QLatin1String("PartName"))
+            column.FooterText.clear();
+        else if (column.FieldName == QLatin1String("QelSyncStateDesc"))
+            column.FooterText = QStringLiteral("记录数：0");
+    }
+    return columns;
+}
+
+// Posts a form to one of the account's data endpoints; false when the request failed.
+bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply)
+{
+    QString err;
+    return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
+}
+} // namespace
+
+TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
+    : TFrmBaseForm(owner), fDConnectionTemp(new TFDConnection(this)),
+      FDQueryCommon(new TFDQuery(this, fDConnectionTemp)), FDQueryTemp(new TFDQuery(this, fDConnectionTemp)),
+      ui(new Ui::FrmSearchTargetDataForNetWexel)
+{
+    ui->setupUi(this);
+    setFont(BaseFormFont());
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    DefinePartRowFields(*FDQueryCommon);
+    ui->DBGrdEhSearchPart->SetColumns(OnlineGridColumns());
+
+    QList<TCodeItem> states = QelSyncStateFilterItems();
+    states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
+    for (const TCodeItem &item : states)
+        ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
+    ComboSelectValue(ui->rzCmbQelSyncState, QStringLiteral("0"));
+
+    const auto bindAction = [this](QToolButton *button, QAction *action,
+                                   void (TFrmSearchTargetDataForNetWexel::*handler)()) {
+        actionListBase.Actions << action;
+        button->setDefaultAction(action);
+        if (handler)
+            connect(action, &QAction::triggered, this,
+                    [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmSearchTargetDataForNetWexel::actStartSearchExecute);
+    bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmSearchTargetDataForNetWexel::actClearSearchExecute);
+    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmSearchTargetDataForNetWexel::actBatchSyncExecute);
+    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, nullptr);
+
+    const auto bindClick = [this](QToolButton *button, void (TFrmSearchTargetDataForNetWexel::*handler)()) {
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindClick(ui->rzToolBtnFirstPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnFirstPageClick);
+    bindClick(ui->rzToolBtnPrevPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick);
+    bindClick(ui->rzToolBtnNextPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick);
+    bindClick(ui->rzToolBtnLastPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick);
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
+    // Filling the list from code never runs this: the combo helpers block the signal.
+    connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
+
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum, ui->rzEditPartModel,
+             ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand, ui->rzEditArea, ui->rzEditMake,
+             ui->rzEditPartSpec, ui->rzEditStandard, ui->rzCmbQelSyncState, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
+             ui->rzEditPageIndex, ui->rzEditPerPageRowCount})
+        widget->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFrmSearchTargetDataForNetWexel::~TFrmSearchTargetDataForNetWexel()
+{
+    delete ui;
+}
+
+void TFrmSearchTargetDataForNetWexel::FormCreate()
+{
+    // A work database that cannot be prepared is reported; the form opens all the same and the next search
+    // connects again.
+    RunHandler([this] {
+        ConnectWorkDB(*fDConnectionTemp, false);
+        CheckPartsInfoTable(*fDConnectionTemp, *FDQueryTemp, WorkDBCreateTextOnline());
+    });
+    try {
+        if (QMovie *movie = ui->imgAutoPublish->movie())
+            movie->start();
+    } catch (...) {
+    }
+}
+
+void TFrmSearchTargetDataForNetWexel::showEvent(QShowEvent *event)
+{
+    TFrmBaseForm::showEvent(event);
+    if (!event->spontaneous())
+        RunHandler([this] { FormShow(); });
+}
+
+bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Enter is handled here and still passes on to the widget.
+        RunHandler([&] {
+            if (watched == ui->rzEditPageIndex)
+                rzEditPageIndexKeyPress(key);
+            else if (watched == ui->rzEditPerPageRowCount)
+                rzEditPerPageRowCountKeyPress(key);
+            else
+                rzEditPartNoKeyPress(key);
+        });
+    }
+    return TFrmBaseForm::eventFilter(watched, event);
+}
+
+bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo)
+{
+    QByteArray reply;
+    if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply))
+        return false;
+    QList<TCodeItem> warehouses;
+    if (!ReadStockList(reply, warehouses))
+        Abort();
+    for (const TCodeItem &warehouse : warehouses)
+        ComboAddItem(ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
+    ComboSelectIndex(ui->rzCmbStockFrom, 0);
+    return true;
+}
+
+void TFrmSearchTargetDataForNetWexel::FormShow()
+{
+    ComboClearItems(ui->rzCmbPriceFrom);
+    ComboClearItems(ui->rzCmbStockFrom);
+    ComboAddItem(ui->rzCmbStockFrom, AllWarehouses, QString());
+    ComboSelectIndex(ui->rzCmbStockFrom, -1); // selected only once the warehouses have arrived
+    QString compNo;
+
+    QByteArray reply;
+    if (PostToAccount(QStringLiteral("Company/getallcompany.do"), std::make_unique<TMultipartForm>(), reply)) {
+        QList<TCodeItem> companies;
+        if (!ReadCompanyList(reply, companies))
+            Abort();
+        for (const TCodeItem &company : companies)
+            ComboAddItem(ui->rzCmbPriceFrom, company.Text, company.Value);
+        ComboSelectIndex(ui->rzCmbPriceFrom, 0);
+        // Without any company the warehouses are asked for without one.
+        if (ui->rzCmbPriceFrom->currentIndex() >= 0)
+            compNo = ComboValue(ui->rzCmbPriceFrom);
+    }
+    LoadWarehouseList(compNo);
+}
+
+void TFrmSearchTargetDataForNetWexel::rzCmbPriceFromChange()
+{
+    const QString compNo = ComboValue(ui->rzCmbPriceFrom);
+    ComboClearItems(ui->rzCmbStockFrom);
+    LoadWarehouseList(compNo);
+}
+
+void TFrmSearchTargetDataForNetWexel::OpenGridDataSet()
+{
+    ConnectWorkDB(*fDConnectionTemp, true);
+    OpenPartsInfoForAppend(*FDQueryCommon, this);
+    FDQueryCommon->Close();
+    FDQueryCommon->SQL.clear();
+    FDQueryCommon->Open(WorkDBAppendStatement());
+    ui->DBGrdEhSearchPart->Clear();
+    if (!FDQueryCommon->Active()) {
+        MessageBox(this, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+}
+
+void TFrmSearchTargetDataForNetWexel::AppendParts(const QJsonArray &parts)
+{
+    struct TShowRows {
+        TFrmSearchTargetDataForNetWexel *Form;
+        ~TShowRows()
+        {
+            if (Form->FDQueryCommon->State() == TFDQuery::dsInsert)
+                Form->FDQueryCommon->Cancel();
+            Form->ui->DBGrdEhSearchPart->SetRows(DataSetRecords(*Form->FDQueryCommon));
+        }
+    } showRows{this};
+    for (const QJsonValue &part : parts) {
+        FDQueryCommon->Append();
+        AssignOnlinePart(*FDQueryCommon, part.toObject());
+        FDQueryCommon->Post();
+    }
+}
+
+void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
+{
+    if (GlobalLoginUrl.isEmpty()) {
+        MessageBox(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+                   MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    for (QComboBox *source : {ui->rzCmbStockFrom, ui->rzCmbPriceFrom}) {
+        if (source->currentText().isEmpty()) {
+            MessageBox(this,
+                       source == ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
+                                                    : QStringLiteral("价格来源不能为空！"),
+                       CaptionHint, MB_OK | MB_ICONWARNING);
+            source->setFocus();
+            Abort();
+        }
+    }
+    OpenGridDataSet();
+
+    if (ui->rzEditPageIndex->text().trimmed().isEmpty())
+        ui->rzEditPageIndex->setText(QStringLiteral("1"));
+    if (ui->rzEditPerPageRowCount->text().trimmed().isEmpty())
+        ui->rzEditPerPageRowCount->setText(QStringLiteral("50"));
+    TOnlinePartsQuery query{ui->rzEditPartNo->text(),
+                            ComboValue(ui->rzCmbQelSyncState),
+                            ui->rzEditPartName->text(),
+                            ui->rzEditPartNum->text(),
+                            ui->rzEditPartUniversalNum->text(),
+                            ui->rzEditOeNo->text(),
+                            ui->rzEditPartModel->text(),
+                            ui->rzEditPartUniversalMode->text(),
+                            ui->rzEditBrand->text(),
+                            ui->rzEditArea->text(),
+                            ui->rzEditMake->text(),
+                            ui->rzEditPartSpec->text(),
+                            ui->rzEditStandard->text(),
+                            ComboValue(ui->rzCmbStockFrom),
+                            ComboValue(ui->rzCmbPriceFrom)};
+    query.PerPage = StrToInt(ui->rzEditPerPageRowCount->text().trimmed());
+    query.Page = StrToInt(ui->rzEditPageIndex->text().trimmed());
+    // A page count needs at least one row per page, and rows are numbered from 1.
+    if (query.PerPage < 1) {
+        MessageBox(this, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (query.Page < 1) {
+        MessageBox(this, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+
+    qint64 total = 0;
+    QByteArray reply;
+    // A request that fails shows an empty page without a message.
+    if (PostToAccount(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply)) {
+        TOnlinePartsPage page;
+        const TOnlineReplyCheck check = ReadPartsPage(reply, page);
+        if (!check.Ok) {
+            MessageBox(this, check.Message, CaptionHint, MB_OK | MB_ICONWARNING);
+            Abort();
+        }
+        total = page.Total;
+        AppendParts(page.Rows);
+    }
+
+    const TSearchPageReport report = SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount());
+    ui->rzEditPageCount->setText(QString::number(report.PageCount));
+    ui->rzEditCurRowNoRegion->setText(report.RowRegion());
+    ui->rzEditRowCount->setText(QString::number(total));
+    ui->rzToolBtnNextPage->setEnabled(report.NextEnabled);
+    ui->rzToolBtnLastPage->setEnabled(report.NextEnabled);
+    ui->rzToolBtnFirstPage->setEnabled(report.PrevEnabled);
+    ui->rzToolBtnPrevPage->setEnabled(report.PrevEnabled);
+    // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
+    ui->DBGrdEhSearchPart->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+}
+
+void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
+{
+    for (QLineEdit *edit : {ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum,
+                            ui->rzEditPartModel, ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand,
+                            ui->rzEditArea, ui->rzEditMake, ui->rzEditPartSpec, ui->rzEditStandard})
+        edit->clear();
+    FDQueryCommon->Close();
+    ui->DBGrdEhSearchPart->Clear();
+    ui->rzToolBtnFirstPage->setEnabled(false);
+    ui->rzToolBtnPrevPage->setEnabled(false);
+    ui->rzEditPageIndex->setText(QStringLiteral("1"));
+    ui->rzEditPageCount->setText(QStringLiteral("1"));
+    ui->rzToolBtnNextPage->setEnabled(false);
+    ui->rzToolBtnLastPage->setEnabled(false);
+    ui->rzEditCurRowNoRegion->clear();
+    ui->rzEditRowCount->clear();
+    ComboSelectIndex(ui->rzCmbQelSyncState, 0);
+    ui->rzCheckBoxSelectAll->setChecked(false);
+    SetSelectTip(0);
+}
+
+void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (grid->SelectedCount() == 0) {
+        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (!FrmDataSyncConfig)
+        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
+    const auto release = qScopeGuard([] {
+        delete FrmDataSyncConfig.data();
+        FrmDataSyncConfig = nullptr;
+    });
+    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
+        return;
+    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
+
+    const QList<TGridRecord> rows = SelectedRecords(grid);
+    const int count = int(rows.size());
+    QList<TJsonStringItem> items;
+    for (const TGridRecord &row : rows)
+        items.append(PartUploadItem(row, options, GlobalShopNo));
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    QByteArray body;
+    QString err;
+    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                           std::move(form), body, err))
+        return;
+
+    TBatchUploadResult result;
+    QString message;
+    if (!ParseBatchUploadReply(body, result, message)) {
+        MessageBox(this, message, CaptionHint, MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    if (!result.KeyNo.isEmpty()) {
+        std::optional<QJsonArray> failedParts;
+        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
+            AfterUploadPartCallBack(failedParts, options.IsSaling);
+        return;
+    }
+    if (result.FailedParts) {
+        const int failed = int(result.FailedParts->size());
+        MessageBox(this, UploadSummaryText(count, count - failed, failed), CaptionHint, MB_OK | MB_ICONWARNING);
+    }
+    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+}
+
+bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                                  std::optional<QJsonArray> &resultJsonArray)
+{
+    if (!FrmUpLoadProgress)
+        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
+    const auto release = qScopeGuard([] {
+        delete FrmUpLoadProgress.data();
+        FrmUpLoadProgress = nullptr;
+    });
+    FrmUpLoadProgress->SetTotalParts(selRecordCount);
+    FrmUpLoadProgress->FKeyNo = keyno;
+    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
+        return false;
+    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
+    return true;
+}
+
+void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+{
+    // The service keeps the state; the work database's state columns are never written.
+    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType,
+                     [this, syncType](const QString &partNo, int) { UpdateQelSyncState(partNo, syncType); });
+}
+
+void TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType)
+{
+    QByteArray reply;
+    PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType), reply);
+}
+
+void TFrmSearchTargetDataForNetWexel::SetSelectTip(int count)
+{
+    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
+}
+
+void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()
+{
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    if (ui->rzCheckBoxSelectAll->isChecked())
+        grid->SelectAll();
+    else
+        grid->ClearSelection();
+    SetSelectTip(grid->SelectedCount());
+}
+
+void TFrmSearchTargetDataForNetWexel::ApplyPaging(TPagingFields (*move)(TPagingFields))
+{
+    const TPagingFields moved = move({ui->rzEditPageIndex->text(), ui->rzEditPageCount->text()});
+    if (moved.PageIndex != ui->rzEditPageIndex->text())
+        ui->rzEditPageIndex->setText(moved.PageIndex);
+    if (moved.PageCount != ui->rzEditPageCount->text())
+        ui->rzEditPageCount->setText(moved.PageCount);
+    if (moved.Search)
+        actStartSearchExecute();
+}
+
+void TFrmSearchTargetDataForNetWexel::rzToolBtnFirstPageClick()
+{
+    ApplyPaging(PageMoveFirst);
+}
+
+void TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick()
+{
+    ApplyPaging(PageMovePrev);
+}
+
+void TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick()
+{
+    ApplyPaging(PageMoveNext);
+}
+
+void TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick()
+{
+    ApplyPaging(PageMoveLast);
+}
+
+void TFrmSearchTargetDataForNetWexel::rzEditPartNoKeyPress(int key)
+{
+    if (IsEnter(key))
+        actStartSearchExecute();
+}
+
+void TFrmSearchTargetDataForNetWexel::rzEditPageIndexKeyPress(int key)
+{
+    if (IsEnter(key))
+        actStartSearchExecute();
+}
+
+void TFrmSearchTargetDataForNetWexel::rzEditPerPageRowCountKeyPress(int key)
+{
+    if (IsEnter(key))
+        ApplyPaging(PageMoveRowsPerPage);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/uBaseForm.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <optional>
+
+class TFDConnection;
+class TFDQuery;
+struct TPagingFields;
+
+namespace Ui
+{
+class FrmSearchTargetDataForNetWexel;
+}
+
+// The search-and-upload form of the maker's online ERP service, for the account that the online-account
+// dialog signed in (GlobalLoginUrl, GlobalWexelNo). Its companies and warehouses come from the service when
+// it is shown; each search asks the service for one page of parts, shows it in the grid and appends every
+// row to the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the
+// ERP database forms; the columns are fixed.
+class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmSearchTargetDataForNetWexel(QWidget *owner = nullptr);
+    ~TFrmSearchTargetDataForNetWexel() override;
+
+    TFDConnection *fDConnectionTemp; // the work database
+    TFDQuery *FDQueryCommon;         // the part rows of the page shown
+    TFDQuery *FDQueryTemp;
+
+    // Follows the upload job keyno in the progress dialog; true with its failed parts when it ended with OK.
+    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                     std::optional<QJsonArray> &resultJsonArray);
+    // Marks the uploaded rows that the list does not name and reports each one's state to the service.
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+    // Reports one uploaded part's new publication state (syncType + 1) to the service; failures are ignored.
+    void UpdateQelSyncState(const QString &partNo, int syncType);
+
+  public slots:
+    void FormShow();
+    void FormDestroy() {}
+    void rzCmbPriceFromChange();
+    void actStartSearchExecute();
+    void actClearSearchExecute();
+    void actBatchSyncExecute();
+    void rzCheckBoxSelectAllClick();
+
+    void rzToolBtnFirstPageClick();
+    void rzToolBtnPrevPageClick();
+    void rzToolBtnNextPageClick();
+    void rzToolBtnLastPageClick();
+    void rzEditPartNoKeyPress(int key);
+    void rzEditPageIndexKeyPress(int key);
+    void rzEditPerPageRowCountKeyPress(int key);
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void FormCreate();
+    void OpenGridDataSet();
+    // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
+    // an error stay.
+    void AppendParts(const QJsonArray &parts);
+    // Fills the stock source from the service; false when the request failed.
+    bool LoadWarehouseList(const QString &compNo);
+    void SetSelectTip(int count);
+    void ApplyPaging(TPagingFields (*move)(TPagingFields));
+
+    Ui::FrmSearchTargetDataForNetWexel *ui;
+};
+
+extern QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;

@@ -1,0 +1,159 @@
+#include "publishing/uVerifyNetDBConnectForWexel.h"
+
+#include "ui_FrmVerifyNetDBConnectForWexel.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/OnlineErpService.h"
+#include "shell/uPublicFunction.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
+QPointer<TFrmVerifyNetDBConnectForWexel> FrmVerifyNetDBConnectForWexel;
+
+namespace
+{
+const QString Section = QStringLiteral("Net_Wexel");
+
+bool IsEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+TFrmVerifyNetDBConnectForWexel::TFrmVerifyNetDBConnectForWexel(QWidget *owner)
+    : TFrmBaseForm(owner), ui(new Ui::FrmVerifyNetDBConnectForWexel)
+{
+    ui->setupUi(this);
+    setFont(BaseFormFont());
+    connect(ui->rzBmpButtonConnectDB, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { rzBmpButtonConnectDBClick(); }); });
+    for (QWidget *edit : {ui->rzEditWexelNo, ui->rzEditWexelUser, ui->rzEditWexelPassword})
+        edit->installEventFilter(this);
+}
+
+TFrmVerifyNetDBConnectForWexel::~TFrmVerifyNetDBConnectForWexel()
+{
+    delete ui;
+}
+
+void TFrmVerifyNetDBConnectForWexel::showEvent(QShowEvent *event)
+{
+    TFrmBaseForm::showEvent(event);
+    if (!event->spontaneous())
+        RunHandler([this] { FormShow(); });
+}
+
+bool TFrmVerifyNetDBConnectForWexel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        RunHandler([&] {
+            if (watched == ui->rzEditWexelNo)
+                rzEditWexelNoKeyPress(key);
+            else if (watched == ui->rzEditWexelUser)
+                rzEditWexelUserKeyPress(key);
+            else if (watched == ui->rzEditWexelPassword)
+                rzEditWexelPasswordKeyPress(key);
+        });
+    }
+    return TFrmBaseForm::eventFilter(watched, event);
+}
+
+void TFrmVerifyNetDBConnectForWexel::FormShow()
+{
+    ui->rzEditWexelNo->setText(ReadConfigString(Section, QStringLiteral("WexelNo"), QString()));
+    ui->rzEditWexelUser->setText(ReadConfigString(Section, QStringLiteral("WexelUser"), QString()));
+    ui->rzEditWexelPassword->setText(ReadConfigString(Section, QStringLiteral("WexelPassword"), QString()));
+}
+
+bool TFrmVerifyNetDBConnectForWexel::CheckAccountInput(const QString &account, const QString &user,
+                                                       const QString &password)
+{
+    const struct {
+        QString Text;
+        QString Message;
+        QLineEdit *Edit;
+    } checks[] = {
+        {account, QStringLiteral("澄远账号不能为空！"), ui->rzEditWexelNo},
+        {user, QStringLiteral("用户名不能为空！"), ui->rzEditWexelUser},
+        {password, QStringLiteral("用户密码不能为空！"), ui->rzEditWexelPassword},
+    };
+    for (const auto &check : checks) {
+        if (check.Text.trimmed().isEmpty()) {
+            MessageBox(this, check.Message, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+            check.Edit->setFocus();
+            Abort();
+        }
+    }
+    return true;
+}
+
+void TFrmVerifyNetDBConnectForWexel::Refuse(const QString &text)
+{
+    MessageBox(this, text, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    Abort();
+}
+
+void TFrmVerifyNetDBConnectForWexel::RequestLoginUrl(const QString &account)
+{
+    QByteArray reply;
+    QString err;
+    // A failed request keeps the address of an earlier successful one of this run.
+    if (!PostMultipartForm(OnlineErpBaseUrl() + QStringLiteral("User/getLoginUrl.do"), LoginUrlForm(account), reply,
+                           err))
+        return;
+    QString loginUrl;
+    const TOnlineReplyCheck check = ReadLoginUrlReply(reply, loginUrl);
+    if (!check.Ok)
+        Refuse(check.Message);
+    GlobalLoginUrl = loginUrl;
+}
+
+void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
+{
+    const QString account = ui->rzEditWexelNo->text().trimmed();
+    const QString user = ui->rzEditWexelUser->text().trimmed();
+    const QString password = ui->rzEditWexelPassword->text().trimmed();
+    CheckAccountInput(account, user, password);
+
+    // The address request carries the account as typed; everything after it the trimmed account.
+    RequestLoginUrl(ui->rzEditWexelNo->text());
+    if (GlobalLoginUrl.isEmpty())
+        Refuse(QStringLiteral("获取登录地址失败！"));
+    GlobalLoginUrl = WithTrailingSlash(GlobalLoginUrl);
+
+    QByteArray reply;
+    QString err;
+    if (!PostMultipartForm(GlobalLoginUrl + QStringLiteral("User/qelLoginSubmit.do"),
+                           LoginForm(account, user, password), reply, err))
+        Abort();
+    const TOnlineReplyCheck check = ReadLoginReply(reply);
+    if (!check.Ok)
+        Refuse(check.Message);
+
+    GlobalWexelNo = account;
+    WriteConfigString(Section, QStringLiteral("WexelNo"), account);
+    WriteConfigString(Section, QStringLiteral("WexelUser"), user);
+    WriteConfigString(Section, QStringLiteral("WexelPassword"), password);
+    accept();
+}
+
+void TFrmVerifyNetDBConnectForWexel::rzEditWexelNoKeyPress(int key)
+{
+    if (IsEnter(key) && !ui->rzEditWexelNo->text().trimmed().isEmpty())
+        ui->rzEditWexelUser->setFocus();
+}
+
+void TFrmVerifyNetDBConnectForWexel::rzEditWexelUserKeyPress(int key)
+{
+    if (IsEnter(key) && !ui->rzEditWexelUser->text().trimmed().isEmpty())
+        ui->rzEditWexelPassword->setFocus();
+}
+
+void TFrmVerifyNetDBConnectForWexel::rzEditWexelPasswordKeyPress(int key)
+{
+    if (IsEnter(key) && !ui->rzEditWexelPassword->text().trimmed().isEmpty())
+        rzBmpButtonConnectDBClick();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shell/uBaseForm.h"
+
+#include <QPointer>
+
+namespace Ui
+{
+class FrmVerifyNetDBConnectForWexel;
+}
+
+// "连接澄远账号": signs the dealer in to the maker's online ERP service. The service's fixed address names
+// the account's own service address (kept in GlobalLoginUrl at once), the login goes there; on success
+// GlobalWexelNo is set, the entries are kept in Config.ini and the dialog ends accepted.
+class TFrmVerifyNetDBConnectForWexel : public TFrmBaseForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmVerifyNetDBConnectForWexel(QWidget *owner = nullptr);
+    ~TFrmVerifyNetDBConnectForWexel() override;
+
+    // The input check on the trimmed texts: shows the first fault, focuses its edit, ends silently.
+    bool CheckAccountInput(const QString &account, const QString &user, const QString &password);
+
+  public slots:
+    void FormShow();
+    void rzBmpButtonConnectDBClick();
+    void rzEditWexelNoKeyPress(int key);
+    void rzEditWexelUserKeyPress(int key);
+    void rzEditWexelPasswordKeyPress(int key);
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void RequestLoginUrl(const QString &account);
+    // Shows text with caption "提示" and the warning icon, then ends the action silently.
+    [[noreturn]] void Refuse(const QString &text);
+
+    Ui::FrmVerifyNetDBConnectForWexel *ui;
+};
+
+extern QPointer<TFrmVerifyNetDBConnectForWexel> FrmVerifyNetDBConnectForWexel;

@@ -1,0 +1,234 @@
+// The online-account dialog against the simulated online ERP service: the input checks, the two requests
+// as the service receives them, every reply check with its message, and what a success (only a success)
+// leaves behind: GlobalLoginUrl, GlobalWexelNo and the Net_Wexel settings.
+
+#include "OnlineErpTestKit.h"
+#include "publishing/uVerifyNetDBConnectForWexel.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace
+{
+const QString AddressPath = QStringLiteral("User/getLoginUrl.do");
+const QString LoginPath = QStringLiteral("User/qelLoginSubmit.do");
+
+void Enter(TFrmVerifyNetDBConnectForWexel &dialog, const QString &account, const QString &user, const QString &password)
+{
+    Child<QLineEdit>(&dialog, "rzEditWexelNo")->setText(account);
+    Child<QLineEdit>(&dialog, "rzEditWexelUser")->setText(user);
+    Child<QLineEdit>(&dialog, "rzEditWexelPassword")->setText(password);
+}
+
+void Connect(TFrmVerifyNetDBConnectForWexel &dialog)
+{
+    Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+}
+
+QString Setting(const QString &key)
+{
+    return ReadConfigString(QStringLiteral("Net_Wexel"), key, QStringLiteral("<none>"));
+}
+} // namespace
+
+class TTestOnlineAccount : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void inputChecks_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no account") << ""
+                                    << "u"
+                                    << "p"
+                                    << "澄远账号不能为空！";
+        QTest::newRow("blank account") << "   "
+                                       << "u"
+                                       << "p"
+                                       << "澄远账号不能为空！";
+        QTest::newRow("no user") << "A001"
+                                 << " "
+                                 << "p"
+                                 << "用户名不能为空！";
+        QTest::newRow("no password") << "A001"
+                                     << "u"
+                                     << "  "
+                                     << "用户密码不能为空！";
+        QTest::newRow("all empty: account first") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "澄远账号不能为空！";
+    }
+    void inputChecks()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, account, user, password);
+        Connect(dialog);
+        QCOMPARE(env.Boxes.Texts(), QStringList{message});
+        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("警告"));
+        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QVERIFY(env.Sim().Requests().isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Each row replaces one reply; a failure shows its text (caption "提示"), keeps the dialog open and writes
+    // nothing.
+    void replies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        const QString address = AddressPath, login = LoginPath;
+        QTest::newRow("address: not JSON") << address << QByteArray("<html>busy</html>") << "获取登录地址失败！";
+        QTest::newRow("address: no root") << address << QByteArray(R"({"success":true})") << "获取登录地址失败！";
+        QTest::newRow("address: refused with msg")
+            << address << QByteArray(R"({"success":false,"msg":"账号不存在","root":{}})") << "账号不存在";
+        QTest::newRow("address: refused without msg")
+            << address << QByteArray(R"({"success":false,"root":{}})") << "请检查用户名或者密码是否正确！";
+        QTest::newRow("address: success as text")
+            << address << QByteArray(R"({"success":"true","msg":"","root":{"loginUrl":"http:\/\/x\/"}})")
+            << "请检查用户名或者密码是否正确！";
+        QTest::newRow("address: no loginUrl")
+            << address << QByteArray(R"({"success":true,"root":{"loginUrl":""}})") << "获取登录地址失败！";
+        QTest::newRow("address: root not an object")
+            << address << QByteArray(R"({"success":true,"root":"http:\/\/x\/"})") << "获取登录地址失败！";
+        QTest::newRow("login: not JSON") << login << QByteArray("oops") << "获取登录地址失败！";
+        QTest::newRow("login: no result")
+            << login << QByteArray(R"({"success":true,"root":{"msg":"x"}})") << "获取登录地址失败！";
+        QTest::newRow("login: refused without msg")
+            << login << QByteArray(R"({"success":false,"root":{"result":0}})") << "请检查用户名或者密码是否正确！";
+        QTest::newRow("login: result is the text 0")
+            << login << QByteArray(R"({"success":true,"root":{"result":"0","msg":""}})")
+            << "请检查用户名或者密码是否正确！";
+        QTest::newRow("login: result 1 with msg")
+            << login << QByteArray(R"({"success":true,"root":{"result":1,"msg":"密码错误"}})") << "密码错误";
+    }
+    void replies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.Sim().SetReply(path, JsonReply(reply));
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        Connect(dialog);
+        QCOMPARE(env.Boxes.Texts(), QStringList{message});
+        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
+        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(GlobalWexelNo.isEmpty());
+        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        // The address is kept as soon as it is read, before the login has succeeded.
+        QCOMPARE(GlobalLoginUrl, path == LoginPath ? env.OnlineUrl() : QString());
+    }
+
+    void successSendsAndKeeps()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
+        Connect(dialog);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        // The address request carries the account untrimmed and percent-encoded, as a plain field.
+        const QList<TSimRequest> address = env.Sim().Requests(AddressPath);
+        QCOMPARE(address.size(), 1);
+        QCOMPARE(FormFieldsOf(address.first()),
+                 QStringList{QStringLiteral("wexelno=%20%E6%BC%94%E7%A4%BA%20A%261%20")});
+        const QList<TSimRequest> login = env.Sim().Requests(LoginPath);
+        QCOMPARE(login.size(), 1);
+        QCOMPARE(FormFieldsOf(login.first()),
+                 (QStringList{QStringLiteral("compno=演示 A&1[utf8]"), QStringLiteral("username=张三[utf8]"),
+                              QStringLiteral("password=p=1[utf8]")}));
+
+        QCOMPARE(GlobalLoginUrl, env.OnlineUrl());
+        QCOMPARE(GlobalWexelNo, QStringLiteral("演示 A&1"));
+        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("演示 A&1"));
+        QCOMPARE(Setting(QStringLiteral("WexelUser")), QStringLiteral("张三"));
+        QCOMPARE(Setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
+    }
+
+    // A login address without a trailing "/" gets one; a login request that fails says nothing and leaves
+    // the dialog open.
+    void loginAddressGetsSlash()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        const QString base = env.OnlineUrl(QStringLiteral("acct"));
+        env.Sim().SetReply(AddressPath,
+                           JsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        Connect(dialog);
+        QCOMPARE(GlobalLoginUrl, base + u'/');
+        QCOMPARE(env.Sim().Requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(GlobalWexelNo.isEmpty());
+        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+    }
+
+    // The address request fails in transport: with no address known that is "获取登录地址失败！"; with one
+    // from an earlier attempt the login goes there.
+    void addressRequestFails_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("no address yet") << false;
+        QTest::newRow("address from an earlier attempt") << true;
+    }
+    void addressRequestFails()
+    {
+        QFETCH(bool, known);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.Sim().SetReply(AddressPath, JsonReply("down", 500));
+        if (known)
+            GlobalLoginUrl = env.OnlineUrl();
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        Connect(dialog);
+        QCOMPARE(env.Boxes.Texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
+        QCOMPARE(env.Sim().Requests(LoginPath).size(), known ? 1 : 0);
+        QCOMPARE(dialog.result(), int(known ? QDialog::Accepted : QDialog::Rejected));
+    }
+
+    void showFillsFromSettings()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        TFrmVerifyNetDBConnectForWexel dialog;
+        dialog.show();
+        QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelNo")->text(), QStringLiteral("A9"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelUser")->text(), QStringLiteral("李四"));
+        auto *password = Child<QLineEdit>(&dialog, "rzEditWexelPassword");
+        QCOMPARE(password->text(), QStringLiteral("pw"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("连接澄远账号"));
+        // Enter in the password field connects.
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(GlobalWexelNo, QStringLiteral("A9"));
+    }
+};
+
+QTEST_MAIN(TTestOnlineAccount)
+#include "test_online_account.moc"

@@ -1,0 +1,240 @@
+// The online ERP search form against the simulated service: its company and warehouse lists, the parts
+// request's fields, paging, the rows in the grid and in the work database, the replies it refuses, and the
+// state report after an upload.
+
+#include "OnlineErpTestKit.h"
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/ComboValues.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace
+{
+const QString PartsPath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
+
+QLineEdit *Edit(QWidget *form, const char *name)
+{
+    return Child<QLineEdit>(form, name);
+}
+
+TDBGridEh *Grid(QWidget *form)
+{
+    return Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+}
+
+void Search(QWidget *form)
+{
+    Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+}
+
+// Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
+QString PagingState(QWidget *form)
+{
+    QString buttons;
+    for (const char *name : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+        buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return Edit(form, "rzEditPageCount")->text() + u'|' + Edit(form, "rzEditCurRowNoRegion")->text() + u'|' +
+           Edit(form, "rzEditRowCount")->text() + u'|' + buttons;
+}
+
+int WorkRows(const QString &file)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(QStringLiteral("select count(*), count(QelSyncState) from PartsInfo"), db);
+        if (query.next() && query.value(1).toInt() == 0) // the state columns are never written
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return count;
+}
+} // namespace
+
+class TTestOnlineSearch : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void sourceLists()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
+        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        QCOMPARE(ComboItems(price), (QStringList{QStringLiteral("演示总公司"), QStringLiteral("演示分公司")}));
+        QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        QCOMPARE(ComboItems(stock),
+                 (QStringList{QStringLiteral("全部仓库总数量"), QStringLiteral("总仓"), QStringLiteral("门店仓")}));
+        QCOMPARE(stock->currentIndex(), 0);
+        const QList<TSimRequest> stockRequests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        QCOMPARE(stockRequests.size(), 1);
+        QCOMPARE(stockRequests.first().Query, QStringLiteral("wexelno=A001"));
+        QCOMPARE(FormFieldsOf(stockRequests.first()), QStringList{QStringLiteral("compno=C01[utf8]")});
+        QVERIFY(QFile::exists(env.FilePath(QStringLiteral("Data.db"))));
+
+        // The dealer picks another company: only its warehouses, the first one selected.
+        price->setCurrentIndex(1);
+        QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("分公司仓库")});
+        QCOMPARE(ComboValue(stock), QStringLiteral("K03"));
+    }
+
+    void companyListProblems_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("stockRequests");
+        QTest::addColumn<QStringList>("stockItems");
+        QTest::newRow("empty reply: lists stop") << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"};
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"};
+        QTest::newRow("request fails: no company")
+            << 500 << QByteArray("x") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"};
+    }
+    void companyListProblems()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, stockRequests);
+        QFETCH(QStringList, stockItems);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        QCOMPARE(requests.size(), stockRequests);
+        if (stockRequests)
+            QCOMPARE(FormFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
+        QCOMPARE(ComboItems(Child<QComboBox>(&form, "rzCmbStockFrom")), stockItems);
+        if (stockRequests == 0) {
+            Search(&form);
+            QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
+        }
+    }
+
+    void requestFieldsAndPaging()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        Edit(&form, "rzEditPartName")->setText(QStringLiteral("   "));
+        Edit(&form, "rzEditPartUniversalMode")->setText(QStringLiteral(" 通用 "));
+        Edit(&form, "rzEditPageIndex")->setText(QStringLiteral(""));
+        Edit(&form, "rzEditPerPageRowCount")->setText(QStringLiteral(""));
+        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("4"));
+        Search(&form);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()),
+                 (QStringList{QStringLiteral("qelsyncstate=4[utf8]"), QStringLiteral("partuniversalmode =通用[utf8]"),
+                              QStringLiteral("stockno="), QStringLiteral("compno=C01"), QStringLiteral("start=0"),
+                              QStringLiteral("limit=50")}));
+        QCOMPARE(Edit(&form, "rzEditPageIndex")->text(), QStringLiteral("1"));
+        QCOMPARE(Edit(&form, "rzEditPerPageRowCount")->text(), QStringLiteral("50"));
+        Edit(&form, "rzEditPartUniversalMode")->clear();
+        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
+        Search(&form);
+        QCOMPARE(PagingState(&form), QStringLiteral("3|1--50|120|0011"));
+        QCOMPARE(Grid(&form)->FooterText(1), QStringLiteral("记录数：120"));
+        Child<QAbstractButton>(&form, "rzToolBtnLastPage")->click();
+        QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()).mid(2),
+                 (QStringList{QStringLiteral("start=100"), QStringLiteral("limit=50")}));
+        QCOMPARE(PagingState(&form), QStringLiteral("3|101--120|120|1111"));
+        QCOMPARE(Grid(&form)->RowCount(), 20);
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0101"));
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+        // Every row shown was appended to the work database: 50 + 50 + 20, the state columns left empty.
+        QCOMPARE(WorkRows(env.FilePath(QStringLiteral("Data.db"))), 120);
+    }
+
+    void refusedReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("refused with msg")
+            << 200 << QByteArray(R"({"success":false,"msg":"账号已停用","root":[]})") << QStringList{"账号已停用"};
+        QTest::newRow("refused, empty msg")
+            << 200 << QByteArray(R"({"success":false,"msg":"","root":[]})") << QStringList{"数据查询失败！"};
+        QTest::newRow("no root") << 200 << QByteArray(R"({"success":true,"total":1})") << QStringList{"数据查询失败！"};
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","total":0,"root":[]})")
+                                         << QStringList{"数据查询失败！"};
+        QTest::newRow("not JSON") << 200 << QByteArray("<html/>") << QStringList{"数据查询失败！"};
+        QTest::newRow("request fails: empty page, no message") << 500 << QByteArray("x") << QStringList{};
+    }
+    void refusedReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, messages);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        Search(&form);
+        QCOMPARE(Grid(&form)->RowCount(), 50);
+        env.Sim().SetReply(PartsPath, JsonReply(reply, status));
+        Search(&form);
+        QCOMPARE(env.Boxes.Texts(), messages);
+        for (const TMessageBoxCall &call : env.Boxes.Calls())
+            QCOMPARE(call.Caption, QStringLiteral("提示"));
+        QCOMPARE(Grid(&form)->RowCount(), 0);
+        if (messages.isEmpty())
+            QCOMPARE(PagingState(&form), QStringLiteral("0|1--0|0|0000"));
+    }
+
+    void noAccountAddress()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        TFrmSearchTargetDataForNetWexel form;
+        Search(&form);
+        QCOMPARE(env.Boxes.Texts(),
+                 QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});
+        QVERIFY(env.Sim().Requests(PartsPath).isEmpty());
+    }
+
+    // After an upload every marked row's state goes to the service, one request per row in selection order;
+    // a row the platform listed as failed is neither marked nor reported.
+    void stateReport()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        Search(&form);
+        Grid(&form)->SelectRow(2);
+        Grid(&form)->SelectRow(0);
+        Grid(&form)->SelectRow(1);
+        form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
+        const QList<TSimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports[0].Query, QStringLiteral("wexelno=A001"));
+        QCOMPARE(FormFieldsOf(reports[0]),
+                 (QStringList{QStringLiteral("partno=P0003[utf8]"), QStringLiteral("qelsyncstate=2")}));
+        QCOMPARE(FormFieldsOf(reports[1]).first(), QStringLiteral("partno=P0002[utf8]"));
+        QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+    }
+};
+
+QTEST_MAIN(TTestOnlineSearch)
+#include "test_online_search.moc"

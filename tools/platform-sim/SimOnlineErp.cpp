@@ -1,0 +1,203 @@
+#include "tools/platform-sim/SimOnlineErp.h"
+
+#include "tools/platform-sim/SimDefaults.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+QByteArray DecodeQuotedPrintable(const QByteArray &raw)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '=') {
+            out += raw[i];
+        } else if (raw.mid(i + 1, 2) == "\r\n") {
+            i += 2; // soft line break
+        } else {
+            out += char(raw.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+QByteArray HeaderValue(const QList<QByteArray> &lines, const QByteArray &name)
+{
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+const char *const DemoNames[] = {"刹车片", "机油滤清器", "空气滤清器", "火花塞", "雨刮片", "减震器"};
+const char *const DemoBrands[] = {"博世", "曼牌", "马勒", "NGK"};
+
+struct TDemoErp {
+    std::mutex Lock;
+    QHash<QString, int> States; // partno -> publication state reported
+
+    QJsonObject Part(int index, const QString &stockNo)
+    {
+        const QString partNo = QStringLiteral("P%1").arg(index, 4, 10, QLatin1Char('0'));
+        const int state = States.value(partNo, 0);
+        static const char *const stateTexts[] = {"未同步", "未上架", "已上架", "已下架"};
+        const double stock = stockNo.isEmpty() ? 10 + index % 7 * 3 : 5 + index % 5;
+        const double price = 20 + index * 1.5;
+        return QJsonObject{
+            {QStringLiteral("partno"), partNo},
+            {QStringLiteral("partname"), QString::fromUtf8(DemoNames[index % 6])},
+            {QStringLiteral("partnum"), QStringLiteral("N%1").arg(1000 + index)},
+            {QStringLiteral("partuniversalnum"), QString()},
+            {QStringLiteral("oeno"), QStringLiteral("OE-%1").arg(50000 + index)},
+            {QStringLiteral("partspec"), QString()},
+            {QStringLiteral("modename"), QStringLiteral("演示车型")},
+            {QStringLiteral("partuniversalmode"), QString()},
+            {QStringLiteral("brand"), QString::fromUtf8(DemoBrands[index % 4])},
+            {QStringLiteral("area"), QStringLiteral("国产")},
+            {QStringLiteral("make"), QStringLiteral("原厂")},
+            {QStringLiteral("standard"), QString()},
+            {QStringLiteral("unit"), QStringLiteral("个")},
+            {QStringLiteral("stockamount"), stock},
+            {QStringLiteral("partsInfoExpandPrice"), QJsonObject{{QStringLiteral("saleprice1"), price},
+                                                                 {QStringLiteral("saleprice2"), price * 0.9},
+                                                                 {QStringLiteral("saleprice3"), price * 0.8},
+                                                                 {QStringLiteral("saleprice4"), 0},
+                                                                 {QStringLiteral("saleprice5"), 0}}},
+            {QStringLiteral("qelsyncstate"), state},
+            {QStringLiteral("qelsyncstatedesc"), QString::fromUtf8(stateTexts[state & 3])},
+        };
+    }
+
+    TSimReply Page(const TSimRequest &request)
+    {
+        std::lock_guard guard(Lock);
+        const QString partNo = SimFormValue(request, QStringLiteral("partno"));
+        const QString partName = SimFormValue(request, QStringLiteral("partname"));
+        const bool byState = SimHasFormField(request, QStringLiteral("qelsyncstate"));
+        const int wanted = SimFormValue(request, QStringLiteral("qelsyncstate")).toInt();
+        const QString stockNo = SimFormValue(request, QStringLiteral("stockno"));
+        QJsonArray matching;
+        for (int index = 1; index <= 120; ++index) {
+            QJsonObject part = Part(index, stockNo);
+            const int state = part.value(QStringLiteral("qelsyncstate")).toInt();
+            if (!part.value(QStringLiteral("partno")).toString().contains(partNo) ||
+                !part.value(QStringLiteral("partname")).toString().contains(partName) ||
+                (byState && (wanted == 4 ? state > 1 : state != wanted)))
+                continue;
+            part.insert(QStringLiteral("rowno"), matching.size() + 1);
+            matching.append(part);
+        }
+        const int start = SimFormValue(request, QStringLiteral("start")).toInt();
+        const int limit = SimFormValue(request, QStringLiteral("limit")).toInt();
+        QJsonArray root;
+        for (int i = qMax(0, start); i < matching.size() && i < start + limit; ++i)
+            root.append(matching[i]);
+        const QJsonObject reply{{QStringLiteral("success"), true},
+                                {QStringLiteral("msg"), QString()},
+                                {QStringLiteral("total"), matching.size()},
+                                {QStringLiteral("root"), root}};
+        return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    }
+};
+} // namespace
+
+QString TSimFormField::Text() const
+{
+    if (TransferEncoding.compare("quoted-printable", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(DecodeQuotedPrintable(Raw));
+    return QString::fromUtf8(Raw);
+}
+
+QList<TSimFormField> SimFormFields(const TSimRequest &request)
+{
+    QList<TSimFormField> fields;
+    const QByteArray contentType = request.Header("Content-Type");
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return fields;
+    const QByteArray delimiter = "--" + contentType.mid(at + 9).trimmed();
+    qsizetype pos = request.Body.indexOf(delimiter);
+    while (pos >= 0) {
+        const qsizetype headStart = pos + delimiter.size() + 2; // past the boundary's CRLF
+        if (request.Body.mid(pos + delimiter.size(), 2) == "--")
+            break;
+        const qsizetype headEnd = request.Body.indexOf("\r\n\r\n", headStart);
+        const qsizetype next = request.Body.indexOf(QByteArray("\r\n" + delimiter), headEnd);
+        if (headEnd < 0 || next < 0)
+            break;
+        const QList<QByteArray> lines = request.Body.mid(headStart, headEnd - headStart).split('\n');
+        TSimFormField field;
+        const QByteArray disposition = HeaderValue(lines, "Content-Disposition");
+        const qsizetype nameAt = disposition.indexOf("name=\"");
+        field.Name = QString::fromUtf8(disposition.mid(nameAt + 6, disposition.indexOf('"', nameAt + 6) - nameAt - 6));
+        field.ContentType = HeaderValue(lines, "Content-Type");
+        field.TransferEncoding = HeaderValue(lines, "Content-Transfer-Encoding");
+        field.Raw = request.Body.mid(headEnd + 4, next - headEnd - 4);
+        fields << field;
+        pos = next + 2;
+    }
+    return fields;
+}
+
+QString SimFormValue(const TSimRequest &request, const QString &name)
+{
+    for (const TSimFormField &field : SimFormFields(request))
+        if (field.Name == name)
+            return field.Text();
+    return {};
+}
+
+bool SimHasFormField(const TSimRequest &request, const QString &name)
+{
+    for (const TSimFormField &field : SimFormFields(request))
+        if (field.Name == name)
+            return true;
+    return false;
+}
+
+void AddOnlineErpReplies(TSimDefaults &defaults)
+{
+    auto demo = std::make_shared<TDemoErp>();
+    defaults.Exact.insert(QStringLiteral("User/getLoginUrl.do"), [](const TSimRequest &request) {
+        // The account's service is this same listener, addressed the way the client reached it.
+        const QString loginUrl = QStringLiteral("http://") + QString::fromLatin1(request.Header("Host")) + u'/';
+        return JsonReply(
+            QJsonDocument(QJsonObject{{QStringLiteral("success"), true},
+                                      {QStringLiteral("msg"), QString()},
+                                      {QStringLiteral("root"), QJsonObject{{QStringLiteral("loginUrl"), loginUrl}}}})
+                .toJson(QJsonDocument::Compact));
+    });
+    defaults.Exact.insert(QStringLiteral("User/qelLoginSubmit.do"), [](const TSimRequest &) {
+        return JsonReply(R"({"success":true,"msg":"","root":{"result":0,"msg":""}})");
+    });
+    defaults.Exact.insert(QStringLiteral("Company/getallcompany.do"), [](const TSimRequest &) {
+        return JsonReply(QStringLiteral(R"([{"compname":"演示总公司","compno":"C01"},)"
+                                        R"({"compname":"演示分公司","compno":"C02"}])")
+                             .toUtf8());
+    });
+    defaults.Exact.insert(QStringLiteral("Other/getStockInfo.do"), [](const TSimRequest &request) {
+        const QString compNo = SimFormValue(request, QStringLiteral("compno"));
+        const QString root = compNo == QLatin1String("C02")
+                                 ? QStringLiteral(R"([{"stockname":"分公司仓库","stockno":"K03"}])")
+                                 : QStringLiteral(R"([{"stockname":"总仓","stockno":"K01"},)"
+                                                  R"({"stockname":"门店仓","stockno":"K02"}])");
+        return JsonReply((QStringLiteral(R"({"success":true,"msg":"","root":)") + root + u'}').toUtf8());
+    });
+    defaults.Exact.insert(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
+                          [demo](const TSimRequest &request) { return demo->Page(request); });
+    defaults.Exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const TSimRequest &request) {
+        std::lock_guard guard(demo->Lock);
+        demo->States.insert(SimFormValue(request, QStringLiteral("partno")),
+                            SimFormValue(request, QStringLiteral("qelsyncstate")).toInt());
+        return JsonReply(R"({"success":true,"msg":""})");
+    });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TSimDefaults;
+
+// One field of a multipart/form-data request body as it arrived.
+struct TSimFormField {
+    QString Name;
+    QByteArray ContentType;      // "" when the part carried none
+    QByteArray TransferEncoding; // "" when the part carried none
+    QByteArray Raw;              // the part's body bytes, still encoded
+    // The value as text: quoted-printable decoded to one character per byte, 8bit taken as UTF-8.
+    QString Text() const;
+};
+
+// The fields of a multipart request in the order sent; empty for any other body.
+QList<TSimFormField> SimFormFields(const TSimRequest &request);
+// The text of the first field of that name; empty when there is none.
+QString SimFormValue(const TSimRequest &request, const QString &name);
+bool SimHasFormField(const TSimRequest &request, const QString &name);
+
+// The maker's online ERP service with a demo account: the login address points back at the listener that
+// was asked, every login succeeds, two companies with their warehouses, 120 parts whose publication state
+// follows the state reports received.
+void AddOnlineErpReplies(TSimDefaults &defaults);
