@@ -26,7 +26,7 @@ double StrToFloatUser(const QString &text)
 
 QString JsonArrayOfItems(const QList<TJsonStringItem> &items)
 {
-    const auto str = [](const QString &t) {
+    const auto str = [](const QString &t) -> QString {
         QString out = QStringLiteral("\"");
         for (QChar c : t) {
             switch (c.unicode()) {
