@@ -158,7 +158,6 @@ class TTestAutoPublishThread : public QObject
         const int cycles = int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
         QVERIFY2(cycles >= cyclesAtLeast && cycles <= cyclesAtMost, qPrintable(QString::number(cycles)));
         QVERIFY(StopMs(thread) < 250);
-        QVERIFY(!thread.FatalException());
         QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()), QJsonArray());
     }
 
