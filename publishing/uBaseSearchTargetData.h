@@ -4,6 +4,9 @@
 #include "publishing/uPublicStruct.h"
 
 #include <QDialog>
+#include <QJsonArray>
+
+#include <optional>
 
 class QComboBox;
 class QKeyEvent;
@@ -63,6 +66,14 @@ class TFrmBaseSearchTargetData : public QDialog
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
+
+    // Follows an asynchronous upload job in the progress dialog; true with the job's failed parts (none when
+    // it listed none) once it has ended with OK, false otherwise.
+    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                     std::optional<QJsonArray> &resultJsonArray);
+    // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
+    // and in the ERP database.
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
     // "开始查询": unticks the select-all box, then runs the form's query (SearchData).

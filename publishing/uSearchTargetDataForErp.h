@@ -27,6 +27,8 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 
   public slots:
     void FormShow();
+    // "同步配件": uploads the selected rows and writes their new state back.
+    void actBatchSyncExecute() override;
 
   protected:
     TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);

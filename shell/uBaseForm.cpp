@@ -30,6 +30,8 @@ TFrmBaseForm::TFrmBaseForm(QWidget *owner) : QDialog(owner)
 {
     Ui::FrmBaseForm ui;
     ui.setupUi(this);
+    // A derived form's own layout names the form; a generated layout only names a form that has no name yet.
+    setObjectName(QString());
     setFont(BaseFormFont());
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -68,5 +68,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);
     AddHomePages(defaults);
+    AddUploadReplies(defaults);
     return defaults;
 }

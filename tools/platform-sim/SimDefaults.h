@@ -37,6 +37,8 @@ void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> 
 void AddDefaultPages(TSimDefaults &defaults);
 // The home page with its sign-in form and popup requests, and the popup's page.
 void AddHomePages(TSimDefaults &defaults);
+// The batch upload of parts and its job polling.
+void AddUploadReplies(TSimDefaults &defaults);
 
 // Helpers for replies.
 TSimReply JsonReply(const QByteArray &json, int status = 200);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The one writer of the JSON texts this program sends to the platform. The texts are compact (no blanks
+// between tokens) and pure ASCII: inside strings the quote, backslash and slash are escaped with a
+// backslash, backspace, tab, line feed, form feed and carriage return take their short escapes, and every
+// other character below 32 or from 128 up is written as \u with four upper-case hexadecimal digits (UTF-16
+// code units, so a character beyond the basic plane becomes its two surrogates).
+
+// A JSON object whose members are all strings, in the order given (the platform reads the keys by name,
+// but the order is kept so that the texts are stable).
+using TJsonStringItem = QList<QPair<QString, QString>>;
+
+// The text as a JSON string, quotes included.
+QString JsonStringText(const QString &text);
+// {"key":"value",...}
+QString JsonObjectText(const TJsonStringItem &item);
+// [element,element,...] from elements already written as JSON.
+QString JsonArrayText(const QStringList &elements);
+// An array of string objects.
+QString JsonArrayOfItems(const QList<TJsonStringItem> &items);

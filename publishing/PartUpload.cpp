@@ -1,0 +1,301 @@
+#include "publishing/PartUpload.h"
+
+#include "platform/vcl/Abort.h"
+#include "publishing/PartRow.h"
+#include "shell/ReplyEnvelope.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
+
+QChar UserDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.at(0);
+}
+
+QString FloatToText(double value, QChar decimalSeparator)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    // Round to 15 significant digits first: the digits and the exponent come from the rounded value.
+    const QString scientific = QString::number(std::fabs(value), 'e', 14); // d.ddddddddddddddde+XX
+    const qsizetype ePos = scientific.indexOf(u'e');
+    QString digits = scientific.left(ePos).remove(u'.');
+    const int exponent = scientific.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+
+    QString out = value < 0 ? QStringLiteral("-") : QString();
+    if (exponent >= 15 || exponent < -5) {
+        out += digits.at(0);
+        if (digits.size() > 1)
+            out += decimalSeparator + digits.mid(1);
+        out += u'E' + QString::number(exponent);
+    } else if (exponent >= 0) {
+        const QString integerDigits = digits.left(exponent + 1).leftJustified(exponent + 1, u'0');
+        out += integerDigits;
+        if (digits.size() > exponent + 1)
+            out += decimalSeparator + digits.mid(exponent + 1);
+    } else {
+        out += u'0' + QString(decimalSeparator) + QString(-exponent - 1, u'0') + digits;
+    }
+    return out;
+}
+
+QString DecimalFieldText(const QVariant &value, QChar decimalSeparator)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: text = QString::number(value.toDouble(), 'f', 6); break;
+    default: text = value.toString().trimmed();
+    }
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    if (text.startsWith(u'.'))
+        text.prepend(u'0');
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return QStringLiteral("0");
+    return (negative ? QStringLiteral("-") : QString()) + text.replace(u'.', decimalSeparator);
+}
+
+double FieldNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (ok)
+            return number;
+        return StrToFloatUser(text);
+    }
+    return value.toDouble();
+}
+
+double StrToFloatUser(const QString &text)
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double number = locale.toDouble(text, &ok);
+    if (!ok)
+        throw Exception(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
+    return number;
+}
+
+namespace
+{
+QString RowText(const TGridRecord &row, const char *field)
+{
+    const QVariant value = row.value(QLatin1String(field));
+    return value.isNull() ? QString() : value.toString();
+}
+} // namespace
+
+TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                               QChar decimalSeparator)
+{
+    const auto text = [&row](const char *field) { return RowText(row, field); };
+    const QVariant stock = row.value(QStringLiteral("StockAmount"));
+    QString price = QStringLiteral("0");
+    QString money = QStringLiteral("0");
+    if (!options.PlatPriceField.isEmpty()) {
+        const double platPrice = FieldNumber(row.value(options.PlatPriceField)) * options.PlatPriceRate;
+        price = FloatToText(platPrice, decimalSeparator);
+        money = FloatToText(platPrice * FieldNumber(stock), decimalSeparator);
+    }
+    QString circlePrice = QStringLiteral("0");
+    if (!options.CirclePriceField.isEmpty())
+        circlePrice = FloatToText(FieldNumber(row.value(options.CirclePriceField)) * options.CirclePriceRate,
+                                  decimalSeparator);
+    return {
+        {QStringLiteral("shopno"), shopNo},
+        {QStringLiteral("partno"), text("PartNo")},
+        {QStringLiteral("partname"), text("PartName")},
+        {QStringLiteral("partnum"), text("PartNum")},
+        {QStringLiteral("partuniversalnum"), text("PartUniversalNum")},
+        {QStringLiteral("oeno"), text("OENo")},
+        {QStringLiteral("partspec"), text("PartSpec")},
+        {QStringLiteral("modename"), text("ModeName")},
+        {QStringLiteral("partuniversalmode"), text("PartUniversalMode")},
+        {QStringLiteral("brand"), text("Brand")},
+        {QStringLiteral("area"), text("Area")},
+        {QStringLiteral("make"), text("Make")},
+        {QStringLiteral("standard"), text("Standard")},
+        {QStringLiteral("unit"), text("Unit")},
+        {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
+        {QStringLiteral("amount"), DecimalFieldText(stock, decimalSeparator)},
+        {QStringLiteral("issaling"), QString::number(options.IsSaling)},
+        {QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("money"), money},
+        {QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)},
+        {QStringLiteral("circleprice"), circlePrice},
+    };
+}
+
+QList<TGridRecord> SelectedRecords(const TDBGridEh *grid)
+{
+    QList<TGridRecord> records;
+    for (int row : grid->SelectedRows())
+        records.append(grid->Rows().at(row));
+    return records;
+}
+
+namespace
+{
+// A reply of the wrong JSON kind is a fault of the platform, reported like a failed typecast.
+[[noreturn]] void WrongKind()
+{
+    throw Exception(QStringLiteral("Invalid class typecast"));
+}
+
+// The failed-parts list: an array, or an empty text for none.
+std::optional<QJsonArray> FailedPartsOf(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        return list.isEmpty() ? std::nullopt : std::optional<QJsonArray>(list);
+    }
+    if (JsonValueText(value).isEmpty())
+        return std::nullopt;
+    WrongKind();
+}
+
+int CountOf(const QJsonObject &data, const QString &key)
+{
+    const QString text = JsonValueText(data.value(key));
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    if (!ok)
+        throw Exception(u'\'' + text + QStringLiteral("' is not a valid integer value"));
+    return count;
+}
+} // namespace
+
+bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message)
+{
+    static const QString fallback = QStringLiteral("同步配件出错！");
+    result = {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        message = fallback;
+        return false;
+    }
+    if (!document.isObject())
+        WrongKind();
+    const QJsonObject envelope = document.object();
+    if (!envelope.contains(QLatin1String("success"))) {
+        message = fallback;
+        return false;
+    }
+    if (!IsEnvelopeSuccess(envelope)) {
+        message = EnvelopeMessageOr(envelope, fallback);
+        return false;
+    }
+    if (!envelope.contains(QLatin1String("data"))) {
+        message = fallback;
+        return false;
+    }
+    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
+    if (!dataValue.isObject())
+        WrongKind();
+    const QJsonObject data = dataValue.toObject();
+    for (const char *key : {"result", "keyno", "resultPartsInfoList"})
+        if (!data.contains(QLatin1String(key))) {
+            message = fallback;
+            return false;
+        }
+    if (JsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0")) {
+        message = fallback;
+        return false;
+    }
+    result.KeyNo = JsonValueText(data.value(QLatin1String("keyno")));
+    if (result.KeyNo.isEmpty())
+        result.FailedParts = FailedPartsOf(data.value(QLatin1String("resultPartsInfoList")));
+    return true;
+}
+
+TUploadPoll ParseUploadPollReply(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
+    if (error.error != QJsonParseError::NoError)
+        Abort();
+    if (!document.isObject())
+        WrongKind();
+    const QJsonObject envelope = document.object();
+    if (!envelope.contains(QLatin1String("success")) || !IsEnvelopeSuccess(envelope) ||
+        !envelope.contains(QLatin1String("data")))
+        Abort();
+    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
+    if (!dataValue.isObject())
+        WrongKind();
+    const QJsonObject data = dataValue.toObject();
+    if (!data.contains(QLatin1String("resultcode")))
+        Abort();
+    TUploadPoll poll;
+    poll.ResultCode = JsonValueText(data.value(QLatin1String("resultcode")));
+    poll.CountOk = CountOf(data, QStringLiteral("execcountok"));
+    poll.CountFail = CountOf(data, QStringLiteral("execcountfail"));
+    if (poll.ResultCode == QLatin1String("2"))
+        poll.FailedParts = FailedPartsOf(data.value(QLatin1String("strlist")));
+    return poll;
+}
+
+QString UploadSummaryText(int total, int ok, int fail)
+{
+    return QStringLiteral("本次上传总数：") + QString::number(total) + QStringLiteral("条，\r成功：") +
+           QString::number(ok) + QStringLiteral("条，\r失败：") + QString::number(fail) + QStringLiteral("条\r");
+}
+
+bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo)
+{
+    if (!failedParts)
+        return false;
+    for (const QJsonValue &entry : *failedParts) {
+        // Entries that are not objects with a part number name no row.
+        const QJsonObject part = entry.toObject();
+        if (part.contains(QLatin1String("partno")) && JsonValueText(part.value(QLatin1String("partno"))) == partNo)
+            return true;
+    }
+    return false;
+}
+
+void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                      const std::function<void(const QString &partNo, int state)> &writeState)
+{
+    const int state = syncType + 1;
+    const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), "PartNo");
+        if (IsPartListed(failedParts, partNo))
+            continue;
+        grid->SetFieldValue(row, QStringLiteral("QelSyncState"), state);
+        grid->SetFieldValue(row, QStringLiteral("QelSyncStateDesc"), stateText);
+        writeState(partNo, state);
+    }
+}

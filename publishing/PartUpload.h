@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/JsonWriter.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// ---- Numbers sent as text ----
+
+// The decimal separator of the user's regional settings.
+QChar UserDecimalSeparator();
+// A computed number in the general format: at most 15 significant digits, no trailing zeros, no thousands
+// separators, "0" for zero; fixed notation from 0.00001 up to 15 integer digits, otherwise scientific with an
+// "E" exponent ("1.5E20", "1E-6").
+QString FloatToText(double value, QChar decimalSeparator = UserDecimalSeparator());
+// A decimal field's value as its decimal text without trailing zeros ("12.000000" -> "12", ".5" -> "0.5");
+// empty for null.
+QString DecimalFieldText(const QVariant &value, QChar decimalSeparator = UserDecimalSeparator());
+// A field's value as a number for a calculation; 0 when null or its text is empty.
+double FieldNumber(const QVariant &value);
+// Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
+double StrToFloatUser(const QString &text);
+
+// ---- The upload of selected rows ----
+
+// What the upload options dialog gave.
+struct TUploadOptions {
+    int IsSaling = 0;          // 0 upload only, 1 upload and put on sale
+    int PlatPriceShowType = 0; // 0 shown, 1 hidden
+    double PlatPriceRate = 1;
+    QString PlatPriceField; // "SalePrice1".."SalePrice5"; empty when hidden
+    int CirclePriceShowType = 0;
+    double CirclePriceRate = 1;
+    QString CirclePriceField;
+    int StockShowType = 0; // 0 real stock, 1 hidden
+};
+
+// The upload item of one part row, every value a string, keys in the platform's order.
+TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                               QChar decimalSeparator = UserDecimalSeparator());
+// The rows of the grid's selection, in selection order.
+QList<TGridRecord> SelectedRecords(const TDBGridEh *grid);
+
+// What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
+struct TBatchUploadResult {
+    QString KeyNo;
+    std::optional<QJsonArray> FailedParts; // read only for an immediate result; none when empty
+};
+// Checks the upload reply. False with the message to show when the platform did not accept the upload;
+// raises Exception when the reply or its "data" is JSON of another kind than an object, or the failed-parts
+// list is neither an array nor an empty text.
+bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message);
+
+// One answer of the job polling.
+struct TUploadPoll {
+    QString ResultCode; // "0": still running
+    int CountOk = 0;
+    int CountFail = 0;
+    std::optional<QJsonArray> FailedParts; // only with result code "2" and a list in "strlist"
+};
+// Reads a poll reply. Ends with Abort() when the reply is not a successful envelope with "data" holding
+// "resultcode"; raises Exception for JSON of the wrong kind, counts that are not integers or a "strlist"
+// that is neither an array nor an empty text.
+TUploadPoll ParseUploadPollReply(const QByteArray &body);
+
+// "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
+QString UploadSummaryText(int total, int ok, int fail);
+
+// True when some entry of the failed-parts list has a "partno" exactly equal to partNo.
+bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo);
+
+// Marks every selected row that the list does not name with the state syncType + 1 and its text, then
+// hands the part number and state to writeState (the source's own store). An error of writeState ends the
+// marking there; rows before it are marked everywhere, the failing row only in the grid.
+void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                      const std::function<void(const QString &partNo, int state)> &writeState);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "publishing/PartUpload.h"
+#include "shell/uBaseForm.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui
+{
+class FrmDataSyncConfig;
+}
+
+// Asks before every manual upload how the selected parts are published: only synchronised or also put on
+// sale, which price column gives the platform and the circle price and by which multiplier, and whether
+// the real stock is sent. It stores and sends nothing; the upload reads its controls when it ends with OK.
+class TFrmDataSyncConfig : public TFrmBaseForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmDataSyncConfig(QWidget *owner = nullptr);
+    ~TFrmDataSyncConfig() override;
+
+    std::unique_ptr<Ui::FrmDataSyncConfig> ui;
+
+  public slots:
+    // Refuses a multiplier of 0 or less (platform first); else ends with OK.
+    void rzBmpBtnOkClick();
+    void rzRdBtnPlatPriceClick();
+    void rzRdBtnPlatPriceHideClick();
+    void rzRdBtnCirclePriceClick();
+    void rzRdBtnCirclePriceHideClick();
+    // The key filter of both multiplier edits; returns whether the character reaches the edit.
+    bool rzNumEdtCirclePriceRateKeyPress(QObject *sender, QChar key);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+extern QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
+
+// Whether a typed character may go into a multiplier whose text is text: Backspace (8), "." and digits
+// only; one "." at most; nothing but Backspace once two characters follow the ".".
+bool RateKeyAccepted(const QString &text, QChar key);
+
+// The options as the dialog's controls hold them; a multiplier that does not convert raises Exception.
+TUploadOptions ReadUploadOptions(const TFrmDataSyncConfig &dialog);

@@ -1,0 +1,126 @@
+#include "publishing/uUpLoadProgress.h"
+
+#include "ui_FrmUpLoadProgress.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/PartUpload.h"
+#include "shell/uPublicFunction.h"
+
+#include <QKeyEvent>
+#include <QMovie>
+#include <QTimer>
+
+QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;
+
+namespace
+{
+std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    return form;
+}
+} // namespace
+
+TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
+    : TFrmBaseForm(owner), Timer1(new QTimer(this)), ui(std::make_unique<Ui::FrmUpLoadProgress>())
+{
+    ui->setupUi(this);
+    setFont(BaseFormFont());
+    // No close button and no system menu: the dialog ends only through the job's end.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Timer1->setInterval(5000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+    LoadSplash();
+}
+
+TFrmUpLoadProgress::~TFrmUpLoadProgress() = default;
+
+void TFrmUpLoadProgress::LoadSplash()
+{
+    try {
+        if (QMovie *movie = ui->imgSplash->movie())
+            movie->start();
+        ui->imgSplash->move(2, 4);
+        QSize picture = ui->imgSplash->size();
+        if (QMovie *movie = ui->imgSplash->movie())
+            picture = movie->frameRect().size();
+        else if (ui->imgSplash->pixmap().isNull())
+            return; // no picture: the designed size stays
+        ui->imgSplash->resize(picture);
+        resize(ui->imgSplash->x() + picture.width() + 3, ui->imgSplash->y() + picture.height() + 2 +
+                                                            ui->rzPanelTop->height() +
+                                                            ui->rzProgressBarUpload->height());
+    } catch (...) {
+    }
+}
+
+void TFrmUpLoadProgress::showEvent(QShowEvent *event)
+{
+    TFrmBaseForm::showEvent(event);
+    FormShow();
+}
+
+void TFrmUpLoadProgress::keyPressEvent(QKeyEvent *event)
+{
+    // Esc must not end the dialog while the job runs.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    TFrmBaseForm::keyPressEvent(event);
+}
+
+void TFrmUpLoadProgress::FormShow()
+{
+    Timer1->start();
+}
+
+void TFrmUpLoadProgress::SetTotalParts(int total)
+{
+    ui->rzProgressBarUpload->setMaximum(total);
+    AdvanceBy(0);
+}
+
+int TFrmUpLoadProgress::TotalParts() const
+{
+    return ui->rzProgressBarUpload->maximum();
+}
+
+void TFrmUpLoadProgress::AdvanceBy(int parts)
+{
+    FPartsDone += parts;
+    ui->rzProgressBarUpload->setValue(qBound(0, FPartsDone, ui->rzProgressBarUpload->maximum()));
+}
+
+void TFrmUpLoadProgress::Timer1Timer()
+{
+    Timer1->stop();
+    RunHandler([this] { Poll(); });
+    // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
+    // so it ends without OK and the upload writes nothing back.
+    if (!Timer1->isActive() && result() != QDialog::Accepted && isVisible())
+        reject();
+}
+
+void TFrmUpLoadProgress::Poll()
+{
+    QByteArray body;
+    QString err;
+    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/searchAsynResultNode"), KeyNoForm(FKeyNo),
+                           body, err))
+        return;
+    const TUploadPoll poll = ParseUploadPollReply(body);
+    AdvanceBy(poll.CountOk + poll.CountFail);
+    if (poll.ResultCode == QLatin1String("0")) {
+        Timer1->start();
+        return;
+    }
+    QByteArray ignored;
+    PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo),
+                      ignored, err);
+    aResultJsonArray = poll.FailedParts;
+    MessageBox(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
+               MB_OK | MB_ICONWARNING);
+    accept();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "shell/uBaseForm.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Ui
+{
+class FrmUpLoadProgress;
+}
+
+// Follows an asynchronous upload job at the platform: polls every 5 seconds, advances the bar by the parts
+// each answer reports, and when the job has ended removes its result at the platform, keeps the failed
+// parts, shows the summary and ends with OK. A poll that fails or cannot be read ends the dialog without
+// OK, so the caller writes nothing back.
+class TFrmUpLoadProgress : public TFrmBaseForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmUpLoadProgress(QWidget *owner = nullptr);
+    ~TFrmUpLoadProgress() override;
+
+    QString FKeyNo;                                  // the job, set before showing
+    std::optional<QJsonArray> aResultJsonArray;      // failed parts of the ended job, when it listed any
+    QTimer *Timer1;                                  // polls; its interval may be shortened (tests)
+
+    // The bar: the caller sets the total to the number of uploaded rows.
+    void SetTotalParts(int total);
+    int TotalParts() const;
+    int PartsDone() const { return FPartsDone; }
+
+  public slots:
+    void FormShow();
+    void Timer1Timer();
+    void LoadSplash();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+  private:
+    void Poll();
+    void AdvanceBy(int parts);
+
+    std::unique_ptr<Ui::FrmUpLoadProgress> ui;
+    int FPartsDone = 0;
+};
+
+extern QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;

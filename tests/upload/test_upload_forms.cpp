@@ -1,0 +1,258 @@
+#include "../erpforms/ErpFormsTestKit.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
+#include "tools/platform-sim/SimDefaults.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/uDataModule.h"
+#include "publishing/uDataSyncConfig.h"
+#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uUpLoadProgress.h"
+#include "ui_FrmDataSyncConfig.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+QByteArray Envelope(const QByteArray &data)
+{
+    return R"({"success":true,"msg":"","data":)" + data + "}";
+}
+
+// The multipart field as the simulator received it: its headers and its body.
+QPair<QByteArray, QByteArray> Field(const QByteArray &body, const QByteArray &name)
+{
+    const qsizetype at = body.indexOf(QByteArray(QByteArray("name=\"") + name + "\""));
+    const qsizetype start = body.indexOf("\r\n\r\n", at);
+    const qsizetype end = body.indexOf("\r\n--", start);
+    return {body.mid(at, start - at), body.mid(start + 4, end - start - 4)};
+}
+
+// Answers the options dialog with OK as soon as it runs.
+void AcceptOptions()
+{
+    WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
+        QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
+    });
+}
+} // namespace
+
+class TestUploadForms : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+
+  private slots:
+    void initTestCase()
+    {
+        UseErpStandIn();
+        DataModule1 = new TDataModule1(this);
+        GlobalShopNo = QStringLiteral("S0001");
+        GlobalUserName = QStringLiteral("王五");
+    }
+    void init() { FDir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { DataModule1->fDConnectionCommon->Close(); }
+
+    void optionsRefuseRatesOfZero_data()
+    {
+        QTest::addColumn<QString>("plat");
+        QTest::addColumn<QString>("circle");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("defaults") << "1.00" << "1.00" << QStringList() << true;
+        QTest::newRow("platform 0") << "0" << "1" << QStringList{"平台价格倍率必须大于0！"} << false;
+        QTest::newRow("circle 0") << "1" << "0.00" << QStringList{"圈内价格倍率必须大于0！"} << false;
+        QTest::newRow("both 0: platform only") << "0" << "0" << QStringList{"平台价格倍率必须大于0！"} << false;
+    }
+    void optionsRefuseRatesOfZero()
+    {
+        QFETCH(QString, plat);
+        QFETCH(QString, circle);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, accepted);
+        TMessageBoxRecorder boxes;
+        TFrmDataSyncConfig dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
+        dialog.ui->rzNumEdtPlatPriceRate->setText(plat);
+        dialog.ui->rzNumEdtCirclePriceRate->setText(circle);
+        dialog.ui->rzBmpBtnOk->click();
+        QCOMPARE(boxes.Texts(), messages);
+        for (const TMessageBoxCall &call : boxes.Calls()) {
+            QCOMPARE(call.Caption, QStringLiteral("警告"));
+            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
+        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+        if (accepted) {
+            const TUploadOptions options = ReadUploadOptions(dialog);
+            QCOMPARE(options.IsSaling, 0);
+            QCOMPARE(options.PlatPriceField, QStringLiteral("SalePrice1"));
+            QCOMPARE(options.CirclePriceRate, 1.0);
+        }
+    }
+
+    void progressPollsUntilTheJobEnds_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("ended") << QByteArray(R"({"resultcode":"1","execcountok":"6","execcountfail":"0"})")
+                               << "本次上传总数：10条，\r成功：6条，\r失败：0条\r" << -1;
+        QTest::newRow("ended with failed parts")
+            << QByteArray(R"({"resultcode":"2","execcountok":4,"execcountfail":2,"strlist":[{"partno":"A"},{"partno":"B"}]})")
+            << "本次上传总数：10条，\r成功：4条，\r失败：2条\r" << 2;
+    }
+    void progressPollsUntilTheJobEnds()
+    {
+        QFETCH(QByteArray, last);
+        QFETCH(QString, summary);
+        QFETCH(int, listed);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        int polls = 0;
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const TSimRequest &) {
+            TSimReply reply;
+            reply.Body = Envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})")
+                                               : last);
+            return reply;
+        });
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        QCOMPARE(dialog.Timer1->interval(), 5000);
+        dialog.Timer1->setInterval(20);
+        dialog.SetTotalParts(10);
+        dialog.FKeyNo = QStringLiteral("K1");
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(polls, 2);
+        QCOMPARE(dialog.PartsDone(), 10); // every reply's counts, the last included
+        QCOMPARE(boxes.Texts(), QStringList{summary});
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(dialog.aResultJsonArray ? int(dialog.aResultJsonArray->size()) : -1, listed);
+        // Both requests name the job in a UTF-8 field; the delete follows the last poll.
+        const QList<TSimRequest> deletes = sim->Requests("baselist/deleteAsynResultNode");
+        QCOMPARE(deletes.size(), 1);
+        const auto keyNo = Field(deletes.at(0).Body, "keyno");
+        QCOMPARE(keyNo.second, QByteArray("K1"));
+        QVERIFY(keyNo.first.contains("charset=UTF-8"));
+        QVERIFY(keyNo.first.contains("8bit"));
+    }
+
+    void progressEndsWithoutOkWhenAPollFails()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply("baselist/searchAsynResultNode", JsonReply(R"({"success":"true","data":{}})"));
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(20);
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(boxes.Calls().isEmpty());
+        QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
+    }
+
+    void uploadWritesTheStateBack_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
+        QTest::newRow("immediate, none failed")
+            << Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})") << QStringList() << QList<int>{1, 1};
+        QTest::newRow("immediate, first failed")
+            << Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P003"}]})")
+            << QStringList{"本次上传总数：2条，\r成功：1条，\r失败：1条\r"} << QList<int>{1, 0};
+        QTest::newRow("refused") << QByteArray(R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
+                                 << QStringList{"同步配件出错！"} << QList<int>{0, 0};
+    }
+    void uploadWritesTheStateBack()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, states);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply("uploadtool/parts/batchUploadPartByTool", JsonReply(reply));
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
+        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+
+        TFrmSearchTargetDataForWexel form;
+        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P001"}, {"PartName", "刹车片"}, {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P'02"}, {"StockAmount", "1"}, {"SalePrice1", "5"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
+        grid->SelectRow(2);
+        grid->SelectRow(0); // items follow the selection order: P003, P001
+        TMessageBoxRecorder boxes;
+        AcceptOptions();
+        RunHandler([&] { form.actBatchSyncExecute(); });
+        QCOMPARE(boxes.Texts(), messages);
+
+        const QList<TSimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");
+        QCOMPARE(uploads.size(), 1);
+        const auto op = Field(uploads.at(0).Body, "operator");
+        QCOMPARE(op.second, QByteArray("王五"));
+        QVERIFY(op.first.contains("charset=UTF-8") && op.first.contains("8bit"));
+        const QJsonArray items = QJsonDocument::fromJson(Field(uploads.at(0).Body, "data").second).array();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0)["partno"].toString(), "P003");
+        QCOMPARE(items.at(0)["price"].toString(), "0");
+        QCOMPARE(items.at(1)["partno"].toString(), "P001");
+        QCOMPARE(items.at(1)["shopno"].toString(), "S0001");
+        QCOMPARE(items.at(1)["money"].toString(), "30");
+
+        QCOMPARE(erp.SyncState("P001"), states.at(0));
+        QCOMPARE(erp.SyncState("P003"), states.at(1));
+        QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), states.at(0));
+        QCOMPARE(grid->FieldValue(2, "QelSyncState").toInt(), states.at(1));
+        if (states.at(0) == 1)
+            QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("未上架"));
+        QCOMPARE(erp.SyncState("P'02"), 0);
+    }
+
+    void partNumberWithAQuoteIsWrittenBack()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
+                      JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
+        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+        TFrmSearchTargetDataForWexel form;
+        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
+        grid->SelectRow(0);
+        WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] {
+                Child<QRadioButton>(dialog, "rzRdBtnSyncAndShelfToUp")->setChecked(true);
+                Child<QPushButton>(dialog, "rzBmpBtnOk")->click();
+            });
+        });
+        TMessageBoxRecorder boxes;
+        RunHandler([&] { form.actBatchSyncExecute(); });
+        QCOMPARE(erp.SyncState("P'02"), 2);
+        QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
+        QVERIFY(ErpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
+    }
+
+    void noSelectionIsRefused()
+    {
+        TMessageBoxRecorder boxes;
+        TFrmSearchTargetDataForWexel form;
+        QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
+        QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
+    }
+};
+
+QTEST_MAIN(TestUploadForms)
+#include "test_upload_forms.moc"

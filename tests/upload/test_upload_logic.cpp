@@ -1,0 +1,295 @@
+#include "platform/vcl/Abort.h"
+#include "publishing/JsonWriter.h"
+#include "publishing/PartUpload.h"
+#include "publishing/uDataSyncConfig.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+using TItem = TJsonStringItem;
+
+class TestUploadLogic : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void jsonString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("plain ascii") << "AB-12 x" << R"("AB-12 x")";
+        QTest::newRow("quote backslash slash") << "a\"b\\c/d" << "\"a\\\"b\\\\c\\/d\"";
+        QTest::newRow("short escapes") << QStringLiteral("\b\t\n\f\r") << R"("\b\t\n\f\r")";
+        QTest::newRow("other controls") << QString(QChar(1)) + QChar(0x1F) << R"("\u0001\u001F")";
+        QTest::newRow("delete stays") << QString(QChar(0x7F)) << QString(u'"') + QChar(0x7F) + u'"';
+        QTest::newRow("latin and chinese upper hex") << QStringLiteral("é刹车片") << R"("\u00E9\u5239\u8F66\u7247")";
+        QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U0001F600") << R"("\uD83D\uDE00")";
+        QTest::newRow("empty") << QString() << R"("")";
+    }
+    void jsonString()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, json);
+        const QString written = JsonStringText(text);
+        QCOMPARE(written, json);
+        for (QChar ch : written)
+            QVERIFY(ch.unicode() < 128);
+    }
+
+    void jsonArrayIsCompactAndKeepsOrder()
+    {
+        const QList<TItem> items{{{"z", "1"}, {"a", "é"}}, {}};
+        const QString text = JsonArrayOfItems(items);
+        QCOMPARE(text, QStringLiteral(R"([{"z":"1","a":"\u00E9"},{}])"));
+        QCOMPARE(JsonArrayOfItems({}), QStringLiteral("[]"));
+        // Any JSON reader gets the texts back.
+        QCOMPARE(QJsonDocument::fromJson(text.toLatin1()).array().at(0).toObject().value("a").toString(), "é");
+    }
+
+    void floatToText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "." << "0";
+        QTest::newRow("negative zero") << -0.0 << "." << "0";
+        QTest::newRow("integer") << 100.0 << "." << "100";
+        QTest::newRow("product 1.2 x 10") << 1.2 * 10 << "." << "12";
+        QTest::newRow("product 12 x 3") << 12.0 * 3 << "." << "36";
+        QTest::newRow("15 digits hide the error") << 10.5 * 1.1 << "." << "11.55";
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "." << "0.3";
+        QTest::newRow("user's separator") << 12.5 << "," << "12,5";
+        QTest::newRow("negative") << -2.25 << "." << "-2.25";
+        QTest::newRow("small fixed") << 0.00001 << "." << "0.00001";
+        QTest::newRow("smaller is scientific") << 0.000001 << "." << "1E-6";
+        QTest::newRow("15 integer digits fixed") << 123456789012345.0 << "." << "123456789012345";
+        QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "." << "1.23456789012346E15";
+        QTest::newRow("rounding carries") << 9.9999999999999999 << "." << "10";
+        QTest::newRow("no thousands separator") << 1234567.5 << "," << "1234567,5";
+    }
+    void floatToText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, separator);
+        QFETCH(QString, text);
+        QCOMPARE(FloatToText(value, separator.at(0)), text);
+    }
+
+    void decimalFieldText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("null") << QVariant() << "";
+        QTest::newRow("text with six decimals") << QVariant("12.000000") << "12";
+        QTest::newRow("double") << QVariant(12.5) << "12,5";
+        QTest::newRow("no integer digit") << QVariant(".500000") << "0,5";
+        QTest::newRow("negative") << QVariant("-3.250000") << "-3,25";
+        QTest::newRow("zero") << QVariant("0.000000") << "0";
+        QTest::newRow("integer") << QVariant(7) << "7";
+    }
+    void decimalFieldText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(DecimalFieldText(value, u','), text);
+    }
+
+    void uploadItemKeysAndValues()
+    {
+        TGridRecord row{{"PartNo", "P/1"},        {"PartName", "刹车片"},   {"PartNum", QVariant()},
+                        {"OENo", "OE1"},          {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"},
+                        {"SalePrice2", QVariant()}, {"SalePrice3", "10.5"}};
+        TUploadOptions options;
+        options.IsSaling = 1;
+        options.PlatPriceField = "SalePrice1";
+        options.PlatPriceRate = 1.2;
+        options.CirclePriceField = "SalePrice3";
+        options.CirclePriceRate = 1.1;
+        const TItem item = PartUploadItem(row, options, "S0001", u'.');
+        QStringList keys;
+        for (const auto &pair : item)
+            keys << pair.first;
+        QCOMPARE(keys, QStringList({"shopno", "partno", "partname", "partnum", "partuniversalnum", "oeno", "partspec",
+                                    "modename", "partuniversalmode", "brand", "area", "make", "standard", "unit",
+                                    "stockshowtype", "amount", "issaling", "platpriceshowtype", "price", "money",
+                                    "circlepriceshowtype", "circleprice"}));
+        const auto value = [&item](const char *key) {
+            for (const auto &pair : item)
+                if (pair.first == QLatin1String(key))
+                    return pair.second;
+            return QStringLiteral("<missing>");
+        };
+        QCOMPARE(value("shopno"), "S0001");
+        QCOMPARE(value("partno"), "P/1");
+        QCOMPARE(value("partnum"), "");
+        QCOMPARE(value("amount"), "3");
+        QCOMPARE(value("issaling"), "1");
+        QCOMPARE(value("price"), "12");
+        QCOMPARE(value("money"), "36");
+        QCOMPARE(value("circleprice"), "11.55");
+
+        // A null price field counts as 0; a hidden price sends "0" whatever the columns hold.
+        options.PlatPriceField = "SalePrice2";
+        QCOMPARE(PartUploadItem(row, options, "S", u'.').at(18).second, "0");
+        options.PlatPriceField.clear();
+        options.PlatPriceShowType = 1;
+        options.CirclePriceField.clear();
+        const TItem hidden = PartUploadItem(row, options, "S", u'.');
+        QCOMPARE(hidden.at(17).second, "1");
+        QCOMPARE(hidden.at(18).second, "0");
+        QCOMPARE(hidden.at(19).second, "0");
+        QCOMPARE(hidden.at(21).second, "0");
+    }
+
+    void batchReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("keyNo");
+        QTest::addColumn<int>("failed");
+        const QString error = QStringLiteral("同步配件出错！");
+        QTest::newRow("not json") << QByteArray("<html>") << false << error << "" << -1;
+        QTest::newRow("no success") << QByteArray(R"({"msg":"x"})") << false << error << "" << -1;
+        QTest::newRow("success as string, msg") << QByteArray(R"({"success":"true","msg":"店铺未认证"})") << false
+                                                << "店铺未认证" << "" << -1;
+        QTest::newRow("success false, empty msg") << QByteArray(R"({"success":false,"msg":""})") << false << error << ""
+                                                  << -1;
+        QTest::newRow("no data") << QByteArray(R"({"success":true})") << false << error << "" << -1;
+        QTest::newRow("data lacks keyno") << QByteArray(R"({"success":true,"data":{"result":"0","resultPartsInfoList":""}})")
+                                          << false << error << "" << -1;
+        QTest::newRow("result 1") << QByteArray(R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
+                                  << false << error << "" << -1;
+        QTest::newRow("job") << QByteArray(R"( {"success":TRUE_,"data":{"result":0,"keyno":"K9","resultPartsInfoList":5}} )")
+                                    .replace("TRUE_", "true")
+                             << true << "" << "K9" << -1;
+        QTest::newRow("immediate, empty text") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":""}})")
+                                               << true << "" << "" << -1;
+        QTest::newRow("immediate, one failed") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P1"}]}})")
+                                               << true << "" << "" << 1;
+    }
+    void batchReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        QFETCH(QString, keyNo);
+        QFETCH(int, failed);
+        TBatchUploadResult result;
+        QString shown;
+        QCOMPARE(ParseBatchUploadReply(body, result, shown), accepted);
+        QCOMPARE(shown, message);
+        QCOMPARE(result.KeyNo, keyNo);
+        QCOMPARE(result.FailedParts ? int(result.FailedParts->size()) : -1, failed);
+    }
+
+    void batchReplyOfTheWrongKindIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("array body") << QByteArray("[1]");
+        QTest::newRow("data array") << QByteArray(R"({"success":true,"data":[]})");
+        QTest::newRow("list neither array nor empty")
+            << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":"x"}})");
+    }
+    void batchReplyOfTheWrongKindIsAnError()
+    {
+        QFETCH(QByteArray, body);
+        TBatchUploadResult result;
+        QString shown;
+        QVERIFY_THROWS_EXCEPTION(Exception, ParseBatchUploadReply(body, result, shown));
+    }
+
+    void pollReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome"); // "abort", "error" or code/ok/fail/listed
+        QTest::newRow("not json") << QByteArray("oops") << "abort";
+        QTest::newRow("success string") << QByteArray(R"({"success":"true","data":{"resultcode":"0"}})") << "abort";
+        QTest::newRow("no data") << QByteArray(R"({"success":true})") << "abort";
+        QTest::newRow("no resultcode") << QByteArray(R"({"success":true,"data":{}})") << "abort";
+        QTest::newRow("data not object") << QByteArray(R"({"success":true,"data":"x"})") << "error";
+        QTest::newRow("count not integer") << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"a"}})")
+                                           << "error";
+        QTest::newRow("running") << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"3","execcountfail":1}})")
+                                 << "0/3/1/-1";
+        QTest::newRow("counts missing") << QByteArray(R"({"success":true,"data":{"resultcode":1,"execcountok":""}})")
+                                        << "1/0/0/-1";
+        QTest::newRow("ended with list") << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":[{"partno":"A"},{"partno":"B"}]}})")
+                                         << "2/0/0/2";
+        QTest::newRow("code 2, empty list") << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":""}})")
+                                            << "2/0/0/-1";
+        QTest::newRow("code 3 ignores list") << QByteArray(R"({"success":true,"data":{"resultcode":"3","strlist":[{"partno":"A"}]}})")
+                                             << "3/0/0/-1";
+    }
+    void pollReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        QString got;
+        try {
+            const TUploadPoll poll = ParseUploadPollReply(body);
+            got = QStringLiteral("%1/%2/%3/%4")
+                      .arg(poll.ResultCode)
+                      .arg(poll.CountOk)
+                      .arg(poll.CountFail)
+                      .arg(poll.FailedParts ? int(poll.FailedParts->size()) : -1);
+        } catch (const EAbort &) {
+            got = "abort";
+        } catch (const Exception &) {
+            got = "error";
+        }
+        QCOMPARE(got, outcome);
+    }
+
+    void listedByExactPartNo_data()
+    {
+        QTest::addColumn<QString>("partNo");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("exact") << "P1" << true;
+        QTest::newRow("other case") << "p1" << false;
+        QTest::newRow("blank kept") << "P2 " << true;
+        QTest::newRow("not trimmed") << "P2" << false;
+        QTest::newRow("number entry") << "7" << true;
+        QTest::newRow("absent") << "P3" << false;
+    }
+    void listedByExactPartNo()
+    {
+        QFETCH(QString, partNo);
+        QFETCH(bool, listed);
+        const QJsonArray list = QJsonDocument::fromJson(R"([{"partno":"P1"},{"partno":"P2 "},"P3",{"partno":7}])").array();
+        QCOMPARE(IsPartListed(list, partNo), listed);
+        QVERIFY(!IsPartListed(std::nullopt, partNo));
+    }
+
+    void summaryText()
+    {
+        QCOMPARE(UploadSummaryText(3, 2, 1), QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r"));
+    }
+
+    void rateKeyFilter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("letter") << "1" << "a" << false;
+        QTest::newRow("minus") << "1" << "-" << false;
+        QTest::newRow("comma") << "1" << "," << false;
+        QTest::newRow("paste (ctrl+v)") << "1" << QString(QChar(22)) << false;
+        QTest::newRow("digit") << "1" << "5" << true;
+        QTest::newRow("first point") << "1" << "." << true;
+        QTest::newRow("second point") << "1.5" << "." << false;
+        QTest::newRow("third decimal") << "1.25" << "9" << false;
+        QTest::newRow("backspace after two decimals") << "1.25" << QString(QChar(8)) << true;
+        QTest::newRow("one decimal") << "1.2" << "5" << true;
+    }
+    void rateKeyFilter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(bool, accepted);
+        QCOMPARE(RateKeyAccepted(text, key.at(0)), accepted);
+    }
+};
+
+QTEST_MAIN(TestUploadLogic)
+#include "test_upload_logic.moc"
