@@ -1,6 +1,7 @@
 #pragma once
 
-#include "publishing/AutoPublishPending.h"
+#include "publishing/JsonWriter.h"
+#include "publishing/PartUpload.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -4,7 +4,8 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/AutoPublishPending.h"
+#include "publishing/PartUpload.h"
+#include "publishing/uDataSyncConfig.h"
 #include "publishing/ComboValues.h"
 #include "shell/uPublicFunction.h"
 

@@ -307,9 +307,9 @@ class TTestAutoPublishThread : public QObject
         QVERIFY(sim.Started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
         sim->SetHandler(pagePath, [page1](const TSimRequest &request) {
-            return TSimReply{200, FormFields(request.Body).value(QStringLiteral("start")) == QLatin1String("0")
-                                      ? page1
-                                      : QByteArray(R"({"success":true,"root":[]})")};
+            return Reply(FormFields(request.Body).value(QStringLiteral("start")) == QLatin1String("0")
+                             ? page1
+                             : QByteArray(R"({"success":true,"root":[]})"));
         });
         TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9"), QString(), QString());
         thread.FSoftType = 3;
