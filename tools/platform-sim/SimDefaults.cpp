@@ -69,5 +69,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddDefaultPages(defaults);
     AddHomePages(defaults);
     AddUploadReplies(defaults);
+    AddAutoSyncReplies(defaults);
     return defaults;
 }
