@@ -90,7 +90,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     bindAction(ui->rzBitBtnFieldConfig, ui->actClearSearch, &TFrmBaseSearchTargetData::actClearSearchExecute);
     bindAction(ui->rzBitBtnClearSearch, ui->actFieldConfig, &TFrmBaseSearchTargetData::actFieldConfigExecute);
     bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchTargetData::actBatchSyncExecute);
-    ui->rzBitBtnPublishConfig->setDefaultAction(ui->actPublishConfig);
+    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, &TFrmBaseSearchTargetData::actPublishConfigExecute);
 
     const auto bindClick = [this](QToolButton *button, void (TFrmBaseSearchTargetData::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -100,6 +100,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     bindClick(ui->rzToolBtnPrevPage, &TFrmBaseSearchTargetData::rzToolBtnPrevPageClick);
     bindClick(ui->rzToolBtnNextPage, &TFrmBaseSearchTargetData::rzToolBtnNextPageClick);
     bindClick(ui->rzToolBtnLastPage, &TFrmBaseSearchTargetData::rzToolBtnLastPageClick);
+    bindClick(ui->rzToolBtnCanelPublish, &TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick);
 
     connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
         if (!FSelectAllSuspended)

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class TTimerThread;
 class TFDQuery;
 struct TPagingFields;
 
@@ -39,6 +40,23 @@ class TFrmBaseSearchTargetData : public QDialog
     // field-mapping action.
     TFieldConfig CommonFieldConfig;
 
+    // Automatic publishing: the sources handed to its settings dialog, filled from the form's lists when it
+    // opens, and the publishing thread this form started last (AutoPublishStart.cpp).
+    int StockAmountFromItemIndex = -1;
+    QStringList StockAmountFromItems;
+    QStringList StockAmountFromValues;
+    bool FlagExistsPriceItems = false;
+    int PriceFromItemIndex = -1;
+    QStringList PriceFromItems;
+    QStringList PriceFromValues;
+    TTimerThread *TimerThread = nullptr;
+
+    // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
+    virtual void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
+                                bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
+                                int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
+                                const QString &PlatPriceField, const QString &CirclePriceField);
+
     // Data sets on the shared ERP connection of the data module.
     TFDQuery *FDQueryCommon; // the part rows of the page shown
     TFDQuery *FDQueryTotal;
@@ -65,6 +83,8 @@ class TFrmBaseSearchTargetData : public QDialog
     virtual void actBatchSyncExecute();
     void DBGrdEhSearchPartSelectionChanged();
     void rzCheckBoxSelectAllClick();
+    void actPublishConfigExecute();
+    void rzToolBtnCanelPublishClick();
 
     void rzToolBtnFirstPageClick();
     void rzToolBtnPrevPageClick();

@@ -1,20 +1,87 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
+#include "publishing/uPublicStruct.h"
 
-#include <QThread>
+#include <QByteArray>
+#include <QString>
 
-// The automatic publishing thread. Until its cycles exist it only idles until it is told to stop, which is
-// all the main window relies on: Terminate, WaitFor, delete.
+#include <memory>
+
+class TFDConnection;
+class TFDQuery;
+class TMultipartForm;
+struct TAutoSyncOptions;
+struct TErpProfile;
+
+// The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
+// filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
+// and repeats until it is terminated. It shows nothing and reports nothing: an error inside a cycle simply
+// ends it, and whoever stops it later finds it ended. It never frees itself; its owner does, after WaitFor.
 class TTimerThread : public TThread
 {
   public:
-    ~TTimerThread() override { TerminateAndWait(); }
+    // A local ERP database: opens the thread's own connection here, on the caller's thread; flagConnect
+    // tells whether it opened (a failure is never raised).
+    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
+                 const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
+                 bool &flagConnect);
+    // The online ERP service: no connection.
+    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
+                 const QString &wexelUser, const QString &wexelPassWord);
+    // Stops a running body first (a thread that never started is not waited for).
+    ~TTimerThread() override;
+
+    // Set by the starter before the start, never afterwards.
+    int FIntervalPeriod = 0; // milliseconds of pause after each cycle
+    int FSoftType = 0;       // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    TFieldConfig FCommonFieldConfig;
+    bool FExistsPrice = false; // for Bossed: the series with companies
+    QString FCompNo;
+    QString FStockNo; // empty: all warehouses
+    int FSyncPlatPriceType = 0;
+    int FSyncCirclePriceType = 0;
+    int FSyncStockAmountType = 0;
+    double FSyncPlatPriceRate = 0;
+    double FSyncCirclePriceRate = 0;
+    QString FPlatPriceField;
+    QString FCirclePriceField;
+    QString FLoginUrl; // the online service's base address, ending in "/"
+
+    // The connection parameters the local constructor used (for the starter's and the tests' eyes).
+    QStringList ConnectionParams() const;
+
+    // Posts a multipart form with a client of the thread's own; the reply body as received (no inflation).
+    // False with the error text on a failed request. An empty URL sets err and ends with Abort().
+    bool PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
+
+    // The publishing cycles, run by Execute according to FSoftType.
+    void AutoSyncForWexel();
+    void AutoSyncForBossedWD();
+    void AutoSyncForBossedOther();
+    void AutoSyncForSiHui();
+    void AutoSyncForNetWexel();
 
   protected:
-    void Execute() override
-    {
-        while (!Terminated())
-            QThread::msleep(20);
-    }
+    void Execute() override;
+
+  private:
+    void AutoSyncLocal(const TErpProfile &profile);
+    TAutoSyncOptions Options() const;
+    void PostBatch(const QString &data);
+    void StopPoint() const; // Abort() once the thread is asked to stop
+
+    QString FGlobalShopNo;
+    QString FGlobalUserName;
+    QString FServerName;
+    QString FDBName;
+    int FVerifyType = 0;
+    QString FDBUser;
+    QString FDBPassWord;
+    QString FWexelNo;
+    QString FWexelUser;
+    QString FWexelPassWord;
+    std::unique_ptr<TFDConnection> FDConn;
+    std::unique_ptr<TFDQuery> FDQuery;
+    QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
 };

@@ -22,6 +22,15 @@
 #include <qpa/qwindowsysteminterface.h>
 
 // A page other than the home page, for what the page book does with pages it may close.
+// A real publishing thread with nothing to publish: it only pauses until it is stopped.
+static TTimerThread *IdleTimerThread()
+{
+    auto *thread = new TTimerThread(QString(), QString(), QString(), QString(), QString());
+    thread->FSoftType = -1;
+    thread->FIntervalPeriod = 60000;
+    return thread;
+}
+
 class TFrmOtherPage : public QWidget
 {
     Q_OBJECT
@@ -214,7 +223,7 @@ class TMainWindowTest : public QObject
         SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
         TTimerThread *thread = nullptr;
         if (threadRegistered) {
-            thread = new TTimerThread;
+            thread = IdleTimerThread();
             thread->Start();
             GlobalTimerThread = thread;
         }
@@ -236,7 +245,7 @@ class TMainWindowTest : public QObject
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
         TFrmVantrelTool *window = ShownWindow();
-        GlobalTimerThread = new TTimerThread;
+        GlobalTimerThread = IdleTimerThread();
         GlobalTimerThread->Start();
         bool stoppedBeforeGone = false;
         connect(window, &QObject::destroyed, this, [&] { stoppedBeforeGone = GlobalTimerThread == nullptr; });

@@ -72,5 +72,6 @@ TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
     AddHomePages(defaults);
     AddUploadReplies(defaults);
     AddOnlineErpReplies(defaults);
+    AddAutoSyncReplies(defaults);
     return defaults;
 }

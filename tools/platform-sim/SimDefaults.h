@@ -39,6 +39,8 @@ void AddDefaultPages(TSimDefaults &defaults);
 void AddHomePages(TSimDefaults &defaults);
 // The batch upload of parts and its job polling.
 void AddUploadReplies(TSimDefaults &defaults);
+// The automatic publishing endpoint.
+void AddAutoSyncReplies(TSimDefaults &defaults);
 
 // Helpers for replies.
 TSimReply JsonReply(const QByteArray &json, int status = 200);

@@ -1,0 +1,237 @@
+#include "publishing/uPublishConfig.h"
+
+#include "ui_FrmPublishConfig.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/PartUpload.h"
+#include "publishing/uDataSyncConfig.h"
+#include "publishing/ComboValues.h"
+#include "shell/uPublicFunction.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+
+QPointer<TFrmPublishConfig> FrmPublishConfig;
+
+namespace
+{
+// Index order of the period choices; panel "rzPanel<name>", radio "rzRdBtn<name>".
+constexpr const char *PeriodNames[PublishPeriodCount] = {"TenMinute", "ThirtyMinute", "OneHour",  "TwoHour",
+                                                         "ThreeHour", "FourHour",     "FiveHour", "SixHour",
+                                                         "SevenHour", "EightHour",    "NineHour", "TenHour"};
+
+const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
+
+void EnableRate(QLineEdit *edit, bool enabled)
+{
+    edit->setEnabled(enabled);
+    if (!enabled)
+        edit->setText(QStringLiteral("1.0"));
+}
+} // namespace
+
+int PublishPeriodMilliseconds(int periodIndex)
+{
+    static constexpr int minutes[PublishPeriodCount] = {10, 30, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600};
+    if (periodIndex < 1 || periodIndex > PublishPeriodCount)
+        return 0;
+    return minutes[periodIndex - 1] * 60000;
+}
+
+TFrmPublishConfig::TFrmPublishConfig(QWidget *owner) : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmPublishConfig>())
+{
+    ui->setupUi(this);
+    setFont(BaseFormFont());
+    for (QComboBox *combo : {ui->rzCmbPlatPrice, ui->rzCmbCirclePrice}) {
+        for (int n = 1; n <= 5; ++n)
+            ComboAddItem(combo, QStringLiteral("价格") + QString::number(n),
+                         QStringLiteral("SalePrice") + QString::number(n));
+        ComboSelectIndex(combo, 0);
+    }
+    for (QLineEdit *edit : {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate})
+        edit->installEventFilter(this);
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        PeriodPanel(index)->setFrameShape(QFrame::Box);
+        PeriodPanel(index)->installEventFilter(this);
+        QRadioButton *radio = PeriodRadio(index);
+        // The radios sit in panels of their own; the period choice makes them one group.
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this,
+                [this, radio] { RunHandler([this, radio] { rzRdBtnTenMinuteClick(radio); }); });
+    }
+    const auto bind = [this](QAbstractButton *button, void (TFrmPublishConfig::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->rzRdBtnPlatPrice, &TFrmPublishConfig::rzRdBtnPlatPriceClick);
+    bind(ui->rzRdBtnPlatPriceHide, &TFrmPublishConfig::rzRdBtnPlatPriceHideClick);
+    bind(ui->rzRdBtnCirclePrice, &TFrmPublishConfig::rzRdBtnCirclePriceClick);
+    bind(ui->rzRdBtnCirclePriceHide, &TFrmPublishConfig::rzRdBtnCirclePriceHideClick);
+    bind(ui->rzBmpBtnSaveConfig, &TFrmPublishConfig::rzBmpBtnSaveConfigClick);
+    bind(ui->rzBmpBtnOk, &TFrmPublishConfig::rzBmpBtnOkClick);
+    connect(ui->rzBmpBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    MarkPeriod(ui->rzRdBtnThirtyMinute->objectName());
+}
+
+TFrmPublishConfig::~TFrmPublishConfig() = default;
+
+QFrame *TFrmPublishConfig::PeriodPanel(int periodIndex) const
+{
+    return findChild<QFrame *>(QLatin1String("rzPanel") + QLatin1String(PeriodNames[periodIndex - 1]));
+}
+
+QRadioButton *TFrmPublishConfig::PeriodRadio(int periodIndex) const
+{
+    return findChild<QRadioButton *>(QLatin1String("rzRdBtn") + QLatin1String(PeriodNames[periodIndex - 1]));
+}
+
+QColor TFrmPublishConfig::PeriodPanelColor(int periodIndex) const
+{
+    return PeriodPanel(periodIndex)->property("BorderColor").value<QColor>();
+}
+
+void TFrmPublishConfig::ShowPeriodIndex()
+{
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        PeriodRadio(index)->setChecked(PeriodRadio(index)->property("tag").toInt() == IntervalPeriodIndex);
+        QFrame *panel = PeriodPanel(index);
+        const QColor color = PeriodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
+        panel->setProperty("BorderColor", color);
+        panel->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(panel->objectName(), color.name()));
+    }
+}
+
+// Selects exactly the chosen radio, then frames the panels and takes the chosen index.
+void TFrmPublishConfig::MarkPeriod(const QString &chosenRadioName)
+{
+    int chosen = 0;
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        const bool on = PeriodRadio(index)->objectName() == chosenRadioName;
+        PeriodRadio(index)->setChecked(on);
+        if (on)
+            chosen = index;
+    }
+    if (chosen == 0)
+        return;
+    IntervalPeriodIndex = chosen;
+    ShowPeriodIndex();
+}
+
+void TFrmPublishConfig::rzPanelTenMinuteClick(QObject *sender)
+{
+    for (int index = 1; index <= PublishPeriodCount; ++index)
+        if (PeriodPanel(index) == sender)
+            MarkPeriod(PeriodRadio(index)->objectName());
+}
+
+void TFrmPublishConfig::rzRdBtnTenMinuteClick(QObject *sender)
+{
+    MarkPeriod(sender->objectName());
+}
+
+void TFrmPublishConfig::rzRdBtnPlatPriceClick()
+{
+    EnableRate(ui->rzNumEdtPlatPriceRate, ui->rzRdBtnPlatPrice->isChecked());
+}
+
+void TFrmPublishConfig::rzRdBtnPlatPriceHideClick()
+{
+    EnableRate(ui->rzNumEdtPlatPriceRate, !ui->rzRdBtnPlatPriceHide->isChecked());
+}
+
+void TFrmPublishConfig::rzRdBtnCirclePriceClick()
+{
+    EnableRate(ui->rzNumEdtCirclePriceRate, ui->rzRdBtnCirclePrice->isChecked());
+}
+
+void TFrmPublishConfig::rzRdBtnCirclePriceHideClick()
+{
+    EnableRate(ui->rzNumEdtCirclePriceRate, !ui->rzRdBtnCirclePriceHide->isChecked());
+}
+
+bool TFrmPublishConfig::rzNumEdtPlatPriceRateKeyPress(QObject *sender, QChar key)
+{
+    const auto *edit = qobject_cast<QLineEdit *>(sender);
+    return edit && RateKeyAccepted(edit->text(), key);
+}
+
+bool TFrmPublishConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        watched->objectName().startsWith(QLatin1String("rzPanel"))) {
+        RunHandler([&] { rzPanelTenMinuteClick(watched); });
+    } else if (event->type() == QEvent::KeyPress &&
+               (watched == ui->rzNumEdtPlatPriceRate || watched == ui->rzNumEdtCirclePriceRate)) {
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // Only typed characters pass the filter; moving the caret or Delete are not characters.
+        QChar key;
+        if (keyEvent->key() == Qt::Key_Backspace)
+            key = QChar(8);
+        else if (!keyEvent->text().isEmpty())
+            key = keyEvent->text().at(0);
+        if (!key.isNull() && !rzNumEdtPlatPriceRateKeyPress(watched, key))
+            return true;
+    }
+    return TFrmBaseForm::eventFilter(watched, event);
+}
+
+void TFrmPublishConfig::rzBmpBtnSaveConfigClick()
+{
+    WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), IntervalPeriodIndex);
+    MessageBox(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MB_OK | MB_ICONINFORMATION);
+}
+
+void TFrmPublishConfig::rzBmpBtnOkClick()
+{
+    const auto refuse = [this](const QString &text, const QString &caption, QWidget *focus) {
+        MessageBox(this, text, caption, MB_OK | MB_ICONWARNING);
+        if (focus)
+            focus->setFocus();
+        Abort();
+    };
+    if (GlobalTimerThread)
+        refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
+    if (ui->rzCmbStockFromConfig->currentText().trimmed().isEmpty())
+        refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->rzCmbStockFromConfig);
+    if (!ui->rzCmbPriceFromConfig->isHidden() && ui->rzCmbPriceFromConfig->currentText().trimmed().isEmpty())
+        refuse(QStringLiteral("请选择价格来源！"), QStringLiteral("提示"), ui->rzCmbPriceFromConfig);
+    if (ui->rzRdBtnPlatPrice->isChecked() && StrToFloatUser(ui->rzNumEdtPlatPriceRate->text()) <= 0)
+        refuse(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), ui->rzNumEdtPlatPriceRate);
+    if (ui->rzRdBtnCirclePrice->isChecked() && StrToFloatUser(ui->rzNumEdtCirclePriceRate->text()) <= 0)
+        refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->rzNumEdtCirclePriceRate);
+
+    if (MessageBox(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"),
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), IntervalPeriodIndex);
+
+    const auto selectedValue = [](const QComboBox *combo) {
+        return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();
+    };
+    ConfigCompNo = selectedValue(ui->rzCmbPriceFromConfig);
+    ConfigStockNo = selectedValue(ui->rzCmbStockFromConfig);
+    FlagExistsPriceFromConfig = !ui->rzCmbPriceFromConfig->isHidden();
+    if (const int period = PublishPeriodMilliseconds(IntervalPeriodIndex); period > 0)
+        IntervalPeriod = period;
+
+    const auto readPrice = [](QRadioButton *radio, QLineEdit *rate, QComboBox *column, int &type, double &factor,
+                              QString &field) {
+        if (radio->isChecked()) {
+            type = 0;
+            factor = StrToFloatUser(rate->text().trimmed());
+            field = ComboValue(column);
+        } else {
+            type = 1;
+            factor = 0;
+            field.clear();
+        }
+    };
+    readPrice(ui->rzRdBtnPlatPrice, ui->rzNumEdtPlatPriceRate, ui->rzCmbPlatPrice, SyncPlatPriceType,
+              SyncPlatPriceRate, PlatPriceField);
+    readPrice(ui->rzRdBtnCirclePrice, ui->rzNumEdtCirclePriceRate, ui->rzCmbCirclePrice, SyncCirclePriceType,
+              SyncCirclePriceRate, CirclePriceField);
+    SyncStockAmountType = ui->rzRdBtnStockAmount->isChecked() ? 0 : 1;
+    accept();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "shell/uBaseForm.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include <memory>
+
+class QFrame;
+class QRadioButton;
+
+namespace Ui
+{
+class FrmPublishConfig;
+}
+
+inline constexpr int PublishPeriodCount = 12;
+// The pause of a period index (1 to 12) in milliseconds; 0 for an index outside that range.
+int PublishPeriodMilliseconds(int periodIndex);
+
+// Automatic publishing, set up before it starts: period, stock and price sources, price columns and rates.
+// The opener fills the sources and the period index, shows it modally and reads the public fields on OK.
+class TFrmPublishConfig : public TFrmBaseForm
+{
+    Q_OBJECT
+
+  public:
+    explicit TFrmPublishConfig(QWidget *owner = nullptr);
+    ~TFrmPublishConfig() override;
+
+    int IntervalPeriodIndex = 2; // 1 to 12; set by the opener, changed by the period choice
+    int IntervalPeriod = 0;      // milliseconds, filled by "开始运行"
+    QString ConfigCompNo;
+    QString ConfigStockNo; // empty: the total over all warehouses
+    bool FlagExistsPriceFromConfig = false;
+    int SyncPlatPriceType = 0;
+    int SyncCirclePriceType = 0;
+    int SyncStockAmountType = 0;
+    double SyncPlatPriceRate = 0;
+    double SyncCirclePriceRate = 0;
+    QString PlatPriceField;
+    QString CirclePriceField;
+
+    // Selects the radio of IntervalPeriodIndex (none for an index outside 1 to 12) and frames its panel red.
+    void ShowPeriodIndex();
+    // The frame colour of a period's panel (index 1 to 12).
+    QColor PeriodPanelColor(int periodIndex) const;
+
+    std::unique_ptr<Ui::FrmPublishConfig> ui;
+
+  public slots:
+    void rzPanelTenMinuteClick(QObject *sender);
+    void rzRdBtnTenMinuteClick(QObject *sender);
+    void rzRdBtnPlatPriceClick();
+    void rzRdBtnPlatPriceHideClick();
+    void rzRdBtnCirclePriceClick();
+    void rzRdBtnCirclePriceHideClick();
+    // False when the typed character is dropped.
+    bool rzNumEdtPlatPriceRateKeyPress(QObject *sender, QChar key);
+    void rzBmpBtnSaveConfigClick();
+    void rzBmpBtnOkClick();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void MarkPeriod(const QString &chosenRadioName);
+    QFrame *PeriodPanel(int periodIndex) const;
+    QRadioButton *PeriodRadio(int periodIndex) const;
+};
+
+extern QPointer<TFrmPublishConfig> FrmPublishConfig;

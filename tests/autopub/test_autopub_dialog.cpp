@@ -1,0 +1,224 @@
+// The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
+// choice, the rate key filter, the refusals in their order and the values handed back on OK.
+
+#include "publishing/ComboValues.h"
+#include "publishing/uPublishConfig.h"
+#include "publishing/uTimerThread.h"
+#include "shell/uPublicFunction.h"
+#include "tests/erpforms/ErpFormsTestKit.h"
+#include "tests/support/TestSupport.h"
+
+#include "ui_FrmPublishConfig.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+class TTestPublishConfig : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TTestProgramFolder> FDir;
+    std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TFrmPublishConfig> FDialog;
+
+    // A dialog prepared as the search form prepares it, shown (not modally).
+    TFrmPublishConfig &Dialog(bool withPrice = true)
+    {
+        FDialog = std::make_unique<TFrmPublishConfig>();
+        Ui::FrmPublishConfig &ui = *FDialog->ui;
+        ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("全部仓库总数量"), QString());
+        ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("主仓"), QStringLiteral("S01"));
+        ComboSelectIndex(ui.rzCmbStockFromConfig, 0);
+        if (withPrice) {
+            ComboAddItem(ui.rzCmbPriceFromConfig, QStringLiteral("总公司"), QStringLiteral("C01"));
+            ComboSelectIndex(ui.rzCmbPriceFromConfig, 0);
+        } else {
+            ui.RzLabelPriceFrom->hide();
+            ui.rzCmbPriceFromConfig->hide();
+        }
+        FDialog->IntervalPeriodIndex =
+            ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2);
+        FDialog->ShowPeriodIndex();
+        FDialog->show();
+        return *FDialog;
+    }
+
+    QStringList CheckedPeriods() const
+    {
+        QStringList names;
+        for (QRadioButton *radio : FDialog->ui->rzGroupBoxPeriod->findChildren<QRadioButton *>())
+            if (radio->isChecked())
+                names << radio->text();
+        return names;
+    }
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<TTestProgramFolder>();
+        FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
+    }
+    void cleanup()
+    {
+        FDialog.reset();
+        FRecorder.reset();
+        FDir.reset();
+        delete std::exchange(GlobalTimerThread, nullptr);
+    }
+
+    void periodFromSettings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<int>("period");
+        QTest::newRow("no key") << QString() << QStringList{"30分钟"} << 1800000;
+        QTest::newRow("index 5") << "5" << QStringList{"3小时"} << 10800000;
+        QTest::newRow("index 7") << "7" << QStringList{"5小时"} << 18000000;
+        QTest::newRow("index 13, edited by hand") << "13" << QStringList{} << 0;
+    }
+    void periodFromSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, checked);
+        QFETCH(int, period);
+        if (!stored.isEmpty())
+            WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), stored);
+        TFrmPublishConfig &dialog = Dialog();
+        QCOMPARE(CheckedPeriods(), checked);
+        for (int index = 1; index <= PublishPeriodCount; ++index)
+            QCOMPARE(dialog.PeriodPanelColor(index) == QColor(Qt::red), stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
+        dialog.ui->rzBmpBtnOk->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.IntervalPeriod, period);
+    }
+
+    void clickingAPanelChoosesItsPeriod()
+    {
+        TFrmPublishConfig &dialog = Dialog();
+        QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("rzPanelSixHour"));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(CheckedPeriods(), QStringList{"6小时"});
+        QCOMPARE(dialog.IntervalPeriodIndex, 8);
+        QCOMPARE(dialog.PeriodPanelColor(8), QColor(Qt::red));
+        QVERIFY(dialog.PeriodPanelColor(2) != QColor(Qt::red));
+        dialog.ui->rzRdBtnTenMinute->click();
+        QCOMPARE(CheckedPeriods(), QStringList{"10分钟"});
+        QCOMPARE(dialog.IntervalPeriodIndex, 1);
+    }
+
+    void rateKeyFilter()
+    {
+        TFrmPublishConfig &dialog = Dialog();
+        QLineEdit *rate = dialog.ui->rzNumEdtPlatPriceRate;
+        rate->setText(QStringLiteral("1.25"));
+        rate->setCursorPosition(0);
+        QTest::keyClicks(rate, QStringLiteral("7.a"));
+        QCOMPARE(rate->text(), QStringLiteral("1.25"));
+        rate->end(false);
+        QTest::keyClick(rate, Qt::Key_Backspace);
+        QCOMPARE(rate->text(), QStringLiteral("1.2"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("platRate");
+        QTest::addColumn<QString>("circleRate");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("already running, before any other check")
+            << true << "" << "" << "0" << "0" << "自动发布已经开启，您不能重复开启！" << "提示" << "";
+        QTest::newRow("no stock source") << false << "" << "" << "1" << "1" << "请选择库存来源！" << "提示"
+                                         << "rzCmbStockFromConfig";
+        QTest::newRow("no price source") << false << "主仓" << "" << "1" << "1" << "请选择价格来源！" << "提示"
+                                         << "rzCmbPriceFromConfig";
+        QTest::newRow("platform rate 0") << false << "主仓" << "总公司" << "0.00" << "1" << "平台价格倍率必须大于0！"
+                                         << "警告" << "rzNumEdtPlatPriceRate";
+        QTest::newRow("circle rate 0") << false << "主仓" << "总公司" << "1" << "0" << "圈内价格倍率必须大于0！"
+                                       << "警告" << "rzNumEdtCirclePriceRate";
+    }
+    void refusals()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, stock);
+        QFETCH(QString, price);
+        QFETCH(QString, platRate);
+        QFETCH(QString, circleRate);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QString, focus);
+        if (running)
+            GlobalTimerThread = new TTimerThread(QString(), QString(), QString(), QString(), QString());
+        TFrmPublishConfig &dialog = Dialog();
+        dialog.activateWindow();
+        Ui::FrmPublishConfig &ui = *dialog.ui;
+        ui.rzCmbStockFromConfig->setCurrentIndex(ui.rzCmbStockFromConfig->findText(stock));
+        ui.rzCmbPriceFromConfig->setCurrentIndex(ui.rzCmbPriceFromConfig->findText(price));
+        ui.rzNumEdtPlatPriceRate->setText(platRate);
+        ui.rzNumEdtCirclePriceRate->setText(circleRate);
+        ui.rzBmpBtnOk->click();
+        QCOMPARE(FRecorder->Texts(), QStringList{message});
+        QCOMPARE(FRecorder->Calls().first().Caption, caption);
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QVERIFY(dialog.isVisible());
+        if (!focus.isEmpty())
+            QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focus);
+        QVERIFY(!QFile::exists(FDir->FilePath(QStringLiteral("Config.ini"))));
+    }
+
+    void okHandsBackTheValues_data()
+    {
+        QTest::addColumn<bool>("withPrice");
+        QTest::addColumn<int>("stockIndex");
+        QTest::newRow("all warehouses, with price source") << true << 0;
+        QTest::newRow("one warehouse, no price source") << false << 1;
+    }
+    void okHandsBackTheValues()
+    {
+        QFETCH(bool, withPrice);
+        QFETCH(int, stockIndex);
+        TFrmPublishConfig &dialog = Dialog(withPrice);
+        ComboSelectIndex(dialog.ui->rzCmbStockFromConfig, stockIndex);
+        dialog.ui->rzRdBtnEightHour->click();
+        ComboSelectIndex(dialog.ui->rzCmbCirclePrice, 2);
+        dialog.ui->rzNumEdtCirclePriceRate->setText(QStringLiteral("1.25"));
+        dialog.ui->rzBmpBtnOk->click();
+        QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.IntervalPeriod, 28800000);
+        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
+        QCOMPARE(dialog.ConfigStockNo, stockIndex == 0 ? QString() : QStringLiteral("S01"));
+        QCOMPARE(dialog.ConfigCompNo, withPrice ? QStringLiteral("C01") : QString());
+        QCOMPARE(dialog.FlagExistsPriceFromConfig, withPrice);
+        QCOMPARE(dialog.SyncPlatPriceType, 0);
+        QCOMPARE(dialog.SyncPlatPriceRate, 1.0);
+        QCOMPARE(dialog.PlatPriceField, QStringLiteral("SalePrice1"));
+        QCOMPARE(dialog.SyncCirclePriceRate, 1.25);
+        QCOMPARE(dialog.CirclePriceField, QStringLiteral("SalePrice3"));
+        QCOMPARE(dialog.SyncStockAmountType, 0);
+    }
+
+    void saveThenNoStoresOnlyThePeriod()
+    {
+        TFrmPublishConfig &dialog = Dialog();
+        dialog.ui->rzRdBtnOneHour->click();
+        FRecorder->SetAnswer(IDOK);
+        dialog.ui->rzBmpBtnSaveConfig->click();
+        QCOMPARE(FRecorder->Texts(), QStringList{"保存成功！"});
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+        dialog.ui->rzRdBtnTenHour->click();
+        FRecorder->SetAnswer(IDNO);
+        dialog.ui->rzBmpBtnOk->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.IntervalPeriod, 0);
+        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+    }
+};
+
+QTEST_MAIN(TTestPublishConfig)
+#include "test_autopub_dialog.moc"

@@ -1,0 +1,351 @@
+// The publishing thread and its cycles: the pause and how soon a stop is seen, the silent end on an error,
+// the local cycle over the ERP stand-in against the platform simulator (statements, batches of 500, request
+// fields as received) and the online cycle's page requests and reply checks.
+
+#include "platform/db/FDConnection.h"
+#include "platform/net/Multipart.h"
+#include "publishing/AutoPublishItems.h"
+#include "publishing/uTimerThread.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(TErpProfileKind)
+
+namespace
+{
+// The text fields of a multipart body by name (the body's boundary read from its first line).
+QMap<QString, QString> FormFields(const QByteArray &body)
+{
+    QMap<QString, QString> fields;
+    const QByteArray boundary = body.left(body.indexOf("\r\n"));
+    qsizetype at = 0;
+    while ((at = body.indexOf(boundary, at)) >= 0) {
+        at += boundary.size();
+        const qsizetype next = body.indexOf(boundary, at);
+        if (next < 0)
+            break;
+        const QByteArray part = body.mid(at, next - at);
+        const qsizetype nameAt = part.indexOf("name=\"");
+        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
+        if (nameAt >= 0 && bodyAt >= 0) {
+            const qsizetype nameEnd = part.indexOf('"', nameAt + 6);
+            QByteArray value = part.mid(bodyAt + 4);
+            value.chop(2); // the line break before the next boundary
+            fields.insert(QString::fromUtf8(part.mid(nameAt + 6, nameEnd - nameAt - 6)), QString::fromUtf8(value));
+        }
+    }
+    return fields;
+}
+
+QJsonArray DataOf(const TSimRequest &request)
+{
+    return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
+}
+
+TSimReply Reply(const QByteArray &body)
+{
+    TSimReply reply;
+    reply.Body = body;
+    return reply;
+}
+
+bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+// Stops the thread and tells how long the stop took.
+qint64 StopMs(TTimerThread &thread)
+{
+    QElapsedTimer timer;
+    timer.start();
+    thread.Terminate();
+    thread.WaitFor();
+    return timer.elapsed();
+}
+} // namespace
+
+class TTestAutoPublishThread : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+
+    std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
+    {
+        bool connected = false;
+        auto thread = std::make_unique<TTimerThread>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
+                                                     erp.DatabaseName(), 1, QStringLiteral("sa"),
+                                                     QStringLiteral("secret"), connected);
+        if (!connected)
+            return nullptr;
+        thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
+        thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
+        thread->FIntervalPeriod = 600000;
+        return thread;
+    }
+
+  private slots:
+    void initTestCase() { UseErpStandIn(); }
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        ClearErpStandInStatements();
+        ClearErpStandInFailures();
+    }
+
+    void connectionParameters_data()
+    {
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QStringList>("tail");
+        QTest::newRow("Windows authentication") << 0 << QStringList{"OSAuthent=Yes"};
+        QTest::newRow("SQL Server authentication") << 2 << QStringList{"User_Name=sa", "Password=secret"};
+    }
+    void connectionParameters()
+    {
+        QFETCH(int, verifyType);
+        QFETCH(QStringList, tail);
+        bool connected = true;
+        QElapsedTimer timer;
+        timer.start();
+        TTimerThread thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
+                            QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
+        QVERIFY(!connected); // no such stand-in database: reported through the flag only
+        QCOMPARE(thread.ConnectionParams(),
+                 QStringList({"DriverID=MSSQL", "Pooled=False", "Server=nowhere", "Database=db"}) + tail);
+    }
+
+    void pauseAndStop_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("cyclesAtLeast");
+        QTest::addColumn<int>("cyclesAtMost");
+        QTest::newRow("ten hours: one cycle, then the pause") << 36000000 << 1 << 1;
+        QTest::newRow("150 ms: cycles 200 ms apart") << 150 << 2 << 4;
+    }
+    void pauseAndStop()
+    {
+        QFETCH(int, period);
+        QFETCH(int, cyclesAtLeast);
+        QFETCH(int, cyclesAtMost);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
+                      Reply(R"({"success":true,"total":0,"root":[]})"));
+        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
+        thread.FSoftType = 3;
+        thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.FIntervalPeriod = period;
+        thread.Start();
+        // The first cycle runs at once: its page request and its empty batch.
+        QVERIFY(WaitUntil([&] { return sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; }, 5000));
+        QTest::qWait(500);
+        const int cycles = int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
+        QVERIFY2(cycles >= cyclesAtLeast && cycles <= cyclesAtMost, qPrintable(QString::number(cycles)));
+        QVERIFY(StopMs(thread) < 250);
+        QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()), QJsonArray());
+    }
+
+    void noCycleKindOnlyPauses()
+    {
+        TTimerThread thread{QString(), QString(), QString(), QString(), QString()};
+        thread.FSoftType = 4;
+        thread.FIntervalPeriod = 36000000;
+        thread.Start();
+        QTest::qWait(150);
+        QVERIFY(!thread.Finished());
+        QVERIFY(StopMs(thread) <= 150);
+    }
+
+    void freeingAnUnstartedThreadDoesNotWait()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        delete new TTimerThread(QString(), QString(), QString(), QString(), QString());
+        QVERIFY(timer.elapsed() < 50);
+    }
+
+    void localCycleBatchesOf500_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<int>("published");
+        QTest::addColumn<QStringList>("offsets");
+        QTest::addColumn<QList<int>>("batches");
+        QTest::addColumn<bool>("isSaling");
+        QTest::newRow("maker's ERP, 500 parts") << TErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
+        QTest::newRow("maker's ERP, 501 parts") << TErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
+        QTest::newRow("SiHui, 1200 parts") << TErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
+        QTest::newRow("Bossed other, 3 parts") << TErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
+        QTest::newRow("Bossed WD, none published") << TErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
+    }
+    void localCycleBatchesOf500()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(int, published);
+        QFETCH(QStringList, offsets);
+        QFETCH(QList<int>, batches);
+        QFETCH(bool, isSaling);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        TErpFixture erp(ErpProductOf(kind), FDir->path(), options);
+        erp.AddParts(published, 2);
+        auto thread = LocalThread(erp, kind);
+        QVERIFY(thread);
+        thread->Start();
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QVERIFY(WaitUntil([&] { return ErpStandInStatements().filter(QStringLiteral("select count(1) total")).size() >= 1; }));
+        QTest::qWait(batches.isEmpty() ? 300 : 0);
+        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= batches.size(); }));
+        QTest::qWait(200);
+        QVERIFY(StopMs(*thread) < 250);
+        QVERIFY(!thread->FatalException());
+
+        const QStringList pages = ErpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));
+        QCOMPARE(pages.size(), offsets.size());
+        for (int i = 0; i < offsets.size(); ++i)
+            QVERIFY2(pages.at(i).endsWith(QStringLiteral(" select top 500 * from tempList where RowNo >  ") + offsets.at(i)),
+                     qPrintable(pages.at(i).right(60)));
+        const QList<TSimRequest> requests = sim->Requests(path);
+        QCOMPARE(requests.size(), batches.size());
+        for (int i = 0; i < batches.size(); ++i) {
+            const QMap<QString, QString> fields = FormFields(requests.at(i).Body);
+            QCOMPARE(fields.keys(), QStringList({"data", "operator"}));
+            QCOMPARE(fields.value(QStringLiteral("operator")), QStringLiteral("王五"));
+            QVERIFY(requests.at(i).Body.contains("Content-Type: text/plain; charset=UTF-8"));
+            QVERIFY(requests.at(i).Body.contains("Content-Transfer-Encoding: 8bit"));
+            const QJsonArray data = DataOf(requests.at(i));
+            QCOMPARE(data.size(), batches.at(i));
+            QCOMPARE(data.first().toObject().contains(QLatin1String("issaling")), isSaling);
+            QCOMPARE(data.first().toObject().value(QLatin1String("shopno")).toString(), QStringLiteral("S0001"));
+        }
+    }
+
+    void localItemValues()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
+        erp.SetSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
+        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+        QVERIFY(thread);
+        thread->FCompNo = QStringLiteral("C01");
+        thread->FPlatPriceField = QStringLiteral("SalePrice2");
+        thread->FSyncPlatPriceRate = 1.5;
+        thread->FSyncCirclePriceType = 1;
+        thread->Start();
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
+        StopMs(*thread);
+        const QByteArray data = FormFields(sim->Requests(path).first().Body).value(QStringLiteral("data")).toUtf8();
+        QCOMPARE(data, QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
+                                  R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
+                                  R"("circleprice":"0"}])"));
+    }
+
+    void errorInACycleEndsTheThreadSilently()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
+        erp.SetSyncState(QStringLiteral("P001"), 2);
+        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+        QVERIFY(thread);
+        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        thread->Start();
+        QVERIFY(WaitUntil([&] { return thread->Finished(); }, 3000));
+        QVERIFY(thread->FatalException());
+        QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
+        QVERIFY(StopMs(*thread) < 50); // the later stop finds it ended
+    }
+
+    void onlineCycle_data()
+    {
+        QTest::addColumn<QByteArray>("page1");
+        QTest::addColumn<int>("pageRequests");
+        QTest::addColumn<int>("batches");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("two pages") << QByteArray(R"({"success":true,"total":501,"root":[{"partno":"A","stockamount":"2",)"
+                                                 R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
+                                   << 2 << 2 << false;
+        QTest::newRow("success as text") << QByteArray(R"({"success":"true","total":0,"root":[]})") << 1 << 0 << true;
+        QTest::newRow("no root") << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << true;
+        QTest::newRow("price key missing")
+            << QByteArray(R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"2","partsInfoExpandPrice":{}}]})")
+            << 1 << 0 << true;
+        QTest::newRow("stock not a number")
+            << QByteArray(R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}}]})")
+            << 1 << 0 << true;
+    }
+    void onlineCycle()
+    {
+        QFETCH(QByteArray, page1);
+        QFETCH(int, pageRequests);
+        QFETCH(int, batches);
+        QFETCH(bool, ends);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
+        sim->SetHandler(pagePath, [page1](const TSimRequest &request) {
+            return Reply(FormFields(request.Body).value(QStringLiteral("start")) == QLatin1String("0")
+                             ? page1
+                             : QByteArray(R"({"success":true,"root":[]})"));
+        });
+        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9"), QString(), QString());
+        thread.FSoftType = 3;
+        thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.FIntervalPeriod = 36000000;
+        thread.FStockNo = QStringLiteral("K1");
+        thread.FCompNo = QStringLiteral("G1");
+        thread.FPlatPriceField = QStringLiteral("SalePrice1");
+        thread.FSyncPlatPriceRate = 2;
+        thread.Start();
+        QVERIFY(WaitUntil([&] { return sim->Requests(pagePath).size() >= pageRequests; }));
+        QTest::qWait(300);
+        QCOMPARE(thread.Finished(), ends);
+        QCOMPARE(bool(thread.FatalException()), ends); // ended by the silent abort or an error, nothing shown
+        StopMs(thread);
+        const QList<TSimRequest> pages = sim->Requests(pagePath);
+        QCOMPARE(pages.size(), pageRequests);
+        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9"));
+        const QMap<QString, QString> fields = FormFields(pages.first().Body);
+        QCOMPARE(fields.value(QStringLiteral("qelsyncstate")), QStringLiteral("4"));
+        QCOMPARE(fields.value(QStringLiteral("stockno")), QStringLiteral("K1"));
+        QCOMPARE(fields.value(QStringLiteral("compno")), QStringLiteral("G1"));
+        QCOMPARE(fields.value(QStringLiteral("limit")), QStringLiteral("500"));
+        if (pageRequests > 1)
+            QCOMPARE(FormFields(pages.at(1).Body).value(QStringLiteral("start")), QStringLiteral("500"));
+        const QList<TSimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
+        QCOMPARE(posts.size(), batches);
+        if (batches > 0) {
+            const QJsonObject item = DataOf(posts.first()).first().toObject();
+            QCOMPARE(item.value(QLatin1String("issaling")).toString(), QStringLiteral("-1"));
+            QCOMPARE(item.value(QLatin1String("price")).toString(), QStringLiteral("20"));
+            QCOMPARE(item.value(QLatin1String("money")).toString(), QStringLiteral("40"));
+            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
+        }
+    }
+};
+
+QTEST_MAIN(TTestAutoPublishThread)
+#include "test_autopub_thread.moc"
