@@ -10,17 +10,15 @@
 #include "publishing/OnlineErpService.h"
 #include "publishing/PartRow.h"
 #include "publishing/PartUpload.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/SearchPaging.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uDataSyncConfig.h"
-#include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>
 #include <QMovie>
-#include <QScopeGuard>
 #include <QShowEvent>
 
 QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;
@@ -329,70 +327,20 @@ void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
 
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (grid->SelectedCount() == 0) {
-        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (!FrmDataSyncConfig)
-        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
-    const auto release = qScopeGuard([] {
-        delete FrmDataSyncConfig.data();
-        FrmDataSyncConfig = nullptr;
-    });
-    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
-        return;
-    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
-
-    const QList<TGridRecord> rows = SelectedRecords(grid);
-    const int count = int(rows.size());
-    QList<TJsonStringItem> items;
-    for (const TGridRecord &row : rows)
-        items.append(PartUploadItem(row, options, GlobalShopNo));
-    auto form = std::make_unique<TMultipartForm>();
-    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
-                       QStringLiteral("8bit"));
-    QByteArray body;
-    QString err;
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                           std::move(form), body, err))
-        return;
-
-    TBatchUploadResult result;
-    QString message;
-    if (!ParseBatchUploadReply(body, result, message)) {
-        MessageBox(this, message, CaptionHint, MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (!result.KeyNo.isEmpty()) {
-        std::optional<QJsonArray> failedParts;
-        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
-            AfterUploadPartCallBack(failedParts, options.IsSaling);
-        return;
-    }
-    if (result.FailedParts) {
-        const int failed = int(result.FailedParts->size());
-        MessageBox(this, UploadSummaryText(count, count - failed, failed), CaptionHint, MB_OK | MB_ICONWARNING);
-    }
-    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+    TSearchFormUpload upload;
+    upload.Item = [](const TGridRecord &row, const TUploadOptions &options) {
+        return PartUploadItem(row, options, GlobalShopNo);
+    };
+    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
+        AfterUploadPartCallBack(failedParts, syncType);
+    };
+    ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
 }
 
 bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                                   std::optional<QJsonArray> &resultJsonArray)
 {
-    if (!FrmUpLoadProgress)
-        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
-    const auto release = qScopeGuard([] {
-        delete FrmUpLoadProgress.data();
-        FrmUpLoadProgress = nullptr;
-    });
-    FrmUpLoadProgress->SetTotalParts(selRecordCount);
-    FrmUpLoadProgress->FKeyNo = keyno;
-    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
-        return false;
-    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
-    return true;
+    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
 }
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
