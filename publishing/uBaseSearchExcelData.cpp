@@ -8,6 +8,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ExcelPartSheet.h"
 #include "publishing/FormFonts.h"
+#include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/WorkDatabase.h"
@@ -52,10 +53,8 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
     bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmBaseSearchExcelData::actClearSearchExecute);
     bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchExcelData::actBatchSyncExecute);
 
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
-        if (!FSelectAllSuspended)
-            RunHandler([this] { rzCheckBoxSelectAllClick(); });
-    });
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
     connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
             [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
 
@@ -75,11 +74,6 @@ void TFrmBaseSearchExcelData::FormCreate()
 {
     ConnectWorkDB(*fDConnectionExcel, false);
     CheckPartsInfoTable(*fDConnectionExcel, *FDQueryTemp, WorkDBCreateTextExcel());
-}
-
-void TFrmBaseSearchExcelData::SetSelectTip(int count)
-{
-    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
 }
 
 void TFrmBaseSearchExcelData::ShowDataSetRows()
@@ -199,22 +193,12 @@ void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> 
 
 void TFrmBaseSearchExcelData::DBGrdEhSearchPartSelectionChanged()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    const int selected = grid->SelectedCount();
-    FSelectAllSuspended = true;
-    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
-    FSelectAllSuspended = false;
-    SetSelectTip(selected);
+    ReflectGridSelection(ui->DBGrdEhSearchPart, ui->rzCheckBoxSelectAll, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchExcelData::rzCheckBoxSelectAllClick()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (ui->rzCheckBoxSelectAll->isChecked())
-        grid->SelectAll();
-    else
-        grid->ClearSelection();
-    SetSelectTip(grid->SelectedCount());
+    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchExcelData::FormCloseQuery()

@@ -11,7 +11,6 @@
 class QComboBox;
 class QKeyEvent;
 class TFDQuery;
-struct TPagingFields;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
 // part in the inserts that posting generates.
@@ -91,8 +90,4 @@ class TFrmBaseSearchTargetData : public QDialog
 
   private:
     void FormCreate();
-    void SetSelectTip(int count);
-    void ApplyPaging(TPagingFields (*move)(TPagingFields));
-
-    bool FSelectAllSuspended = false;
 };
