@@ -1,5 +1,5 @@
-// The upload of the ERP database search forms: "同步配件" with its options dialog, the platform request,
-// the job progress and the write-back of the publication state.
+// The write-back of the ERP database search forms after "同步配件": the new publication state goes to the grid
+// and to the ERP database.
 #include "publishing/uSearchTargetDataForErp.h"
 
 #include "ui_FrmBaseSearchTargetData.h"
@@ -9,7 +9,6 @@
 #include "publishing/ErpStatements.h"
 #include "publishing/PartUpload.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "shell/uPublicFunction.h"
 
 bool TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                            std::optional<QJsonArray> &resultJsonArray)
@@ -33,9 +32,6 @@ void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray>
 void TFrmSearchTargetDataForErp::actBatchSyncExecute()
 {
     TSearchFormUpload upload;
-    upload.Item = [](const TGridRecord &row, const TUploadOptions &options) {
-        return PartUploadItem(row, options, GlobalShopNo);
-    };
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         AfterUploadPartCallBack(failedParts, syncType);
     };

@@ -33,7 +33,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
     const int count = int(rows.size());
     QList<TJsonStringItem> items;
     for (const TGridRecord &row : rows)
-        items.append(upload.Item(row, options));
+        items.append(upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, GlobalShopNo));
 
     auto request = std::make_unique<TMultipartForm>();
     request->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));

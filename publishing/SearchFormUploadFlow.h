@@ -14,7 +14,7 @@ class QWidget;
 struct TSearchFormUpload {
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
     std::function<void()> CheckRows;
-    // The upload item of one selected row.
+    // The upload item of one selected row; when empty, PartUploadItem with the dealer's shop number.
     std::function<TJsonStringItem(const TGridRecord &row, const TUploadOptions &options)> Item;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.

@@ -282,9 +282,6 @@ void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
     TSearchFormUpload upload;
-    upload.Item = [](const TGridRecord &row, const TUploadOptions &options) {
-        return PartUploadItem(row, options, GlobalShopNo);
-    };
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         AfterUploadPartCallBack(failedParts, syncType);
     };
