@@ -8,11 +8,11 @@
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ExcelPartSheet.h"
 #include "publishing/FormFonts.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uDataSyncConfig.h"
-#include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
 #include <QScopeGuard>
@@ -53,10 +53,8 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
     bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmBaseSearchExcelData::actClearSearchExecute);
     bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchExcelData::actBatchSyncExecute);
 
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
-        if (!FSelectAllSuspended)
-            RunHandler([this] { rzCheckBoxSelectAllClick(); });
-    });
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
     connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
             [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
 
@@ -76,11 +74,6 @@ void TFrmBaseSearchExcelData::FormCreate()
 {
     ConnectWorkDB(*fDConnectionExcel, false);
     CheckPartsInfoTable(*fDConnectionExcel, *FDQueryTemp, WorkDBCreateTextExcel());
-}
-
-void TFrmBaseSearchExcelData::SetSelectTip(int count)
-{
-    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
 }
 
 void TFrmBaseSearchExcelData::ShowDataSetRows()
@@ -160,83 +153,36 @@ void TFrmBaseSearchExcelData::actClearSearchExecute()
 void TFrmBaseSearchExcelData::actBatchSyncExecute()
 {
     TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (grid->SelectedCount() == 0) {
-        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
+    TSearchFormUpload upload;
     // Rows of a sheet may lack the part code, which the platform needs: the first such row is shown.
-    for (const int row : grid->SelectedRows()) {
-        if (!grid->FieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
-            continue;
-        grid->View()->setCurrentIndex(grid->View()->model()->index(row, TDBGridEh::ViewColumn(0)));
-        const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
-        const QString text = partName.isEmpty()
-                                 ? QStringLiteral("配件编码不能为空！")
-                                 : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
-        MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-
-    // Every upload starts from the dialog's defaults: it lives for this upload only.
-    if (!FrmDataSyncConfig)
-        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
-    const auto release = qScopeGuard([] {
-        delete FrmDataSyncConfig.data();
-        FrmDataSyncConfig = nullptr;
-    });
-    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
-        return;
-    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
-
-    const QList<TGridRecord> rows = SelectedRecords(grid);
-    const int count = int(rows.size());
-    QList<TJsonStringItem> items;
-    for (const TGridRecord &row : rows)
-        items.append(ExcelPartUploadItem(row, options, GlobalShopNo));
-
-    auto form = std::make_unique<TMultipartForm>();
-    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
-                       QStringLiteral("8bit"));
-    QByteArray body;
-    QString err;
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                           std::move(form), body, err))
-        return;
-
-    TBatchUploadResult result;
-    QString message;
-    if (!ParseBatchUploadReply(body, result, message)) {
-        MessageBox(this, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (!result.KeyNo.isEmpty()) {
-        std::optional<QJsonArray> failedParts;
-        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
-            AfterUploadPartCallBack(failedParts, options.IsSaling);
-        return;
-    }
+    upload.CheckRows = [this, grid] {
+        for (const int row : grid->SelectedRows()) {
+            if (!grid->FieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
+                continue;
+            grid->View()->setCurrentIndex(grid->View()->model()->index(row, TDBGridEh::ViewColumn(0)));
+            const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
+            const QString text = partName.isEmpty()
+                                     ? QStringLiteral("配件编码不能为空！")
+                                     : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
+            MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+            Abort();
+        }
+    };
+    upload.Item = [](const TGridRecord &row, const TUploadOptions &options) {
+        return ExcelPartUploadItem(row, options, GlobalShopNo);
+    };
+    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
+        AfterUploadPartCallBack(failedParts, syncType);
+    };
     // A sheet's dealer hears the outcome also when every part went up.
-    const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
-    MessageBox(this, UploadSummaryText(count, count - failed, failed), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
-    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+    upload.SummaryWhenNoneFailed = true;
+    ExecuteSearchFormUpload(this, grid, upload);
 }
 
 bool TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                           std::optional<QJsonArray> &resultJsonArray)
 {
-    if (!FrmUpLoadProgress)
-        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
-    const auto release = qScopeGuard([] {
-        delete FrmUpLoadProgress.data();
-        FrmUpLoadProgress = nullptr;
-    });
-    FrmUpLoadProgress->SetTotalParts(selRecordCount);
-    FrmUpLoadProgress->FKeyNo = keyno;
-    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
-        return false;
-    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
-    return true;
+    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
 }
 
 void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
@@ -247,22 +193,12 @@ void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> 
 
 void TFrmBaseSearchExcelData::DBGrdEhSearchPartSelectionChanged()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    const int selected = grid->SelectedCount();
-    FSelectAllSuspended = true;
-    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
-    FSelectAllSuspended = false;
-    SetSelectTip(selected);
+    ReflectGridSelection(ui->DBGrdEhSearchPart, ui->rzCheckBoxSelectAll, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchExcelData::rzCheckBoxSelectAllClick()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (ui->rzCheckBoxSelectAll->isChecked())
-        grid->SelectAll();
-    else
-        grid->ClearSelection();
-    SetSelectTip(grid->SelectedCount());
+    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchExcelData::FormCloseQuery()

@@ -64,11 +64,9 @@ class TFrmBaseSearchExcelData : public QDialog
 
   private:
     void FormCreate();
-    void SetSelectTip(int count);
     void ShowDataSetRows();
 
     Ui::FrmBaseSearchExcelData *ui;
-    bool FSelectAllSuspended = false;
 };
 
 extern QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;

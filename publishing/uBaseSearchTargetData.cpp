@@ -7,8 +7,8 @@
 #include "publishing/ComboValues.h"
 #include "publishing/FormFonts.h"
 #include "publishing/PartRow.h"
+#include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/SearchPaging.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uFieldConfig.h"
 
@@ -31,11 +31,6 @@ TFieldType FieldTypeOf(TPartRowType type)
 TFDQuery *NewQuery(QObject *owner)
 {
     return new TFDQuery(owner, DataModule1 ? DataModule1->fDConnectionCommon : nullptr);
-}
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 } // namespace
 
@@ -102,24 +97,12 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     bindClick(ui->rzToolBtnLastPage, &TFrmBaseSearchTargetData::rzToolBtnLastPageClick);
     bindClick(ui->rzToolBtnCanelPublish, &TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick);
 
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] {
-        if (!FSelectAllSuspended)
-            RunHandler([this] { rzCheckBoxSelectAllClick(); });
-    });
+    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
     connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
             [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
 
-    const QList<QWidget *> enterSearches{ui->rzEditPartNo,         ui->rzEditPartName,
-                                         ui->rzEditPartNum,        ui->rzEditPartUniversalNum,
-                                         ui->rzEditPartModel,      ui->rzEditPartUniversalMode,
-                                         ui->rzEditOeNo,           ui->rzEditBrand,
-                                         ui->rzEditArea,           ui->rzEditMake,
-                                         ui->rzEditPartSpec,       ui->rzEditStandard,
-                                         ui->rzCmbQelSyncState,    ui->rzCmbStockFrom,
-                                         ui->rzCmbPriceFrom,       ui->rzEditPageIndex,
-                                         ui->rzEditPerPageRowCount};
-    for (QWidget *widget : enterSearches)
-        widget->installEventFilter(this);
+    InstallSearchKeys(SearchFormControlsOf(*ui), this);
 
     FormCreate();
 }
@@ -165,37 +148,16 @@ bool TFrmBaseSearchTargetData::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrmBaseSearchTargetData::SetSelectTip(int count)
-{
-    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
-}
-
 void TFrmBaseSearchTargetData::actStartSearchExecute()
 {
     ui->rzCheckBoxSelectAll->setChecked(false);
-    SetSelectTip(0);
+    ShowSelectTip(ui->RzLabelSelectTip, 0);
     SearchData();
 }
 
 void TFrmBaseSearchTargetData::actClearSearchExecute()
 {
-    for (QLineEdit *edit : {ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum,
-                            ui->rzEditPartModel, ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand,
-                            ui->rzEditArea, ui->rzEditMake, ui->rzEditPartSpec, ui->rzEditStandard})
-        edit->clear();
-    FDQueryCommon->Close();
-    ui->DBGrdEhSearchPart->Clear();
-    ui->rzToolBtnFirstPage->setEnabled(false);
-    ui->rzToolBtnPrevPage->setEnabled(false);
-    ui->rzEditPageIndex->setText(QStringLiteral("1"));
-    ui->rzEditPageCount->setText(QStringLiteral("1"));
-    ui->rzToolBtnNextPage->setEnabled(false);
-    ui->rzToolBtnLastPage->setEnabled(false);
-    ui->rzEditCurRowNoRegion->clear();
-    ui->rzEditRowCount->clear();
-    ComboSelectIndex(ui->rzCmbQelSyncState, 0);
-    ui->rzCheckBoxSelectAll->setChecked(false);
-    SetSelectTip(0);
+    ClearSearchForm(SearchFormControlsOf(*ui), *FDQueryCommon);
 }
 
 void TFrmBaseSearchTargetData::actFieldConfigExecute()
@@ -218,71 +180,54 @@ void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &field
 
 void TFrmBaseSearchTargetData::DBGrdEhSearchPartSelectionChanged()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    const int selected = grid->SelectedCount();
-    FSelectAllSuspended = true;
-    ui->rzCheckBoxSelectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
-    FSelectAllSuspended = false;
-    SetSelectTip(selected);
+    ReflectGridSelection(ui->DBGrdEhSearchPart, ui->rzCheckBoxSelectAll, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchTargetData::rzCheckBoxSelectAllClick()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (ui->rzCheckBoxSelectAll->isChecked())
-        grid->SelectAll();
-    else
-        grid->ClearSelection();
-    SetSelectTip(grid->SelectedCount());
-}
-
-void TFrmBaseSearchTargetData::ApplyPaging(TPagingFields (*move)(TPagingFields))
-{
-    const TPagingFields moved = move({ui->rzEditPageIndex->text(), ui->rzEditPageCount->text()});
-    if (moved.PageIndex != ui->rzEditPageIndex->text())
-        ui->rzEditPageIndex->setText(moved.PageIndex);
-    if (moved.PageCount != ui->rzEditPageCount->text())
-        ui->rzEditPageCount->setText(moved.PageCount);
-    if (moved.Search)
-        actStartSearchExecute();
+    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
 }
 
 void TFrmBaseSearchTargetData::rzToolBtnFirstPageClick()
 {
-    ApplyPaging(PageMoveFirst);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveFirst))
+        actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzToolBtnPrevPageClick()
 {
-    ApplyPaging(PageMovePrev);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMovePrev))
+        actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzToolBtnNextPageClick()
 {
-    ApplyPaging(PageMoveNext);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveNext))
+        actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzToolBtnLastPageClick()
 {
-    ApplyPaging(PageMoveLast);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveLast))
+        actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzEditPartNoKeyPress(int key)
 {
-    if (IsEnter(key))
+    if (IsEnterKey(key))
         actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzEditPageIndexKeyPress(int key)
 {
-    if (IsEnter(key))
+    if (IsEnterKey(key))
         actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::rzEditPerPageRowCountKeyPress(int key)
 {
-    if (IsEnter(key))
-        ApplyPaging(PageMoveRowsPerPage);
+    if (IsEnterKey(key) && MoveSearchPage(SearchFormControlsOf(*ui), PageMoveRowsPerPage))
+        actStartSearchExecute();
 }
 
 void TFrmBaseSearchTargetData::FormCloseQuery()

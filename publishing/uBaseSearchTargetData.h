@@ -12,7 +12,6 @@ class QComboBox;
 class QKeyEvent;
 class TTimerThread;
 class TFDQuery;
-struct TPagingFields;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
 // part in the inserts that posting generates.
@@ -111,8 +110,4 @@ class TFrmBaseSearchTargetData : public QDialog
 
   private:
     void FormCreate();
-    void SetSelectTip(int count);
-    void ApplyPaging(TPagingFields (*move)(TPagingFields));
-
-    bool FSelectAllSuspended = false;
 };

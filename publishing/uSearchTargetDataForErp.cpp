@@ -5,10 +5,9 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpStatements.h"
-#include "publishing/SearchPaging.h"
+#include "publishing/SearchFormControls.h"
 
 #include <QShowEvent>
 
@@ -81,11 +80,7 @@ void TFrmSearchTargetDataForErp::FormShow()
 
 void TFrmSearchTargetDataForErp::SearchData()
 {
-    if (ui->rzEditPageIndex->text().trimmed().isEmpty())
-        ui->rzEditPageIndex->setText(QStringLiteral("1"));
-    if (ui->rzEditPerPageRowCount->text().trimmed().isEmpty())
-        ui->rzEditPerPageRowCount->setText(QStringLiteral("50"));
-
+    const TSearchFormControls controls = SearchFormControlsOf(*ui);
     TErpSearchRequest request;
     request.StateValue = ComboValue(ui->rzCmbQelSyncState);
     request.Filters = {ui->rzEditPartName->text(), ui->rzEditPartNum->text(),   ui->rzEditPartUniversalNum->text(),
@@ -97,18 +92,10 @@ void TFrmSearchTargetDataForErp::SearchData()
     if (ui->rzCmbPriceFrom)
         request.CompNo = ComboValue(ui->rzCmbPriceFrom);
     request.Mapping = ErpMappingOf(CommonFieldConfig);
-    request.PerPageText = ui->rzEditPerPageRowCount->text().trimmed();
-    request.PerPage = StrToInt(request.PerPageText);
-    request.Page = StrToInt(ui->rzEditPageIndex->text().trimmed());
-    // A page count needs at least one row per page, and rows are numbered from 1.
-    if (request.PerPage < 1) {
-        MessageBox(this, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (request.Page < 1) {
-        MessageBox(this, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
+    const TSearchPageInput page = ReadSearchPageInput(this, controls);
+    request.PerPageText = page.PerPageText;
+    request.PerPage = page.PerPage;
+    request.Page = page.Page;
     const TErpStatementPair statements = ErpSearchStatements(FProfile, request);
 
     TDBGridEh *grid = ui->DBGrdEhSearchPart;
@@ -125,16 +112,7 @@ void TFrmSearchTargetDataForErp::SearchData()
     const qint64 total = FDQueryTotal->Active() ? FDQueryTotal->FieldByName(QStringLiteral("Total")).AsLargeInt() : 0;
     FDQueryTotal->Close();
 
-    const TSearchPageReport report = SearchPageReport(total, request.Page, request.PerPage, rows);
-    ui->rzEditPageCount->setText(QString::number(report.PageCount));
-    ui->rzEditCurRowNoRegion->setText(report.RowRegion());
-    ui->rzEditRowCount->setText(QString::number(total));
-    ui->rzToolBtnNextPage->setEnabled(report.NextEnabled);
-    ui->rzToolBtnLastPage->setEnabled(report.NextEnabled);
-    ui->rzToolBtnPrevPage->setEnabled(report.PrevEnabled);
-    ui->rzToolBtnFirstPage->setEnabled(report.PrevEnabled);
-    // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
-    grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+    ShowSearchPage(controls, SearchPageReport(total, request.Page, request.PerPage, rows), total);
 }
 
 void TFrmSearchTargetDataForErp::ClearSourceLists()

@@ -10,17 +10,15 @@
 #include "publishing/OnlineErpService.h"
 #include "publishing/PartRow.h"
 #include "publishing/PartUpload.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/SearchPaging.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uDataSyncConfig.h"
-#include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>
 #include <QMovie>
-#include <QScopeGuard>
 #include <QShowEvent>
 
 QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;
@@ -29,11 +27,6 @@ namespace
 {
 const QString CaptionHint = QStringLiteral("提示");
 const QString AllWarehouses = QStringLiteral("全部仓库总数量");
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // The grid's fixed columns: the design columns with the record count under the state column.
 QList<TColumnEh> OnlineGridColumns()
@@ -100,12 +93,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
 
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum, ui->rzEditPartModel,
-             ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand, ui->rzEditArea, ui->rzEditMake,
-             ui->rzEditPartSpec, ui->rzEditStandard, ui->rzCmbQelSyncState, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-             ui->rzEditPageIndex, ui->rzEditPerPageRowCount})
-        widget->installEventFilter(this);
+    InstallSearchKeys(SearchFormControlsOf(*ui), this);
 
     FormCreate();
 }
@@ -249,10 +237,7 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
     }
     OpenGridDataSet();
 
-    if (ui->rzEditPageIndex->text().trimmed().isEmpty())
-        ui->rzEditPageIndex->setText(QStringLiteral("1"));
-    if (ui->rzEditPerPageRowCount->text().trimmed().isEmpty())
-        ui->rzEditPerPageRowCount->setText(QStringLiteral("50"));
+    const TSearchFormControls controls = SearchFormControlsOf(*ui);
     TOnlinePartsQuery query{ui->rzEditPartNo->text(),
                             ComboValue(ui->rzCmbQelSyncState),
                             ui->rzEditPartName->text(),
@@ -268,17 +253,9 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
                             ui->rzEditStandard->text(),
                             ComboValue(ui->rzCmbStockFrom),
                             ComboValue(ui->rzCmbPriceFrom)};
-    query.PerPage = StrToInt(ui->rzEditPerPageRowCount->text().trimmed());
-    query.Page = StrToInt(ui->rzEditPageIndex->text().trimmed());
-    // A page count needs at least one row per page, and rows are numbered from 1.
-    if (query.PerPage < 1) {
-        MessageBox(this, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (query.Page < 1) {
-        MessageBox(this, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
+    const TSearchPageInput pageInput = ReadSearchPageInput(this, controls);
+    query.PerPage = pageInput.PerPage;
+    query.Page = pageInput.Page;
 
     qint64 total = 0;
     QByteArray reply;
@@ -294,105 +271,27 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
         AppendParts(page.Rows);
     }
 
-    const TSearchPageReport report = SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount());
-    ui->rzEditPageCount->setText(QString::number(report.PageCount));
-    ui->rzEditCurRowNoRegion->setText(report.RowRegion());
-    ui->rzEditRowCount->setText(QString::number(total));
-    ui->rzToolBtnNextPage->setEnabled(report.NextEnabled);
-    ui->rzToolBtnLastPage->setEnabled(report.NextEnabled);
-    ui->rzToolBtnFirstPage->setEnabled(report.PrevEnabled);
-    ui->rzToolBtnPrevPage->setEnabled(report.PrevEnabled);
-    // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
-    ui->DBGrdEhSearchPart->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+    ShowSearchPage(controls, SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount()), total);
 }
 
 void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
 {
-    for (QLineEdit *edit : {ui->rzEditPartNo, ui->rzEditPartName, ui->rzEditPartNum, ui->rzEditPartUniversalNum,
-                            ui->rzEditPartModel, ui->rzEditPartUniversalMode, ui->rzEditOeNo, ui->rzEditBrand,
-                            ui->rzEditArea, ui->rzEditMake, ui->rzEditPartSpec, ui->rzEditStandard})
-        edit->clear();
-    FDQueryCommon->Close();
-    ui->DBGrdEhSearchPart->Clear();
-    ui->rzToolBtnFirstPage->setEnabled(false);
-    ui->rzToolBtnPrevPage->setEnabled(false);
-    ui->rzEditPageIndex->setText(QStringLiteral("1"));
-    ui->rzEditPageCount->setText(QStringLiteral("1"));
-    ui->rzToolBtnNextPage->setEnabled(false);
-    ui->rzToolBtnLastPage->setEnabled(false);
-    ui->rzEditCurRowNoRegion->clear();
-    ui->rzEditRowCount->clear();
-    ComboSelectIndex(ui->rzCmbQelSyncState, 0);
-    ui->rzCheckBoxSelectAll->setChecked(false);
-    SetSelectTip(0);
+    ClearSearchForm(SearchFormControlsOf(*ui), *FDQueryCommon);
 }
 
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (grid->SelectedCount() == 0) {
-        MessageBox(this, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (!FrmDataSyncConfig)
-        FrmDataSyncConfig = new TFrmDataSyncConfig(this);
-    const auto release = qScopeGuard([] {
-        delete FrmDataSyncConfig.data();
-        FrmDataSyncConfig = nullptr;
-    });
-    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
-        return;
-    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
-
-    const QList<TGridRecord> rows = SelectedRecords(grid);
-    const int count = int(rows.size());
-    QList<TJsonStringItem> items;
-    for (const TGridRecord &row : rows)
-        items.append(PartUploadItem(row, options, GlobalShopNo));
-    auto form = std::make_unique<TMultipartForm>();
-    form->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    form->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
-                       QStringLiteral("8bit"));
-    QByteArray body;
-    QString err;
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                           std::move(form), body, err))
-        return;
-
-    TBatchUploadResult result;
-    QString message;
-    if (!ParseBatchUploadReply(body, result, message)) {
-        MessageBox(this, message, CaptionHint, MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    if (!result.KeyNo.isEmpty()) {
-        std::optional<QJsonArray> failedParts;
-        if (AfterUploadPartSearchResult(result.KeyNo, count, failedParts))
-            AfterUploadPartCallBack(failedParts, options.IsSaling);
-        return;
-    }
-    if (result.FailedParts) {
-        const int failed = int(result.FailedParts->size());
-        MessageBox(this, UploadSummaryText(count, count - failed, failed), CaptionHint, MB_OK | MB_ICONWARNING);
-    }
-    AfterUploadPartCallBack(result.FailedParts, options.IsSaling);
+    TSearchFormUpload upload;
+    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
+        AfterUploadPartCallBack(failedParts, syncType);
+    };
+    ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
 }
 
 bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                                   std::optional<QJsonArray> &resultJsonArray)
 {
-    if (!FrmUpLoadProgress)
-        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
-    const auto release = qScopeGuard([] {
-        delete FrmUpLoadProgress.data();
-        FrmUpLoadProgress = nullptr;
-    });
-    FrmUpLoadProgress->SetTotalParts(selRecordCount);
-    FrmUpLoadProgress->FKeyNo = keyno;
-    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
-        return false;
-    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
-    return true;
+    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
 }
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
@@ -408,66 +307,49 @@ void TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, 
     PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType), reply);
 }
 
-void TFrmSearchTargetDataForNetWexel::SetSelectTip(int count)
-{
-    ui->RzLabelSelectTip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
-}
-
 void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()
 {
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    if (ui->rzCheckBoxSelectAll->isChecked())
-        grid->SelectAll();
-    else
-        grid->ClearSelection();
-    SetSelectTip(grid->SelectedCount());
-}
-
-void TFrmSearchTargetDataForNetWexel::ApplyPaging(TPagingFields (*move)(TPagingFields))
-{
-    const TPagingFields moved = move({ui->rzEditPageIndex->text(), ui->rzEditPageCount->text()});
-    if (moved.PageIndex != ui->rzEditPageIndex->text())
-        ui->rzEditPageIndex->setText(moved.PageIndex);
-    if (moved.PageCount != ui->rzEditPageCount->text())
-        ui->rzEditPageCount->setText(moved.PageCount);
-    if (moved.Search)
-        actStartSearchExecute();
+    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnFirstPageClick()
 {
-    ApplyPaging(PageMoveFirst);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveFirst))
+        actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick()
 {
-    ApplyPaging(PageMovePrev);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMovePrev))
+        actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick()
 {
-    ApplyPaging(PageMoveNext);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveNext))
+        actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick()
 {
-    ApplyPaging(PageMoveLast);
+    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveLast))
+        actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzEditPartNoKeyPress(int key)
 {
-    if (IsEnter(key))
+    if (IsEnterKey(key))
         actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzEditPageIndexKeyPress(int key)
 {
-    if (IsEnter(key))
+    if (IsEnterKey(key))
         actStartSearchExecute();
 }
 
 void TFrmSearchTargetDataForNetWexel::rzEditPerPageRowCountKeyPress(int key)
 {
-    if (IsEnter(key))
-        ApplyPaging(PageMoveRowsPerPage);
+    if (IsEnterKey(key) && MoveSearchPage(SearchFormControlsOf(*ui), PageMoveRowsPerPage))
+        actStartSearchExecute();
 }

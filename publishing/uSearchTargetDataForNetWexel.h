@@ -9,7 +9,6 @@
 
 class TFDConnection;
 class TFDQuery;
-struct TPagingFields;
 
 namespace Ui
 {
@@ -70,8 +69,6 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
     void AppendParts(const QJsonArray &parts);
     // Fills the stock source from the service; false when the request failed.
     bool LoadWarehouseList(const QString &compNo);
-    void SetSelectTip(int count);
-    void ApplyPaging(TPagingFields (*move)(TPagingFields));
 
     Ui::FrmSearchTargetDataForNetWexel *ui;
 };

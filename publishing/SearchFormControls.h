@@ -1,0 +1,92 @@
+#pragma once
+
+#include "publishing/SearchPaging.h"
+
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QToolButton;
+class QWidget;
+class TDBGridEh;
+class TFDQuery;
+
+// The selection box and its tip over a parts grid.
+// "已选中N条记录".
+void ShowSelectTip(QLabel *tip, int count);
+// The select-all box was clicked: every row is selected, or none.
+void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip);
+// The grid's selection changed: the box is ticked when every row is selected (without running its click),
+// and the tip counts the selection.
+void ReflectGridSelection(TDBGridEh *grid, QCheckBox *selectAll, QLabel *tip);
+
+// Enter or the keypad's Enter.
+bool IsEnterKey(int key);
+
+// The widgets that the search forms share by name: filters, sources, grid, selection and paging.
+struct TSearchFormControls {
+    QList<QLineEdit *> Filters;
+    QComboBox *QelSyncState;
+    QComboBox *StockFrom;
+    QComboBox *PriceFrom;
+    TDBGridEh *Grid;
+    QCheckBox *SelectAll;
+    QLabel *SelectTip;
+    QLineEdit *PageIndex;
+    QLineEdit *PageCount;
+    QLineEdit *PerPageRowCount;
+    QLineEdit *CurRowNoRegion;
+    QLineEdit *RowCount;
+    QToolButton *FirstPage;
+    QToolButton *PrevPage;
+    QToolButton *NextPage;
+    QToolButton *LastPage;
+};
+
+template <class TUi> TSearchFormControls SearchFormControlsOf(TUi &ui)
+{
+    return {{ui.rzEditPartNo, ui.rzEditPartName, ui.rzEditPartNum, ui.rzEditPartUniversalNum, ui.rzEditPartModel,
+             ui.rzEditPartUniversalMode, ui.rzEditOeNo, ui.rzEditBrand, ui.rzEditArea, ui.rzEditMake,
+             ui.rzEditPartSpec, ui.rzEditStandard},
+            ui.rzCmbQelSyncState,
+            ui.rzCmbStockFrom,
+            ui.rzCmbPriceFrom,
+            ui.DBGrdEhSearchPart,
+            ui.rzCheckBoxSelectAll,
+            ui.RzLabelSelectTip,
+            ui.rzEditPageIndex,
+            ui.rzEditPageCount,
+            ui.rzEditPerPageRowCount,
+            ui.rzEditCurRowNoRegion,
+            ui.rzEditRowCount,
+            ui.rzToolBtnFirstPage,
+            ui.rzToolBtnPrevPage,
+            ui.rzToolBtnNextPage,
+            ui.rzToolBtnLastPage};
+}
+
+// Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
+void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter);
+
+// "清空条件": empty filters, closed data set, empty grid, page 1 of 1 with the page buttons off, state filter
+// back to its first item, nothing selected.
+void ClearSearchForm(const TSearchFormControls &controls, TFDQuery &dataSet);
+
+// Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
+bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(TPagingFields));
+
+// The page a search asks for, read from the paging fields.
+struct TSearchPageInput {
+    int Page = 1;
+    int PerPage = 50;
+    QString PerPageText;
+};
+// Fills an empty page field with "1" and an empty rows-per-page field with "50", then reads both; a text that is
+// not an integer raises Exception, a value below 1 is refused over form and ends in Abort().
+TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls);
+// Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
+void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport &report, qint64 total);
