@@ -13,8 +13,10 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 port=${VANTREL_DEMO_PORT:-8443}
 notice_port=${VANTREL_DEMO_NOTICE_PORT:-9613}
+online_erp_port=${VANTREL_DEMO_ONLINE_ERP_PORT:-8081}
 sim_log=$(mktemp)
-"$build/bin/platform-sim" --port "$port" --notice-port "$notice_port" >"$sim_log" 2>&1 &
+"$build/bin/platform-sim" --port "$port" --notice-port "$notice_port" --online-erp-port "$online_erp_port" \
+    >"$sim_log" 2>&1 &
 sim_pid=$!
 cleanup() {
     kill "$sim_pid" 2>/dev/null || true
@@ -23,9 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The simulator prints its address once it listens.
+# The simulator prints its addresses (platform, then online ERP service) once it listens.
 for _ in $(seq 1 50); do
-    [ -s "$sim_log" ] && break
+    [ "$(wc -l <"$sim_log")" -ge 2 ] && break
     kill -0 "$sim_pid" 2>/dev/null || { cat "$sim_log" >&2; exit 1; }
     sleep 0.1
 done
@@ -34,10 +36,14 @@ case "$base_url" in
 https://*) ;;
 *) echo "platform simulator did not start: $base_url" >&2; exit 1 ;;
 esac
-echo "platform simulator: $base_url"
+online_erp_url=$(sed -n 2p "$sim_log")
+echo "platform simulator: $base_url, online ERP service: $online_erp_url"
 
 export VANTREL_PLATFORM_URL="$base_url"
 export VANTREL_CA_FILE="$PWD/$build/test-ca/ca.pem"
 export VANTREL_NOTICE_PORT="$notice_port"
+export VANTREL_ONLINE_ERP_URL="$online_erp_url"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-"$build/bin/VantrelTool" "$@"
+# The program keeps its work database and finds the Excel template in its current folder.
+cd "$build/bin"
+./VantrelTool "$@"
