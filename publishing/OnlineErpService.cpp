@@ -39,6 +39,21 @@ TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelop
     return {true, {}};
 }
 
+// The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
+// the service, reported like a failed typecast (text that is not JSON at all is the caller's message).
+void RequireObject(const QJsonDocument &reply)
+{
+    if (reply.isArray())
+        throw Exception(QStringLiteral("Invalid class typecast"));
+}
+
+QJsonObject RequireObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw Exception(QStringLiteral("Invalid class typecast"));
+    return value.toObject();
+}
+
 QList<TCodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
 {
     QList<TCodeItem> items;
@@ -129,12 +144,13 @@ TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
 {
     QJsonObject envelope;
     // This reply is read in the system's code page.
-    const TOnlineReplyCheck check =
-        CheckEnvelope(ParseReply(QString::fromLocal8Bit(body)), envelope, LoginUrlFailed, CheckAccount);
+    const QJsonDocument reply = ParseReply(QString::fromLocal8Bit(body));
+    RequireObject(reply);
+    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.Ok)
         return check;
     const QString url =
-        JsonValueText(envelope.value(QLatin1String("root")).toObject().value(QLatin1String("loginUrl")));
+        JsonValueText(RequireObject(envelope.value(QLatin1String("root"))).value(QLatin1String("loginUrl")));
     if (url.isEmpty())
         return {false, LoginUrlFailed};
     loginUrl = url;
@@ -144,13 +160,13 @@ TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
 TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
 {
     QJsonObject envelope;
-    const TOnlineReplyCheck check =
-        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, LoginUrlFailed, CheckAccount);
+    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
+    RequireObject(reply);
+    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.Ok)
         return check;
-    const QJsonValue rootValue = envelope.value(QLatin1String("root"));
-    const QJsonObject root = rootValue.toObject();
-    if (!rootValue.isObject() || !root.contains(QLatin1String("result")))
+    const QJsonObject root = RequireObject(envelope.value(QLatin1String("root")));
+    if (!root.contains(QLatin1String("result")))
         return {false, LoginUrlFailed};
     // Only the number 0 signs in; the text "0" does not.
     const QJsonValue result = root.value(QLatin1String("result"));

@@ -37,6 +37,7 @@ struct TOnlineReplyCheck {
     bool Ok = false;
     QString Message;
 };
+// Both sign-in readers raise Exception when the reply or its "root" is valid JSON but not an object.
 // The login-address reply; on success loginUrl is the account's service address as sent.
 TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
 // The login reply: "root"."result" must be the number 0.

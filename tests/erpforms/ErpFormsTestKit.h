@@ -38,21 +38,6 @@ class TTestProgramFolder
     QTemporaryDir FDir;
 };
 
-// Runs action on the modal dialog of that object name as soon as it runs its own event loop.
-inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == name && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start(10);
-}
-
 // A new search form of one ERP product, not shown yet.
 inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind)
 {

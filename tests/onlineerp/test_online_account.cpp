@@ -3,9 +3,12 @@
 // leaves behind: GlobalLoginUrl, GlobalWexelNo and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyNetDBConnectForWexel.h"
+#include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -102,8 +105,6 @@ class TTestOnlineAccount : public QObject
             << "请检查用户名或者密码是否正确！";
         QTest::newRow("address: no loginUrl")
             << address << QByteArray(R"({"success":true,"root":{"loginUrl":""}})") << "获取登录地址失败！";
-        QTest::newRow("address: root not an object")
-            << address << QByteArray(R"({"success":true,"root":"http:\/\/x\/"})") << "获取登录地址失败！";
         QTest::newRow("login: not JSON") << login << QByteArray("oops") << "获取登录地址失败！";
         QTest::newRow("login: no result")
             << login << QByteArray(R"({"success":true,"root":{"msg":"x"}})") << "获取登录地址失败！";
@@ -134,6 +135,78 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
         // The address is kept as soon as it is read, before the login has succeeded.
         QCOMPARE(GlobalLoginUrl, path == LoginPath ? env.OnlineUrl() : QString());
+    }
+
+    // Valid JSON of another kind than an object, as the reply or as its "root", is a fault of the service:
+    // the default error box, and nothing is kept.
+    void wrongKindReplies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("reply");
+        const QString address = AddressPath, login = LoginPath;
+        QTest::newRow("address: array") << address << QByteArray(R"([{"success":true}])");
+        QTest::newRow("address: root a text") << address << QByteArray(R"({"success":true,"root":"http:\/\/x\/"})");
+        QTest::newRow("address: root null") << address << QByteArray(R"({"success":true,"root":null})");
+        QTest::newRow("login: array") << login << QByteArray(R"([])");
+        QTest::newRow("login: root an array") << login << QByteArray(R"({"success":true,"root":[0]})");
+    }
+    void wrongKindReplies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, reply);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.Sim().SetReply(path, JsonReply(reply));
+        TFrmVerifyNetDBConnectForWexel dialog;
+        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        Connect(dialog);
+        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
+        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(GlobalWexelNo.isEmpty());
+        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+    }
+
+    // The chooser's online choice: the account dialog first; a cancelled one leaves the chooser open, an
+    // accepted one opens the search form maximised and modal while the dialog lives on, and the chooser closes
+    // with OK once the form is closed. Everything is freed afterwards.
+    void chooserRunsTheAccountDialogFirst_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("signed in") << true;
+    }
+    void chooserRunsTheAccountDialogFirst()
+    {
+        QFETCH(bool, accept);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        TFrmSelectSoft chooser;
+        chooser.show();
+        bool searchFormSeen = false;
+        WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *dialog) {
+            if (!accept) {
+                static_cast<QDialog *>(dialog)->reject();
+                return;
+            }
+            WhenModal(QStringLiteral("FrmSearchTargetDataForNetWexel"), [&](QWidget *form) {
+                searchFormSeen = true;
+                QVERIFY(form->isMaximized());
+                QCOMPARE(form, static_cast<QWidget *>(FrmSearchTargetDataForNetWexel.data()));
+                QVERIFY(FrmVerifyNetDBConnectForWexel);
+                form->close();
+            });
+            Enter(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
+                  QStringLiteral("p"));
+            Connect(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog));
+        });
+        Child<QAbstractButton>(&chooser, "rzToolBtnNetWexel")->click();
+        QCOMPARE(searchFormSeen, accept);
+        QCOMPARE(chooser.isVisible(), !accept);
+        QCOMPARE(chooser.result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
+        QVERIFY(!FrmVerifyNetDBConnectForWexel);
+        QVERIFY(!FrmSearchTargetDataForNetWexel);
+        QVERIFY(env.Boxes.Texts().isEmpty());
     }
 
     void successSendsAndKeeps()

@@ -3,9 +3,14 @@
 #include "platform/vcl/Dialogs.h"
 #include "tools/platform-sim/PlatformSim.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 // A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
 // when not set already) until it goes; the earlier values come back then. Use one per test function, so no
@@ -59,3 +64,18 @@ class TMessageBoxRecorder
 
 // A port on 127.0.0.1 where nothing listens (taken free and closed again).
 quint16 ClosedLocalPort();
+
+// Runs action on the modal dialog of that object name as soon as it runs its own event loop.
+inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start(10);
+}
