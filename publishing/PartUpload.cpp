@@ -261,9 +261,15 @@ TUploadPoll ParseUploadPollReply(const QByteArray &body)
     poll.ResultCode = JsonValueText(data.value(QLatin1String("resultcode")));
     poll.CountOk = CountOf(data, QStringLiteral("execcountok"));
     poll.CountFail = CountOf(data, QStringLiteral("execcountfail"));
-    if (poll.ResultCode == QLatin1String("2"))
-        poll.FailedParts = FailedPartsOf(data.value(QLatin1String("strlist")));
+    poll.StrList = data.value(QLatin1String("strlist"));
     return poll;
+}
+
+std::optional<QJsonArray> UploadPollFailedParts(const TUploadPoll &poll)
+{
+    if (poll.ResultCode != QLatin1String("2"))
+        return std::nullopt;
+    return FailedPartsOf(poll.StrList);
 }
 
 QString UploadSummaryText(int total, int ok, int fail)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 
 #include <functional>
@@ -61,12 +62,15 @@ struct TUploadPoll {
     QString ResultCode; // "0": still running
     int CountOk = 0;
     int CountFail = 0;
-    std::optional<QJsonArray> FailedParts; // only with result code "2" and a list in "strlist"
+    QJsonValue StrList; // the failed parts as sent; read with UploadPollFailedParts once the job has ended
 };
 // Reads a poll reply. Ends with Abort() when the reply is not a successful envelope with "data" holding
-// "resultcode"; raises Exception for JSON of the wrong kind, counts that are not integers or a "strlist"
-// that is neither an array nor an empty text.
+// "resultcode"; raises Exception for JSON of the wrong kind or counts that are not integers.
 TUploadPoll ParseUploadPollReply(const QByteArray &body);
+// The failed parts of an ended job: only with result code "2" and a list in "strlist". Raises Exception for a
+// "strlist" that is neither an array nor an empty text. Read after the job's result was removed at the
+// platform, so a bad list does not leave the job behind.
+std::optional<QJsonArray> UploadPollFailedParts(const TUploadPoll &poll);
 
 // "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
 QString UploadSummaryText(int total, int ok, int fail);

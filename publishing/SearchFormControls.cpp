@@ -84,12 +84,17 @@ bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(T
     return moved.Search;
 }
 
-TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls)
+void FillEmptyPageFields(const TSearchFormControls &controls)
 {
     if (controls.PageIndex->text().trimmed().isEmpty())
         controls.PageIndex->setText(QStringLiteral("1"));
     if (controls.PerPageRowCount->text().trimmed().isEmpty())
         controls.PerPageRowCount->setText(QStringLiteral("50"));
+}
+
+TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls)
+{
+    FillEmptyPageFields(controls);
     TSearchPageInput input;
     input.PerPageText = controls.PerPageRowCount->text().trimmed();
     input.PerPage = StrToInt(input.PerPageText);

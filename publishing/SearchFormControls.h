@@ -85,8 +85,11 @@ struct TSearchPageInput {
     int PerPage = 50;
     QString PerPageText;
 };
-// Fills an empty page field with "1" and an empty rows-per-page field with "50", then reads both; a text that is
-// not an integer raises Exception, a value below 1 is refused over form and ends in Abort().
+// Fills an empty page field with "1" and an empty rows-per-page field with "50". A search does this first, so
+// the defaults stay even when reading its sources fails afterwards.
+void FillEmptyPageFields(const TSearchFormControls &controls);
+// Fills the empty paging fields, then reads both; a text that is not an integer raises Exception, a value below
+// 1 is refused over form and ends in Abort().
 TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls);
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
 void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport &report, qint64 total);

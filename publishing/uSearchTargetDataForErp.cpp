@@ -81,6 +81,7 @@ void TFrmSearchTargetDataForErp::FormShow()
 void TFrmSearchTargetDataForErp::SearchData()
 {
     const TSearchFormControls controls = SearchFormControlsOf(*ui);
+    FillEmptyPageFields(controls);
     TErpSearchRequest request;
     request.StateValue = ComboValue(ui->rzCmbQelSyncState);
     request.Filters = {ui->rzEditPartName->text(), ui->rzEditPartNum->text(),   ui->rzEditPartUniversalNum->text(),

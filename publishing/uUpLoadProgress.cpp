@@ -119,7 +119,7 @@ void TFrmUpLoadProgress::Poll()
     QByteArray ignored;
     PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo),
                       ignored, err);
-    aResultJsonArray = poll.FailedParts;
+    aResultJsonArray = UploadPollFailedParts(poll);
     MessageBox(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
                MB_OK | MB_ICONWARNING);
     accept();

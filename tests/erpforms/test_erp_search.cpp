@@ -410,6 +410,26 @@ class TTestErpSearch : public QObject
         QCOMPARE(PagingState(form.get()), before);
     }
 
+    void emptySourceListKeepsTheFilledPaging()
+    {
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Search(form.get());
+        const QString before = PagingState(form.get());
+        Child<QComboBox>(form.get(), "rzCmbStockFrom")->clear(); // as after a list that failed to load
+        Edit(form.get(), "rzEditPageIndex")->clear();
+        Edit(form.get(), "rzEditPerPageRowCount")->clear();
+        ClearErpStandInStatements();
+        Search(form.get());
+        QCOMPARE(FSession->Recorder.Calls().size(), 1);
+        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(ErpStandInStatements(), QStringList());
+        // The empty paging fields are filled before the source is read, and stay filled.
+        QCOMPARE(Edit(form.get(), "rzEditPageIndex")->text(), QStringLiteral("1"));
+        QCOMPARE(Edit(form.get(), "rzEditPerPageRowCount")->text(), QStringLiteral("50"));
+        QCOMPARE(PagingState(form.get()), before);
+    }
+
     void failingStatements_data()
     {
         QTest::addColumn<QString>("fragment");

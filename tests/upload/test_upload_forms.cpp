@@ -144,17 +144,33 @@ class TestUploadForms : public QObject
         QVERIFY(keyNo.first.contains("8bit"));
     }
 
+    void progressEndsWithoutOkWhenAPollFails_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("errorBoxes");
+        QTest::addColumn<int>("deletes");
+        QTest::newRow("success as a string: silent") << QByteArray(R"({"success":"true","data":{}})") << 0 << 0;
+        // The job has ended, so its result is removed before the unreadable list stops the dialog.
+        QTest::newRow("ended, list neither array nor empty")
+            << Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":"x"})") << 1 << 1;
+    }
     void progressEndsWithoutOkWhenAPollFails()
     {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, errorBoxes);
+        QFETCH(int, deletes);
         TSimSession sim;
         QVERIFY(sim.Started());
-        sim->SetReply("baselist/searchAsynResultNode", JsonReply(R"({"success":"true","data":{}})"));
+        sim->SetReply("baselist/searchAsynResultNode", JsonReply(reply));
         TMessageBoxRecorder boxes;
         TFrmUpLoadProgress dialog;
         dialog.Timer1->setInterval(20);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QVERIFY(boxes.Calls().isEmpty());
-        QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
+        QCOMPARE(boxes.Calls().size(), errorBoxes);
+        for (const TMessageBoxCall &call : boxes.Calls())
+            QCOMPARE(call.Flags & 0xF0, unsigned(MB_ICONERROR));
+        QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
+        QVERIFY(!dialog.aResultJsonArray);
     }
 
     void uploadWritesTheStateBack_data()
@@ -194,13 +210,20 @@ class TestUploadForms : public QObject
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
         QCOMPARE(boxes.Texts(), messages);
+        for (const TMessageBoxCall &call : boxes.Calls()) {
+            QCOMPARE(call.Caption, QStringLiteral("提示"));
+            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
 
         const QList<TSimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");
         QCOMPARE(uploads.size(), 1);
         const auto op = Field(uploads.at(0).Body, "operator");
         QCOMPARE(op.second, QByteArray("王五"));
         QVERIFY(op.first.contains("charset=UTF-8") && op.first.contains("8bit"));
-        const QJsonArray items = QJsonDocument::fromJson(Field(uploads.at(0).Body, "data").second).array();
+        const auto data = Field(uploads.at(0).Body, "data");
+        QVERIFY(data.first.contains("charset=UTF-8") && data.first.contains("8bit"));
+        QVERIFY(uploads.at(0).Body.indexOf("name=\"operator\"") < uploads.at(0).Body.indexOf("name=\"data\""));
+        const QJsonArray items = QJsonDocument::fromJson(data.second).array();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0)["partno"].toString(), "P003");
         QCOMPARE(items.at(0)["price"].toString(), "0");

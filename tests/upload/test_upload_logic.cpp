@@ -232,7 +232,7 @@ class TestUploadLogic : public QObject
                       .arg(poll.ResultCode)
                       .arg(poll.CountOk)
                       .arg(poll.CountFail)
-                      .arg(poll.FailedParts ? int(poll.FailedParts->size()) : -1);
+                      .arg(UploadPollFailedParts(poll) ? int(UploadPollFailedParts(poll)->size()) : -1);
         } catch (const EAbort &) {
             got = "abort";
         } catch (const Exception &) {
