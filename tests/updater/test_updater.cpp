@@ -317,8 +317,12 @@ void TestUpdater::unsafeOrFailedEntries()
     const bool hadFile = guarded == QStringLiteral("data.bin");
     if (hadFile)
         WriteFile(guardedPath, "old contents");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8()),
-                     FileReply("server contents", hadFile ? 500 : 200));
+    // The client drops "../" from the address itself, so the path it ends up asking for is served as well: only
+    // the folder check may keep the file out.
+    const QString served =
+        QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8());
+    for (const QString &path : {served, QDir::cleanPath(served)})
+        fx.Sim->SetReply(path, FileReply("server contents", hadFile ? 500 : 200));
 
     TUpdateThread thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
