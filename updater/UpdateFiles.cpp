@@ -71,7 +71,7 @@ QString LocalPathOf(const QString &fileName, const QString &folder)
     name.replace(u'\\', u'/');
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
     const QString path = QDir::cleanPath(root + u'/' + name);
-    if (!path.startsWith(root + u'/'))
+    if (path != root && !path.startsWith(root + u'/'))
         return QString();
     return path;
 }

@@ -31,7 +31,7 @@ struct TUpdateFilesReply {
 TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body);
 
 // The local path of a list entry: the name's URL encoding decoded (a "+" is a blank) as UTF-8, below folder.
-// Empty when the name resolves to the folder itself or to anything outside it: such a name is never written.
+// Empty when the name resolves to anything outside the folder: such a name is never written.
 QString LocalPathOf(const QString &fileName, const QString &folder);
 
 // Whether downloaded content is a program (an ELF executable or a script with "#!"), so it gets the

@@ -8,9 +8,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     auto *form = new TFrmVantrelToolUpdate;
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
-    const int result = app.exec();
+    // An update started by the argument may already have been answered; closing or quitting does nothing
+    // before the message loop runs, so the updater ends here instead of showing its window.
+    int result = 0;
+    if (!form->Ended()) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        result = app.exec();
+    }
     delete FrmVantrelToolUpdate.data();
     BaseUrl.clear();
     return result;

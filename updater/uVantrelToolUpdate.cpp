@@ -197,8 +197,10 @@ void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
         if (UpdatedCount != UpdateTotal)
             return;
     }
-    if (MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
-                   MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+    const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
+                                    MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    FEnded = true;
+    if (restart) {
         ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
         close();
     } else {

@@ -45,6 +45,10 @@ class TFrmVantrelToolUpdate : public QWidget
     QAction *actCheckUpdate = nullptr;
     QAction *actRunUpdate = nullptr;
 
+    // Whether the dealer has answered the restart question, so the updater is to end. The answer can come
+    // while the form is still being created (a run started by the argument), before the message loop runs.
+    bool Ended() const { return FEnded; }
+
   protected:
     bool event(QEvent *e) override;
 
@@ -55,6 +59,7 @@ class TFrmVantrelToolUpdate : public QWidget
 
     std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
     TUpdateThread *UpdateThread = nullptr; // the download thread started last; never used afterwards
+    bool FEnded = false;
 };
 
 extern QPointer<TFrmVantrelToolUpdate> FrmVantrelToolUpdate;

@@ -223,6 +223,12 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QCOMPARE(files[0].FileSize, QStringLiteral("3"));
     QCOMPARE(fx.Sim->Requests(ListPath)[0].Query, QStringLiteral("updatepath=ToolUpdateFile"));
     QVERIFY(fx.Boxes.Calls().isEmpty());
+    // A served main program is published in the version it carries.
+    QVERIFY(!form.CheckToolVersion());
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
+    QVERIFY(form.CheckToolVersion());
+    QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
 }
 
 void TestUpdater::fullUpdate_data()
@@ -243,6 +249,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "VantrelTool"},
                                                  {"文件夹", "plugins/empty"},
+                                                 {"文件夹", ""}, // the program folder itself: nothing to do
                                                  {"文件", "VantrelToolUpdate"},
                                                  {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt"}})));
     // The new main program only leaves a mark that it was started.
@@ -255,15 +262,16 @@ void TestUpdater::fullUpdate()
     form.installEventFilter(&done);
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
-    QCOMPARE(list->topLevelItemCount(), 3);
-    QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("3"));
-    QCOMPARE(list->topLevelItem(2)->text(5), QStringLiteral("待更新"));
+    QCOMPARE(list->topLevelItemCount(), 4);
+    QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("4"));
+    QCOMPARE(list->topLevelItem(3)->text(5), QStringLiteral("待更新"));
 
     form.actRunUpdateExecute();
     QTRY_VERIFY2_WITH_TIMEOUT(fx.Boxes.Texts().contains(RestartQuestion),
                               qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
-    QCOMPARE(done.Count, 3);
-    QCOMPARE(UpdatedCount, 3);
+    QCOMPARE(done.Count, 4);
+    QCOMPARE(UpdatedCount, 4);
+    QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
     QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
     QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
@@ -317,8 +325,12 @@ void TestUpdater::unsafeOrFailedEntries()
     const bool hadFile = guarded == QStringLiteral("data.bin");
     if (hadFile)
         WriteFile(guardedPath, "old contents");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8()),
-                     FileReply("server contents", hadFile ? 500 : 200));
+    // The client drops "../" from the address itself, so the path it ends up asking for is served as well: only
+    // the folder check may keep the file out.
+    const QString served =
+        QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8());
+    for (const QString &path : {served, QDir::cleanPath(served)})
+        fx.Sim->SetReply(path, FileReply("server contents", hadFile ? 500 : 200));
 
     TUpdateThread thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");

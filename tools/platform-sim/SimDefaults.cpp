@@ -47,10 +47,6 @@ void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFile
                                         R"("custname":"演示汽配商行","shopno":"S0001","applyshopstate":"2"}})")
                              .toUtf8());
     });
-    // No version is published, so neither program offers an update.
-    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [](const TSimRequest &) {
-        return JsonReply(R"({"success":true,"msg":"","data":{"result":"0","version":""}})");
-    });
     defaults.Prefixes.append({QStringLiteral("updateserver/ToolUpdateFile/"), [files](const TSimRequest &request) {
                                   QByteArray content;
                                   const QString name = request.Path.mid(request.Path.lastIndexOf(u'/') + 1);

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace
@@ -23,10 +24,32 @@ QJsonObject FileEntry(const QString &name, const QByteArray &content)
     };
 }
 
+// The version a served program carries in its marker; empty when it has none.
+QString MarkedVersion(const QByteArray &content)
+{
+    static const QRegularExpression marker(QStringLiteral("VantrelFileVersion=(\\d+\\.\\d+\\.\\d+\\.\\d+)"));
+    return marker.match(QString::fromLatin1(content)).captured(1);
+}
+
 } // namespace
 
 void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files)
 {
+    // The main program is published in the version of the one served as an update file; without one, nothing
+    // is published and neither program offers an update.
+    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [files](const TSimRequest &request) {
+        QByteArray content;
+        QString version;
+        if (request.Query == QStringLiteral("updatetype=toolVersion") &&
+            files->Find(QStringLiteral("VantrelTool"), content))
+            version = MarkedVersion(content);
+        const QJsonObject data{
+            {QStringLiteral("result"), version.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
+            {QStringLiteral("version"), version}};
+        const QJsonObject reply{
+            {QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()}, {QStringLiteral("data"), data}};
+        return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    });
     defaults.Exact.insert(QStringLiteral("baselist/getQelShareUpdateFiles"), [files](const TSimRequest &) {
         // Named files first, then the folder's plain files; a name listed twice is served from the first.
         QMap<QString, QByteArray> listed;
