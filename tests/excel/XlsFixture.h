@@ -24,13 +24,13 @@ inline bool WriteXls(const QString &path, const QList<TSheetSpec> &sheets)
             rows.append(QJsonArray::fromStringList(row));
         book.append(rows);
     }
-    QTemporaryFile spec(QDir::temp().filePath(QStringLiteral("xls-spec-XXXXXX.json")));
-    if (!spec.open())
+    QTemporaryFile bookJson(QDir::temp().filePath(QStringLiteral("xls-book-XXXXXX.json")));
+    if (!bookJson.open())
         return false;
-    spec.write(QJsonDocument(book).toJson(QJsonDocument::Compact));
-    spec.close();
+    bookJson.write(QJsonDocument(book).toJson(QJsonDocument::Compact));
+    bookJson.close();
     QProcess writer;
-    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), spec.fileName(), path});
+    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), bookJson.fileName(), path});
     if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
         qWarning("write_xls.py failed: %s", writer.readAllStandardError().constData());
         return false;
