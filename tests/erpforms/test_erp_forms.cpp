@@ -49,15 +49,6 @@ class TTestErpForms : public QObject
     std::unique_ptr<TErpFormsSession> FSession;
     int MessageCount() const { return int(FSession->Recorder.Calls().size()); }
 
-    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
-                                         const QString &databaseName = QStringLiteral("ErpData"))
-    {
-        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), FSession->Dir.Path(), options, databaseName);
-        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
-        return erp;
-    }
-
   private slots:
     void initTestCase() { TErpFormsSession::Prepare(this); }
 
