@@ -4,6 +4,8 @@
 #include "platform/db/FDQuery.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
+#include "publishing/SearchPaging.h"
+#include "shell/ReplyEnvelope.h"
 
 #include <QJsonDocument>
 
@@ -52,8 +54,8 @@ TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPar
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
     item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)});
     item.append({QStringLiteral("price"), platPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});
-    item.append({QStringLiteral("money"),
-                 platPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
+    item.append(
+        {QStringLiteral("money"), platPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
     item.append({QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)});
     item.append({QStringLiteral("circleprice"),
                  options.CirclePriceField.isEmpty()
@@ -125,11 +127,8 @@ TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
         Abort();
     TOnlinePartsPage page;
     if (readTotal) {
-        const QJsonValue total = Member(reply, QStringLiteral("total"));
-        const double value = total.toDouble(-1.5);
-        if (!total.isDouble() || value != double(qint64(value)))
-            throw Exception(QStringLiteral("Invalid total in the parts page"));
-        page.Total = qint64(value);
+        // Read by its text, like every value of the service: 501 and "501" are the same total.
+        page.Total = StrToInt(JsonValueText(Member(reply, QStringLiteral("total"))));
     }
     const QJsonValue root = reply.value(QLatin1String("root"));
     if (!root.isArray())

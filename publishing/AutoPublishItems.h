@@ -52,8 +52,8 @@ std::unique_ptr<TMultipartForm> AutoSyncForm(const QString &userName, const QStr
 std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
 
 // A page reply of the online service. Ends with Abort() when it is not a JSON object with "success" and
-// "root", or "success" is not the literal true. With readTotal, Total is "total" (Exception when it is missing
-// or not an integer). Raises Exception when "root" is not an array.
+// "root", or "success" is not the literal true. With readTotal, Total is the text of "total" as an integer
+// (Exception when it is missing or not an integer). Raises Exception when "root" is not an array.
 struct TOnlinePartsPage {
     qint64 Total = 0;
     QJsonArray Rows;

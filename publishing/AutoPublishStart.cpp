@@ -1,10 +1,16 @@
-// Starting and stopping automatic publishing from the ERP search forms.
+// Starting and stopping automatic publishing from the search forms: one routine for the settings dialog,
+// one for the stop button, one for handing the settings to the thread; the forms bring their sources and
+// the thread of their kind.
+
+#include "publishing/AutoPublishStart.h"
 
 #include "publishing/uBaseSearchTargetData.h"
 #include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
 
 #include "ui_FrmBaseSearchTargetData.h"
 #include "ui_FrmPublishConfig.h"
+#include "ui_FrmSearchTargetDataForNetWexel.h"
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -14,8 +20,6 @@
 #include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
-
-#include <memory>
 
 namespace
 {
@@ -28,29 +32,31 @@ void FillCombo(QComboBox *combo, const QStringList &items, const QStringList &va
 }
 } // namespace
 
-void TFrmBaseSearchTargetData::actPublishConfigExecute()
+void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
+                          QWidget *indicator, const TAutoRunPublish &autoRun)
 {
-    StockAmountFromItems = ComboItems(ui->rzCmbStockFrom);
-    StockAmountFromValues = ComboValues(ui->rzCmbStockFrom);
-    StockAmountFromItemIndex = ui->rzCmbStockFrom->currentIndex();
-    FlagExistsPriceItems = ui->rzCmbPriceFrom != nullptr;
-    if (FlagExistsPriceItems) {
-        PriceFromItems = ComboItems(ui->rzCmbPriceFrom);
-        PriceFromValues = ComboValues(ui->rzCmbPriceFrom);
-        PriceFromItemIndex = ui->rzCmbPriceFrom->currentIndex();
+    fields.StockAmountFromItems = ComboItems(stockFrom);
+    fields.StockAmountFromValues = ComboValues(stockFrom);
+    fields.StockAmountFromItemIndex = stockFrom->currentIndex();
+    fields.FlagExistsPriceItems = priceFrom != nullptr;
+    if (fields.FlagExistsPriceItems) {
+        fields.PriceFromItems = ComboItems(priceFrom);
+        fields.PriceFromValues = ComboValues(priceFrom);
+        fields.PriceFromItemIndex = priceFrom->currentIndex();
     }
 
-    FrmPublishConfig = new TFrmPublishConfig(this);
+    FrmPublishConfig = new TFrmPublishConfig(form);
     // Freed and the reference cleared however the run ends.
     const std::unique_ptr<TFrmPublishConfig> dialog(FrmPublishConfig.data());
     struct TClear {
         ~TClear() { FrmPublishConfig.clear(); }
     } clear;
-    FillCombo(dialog->ui->rzCmbStockFromConfig, StockAmountFromItems, StockAmountFromValues,
-              StockAmountFromItemIndex);
-    dialog->FlagExistsPriceFromConfig = FlagExistsPriceItems;
-    if (FlagExistsPriceItems) {
-        FillCombo(dialog->ui->rzCmbPriceFromConfig, PriceFromItems, PriceFromValues, PriceFromItemIndex);
+    FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
+              fields.StockAmountFromItemIndex);
+    dialog->FlagExistsPriceFromConfig = fields.FlagExistsPriceItems;
+    if (fields.FlagExistsPriceItems) {
+        FillCombo(dialog->ui->rzCmbPriceFromConfig, fields.PriceFromItems, fields.PriceFromValues,
+                  fields.PriceFromItemIndex);
     } else {
         dialog->ui->RzLabelPriceFrom->hide();
         dialog->ui->rzCmbPriceFromConfig->hide();
@@ -60,12 +66,54 @@ void TFrmBaseSearchTargetData::actPublishConfigExecute()
     dialog->ShowPeriodIndex();
     if (dialog->exec() != QDialog::Accepted)
         return;
-    AutoRunPublish(dialog->IntervalPeriod, dialog->ConfigCompNo, dialog->ConfigStockNo,
-                   dialog->FlagExistsPriceFromConfig, dialog->SyncPlatPriceType, dialog->SyncCirclePriceType,
-                   dialog->SyncStockAmountType, dialog->SyncPlatPriceRate, dialog->SyncCirclePriceRate,
-                   dialog->PlatPriceField, dialog->CirclePriceField);
-    ui->rzPanelAutoPublish->setVisible(true);
+    autoRun(dialog->IntervalPeriod, dialog->ConfigCompNo, dialog->ConfigStockNo, dialog->FlagExistsPriceFromConfig,
+            dialog->SyncPlatPriceType, dialog->SyncCirclePriceType, dialog->SyncStockAmountType,
+            dialog->SyncPlatPriceRate, dialog->SyncCirclePriceRate, dialog->PlatPriceField, dialog->CirclePriceField);
+    indicator->setVisible(true);
     SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
+}
+
+void CancelAutoPublish(QWidget *form, TAutoPublishFields &fields, QWidget *indicator)
+{
+    if (MessageBox(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 0);
+    indicator->setVisible(false);
+    if (fields.TimerThread) {
+        fields.TimerThread->Terminate();
+        fields.TimerThread->WaitFor();
+        delete std::exchange(fields.TimerThread, nullptr);
+        GlobalTimerThread = nullptr;
+    }
+}
+
+void StartTimerThread(std::unique_ptr<TTimerThread> thread, TAutoPublishFields &fields, int softType,
+                      int IntervalPeriod, const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
+                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
+                      double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)
+{
+    thread->FIntervalPeriod = IntervalPeriod;
+    thread->FSoftType = softType;
+    thread->FCompNo = CompNo;
+    thread->FStockNo = StockNo;
+    thread->FExistsPrice = FlagExistsPriceFromConfig;
+    thread->FSyncPlatPriceType = SyncPlatPriceType;
+    thread->FSyncCirclePriceType = SyncCirclePriceType;
+    thread->FSyncStockAmountType = SyncStockAmountType;
+    thread->FSyncPlatPriceRate = SyncPlatPriceRate;
+    thread->FSyncCirclePriceRate = SyncCirclePriceRate;
+    thread->FPlatPriceField = PlatPriceField;
+    thread->FCirclePriceField = CirclePriceField;
+    thread->Resume();
+    fields.TimerThread = thread.release();
+    GlobalTimerThread = fields.TimerThread;
+}
+
+void TFrmBaseSearchTargetData::actPublishConfigExecute()
+{
+    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom, ui->rzPanelAutoPublish,
+                         [this](auto &&...settings) { AutoRunPublish(settings...); });
 }
 
 void TFrmBaseSearchTargetData::AutoRunPublish(int, const QString &, const QString &, bool, int, int, int, double,
@@ -75,17 +123,7 @@ void TFrmBaseSearchTargetData::AutoRunPublish(int, const QString &, const QStrin
 
 void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
 {
-    if (MessageBox(this, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
-        return;
-    SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 0);
-    ui->rzPanelAutoPublish->setVisible(false);
-    if (TimerThread) {
-        TimerThread->Terminate();
-        TimerThread->WaitFor();
-        delete std::exchange(TimerThread, nullptr);
-        GlobalTimerThread = nullptr;
-    }
+    CancelAutoPublish(this, *this, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
@@ -116,20 +154,41 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         MessageBox(this, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
         Abort();
     }
-    thread->FIntervalPeriod = IntervalPeriod;
-    thread->FSoftType = Profile().SoftType.toInt();
     thread->FCommonFieldConfig = CommonFieldConfig;
-    thread->FCompNo = CompNo;
-    thread->FStockNo = StockNo;
-    thread->FExistsPrice = FlagExistsPriceFromConfig;
-    thread->FSyncPlatPriceType = SyncPlatPriceType;
-    thread->FSyncCirclePriceType = SyncCirclePriceType;
-    thread->FSyncStockAmountType = SyncStockAmountType;
-    thread->FSyncPlatPriceRate = SyncPlatPriceRate;
-    thread->FSyncCirclePriceRate = SyncCirclePriceRate;
-    thread->FPlatPriceField = PlatPriceField;
-    thread->FCirclePriceField = CirclePriceField;
-    thread->Resume();
-    TimerThread = thread.release();
-    GlobalTimerThread = TimerThread;
+    StartTimerThread(std::move(thread), *this, Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
+                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
+                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+}
+
+void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
+{
+    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom, ui->rzPanelAutoPublish,
+                         [this](auto &&...settings) { AutoRunPublish(settings...); });
+}
+
+void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
+{
+    CancelAutoPublish(this, *this, ui->rzPanelAutoPublish);
+}
+
+void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
+                                                     bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
+                                                     int SyncCirclePriceType, int SyncStockAmountType,
+                                                     double SyncPlatPriceRate, double SyncCirclePriceRate,
+                                                     const QString &PlatPriceField, const QString &CirclePriceField)
+{
+    const QString section = QStringLiteral("Net_Wexel");
+    const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
+    const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
+    const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
+    if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
+        MessageBox(this, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
+    // The online service needs no connection of the thread's own, so there is nothing to check here.
+    auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, wexelNo, wexelUser, wexelPassword);
+    thread->FLoginUrl = GlobalLoginUrl;
+    StartTimerThread(std::move(thread), *this, OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
+                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
+                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }

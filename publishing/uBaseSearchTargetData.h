@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/DBGridEh.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/uPublicStruct.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 
 class QComboBox;
 class QKeyEvent;
-class TTimerThread;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -27,7 +27,8 @@ class FrmBaseSearchTargetData;
 // The common search-and-upload form of the ERP database sources: filters, the parts grid laid out from the
 // field mapping, row selection, paging and the Enter keys. The forms of the four ERP products derive from
 // it; each runs its own parts query through SearchData().
-class TFrmBaseSearchTargetData : public QDialog
+// The automatic publishing fields come from TAutoPublishFields (AutoPublishStart.cpp).
+class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
 {
     Q_OBJECT
 
@@ -38,17 +39,6 @@ class TFrmBaseSearchTargetData : public QDialog
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
     // field-mapping action.
     TFieldConfig CommonFieldConfig;
-
-    // Automatic publishing: the sources handed to its settings dialog, filled from the form's lists when it
-    // opens, and the publishing thread this form started last (AutoPublishStart.cpp).
-    int StockAmountFromItemIndex = -1;
-    QStringList StockAmountFromItems;
-    QStringList StockAmountFromValues;
-    bool FlagExistsPriceItems = false;
-    int PriceFromItemIndex = -1;
-    QStringList PriceFromItems;
-    QStringList PriceFromValues;
-    TTimerThread *TimerThread = nullptr;
 
     // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
     virtual void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,

@@ -6,43 +6,27 @@
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ComboValues.h"
 
-#include <QKeyEvent>
-
 QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
-
-bool RateKeyAccepted(const QString &text, QChar key)
-{
-    const bool backspace = key.unicode() == 8;
-    if (!backspace && key != u'.' && !(key >= u'0' && key <= u'9'))
-        return false;
-    if (key == u'.' && text.contains(u'.'))
-        return false;
-    const qsizetype point = text.indexOf(u'.');
-    if (!backspace && point >= 0 && text.size() - point - 1 >= 2)
-        return false;
-    return true;
-}
 
 TFrmDataSyncConfig::TFrmDataSyncConfig(QWidget *owner)
     : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmDataSyncConfig>())
 {
     ui->setupUi(this);
     setFont(BaseFormFont());
-    for (QComboBox *combo : {ui->rzCmbPlatPrice, ui->rzCmbCirclePrice}) {
-        for (int n = 1; n <= 5; ++n)
-            ComboAddItem(combo, QStringLiteral("价格") + QString::number(n), QStringLiteral("SalePrice") + QString::number(n));
-        ComboSelectIndex(combo, 0);
-    }
-    for (QLineEdit *edit : {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate})
-        edit->installEventFilter(this);
+    FillPriceColumns(ui->rzCmbPlatPrice);
+    FillPriceColumns(ui->rzCmbCirclePrice);
+    InstallRateKeyFilter(this, {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate},
+                         [this](QObject *sender, QChar key) { return rzNumEdtCirclePriceRateKeyPress(sender, key); });
 
     const auto bind = [this](QAbstractButton *button, void (TFrmDataSyncConfig::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bind(ui->rzBmpBtnOk, &TFrmDataSyncConfig::rzBmpBtnOkClick);
     connect(ui->rzBmpBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     const auto bindToggle = [this](QRadioButton *radio, void (TFrmDataSyncConfig::*handler)()) {
-        connect(radio, &QRadioButton::toggled, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(radio, &QRadioButton::toggled, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bindToggle(ui->rzRdBtnPlatPrice, &TFrmDataSyncConfig::rzRdBtnPlatPriceClick);
     bindToggle(ui->rzRdBtnPlatPriceHide, &TFrmDataSyncConfig::rzRdBtnPlatPriceHideClick);
@@ -51,25 +35,6 @@ TFrmDataSyncConfig::TFrmDataSyncConfig(QWidget *owner)
 }
 
 TFrmDataSyncConfig::~TFrmDataSyncConfig() = default;
-
-bool TFrmDataSyncConfig::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ui->rzNumEdtPlatPriceRate || watched == ui->rzNumEdtCirclePriceRate)) {
-        const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        // Only typed characters pass the filter; moving the caret or Delete are not characters.
-        QChar key;
-        if (keyEvent->key() == Qt::Key_Backspace)
-            key = QChar(8);
-        else if (!keyEvent->text().isEmpty())
-            key = keyEvent->text().at(0);
-        else
-            return TFrmBaseForm::eventFilter(watched, event);
-        if (!rzNumEdtCirclePriceRateKeyPress(watched, key))
-            return true;
-    }
-    return TFrmBaseForm::eventFilter(watched, event);
-}
 
 bool TFrmDataSyncConfig::rzNumEdtCirclePriceRateKeyPress(QObject *sender, QChar key)
 {
@@ -91,34 +56,24 @@ void TFrmDataSyncConfig::rzBmpBtnOkClick()
     accept();
 }
 
-namespace
-{
-void EnableRate(QLineEdit *edit, bool enabled)
-{
-    edit->setEnabled(enabled);
-    if (!enabled)
-        edit->setText(QStringLiteral("1.0"));
-}
-} // namespace
-
 void TFrmDataSyncConfig::rzRdBtnPlatPriceClick()
 {
-    EnableRate(ui->rzNumEdtPlatPriceRate, ui->rzRdBtnPlatPrice->isChecked());
+    RateRadioClick(ui->rzRdBtnPlatPrice, true, ui->rzNumEdtPlatPriceRate);
 }
 
 void TFrmDataSyncConfig::rzRdBtnPlatPriceHideClick()
 {
-    EnableRate(ui->rzNumEdtPlatPriceRate, !ui->rzRdBtnPlatPriceHide->isChecked());
+    RateRadioClick(ui->rzRdBtnPlatPriceHide, false, ui->rzNumEdtPlatPriceRate);
 }
 
 void TFrmDataSyncConfig::rzRdBtnCirclePriceClick()
 {
-    EnableRate(ui->rzNumEdtCirclePriceRate, ui->rzRdBtnCirclePrice->isChecked());
+    RateRadioClick(ui->rzRdBtnCirclePrice, true, ui->rzNumEdtCirclePriceRate);
 }
 
 void TFrmDataSyncConfig::rzRdBtnCirclePriceHideClick()
 {
-    EnableRate(ui->rzNumEdtCirclePriceRate, !ui->rzRdBtnCirclePriceHide->isChecked());
+    RateRadioClick(ui->rzRdBtnCirclePriceHide, false, ui->rzNumEdtCirclePriceRate);
 }
 
 TUploadOptions ReadUploadOptions(const TFrmDataSyncConfig &dialog)

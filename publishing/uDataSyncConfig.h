@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publishing/PartUpload.h"
+#include "publishing/RateEdits.h"
 #include "shell/uBaseForm.h"
 
 #include <QPointer>
@@ -34,16 +35,9 @@ class TFrmDataSyncConfig : public TFrmBaseForm
     void rzRdBtnCirclePriceHideClick();
     // The key filter of both multiplier edits; returns whether the character reaches the edit.
     bool rzNumEdtCirclePriceRateKeyPress(QObject *sender, QChar key);
-
-  protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
-
-// Whether a typed character may go into a multiplier whose text is text: Backspace (8), "." and digits
-// only; one "." at most; nothing but Backspace once two characters follow the ".".
-bool RateKeyAccepted(const QString &text, QChar key);
 
 // The options as the dialog's controls hold them; a multiplier that does not convert raises Exception.
 TUploadOptions ReadUploadOptions(const TFrmDataSyncConfig &dialog);

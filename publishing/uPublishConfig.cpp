@@ -4,12 +4,11 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/PartUpload.h"
-#include "publishing/uDataSyncConfig.h"
 #include "publishing/ComboValues.h"
+#include "publishing/PartUpload.h"
+#include "publishing/RateEdits.h"
 #include "shell/uPublicFunction.h"
 
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 
@@ -23,13 +22,6 @@ constexpr const char *PeriodNames[PublishPeriodCount] = {"TenMinute", "ThirtyMin
                                                          "SevenHour", "EightHour",    "NineHour", "TenHour"};
 
 const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
-
-void EnableRate(QLineEdit *edit, bool enabled)
-{
-    edit->setEnabled(enabled);
-    if (!enabled)
-        edit->setText(QStringLiteral("1.0"));
-}
 } // namespace
 
 int PublishPeriodMilliseconds(int periodIndex)
@@ -44,14 +36,10 @@ TFrmPublishConfig::TFrmPublishConfig(QWidget *owner) : TFrmBaseForm(owner), ui(s
 {
     ui->setupUi(this);
     setFont(BaseFormFont());
-    for (QComboBox *combo : {ui->rzCmbPlatPrice, ui->rzCmbCirclePrice}) {
-        for (int n = 1; n <= 5; ++n)
-            ComboAddItem(combo, QStringLiteral("价格") + QString::number(n),
-                         QStringLiteral("SalePrice") + QString::number(n));
-        ComboSelectIndex(combo, 0);
-    }
-    for (QLineEdit *edit : {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate})
-        edit->installEventFilter(this);
+    FillPriceColumns(ui->rzCmbPlatPrice);
+    FillPriceColumns(ui->rzCmbCirclePrice);
+    InstallRateKeyFilter(this, {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate},
+                         [this](QObject *sender, QChar key) { return rzNumEdtPlatPriceRateKeyPress(sender, key); });
     for (int index = 1; index <= PublishPeriodCount; ++index) {
         PeriodPanel(index)->setFrameShape(QFrame::Box);
         PeriodPanel(index)->installEventFilter(this);
@@ -99,7 +87,8 @@ void TFrmPublishConfig::ShowPeriodIndex()
         QFrame *panel = PeriodPanel(index);
         const QColor color = PeriodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
         panel->setProperty("BorderColor", color);
-        panel->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(panel->objectName(), color.name()));
+        panel->setStyleSheet(
+            QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(panel->objectName(), color.name()));
     }
 }
 
@@ -133,22 +122,22 @@ void TFrmPublishConfig::rzRdBtnTenMinuteClick(QObject *sender)
 
 void TFrmPublishConfig::rzRdBtnPlatPriceClick()
 {
-    EnableRate(ui->rzNumEdtPlatPriceRate, ui->rzRdBtnPlatPrice->isChecked());
+    RateRadioClick(ui->rzRdBtnPlatPrice, true, ui->rzNumEdtPlatPriceRate);
 }
 
 void TFrmPublishConfig::rzRdBtnPlatPriceHideClick()
 {
-    EnableRate(ui->rzNumEdtPlatPriceRate, !ui->rzRdBtnPlatPriceHide->isChecked());
+    RateRadioClick(ui->rzRdBtnPlatPriceHide, false, ui->rzNumEdtPlatPriceRate);
 }
 
 void TFrmPublishConfig::rzRdBtnCirclePriceClick()
 {
-    EnableRate(ui->rzNumEdtCirclePriceRate, ui->rzRdBtnCirclePrice->isChecked());
+    RateRadioClick(ui->rzRdBtnCirclePrice, true, ui->rzNumEdtCirclePriceRate);
 }
 
 void TFrmPublishConfig::rzRdBtnCirclePriceHideClick()
 {
-    EnableRate(ui->rzNumEdtCirclePriceRate, !ui->rzRdBtnCirclePriceHide->isChecked());
+    RateRadioClick(ui->rzRdBtnCirclePriceHide, false, ui->rzNumEdtCirclePriceRate);
 }
 
 bool TFrmPublishConfig::rzNumEdtPlatPriceRateKeyPress(QObject *sender, QChar key)
@@ -162,17 +151,6 @@ bool TFrmPublishConfig::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
         watched->objectName().startsWith(QLatin1String("rzPanel"))) {
         RunHandler([&] { rzPanelTenMinuteClick(watched); });
-    } else if (event->type() == QEvent::KeyPress &&
-               (watched == ui->rzNumEdtPlatPriceRate || watched == ui->rzNumEdtCirclePriceRate)) {
-        const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        // Only typed characters pass the filter; moving the caret or Delete are not characters.
-        QChar key;
-        if (keyEvent->key() == Qt::Key_Backspace)
-            key = QChar(8);
-        else if (!keyEvent->text().isEmpty())
-            key = keyEvent->text().at(0);
-        if (!key.isNull() && !rzNumEdtPlatPriceRateKeyPress(watched, key))
-            return true;
     }
     return TFrmBaseForm::eventFilter(watched, event);
 }
@@ -228,8 +206,8 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
             field.clear();
         }
     };
-    readPrice(ui->rzRdBtnPlatPrice, ui->rzNumEdtPlatPriceRate, ui->rzCmbPlatPrice, SyncPlatPriceType,
-              SyncPlatPriceRate, PlatPriceField);
+    readPrice(ui->rzRdBtnPlatPrice, ui->rzNumEdtPlatPriceRate, ui->rzCmbPlatPrice, SyncPlatPriceType, SyncPlatPriceRate,
+              PlatPriceField);
     readPrice(ui->rzRdBtnCirclePrice, ui->rzNumEdtCirclePriceRate, ui->rzCmbCirclePrice, SyncCirclePriceType,
               SyncCirclePriceRate, CirclePriceField);
     SyncStockAmountType = ui->rzRdBtnStockAmount->isChecked() ? 0 : 1;

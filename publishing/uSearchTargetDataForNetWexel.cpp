@@ -70,14 +70,14 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
                                    void (TFrmSearchTargetDataForNetWexel::*handler)()) {
         actionListBase.Actions << action;
         button->setDefaultAction(action);
-        if (handler)
-            connect(action, &QAction::triggered, this,
-                    [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmSearchTargetDataForNetWexel::actStartSearchExecute);
     bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmSearchTargetDataForNetWexel::actClearSearchExecute);
     bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmSearchTargetDataForNetWexel::actBatchSyncExecute);
-    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, nullptr);
+    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig,
+               &TFrmSearchTargetDataForNetWexel::actPublishConfigExecute);
 
     const auto bindClick = [this](QToolButton *button, void (TFrmSearchTargetDataForNetWexel::*handler)()) {
         connect(button, &QToolButton::clicked, this,
@@ -87,6 +87,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
     bindClick(ui->rzToolBtnPrevPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick);
     bindClick(ui->rzToolBtnNextPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick);
     bindClick(ui->rzToolBtnLastPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick);
+    bindClick(ui->rzToolBtnCanelPublish, &TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick);
     connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
             [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
     // Filling the list from code never runs this: the combo helpers block the signal.

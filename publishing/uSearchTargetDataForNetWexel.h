@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publishing/AutoPublishStart.h"
 #include "shell/uBaseForm.h"
 
 #include <QJsonArray>
@@ -19,8 +20,8 @@ class FrmSearchTargetDataForNetWexel;
 // dialog signed in (GlobalLoginUrl, GlobalWexelNo). Its companies and warehouses come from the service when
 // it is shown; each search asks the service for one page of parts, shows it in the grid and appends every
 // row to the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the
-// ERP database forms; the columns are fixed.
-class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
+// ERP database forms; the columns are fixed. Automatic publishing starts from here as from those forms.
+class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublishFields
 {
     Q_OBJECT
 
@@ -39,6 +40,11 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
     // Reports one uploaded part's new publication state (syncType + 1) to the service; failures are ignored.
     void UpdateQelSyncState(const QString &partNo, int syncType);
+    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
+    void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
+                        bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
+                        int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
+                        const QString &PlatPriceField, const QString &CirclePriceField);
 
   public slots:
     void FormShow();
@@ -48,6 +54,8 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm
     void actClearSearchExecute();
     void actBatchSyncExecute();
     void rzCheckBoxSelectAllClick();
+    void actPublishConfigExecute();
+    void rzToolBtnCanelPublishClick();
 
     void rzToolBtnFirstPageClick();
     void rzToolBtnPrevPageClick();

@@ -1,20 +1,23 @@
-// Starting and stopping automatic publishing from an ERP search form: the dialog preset from the form, the
-// refusals for missing or failing connection data, WM_AUTOPUBLISHSTATE to the main window's handle only
-// after the thread started, the registration, and the form's stop button.
+// Starting and stopping automatic publishing from an ERP search form and from the online ERP form: the
+// dialog preset from the form, the refusals for missing or failing connection data, WM_AUTOPUBLISHSTATE to
+// the main window's handle only after the thread started, the registration, and the form's stop button.
 
-#include "tests/erpforms/ErpFormsTestKit.h"
 #include "platform/winapi/Messages.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uDataModule.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uTimerThread.h"
 #include "shell/uVantrelTool.h"
+#include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
 
-#include "ui_FrmPublishConfig.h"
 #include "publishing/uPublishConfig.h"
+#include "ui_FrmPublishConfig.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -50,7 +53,7 @@ class TTestAutoPublishForms : public QObject
     std::unique_ptr<TStateReceiver> FReceiver;
 
     // Opens the dialog from the form's "自动发布" and presses "开始运行" (the confirmation is answered Yes).
-    void StartFrom(TFrmSearchTargetDataForErp &form, QStringList *stockItems = nullptr, bool *priceShown = nullptr,
+    void StartFrom(QWidget &form, QStringList *stockItems = nullptr, bool *priceShown = nullptr,
                    bool thenCancel = false)
     {
         WhenModal(QStringLiteral("FrmPublishConfig"), [=](QWidget *modal) {
@@ -64,6 +67,14 @@ class TTestAutoPublishForms : public QObject
                 dialog->ui->rzBmpBtnCancel->click();
         });
         Child<QToolButton>(&form, "rzBitBtnPublishConfig")->click();
+    }
+
+    // Presses the form's stop button, the confirmation answered with answer.
+    void StopFrom(QWidget &form, int answer)
+    {
+        FRecorder->SetAnswer(answer);
+        Child<QToolButton>(&form, "rzToolBtnCanelPublish")->click();
+        FRecorder->SetAnswer(IDYES);
     }
 
   private slots:
@@ -104,10 +115,10 @@ class TTestAutoPublishForms : public QObject
         DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
         DataModule1->fDConnectionCommon->Open();
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
-                                                                        {"Database", erp.DatabaseName()},
-                                                                        {"VerifyType", "1"},
-                                                                        {"User_Name", "sa"},
-                                                                        {"Password", "secret"}})
+                                                                       {"Database", erp.DatabaseName()},
+                                                                       {"VerifyType", "1"},
+                                                                       {"User_Name", "sa"},
+                                                                       {"Password", "secret"}})
             WriteConfigString(profile.SettingsSection, key, value);
         auto form = NewErpSearchForm(kind);
         form->show();
@@ -130,11 +141,9 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FReceiver->States, QList<qintptr>{1});
 
         FRecorder->Clear();
-        FRecorder->SetAnswer(IDNO);
-        Child<QToolButton>(form.get(), "rzToolBtnCanelPublish")->click();
+        StopFrom(*form, IDNO);
         QVERIFY(GlobalTimerThread);
-        FRecorder->SetAnswer(IDYES);
-        Child<QToolButton>(form.get(), "rzToolBtnCanelPublish")->click();
+        StopFrom(*form, IDYES);
         QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
         QCOMPARE(FReceiver->States, QList<qintptr>({1, 0}));
         QVERIFY(!GlobalTimerThread);
@@ -147,7 +156,8 @@ class TTestAutoPublishForms : public QObject
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing password") << QString() << "无法获取数据库连接信息！";
-        QTest::newRow("connection fails") << "wrong" << "数据库连接失败！";
+        QTest::newRow("connection fails") << "wrong"
+                                          << "数据库连接失败！";
     }
     void refusedStarts()
     {
@@ -172,6 +182,91 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(!form->TimerThread);
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
         QVERIFY(!FrmPublishConfig);
+    }
+
+    // The online form starts a thread on the signed-in account that runs a cycle against the service and
+    // the platform right away; its stop button ends it.
+    void onlineStartAndStop()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started() && sim->StartOnlineErp());
+        const QString oldCurrent = QDir::currentPath();
+        QDir::setCurrent(FDir->Path()); // the form's work database
+        struct TRestore {
+            QString Current;
+            ~TRestore()
+            {
+                QDir::setCurrent(Current);
+                GlobalLoginUrl.clear();
+                GlobalWexelNo.clear();
+            }
+        } restore{oldCurrent};
+        GlobalLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
+        GlobalWexelNo = QStringLiteral("A001");
+        GlobalShopNo = QStringLiteral("S77");
+        GlobalUserName = QStringLiteral("dealer");
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A001"));
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("admin"));
+        WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
+
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
+        QVERIFY(!panel->isVisible());
+
+        // Without the account's password nothing starts and the main window hears nothing.
+        QStringList stockItems;
+        bool priceShown = false;
+        StartFrom(form, &stockItems, &priceShown);
+        QCOMPARE(stockItems,
+                 (QStringList{QStringLiteral("全部仓库总数量"), QStringLiteral("总仓"), QStringLiteral("门店仓")}));
+        QVERIFY(priceShown);
+        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
+        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        QVERIFY(FReceiver->States.isEmpty());
+        QVERIFY(!GlobalTimerThread && !form.TimerThread && !panel->isVisible() && !FrmPublishConfig);
+
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        FRecorder->Clear();
+        StartFrom(form);
+        QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+        QVERIFY(panel->isVisible());
+        QVERIFY(GlobalTimerThread && GlobalTimerThread == form.TimerThread);
+        QCOMPARE(GlobalTimerThread->FSoftType, 3);
+        QCOMPARE(GlobalTimerThread->FLoginUrl, GlobalLoginUrl);
+        QCOMPARE(GlobalTimerThread->FIntervalPeriod, 3600000);
+        QCOMPARE(GlobalTimerThread->FCompNo, QStringLiteral("C01"));
+        QVERIFY(GlobalTimerThread->FStockNo.isEmpty()); // all warehouses
+        QVERIFY(GlobalTimerThread->FExistsPrice);
+
+        // The first cycle: the service's page of parts, then the batch to the platform.
+        const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
+        const QString postPath = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QElapsedTimer timer;
+        timer.start();
+        while (sim->Requests(postPath).isEmpty() && timer.elapsed() < 10000)
+            QTest::qWait(20);
+        const QList<TSimRequest> pages = sim->Requests(pagePath);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=A001"));
+        const QList<TSimRequest> posts = sim->Requests(postPath);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(posts.first().Body.contains(R"("shopno":"S77")"));
+        QVERIFY(posts.first().Body.contains("dealer"));
+
+        // A second start is refused by the dialog while the first runs.
+        StartFrom(form, nullptr, nullptr, true);
+        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
+        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+
+        StopFrom(form, IDNO);
+        QVERIFY(GlobalTimerThread && panel->isVisible());
+        timer.restart();
+        StopFrom(form, IDYES);
+        QVERIFY(timer.elapsed() < 1000); // the thread was pausing
+        QCOMPARE(FReceiver->States, QList<qintptr>({1, 0}));
+        QVERIFY(!GlobalTimerThread && !form.TimerThread && !panel->isVisible());
     }
 };
 

@@ -153,12 +153,15 @@ class TTestAutoPublishThread : public QObject
         thread.FIntervalPeriod = period;
         thread.Start();
         // The first cycle runs at once: its page request and its empty batch.
-        QVERIFY(WaitUntil([&] { return sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; }, 5000));
+        QVERIFY(WaitUntil(
+            [&] { return sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; },
+            5000));
         QTest::qWait(500);
         const int cycles = int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
         QVERIFY2(cycles >= cyclesAtLeast && cycles <= cyclesAtMost, qPrintable(QString::number(cycles)));
         QVERIFY(StopMs(thread) < 250);
-        QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()), QJsonArray());
+        QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()),
+                 QJsonArray());
     }
 
     void noCycleKindOnlyPauses()
@@ -187,11 +190,16 @@ class TTestAutoPublishThread : public QObject
         QTest::addColumn<QStringList>("offsets");
         QTest::addColumn<QList<int>>("batches");
         QTest::addColumn<bool>("isSaling");
-        QTest::newRow("maker's ERP, 500 parts") << TErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
-        QTest::newRow("maker's ERP, 501 parts") << TErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
-        QTest::newRow("SiHui, 1200 parts") << TErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
-        QTest::newRow("Bossed other, 3 parts") << TErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
-        QTest::newRow("Bossed WD, none published") << TErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
+        QTest::newRow("maker's ERP, 500 parts")
+            << TErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
+        QTest::newRow("maker's ERP, 501 parts")
+            << TErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
+        QTest::newRow("SiHui, 1200 parts")
+            << TErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
+        QTest::newRow("Bossed other, 3 parts")
+            << TErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
+        QTest::newRow("Bossed WD, none published")
+            << TErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
     }
     void localCycleBatchesOf500()
     {
@@ -210,7 +218,8 @@ class TTestAutoPublishThread : public QObject
         QVERIFY(thread);
         thread->Start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QVERIFY(WaitUntil([&] { return ErpStandInStatements().filter(QStringLiteral("select count(1) total")).size() >= 1; }));
+        QVERIFY(WaitUntil(
+            [&] { return ErpStandInStatements().filter(QStringLiteral("select count(1) total")).size() >= 1; }));
         QTest::qWait(batches.isEmpty() ? 300 : 0);
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= batches.size(); }));
         QTest::qWait(200);
@@ -220,8 +229,9 @@ class TTestAutoPublishThread : public QObject
         const QStringList pages = ErpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));
         QCOMPARE(pages.size(), offsets.size());
         for (int i = 0; i < offsets.size(); ++i)
-            QVERIFY2(pages.at(i).endsWith(QStringLiteral(" select top 500 * from tempList where RowNo >  ") + offsets.at(i)),
-                     qPrintable(pages.at(i).right(60)));
+            QVERIFY2(
+                pages.at(i).endsWith(QStringLiteral(" select top 500 * from tempList where RowNo >  ") + offsets.at(i)),
+                qPrintable(pages.at(i).right(60)));
         const QList<TSimRequest> requests = sim->Requests(path);
         QCOMPARE(requests.size(), batches.size());
         for (int i = 0; i < batches.size(); ++i) {
@@ -256,9 +266,10 @@ class TTestAutoPublishThread : public QObject
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
         StopMs(*thread);
         const QByteArray data = FormFields(sim->Requests(path).first().Body).value(QStringLiteral("data")).toUtf8();
-        QCOMPARE(data, QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
-                                  R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
-                                  R"("circleprice":"0"}])"));
+        QCOMPARE(data,
+                 QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
+                            R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
+                            R"("circleprice":"0"}])"));
     }
 
     void errorInACycleEndsTheThreadSilently()
@@ -285,16 +296,26 @@ class TTestAutoPublishThread : public QObject
         QTest::addColumn<int>("pageRequests");
         QTest::addColumn<int>("batches");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("two pages") << QByteArray(R"({"success":true,"total":501,"root":[{"partno":"A","stockamount":"2",)"
-                                                 R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
+        QTest::newRow("two pages") << QByteArray(
+                                          R"({"success":true,"total":501,"root":[{"partno":"A","stockamount":"2",)"
+                                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
                                    << 2 << 2 << false;
+        // The service's values count by their text, so a total sent as a string is read all the same.
+        QTest::newRow("total as text")
+            << QByteArray(R"({"success":true,"total":"501","root":[{"partno":"A","stockamount":"2",)"
+                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
+            << 2 << 2 << false;
+        QTest::newRow("total not an integer")
+            << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << true;
         QTest::newRow("success as text") << QByteArray(R"({"success":"true","total":0,"root":[]})") << 1 << 0 << true;
         QTest::newRow("no root") << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << true;
         QTest::newRow("price key missing")
-            << QByteArray(R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"2","partsInfoExpandPrice":{}}]})")
+            << QByteArray(
+                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"2","partsInfoExpandPrice":{}}]})")
             << 1 << 0 << true;
         QTest::newRow("stock not a number")
-            << QByteArray(R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}}]})")
+            << QByteArray(
+                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}}]})")
             << 1 << 0 << true;
     }
     void onlineCycle()

@@ -1,0 +1,75 @@
+#include "publishing/RateEdits.h"
+
+#include "publishing/ComboValues.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace
+{
+class TRateKeyFilter : public QObject
+{
+  public:
+    TRateKeyFilter(QObject *owner, std::function<bool(QObject *, QChar)> keyPress)
+        : QObject(owner), FKeyPress(std::move(keyPress))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // Only typed characters pass the filter; moving the caret or Delete are not characters.
+        QChar key;
+        if (keyEvent->key() == Qt::Key_Backspace)
+            key = QChar(8);
+        else if (!keyEvent->text().isEmpty())
+            key = keyEvent->text().at(0);
+        return !key.isNull() && !FKeyPress(watched, key);
+    }
+
+  private:
+    std::function<bool(QObject *, QChar)> FKeyPress;
+};
+} // namespace
+
+void FillPriceColumns(QComboBox *combo)
+{
+    for (int n = 1; n <= 5; ++n)
+        ComboAddItem(combo, QStringLiteral("价格") + QString::number(n),
+                     QStringLiteral("SalePrice") + QString::number(n));
+    ComboSelectIndex(combo, 0);
+}
+
+void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate)
+{
+    const bool enabled = radio->isChecked() == showsPrice;
+    rate->setEnabled(enabled);
+    if (!enabled)
+        rate->setText(QStringLiteral("1.0"));
+}
+
+bool RateKeyAccepted(const QString &text, QChar key)
+{
+    const bool backspace = key.unicode() == 8;
+    if (!backspace && key != u'.' && !(key >= u'0' && key <= u'9'))
+        return false;
+    if (key == u'.' && text.contains(u'.'))
+        return false;
+    const qsizetype point = text.indexOf(u'.');
+    if (!backspace && point >= 0 && text.size() - point - 1 >= 2)
+        return false;
+    return true;
+}
+
+void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
+                          std::function<bool(QObject *sender, QChar key)> keyPress)
+{
+    auto *filter = new TRateKeyFilter(owner, std::move(keyPress));
+    for (QLineEdit *edit : edits)
+        edit->installEventFilter(filter);
+}

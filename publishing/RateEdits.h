@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QObject;
+class QRadioButton;
+
+// The price rows of the upload options and the automatic publishing settings: a price column list, a
+// multiplier edit, and a radio that shows the price next to one that hides it.
+
+// Fills a price column list with "价格1".."价格5" (values "SalePrice1".."SalePrice5") and selects the first.
+void FillPriceColumns(QComboBox *combo);
+
+// A click on a price row's radio (showsPrice: the radio that shows the price): the multiplier is enabled
+// while the price is shown; disabled, it goes back to "1.0".
+void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate);
+
+// Whether a typed character may go into a multiplier whose text is text: Backspace (8), "." and digits
+// only; one "." at most; nothing but Backspace once two characters follow the ".".
+bool RateKeyAccepted(const QString &text, QChar key);
+
+// Hands every character typed into the multiplier edits (Backspace as 8) to keyPress with the edit as
+// sender; a character it refuses never reaches the edit. Keys that type nothing pass untouched.
+void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
+                          std::function<bool(QObject *sender, QChar key)> keyPress);
