@@ -4,6 +4,7 @@
 
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
+#include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
 #include "publishing/FormFonts.h"
 #include "publishing/PartRow.h"
@@ -103,6 +104,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
             [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
 
     InstallSearchKeys(SearchFormControlsOf(*ui), this);
+    SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
 
     FormCreate();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpService.h"
 #include "publishing/PartRow.h"
@@ -95,6 +96,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
 
     InstallSearchKeys(SearchFormControlsOf(*ui), this);
+    SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
 
     FormCreate();
 }

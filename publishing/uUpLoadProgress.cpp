@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AnimatedPicture.h"
 #include "publishing/PartUpload.h"
 #include "shell/uPublicFunction.h"
 
@@ -33,6 +34,7 @@ TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
+    SetAnimatedPicture(ui->imgSplash, UploadSplashPicture);
     LoadSplash();
 }
 

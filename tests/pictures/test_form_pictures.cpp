@@ -1,0 +1,84 @@
+// The animated pictures of the publishing forms: each form gets its picture and runs it from the start, and
+// the upload dialog takes its size from its picture.
+
+#include "tests/support/TestSupport.h"
+
+#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
+#include "publishing/uUpLoadProgress.h"
+#include "shell/uPublicFunction.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMovie>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using TFormFactory = std::function<std::unique_ptr<QWidget>()>;
+Q_DECLARE_METATYPE(TFormFactory)
+
+class TTestFormPictures : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FOldCurrent;
+
+  private slots:
+    // The online form prepares its work database in the current folder when it is created.
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        FOldCurrent = QDir::currentPath();
+        OverrideProgramFolder(FDir->path());
+        QDir::setCurrent(FDir->path());
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(FOldCurrent);
+        OverrideProgramFolder(QString());
+    }
+
+    void pictureRunsFromTheStart_data()
+    {
+        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("ERP search") << TFormFactory([] { return std::make_unique<TFrmBaseSearchTargetData>(); })
+                                    << "imgAutoPublish" << QSize(45, 30);
+        QTest::newRow("online ERP search")
+            << TFormFactory([] { return std::make_unique<TFrmSearchTargetDataForNetWexel>(); }) << "imgAutoPublish"
+            << QSize(45, 30);
+        QTest::newRow("upload progress") << TFormFactory([] { return std::make_unique<TFrmUpLoadProgress>(); })
+                                         << "imgSplash" << QSize(436, 144);
+    }
+    void pictureRunsFromTheStart()
+    {
+        QFETCH(TFormFactory, create);
+        QFETCH(QString, label);
+        QFETCH(QSize, size);
+        TMessageBoxRecorder boxes;
+        const std::unique_ptr<QWidget> form = create();
+        QMovie *movie = form->findChild<QLabel *>(label)->movie();
+        QVERIFY(movie);
+        QVERIFY(movie->isValid());
+        QVERIFY(movie->frameCount() > 1);
+        QCOMPARE(movie->frameRect().size(), size);
+        QCOMPARE(movie->state(), QMovie::Running);
+        QTRY_VERIFY(movie->currentFrameNumber() > 0);
+    }
+
+    void uploadDialogFitsItsPicture()
+    {
+        TFrmUpLoadProgress dialog;
+        auto *picture = dialog.findChild<QLabel *>(QStringLiteral("imgSplash"));
+        QCOMPARE(picture->geometry(), QRect(2, 4, 436, 144));
+        QCOMPARE(dialog.width(), 2 + 436 + 3);
+    }
+};
+
+QTEST_MAIN(TTestFormPictures)
+#include "test_form_pictures.moc"
