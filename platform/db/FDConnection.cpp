@@ -117,14 +117,6 @@ bool TFDConnection::Connected() const
     return FDatabase.isValid() && FDatabase.isOpen();
 }
 
-void TFDConnection::SetConnected(bool value)
-{
-    if (value)
-        Open();
-    else
-        Close();
-}
-
 void TFDConnection::Close()
 {
     emit Closing();
