@@ -3,7 +3,6 @@
 #include "platform/vcl/Abort.h"
 
 #include <QAtomicInteger>
-#include <QDir>
 #include <QSqlError>
 
 namespace
