@@ -9,7 +9,6 @@
 #include "publishing/RateEdits.h"
 #include "shell/uPublicFunction.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 
 QPointer<TFrmPublishConfig> FrmPublishConfig;

@@ -4,7 +4,6 @@
 #include "shell/uPublicFunction.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 TCefApplication *GlobalCEFApp = nullptr;

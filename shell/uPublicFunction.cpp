@@ -1,7 +1,5 @@
 #include "shell/uPublicFunction.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QWebSocket>
 
 #include <utility>

@@ -10,10 +10,7 @@
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 namespace

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QSslCertificate>
-#include <QString>
 
 // Certificates of the extra certification authorities the browser trusts besides the system's: those in the
 // PEM file named by VANTREL_CA_FILE (none when it is unset or unreadable). Read anew on each call.

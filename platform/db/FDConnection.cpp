@@ -3,7 +3,6 @@
 #include "platform/vcl/Abort.h"
 
 #include <QAtomicInteger>
-#include <QDir>
 #include <QSqlError>
 
 namespace
@@ -115,14 +114,6 @@ QString TFDConnection::ParamValue(const QString &name) const
 bool TFDConnection::Connected() const
 {
     return FDatabase.isValid() && FDatabase.isOpen();
-}
-
-void TFDConnection::SetConnected(bool value)
-{
-    if (value)
-        Open();
-    else
-        Close();
 }
 
 void TFDConnection::Close()

@@ -44,13 +44,11 @@ class TFDConnection : public QObject
     // Closes the connection and, before that, every data set on it (Closing is emitted first).
     void Close();
     bool Connected() const;
-    void SetConnected(bool value);
 
     // The value of a parameter (name compared without regard to case), empty when absent.
     QString ParamValue(const QString &name) const;
 
     QSqlDatabase Database() const { return FDatabase; }
-    QString ConnectionName() const { return FConnectionName; }
 
   signals:
     void Closing();

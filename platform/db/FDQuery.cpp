@@ -99,12 +99,6 @@ qint64 TFDField::AsLargeInt() const
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
 }
 
-double TFDField::AsFloat() const
-{
-    const QVariant value = Value();
-    return value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble() : value.toDouble();
-}
-
 void TFDField::SetValue(const QVariant &value)
 {
     FDataSet->SetCurrentValue(FIndex, FDataSet->FPersistentFields ? Converted(value) : value);
@@ -186,9 +180,8 @@ void TFDQuery::Open()
     }
     FState = dsBrowse;
     FCurrent = FRows.isEmpty() ? -1 : 0;
-    FBof = true;
     FEof = FRows.isEmpty();
-    NotifyDataSet();
+    emit DataSetChanged();
 }
 
 int TFDQuery::ExecSQL()
@@ -217,10 +210,10 @@ void TFDQuery::Close()
     FRows.clear();
     FSavedRow.clear();
     FCurrent = -1;
-    FEof = FBof = true;
+    FEof = true;
     if (!FPersistentFields)
         FFields.clear();
-    NotifyDataSet();
+    emit DataSetChanged();
 }
 
 void TFDQuery::RequireActive() const
@@ -241,26 +234,13 @@ void TFDQuery::MoveTo(int row)
     RequireBrowse();
     if (FRows.isEmpty())
         return;
-    const int target = qBound(0, row, int(FRows.size()) - 1);
-    if (target != FCurrent) {
-        FCurrent = target;
-        if (!ControlsDisabled())
-            emit CurrentChanged(FCurrent);
-    }
+    FCurrent = qBound(0, row, int(FRows.size()) - 1);
 }
 
 void TFDQuery::First()
 {
     MoveTo(0);
-    FBof = true;
     FEof = FRows.isEmpty();
-}
-
-void TFDQuery::Last()
-{
-    MoveTo(int(FRows.size()) - 1);
-    FEof = true;
-    FBof = FRows.isEmpty();
 }
 
 void TFDQuery::Next()
@@ -268,27 +248,9 @@ void TFDQuery::Next()
     RequireBrowse();
     if (FCurrent + 1 < FRows.size()) {
         MoveTo(FCurrent + 1);
-        FBof = false;
     } else {
         FEof = true;
     }
-}
-
-void TFDQuery::Prior()
-{
-    RequireBrowse();
-    if (FCurrent > 0) {
-        MoveTo(FCurrent - 1);
-        FEof = false;
-    } else {
-        FBof = true;
-    }
-}
-
-void TFDQuery::SetRecNo(int recNo)
-{
-    MoveTo(recNo - 1);
-    FBof = FEof = FRows.isEmpty();
 }
 
 TFDField *TFDQuery::FindField(const QString &name) const
@@ -344,8 +306,8 @@ void TFDQuery::Append()
     FRows << QVector<QVariant>(int(FFields.size()));
     FCurrent = int(FRows.size()) - 1;
     FState = dsInsert;
-    FBof = FEof = false;
-    NotifyDataSet();
+    FEof = false;
+    emit DataSetChanged();
 }
 
 void TFDQuery::InsertCurrent()
@@ -385,8 +347,7 @@ void TFDQuery::Post()
     }
     FState = dsBrowse;
     FSavedRow.clear();
-    if (!ControlsDisabled())
-        emit RecordChanged(FCurrent);
+    emit RecordChanged(FCurrent);
 }
 
 void TFDQuery::Cancel()
@@ -395,25 +356,12 @@ void TFDQuery::Cancel()
         FRows.removeAt(FCurrent);
         FCurrent = int(FRows.size()) - 1;
         FState = dsBrowse;
-        FEof = FBof = FRows.isEmpty();
-        NotifyDataSet();
+        FEof = FRows.isEmpty();
+        emit DataSetChanged();
     } else if (FState == dsEdit) {
         FRows[FCurrent] = FSavedRow;
         FSavedRow.clear();
         FState = dsBrowse;
-        if (!ControlsDisabled())
-            emit RecordChanged(FCurrent);
+        emit RecordChanged(FCurrent);
     }
-}
-
-void TFDQuery::EnableControls()
-{
-    if (FDisableCount > 0 && --FDisableCount == 0)
-        emit DataSetChanged();
-}
-
-void TFDQuery::NotifyDataSet()
-{
-    if (!ControlsDisabled())
-        emit DataSetChanged();
 }

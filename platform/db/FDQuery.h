@@ -31,7 +31,6 @@ class TFDField
     QString AsString() const; // numbers in the shortest form: 12.000000 reads "12", 12.5 reads "12.5"
     int AsInteger() const;
     qint64 AsLargeInt() const;
-    double AsFloat() const;
 
     void SetValue(const QVariant &value);
     void SetAsString(const QString &value) { SetValue(value); }
@@ -85,13 +84,8 @@ class TFDQuery : public QObject
     int RecordCount() const { return int(FRows.size()); }
     bool IsEmpty() const { return FRows.isEmpty(); }
     bool Eof() const { return FEof; }
-    bool Bof() const { return FBof; }
     void First();
-    void Last();
     void Next();
-    void Prior();
-    int RecNo() const { return FRows.isEmpty() ? 0 : FCurrent + 1; } // 1-based; 0 when empty
-    void SetRecNo(int recNo);
 
     int FieldCount() const { return int(FFields.size()); }
     TFDField &Fields(int index) const { return *FFields.at(index); }
@@ -106,15 +100,9 @@ class TFDQuery : public QObject
     void Post();
     void Cancel();
 
-    // Display updates: while disabled no change signal is sent; enabling sends one DataSetChanged.
-    void DisableControls() { ++FDisableCount; }
-    void EnableControls();
-    bool ControlsDisabled() const { return FDisableCount > 0; }
-
   signals:
-    void DataSetChanged();        // opened, closed, or rows added or removed
-    void RecordChanged(int row);  // values of one row changed (0-based)
-    void CurrentChanged(int row); // the current record moved (0-based, -1 when empty)
+    void DataSetChanged();       // opened, closed, or rows added or removed
+    void RecordChanged(int row); // values of one row changed (0-based)
 
   private:
     friend class TFDField;
@@ -123,7 +111,6 @@ class TFDQuery : public QObject
     void RequireActive() const;
     void RequireBrowse();
     void MoveTo(int row);
-    void NotifyDataSet();
     void InsertCurrent();
 
     QPointer<TFDConnection> FConnection;
@@ -133,7 +120,5 @@ class TFDQuery : public QObject
     QVector<QVariant> FSavedRow;
     int FCurrent = -1;
     bool FEof = true;
-    bool FBof = true;
     TState FState = dsInactive;
-    int FDisableCount = 0;
 };

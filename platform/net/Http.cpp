@@ -173,11 +173,6 @@ QByteArray THttpReply::Header(const QByteArray &name) const
     return {};
 }
 
-THttpReply HttpPost(const QString &url, const QByteArray &contentType, const QByteArray &body)
-{
-    return Perform(url, TMethod::Post, contentType, body);
-}
-
 THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form)
 {
     return Perform(url, TMethod::Post, form.ContentType(), form.Body());

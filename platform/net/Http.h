@@ -22,10 +22,9 @@ struct THttpReply {
 
 // Blocking requests over libcurl, one fresh handle each, safe to call from any thread. The user agent is
 // "Mozilla/3.0 (compatible; Indy Library)", no proxy is used, redirects are not followed, and only http and
-// https addresses are fetched. TLS certificates are
-// always verified (peer and host name) against the system bundle plus the PEM named by VANTREL_CA_FILE.
-// A connect time-out and a stalled-transfer time-out keep a request from waiting forever.
-THttpReply HttpPost(const QString &url, const QByteArray &contentType, const QByteArray &body);
+// https addresses are fetched. TLS certificates are always verified (peer and host name) against the system
+// bundle plus the PEM named by VANTREL_CA_FILE. A connect time-out and a stalled-transfer time-out keep a
+// request from waiting forever.
 THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form);
 THttpReply HttpPostEmptyForm(const QString &url); // empty application/x-www-form-urlencoded body
 THttpReply HttpGet(const QString &url);

@@ -343,14 +343,6 @@ void TDBGridEh::DeselectRow(int row)
                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
-void TDBGridEh::ToggleRow(int row)
-{
-    if (IsRowSelected(row))
-        DeselectRow(row);
-    else
-        SelectRow(row);
-}
-
 void TDBGridEh::SelectAll()
 {
     if (RowCount() > 0)

@@ -65,7 +65,6 @@ class TDBGridEh : public QWidget
     bool IsRowSelected(int row) const;
     void SelectRow(int row);
     void DeselectRow(int row);
-    void ToggleRow(int row);
     void SelectAll();
     void ClearSelection();
     int CurrentRow() const; // -1 when no row is current

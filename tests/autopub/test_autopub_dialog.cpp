@@ -10,7 +10,6 @@
 
 #include "ui_FrmPublishConfig.h"
 
-#include <QMouseEvent>
 #include <QTest>
 
 class TTestPublishConfig : public QObject

@@ -52,9 +52,9 @@ class TTestAutoPublishForms : public QObject
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
     std::unique_ptr<TStateReceiver> FReceiver;
 
-    // Opens the dialog from the form's "自动发布" and presses "开始运行" (the confirmation is answered Yes).
-    void StartFrom(QWidget &form, QStringList *stockItems = nullptr, bool *priceShown = nullptr,
-                   bool thenCancel = false)
+    // Opens the dialog from the form's "自动发布" and presses "开始运行" (the confirmation is answered Yes);
+    // a dialog still open after that (a refused start) is cancelled.
+    void StartFrom(QWidget &form, QStringList *stockItems = nullptr, bool *priceShown = nullptr)
     {
         WhenModal(QStringLiteral("FrmPublishConfig"), [=](QWidget *modal) {
             auto *dialog = static_cast<TFrmPublishConfig *>(modal);
@@ -63,7 +63,7 @@ class TTestAutoPublishForms : public QObject
             if (priceShown)
                 *priceShown = dialog->ui->rzCmbPriceFromConfig->isVisible();
             dialog->ui->rzBmpBtnOk->click();
-            if ((thenCancel || !modal->isHidden()) && dialog->isVisible())
+            if (dialog->isVisible())
                 dialog->ui->rzBmpBtnCancel->click();
         });
         Child<QToolButton>(&form, "rzBitBtnPublishConfig")->click();
@@ -136,7 +136,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(GlobalTimerThread->FIntervalPeriod, 1800000);
 
         // A second start from the same form is refused by the dialog while the first runs.
-        StartFrom(*form, nullptr, nullptr, true);
+        StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
         QCOMPARE(FReceiver->States, QList<qintptr>{1});
 
@@ -256,7 +256,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(posts.first().Body.contains("dealer"));
 
         // A second start is refused by the dialog while the first runs.
-        StartFrom(form, nullptr, nullptr, true);
+        StartFrom(form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
         QCOMPARE(FReceiver->States, QList<qintptr>{1});
 

@@ -6,7 +6,6 @@
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
