@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AnimatedPicture.h"
 #include "publishing/uTimerThread.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
@@ -119,14 +120,9 @@ void TFrmVantrelTool::FormCreate()
     MainFormHandle = this;
 
     // The indicator's picture is decoration: without it the window works the same.
-    auto *movie = new QMovie(QStringLiteral(":/mainwindow/AutoPublish.gif"), QByteArray(), this);
-    if (movie->isValid() && movie->frameCount() != 1) {
-        ui->imgMainAutoPublish->setMovie(movie);
+    SetAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
+    if (QMovie *movie = ui->imgMainAutoPublish->movie())
         movie->start();
-    } else {
-        ui->imgMainAutoPublish->setPixmap(QPixmap(QStringLiteral(":/mainwindow/AutoPublish.gif")));
-        delete movie;
-    }
 }
 
 void TFrmVantrelTool::FormShow()
