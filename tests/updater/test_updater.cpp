@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -134,12 +135,15 @@ class TestUpdater : public QObject
     void fileListReplies_data();
     void fileListReplies();
     void simulatorListsItsUpdateFiles();
+    void refusedListLeavesTheRows_data();
+    void refusedListLeavesTheRows();
     void fullUpdate_data();
     void fullUpdate();
     void unsafeOrFailedEntries_data();
     void unsafeOrFailedEntries();
     void failedRunLeavesTheFolderAsItWas_data();
     void failedRunLeavesTheFolderAsItWas();
+    void windowAnswersWhileDownloading();
     void killTaskEndsOnlyTheMainProgram();
     void arguments_data();
     void arguments();
@@ -274,6 +278,39 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
     QVERIFY(form.CheckToolVersion());
     QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
+}
+
+void TestUpdater::refusedListLeavesTheRows_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("list of the wrong kind")
+        << QByteArray(R"({"success":true,"data":{"filename":"a.dll"}})") << QStringLiteral("获取更新文件失败！");
+    // An outside text is shown only in a readable part.
+    const QString longMsg = QString(1024 * 1024, u'长');
+    QTest::newRow("megabyte msg") << "{\"success\":false,\"msg\":\"" + longMsg.toUtf8() + "\"}"
+                                  << longMsg.left(500) + QChar(0x2026);
+}
+
+void TestUpdater::refusedListLeavesTheRows()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+
+    fx.Sim->SetReply(ListPath, JsonReply(body));
+    form.actCheckUpdateExecute();
+    QCOMPARE(fx.Boxes.Texts(), QStringList{message});
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
 }
 
 void TestUpdater::fullUpdate_data()
@@ -507,6 +544,32 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     // The run is over: the list can be checked and run again.
     QVERIFY(form.actRunUpdate->isEnabled());
     QVERIFY(form.actCheckUpdate->isEnabled());
+}
+
+void TestUpdater::windowAnswersWhileDownloading()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "slow.dat"}})));
+    TSimReply slow = FileReply(QByteArray(100, 's'));
+    slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    form.actRunUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QTRY_COMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("更新失败"));
+    QVERIFY(!QFile::exists(fx.Path(QStringLiteral("slow.dat"))));
 }
 
 void TestUpdater::killTaskEndsOnlyTheMainProgram()
