@@ -143,6 +143,7 @@ class TestUpdater : public QObject
     void unsafeOrFailedEntries();
     void failedRunLeavesTheFolderAsItWas_data();
     void failedRunLeavesTheFolderAsItWas();
+    void failedPlacingUndoesTheFilesPlaced();
     void windowAnswersWhileDownloading();
     void killTaskEndsOnlyTheMainProgram();
     void arguments_data();
@@ -544,6 +545,32 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     // The run is over: the list can be checked and run again.
     QVERIFY(form.actRunUpdate->isEnabled());
     QVERIFY(form.actCheckUpdate->isEnabled());
+}
+
+void TestUpdater::failedPlacingUndoesTheFilesPlaced()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    WriteFile(fx.Path(QStringLiteral("a.dat")), "old a");
+    WriteFile(fx.Path(QStringLiteral("sub/kept.txt")), "kept");
+    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    // Every download is complete, but the last file cannot take the place of a folder: the files put in
+    // place before it go back to what they were.
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "new/b.dat"}, {"文件", "sub"}})));
+    fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
+    fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    form.actRunUpdateExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
+             qPrintable(fx.Boxes.Texts().at(0)));
+    QCOMPARE(FolderContents(fx.Folder.path()), before);
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
 }
 
 void TestUpdater::windowAnswersWhileDownloading()
