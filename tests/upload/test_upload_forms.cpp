@@ -102,17 +102,25 @@ class TestUploadForms : public QObject
         QTest::addColumn<QByteArray>("last");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("partsDone");
         QTest::newRow("ended") << QByteArray(R"({"resultcode":"1","execcountok":"6","execcountfail":"0"})")
-                               << "本次上传总数：10条，\r成功：6条，\r失败：0条\r" << -1;
+                               << "本次上传总数：10条，\r成功：6条，\r失败：0条\r" << -1 << qint64(10);
         QTest::newRow("ended with failed parts")
-            << QByteArray(R"({"resultcode":"2","execcountok":4,"execcountfail":2,"strlist":[{"partno":"A"},{"partno":"B"}]})")
-            << "本次上传总数：10条，\r成功：4条，\r失败：2条\r" << 2;
+            << QByteArray(
+                   R"({"resultcode":"2","execcountok":4,"execcountfail":2,"strlist":[{"partno":"A"},{"partno":"B"}]})")
+            << "本次上传总数：10条，\r成功：4条，\r失败：2条\r" << 2 << qint64(10);
+        // Counts from outside are added without overflow (the sanitizer build checks it).
+        QTest::newRow("counts past int") << QByteArray(
+                                                R"({"resultcode":"1","execcountok":"2147483647","execcountfail":"1"})")
+                                         << "本次上传总数：10条，\r成功：2147483647条，\r失败：1条\r" << -1
+                                         << qint64(2147483652);
     }
     void progressPollsUntilTheJobEnds()
     {
         QFETCH(QByteArray, last);
         QFETCH(QString, summary);
         QFETCH(int, listed);
+        QFETCH(qint64, partsDone);
         TSimSession sim;
         QVERIFY(sim.Started());
         int polls = 0;
@@ -130,7 +138,7 @@ class TestUploadForms : public QObject
         dialog.FKeyNo = QStringLiteral("K1");
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(polls, 2);
-        QCOMPARE(dialog.PartsDone(), 10); // every reply's counts, the last included
+        QCOMPARE(dialog.PartsDone(), partsDone); // every reply's counts, the last included
         QCOMPARE(boxes.Texts(), QStringList{summary});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
         QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
