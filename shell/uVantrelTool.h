@@ -10,6 +10,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class TAutoPublisher;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -106,9 +107,12 @@ class TFrmVantrelTool : public QMainWindow
     void FormShow();
     void FormDestroy();
     void CloseTabSheetOfClass(const QString &formClassName);
+    void ShowAutoPublishFailure(const QString &text);
     void DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
+    // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
+    std::unique_ptr<TAutoPublisher> FAutoPublisher;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

@@ -1,6 +1,7 @@
-// The publishing thread and its cycles: the pause and how soon a stop is seen, the silent end on an error,
-// the local cycle over the ERP stand-in against the platform simulator (statements, batches of 500, request
-// fields as received) and the online cycle's page requests and reply checks.
+// The publishing thread and its cycles: the pause and how soon a stop is seen, a failing cycle that ends only
+// itself (and says why), the local cycle over the ERP stand-in against the platform simulator (statements,
+// batches of 500, request fields as received, a database that goes away and comes back) and the online
+// cycle's page requests and reply checks.
 
 #include "platform/db/FDConnection.h"
 #include "platform/net/Multipart.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
@@ -68,6 +71,38 @@ bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
     return done();
 }
 
+// What a thread reported, as it reported it (from its own thread).
+class TCycleLog
+{
+  public:
+    void Attach(TTimerThread &thread)
+    {
+        thread.OnCycleDone = [this](const QString &error) {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCycles << error;
+        };
+        thread.OnEnd = [this](const QString &error) {
+            std::lock_guard<std::mutex> lock(FLock);
+            FEnds << error;
+        };
+    }
+    QStringList Cycles() const
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCycles;
+    }
+    QStringList Ends() const
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FEnds;
+    }
+
+  private:
+    mutable std::mutex FLock;
+    QStringList FCycles; // one entry per cycle: why it failed, empty when it went through
+    QStringList FEnds;
+};
+
 // Stops the thread and tells how long the stop took.
 qint64 StopMs(TTimerThread &thread)
 {
@@ -96,6 +131,27 @@ class TTestAutoPublishThread : public QObject
         thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
         thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
         thread->FIntervalPeriod = 600000;
+        return thread;
+    }
+
+    // The maker's ERP with one published part, P001.
+    std::unique_ptr<TErpFixture> PublishedErp()
+    {
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        auto erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, FDir->path(), options);
+        erp->SetSyncState(QStringLiteral("P001"), 2);
+        return erp;
+    }
+
+    // A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
+    std::unique_ptr<TTimerThread> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
+    {
+        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+        if (thread) {
+            log.Attach(*thread);
+            thread->FIntervalPeriod = period;
+        }
         return thread;
     }
 
@@ -271,67 +327,183 @@ class TTestAutoPublishThread : public QObject
                             R"("circleprice":"0"}])"));
     }
 
-    void errorInACycleEndsTheThreadSilently()
+    // A cycle that fails says why and ends; the thread lives on and tries again in the next period.
+    void failingCycleEndsOnlyItself()
     {
         TSimSession sim;
         QVERIFY(sim.Started());
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
-        erp.SetSyncState(QStringLiteral("P001"), 2);
-        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+        const auto erp = PublishedErp();
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
         QVERIFY(thread);
         thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
         thread->Start();
-        QVERIFY(WaitUntil([&] { return thread->Finished(); }, 3000));
-        QVERIFY(thread->FatalException());
+        QTRY_VERIFY(log.Cycles().size() >= 2);
+        QVERIFY(!thread->Finished());
+        QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
         QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 50); // the later stop finds it ended
+        QVERIFY(StopMs(*thread) < 250);
+        QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 
+    // The first batch is not taken; the next period sends it again and that one goes through.
+    void failingBatchThenAGoodOne_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server error") << 500 << QByteArray() << "上传到平台失败：";
+        QTest::newRow("refused by the platform")
+            << 200 << QByteArray(R"({"success":false,"msg":"店铺已冻结","data":""})")
+            << "平台拒绝了自动发布的数据：店铺已冻结";
+    }
+    void failingBatchThenAGoodOne()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        int posts = 0;
+        std::mutex postsLock;
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        sim->SetHandler(path, [&](const TSimRequest &) {
+            std::lock_guard<std::mutex> lock(postsLock);
+            TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
+            if (posts++ == 0) {
+                reply.Status = status;
+                reply.Body = body;
+            }
+            return reply;
+        });
+        const auto erp = PublishedErp();
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
+        QVERIFY(thread);
+        thread->Start();
+        QTRY_VERIFY(log.Cycles().size() >= 2);
+        StopMs(*thread);
+        QVERIFY2(log.Cycles().first().startsWith(reason), qPrintable(log.Cycles().first()));
+        QCOMPARE(log.Cycles().at(1), QString());
+        const QList<TSimRequest> requests = sim->Requests(path);
+        QVERIFY(requests.size() >= 2);
+        QCOMPARE(DataOf(requests.at(1)), DataOf(requests.at(0)));
+        QCOMPARE(log.Ends(), QStringList{QString()});
+    }
+
+    // The thread's connection is lost mid-session and the database is away for a while: every cycle in
+    // between says so, and once it is back the next cycle connects anew and publishes.
+    void databaseGoesAwayAndComesBack()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const auto erp = PublishedErp();
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
+        QVERIFY(thread);
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        thread->Start();
+        QTRY_VERIFY(!log.Cycles().isEmpty());
+        QCOMPARE(log.Cycles().first(), QString());
+
+        const QString away = erp->FilePath() + QStringLiteral(".away");
+        SetErpStandInFailure(QStringLiteral("select count(1) total"), QStringLiteral("连接已断开"));
+        QVERIFY(QFile::rename(erp->FilePath(), away));
+        const auto failures = [&] { return log.Cycles().filter(QStringLiteral("无法连接ERP数据库")).size(); };
+        QTRY_VERIFY(failures() >= 2);
+        QVERIFY(log.Cycles().filter(QStringLiteral("连接已断开")).size() <= 1); // dropped, then opened anew
+        const qsizetype postsWhileAway = sim->Requests(path).size();
+
+        ClearErpStandInFailures();
+        QVERIFY(QFile::rename(away, erp->FilePath()));
+        const qsizetype cyclesBeforeReturn = log.Cycles().size();
+        QTRY_VERIFY(log.Cycles().size() > cyclesBeforeReturn && log.Cycles().last().isEmpty());
+        QVERIFY(sim->Requests(path).size() > postsWhileAway);
+        QVERIFY(!thread->Finished());
+        StopMs(*thread);
+    }
+
+    // A part whose stock cannot be read is left out; the rest of its batch still goes, and the cycle says so.
+    void rowThatCannotBeReadIsSkipped()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const auto erp = PublishedErp();
+        erp->SetSyncState(QStringLiteral("P002"), 1);
+        erp->Exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log, 600000);
+        QVERIFY(thread);
+        thread->FPlatPriceField = QStringLiteral("SalePrice1");
+        thread->FSyncPlatPriceRate = 1;
+        thread->Start();
+        QTRY_VERIFY(!log.Cycles().isEmpty());
+        StopMs(*thread);
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QCOMPARE(sim->Requests(path).size(), 1);
+        const QJsonArray data = DataOf(sim->Requests(path).first());
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.first().toObject().value(QLatin1String("partno")).toString(), QStringLiteral("P002"));
+        QVERIFY2(log.Cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
+                 qPrintable(log.Cycles().first()));
+    }
+
+    // Every reply problem ends the cycle with its reason and leaves the thread running; a row that cannot be
+    // read is left out of its batch; a page that fails is asked for again only in the next period.
     void onlineCycle_data()
     {
+        QTest::addColumn<int>("page1Status");
         QTest::addColumn<QByteArray>("page1");
         QTest::addColumn<int>("pageRequests");
         QTest::addColumn<int>("batches");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("two pages") << QByteArray(
-                                          R"({"success":true,"total":501,"root":[{"partno":"A","stockamount":"2",)"
-                                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
-                                   << 2 << 2 << false;
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("failure");
+        const QByteArray goodRow = R"({"partno":"A","stockamount":"2","partsInfoExpandPrice":{"saleprice1":"10"}})";
+        QTest::newRow("two pages") << 200 << R"({"success":true,"total":501,"root":[)" + goodRow + "]}" << 2 << 2 << 1
+                                   << QString();
         // The service's values count by their text, so a total sent as a string is read all the same.
-        QTest::newRow("total as text")
-            << QByteArray(R"({"success":true,"total":"501","root":[{"partno":"A","stockamount":"2",)"
-                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
-            << 2 << 2 << false;
+        QTest::newRow("total as text") << 200 << R"({"success":true,"total":"501","root":[)" + goodRow + "]}" << 2 << 2
+                                       << 1 << QString();
         QTest::newRow("total not an integer")
-            << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << true;
-        QTest::newRow("success as text") << QByteArray(R"({"success":"true","total":0,"root":[]})") << 1 << 0 << true;
-        QTest::newRow("no root") << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << true;
-        QTest::newRow("price key missing")
-            << QByteArray(
-                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"2","partsInfoExpandPrice":{}}]})")
-            << 1 << 0 << true;
-        QTest::newRow("stock not a number")
-            << QByteArray(
-                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}}]})")
-            << 1 << 0 << true;
+            << 200 << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << 0 << "'5x'";
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","msg":"会话已过期","root":[]})") << 1
+                                         << 0 << 0 << "在线ERP服务未返回数据：会话已过期";
+        QTest::newRow("no root") << 200 << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << 0
+                                 << "在线ERP服务的回复无法识别";
+        QTest::newRow("page refused") << 503 << QByteArray() << 1 << 0 << 0 << "无法连接在线ERP服务：";
+        QTest::newRow("price key missing: row left out")
+            << 200
+            << R"({"success":true,"total":2,"root":[)" + goodRow +
+                   R"(,{"partno":"B","stockamount":"2","partsInfoExpandPrice":{}}]})"
+            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 B：";
+        QTest::newRow("stock not a number: row left out")
+            << 200
+            << R"({"success":true,"total":2,"root":[{"partno":"C","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}},)" +
+                   goodRow + "]}"
+            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 C：";
     }
     void onlineCycle()
     {
+        QFETCH(int, page1Status);
         QFETCH(QByteArray, page1);
         QFETCH(int, pageRequests);
         QFETCH(int, batches);
-        QFETCH(bool, ends);
+        QFETCH(int, items);
+        QFETCH(QString, failure);
         TSimSession sim;
         QVERIFY(sim.Started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
-        sim->SetHandler(pagePath, [page1](const TSimRequest &request) {
-            return Reply(FormFields(request.Body).value(QStringLiteral("start")) == QLatin1String("0")
-                             ? page1
-                             : QByteArray(R"({"success":true,"root":[]})"));
+        sim->SetHandler(pagePath, [page1, page1Status](const TSimRequest &request) {
+            if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0"))
+                return Reply(R"({"success":true,"root":[]})");
+            TSimReply reply = Reply(page1);
+            reply.Status = page1Status;
+            return reply;
         });
-        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9"), QString(), QString());
+        TCycleLog log;
+        // The account number goes into the address percent-encoded, whatever it holds.
+        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(), QString());
+        log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
         thread.FIntervalPeriod = 36000000;
@@ -340,14 +512,15 @@ class TTestAutoPublishThread : public QObject
         thread.FPlatPriceField = QStringLiteral("SalePrice1");
         thread.FSyncPlatPriceRate = 2;
         thread.Start();
-        QVERIFY(WaitUntil([&] { return sim->Requests(pagePath).size() >= pageRequests; }));
-        QTest::qWait(300);
-        QCOMPARE(thread.Finished(), ends);
-        QCOMPARE(bool(thread.FatalException()), ends); // ended by the silent abort or an error, nothing shown
+        QTRY_COMPARE(log.Cycles().size(), 1);
+        QVERIFY(!thread.Finished()); // pausing until the next period
+        QVERIFY2(failure.isEmpty() ? log.Cycles().first().isEmpty() : log.Cycles().first().contains(failure),
+                 qPrintable(log.Cycles().first()));
         StopMs(thread);
+        QCOMPARE(log.Ends(), QStringList{QString()});
         const QList<TSimRequest> pages = sim->Requests(pagePath);
         QCOMPARE(pages.size(), pageRequests);
-        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9"));
+        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9%20%23%26"));
         const QMap<QString, QString> fields = FormFields(pages.first().Body);
         QCOMPARE(fields.value(QStringLiteral("qelsyncstate")), QStringLiteral("4"));
         QCOMPARE(fields.value(QStringLiteral("stockno")), QStringLiteral("K1"));
@@ -358,12 +531,15 @@ class TTestAutoPublishThread : public QObject
         const QList<TSimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
         QCOMPARE(posts.size(), batches);
         if (batches > 0) {
+            QCOMPARE(DataOf(posts.first()).size(), items);
             const QJsonObject item = DataOf(posts.first()).first().toObject();
+            QCOMPARE(item.value(QLatin1String("partno")).toString(), QStringLiteral("A"));
             QCOMPARE(item.value(QLatin1String("issaling")).toString(), QStringLiteral("-1"));
             QCOMPARE(item.value(QLatin1String("price")).toString(), QStringLiteral("20"));
             QCOMPARE(item.value(QLatin1String("money")).toString(), QStringLiteral("40"));
-            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
         }
+        if (batches > 1)
+            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
     }
 };
 
