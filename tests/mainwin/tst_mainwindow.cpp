@@ -2,6 +2,7 @@
 #include "publishing/AutoPublisher.h"
 #include "publishing/uTimerThread.h"
 #include "shell/uMainPage.h"
+#include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
@@ -350,7 +351,7 @@ class TMainWindowTest : public QObject
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
-        WebSocketClient->close();
+        CloseNoticeWebSocket();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
