@@ -108,7 +108,7 @@ class TTestXlsReader : public QObject
         QTest::newRow("text file") << "notes.xls" << QByteArray("配件编码,配件名称\nP1,刹车片\n")
                                    << "无法读取Excel文件“notes.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏";
         QTest::newRow("zip (xlsx) file")
-            << "book.xls" << QByteArray("PK\x03\x04 not really a workbook", 30)
+            << "book.xls" << QByteArray("PK\x03\x04 not really a workbook")
             << "无法读取Excel文件“book.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏";
         QTest::newRow("no name") << "" << QByteArray() << "没有指定要读取的Excel文件。";
     }
