@@ -51,13 +51,14 @@ class TNoticeChannelState : public QObject
                     // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
                     // dropped now, the next call connects anew instead of waiting on it for good.
                     FClient->abort();
+                    // The next attempt is planned before any message waits for the dealer.
+                    ScheduleReconnect();
                     if (std::exchange(FReportFailure, false)) {
                         FOutageReported = FArmed;
                         ShowDefaultError(FClient->errorString());
                     } else if (FArmed && !std::exchange(FOutageReported, true)) {
                         ReportOutage();
                     }
-                    ScheduleReconnect();
                 });
     }
 
