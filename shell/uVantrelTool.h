@@ -16,7 +16,8 @@ namespace Ui
 class FrmVantrelTool;
 }
 
-// Reported to the main window by the search forms: LParam 1 when automatic publishing starts, 0 when it stops.
+// Shows (LParam 1) or hides (anything else) the main window's publishing indicator. The indicator follows the
+// publisher's signals; the message stays for whoever still posts it.
 constexpr int WM_AUTOPUBLISHSTATE = WM_USER + 109;
 
 // System commands of the window's title bar and system menu.
