@@ -1,159 +1,31 @@
-// The publishing thread and its cycles: the pause and how soon a stop is seen, a failing cycle that ends only
-// itself (and says why), the local cycle over the ERP stand-in against the platform simulator (statements,
-// batches of 500, request fields as received, a database that goes away and comes back) and the online
-// cycle's page requests and reply checks.
+// The publishing thread and its cycles: the pause and how soon a stop is seen, the local cycle over the ERP
+// stand-in against the platform simulator (statements, batches of 500, request fields as received) and the
+// online cycle's page requests, reply checks and failures.
 
 #include "platform/db/FDConnection.h"
 #include "platform/net/Multipart.h"
 #include "publishing/AutoPublishItems.h"
 #include "publishing/uTimerThread.h"
+#include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-#include <mutex>
 
 Q_DECLARE_METATYPE(TErpProfileKind)
-
-namespace
-{
-// The text fields of a multipart body by name (the body's boundary read from its first line).
-QMap<QString, QString> FormFields(const QByteArray &body)
-{
-    QMap<QString, QString> fields;
-    const QByteArray boundary = body.left(body.indexOf("\r\n"));
-    qsizetype at = 0;
-    while ((at = body.indexOf(boundary, at)) >= 0) {
-        at += boundary.size();
-        const qsizetype next = body.indexOf(boundary, at);
-        if (next < 0)
-            break;
-        const QByteArray part = body.mid(at, next - at);
-        const qsizetype nameAt = part.indexOf("name=\"");
-        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
-        if (nameAt >= 0 && bodyAt >= 0) {
-            const qsizetype nameEnd = part.indexOf('"', nameAt + 6);
-            QByteArray value = part.mid(bodyAt + 4);
-            value.chop(2); // the line break before the next boundary
-            fields.insert(QString::fromUtf8(part.mid(nameAt + 6, nameEnd - nameAt - 6)), QString::fromUtf8(value));
-        }
-    }
-    return fields;
-}
-
-QJsonArray DataOf(const TSimRequest &request)
-{
-    return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
-}
-
-TSimReply Reply(const QByteArray &body)
-{
-    TSimReply reply;
-    reply.Body = body;
-    return reply;
-}
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
-// What a thread reported, as it reported it (from its own thread).
-class TCycleLog
-{
-  public:
-    void Attach(TTimerThread &thread)
-    {
-        thread.OnCycleDone = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(FLock);
-            FCycles << error;
-        };
-        thread.OnEnd = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(FLock);
-            FEnds << error;
-        };
-    }
-    QStringList Cycles() const
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FCycles;
-    }
-    QStringList Ends() const
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FEnds;
-    }
-
-  private:
-    mutable std::mutex FLock;
-    QStringList FCycles; // one entry per cycle: why it failed, empty when it went through
-    QStringList FEnds;
-};
-
-// Stops the thread and tells how long the stop took.
-qint64 StopMs(TTimerThread &thread)
-{
-    QElapsedTimer timer;
-    timer.start();
-    thread.Terminate();
-    thread.WaitFor();
-    return timer.elapsed();
-}
-} // namespace
 
 class TTestAutoPublishThread : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> FDir;
-
-    std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
-    {
-        bool connected = false;
-        auto thread = std::make_unique<TTimerThread>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
-                                                     erp.DatabaseName(), 1, QStringLiteral("sa"),
-                                                     QStringLiteral("secret"), connected);
-        if (!connected)
-            return nullptr;
-        thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
-        thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
-        thread->FIntervalPeriod = 600000;
-        return thread;
-    }
-
-    // The maker's ERP with one published part, P001.
-    std::unique_ptr<TErpFixture> PublishedErp()
-    {
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        auto erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, FDir->path(), options);
-        erp->SetSyncState(QStringLiteral("P001"), 2);
-        return erp;
-    }
-
-    // A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
-    std::unique_ptr<TTimerThread> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
-    {
-        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
-        if (thread) {
-            log.Attach(*thread);
-            thread->FIntervalPeriod = period;
-        }
-        return thread;
-    }
 
   private slots:
     void initTestCase() { UseErpStandIn(); }
@@ -325,127 +197,6 @@ class TTestAutoPublishThread : public QObject
                  QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
                             R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
                             R"("circleprice":"0"}])"));
-    }
-
-    // A cycle that fails says why and ends; the thread lives on and tries again in the next period.
-    void failingCycleEndsOnlyItself()
-    {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp();
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
-        QVERIFY(thread);
-        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
-        thread->Start();
-        QTRY_VERIFY(log.Cycles().size() >= 2);
-        QVERIFY(!thread->Finished());
-        QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
-        QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 250);
-        QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
-    }
-
-    // The first batch is not taken; the next period sends it again and that one goes through.
-    void failingBatchThenAGoodOne_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("server error") << 500 << QByteArray() << "上传到平台失败：";
-        QTest::newRow("refused by the platform")
-            << 200 << QByteArray(R"({"success":false,"msg":"店铺已冻结","data":""})")
-            << "平台拒绝了自动发布的数据：店铺已冻结";
-    }
-    void failingBatchThenAGoodOne()
-    {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, reason);
-        int posts = 0;
-        std::mutex postsLock;
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        sim->SetHandler(path, [&](const TSimRequest &) {
-            std::lock_guard<std::mutex> lock(postsLock);
-            TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
-            if (posts++ == 0) {
-                reply.Status = status;
-                reply.Body = body;
-            }
-            return reply;
-        });
-        const auto erp = PublishedErp();
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
-        QVERIFY(thread);
-        thread->Start();
-        QTRY_VERIFY(log.Cycles().size() >= 2);
-        StopMs(*thread);
-        QVERIFY2(log.Cycles().first().startsWith(reason), qPrintable(log.Cycles().first()));
-        QCOMPARE(log.Cycles().at(1), QString());
-        const QList<TSimRequest> requests = sim->Requests(path);
-        QVERIFY(requests.size() >= 2);
-        QCOMPARE(DataOf(requests.at(1)), DataOf(requests.at(0)));
-        QCOMPARE(log.Ends(), QStringList{QString()});
-    }
-
-    // The thread's connection is lost mid-session and the database is away for a while: every cycle in
-    // between says so, and once it is back the next cycle connects anew and publishes.
-    void databaseGoesAwayAndComesBack()
-    {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp();
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
-        QVERIFY(thread);
-        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        thread->Start();
-        QTRY_VERIFY(!log.Cycles().isEmpty());
-        QCOMPARE(log.Cycles().first(), QString());
-
-        const QString away = erp->FilePath() + QStringLiteral(".away");
-        SetErpStandInFailure(QStringLiteral("select count(1) total"), QStringLiteral("连接已断开"));
-        QVERIFY(QFile::rename(erp->FilePath(), away));
-        const auto failures = [&] { return log.Cycles().filter(QStringLiteral("无法连接ERP数据库")).size(); };
-        QTRY_VERIFY(failures() >= 2);
-        QVERIFY(log.Cycles().filter(QStringLiteral("连接已断开")).size() <= 1); // dropped, then opened anew
-        const qsizetype postsWhileAway = sim->Requests(path).size();
-
-        ClearErpStandInFailures();
-        QVERIFY(QFile::rename(away, erp->FilePath()));
-        const qsizetype cyclesBeforeReturn = log.Cycles().size();
-        QTRY_VERIFY(log.Cycles().size() > cyclesBeforeReturn && log.Cycles().last().isEmpty());
-        QVERIFY(sim->Requests(path).size() > postsWhileAway);
-        QVERIFY(!thread->Finished());
-        StopMs(*thread);
-    }
-
-    // A part whose stock cannot be read is left out; the rest of its batch still goes, and the cycle says so.
-    void rowThatCannotBeReadIsSkipped()
-    {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp();
-        erp->SetSyncState(QStringLiteral("P002"), 1);
-        erp->Exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log, 600000);
-        QVERIFY(thread);
-        thread->FPlatPriceField = QStringLiteral("SalePrice1");
-        thread->FSyncPlatPriceRate = 1;
-        thread->Start();
-        QTRY_VERIFY(!log.Cycles().isEmpty());
-        StopMs(*thread);
-        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QCOMPARE(sim->Requests(path).size(), 1);
-        const QJsonArray data = DataOf(sim->Requests(path).first());
-        QCOMPARE(data.size(), 1);
-        QCOMPARE(data.first().toObject().value(QLatin1String("partno")).toString(), QStringLiteral("P002"));
-        QVERIFY2(log.Cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
-                 qPrintable(log.Cycles().first()));
     }
 
     // Every reply problem ends the cycle with its reason and leaves the thread running; a row that cannot be
