@@ -18,7 +18,7 @@
 namespace
 {
 
-// More than the largest sheet an .xls can hold gives; a reader that goes on talking is stopped.
+// Far more than a dealer's sheet gives; a reader that goes on talking is stopped before it fills the memory.
 constexpr qsizetype MaxAnswerBytes = qsizetype(128) << 20;
 constexpr int MaxRow = 65535;
 constexpr int MaxCol = 255;

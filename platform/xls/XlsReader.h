@@ -13,8 +13,8 @@
 //  - numbers their decimal text in the shortest form, with the given decimal separator and without
 //    thousands separators: 12 (not 12.0), 12.5, 0.1, -3;
 //  - dates, times and date-times "yyyy-MM-dd", "HH:mm:ss" and "yyyy-MM-dd HH:mm:ss";
-//  - formula cells the value Excel saved with them, as above; a boolean (formula or not) reads "TRUE" or
-//    "FALSE", an error the empty text.
+//  - formula cells the value Excel saved with them, as above (a date a formula gives reads as its day
+//    number); a boolean (formula or not) reads "TRUE" or "FALSE", an error the empty text.
 // Rows and columns count from 0.
 
 // One worksheet's cells. A cell "exists" when it holds a value; formatted but empty cells do not.
