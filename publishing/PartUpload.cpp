@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 QChar UserDecimalSeparator()
@@ -92,10 +93,48 @@ double FieldNumber(const QVariant &value)
     return value.toDouble();
 }
 
-double StrToFloatUser(const QString &text)
+double StrToFloatUser(const QString &text, const TUserNumberFormat &format)
+{
+    // Digits with at most one decimal separator read the same in every regional format; only the
+    // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
+    // to ask for each of them.
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    char plain[64];
+    qsizetype length = 0;
+    bool simple = !digits.isEmpty() && digits.size() < qsizetype(sizeof plain) - 1 && format.DecimalPoint != u'-';
+    bool separatorSeen = false;
+    for (qsizetype i = 0; simple && i < digits.size(); ++i) {
+        const QChar ch = digits.at(i);
+        if (ch >= u'0' && ch <= u'9') {
+            plain[length++] = char(ch.unicode());
+        } else if (ch == format.DecimalPoint && !separatorSeen && i > 0 && i + 1 < digits.size()) {
+            separatorSeen = true;
+            plain[length++] = '.';
+        } else {
+            simple = false;
+        }
+    }
+    if (!simple)
+        return StrToFloatUser(text, format.Locale);
+    double number = 0;
+    std::from_chars(plain, plain + length, number);
+    return text.startsWith(u'-') ? -number : number;
+}
+
+QLocale UserNumberLocale()
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+double StrToFloatUser(const QString &text)
+{
+    return StrToFloatUser(text, UserNumberLocale());
+}
+
+double StrToFloatUser(const QString &text, const QLocale &locale)
+{
     bool ok = false;
     const double number = locale.toDouble(text, &ok);
     if (!ok)

@@ -115,6 +115,7 @@ TFDQuery::~TFDQuery() = default;
 
 void TFDQuery::SetConnection(TFDConnection *connection)
 {
+    ReleaseInsert();
     if (FConnection)
         disconnect(FConnection, nullptr, this, nullptr);
     FConnection = connection;
@@ -204,6 +205,9 @@ void TFDQuery::ExecSQL(const QString &sql)
 
 void TFDQuery::Close()
 {
+    // Also when closed already: the connection closes its data sets before it goes, and no prepared
+    // statement may outlive it.
+    ReleaseInsert();
     if (FState == dsInactive)
         return;
     FState = dsInactive;
@@ -310,26 +314,47 @@ void TFDQuery::Append()
     emit DataSetChanged();
 }
 
+void TFDQuery::ReleaseInsert()
+{
+    FInsert.reset();
+    FInsertTable.clear();
+    FInsertFields.clear();
+    FInsertMarks.clear();
+}
+
 void TFDQuery::InsertCurrent()
 {
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (const auto &field : FFields) {
-        if (!field->InUpdate)
-            continue;
-        names << field->FieldName();
-        marks << QStringLiteral("?");
-        values << field->Value();
+    QVector<int> fields;
+    for (const auto &field : FFields)
+        if (field->InUpdate)
+            fields << field->FIndex;
+    if (!FInsert || FInsertTable != UpdateTableName || FInsertFields != fields) {
+        ReleaseInsert();
+        // Named marks: Qt binds a name without composing a text for it, as it does for each positional
+        // bind. The driver turns them into "?" before SQLite sees the statement.
+        QStringList names;
+        FInsertMarks.clear();
+        for (const int field : std::as_const(fields)) {
+            names << FFields[field]->FieldName();
+            FInsertMarks << QStringLiteral(":f%1").arg(FInsertMarks.size());
+        }
+        auto insert = std::make_unique<QSqlQuery>(FConnection->Database());
+        if (!insert->prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(UpdateTableName, names.join(QStringLiteral(", ")), FInsertMarks.join(QStringLiteral(", ")))))
+            throw Exception(SqlErrorText(insert->lastError()));
+        FInsert = std::move(insert);
+        FInsertTable = UpdateTableName;
+        FInsertFields = fields;
     }
-    QSqlQuery query(FConnection->Database());
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw Exception(SqlErrorText(query.lastError()));
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        throw Exception(SqlErrorText(query.lastError()));
+    for (int i = 0; i < fields.size(); ++i)
+        FInsert->bindValue(FInsertMarks.at(i), FFields[fields.at(i)]->Value());
+    const bool inserted = FInsert->exec();
+    const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
+    // Done with this row: the statement stays prepared for the next one.
+    FInsert->finish();
+    if (!inserted)
+        throw Exception(error);
 }
 
 void TFDQuery::Post()

@@ -25,6 +25,8 @@ class TestUploadLogic : public QObject
         QTest::newRow("latin and chinese upper hex") << QStringLiteral("é刹车片") << R"("\u00E9\u5239\u8F66\u7247")";
         QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U0001F600") << R"("\uD83D\uDE00")";
         QTest::newRow("empty") << QString() << R"("")";
+        QTest::newRow("escapes between plain runs")
+            << QStringLiteral("ab\"cd/e\\f\u00E9g\n") << "\"ab\\\"cd\\/e\\\\f\\u00E9g\\n\"";
     }
     void jsonString()
     {
@@ -42,6 +44,9 @@ class TestUploadLogic : public QObject
         const QString text = JsonArrayOfItems(items);
         QCOMPARE(text, QStringLiteral(R"([{"z":"1","a":"\u00E9"},{}])"));
         QCOMPARE(JsonArrayOfItems({}), QStringLiteral("[]"));
+        // Items made one at a time as they are written give the same text.
+        QCOMPARE(JsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); }), text);
+        QCOMPARE(JsonArrayOfItems(0, [](qsizetype) { return TItem(); }), QStringLiteral("[]"));
         // Any JSON reader gets the texts back.
         QCOMPARE(QJsonDocument::fromJson(text.toLatin1()).array().at(0).toObject().value("a").toString(), "é");
     }
