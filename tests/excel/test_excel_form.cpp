@@ -9,6 +9,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
 #include "publishing/uBaseSearchExcelData.h"
+#include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,8 +113,13 @@ class TTestExcelForm : public QObject
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         QVERIFY(QDir::setCurrent(FDir->path()));
+        OverrideProgramFolder(FDir->path());
     }
-    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void cleanup()
+    {
+        OverrideProgramFolder(QString());
+        QDir::setCurrent(QDir::tempPath());
+    }
 
     void load_data()
     {
@@ -341,6 +347,24 @@ class TTestExcelForm : public QObject
         for (int col = reader.Sheet(0).FirstCol(); col <= reader.Sheet(0).LastCol(); ++col)
             titles << reader.Sheet(0).AsString(0, col);
         QCOMPARE(titles, Template);
+    }
+
+    void templateFoundFromAnotherFolder()
+    {
+        // The program started from elsewhere still hands out the template that ships beside it.
+        QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
+        QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const QString target = FDir->filePath(QStringLiteral("copy.xls"));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({target});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actDownLoadExcelTemplate");
+        QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
+        QVERIFY(QFile::exists(target));
+        QVERIFY(QDir(elsewhere.path()).isEmpty()); // no work database left in the starting folder either
+        QVERIFY(QDir::setCurrent(FDir->path()));
     }
 
     void downloadTemplateFailures_data()
