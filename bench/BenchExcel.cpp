@@ -9,6 +9,7 @@
 #include "publishing/ExcelPartSheet.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchExcelData.h"
+#include "shell/uPublicFunction.h"
 
 #include <QAction>
 #include <QDir>
@@ -144,6 +145,8 @@ int RunExcelProject(const QString &sheet, int rows)
 {
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    // The work database lies in the program folder: a fresh one for every run.
+    OverrideProgramFolder(dir.path());
     QStringList shown;
     SetMessageBoxHook([&shown](const TMessageBoxCall &call) {
         shown << call.Text;

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 
+#include <charconv>
 #include <cstdio>
 
 namespace
@@ -123,38 +124,55 @@ const std::pair<QLatin1String, QString> TextKeys[] = {
     {QLatin1String(",\"unit\":"), QStringLiteral("Unit")},
 };
 
-// The floor: every selected row's item written straight into one buffer reserved up front, the values
-// formatted by the same number routines the upload uses.
-QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options, QChar separator)
+// A number in at most 15 significant digits written straight into out, quoted: for the bench's values the
+// same text the upload writes.
+void PutNumber(QString &out, QLatin1String key, double value)
 {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    out += key;
+    out += u'"';
+    out += QLatin1String(digits, end.ptr);
+    out += u'"';
+}
+
+// The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
+// in place and numbers formatted into it, the option values written once.
+QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options)
+{
+    const QString shopNo = JsonStringText(GlobalShopNo);
+    const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
+    const QString isSaling = JsonStringText(QString::number(options.IsSaling));
+    const QString platPriceShowType = JsonStringText(QString::number(options.PlatPriceShowType));
+    const QString circlePriceShowType = JsonStringText(QString::number(options.CirclePriceShowType));
+    const QString stockKey = QStringLiteral("StockAmount");
     QString out;
     out.reserve(qsizetype(grid.SelectedCount()) * 640 + 2);
     out += u'[';
     bool first = true;
     for (const int index : grid.SelectedRows()) {
         const TGridRecord &row = grid.Rows().at(index);
-        const QVariant stock = row.value(QStringLiteral("StockAmount"));
-        const double platPrice = FieldNumber(row.value(options.PlatPriceField)) * options.PlatPriceRate;
+        const double stock = row.value(stockKey).toDouble();
+        const double platPrice = row.value(options.PlatPriceField).toDouble() * options.PlatPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
         first = false;
-        PutString(out, GlobalShopNo);
+        out += shopNo;
         for (const auto &[key, field] : TextKeys)
             PutPair(out, key, RowText(row, field));
-        PutPair(out, QLatin1String(",\"stockshowtype\":"), QString::number(options.StockShowType));
-        PutPair(out, QLatin1String(",\"amount\":"), DecimalFieldText(stock, separator));
-        PutPair(out, QLatin1String(",\"issaling\":"), QString::number(options.IsSaling));
-        PutPair(out, QLatin1String(",\"platpriceshowtype\":"), QString::number(options.PlatPriceShowType));
-        PutPair(out, QLatin1String(",\"price\":"), FloatToText(platPrice, separator));
-        PutPair(out, QLatin1String(",\"money\":"), FloatToText(platPrice * FieldNumber(stock), separator));
-        PutPair(out, QLatin1String(",\"circlepriceshowtype\":"), QString::number(options.CirclePriceShowType));
-        PutPair(out, QLatin1String(",\"circleprice\":"),
-                FloatToText(FieldNumber(row.value(options.CirclePriceField)) * options.CirclePriceRate, separator));
+        out += QLatin1String(",\"stockshowtype\":") + stockShowType;
+        PutNumber(out, QLatin1String(",\"amount\":"), stock);
+        out += QLatin1String(",\"issaling\":") + isSaling;
+        out += QLatin1String(",\"platpriceshowtype\":") + platPriceShowType;
+        PutNumber(out, QLatin1String(",\"price\":"), platPrice);
+        PutNumber(out, QLatin1String(",\"money\":"), platPrice * stock);
+        out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
+        PutNumber(out, QLatin1String(",\"circleprice\":"),
+                  row.value(options.CirclePriceField).toDouble() * options.CirclePriceRate);
         out += u'}';
     }
     out += u']';
     return out;
 }
-
 } // namespace
 
 namespace
@@ -167,13 +185,12 @@ int RunJson(int rows, bool plain)
     grid.SetRows(BenchRows(rows));
     grid.SelectAll();
     const TUploadOptions options = BenchOptions();
-    const QChar separator = UserDecimalSeparator();
     double ms = 0;
     qint64 peakKib = 0;
     QString text;
     {
         TMeasure measure;
-        text = plain ? PlainUploadText(grid, options, separator) : UploadDataText(&grid, TSearchFormUpload(), options);
+        text = plain ? PlainUploadText(grid, options) : UploadDataText(&grid, TSearchFormUpload(), options);
         measure.Stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12);

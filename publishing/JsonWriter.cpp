@@ -8,7 +8,13 @@ bool IsPlain(char16_t code)
     return code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/';
 }
 
-void AppendEscaped(QString &out, char16_t code)
+// The most a text can take as a JSON string: six characters for each of its own, and the quotes.
+qsizetype MaxStringSize(QStringView text)
+{
+    return text.size() * 6 + 2;
+}
+
+char16_t *WriteEscaped(char16_t *at, char16_t code)
 {
     static const char16_t hexDigits[] = u"0123456789ABCDEF";
     char16_t shortEscape = 0;
@@ -23,49 +29,69 @@ void AppendEscaped(QString &out, char16_t code)
     case u'\r': shortEscape = u'r'; break;
     default: break;
     }
+    *at++ = u'\\';
     if (shortEscape) {
-        const char16_t escape[] = {u'\\', shortEscape};
-        out.append(QStringView(escape, 2));
-        return;
+        *at++ = shortEscape;
+        return at;
     }
-    const char16_t escape[] = {u'\\',
-                               u'u',
-                               hexDigits[(code >> 12) & 0xF],
-                               hexDigits[(code >> 8) & 0xF],
-                               hexDigits[(code >> 4) & 0xF],
-                               hexDigits[code & 0xF]};
-    out.append(QStringView(escape, 6));
+    *at++ = u'u';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *at++ = hexDigits[(code >> shift) & 0xF];
+    return at;
+}
+
+// Writes the text as a JSON string at at, which has room for MaxStringSize(text); returns the end.
+char16_t *WriteString(char16_t *at, QStringView text)
+{
+    *at++ = u'"';
+    const char16_t *const end = text.utf16() + text.size();
+    for (const char16_t *from = text.utf16(); from != end; ++from) {
+        if (IsPlain(*from))
+            *at++ = *from;
+        else
+            at = WriteEscaped(at, *from);
+    }
+    *at++ = u'"';
+    return at;
+}
+
+// Makes room for at most extra characters at the end of out and returns where they go; EndWrite then
+// cuts out to what was written. The room grows out by doubling, so a long text is copied only a few times.
+char16_t *BeginWrite(QString &out, qsizetype extra)
+{
+    const qsizetype start = out.size();
+    out.resize(start + extra);
+    return reinterpret_cast<char16_t *>(out.data()) + start;
+}
+
+void EndWrite(QString &out, const char16_t *end)
+{
+    out.resize(end - reinterpret_cast<const char16_t *>(out.constData()));
 }
 } // namespace
 
 void AppendJsonString(QString &out, QStringView text)
 {
-    out.append(u'"');
-    // Runs of plain characters go in at once: most texts are one run.
-    const char16_t *run = text.utf16();
-    const char16_t *const end = run + text.size();
-    for (const char16_t *at = run; at != end; ++at) {
-        if (IsPlain(*at))
-            continue;
-        out.append(QStringView(run, at));
-        AppendEscaped(out, *at);
-        run = at + 1;
-    }
-    out.append(QStringView(run, end));
-    out.append(u'"');
+    EndWrite(out, WriteString(BeginWrite(out, MaxStringSize(text)), text));
 }
 
 void AppendJsonObject(QString &out, const TJsonStringItem &item)
 {
-    out.append(u'{');
+    // Room for the whole object at once: one size check per item, not one per character.
+    qsizetype room = 2;
+    for (const auto &[key, value] : item)
+        room += MaxStringSize(key) + MaxStringSize(value) + 2;
+    char16_t *at = BeginWrite(out, room);
+    *at++ = u'{';
     for (qsizetype i = 0; i < item.size(); ++i) {
         if (i > 0)
-            out.append(u',');
-        AppendJsonString(out, item.at(i).first);
-        out.append(u':');
-        AppendJsonString(out, item.at(i).second);
+            *at++ = u',';
+        at = WriteString(at, item.at(i).first);
+        *at++ = u':';
+        at = WriteString(at, item.at(i).second);
     }
-    out.append(u'}');
+    *at++ = u'}';
+    EndWrite(out, at);
 }
 
 QString JsonStringText(const QString &text)

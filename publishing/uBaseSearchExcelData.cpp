@@ -19,6 +19,15 @@
 
 QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
 
+namespace
+{
+// A missing cell reads as a null text, which the database would store as NULL.
+QString NonNullText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
 TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
     : QDialog(owner), fDConnectionExcel(new TFDConnection(this)), FDQueryTemp(new TFDQuery(this, fDConnectionExcel)),
       FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
@@ -155,7 +164,7 @@ void TFrmBaseSearchExcelData::LoadExcelData()
                 else if (title.Number)
                     title.Field->SetValue(ExcelNumberValue(sheet.AsString(row, title.Column), numberFormat));
                 else // an empty cell is stored as an empty text, never as NULL
-                    title.Field->SetAsString(sheet.AsString(row, title.Column) + QStringLiteral(""));
+                    title.Field->SetAsString(NonNullText(sheet.AsString(row, title.Column)));
             }
             stateField.SetValue(0);
             stateDescField.SetAsString(QStringLiteral("未同步"));

@@ -324,14 +324,23 @@ void TFDQuery::ReleaseInsert()
 
 void TFDQuery::InsertCurrent()
 {
-    QVector<int> fields;
-    for (const auto &field : FFields)
-        if (field->InUpdate)
-            fields << field->FIndex;
-    if (!FInsert || FInsertTable != UpdateTableName || FInsertFields != fields) {
+    // The prepared statement still serves when the table and the fields written are those it was made for.
+    bool prepared = FInsert && FInsertTable == UpdateTableName;
+    qsizetype written = 0;
+    for (const auto &field : FFields) {
+        if (!prepared || !field->InUpdate)
+            continue;
+        prepared = written < FInsertFields.size() && FInsertFields.at(written) == field->FIndex;
+        ++written;
+    }
+    if (!prepared || written != FInsertFields.size()) {
+        QVector<int> fields;
+        for (const auto &field : FFields)
+            if (field->InUpdate)
+                fields << field->FIndex;
         ReleaseInsert();
-        // Named marks: Qt binds a name without composing a text for it, as it does for each positional
-        // bind. The driver turns them into "?" before SQLite sees the statement.
+        // Named marks: Qt binds a value to a name without composing a text for the mark first, as it does
+        // for every value bound to a position.
         QStringList names;
         FInsertMarks.clear();
         for (const int field : std::as_const(fields)) {
@@ -347,8 +356,8 @@ void TFDQuery::InsertCurrent()
         FInsertTable = UpdateTableName;
         FInsertFields = fields;
     }
-    for (int i = 0; i < fields.size(); ++i)
-        FInsert->bindValue(FInsertMarks.at(i), FFields[fields.at(i)]->Value());
+    for (int i = 0; i < FInsertFields.size(); ++i)
+        FInsert->bindValue(FInsertMarks.at(i), FFields[FInsertFields.at(i)]->Value());
     const bool inserted = FInsert->exec();
     const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
     // Done with this row: the statement stays prepared for the next one.
