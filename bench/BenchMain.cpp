@@ -65,11 +65,11 @@ void BenchExcel()
         return;
     }
     const TCaseResult project =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows), full}, 3);
+        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows), full}, 5);
     const TCaseResult floor =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 3);
+        RunCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 5);
     const TCaseResult halfProject =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 3);
+        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 5);
     if (!Report(project) || !Report(floor) || !Report(halfProject))
         return;
     Line(
@@ -135,7 +135,8 @@ int main(int argc, char *argv[])
     if (args.value(0) == QLatin1String("case"))
         return RunChildCase(args.mid(1));
     if (!args.isEmpty()) {
-        Line(QStringLiteral("usage: vantrel_bench   (runs every case; takes a minute or more)"));
+        Line(QStringLiteral("usage: vantrel_bench   (runs every case, each the best of several runs in processes of "
+                            "their own; takes a minute or two)"));
         return 2;
     }
     BenchExcel();
