@@ -9,6 +9,8 @@
 bool WriteBenchSheet(const QString &path, int rows);
 // The Excel form's own load ("加载Excel文件") of the sheet into a fresh work database, checked afterwards.
 int RunExcelProject(const QString &sheet, int rows);
+// The sheet's reading alone, as the form's reader does it, to show its share of the load.
+int RunExcelRead(const QString &sheet);
 // The floor: the sheet read with FreeXL and its rows inserted in one transaction with one prepared statement.
 int RunExcelFloor(const QString &sheet, int rows);
 

@@ -6,6 +6,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
+#include "platform/xls/XlsReader.h"
 #include "publishing/ExcelPartSheet.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchExcelData.h"
@@ -169,6 +170,22 @@ int RunExcelProject(const QString &sheet, int rows)
         std::fprintf(stderr, "excel load: %d rows in the grid, %d stored, messages: %s\n", gridRows, stored,
                      shown.join(QStringLiteral(" / ")).toUtf8().constData());
         return 1;
+    }
+    PrintCaseResult(ms, peakKib);
+    return 0;
+}
+
+int RunExcelRead(const QString &sheet)
+{
+    TXlsReader reader;
+    reader.FileName = sheet;
+    reader.DecimalSeparator = UserDecimalSeparator();
+    double ms = 0;
+    qint64 peakKib = 0;
+    {
+        TMeasure measure;
+        reader.Read();
+        measure.Stop(ms, peakKib);
     }
     PrintCaseResult(ms, peakKib);
     return 0;

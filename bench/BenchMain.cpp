@@ -30,6 +30,8 @@ int RunChildCase(const QStringList &args)
         return WriteBenchSheet(args.value(2), rows) ? 0 : 1;
     if (name == QLatin1String("excel-project"))
         return RunExcelProject(args.value(2), rows);
+    if (name == QLatin1String("excel-read"))
+        return RunExcelRead(args.value(2));
     if (name == QLatin1String("excel-floor"))
         return RunExcelFloor(args.value(2), rows);
     if (name == QLatin1String("json-project"))
@@ -70,13 +72,17 @@ void BenchExcel()
         RunCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 5);
     const TCaseResult halfProject =
         RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 5);
-    if (!Report(project) || !Report(floor) || !Report(halfProject))
+    const TCaseResult read =
+        RunCase({QStringLiteral("case"), QStringLiteral("excel-read"), QString::number(ExcelRows), full}, 5);
+    if (!Report(project) || !Report(floor) || !Report(halfProject) || !Report(read))
         return;
     Line(
         QStringLiteral("  project  %1, peak %2 (form's load)").arg(DurationText(project.Ms), MibText(project.PeakKib)));
     Line(QStringLiteral("  floor    %1, peak %2 (FreeXL read + one transaction, one prepared insert)")
              .arg(DurationText(floor.Ms), MibText(floor.PeakKib)));
     Line(RatioText(project.Ms, floor.Ms, 3));
+    Line(QStringLiteral("  of which the form's reader reads the sheet in %1, peak %2")
+             .arg(DurationText(read.Ms), MibText(read.PeakKib)));
     Line(QStringLiteral("  linear   %1 rows: %2, %3 rows: %4 (x%5 for twice the rows)")
              .arg(ExcelRows / 2)
              .arg(DurationText(halfProject.Ms))
