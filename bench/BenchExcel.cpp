@@ -187,7 +187,19 @@ int RunExcelRead(const QString &sheet)
         reader.Read();
         measure.Stop(ms, peakKib);
     }
-    PrintCaseResult(ms, peakKib);
+    // Every cell taken once more, as the load takes them: the reader's share of the load's loop.
+    double cellsMs = 0;
+    qint64 cellsPeakKib = 0;
+    qsizetype characters = 0;
+    {
+        const TXlsSheet &sheet = reader.Sheet(0);
+        TMeasure measure;
+        for (int row = sheet.FirstRow(); row <= sheet.LastRow(); ++row)
+            for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col)
+                characters += sheet.AsString(row, col).size();
+        measure.Stop(cellsMs, cellsPeakKib);
+    }
+    PrintCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(cellsMs, 0, 'f', 3).arg(characters));
     return 0;
 }
 

@@ -81,8 +81,9 @@ void BenchExcel()
     Line(QStringLiteral("  floor    %1, peak %2 (FreeXL read + one transaction, one prepared insert)")
              .arg(DurationText(floor.Ms), MibText(floor.PeakKib)));
     Line(RatioText(project.Ms, floor.Ms, 3));
-    Line(QStringLiteral("  of which the form's reader reads the sheet in %1, peak %2")
-             .arg(DurationText(read.Ms), MibText(read.PeakKib)));
+    Line(
+        QStringLiteral("  of which the form's reader reads the sheet in %1, peak %2; its cells are taken in %3")
+            .arg(DurationText(read.Ms), MibText(read.PeakKib), DurationText(read.Note.section(u' ', 0, 0).toDouble())));
     Line(QStringLiteral("  linear   %1 rows: %2, %3 rows: %4 (x%5 for twice the rows)")
              .arg(ExcelRows / 2)
              .arg(DurationText(halfProject.Ms))
