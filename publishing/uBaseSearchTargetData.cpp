@@ -74,6 +74,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     ui->setupUi(this);
     setFont(SongTiFont(15));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    FollowAutoPublisher(ui->rzPanelAutoPublish);
 
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());

@@ -58,6 +58,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
     ui->setupUi(this);
     setFont(BaseFormFont());
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    FollowAutoPublisher(ui->rzPanelAutoPublish);
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(OnlineGridColumns());
 
