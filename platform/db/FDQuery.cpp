@@ -319,7 +319,6 @@ void TFDQuery::ReleaseInsert()
     FInsert.reset();
     FInsertTable.clear();
     FInsertFields.clear();
-    FInsertMarks.clear();
 }
 
 void TFDQuery::InsertCurrent()
@@ -339,25 +338,23 @@ void TFDQuery::InsertCurrent()
             if (field->InUpdate)
                 fields << field->FIndex;
         ReleaseInsert();
-        // Named marks: Qt binds a value to a name without composing a text for the mark first, as it does
-        // for every value bound to a position.
         QStringList names;
-        FInsertMarks.clear();
+        QStringList marks;
         for (const int field : std::as_const(fields)) {
             names << FFields[field]->FieldName();
-            FInsertMarks << QStringLiteral(":f%1").arg(FInsertMarks.size());
+            marks << QStringLiteral("?");
         }
         auto insert = std::make_unique<QSqlQuery>(FConnection->Database());
         if (!insert->prepare(
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(UpdateTableName, names.join(QStringLiteral(", ")), FInsertMarks.join(QStringLiteral(", ")))))
+                    .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
             throw Exception(SqlErrorText(insert->lastError()));
         FInsert = std::move(insert);
         FInsertTable = UpdateTableName;
         FInsertFields = fields;
     }
     for (int i = 0; i < FInsertFields.size(); ++i)
-        FInsert->bindValue(FInsertMarks.at(i), FFields[FInsertFields.at(i)]->Value());
+        FInsert->bindValue(i, FFields[FInsertFields.at(i)]->Value());
     const bool inserted = FInsert->exec();
     const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
     // Done with this row: the statement stays prepared for the next one.

@@ -129,5 +129,4 @@ class TFDQuery : public QObject
     std::unique_ptr<QSqlQuery> FInsert;
     QString FInsertTable;
     QVector<int> FInsertFields;
-    QStringList FInsertMarks;
 };
