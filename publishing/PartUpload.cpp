@@ -257,14 +257,6 @@ TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &opt
     };
 }
 
-QList<TGridRecord> SelectedRecords(const TDBGridEh *grid)
-{
-    QList<TGridRecord> records;
-    for (int row : grid->SelectedRows())
-        records.append(grid->Rows().at(row));
-    return records;
-}
-
 namespace
 {
 // A reply of the wrong JSON kind is a fault of the platform, reported like a failed typecast.

@@ -55,8 +55,6 @@ struct TUploadOptions {
 // The upload item of one part row, every value a string, keys in the platform's order.
 TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                QChar decimalSeparator = UserDecimalSeparator());
-// The rows of the grid's selection, in selection order.
-QList<TGridRecord> SelectedRecords(const TDBGridEh *grid);
 
 // What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
 struct TBatchUploadResult {
