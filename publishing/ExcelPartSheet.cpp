@@ -54,11 +54,11 @@ QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet)
     return columns;
 }
 
-QVariant ExcelNumberValue(const QString &text)
+QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format)
 {
     if (text.isEmpty())
         return {};
-    return StrToFloatUser(text);
+    return StrToFloatUser(text, format);
 }
 
 TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,

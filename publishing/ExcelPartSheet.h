@@ -29,7 +29,7 @@ QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet);
 
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.
-QVariant ExcelNumberValue(const QString &text);
+QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format = {});
 
 // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
 // source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when

@@ -4,6 +4,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
 
 // The one writer of the JSON texts this program sends to the platform. The texts are compact (no blanks
 // between tokens) and pure ASCII: inside strings the quote, backslash and slash are escaped with a
@@ -15,6 +18,10 @@
 // but the order is kept so that the texts are stable).
 using TJsonStringItem = QList<QPair<QString, QString>>;
 
+// Append the text as a JSON string (quotes included) or the item as an object to out.
+void AppendJsonString(QString &out, QStringView text);
+void AppendJsonObject(QString &out, const TJsonStringItem &item);
+
 // The text as a JSON string, quotes included.
 QString JsonStringText(const QString &text);
 // {"key":"value",...}
@@ -23,3 +30,6 @@ QString JsonObjectText(const TJsonStringItem &item);
 QString JsonArrayText(const QStringList &elements);
 // An array of string objects.
 QString JsonArrayOfItems(const QList<TJsonStringItem> &items);
+// An array of count string objects, item(i) made only when it is written, so a large upload never holds
+// all its items at once.
+QString JsonArrayOfItems(qsizetype count, const std::function<TJsonStringItem(qsizetype index)> &item);

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 QChar UserDecimalSeparator()
@@ -16,14 +18,12 @@ QChar UserDecimalSeparator()
     return point.isEmpty() ? QChar(u'.') : point.at(0);
 }
 
-QString FloatToText(double value, QChar decimalSeparator)
+namespace
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
+// The rounding of the general path below, done by Qt's number formatting: the reference the fast path
+// must equal.
+QString FloatToTextByQt(double value, QChar decimalSeparator)
+{
     // Round to 15 significant digits first: the digits and the exponent come from the rounded value.
     const QString scientific = QString::number(std::fabs(value), 'e', 14); // d.ddddddddddddddde+XX
     const qsizetype ePos = scientific.indexOf(u'e');
@@ -49,6 +49,64 @@ QString FloatToText(double value, QChar decimalSeparator)
     return out;
 }
 
+} // namespace
+
+QString FloatToText(double value, QChar decimalSeparator)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    // Whole numbers of up to 15 digits are their own digits.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
+    // The 15 significant digits from the standard library, which rounds an exact half to even where Qt
+    // rounds it up: a value whose sixteenth digit is a 5 takes Qt's way.
+    char wide[40];
+    const auto wideEnd = std::to_chars(wide, wide + sizeof wide, std::fabs(value), std::chars_format::scientific, 15);
+    if (wideEnd.ec != std::errc() || wide[16] == '5')
+        return FloatToTextByQt(value, decimalSeparator);
+    char scientific[40];
+    const auto end =
+        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value), std::chars_format::scientific, 14);
+    if (end.ec != std::errc())
+        return FloatToTextByQt(value, decimalSeparator);
+    // d.ddddddddddddddde+XX
+    const char *ePos = std::find(scientific, end.ptr, 'e');
+    char digits[20];
+    int count = 0;
+    for (const char *at = scientific; at != ePos && count < int(sizeof digits); ++at)
+        if (*at != '.')
+            digits[count++] = *at;
+    int exponent = 0;
+    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end.ptr, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+
+    QString out;
+    out.reserve(24);
+    if (value < 0)
+        out += u'-';
+    if (exponent >= 15 || exponent < -5) {
+        out += QLatin1Char(digits[0]);
+        if (count > 1)
+            out += decimalSeparator + QLatin1String(digits + 1, count - 1);
+        out += u'E' + QString::number(exponent);
+    } else if (exponent >= 0) {
+        const int integerCount = exponent + 1;
+        out += QLatin1String(digits, std::min(count, integerCount));
+        for (int i = count; i < integerCount; ++i)
+            out += u'0';
+        if (count > integerCount)
+            out += decimalSeparator + QLatin1String(digits + integerCount, count - integerCount);
+    } else {
+        out += u'0' + QString(decimalSeparator) + QString(-exponent - 1, u'0') + QLatin1String(digits, count);
+    }
+    return out;
+}
+
 QString DecimalFieldText(const QVariant &value, QChar decimalSeparator)
 {
     if (!value.isValid() || value.isNull())
@@ -56,7 +114,14 @@ QString DecimalFieldText(const QVariant &value, QChar decimalSeparator)
     QString text;
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: text = QString::number(value.toDouble(), 'f', 6); break;
+    case QMetaType::Float: {
+        // A whole number is its digits, as its six zero decimals go below.
+        const double number = value.toDouble();
+        if (std::fabs(number) < 1e15 && number == std::trunc(number))
+            return number == 0 ? QStringLiteral("0") : QString::number(qint64(number));
+        text = QString::number(number, 'f', 6);
+        break;
+    }
     default: text = value.toString().trimmed();
     }
     if (text.contains(u'.')) {
@@ -92,10 +157,48 @@ double FieldNumber(const QVariant &value)
     return value.toDouble();
 }
 
-double StrToFloatUser(const QString &text)
+double StrToFloatUser(const QString &text, const TUserNumberFormat &format)
+{
+    // Digits with at most one decimal separator read the same in every regional format; only the
+    // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
+    // to ask for each of them.
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    char plain[64];
+    qsizetype length = 0;
+    bool simple = !digits.isEmpty() && digits.size() < qsizetype(sizeof plain) - 1 && format.DecimalPoint != u'-';
+    bool separatorSeen = false;
+    for (qsizetype i = 0; simple && i < digits.size(); ++i) {
+        const QChar ch = digits.at(i);
+        if (ch >= u'0' && ch <= u'9') {
+            plain[length++] = char(ch.unicode());
+        } else if (ch == format.DecimalPoint && !separatorSeen && i > 0 && i + 1 < digits.size()) {
+            separatorSeen = true;
+            plain[length++] = '.';
+        } else {
+            simple = false;
+        }
+    }
+    if (!simple)
+        return StrToFloatUser(text, format.Locale);
+    double number = 0;
+    std::from_chars(plain, plain + length, number);
+    return text.startsWith(u'-') ? -number : number;
+}
+
+QLocale UserNumberLocale()
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+double StrToFloatUser(const QString &text)
+{
+    return StrToFloatUser(text, UserNumberLocale());
+}
+
+double StrToFloatUser(const QString &text, const QLocale &locale)
+{
     bool ok = false;
     const double number = locale.toDouble(text, &ok);
     if (!ok)
@@ -105,9 +208,9 @@ double StrToFloatUser(const QString &text)
 
 namespace
 {
-QString RowText(const TGridRecord &row, const char *field)
+QString RowText(const TGridRecord &row, const QString &field)
 {
-    const QVariant value = row.value(QLatin1String(field));
+    const QVariant value = row.value(field);
     return value.isNull() ? QString() : value.toString();
 }
 } // namespace
@@ -115,7 +218,7 @@ QString RowText(const TGridRecord &row, const char *field)
 TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                QChar decimalSeparator)
 {
-    const auto text = [&row](const char *field) { return RowText(row, field); };
+    const auto text = [&row](const QString &field) { return RowText(row, field); };
     const QVariant stock = row.value(QStringLiteral("StockAmount"));
     QString price = QStringLiteral("0");
     QString money = QStringLiteral("0");
@@ -126,23 +229,23 @@ TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &opt
     }
     QString circlePrice = QStringLiteral("0");
     if (!options.CirclePriceField.isEmpty())
-        circlePrice = FloatToText(FieldNumber(row.value(options.CirclePriceField)) * options.CirclePriceRate,
-                                  decimalSeparator);
+        circlePrice =
+            FloatToText(FieldNumber(row.value(options.CirclePriceField)) * options.CirclePriceRate, decimalSeparator);
     return {
         {QStringLiteral("shopno"), shopNo},
-        {QStringLiteral("partno"), text("PartNo")},
-        {QStringLiteral("partname"), text("PartName")},
-        {QStringLiteral("partnum"), text("PartNum")},
-        {QStringLiteral("partuniversalnum"), text("PartUniversalNum")},
-        {QStringLiteral("oeno"), text("OENo")},
-        {QStringLiteral("partspec"), text("PartSpec")},
-        {QStringLiteral("modename"), text("ModeName")},
-        {QStringLiteral("partuniversalmode"), text("PartUniversalMode")},
-        {QStringLiteral("brand"), text("Brand")},
-        {QStringLiteral("area"), text("Area")},
-        {QStringLiteral("make"), text("Make")},
-        {QStringLiteral("standard"), text("Standard")},
-        {QStringLiteral("unit"), text("Unit")},
+        {QStringLiteral("partno"), text(QStringLiteral("PartNo"))},
+        {QStringLiteral("partname"), text(QStringLiteral("PartName"))},
+        {QStringLiteral("partnum"), text(QStringLiteral("PartNum"))},
+        {QStringLiteral("partuniversalnum"), text(QStringLiteral("PartUniversalNum"))},
+        {QStringLiteral("oeno"), text(QStringLiteral("OENo"))},
+        {QStringLiteral("partspec"), text(QStringLiteral("PartSpec"))},
+        {QStringLiteral("modename"), text(QStringLiteral("ModeName"))},
+        {QStringLiteral("partuniversalmode"), text(QStringLiteral("PartUniversalMode"))},
+        {QStringLiteral("brand"), text(QStringLiteral("Brand"))},
+        {QStringLiteral("area"), text(QStringLiteral("Area"))},
+        {QStringLiteral("make"), text(QStringLiteral("Make"))},
+        {QStringLiteral("standard"), text(QStringLiteral("Standard"))},
+        {QStringLiteral("unit"), text(QStringLiteral("Unit"))},
         {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
         {QStringLiteral("amount"), DecimalFieldText(stock, decimalSeparator)},
         {QStringLiteral("issaling"), QString::number(options.IsSaling)},
@@ -152,14 +255,6 @@ TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &opt
         {QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)},
         {QStringLiteral("circleprice"), circlePrice},
     };
-}
-
-QList<TGridRecord> SelectedRecords(const TDBGridEh *grid)
-{
-    QList<TGridRecord> records;
-    for (int row : grid->SelectedRows())
-        records.append(grid->Rows().at(row));
-    return records;
 }
 
 namespace
@@ -286,7 +381,7 @@ void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedPa
     const int state = syncType + 1;
     const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
     for (int row : grid->SelectedRows()) {
-        const QString partNo = RowText(grid->Rows().at(row), "PartNo");
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
         if (IsPartListed(failedParts, partNo))
             continue;
         grid->SetFieldValue(row, QStringLiteral("QelSyncState"), state);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,16 @@ QString DecimalFieldText(const QVariant &value, QChar decimalSeparator = UserDec
 double FieldNumber(const QVariant &value);
 // Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
 double StrToFloatUser(const QString &text);
+// The same with the user's number format taken once (UserNumberLocale) for many texts.
+double StrToFloatUser(const QString &text, const QLocale &locale);
+// The user's regional number format, group separators refused.
+QLocale UserNumberLocale();
+// The user's number format taken once for the many numbers of a sheet.
+struct TUserNumberFormat {
+    QLocale Locale = UserNumberLocale();
+    QChar DecimalPoint = UserDecimalSeparator();
+};
+double StrToFloatUser(const QString &text, const TUserNumberFormat &format);
 
 // ---- The upload of selected rows ----
 
@@ -44,8 +55,6 @@ struct TUploadOptions {
 // The upload item of one part row, every value a string, keys in the platform's order.
 TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                QChar decimalSeparator = UserDecimalSeparator());
-// The rows of the grid's selection, in selection order.
-QList<TGridRecord> SelectedRecords(const TDBGridEh *grid);
 
 // What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
 struct TBatchUploadResult {

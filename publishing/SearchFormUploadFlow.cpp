@@ -29,15 +29,10 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         return;
     const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
 
-    const QList<TGridRecord> rows = SelectedRecords(grid);
-    const int count = int(rows.size());
-    QList<TJsonStringItem> items;
-    for (const TGridRecord &row : rows)
-        items.append(upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, GlobalShopNo));
-
+    const int count = grid->SelectedCount();
     auto request = std::make_unique<TMultipartForm>();
     request->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    request->AddFormField(QStringLiteral("data"), JsonArrayOfItems(items), QStringLiteral("UTF-8"),
+    request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
     QByteArray body;
     QString err;
@@ -64,6 +59,16 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         MessageBox(form, UploadSummaryText(count, count - failed, failed), caption, MB_OK | MB_ICONWARNING);
     }
     upload.MarkRows(result.FailedParts, options.IsSaling);
+}
+
+QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options)
+{
+    const QList<int> selected = grid->SelectedRows();
+    const QList<TGridRecord> &rows = grid->Rows();
+    return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
+        const TGridRecord &row = rows.at(selected.at(index));
+        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, GlobalShopNo);
+    });
 }
 
 bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray)

@@ -27,6 +27,10 @@ struct TSearchFormUpload {
 // job is followed in the progress dialog. Refusals are shown over form and end in Abort().
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload);
 
+// The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
+// JSON array.
+QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options);
+
 // Follows the upload job keyno in the progress dialog; true with the job's failed parts (none when it listed
 // none) once it has ended with OK, false otherwise.
 bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray);

@@ -19,6 +19,15 @@
 
 QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
 
+namespace
+{
+// A missing cell reads as a null text, which the database would store as NULL.
+QString NonNullText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
 TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
     : QDialog(owner), fDConnectionExcel(new TFDConnection(this)), FDQueryTemp(new TFDQuery(this, fDConnectionExcel)),
       FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
@@ -124,24 +133,55 @@ void TFrmBaseSearchExcelData::LoadExcelData()
 
     const TXlsSheet &sheet = XLSReadWriteII5.Sheet(0);
     const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
-    for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
-        ++rowNo;
-        FDQueryCommon->Append();
-        FDQueryCommon->FieldByName(QStringLiteral("RowNo")).SetValue(rowNo);
-        for (const TExcelTitle &title : ExcelHeaderTitles()) {
-            TFDField &field = FDQueryCommon->FieldByName(title.FieldName);
-            const auto column = columns.constFind(title.FieldName);
-            if (column == columns.constEnd())
-                field.SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
-            else if (title.Number)
-                field.SetValue(ExcelNumberValue(sheet.AsString(row, *column)));
-            else // an empty cell is stored as an empty text, never as NULL
-                field.SetAsString(sheet.AsString(row, *column) + QStringLiteral(""));
+    struct TTitleField {
+        TFDField *Field;
+        int Column; // -1: no column carries the title
+        bool Number;
+    };
+    QList<TTitleField> titleFields;
+    for (const TExcelTitle &title : ExcelHeaderTitles())
+        titleFields << TTitleField{&FDQueryCommon->FieldByName(title.FieldName), columns.value(title.FieldName, -1),
+                                   title.Number};
+    // The number format is the same for every cell of the load.
+    const TUserNumberFormat numberFormat;
+    TFDField &rowNoField = FDQueryCommon->FieldByName(QStringLiteral("RowNo"));
+    TFDField &stateField = FDQueryCommon->FieldByName(QStringLiteral("QelSyncState"));
+    TFDField &stateDescField = FDQueryCommon->FieldByName(QStringLiteral("QelSyncStateDesc"));
+
+    // The rows go in in one transaction: one by one, every insert would wait for the disk. A load that
+    // stops at a row still keeps the rows posted before it, so the transaction is committed then too.
+    const bool inTransaction = FDQueryCommon->Active() && fDConnectionExcel->Connected();
+    if (inTransaction)
+        fDConnectionExcel->StartTransaction();
+    try {
+        for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
+            ++rowNo;
+            FDQueryCommon->Append();
+            rowNoField.SetValue(rowNo);
+            for (const TTitleField &title : std::as_const(titleFields)) {
+                if (title.Column < 0)
+                    title.Field->SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
+                else if (title.Number)
+                    title.Field->SetValue(ExcelNumberValue(sheet.AsString(row, title.Column), numberFormat));
+                else // an empty cell is stored as an empty text, never as NULL
+                    title.Field->SetAsString(NonNullText(sheet.AsString(row, title.Column)));
+            }
+            stateField.SetValue(0);
+            stateDescField.SetAsString(QStringLiteral("未同步"));
+            FDQueryCommon->Post();
         }
-        FDQueryCommon->FieldByName(QStringLiteral("QelSyncState")).SetValue(0);
-        FDQueryCommon->FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
-        FDQueryCommon->Post();
+    } catch (...) {
+        // The error that stopped the load is the one the dealer is shown.
+        if (inTransaction) {
+            try {
+                fDConnectionExcel->Commit();
+            } catch (const Exception &) {
+            }
+        }
+        throw;
     }
+    if (inTransaction)
+        fDConnectionExcel->Commit();
 }
 
 void TFrmBaseSearchExcelData::actClearSearchExecute()

@@ -46,11 +46,22 @@ void DefinePartRowFields(TFDQuery &dataSet)
 
 QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
 {
+    // Every record has the same keys: each starts as a copy of one record holding them all and then takes
+    // its values in key order, without a search for each key. With two fields of one name the later one
+    // counts, as when it was inserted last.
+    TGridRecord keys;
+    for (int field = 0; field < dataSet.FieldCount(); ++field)
+        keys.insert(dataSet.Fields(field).FieldName(), field);
+    QList<int> fieldOfKey;
+    for (const QVariant &field : std::as_const(keys))
+        fieldOfKey << field.toInt();
     QList<TGridRecord> records;
+    records.reserve(dataSet.RecordCount());
     for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        TGridRecord record;
-        for (int field = 0; field < dataSet.FieldCount(); ++field)
-            record.insert(dataSet.Fields(field).FieldName(), dataSet.ValueAt(row, field));
+        TGridRecord record = keys;
+        int key = 0;
+        for (QVariant &value : record)
+            value = dataSet.ValueAt(row, fieldOfKey.at(key++));
         records << record;
     }
     return records;

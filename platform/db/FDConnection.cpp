@@ -123,6 +123,22 @@ void TFDConnection::Close()
         FDatabase.close();
 }
 
+void TFDConnection::StartTransaction()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Connection is not open"));
+    if (!FDatabase.transaction())
+        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot start a transaction")));
+}
+
+void TFDConnection::Commit()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Connection is not open"));
+    if (!FDatabase.commit())
+        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot commit the transaction")));
+}
+
 void TFDConnection::Release()
 {
     if (!FDatabase.isValid())

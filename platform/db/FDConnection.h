@@ -45,6 +45,11 @@ class TFDConnection : public QObject
     void Close();
     bool Connected() const;
 
+    // Many statements in one transaction: SQLite then waits for the disk once at the commit instead of
+    // once per statement. Both raise Exception with the driver's message when the database refuses.
+    void StartTransaction();
+    void Commit();
+
     // The value of a parameter (name compared without regard to case), empty when absent.
     QString ParamValue(const QString &name) const;
 

@@ -115,6 +115,7 @@ TFDQuery::~TFDQuery() = default;
 
 void TFDQuery::SetConnection(TFDConnection *connection)
 {
+    ReleaseInsert();
     if (FConnection)
         disconnect(FConnection, nullptr, this, nullptr);
     FConnection = connection;
@@ -204,6 +205,9 @@ void TFDQuery::ExecSQL(const QString &sql)
 
 void TFDQuery::Close()
 {
+    // Also when closed already: the connection closes its data sets before it goes, and no prepared
+    // statement may outlive it.
+    ReleaseInsert();
     if (FState == dsInactive)
         return;
     FState = dsInactive;
@@ -310,26 +314,53 @@ void TFDQuery::Append()
     emit DataSetChanged();
 }
 
+void TFDQuery::ReleaseInsert()
+{
+    FInsert.reset();
+    FInsertTable.clear();
+    FInsertFields.clear();
+}
+
 void TFDQuery::InsertCurrent()
 {
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
+    // The prepared statement still serves when the table and the fields written are those it was made for.
+    bool prepared = FInsert && FInsertTable == UpdateTableName;
+    qsizetype written = 0;
     for (const auto &field : FFields) {
-        if (!field->InUpdate)
+        if (!prepared || !field->InUpdate)
             continue;
-        names << field->FieldName();
-        marks << QStringLiteral("?");
-        values << field->Value();
+        prepared = written < FInsertFields.size() && FInsertFields.at(written) == field->FIndex;
+        ++written;
     }
-    QSqlQuery query(FConnection->Database());
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw Exception(SqlErrorText(query.lastError()));
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        throw Exception(SqlErrorText(query.lastError()));
+    if (!prepared || written != FInsertFields.size()) {
+        QVector<int> fields;
+        for (const auto &field : FFields)
+            if (field->InUpdate)
+                fields << field->FIndex;
+        ReleaseInsert();
+        QStringList names;
+        QStringList marks;
+        for (const int field : std::as_const(fields)) {
+            names << FFields[field]->FieldName();
+            marks << QStringLiteral("?");
+        }
+        auto insert = std::make_unique<QSqlQuery>(FConnection->Database());
+        if (!insert->prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+            throw Exception(SqlErrorText(insert->lastError()));
+        FInsert = std::move(insert);
+        FInsertTable = UpdateTableName;
+        FInsertFields = fields;
+    }
+    for (int i = 0; i < FInsertFields.size(); ++i)
+        FInsert->bindValue(i, FFields[FInsertFields.at(i)]->Value());
+    const bool inserted = FInsert->exec();
+    const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
+    // Done with this row: the statement stays prepared for the next one.
+    FInsert->finish();
+    if (!inserted)
+        throw Exception(error);
 }
 
 void TFDQuery::Post()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QSqlQuery;
 class TFDConnection;
 class TFDQuery;
 
@@ -112,6 +113,7 @@ class TFDQuery : public QObject
     void RequireBrowse();
     void MoveTo(int row);
     void InsertCurrent();
+    void ReleaseInsert();
 
     QPointer<TFDConnection> FConnection;
     std::vector<std::unique_ptr<TFDField>> FFields;
@@ -121,4 +123,10 @@ class TFDQuery : public QObject
     int FCurrent = -1;
     bool FEof = true;
     TState FState = dsInactive;
+
+    // The insert of posted appends, prepared once for a table and a set of fields and then only bound and
+    // run again: a load of many rows does not prepare the same statement for every row.
+    std::unique_ptr<QSqlQuery> FInsert;
+    QString FInsertTable;
+    QVector<int> FInsertFields;
 };

@@ -35,7 +35,10 @@ bool IsNumber(const QVariant &value)
 class TDBGridEhModel : public QAbstractTableModel
 {
   public:
-    TDBGridEhModel(const QList<int> &selected, QObject *parent) : QAbstractTableModel(parent), FSelected(selected) {}
+    TDBGridEhModel(const std::vector<bool> &selected, QObject *parent)
+        : QAbstractTableModel(parent), FSelected(selected)
+    {
+    }
 
     QList<TColumnEh> Columns;
     QList<TGridRecord> Rows;
@@ -60,7 +63,7 @@ class TDBGridEhModel : public QAbstractTableModel
         if (!index.isValid() || index.row() >= Rows.size())
             return {};
         if (index.column() == 0)
-            return role == Qt::CheckStateRole ? QVariant(FSelected.contains(index.row()) ? Qt::Checked : Qt::Unchecked)
+            return role == Qt::CheckStateRole ? QVariant(IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
                                               : QVariant();
         const TColumnEh &column = Columns.at(index.column() - 1);
         const QVariant value = Rows.at(index.row()).value(column.FieldName);
@@ -111,7 +114,9 @@ class TDBGridEhModel : public QAbstractTableModel
     }
 
   private:
-    const QList<int> &FSelected;
+    bool IsChecked(int row) const { return row < int(FSelected.size()) && FSelected[row]; }
+
+    const std::vector<bool> &FSelected;
 };
 
 // A press on the indicator column toggles that row and keeps the others, like ticking a check box.
@@ -175,7 +180,7 @@ class TDBGridEhFooter : public QWidget
 
 TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
 {
-    FModel = new TDBGridEhModel(FSelected, this);
+    FModel = new TDBGridEhModel(FIsSelected, this);
     FView = new TDBGridEhView(this);
     FModel->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
     FView->setModel(FModel);
@@ -281,6 +286,7 @@ void TDBGridEh::SetRows(const QList<TGridRecord> &rows)
     FModel->ResetWith([&] {
         FModel->Rows = rows;
         FSelected.clear();
+        FIsSelected.assign(rows.size(), false);
     });
     emit SelectionChanged();
 }
@@ -331,7 +337,7 @@ int TDBGridEh::SelectedCount() const
 
 bool TDBGridEh::IsRowSelected(int row) const
 {
-    return FSelected.contains(row);
+    return row >= 0 && row < int(FIsSelected.size()) && FIsSelected[row];
 }
 
 void TDBGridEh::SelectRow(int row)
@@ -382,25 +388,35 @@ void TDBGridEh::ApplyColumnLayout()
 
 void TDBGridEh::SyncSelection(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    // Membership is kept per row beside the ordered list, so selecting or clearing every row of a large
+    // grid takes one pass, not a search of the list for each row.
+    FIsSelected.resize(RowCount(), false);
     const QItemSelectionModel *selection = FView->selectionModel();
     int first = RowCount(), last = -1;
-    bool changed = false;
+    const auto note = [&first, &last](int row) {
+        first = std::min(first, row);
+        last = std::max(last, row);
+    };
+    bool removed = false;
     for (const QItemSelectionRange &range : deselected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (!selection->isRowSelected(row) && FSelected.removeOne(row)) {
-                changed = true;
-                first = std::min(first, row);
-                last = std::max(last, row);
+            if (row < RowCount() && FIsSelected[row] && !selection->isRowSelected(row)) {
+                FIsSelected[row] = false;
+                removed = true;
+                note(row);
             }
+    if (removed)
+        FSelected.removeIf([this](int row) { return !FIsSelected[row]; });
+    bool added = false;
     for (const QItemSelectionRange &range : selected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (selection->isRowSelected(row) && !FSelected.contains(row)) {
+            if (row < RowCount() && !FIsSelected[row] && selection->isRowSelected(row)) {
+                FIsSelected[row] = true;
                 FSelected.append(row);
-                changed = true;
-                first = std::min(first, row);
-                last = std::max(last, row);
+                added = true;
+                note(row);
             }
-    if (!changed)
+    if (!removed && !added)
         return;
     FModel->RowsChanged(first, last, 0, 0);
     emit SelectionChanged();

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <vector>
+
 // One row of the grid's data: field name -> value. A row may hold more fields than the grid shows, so a
 // column added later shows the rows already held.
 using TGridRecord = QVariantMap;
@@ -87,5 +89,6 @@ class TDBGridEh : public QWidget
     TDBGridEhModel *FModel;
     TDBGridEhView *FView;
     TDBGridEhFooter *FFooter;
-    QList<int> FSelected;
+    QList<int> FSelected;          // in the order the rows were selected
+    std::vector<bool> FIsSelected; // per row: whether it is in FSelected
 };

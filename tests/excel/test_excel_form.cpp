@@ -248,6 +248,27 @@ class TTestExcelForm : public QObject
         QCOMPARE(StoredRows().size(), rows.size());
     }
 
+    void loadAfterAStoppedLoad()
+    {
+        // The first sheet stops at its third row; the rows before it stay stored, and the next load works as
+        // usual.
+        QVERIFY(WriteXls(QStringLiteral("bad.xls"),
+                         {{{"配件编码", "库存"}, {"P1", "#1"}, {"P2", "#2"}, {"P3", "x"}, {"P4", "#4"}}}));
+        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码", "库存"}, {"G1", "#5"}}}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.Texts(), QStringList{"'x' is not a valid floating point value"});
+        QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
+
+        boxes.Clear();
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|G1|||5|0|0|未同步"});
+        QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
+    }
+
     // A file that made the spreadsheet library crash or run away, and a reader program that crashes: the
     // dealer is told the file cannot be read, the form goes on, the work database is as it was.
     void damagedFileLoad_data()

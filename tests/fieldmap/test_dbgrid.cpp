@@ -79,6 +79,7 @@ class TestDBGrid : public QObject
         QTest::newRow("select all keeps earlier order first") << "+4 +2 A" << QList<int>{4, 2, 0, 1, 3};
         QTest::newRow("select all then deselect one") << "A -2" << QList<int>{0, 1, 3, 4};
         QTest::newRow("select all then untick one") << "A k0" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("select all, drop two, take one back") << "A -1 -3 k3" << QList<int>{0, 2, 4, 3};
         QTest::newRow("clear") << "+1 A C" << QList<int>{};
         QTest::newRow("rows outside the data are ignored") << "+7 +-1 +1" << QList<int>{1};
     }

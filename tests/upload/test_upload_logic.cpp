@@ -25,6 +25,8 @@ class TestUploadLogic : public QObject
         QTest::newRow("latin and chinese upper hex") << QStringLiteral("é刹车片") << R"("\u00E9\u5239\u8F66\u7247")";
         QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U0001F600") << R"("\uD83D\uDE00")";
         QTest::newRow("empty") << QString() << R"("")";
+        QTest::newRow("escapes between plain runs")
+            << QStringLiteral("ab\"cd/e\\f\u00E9g\n") << "\"ab\\\"cd\\/e\\\\f\\u00E9g\\n\"";
     }
     void jsonString()
     {
@@ -42,6 +44,9 @@ class TestUploadLogic : public QObject
         const QString text = JsonArrayOfItems(items);
         QCOMPARE(text, QStringLiteral(R"([{"z":"1","a":"\u00E9"},{}])"));
         QCOMPARE(JsonArrayOfItems({}), QStringLiteral("[]"));
+        // Items made one at a time as they are written give the same text.
+        QCOMPARE(JsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); }), text);
+        QCOMPARE(JsonArrayOfItems(0, [](qsizetype) { return TItem(); }), QStringLiteral("[]"));
         // Any JSON reader gets the texts back.
         QCOMPARE(QJsonDocument::fromJson(text.toLatin1()).array().at(0).toObject().value("a").toString(), "é");
     }
@@ -66,6 +71,14 @@ class TestUploadLogic : public QObject
         QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "." << "1.23456789012346E15";
         QTest::newRow("rounding carries") << 9.9999999999999999 << "." << "10";
         QTest::newRow("no thousands separator") << 1234567.5 << "," << "1234567,5";
+        QTest::newRow("exact half at the sixteenth digit rounds up") << 1234567890123.125 << "."
+                                                                     << "1234567890123.13";
+        QTest::newRow("negative small scientific") << -0.0000012345 << ","
+                                                   << "-1,2345E-6";
+        QTest::newRow("large scientific") << 1.5e20 << ","
+                                          << "1,5E20";
+        QTest::newRow("negative whole") << -36.0 << "."
+                                        << "-36";
     }
     void floatToText()
     {
@@ -73,6 +86,36 @@ class TestUploadLogic : public QObject
         QFETCH(QString, separator);
         QFETCH(QString, text);
         QCOMPARE(FloatToText(value, separator.at(0)), text);
+    }
+
+    void strToFloatUserWithFormatTakenOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("localeName");
+        const QStringList texts{"12",   "-12.5",   "0.125", "007", "1.",    ".5",  "1,5",
+                                "1e3",  "",        "-",     "--1", "1.2.3", " 12", "12345678901234567890.5",
+                                "12,5", "1.234,5", "-0"};
+        for (const char *localeName : {"C", "de_DE"})
+            for (const QString &text : texts)
+                QTest::addRow("%s \"%s\"", localeName, qPrintable(text)) << text << QString::fromLatin1(localeName);
+    }
+    void strToFloatUserWithFormatTakenOnce()
+    {
+        // A sheet's numbers are read with the format taken once; they must read as they do one by one.
+        QFETCH(QString, text);
+        QFETCH(QString, localeName);
+        QLocale locale(localeName);
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        const TUserNumberFormat format{locale, locale.decimalPoint().at(0)};
+        const auto read = [](const std::function<double()> &convert) {
+            try {
+                return QString::number(convert(), 'g', 17);
+            } catch (const Exception &error) {
+                return error.Message();
+            }
+        };
+        QCOMPARE(read([&] { return StrToFloatUser(text, format); }),
+                 read([&] { return StrToFloatUser(text, locale); }));
     }
 
     void decimalFieldText_data()
@@ -86,6 +129,9 @@ class TestUploadLogic : public QObject
         QTest::newRow("negative") << QVariant("-3.250000") << "-3,25";
         QTest::newRow("zero") << QVariant("0.000000") << "0";
         QTest::newRow("integer") << QVariant(7) << "7";
+        QTest::newRow("whole double") << QVariant(-12.0) << "-12";
+        QTest::newRow("zero double") << QVariant(-0.0) << "0";
+        QTest::newRow("double rounded to six decimals") << QVariant(0.0078125) << "0,007813";
     }
     void decimalFieldText()
     {

@@ -1,0 +1,282 @@
+// The Excel load beside its floor: FreeXL's read and SQLite's insert of the same rows, plainly written.
+
+#include "bench/BenchCases.h"
+#include "bench/BenchSupport.h"
+
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/xls/XlsReader.h"
+#include "publishing/ExcelPartSheet.h"
+#include "publishing/WorkDatabase.h"
+#include "publishing/uBaseSearchExcelData.h"
+#include "shell/uPublicFunction.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <freexl.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+const char *const Titles[] = {"配件编码", "配件名称", "零件号", "通用件号", "OE号",     "配件车型", "通用车型",
+                              "配件品牌", "配件产地", "品质",   "配件规格", "配件标准", "销售单位", "库存",
+                              "价格1",    "价格2",    "价格3",  "价格4",    "价格5"};
+constexpr int TitleCount = int(std::size(Titles));
+constexpr int FirstNumberTitle = 13;
+
+int StoredRowCount()
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT count(*) FROM PartsInfo")) && query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
+    return count;
+}
+
+// The floor's insert of one row through SQLite's own interface: every field of the sheet bound to one
+// statement prepared once, all rows in one transaction.
+class TFloorInsert
+{
+  public:
+    TFloorInsert()
+    {
+        QString columns = QStringLiteral("RowNo");
+        QString marks = QStringLiteral("?");
+        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+            columns += QStringLiteral(", ") + title.FieldName;
+            marks += QStringLiteral(", ?");
+        }
+        const QString insert = QStringLiteral("INSERT INTO PartsInfo (%1) VALUES (%2)").arg(columns, marks);
+        sqlite3_open("Data.db", &FDb);
+        sqlite3_exec(FDb, WorkDBCreateTextExcel().toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(FDb, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(FDb, insert.toUtf8().constData(), -1, &FInsert, nullptr);
+    }
+    ~TFloorInsert()
+    {
+        sqlite3_finalize(FInsert);
+        sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(FDb);
+    }
+
+    void BindRowNo(int index, int rowNo) { sqlite3_bind_int(FInsert, index + 1, rowNo); }
+    void BindText(int index, const char *text) { sqlite3_bind_text(FInsert, index + 1, text, -1, SQLITE_TRANSIENT); }
+    void BindNumber(int index, double number) { sqlite3_bind_double(FInsert, index + 1, number); }
+    void BindNull(int index) { sqlite3_bind_null(FInsert, index + 1); }
+    void Insert()
+    {
+        sqlite3_step(FInsert);
+        sqlite3_reset(FInsert);
+    }
+
+  private:
+    sqlite3 *FDb = nullptr;
+    sqlite3_stmt *FInsert = nullptr;
+};
+} // namespace
+
+bool WriteBenchSheet(const QString &path, int rows)
+{
+    QJsonArray sheet;
+    QJsonArray header;
+    for (const char *title : Titles)
+        header.append(QString::fromUtf8(title));
+    sheet.append(header);
+    for (int row = 1; row <= rows; ++row) {
+        const QString n = QString::number(row);
+        const QStringList cells{QStringLiteral("P") + n.rightJustified(6, u'0'),
+                                QStringLiteral("刹车片") + n,
+                                QStringLiteral("04465-") + n,
+                                QStringLiteral("04465-33471/") + n,
+                                QStringLiteral("OE") + n,
+                                QStringLiteral("凯美瑞 2.0 2012款"),
+                                QStringLiteral("凯美瑞/锐志"),
+                                QStringLiteral("丰田"),
+                                QStringLiteral("广州"),
+                                QStringLiteral("原厂"),
+                                QStringLiteral("前轮"),
+                                QStringLiteral("国标"),
+                                QStringLiteral("套"),
+                                QStringLiteral("#%1").arg(row % 97),
+                                QStringLiteral("#%1.5").arg(row % 500),
+                                QStringLiteral("#%1").arg(row % 300),
+                                QStringLiteral("#%1.25").arg(row % 200),
+                                QStringLiteral("#%1").arg(row % 100),
+                                QStringLiteral("#%1.75").arg(row % 50)};
+        sheet.append(QJsonArray::fromStringList(cells));
+    }
+    const QString spec = path + QStringLiteral(".json");
+    QFile out(spec);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QJsonDocument(QJsonArray{sheet}).toJson(QJsonDocument::Compact));
+    out.close();
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), spec, path});
+    const bool written = writer.waitForFinished(-1) && writer.exitStatus() == QProcess::NormalExit &&
+                         writer.exitCode() == 0 && QFile::exists(path);
+    QFile::remove(spec);
+    return written;
+}
+
+int RunExcelProject(const QString &sheet, int rows)
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    // The work database lies in the program folder: a fresh one for every run.
+    OverrideProgramFolder(dir.path());
+    QStringList shown;
+    SetMessageBoxHook([&shown](const TMessageBoxCall &call) {
+        shown << call.Text;
+        return IDOK;
+    });
+    SetFileDialogHook([&sheet](const TFileDialogCall &) { return sheet; });
+    double ms = 0;
+    qint64 peakKib = 0;
+    int gridRows = 0;
+    {
+        TFrmBaseSearchExcelData form;
+        QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
+        TMeasure measure;
+        load->trigger();
+        measure.Stop(ms, peakKib);
+        gridRows = form.findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"))->RowCount();
+    }
+    const int stored = StoredRowCount();
+    if (!shown.isEmpty() || gridRows != rows || stored != rows) {
+        std::fprintf(stderr, "excel load: %d rows in the grid, %d stored, messages: %s\n", gridRows, stored,
+                     shown.join(QStringLiteral(" / ")).toUtf8().constData());
+        return 1;
+    }
+    PrintCaseResult(ms, peakKib);
+    return 0;
+}
+
+int RunExcelRead(const QString &sheet)
+{
+    TXlsReader reader;
+    reader.FileName = sheet;
+    reader.DecimalSeparator = UserDecimalSeparator();
+    double ms = 0;
+    qint64 peakKib = 0;
+    {
+        TMeasure measure;
+        reader.Read();
+        measure.Stop(ms, peakKib);
+    }
+    // Every cell taken once more, as the load takes them: the reader's share of the load's loop.
+    double cellsMs = 0;
+    qint64 cellsPeakKib = 0;
+    qsizetype characters = 0;
+    {
+        const TXlsSheet &sheet = reader.Sheet(0);
+        TMeasure measure;
+        for (int row = sheet.FirstRow(); row <= sheet.LastRow(); ++row)
+            for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col)
+                characters += sheet.AsString(row, col).size();
+        measure.Stop(cellsMs, cellsPeakKib);
+    }
+    PrintCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(cellsMs, 0, 'f', 3).arg(characters));
+    return 0;
+}
+
+int RunExcelFloor(const QString &sheet, int rows)
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    double ms = 0;
+    qint64 peakKib = 0;
+    int inserted = 0;
+    {
+        TMeasure measure;
+        const void *book = nullptr;
+        unsigned int sheetRows = 0;
+        unsigned short sheetCols = 0;
+        if (freexl_open(sheet.toUtf8().constData(), &book) != FREEXL_OK ||
+            freexl_select_active_worksheet(book, 0) != FREEXL_OK ||
+            freexl_worksheet_dimensions(book, &sheetRows, &sheetCols) != FREEXL_OK) {
+            std::fprintf(stderr, "excel floor: cannot read %s\n", sheet.toUtf8().constData());
+            return 1;
+        }
+        std::vector<int> columnOf(TitleCount, -1);
+        for (unsigned short col = 0; col < sheetCols; ++col) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(book, 0, col, &cell) != FREEXL_OK ||
+                (cell.type != FREEXL_CELL_TEXT && cell.type != FREEXL_CELL_SST_TEXT))
+                continue;
+            for (int title = 0; title < TitleCount; ++title)
+                if (std::strcmp(cell.value.text_value, Titles[title]) == 0)
+                    columnOf[title] = col;
+        }
+        {
+            TFloorInsert insert;
+            char number[32];
+            for (unsigned int row = 1; row < sheetRows; ++row) {
+                insert.BindRowNo(0, int(row));
+                for (int title = 0; title < TitleCount; ++title) {
+                    FreeXL_CellValue cell{};
+                    cell.type = FREEXL_CELL_NULL;
+                    if (columnOf[title] >= 0)
+                        freexl_get_cell_value(book, row, (unsigned short)columnOf[title], &cell);
+                    const bool isNumber = title >= FirstNumberTitle;
+                    switch (cell.type) {
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT: insert.BindText(title + 1, cell.value.text_value); break;
+                    case FREEXL_CELL_INT:
+                    case FREEXL_CELL_DOUBLE: {
+                        const double value =
+                            cell.type == FREEXL_CELL_INT ? double(cell.value.int_value) : cell.value.double_value;
+                        if (isNumber) {
+                            insert.BindNumber(title + 1, value);
+                        } else {
+                            std::snprintf(number, sizeof number, "%.15g", value);
+                            insert.BindText(title + 1, number);
+                        }
+                        break;
+                    }
+                    default:
+                        if (columnOf[title] >= 0 && isNumber)
+                            insert.BindNull(title + 1);
+                        else if (isNumber)
+                            insert.BindNumber(title + 1, 0);
+                        else
+                            insert.BindText(title + 1, "");
+                    }
+                }
+                insert.Insert();
+                ++inserted;
+            }
+        }
+        freexl_close(book);
+        measure.Stop(ms, peakKib);
+    }
+    if (inserted != rows || StoredRowCount() != rows) {
+        std::fprintf(stderr, "excel floor: %d rows inserted, %d expected\n", inserted, rows);
+        return 1;
+    }
+    PrintCaseResult(ms, peakKib);
+    return 0;
+}

@@ -1,0 +1,235 @@
+// The upload's text of many selected parts beside its floor, and "全选" on large grids.
+
+#include "bench/BenchCases.h"
+#include "bench/BenchSupport.h"
+
+#include "platform/vcl/DBGridEh.h"
+#include "publishing/PartRow.h"
+#include "publishing/PartUpload.h"
+#include "publishing/SearchFormUploadFlow.h"
+#include "shell/uPublicFunction.h"
+
+#include <QCryptographicHash>
+
+#include <charconv>
+#include <cstdio>
+
+namespace
+{
+// Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
+QList<TGridRecord> BenchRows(int rows)
+{
+    QList<TGridRecord> records;
+    records.reserve(rows);
+    for (int row = 1; row <= rows; ++row) {
+        const QString n = QString::number(row);
+        TGridRecord record;
+        record.insert(QStringLiteral("RowNo"), qint64(row));
+        record.insert(QStringLiteral("PartNo"), QString(QStringLiteral("P") + n.rightJustified(6, u'0')));
+        record.insert(QStringLiteral("PartName"), QString(QStringLiteral("刹车片 \"前\" ") + n));
+        record.insert(QStringLiteral("PartNum"), QString(QStringLiteral("04465-") + n));
+        record.insert(QStringLiteral("PartUniversalNum"), QString(QStringLiteral("04465-33471/04465-33472\\") + n));
+        record.insert(QStringLiteral("ModeName"), QStringLiteral("凯美瑞 2.0 2012款"));
+        record.insert(QStringLiteral("PartUniversalMode"), QStringLiteral("凯美瑞/锐志\t皇冠"));
+        record.insert(QStringLiteral("Brand"), QStringLiteral("丰田"));
+        record.insert(QStringLiteral("Area"), QStringLiteral("广州"));
+        record.insert(QStringLiteral("Make"), QStringLiteral("原厂"));
+        record.insert(QStringLiteral("Standard"), QStringLiteral("国标"));
+        record.insert(QStringLiteral("OENo"), QString(QStringLiteral("OE") + n));
+        record.insert(QStringLiteral("PartSpec"), QStringLiteral("前轮"));
+        record.insert(QStringLiteral("Unit"), QStringLiteral("套"));
+        record.insert(QStringLiteral("StockAmount"), double(row % 97));
+        record.insert(QStringLiteral("SalePrice1"), row % 500 + 0.5);
+        record.insert(QStringLiteral("SalePrice2"), double(row % 300));
+        record.insert(QStringLiteral("SalePrice3"), row % 200 + 0.25);
+        record.insert(QStringLiteral("SalePrice4"), double(row % 100));
+        record.insert(QStringLiteral("SalePrice5"), row % 50 + 0.75);
+        record.insert(QStringLiteral("QelSyncState"), 0);
+        record.insert(QStringLiteral("QelSyncStateDesc"), QStringLiteral("未同步"));
+        records << record;
+    }
+    return records;
+}
+
+TUploadOptions BenchOptions()
+{
+    TUploadOptions options;
+    options.IsSaling = 1;
+    options.PlatPriceField = QStringLiteral("SalePrice1");
+    options.PlatPriceRate = 1.2;
+    options.CirclePriceField = QStringLiteral("SalePrice2");
+    options.CirclePriceRate = 0.95;
+    return options;
+}
+
+// The JSON string of text, escaped as the platform expects, appended plainly.
+void PutString(QString &out, const QString &text)
+{
+    static const char hexDigits[] = "0123456789ABCDEF";
+    out += u'"';
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/') {
+            out += ch;
+            continue;
+        }
+        switch (code) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'/': out += QLatin1String("\\/"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        default: {
+            const char16_t escape[] = {u'\\',
+                                       u'u',
+                                       char16_t(hexDigits[(code >> 12) & 0xF]),
+                                       char16_t(hexDigits[(code >> 8) & 0xF]),
+                                       char16_t(hexDigits[(code >> 4) & 0xF]),
+                                       char16_t(hexDigits[code & 0xF])};
+            out += QStringView(escape, 6);
+        }
+        }
+    }
+    out += u'"';
+}
+
+void PutPair(QString &out, QLatin1String key, const QString &value)
+{
+    out += key;
+    PutString(out, value);
+}
+
+QString RowText(const TGridRecord &row, const QString &field)
+{
+    const QVariant value = row.value(field);
+    return value.isNull() ? QString() : value.toString();
+}
+
+const std::pair<QLatin1String, QString> TextKeys[] = {
+    {QLatin1String(",\"partno\":"), QStringLiteral("PartNo")},
+    {QLatin1String(",\"partname\":"), QStringLiteral("PartName")},
+    {QLatin1String(",\"partnum\":"), QStringLiteral("PartNum")},
+    {QLatin1String(",\"partuniversalnum\":"), QStringLiteral("PartUniversalNum")},
+    {QLatin1String(",\"oeno\":"), QStringLiteral("OENo")},
+    {QLatin1String(",\"partspec\":"), QStringLiteral("PartSpec")},
+    {QLatin1String(",\"modename\":"), QStringLiteral("ModeName")},
+    {QLatin1String(",\"partuniversalmode\":"), QStringLiteral("PartUniversalMode")},
+    {QLatin1String(",\"brand\":"), QStringLiteral("Brand")},
+    {QLatin1String(",\"area\":"), QStringLiteral("Area")},
+    {QLatin1String(",\"make\":"), QStringLiteral("Make")},
+    {QLatin1String(",\"standard\":"), QStringLiteral("Standard")},
+    {QLatin1String(",\"unit\":"), QStringLiteral("Unit")},
+};
+
+// A number in at most 15 significant digits written straight into out, quoted: for the bench's values the
+// same text the upload writes.
+void PutNumber(QString &out, QLatin1String key, double value)
+{
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    out += key;
+    out += u'"';
+    out += QLatin1String(digits, end.ptr);
+    out += u'"';
+}
+
+// The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
+// in place and numbers formatted into it, the option values written once.
+QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options)
+{
+    const QString shopNo = JsonStringText(GlobalShopNo);
+    const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
+    const QString isSaling = JsonStringText(QString::number(options.IsSaling));
+    const QString platPriceShowType = JsonStringText(QString::number(options.PlatPriceShowType));
+    const QString circlePriceShowType = JsonStringText(QString::number(options.CirclePriceShowType));
+    const QString stockKey = QStringLiteral("StockAmount");
+    QString out;
+    out.reserve(qsizetype(grid.SelectedCount()) * 640 + 2);
+    out += u'[';
+    bool first = true;
+    for (const int index : grid.SelectedRows()) {
+        const TGridRecord &row = grid.Rows().at(index);
+        const double stock = row.value(stockKey).toDouble();
+        const double platPrice = row.value(options.PlatPriceField).toDouble() * options.PlatPriceRate;
+        out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
+        first = false;
+        out += shopNo;
+        for (const auto &[key, field] : TextKeys)
+            PutPair(out, key, RowText(row, field));
+        out += QLatin1String(",\"stockshowtype\":") + stockShowType;
+        PutNumber(out, QLatin1String(",\"amount\":"), stock);
+        out += QLatin1String(",\"issaling\":") + isSaling;
+        out += QLatin1String(",\"platpriceshowtype\":") + platPriceShowType;
+        PutNumber(out, QLatin1String(",\"price\":"), platPrice);
+        PutNumber(out, QLatin1String(",\"money\":"), platPrice * stock);
+        out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
+        PutNumber(out, QLatin1String(",\"circleprice\":"),
+                  row.value(options.CirclePriceField).toDouble() * options.CirclePriceRate);
+        out += u'}';
+    }
+    out += u']';
+    return out;
+}
+} // namespace
+
+namespace
+{
+// The upload text of rows selected rows, by the upload's own routine or by the floor.
+int RunJson(int rows, bool plain)
+{
+    GlobalShopNo = QStringLiteral("S/001");
+    TDBGridEh grid;
+    grid.SetRows(BenchRows(rows));
+    grid.SelectAll();
+    const TUploadOptions options = BenchOptions();
+    double ms = 0;
+    qint64 peakKib = 0;
+    QString text;
+    {
+        TMeasure measure;
+        text = plain ? PlainUploadText(grid, options) : UploadDataText(&grid, TSearchFormUpload(), options);
+        measure.Stop(ms, peakKib);
+    }
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
+    PrintCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(text.size()).arg(QString::fromLatin1(digest)));
+    return 0;
+}
+} // namespace
+
+int RunJsonProject(int rows)
+{
+    return RunJson(rows, false);
+}
+
+int RunJsonFloor(int rows)
+{
+    return RunJson(rows, true);
+}
+
+int RunSelectAll(int rows)
+{
+    TDBGridEh grid;
+    grid.SetRows(BenchRows(rows));
+    double selectMs = 0, clearMs = 0;
+    qint64 peakKib = 0, clearPeakKib = 0;
+    {
+        TMeasure measure;
+        grid.SelectAll();
+        measure.Stop(selectMs, peakKib);
+    }
+    const int selected = grid.SelectedCount();
+    {
+        TMeasure measure;
+        grid.ClearSelection();
+        measure.Stop(clearMs, clearPeakKib);
+    }
+    if (selected != rows || grid.SelectedCount() != 0) {
+        std::fprintf(stderr, "select all: %d of %d rows selected\n", selected, rows);
+        return 1;
+    }
+    PrintCaseResult(selectMs, peakKib, QString::number(clearMs, 'f', 3));
+    return 0;
+}
