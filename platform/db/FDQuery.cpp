@@ -1,12 +1,15 @@
 #include "platform/db/FDQuery.h"
 
 #include "platform/db/FDConnection.h"
+#include "platform/db/SqliteStatement.h"
 #include "platform/vcl/Abort.h"
 
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace
 {
@@ -51,6 +54,14 @@ QVariant TFDField::Converted(const QVariant &value) const
 {
     if (value.isNull() || !value.isValid())
         return {};
+    // A value of the field's own type is kept as it is: a load of many rows sets millions of them.
+    const int typeId = value.typeId();
+    if ((FType == TFieldType::ftString && typeId == QMetaType::QString &&
+         (FSize <= 0 || static_cast<const QString *>(value.constData())->size() <= FSize)) ||
+        (FType == TFieldType::ftInteger && typeId == QMetaType::Int) ||
+        (FType == TFieldType::ftLargeint && typeId == QMetaType::LongLong) ||
+        ((FType == TFieldType::ftFloat || FType == TFieldType::ftBCD) && typeId == QMetaType::Double))
+        return value;
     switch (FType) {
     case TFieldType::ftString: {
         QString text = IsFloating(value) ? QString::number(value.toDouble(), 'g', 15) : value.toString();
@@ -316,6 +327,7 @@ void TFDQuery::Append()
 
 void TFDQuery::ReleaseInsert()
 {
+    FDirectInsert.reset();
     FInsert.reset();
     FInsertTable.clear();
     FInsertFields.clear();
@@ -344,17 +356,30 @@ void TFDQuery::InsertCurrent()
             names << FFields[field]->FieldName();
             marks << QStringLiteral("?");
         }
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         auto insert = std::make_unique<QSqlQuery>(FConnection->Database());
-        if (!insert->prepare(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+        if (!insert->prepare(sql))
             throw Exception(SqlErrorText(insert->lastError()));
+        FDirectInsert = TSqliteStatement::Prepare(FConnection->Database(), sql);
+        if (FDirectInsert && FDirectInsert->ParameterCount() != fields.size())
+            FDirectInsert.reset();
         FInsert = std::move(insert);
         FInsertTable = UpdateTableName;
         FInsertFields = fields;
     }
+    const QVector<QVariant> &values = FRows.at(FCurrent);
+    if (FDirectInsert && std::all_of(FInsertFields.cbegin(), FInsertFields.cend(),
+                                     [&values](int field) { return TSqliteStatement::Binds(values.at(field)); })) {
+        const QSqlError error =
+            FDirectInsert->Exec([&](int i) -> const QVariant & { return values.at(FInsertFields.at(i)); });
+        if (error.isValid())
+            throw Exception(SqlErrorText(error));
+        return;
+    }
     for (int i = 0; i < FInsertFields.size(); ++i)
-        FInsert->bindValue(i, FFields[FInsertFields.at(i)]->Value());
+        FInsert->bindValue(i, values.at(FInsertFields.at(i)));
     const bool inserted = FInsert->exec();
     const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
     // Done with this row: the statement stays prepared for the next one.

@@ -13,6 +13,7 @@
 class QSqlQuery;
 class TFDConnection;
 class TFDQuery;
+class TSqliteStatement;
 
 enum class TFieldType { ftString, ftInteger, ftLargeint, ftFloat, ftBCD };
 
@@ -127,6 +128,9 @@ class TFDQuery : public QObject
     // The insert of posted appends, prepared once for a table and a set of fields and then only bound and
     // run again: a load of many rows does not prepare the same statement for every row.
     std::unique_ptr<QSqlQuery> FInsert;
+    // The same insert run on SQLite itself where the connection is a SQLite one: binding through QSqlQuery
+    // costs more than the insert.
+    std::unique_ptr<TSqliteStatement> FDirectInsert;
     QString FInsertTable;
     QVector<int> FInsertFields;
 };

@@ -11,6 +11,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -130,9 +131,10 @@ class TAnswerParser
     qsizetype FPos = 0;
 };
 
-quint64 CellKey(int row, int col)
+// The first of a row's cells (in the order of their columns) at col or after it.
+template <typename TCells> auto FirstCellFrom(TCells &cells, int col)
 {
-    return quint64(quint32(row)) << 32 | quint32(col);
+    return std::lower_bound(cells.begin(), cells.end(), col, [](const auto &cell, int c) { return cell.Col < c; });
 }
 
 } // namespace
@@ -155,19 +157,44 @@ QString XlsNumberText(double value, QChar decimalSeparator)
 
 // ---- TXlsSheet ----
 
+const TXlsSheet::TCell *TXlsSheet::FindCell(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= int(FRows.size()))
+        return nullptr;
+    const std::vector<TCell> &cells = FRows[size_t(row)];
+    const auto at = FirstCellFrom(cells, col);
+    return at != cells.end() && at->Col == col ? &*at : nullptr;
+}
+
 bool TXlsSheet::CellExists(int row, int col) const
 {
-    return row >= 0 && col >= 0 && FCells.contains(CellKey(row, col));
+    return FindCell(row, col) != nullptr;
 }
 
 QString TXlsSheet::AsString(int row, int col) const
 {
-    return row >= 0 && col >= 0 ? FCells.value(CellKey(row, col)) : QString();
+    const TCell *cell = FindCell(row, col);
+    return cell ? cell->Text : QString();
 }
 
 void TXlsSheet::SetCell(int row, int col, const QString &text)
 {
-    FCells.insert(CellKey(row, col), text);
+    if (row >= int(FRows.size()))
+        FRows.resize(size_t(row) + 1);
+    // The cells of a row mostly come in the order of their columns; a later one of the same place replaces.
+    std::vector<TCell> &cells = FRows[size_t(row)];
+    // Rows of a sheet mostly hold as many cells as the row above.
+    if (cells.empty() && row > 0)
+        cells.reserve(FRows[size_t(row) - 1].size());
+    if (cells.empty() || cells.back().Col < col) {
+        cells.push_back(TCell{col, text});
+    } else {
+        const auto at = FirstCellFrom(cells, col);
+        if (at != cells.end() && at->Col == col)
+            at->Text = text;
+        else
+            cells.insert(at, TCell{col, text});
+    }
     if (IsEmpty()) {
         FFirstRow = FLastRow = row;
         FFirstCol = FLastCol = col;

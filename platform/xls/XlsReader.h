@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QChar>
-#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <vector>
 
 // Reading of Excel 97-2003 workbooks (.xls). The whole workbook is read at once, by the reader program
 // VantrelXlsReader in a process of its own (see platform/xls/reader/XlsReaderMain.cpp): a file that makes
@@ -39,8 +40,16 @@ class TXlsSheet
     friend class TXlsReader;
     void SetCell(int row, int col, const QString &text);
 
-    // Only the cells there are: a sheet's size says nothing about how many cells it holds.
-    QHash<quint64, QString> FCells;
+    struct TCell {
+        int Col;
+        QString Text;
+    };
+    const TCell *FindCell(int row, int col) const;
+
+    // Only the cells there are, row by row in the order of their columns: a sheet's size says nothing
+    // about how many cells it holds. A row's cells are found by halving, far cheaper than hashing every
+    // cell of a large sheet.
+    std::vector<std::vector<TCell>> FRows;
     int FFirstRow = 0;
     int FLastRow = -1;
     int FFirstCol = 0;

@@ -1,0 +1,129 @@
+#include "platform/db/SqliteStatement.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace
+{
+bool IsNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() ||
+           (value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull());
+}
+} // namespace
+
+std::unique_ptr<TSqliteStatement> TSqliteStatement::Prepare(const QSqlDatabase &database, const QString &sql)
+{
+    if (database.driverName() != QLatin1String("QSQLITE") || !database.isOpen() || !database.driver())
+        return nullptr;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3_stmt *statement = nullptr;
+    const void *tail = nullptr;
+    // Prepared as Qt's driver prepares it: the text in UTF-16, one statement only.
+    if (!connection ||
+        sqlite3_prepare16_v2(connection, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &statement, &tail) !=
+            SQLITE_OK ||
+        !statement)
+        return nullptr;
+    if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().isEmpty()) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return std::unique_ptr<TSqliteStatement>(new TSqliteStatement(connection, statement));
+}
+
+TSqliteStatement::TSqliteStatement(sqlite3 *connection, sqlite3_stmt *statement)
+    : FConnection(connection), FStatement(statement), FParameterCount(sqlite3_bind_parameter_count(statement))
+{
+}
+
+TSqliteStatement::~TSqliteStatement()
+{
+    sqlite3_finalize(FStatement);
+}
+
+bool TSqliteStatement::Binds(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return true;
+    default: return value.isNull();
+    }
+}
+
+QSqlError TSqliteStatement::Error(const char *what, QSqlError::ErrorType type, int code) const
+{
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                     QString(static_cast<const QChar *>(sqlite3_errmsg16(FConnection))), type, QString::number(code));
+}
+
+QSqlError TSqliteStatement::GiveUp(const char *what, int result)
+{
+    // As Qt's driver does after a failed reset or bind, the statement is gone: later runs fail.
+    QSqlError error = Error(what, QSqlError::StatementError, result);
+    sqlite3_finalize(FStatement);
+    FStatement = nullptr;
+    return error;
+}
+
+QSqlError TSqliteStatement::Reset()
+{
+    // A statement given up after a failed bind has no parameters left, as with Qt's driver.
+    if (!FStatement)
+        return QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
+                         QSqlError::StatementError);
+    const int result = sqlite3_reset(FStatement);
+    if (result == SQLITE_OK)
+        return {};
+    return GiveUp("Unable to reset statement", result);
+}
+
+QSqlError TSqliteStatement::Bind(int index, const QVariant &value)
+{
+    int result = SQLITE_OK;
+    if (IsNull(value)) {
+        result = sqlite3_bind_null(FStatement, index + 1);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::Bool: result = sqlite3_bind_int(FStatement, index + 1, value.toInt()); break;
+        case QMetaType::Double: result = sqlite3_bind_double(FStatement, index + 1, value.toDouble()); break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong: result = sqlite3_bind_int64(FStatement, index + 1, value.toLongLong()); break;
+        default: {
+            // The text stays in the value until the statement has run.
+            const QString *text = static_cast<const QString *>(value.constData());
+            result = sqlite3_bind_text16(FStatement, index + 1, text->unicode(), int(text->size() * sizeof(QChar)),
+                                         SQLITE_STATIC);
+        }
+        }
+    }
+    if (result == SQLITE_OK)
+        return {};
+    return GiveUp("Unable to bind parameters", result);
+}
+
+QSqlError TSqliteStatement::Step()
+{
+    const int result = sqlite3_step(FStatement);
+    if (result == SQLITE_DONE || result == SQLITE_ROW) {
+        sqlite3_reset(FStatement);
+        return {};
+    }
+    // The message first, then the reset, which for a generic error gives the specific one.
+    QSqlError error = Error("Unable to fetch row", QSqlError::ConnectionError, result);
+    const int reset = sqlite3_reset(FStatement);
+    if (result == SQLITE_ERROR)
+        error = Error("Unable to fetch row", QSqlError::ConnectionError, reset);
+    return error;
+}
