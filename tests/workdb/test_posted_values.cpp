@@ -1,0 +1,173 @@
+// A row posted to a SQLite database is stored exactly as QSqlQuery stores the same values: each kind of
+// value with the same storage class and bytes, and a refused row refused with the same words.
+
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// The same file through a connection of its own, written the plain Qt way.
+class TPlainConnection
+{
+  public:
+    explicit TPlainConnection(const QString &path)
+    {
+        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        FDatabase.setDatabaseName(path);
+        FDatabase.open();
+    }
+    ~TPlainConnection()
+    {
+        FDatabase.close();
+        FDatabase = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    }
+    bool Exec(const QString &sql) { return QSqlQuery(FDatabase).exec(sql); }
+    // Inserts the value into table, bound by position; the error text when refused.
+    QString Insert(const QString &table, const QVariant &value)
+    {
+        QSqlQuery query(FDatabase);
+        query.prepare(QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table));
+        query.bindValue(0, value);
+        return query.exec() ? QString() : query.lastError().text().trimmed();
+    }
+    // Each stored value as SQLite sees it: its storage class and its literal.
+    QStringList Stored(const QString &table) const
+    {
+        QSqlQuery query(FDatabase);
+        query.exec(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM %1 ORDER BY rowid").arg(table));
+        QStringList stored;
+        while (query.next())
+            stored << query.value(0).toString();
+        return stored;
+    }
+
+  private:
+    QSqlDatabase FDatabase;
+};
+} // namespace
+
+class TTestPostedValues : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TPlainConnection> FPlain;
+    std::unique_ptr<TFDConnection> FConnection;
+
+    QString Path() const { return FDir->filePath(QStringLiteral("values.db")); }
+
+    // A data set on table, opened without defined fields, so the values reach the insert unconverted.
+    std::unique_ptr<TFDQuery> OpenForAppend(const QString &table)
+    {
+        auto dataSet = std::make_unique<TFDQuery>(nullptr, FConnection.get());
+        dataSet->SQL = QStringList{QStringLiteral("SELECT v FROM %1 WHERE 1=0").arg(table)};
+        dataSet->UpdateTableName = table;
+        dataSet->Open();
+        return dataSet;
+    }
+    // Posts one row of value; the error text when refused.
+    static QString Post(TFDQuery &dataSet, const QVariant &value)
+    {
+        dataSet.Append();
+        dataSet.Fields(0).SetValue(value);
+        try {
+            dataSet.Post();
+        } catch (const Exception &e) {
+            dataSet.Cancel();
+            return e.Message();
+        }
+        return QString();
+    }
+
+  private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FPlain = std::make_unique<TPlainConnection>(Path());
+        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE posted (v)")));
+        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
+        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
+        FConnection = std::make_unique<TFDConnection>();
+        FConnection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
+        FConnection->Open();
+    }
+
+    void cleanup()
+    {
+        FConnection.reset();
+        FPlain.reset();
+        FDir.reset();
+    }
+
+    void storedAsQtStoresThem_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("no value") << QVariant();
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("text") << QVariant(QStringLiteral("刹车片 04465-33471/1"));
+        QTest::newRow("text beyond the BMP") << QVariant(QStringLiteral("𠀀 ok"));
+        QTest::newRow("lone surrogate") << QVariant(QString(QChar(0xD800)) + QStringLiteral("x"));
+        QTest::newRow("text with a NUL") << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("int") << QVariant(-42);
+        QTest::newRow("null int") << QVariant(QMetaType::fromType<int>());
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("unsigned") << QVariant(4000000000u);
+        QTest::newRow("64-bit") << QVariant(qint64(1) << 40);
+        QTest::newRow("double") << QVariant(12.5);
+        QTest::newRow("tiny double") << QVariant(1e-300);
+        QTest::newRow("float") << QVariant(1.25f);
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5, 7)));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2));
+    }
+
+    void storedAsQtStoresThem()
+    {
+        QFETCH(QVariant, value);
+        const std::unique_ptr<TFDQuery> dataSet = OpenForAppend(QStringLiteral("posted"));
+        // Twice, so the second run goes through the statement prepared for the first.
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(Post(*dataSet, value), QString());
+            QCOMPARE(FPlain->Insert(QStringLiteral("plain"), value), QString());
+        }
+        QCOMPARE(FPlain->Stored(QStringLiteral("posted")), FPlain->Stored(QStringLiteral("plain")));
+    }
+
+    void refusedRowWordedAsQtWordsIt_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("refused");
+        QTest::newRow("a second of one value") << QVariant(QStringLiteral("P1")) << QVariant(QStringLiteral("P1"));
+        QTest::newRow("no value where one is needed") << QVariant(7) << QVariant();
+    }
+
+    void refusedRowWordedAsQtWordsIt()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, refused);
+        const std::unique_ptr<TFDQuery> dataSet = OpenForAppend(QStringLiteral("once"));
+        QCOMPARE(Post(*dataSet, value), QString());
+        const QString error = Post(*dataSet, refused);
+        QVERIFY(!error.isEmpty());
+        // The plain insert meets the posted row in the table and is refused for the same reason.
+        QCOMPARE(error, FPlain->Insert(QStringLiteral("once"), refused));
+        // The statement serves the next row after a refused one.
+        QCOMPARE(Post(*dataSet, QStringLiteral("P2")), QString());
+        QCOMPARE(FPlain->Stored(QStringLiteral("once")).size(), 2);
+    }
+};
+
+QTEST_MAIN(TTestPostedValues)
+#include "test_posted_values.moc"
