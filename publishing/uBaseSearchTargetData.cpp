@@ -16,8 +16,6 @@
 #include <QKeyEvent>
 #include <QMovie>
 
-#include <map>
-
 namespace
 {
 TFieldType FieldTypeOf(TPartRowType type)
@@ -48,18 +46,23 @@ void DefinePartRowFields(TFDQuery &dataSet)
 
 QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
 {
-    // Every record has the same keys: each is built in key order, every key placed at the end without a
-    // search for it. With two fields of one name the later one counts, as when it was inserted last.
-    std::map<QString, int> keys;
+    // Every record has the same keys: each starts as a copy of one record holding them all and then takes
+    // its values in key order, without a search for each key. With two fields of one name the later one
+    // counts, as when it was inserted last.
+    TGridRecord keys;
     for (int field = 0; field < dataSet.FieldCount(); ++field)
-        keys.insert_or_assign(dataSet.Fields(field).FieldName(), field);
+        keys.insert(dataSet.Fields(field).FieldName(), field);
+    QList<int> fieldOfKey;
+    for (const QVariant &field : std::as_const(keys))
+        fieldOfKey << field.toInt();
     QList<TGridRecord> records;
     records.reserve(dataSet.RecordCount());
     for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        std::map<QString, QVariant> record;
-        for (const auto &[name, field] : keys)
-            record.emplace_hint(record.end(), name, dataSet.ValueAt(row, field));
-        records << TGridRecord(std::move(record));
+        TGridRecord record = keys;
+        int key = 0;
+        for (QVariant &value : record)
+            value = dataSet.ValueAt(row, fieldOfKey.at(key++));
+        records << record;
     }
     return records;
 }

@@ -61,34 +61,35 @@ bool TSqliteStatement::Binds(const QVariant &value)
     }
 }
 
-QSqlError TSqliteStatement::Error(const char *what, QSqlError::ErrorType type, int code) const
+bool TSqliteStatement::Fail(const char *what, QSqlError::ErrorType type, int code)
 {
-    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
-                     QString(static_cast<const QChar *>(sqlite3_errmsg16(FConnection))), type, QString::number(code));
+    FError = QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                       QString(static_cast<const QChar *>(sqlite3_errmsg16(FConnection))), type, QString::number(code));
+    return false;
 }
 
-QSqlError TSqliteStatement::GiveUp(const char *what, int result)
+bool TSqliteStatement::GiveUp(const char *what, int result)
 {
     // As Qt's driver does after a failed reset or bind, the statement is gone: later runs fail.
-    QSqlError error = Error(what, QSqlError::StatementError, result);
+    Fail(what, QSqlError::StatementError, result);
     sqlite3_finalize(FStatement);
     FStatement = nullptr;
-    return error;
+    return false;
 }
 
-QSqlError TSqliteStatement::Reset()
+bool TSqliteStatement::Reset()
 {
     // A statement given up after a failed bind has no parameters left, as with Qt's driver.
-    if (!FStatement)
-        return QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
-                         QSqlError::StatementError);
+    if (!FStatement) {
+        FError = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
+                           QSqlError::StatementError);
+        return false;
+    }
     const int result = sqlite3_reset(FStatement);
-    if (result == SQLITE_OK)
-        return {};
-    return GiveUp("Unable to reset statement", result);
+    return result == SQLITE_OK || GiveUp("Unable to reset statement", result);
 }
 
-QSqlError TSqliteStatement::Bind(int index, const QVariant &value)
+bool TSqliteStatement::Bind(int index, const QVariant &value)
 {
     int result = SQLITE_OK;
     if (IsNull(value)) {
@@ -108,22 +109,20 @@ QSqlError TSqliteStatement::Bind(int index, const QVariant &value)
         }
         }
     }
-    if (result == SQLITE_OK)
-        return {};
-    return GiveUp("Unable to bind parameters", result);
+    return result == SQLITE_OK || GiveUp("Unable to bind parameters", result);
 }
 
-QSqlError TSqliteStatement::Step()
+bool TSqliteStatement::Step()
 {
     const int result = sqlite3_step(FStatement);
     if (result == SQLITE_DONE || result == SQLITE_ROW) {
         sqlite3_reset(FStatement);
-        return {};
+        return true;
     }
     // The message first, then the reset, which for a generic error gives the specific one.
-    QSqlError error = Error("Unable to fetch row", QSqlError::ConnectionError, result);
+    Fail("Unable to fetch row", QSqlError::ConnectionError, result);
     const int reset = sqlite3_reset(FStatement);
     if (result == SQLITE_ERROR)
-        error = Error("Unable to fetch row", QSqlError::ConnectionError, reset);
-    return error;
+        Fail("Unable to fetch row", QSqlError::ConnectionError, reset);
+    return false;
 }

@@ -35,21 +35,25 @@ class TSqliteStatement
     // the error QSqlQuery would give.
     template <typename TValueAt> QSqlError Exec(const TValueAt &valueAt)
     {
-        QSqlError error = Reset();
-        for (int i = 0; !error.isValid() && i < FParameterCount; ++i)
-            error = Bind(i, valueAt(i));
-        return error.isValid() ? error : Step();
+        if (!Reset())
+            return FError;
+        for (int i = 0; i < FParameterCount; ++i)
+            if (!Bind(i, valueAt(i)))
+                return FError;
+        return Step() ? QSqlError() : FError;
     }
 
   private:
     TSqliteStatement(sqlite3 *connection, sqlite3_stmt *statement);
-    QSqlError Reset();
-    QSqlError Bind(int index, const QVariant &value);
-    QSqlError Step();
-    QSqlError Error(const char *what, QSqlError::ErrorType type, int code) const;
-    QSqlError GiveUp(const char *what, int result);
+    // Each false with the error in FError.
+    bool Reset();
+    bool Bind(int index, const QVariant &value);
+    bool Step();
+    bool Fail(const char *what, QSqlError::ErrorType type, int code);
+    bool GiveUp(const char *what, int result);
 
     sqlite3 *FConnection;
     sqlite3_stmt *FStatement;
     int FParameterCount;
+    QSqlError FError;
 };

@@ -12,6 +12,7 @@
 #include <freexl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -137,6 +138,18 @@ template <typename TCells> auto FirstCellFrom(TCells &cells, int col)
     return std::lower_bound(cells.begin(), cells.end(), col, [](const auto &cell, int c) { return cell.Col < c; });
 }
 
+// A number with a fraction in its shortest decimal form without exponent, as
+// QString::number(value, 'f', QLocale::FloatingPointShortest) writes it, at a fraction of the cost: a large
+// sheet has hundreds of thousands of prices. (The two differ on large whole numbers only.)
+QString ShortestFractionText(double value)
+{
+    char digits[400]; // the longest is the smallest number above zero: "0." and 324 digits
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return QString::fromLatin1(digits, written.ptr - digits);
+}
+
 } // namespace
 
 QString XlsNumberText(double value, QChar decimalSeparator)
@@ -146,6 +159,8 @@ QString XlsNumberText(double value, QChar decimalSeparator)
     QString text;
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         text = QString::number(qint64(value));
+    else if (value != std::floor(value))
+        text = ShortestFractionText(value);
     else
         text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (text == QLatin1String("-0"))

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 class TTestXlsReader : public QObject
 {
     Q_OBJECT
@@ -72,6 +74,28 @@ class TTestXlsReader : public QObject
         QCOMPARE(sheet.AsString(0, 1), text);
         QCOMPARE(sheet.CellExists(0, 1), exists);
         QCOMPARE(sheet.AsString(0, 0), QStringLiteral("A"));
+    }
+
+    // The number formats not worth a sheet each: fractions far from 1, whole numbers beyond 15 digits.
+    void numberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("small fraction") << 1e-7 << "0.0000001";
+        QTest::newRow("negative fraction") << -0.5 << "-0.5";
+        QTest::newRow("fraction of many digits") << 123456789.123 << "123456789.123";
+        QTest::newRow("not exactly a tenth") << 0.30000000000000004 << "0.30000000000000004";
+        QTest::newRow("smallest above zero") << 5e-324 << "0." + QString(323, u'0') + "5";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("whole beyond 15 digits") << 1e20 << "100000000000000000000";
+        QTest::newRow("whole at the edge of exact") << 9007199254740993.0 << "9007199254740992";
+        QTest::newRow("not a number") << std::nan("") << "";
+    }
+    void numberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(XlsNumberText(value), text);
     }
 
     void usedRange_data()
