@@ -6,8 +6,8 @@
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/ExcelPartSheet.h"
-#include "publishing/FormFonts.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
@@ -24,7 +24,8 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
       FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
 {
     ui->setupUi(this);
-    setFont(SongTiFont(15));
+    SetFormFont(this, SongTiFont(15));
+    ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/OnlineErpService.h"
 #include "shell/uPublicFunction.h"
 
@@ -26,7 +27,7 @@ TFrmVerifyNetDBConnectForWexel::TFrmVerifyNetDBConnectForWexel(QWidget *owner)
     : TFrmBaseForm(owner), ui(new Ui::FrmVerifyNetDBConnectForWexel)
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
     connect(ui->rzBmpButtonConnectDB, &QPushButton::clicked, this,
             [this] { RunHandler([this] { rzBmpButtonConnectDBClick(); }); });
     for (QWidget *edit : {ui->rzEditWexelNo, ui->rzEditWexelUser, ui->rzEditWexelPassword})

@@ -3,6 +3,7 @@
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Shell.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
@@ -49,6 +50,7 @@ bool DownloadUpdater()
 
 bool DownloadToUpdaterExe(const QString &url)
 {
+    TWaitCursor wait;
     const THttpReply reply = HttpGet(url);
     if (!reply.Ok)
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/db/FDConnection.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -139,6 +140,7 @@ void TFDQuery::Open(const QString &sql)
 
 void TFDQuery::Open()
 {
+    TWaitCursor wait;
     Close();
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
@@ -186,6 +188,7 @@ void TFDQuery::Open()
 
 int TFDQuery::ExecSQL()
 {
+    TWaitCursor wait;
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
     if (!FConnection->Connected())
@@ -322,6 +325,7 @@ void TFDQuery::InsertCurrent()
         marks << QStringLiteral("?");
         values << field->Value();
     }
+    TWaitCursor wait;
     QSqlQuery query(FConnection->Database());
     if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                            .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))

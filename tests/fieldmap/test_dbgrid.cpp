@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,9 +42,9 @@ class TestDBGrid : public QObject
     // Clicks the indicator cell of a row the way the dealer does: on its check box or beside it.
     static void ClickIndicator(TDBGridEh &grid, int row, bool onCheckBox)
     {
-        QTableView *view = grid.View();
-        const QRect rect = view->visualRect(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+        const QHeaderView *indicator = grid.View()->verticalHeader();
+        const QRect rect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row));
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {},
                           onCheckBox ? rect.center() : QPoint(rect.right() - 1, rect.center().y()));
     }
 
