@@ -3,6 +3,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/xls/XlsReader.h"
 #include "publishing/PartUpload.h"
+#include "shell/uPublicFunction.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,7 @@ TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions
 
 QString ExcelTemplateFileName()
 {
-    return QDir::current().filePath(QStringLiteral("ExcelTemplate/Excel模板.xls"));
+    return ProgramFolder() + QStringLiteral("ExcelTemplate/Excel模板.xls");
 }
 
 QString ExcelTemplateTarget(const QString &chosen)

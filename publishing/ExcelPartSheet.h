@@ -39,7 +39,7 @@ QVariant ExcelNumberValue(const QString &text);
 TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                     QChar decimalSeparator = UserDecimalSeparator());
 
-// The template handed out: "ExcelTemplate/Excel模板.xls" under the process's current folder.
+// The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
 QString ExcelTemplateFileName();
 
 // The name the template is saved under: the chosen name, with ".xls" appended unless its extension (from

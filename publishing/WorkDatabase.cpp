@@ -4,6 +4,7 @@
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "shell/uPublicFunction.h"
 
 namespace
 {
@@ -20,6 +21,11 @@ QString CreateText(const QString &beforeMake)
                           "[QelSyncState] Integer, [QelSyncStateDesc] VARCHAR(100));");
 }
 } // namespace
+
+QString WorkDatabaseFileName()
+{
+    return ProgramFolder() + QStringLiteral("Data.db");
+}
 
 QString WorkDBCreateTextOnline()
 {
@@ -48,7 +54,7 @@ void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst)
     connection.Params.clear();
     if (disconnectFirst)
         connection.Close();
-    connection.Params << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=Data.db")
+    connection.Params << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + WorkDatabaseFileName())
                       << QStringLiteral("OpenMode=CreateUTF8") << QStringLiteral("StringFormat=Unicode");
     connection.Open();
 }

@@ -6,10 +6,14 @@ class TFDConnection;
 class TFDQuery;
 class QWidget;
 
-// The local work database: the SQLite file "Data.db" in the process's current folder with the one table
+// The local work database: the SQLite file "Data.db" in the program's folder with the one table
 // PartsInfo. The online ERP and Excel search forms keep the part rows of their grid there: the grid's data
 // set is opened on an empty selection of the table and every row appended and posted to it is inserted at
 // once. Nothing reads the stored rows back, so the grid only ever shows the latest search or load.
+
+// The work database's file. It lives beside the executable, however the program was started (a desktop
+// session's autostart or a launcher leaves the current folder elsewhere), so every start finds the same rows.
+QString WorkDatabaseFileName();
 
 // The create statements of the two forms; they differ by one blank and create the same table.
 QString WorkDBCreateTextOnline();

@@ -83,7 +83,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmBaseSearchTargetData::actStartSearchExecute);
-    // The clear and field-mapping buttons carry each other's names, as in the form's original design.
+    // The clear and field-mapping buttons carry each other's object names; each runs the action it shows.
     bindAction(ui->rzBitBtnFieldConfig, ui->actClearSearch, &TFrmBaseSearchTargetData::actClearSearchExecute);
     bindAction(ui->rzBitBtnClearSearch, ui->actFieldConfig, &TFrmBaseSearchTargetData::actFieldConfigExecute);
     bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchTargetData::actBatchSyncExecute);

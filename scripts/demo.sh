@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build=$(cd "$build" && pwd) # relative or absolute, every path below names the same folder
 targets=(VantrelTool platform-sim)
 # The updater ships next to the program, so it is built too.
 cmake --build "$build" --target help | grep -q '^VantrelToolUpdate:' && targets+=(VantrelToolUpdate)
@@ -40,10 +41,9 @@ online_erp_url=$(sed -n 2p "$sim_log")
 echo "platform simulator: $base_url, online ERP service: $online_erp_url"
 
 export VANTREL_PLATFORM_URL="$base_url"
-export VANTREL_CA_FILE="$PWD/$build/test-ca/ca.pem"
+export VANTREL_CA_FILE="$build/test-ca/ca.pem"
 export VANTREL_NOTICE_PORT="$notice_port"
 export VANTREL_ONLINE_ERP_URL="$online_erp_url"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-# The program keeps its work database and finds the Excel template in its current folder.
-cd "$build/bin"
-./VantrelTool "$@"
+# The program keeps its work database and finds the Excel template in its own folder, wherever it starts.
+"$build/bin/VantrelTool" "$@"

@@ -1,5 +1,6 @@
 #include "shell/uProgramBody.h"
 
+#include "platform/vcl/Translations.h"
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
@@ -85,6 +86,7 @@ int RunVantrelTool(int argc, char **argv)
         std::unique_ptr<QApplication> ownApp;
         if (!QApplication::instance())
             ownApp = std::make_unique<QApplication>(argc, argv);
+        InstallChineseTranslations();
         if (GlobalCEFApp && GlobalCEFApp->StartMainProcess())
             exitCode = RunMainProcess();
         FreeGlobalCEFApp();

@@ -1,3 +1,4 @@
+#include "platform/vcl/Translations.h"
 #include "updater/uVantrelToolUpdate.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InstallChineseTranslations();
     auto *form = new TFrmVantrelToolUpdate;
     // An update started by the argument may already have been answered; closing or quitting does nothing
     // before the message loop runs, so the updater ends here instead of showing its window.

@@ -242,7 +242,7 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
     layout->addWidget(FView);
     layout->addWidget(FFooter);
 
-    const auto repaintFooter = [this] { FFooter->update(); };
+    const auto repaintFooter = [footer = FFooter] { footer->update(); };
     connect(FView->horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
     connect(FView->horizontalHeader(), &QHeaderView::geometriesChanged, FFooter, repaintFooter);
     connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
@@ -253,7 +253,11 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
     ApplyColumnLayout();
 }
 
-TDBGridEh::~TDBGridEh() = default;
+TDBGridEh::~TDBGridEh()
+{
+    // The view's signals reach this grid's members while the view is taken down: take it down while they live.
+    delete FView;
+}
 
 void TDBGridEh::SetColumns(const QList<TColumnEh> &columns)
 {

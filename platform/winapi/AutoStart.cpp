@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace
@@ -23,6 +24,15 @@ QString ExecArgument(const QString &path)
     quoted.replace(u'\\', QStringLiteral("\\\\"));
     quoted.replace(u'%', QStringLiteral("%%"));
     return u'"' + quoted + u'"';
+}
+
+// A folder as a string value of the entry: backslashes and line breaks escaped, nothing else is special.
+QString StringValue(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\n', QStringLiteral("\\n"));
+    return escaped;
 }
 
 QString EntryPath(const QString &name)
@@ -45,6 +55,8 @@ bool WriteAutoStartEntry(const QString &name, const QString &programPath)
                                          "Type=Application\n"
                                          "Name=") +
                           name + QStringLiteral("\nExec=") + ExecArgument(programPath) +
+                          // The program keeps its work files in its own folder; a session start runs it there.
+                          QStringLiteral("\nPath=") + StringValue(QFileInfo(programPath).absolutePath()) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     QSaveFile file(EntryPath(name));
     if (!file.open(QIODevice::WriteOnly))

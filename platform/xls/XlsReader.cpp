@@ -1,53 +1,138 @@
 #include "platform/xls/XlsReader.h"
 
 #include "platform/vcl/Abort.h"
+#include "platform/xls/reader/XlsAnswer.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 
 #include <freexl.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace
 {
 
-// Closes the FreeXL handle on every way out (FreeXL wants a close also after a failed open).
-struct THandle {
-    const void *Value = nullptr;
-    ~THandle()
-    {
-        if (Value)
-            freexl_close(Value);
-    }
-};
+// Far more than a dealer's sheet gives; a reader that goes on talking is stopped before it fills the memory.
+constexpr qsizetype MaxAnswerBytes = qsizetype(128) << 20;
+constexpr int MaxRow = 65535;
+constexpr int MaxCol = 255;
+
+QString UnreadableText(const QString &fileName, std::optional<int> code = std::nullopt)
+{
+    QString text = QStringLiteral("无法读取Excel文件“%1”：它不是Excel 97-2003工作簿（.xls），或文件已损坏")
+                       .arg(QFileInfo(fileName).fileName());
+    if (code)
+        text += QStringLiteral("（错误代码 %1）").arg(*code);
+    return text + QStringLiteral("。");
+}
 
 QString OpenErrorText(int code, const QString &fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
+    // Out of memory is the reader's own limit running out on the file, not the computer's memory.
     switch (code) {
     case FREEXL_FILE_NOT_FOUND: return QStringLiteral("找不到Excel文件：") + fileName;
-    case FREEXL_INSUFFICIENT_MEMORY: return QStringLiteral("内存不足，无法读取Excel文件：") + name;
-    default: break;
+    case XlsAnswer::BrokenFile:
+    case XlsAnswer::UnreadableFile:
+    case FREEXL_INSUFFICIENT_MEMORY: return UnreadableText(fileName);
+    default: return UnreadableText(fileName, code);
     }
-    return QStringLiteral("无法读取Excel文件“%1”：它不是Excel 97-2003工作簿（.xls），或文件已损坏（错误代码 %2）。")
-        .arg(name)
-        .arg(code);
 }
 
-QString CellText(const FreeXL_CellValue &cell, QChar decimalSeparator)
+QString ProtectedText(const QString &fileName)
 {
-    switch (cell.type) {
-    case FREEXL_CELL_INT: return XlsNumberText(cell.value.int_value, decimalSeparator);
-    case FREEXL_CELL_DOUBLE: return XlsNumberText(cell.value.double_value, decimalSeparator);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-    default: return {};
+    return QStringLiteral("Excel文件“%1”设置了密码保护，无法读取。").arg(QFileInfo(fileName).fileName());
+}
+
+QString DefaultReaderProgram()
+{
+    const QString folder = QCoreApplication::instance()
+                               ? QCoreApplication::applicationDirPath()
+                               : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+    return folder + QStringLiteral("/VantrelXlsReader");
+}
+
+// Runs the reader program on the file and returns its whole answer; none when it crashed, failed, said
+// too much or took too long (it is killed then).
+std::optional<QByteArray> RunReaderProgram(const QString &program, const QString &fileName, int timeLimitMs)
+{
+    QProcess reader;
+    reader.setProgram(program);
+    reader.setArguments({fileName});
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(timeLimitMs);
+    reader.start();
+    if (!reader.waitForStarted(int(deadline.remainingTime())))
+        throw Exception(QStringLiteral("无法启动读取Excel文件的程序：") + program);
+    const auto stop = [&reader] {
+        reader.kill();
+        reader.waitForFinished(5000);
+        return std::nullopt;
+    };
+    QByteArray answer;
+    for (;;) {
+        answer += reader.readAllStandardOutput();
+        if (answer.size() > MaxAnswerBytes)
+            return stop();
+        if (reader.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired())
+            return stop();
+        // False also when the reader closed its output but goes on running: then wait for its end.
+        if (!reader.waitForReadyRead(int(deadline.remainingTime())) && reader.state() != QProcess::NotRunning &&
+            !deadline.hasExpired())
+            reader.waitForFinished(int(deadline.remainingTime()));
     }
+    answer += reader.readAllStandardOutput();
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0 || answer.size() > MaxAnswerBytes)
+        return std::nullopt;
+    return answer;
+}
+
+// The reader's answer (platform/xls/reader/XlsAnswer.h), taken apart with every length checked.
+class TAnswerParser
+{
+  public:
+    TAnswerParser(const QByteArray &answer, const QString &fileName) : FAnswer(answer), FFileName(fileName) {}
+
+    char Byte() { return *Take(1); }
+    template <typename T> T Value()
+    {
+        T value;
+        std::memcpy(&value, Take(sizeof value), sizeof value);
+        return value;
+    }
+    QString Text()
+    {
+        const quint32 length = Value<quint32>();
+        return QString::fromUtf8(Take(length), qsizetype(length));
+    }
+    bool AtEnd() const { return FPos == FAnswer.size(); }
+    [[noreturn]] void Unreadable() const { throw Exception(UnreadableText(FFileName)); }
+
+  private:
+    const char *Take(quint64 count)
+    {
+        if (count > quint64(FAnswer.size() - FPos))
+            Unreadable();
+        const char *at = FAnswer.constData() + FPos;
+        FPos += qsizetype(count);
+        return at;
+    }
+    const QByteArray &FAnswer;
+    const QString &FFileName;
+    qsizetype FPos = 0;
+};
+
+quint64 CellKey(int row, int col)
+{
+    return quint64(quint32(row)) << 32 | quint32(col);
 }
 
 } // namespace
@@ -72,20 +157,17 @@ QString XlsNumberText(double value, QChar decimalSeparator)
 
 bool TXlsSheet::CellExists(int row, int col) const
 {
-    if (row < 0 || col < 0 || col >= FColumns || qint64(row) * FColumns + col >= FExists.size())
-        return false;
-    return FExists.at(row * FColumns + col);
+    return row >= 0 && col >= 0 && FCells.contains(CellKey(row, col));
 }
 
 QString TXlsSheet::AsString(int row, int col) const
 {
-    return CellExists(row, col) ? FTexts.at(row * FColumns + col) : QString();
+    return row >= 0 && col >= 0 ? FCells.value(CellKey(row, col)) : QString();
 }
 
 void TXlsSheet::SetCell(int row, int col, const QString &text)
 {
-    FTexts[row * FColumns + col] = text;
-    FExists[row * FColumns + col] = true;
+    FCells.insert(CellKey(row, col), text);
     if (IsEmpty()) {
         FFirstRow = FLastRow = row;
         FFirstCol = FLastCol = col;
@@ -111,50 +193,42 @@ void TXlsReader::Read()
     FSheets.clear();
     if (FileName.isEmpty())
         throw Exception(QStringLiteral("没有指定要读取的Excel文件。"));
-    // FreeXL opens whatever it is given; a folder would only give a confusing error.
+    // A folder would only give a confusing error.
     const QFileInfo info(FileName);
     if (!info.exists())
         throw Exception(OpenErrorText(FREEXL_FILE_NOT_FOUND, FileName));
     if (!info.isFile())
         throw Exception(OpenErrorText(FREEXL_INVALID_CFBF_HEADER, FileName));
 
-    THandle handle;
-    const int opened = freexl_open(QFile::encodeName(FileName).constData(), &handle.Value);
-    if (opened != FREEXL_OK)
-        throw Exception(OpenErrorText(opened, FileName));
+    const std::optional<QByteArray> answer =
+        RunReaderProgram(ReaderProgram.isEmpty() ? DefaultReaderProgram() : ReaderProgram, FileName, TimeLimitMs);
+    if (!answer)
+        throw Exception(UnreadableText(FileName));
 
-    unsigned int info32 = 0;
-    if (freexl_get_info(handle.Value, FREEXL_BIFF_PASSWORD, &info32) == FREEXL_OK && info32 == FREEXL_BIFF_OBFUSCATED)
-        throw Exception(QStringLiteral("Excel文件“%1”设置了密码保护，无法读取。").arg(info.fileName()));
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(handle.Value, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
-        throw Exception(OpenErrorText(FREEXL_BIFF_WORKBOOK_NOT_FOUND, FileName));
-
+    TAnswerParser parser(*answer, FileName);
     QList<TXlsSheet> sheets;
-    for (unsigned int index = 0; index < sheetCount; ++index) {
-        TXlsSheet sheet;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        const char *name = nullptr;
-        if (freexl_select_active_worksheet(handle.Value, static_cast<unsigned short>(index)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle.Value, &rows, &columns) != FREEXL_OK)
-            throw Exception(OpenErrorText(FREEXL_BIFF_ILLEGAL_SHEET_INDEX, FileName));
-        if (freexl_get_worksheet_name(handle.Value, static_cast<unsigned short>(index), &name) == FREEXL_OK && name)
-            sheet.Name = QString::fromUtf8(name);
-        sheet.FColumns = columns;
-        sheet.FTexts.resize(qsizetype(rows) * columns);
-        sheet.FExists.resize(qsizetype(rows) * columns);
-        for (unsigned int row = 0; row < rows; ++row) {
-            for (unsigned short col = 0; col < columns; ++col) {
-                FreeXL_CellValue cell;
-                const int read = freexl_get_cell_value(handle.Value, row, col, &cell);
-                if (read != FREEXL_OK)
-                    throw Exception(OpenErrorText(read, FileName));
-                if (cell.type != FREEXL_CELL_NULL)
-                    sheet.SetCell(int(row), col, CellText(cell, DecimalSeparator));
-            }
+    for (;;) {
+        const char kind = parser.Byte();
+        if (kind == XlsAnswer::End && parser.AtEnd())
+            break;
+        if (kind == XlsAnswer::Failed)
+            throw Exception(OpenErrorText(parser.Value<qint32>(), FileName));
+        if (kind == XlsAnswer::Protected)
+            throw Exception(ProtectedText(FileName));
+        if (kind == XlsAnswer::Sheet) {
+            sheets << TXlsSheet();
+            sheets.last().Name = parser.Text();
+            continue;
         }
-        sheets << sheet;
+        if ((kind != XlsAnswer::Number && kind != XlsAnswer::Text) || sheets.isEmpty())
+            parser.Unreadable();
+        const quint32 row = parser.Value<quint32>();
+        const quint16 col = parser.Value<quint16>();
+        const QString text =
+            kind == XlsAnswer::Number ? XlsNumberText(parser.Value<double>(), DecimalSeparator) : parser.Text();
+        if (row > quint32(MaxRow) || col > MaxCol)
+            parser.Unreadable();
+        sheets.last().SetCell(int(row), col, text);
     }
     FSheets = sheets;
 }

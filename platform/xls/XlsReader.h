@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
-#include <QVector>
 
-// Reading of Excel 97-2003 workbooks (.xls) over FreeXL. The whole workbook is read at once; afterwards
-// every cell of every sheet is available as the text a dealer sees in the sheet:
+// Reading of Excel 97-2003 workbooks (.xls). The whole workbook is read at once, by the reader program
+// VantrelXlsReader in a process of its own (see platform/xls/reader/XlsReaderMain.cpp): a file that makes
+// it crash, or overrun its memory or its time, is a file that cannot be read. Afterwards every cell of
+// every sheet is available as the text a dealer sees in the sheet:
 //  - text cells give their text;
 //  - numbers their decimal text in the shortest form, with the given decimal separator and without
 //    thousands separators: 12 (not 12.0), 12.5, 0.1, -3;
 //  - dates, times and date-times "yyyy-MM-dd", "HH:mm:ss" and "yyyy-MM-dd HH:mm:ss";
-//  - formula cells are empty: FreeXL does not read the values Excel saved with them.
+//  - formula cells the value Excel saved with them, as above (a date a formula gives reads as its day
+//    number); a boolean (formula or not) reads "TRUE" or "FALSE", an error the empty text.
 // Rows and columns count from 0.
 
 // One worksheet's cells. A cell "exists" when it holds a value; formatted but empty cells do not.
@@ -36,9 +39,8 @@ class TXlsSheet
     friend class TXlsReader;
     void SetCell(int row, int col, const QString &text);
 
-    int FColumns = 0;
-    QVector<QString> FTexts; // row-major, FColumns per row
-    QVector<bool> FExists;
+    // Only the cells there are: a sheet's size says nothing about how many cells it holds.
+    QHash<quint64, QString> FCells;
     int FFirstRow = 0;
     int FLastRow = -1;
     int FFirstCol = 0;
@@ -46,12 +48,17 @@ class TXlsSheet
 };
 
 // A workbook read from FileName by Read(). Errors come out as Exception (platform/vcl/Abort.h) with a text
-// the dealer can act on: a missing file, a file that is not an .xls workbook, a protected workbook.
+// the dealer can act on: a missing file, a file that is not an .xls workbook or is damaged, a protected
+// workbook.
 class TXlsReader
 {
   public:
     QString FileName;
     QChar DecimalSeparator = QLatin1Char('.');
+    // The reader program (empty: VantrelXlsReader in the folder of the running executable) and how long
+    // it may take before it is stopped and the file counts as unreadable.
+    QString ReaderProgram;
+    int TimeLimitMs = 30000;
 
     // Reads the workbook named by FileName, replacing what an earlier read held.
     void Read();

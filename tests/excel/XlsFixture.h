@@ -10,15 +10,43 @@
 #include <QTemporaryFile>
 
 // A sheet as rows of cell texts in the notation of write_xls.py ("#12.5" a number, "=A1" a formula,
-// "@2024-03-05" a date, "" no cell, anything else text).
-using TSheetSpec = QList<QStringList>;
+// "=A1*2|#3" a formula saved with its value, "?TRUE" a boolean, "@2024-03-05" a date, "" no cell, anything
+// else text).
+using TSheetLayout = QList<QStringList>;
 
-// Writes the sheets as an .xls workbook at path with python3-xlwt; false (with the reason logged) when the
-// writer fails.
-inline bool WriteXls(const QString &path, const QList<TSheetSpec> &sheets)
+// Runs write_xls.py with the arguments; false (with the reason logged) when it fails.
+inline bool RunXlsWriter(const QStringList &arguments, const QString &path)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VANTREL_XLS_WRITER)} + arguments);
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+        qWarning("write_xls.py failed: %s", writer.readAllStandardError().constData());
+        return false;
+    }
+    return QFile::exists(path);
+}
+
+// Writes one of the damaged workbooks of damaged_xls.py ("truncated", "huge-dimension", ...) at path.
+inline bool WriteDamagedXls(const QString &path, const QString &kind)
+{
+    return RunXlsWriter({QStringLiteral("--damaged"), kind, path}, path);
+}
+
+// Writes a shell script that stands in for the reader program and does what script says.
+inline bool WriteReaderScript(const QString &path, const QByteArray &script)
+{
+    QFile program(path);
+    if (!program.open(QIODevice::WriteOnly) || program.write("#!/bin/sh\n" + script + "\n") < 0)
+        return false;
+    program.close();
+    return program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Writes the sheets as an .xls workbook at path with python3-xlwt.
+inline bool WriteXls(const QString &path, const QList<TSheetLayout> &sheets)
 {
     QJsonArray book;
-    for (const TSheetSpec &sheet : sheets) {
+    for (const TSheetLayout &sheet : sheets) {
         QJsonArray rows;
         for (const QStringList &row : sheet)
             rows.append(QJsonArray::fromStringList(row));
@@ -29,11 +57,5 @@ inline bool WriteXls(const QString &path, const QList<TSheetSpec> &sheets)
         return false;
     bookJson.write(QJsonDocument(book).toJson(QJsonDocument::Compact));
     bookJson.close();
-    QProcess writer;
-    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), bookJson.fileName(), path});
-    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
-        qWarning("write_xls.py failed: %s", writer.readAllStandardError().constData());
-        return false;
-    }
-    return QFile::exists(path);
+    return RunXlsWriter({bookJson.fileName(), path}, path);
 }

@@ -9,6 +9,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
 #include "publishing/uBaseSearchExcelData.h"
+#include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,39 +113,48 @@ class TTestExcelForm : public QObject
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         QVERIFY(QDir::setCurrent(FDir->path()));
+        OverrideProgramFolder(FDir->path());
     }
-    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void cleanup()
+    {
+        OverrideProgramFolder(QString());
+        QDir::setCurrent(QDir::tempPath());
+    }
 
     void load_data()
     {
-        QTest::addColumn<TSheetSpec>("sheet");
+        QTest::addColumn<TSheetLayout>("sheet");
         QTest::addColumn<QStringList>("rows");
 
         QTest::newRow("template titles")
-            << TSheetSpec{Template,
-                          {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
-                          {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
+            << TSheetLayout{Template,
+                            {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
+                            {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
             << QStringList{"1|P1|刹车片|原厂|5|12.5|0|未同步", "2|P2|机油滤清器||0|8|0|未同步"};
         QTest::newRow("header on row 3, other order")
-            << TSheetSpec{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
+            << TSheetLayout{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
             << QStringList{"1|T-1|轮胎||7|3|0|未同步"};
         QTest::newRow("no stock and no name columns")
-            << TSheetSpec{{"配件编码", "价格1"}, {"P1", "#9"}} << QStringList{"1|P1|||0|9|0|未同步"};
+            << TSheetLayout{{"配件编码", "价格1"}, {"P1", "#9"}} << QStringList{"1|P1|||0|9|0|未同步"};
         QTest::newRow("two price 1 columns: the right one")
-            << TSheetSpec{{"配件编码", "价格1", "价格1"}, {"P1", "#1", "#2"}} << QStringList{"1|P1|||0|2|0|未同步"};
+            << TSheetLayout{{"配件编码", "价格1", "价格1"}, {"P1", "#1", "#2"}} << QStringList{"1|P1|||0|2|0|未同步"};
         QTest::newRow("titles that match nothing")
-            << TSheetSpec{{"配件编码 ", "oe号", "配件品质", "配件名称"}, {"P1", "x", "原厂", "灯泡"}}
+            << TSheetLayout{{"配件编码 ", "oe号", "配件品质", "配件名称"}, {"P1", "x", "原厂", "灯泡"}}
             << QStringList{"1||灯泡||0|0|0|未同步"};
         QTest::newRow("empty row inside the range")
-            << TSheetSpec{{"配件编码", "库存", "配件名称"}, {"P1", "#1", "a"}, {}, {"P3", "#3", "c"}}
+            << TSheetLayout{{"配件编码", "库存", "配件名称"}, {"P1", "#1", "a"}, {}, {"P3", "#3", "c"}}
             << QStringList{"1|P1|a||1|0|0|未同步", "2||||-|0|0|未同步", "3|P3|c||3|0|0|未同步"};
         QTest::newRow("quality cut to four characters, formula price empty")
-            << TSheetSpec{{"配件编码", "品质", "价格1"}, {"P1", "原厂正品配件", "=1+2"}}
+            << TSheetLayout{{"配件编码", "品质", "价格1"}, {"P1", "原厂正品配件", "=1+2"}}
             << QStringList{"1|P1||原厂正品|0|-|0|未同步"};
+        QTest::newRow("formulas read the values saved with them")
+            << TSheetLayout{{"配件编码", "价格1", "库存", "配件名称", "品质"},
+                            {"=\"P\"&1|P1", "=D9*1.2|#14.4", "=2+3|#5", "=1/0|!#DIV/0!", "=1>0|?TRUE"}}
+            << QStringList{"1|P1||TRUE|5|14.4|0|未同步"};
     }
     void load()
     {
-        QFETCH(TSheetSpec, sheet);
+        QFETCH(TSheetLayout, sheet);
         QFETCH(QStringList, rows);
 
         QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
@@ -202,21 +212,21 @@ class TTestExcelForm : public QObject
     void loadErrors_data()
     {
         QTest::addColumn<QByteArray>("file"); // an .xls of the sheet when empty
-        QTest::addColumn<TSheetSpec>("sheet");
+        QTest::addColumn<TSheetLayout>("sheet");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("rows");
 
         QTest::newRow("stock that is no number")
-            << QByteArray() << TSheetSpec{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
+            << QByteArray() << TSheetLayout{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
             << "'很多' is not a valid floating point value" << QStringList{"1|P1|||2|0|0|未同步"};
         QTest::newRow("not a workbook")
-            << QByteArray("配件编码\nP1\n") << TSheetSpec{}
+            << QByteArray("配件编码\nP1\n") << TSheetLayout{}
             << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏" << QStringList{};
     }
     void loadErrors()
     {
         QFETCH(QByteArray, file);
-        QFETCH(TSheetSpec, sheet);
+        QFETCH(TSheetLayout, sheet);
         QFETCH(QString, message);
         QFETCH(QStringList, rows);
 
@@ -236,6 +246,62 @@ class TTestExcelForm : public QObject
         QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
         QCOMPARE(GridRows(Grid(&form)), rows);
         QCOMPARE(StoredRows().size(), rows.size());
+    }
+
+    // A file that made the spreadsheet library crash or run away, and a reader program that crashes: the
+    // dealer is told the file cannot be read, the form goes on, the work database is as it was.
+    void damagedFileLoad_data()
+    {
+        QTest::addColumn<QString>("kind");      // a damaged workbook of write_xls.py --damaged
+        QTest::addColumn<QByteArray>("reader"); // else a reader program that does this
+
+        for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
+                                 "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain"})
+            QTest::newRow(kind) << kind << QByteArray();
+        QTest::newRow("reader crashes") << "" << QByteArray("kill -SEGV $$");
+        QTest::newRow("reader hangs") << "" << QByteArray("exec sleep 60");
+    }
+    void damagedFileLoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reader);
+
+        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}, {"P2"}}}));
+        if (!kind.isEmpty()) {
+            QVERIFY(WriteDamagedXls(QStringLiteral("parts.xls"), kind));
+        } else {
+            QVERIFY(QFile::copy(QStringLiteral("good.xls"), QStringLiteral("parts.xls")));
+            QVERIFY(WriteReaderScript(QStringLiteral("reader.sh"), reader));
+        }
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs(
+            {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(Grid(&form)->RowCount(), 2);
+        QFile db(QStringLiteral("Data.db"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        const QByteArray stored = db.readAll();
+        db.close();
+
+        if (!reader.isEmpty()) {
+            form.XLSReadWriteII5.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+            form.XLSReadWriteII5.TimeLimitMs = 2000;
+        }
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.Texts(),
+                 QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(Grid(&form)->RowCount(), 0);
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(db.readAll() == stored);
+        db.close();
+
+        // The form goes on: the next good file loads.
+        form.XLSReadWriteII5.ReaderProgram.clear();
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(GridRows(Grid(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
+        QCOMPARE(boxes.Texts().size(), 1);
     }
 
     void uploadChecks_data()
@@ -320,6 +386,24 @@ class TTestExcelForm : public QObject
         for (int col = reader.Sheet(0).FirstCol(); col <= reader.Sheet(0).LastCol(); ++col)
             titles << reader.Sheet(0).AsString(0, col);
         QCOMPARE(titles, Template);
+    }
+
+    void templateFoundFromAnotherFolder()
+    {
+        // The program started from elsewhere still hands out the template that ships beside it.
+        QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
+        QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const QString target = FDir->filePath(QStringLiteral("copy.xls"));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({target});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actDownLoadExcelTemplate");
+        QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
+        QVERIFY(QFile::exists(target));
+        QVERIFY(QDir(elsewhere.path()).isEmpty()); // no work database left in the starting folder either
+        QVERIFY(QDir::setCurrent(FDir->path()));
     }
 
     void downloadTemplateFailures_data()

@@ -72,8 +72,13 @@ class TTestExcelUpload : public QObject
     {
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(FDir->path()));
+        OverrideProgramFolder(FDir->path());
     }
-    void cleanup() { SetFileDialogHook({}); }
+    void cleanup()
+    {
+        OverrideProgramFolder(QString());
+        SetFileDialogHook({});
+    }
 
     void item_data()
     {

@@ -6,6 +6,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/xls/XlsReader.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +41,20 @@ class TTestXlsReader : public QObject
         QTest::newRow("text kept untrimmed") << " OE号 " << point << " OE号 " << true;
         QTest::newRow("number as text") << "'#007" << point << "#007" << true;
         QTest::newRow("date") << "@2024-03-05" << point << "2024-03-05" << true;
-        QTest::newRow("formula reads empty") << "=1+2" << point << "" << false;
+        QTest::newRow("boolean") << "?TRUE" << point << "TRUE" << true;
+        QTest::newRow("formula saved without a value") << "=1+2" << point << "" << true;
+        QTest::newRow("formula number") << "=C1*1.2|#14.4" << point << "14.4" << true;
+        QTest::newRow("formula number, regional separator") << "=1/4|#0.25" << QChar(u',') << "0,25" << true;
+        QTest::newRow("formula integral number") << "=2*3|#6" << point << "6" << true;
+        QTest::newRow("formula text") << "=A1&\"编码\"|配件编码" << point << "配件编码" << true;
+        QTest::newRow("formula text that looks like a number") << "=\"007\"|'#007" << point << "#007" << true;
+        QTest::newRow("formula empty text") << "=\"\"|" << point << "" << true;
+        QTest::newRow("formula true") << "=1>0|?TRUE" << point << "TRUE" << true;
+        QTest::newRow("formula false") << "=1<0|?FALSE" << point << "FALSE" << true;
+        QTest::newRow("formula error") << "=1/0|!#DIV/0!" << point << "" << true;
+        // Longer than one record: the text goes on in CONTINUE records, the second one switching width.
+        const QString longText = QString(3000, u'a') + QString(4000, u'配') + QString(2000, u'b');
+        QTest::newRow("formula long text") << "=A1|" + longText << point << longText << true;
     }
     void cellText()
     {
@@ -62,17 +76,17 @@ class TTestXlsReader : public QObject
 
     void usedRange_data()
     {
-        QTest::addColumn<TSheetSpec>("sheet");
+        QTest::addColumn<TSheetLayout>("sheet");
         QTest::addColumn<QList<int>>("range"); // first row, last row, first column, last column
 
-        QTest::newRow("from A1") << TSheetSpec{{"a", "b"}, {"c"}} << QList<int>{0, 1, 0, 1};
+        QTest::newRow("from A1") << TSheetLayout{{"a", "b"}, {"c"}} << QList<int>{0, 1, 0, 1};
         QTest::newRow("rows and a column empty before it")
-            << TSheetSpec{{}, {}, {"", "配件编码", "", "库存"}, {"", "P1"}} << QList<int>{2, 3, 1, 3};
-        QTest::newRow("empty rows inside") << TSheetSpec{{"a"}, {}, {}, {"#1"}} << QList<int>{0, 3, 0, 0};
+            << TSheetLayout{{}, {}, {"", "配件编码", "", "库存"}, {"", "P1"}} << QList<int>{2, 3, 1, 3};
+        QTest::newRow("empty rows inside") << TSheetLayout{{"a"}, {}, {}, {"#1"}} << QList<int>{0, 3, 0, 0};
     }
     void usedRange()
     {
-        QFETCH(TSheetSpec, sheet);
+        QFETCH(TSheetLayout, sheet);
         QFETCH(QList<int>, range);
 
         QVERIFY(WriteXls(QStringLiteral("range.xls"), {sheet, {{"second sheet"}}}));
@@ -90,7 +104,7 @@ class TTestXlsReader : public QObject
 
     void emptySheet()
     {
-        QVERIFY(WriteXls(QStringLiteral("empty.xls"), {TSheetSpec{}}));
+        QVERIFY(WriteXls(QStringLiteral("empty.xls"), {TSheetLayout{}}));
         TXlsReader reader;
         reader.FileName = QStringLiteral("empty.xls");
         reader.Read();
@@ -108,7 +122,7 @@ class TTestXlsReader : public QObject
         QTest::newRow("text file") << "notes.xls" << QByteArray("配件编码,配件名称\nP1,刹车片\n")
                                    << "无法读取Excel文件“notes.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏";
         QTest::newRow("zip (xlsx) file")
-            << "book.xls" << QByteArray("PK\x03\x04 not really a workbook", 30)
+            << "book.xls" << QByteArray("PK\x03\x04 not really a workbook")
             << "无法读取Excel文件“book.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏";
         QTest::newRow("no name") << "" << QByteArray() << "没有指定要读取的Excel文件。";
     }
@@ -133,6 +147,94 @@ class TTestXlsReader : public QObject
         }
         QCOMPARE(reader.SheetCount(), 0);
         QVERIFY_THROWS_EXCEPTION(Exception, reader.Sheet(0));
+    }
+
+    // Each file once made the spreadsheet library crash, read past its buffers, allocate gigabytes or
+    // loop; now each is a file that cannot be read, and the reader goes on to the next file.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+
+        const QString unreadable =
+            QStringLiteral("无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。");
+        for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
+                                 "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain"})
+            QTest::newRow(kind) << kind << unreadable;
+        QTest::newRow("password") << "password"
+                                  << "Excel文件“damaged.xls”设置了密码保护，无法读取。";
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+
+        QVERIFY(WriteDamagedXls(QStringLiteral("damaged.xls"), kind));
+        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        TXlsReader reader;
+        reader.FileName = QStringLiteral("good.xls");
+        reader.Read();
+        reader.FileName = QStringLiteral("damaged.xls");
+        try {
+            reader.Read();
+            QFAIL("the damaged file was read");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), message);
+        }
+        QCOMPARE(reader.SheetCount(), 0);
+        reader.FileName = QStringLiteral("good.xls");
+        reader.Read();
+        QCOMPARE(reader.Sheet(0).AsString(1, 0), QStringLiteral("P1"));
+    }
+
+    // Whatever the reader program does instead of answering, the file counts as unreadable, within the
+    // time limit.
+    void readerProgramFailures_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+
+        QTest::newRow("crashes") << QByteArray("kill -SEGV $$");
+        QTest::newRow("runs out of time") << QByteArray("exec sleep 60");
+        QTest::newRow("closes its output and hangs") << QByteArray("exec >&- sleep 60");
+        QTest::newRow("answers without end") << QByteArray("exec cat /dev/zero");
+        QTest::newRow("answers nonsense") << QByteArray("printf 'Q'");
+        QTest::newRow("answer cut short") << QByteArray("printf 'S\\005\\0\\0\\0ab'");
+        QTest::newRow("no end mark") << QByteArray("printf 'S\\0\\0\\0\\0'");
+        QTest::newRow("cell outside a sheet") << QByteArray("printf 'S\\0\\0\\0\\0T\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0Z'");
+        QTest::newRow("whole answer, then fails") << QByteArray("printf 'Z'; exit 3");
+    }
+    void readerProgramFailures()
+    {
+        QFETCH(QByteArray, script);
+
+        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        QVERIFY(WriteReaderScript(QStringLiteral("reader.sh"), script));
+
+        TXlsReader reader;
+        reader.FileName = QStringLiteral("good.xls");
+        reader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+        reader.TimeLimitMs = 2000;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            reader.Read();
+            QFAIL("the read succeeded");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(),
+                     QStringLiteral("无法读取Excel文件“good.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"));
+        }
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(reader.SheetCount(), 0);
+    }
+
+    void missingReaderProgram()
+    {
+        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        TXlsReader reader;
+        reader.FileName = QStringLiteral("good.xls");
+        reader.ReaderProgram = QDir::current().filePath(QStringLiteral("no-such-reader"));
+        QVERIFY_THROWS_EXCEPTION(Exception, reader.Read());
+        QCOMPARE(reader.SheetCount(), 0);
     }
 
   private:

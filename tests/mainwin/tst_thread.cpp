@@ -17,6 +17,8 @@ class TProbeThread : public TThread
     std::atomic_bool Ran{false};
     std::atomic_bool *Stopped = nullptr;
 
+    ~TProbeThread() override { TerminateAndWait(); }
+
   protected:
     void Execute() override
     {

@@ -6,6 +6,7 @@
 #include "platform/vcl/Abort.h"
 #include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
+#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -102,7 +103,8 @@ class TTestWorkDatabase : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> FDir;       // the program's folder
+    std::unique_ptr<QTemporaryDir> FElsewhere; // the folder it was started from
     QString FPreviousFolder;
     QString DataFile() const { return FDir->filePath(QStringLiteral("Data.db")); }
 
@@ -110,15 +112,20 @@ class TTestWorkDatabase : public QObject
     void init()
     {
         FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
+        FElsewhere = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid() && FElsewhere->isValid());
+        OverrideProgramFolder(FDir->path());
         FPreviousFolder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(FDir->path()));
+        // Started by a launcher or the desktop session: the current folder is not the program's.
+        QVERIFY(QDir::setCurrent(FElsewhere->path()));
     }
 
     void cleanup()
     {
         QDir::setCurrent(FPreviousFolder);
+        OverrideProgramFolder(QString());
         FDir.reset();
+        FElsewhere.reset();
     }
 
     void statementTexts()
@@ -151,8 +158,10 @@ class TTestWorkDatabase : public QObject
         form.Connection.Params << QStringLiteral("Stale=1");
         form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
         QCOMPARE(form.Connection.Params,
-                 (QStringList{"DriverID=SQLite", "Database=Data.db", "OpenMode=CreateUTF8", "StringFormat=Unicode"}));
+                 (QStringList{"DriverID=SQLite", "Database=" + DataFile(), "OpenMode=CreateUTF8",
+                              "StringFormat=Unicode"}));
         QVERIFY(QFile::exists(DataFile()));
+        QVERIFY(QDir(FElsewhere->path()).isEmpty());
         TWorkFile file(DataFile());
         // SQLite keeps the declared types as written, only the keyword INTEGER in its own spelling.
         QCOMPARE(file.Columns(), (QStringList{"RowNo BIGINT",

@@ -1,0 +1,213 @@
+// VantrelXlsReader FILE: reads an .xls workbook and writes its cells to standard output (XlsAnswer.h).
+//
+// A workbook often comes from someone else, and the spreadsheet library reads past its buffers, allocates
+// gigabytes or loops forever on damaged files. So the file is parsed here, in a short-lived process of its
+// own with a memory and a processor-time limit, and the program only reads this process's answer: a crash
+// or a limit here is an unreadable file there, never a crash of the program.
+
+#include "platform/xls/reader/BiffWorkbook.h"
+#include "platform/xls/reader/XlsAnswer.h"
+
+#include <freexl.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_XLS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_XLS_ASAN 1
+#endif
+#endif
+
+#ifdef VANTREL_XLS_ASAN
+// The sanitizer reserves terabytes of address space, so an address-space limit would stop it from
+// starting; its own limits take that limit's place.
+extern "C" const char *__asan_default_options()
+{
+    return "hard_rss_limit_mb=1024:max_allocation_size_mb=1024:allocator_may_return_null=1:detect_leaks=0";
+}
+#endif
+
+namespace
+{
+
+constexpr rlim_t MemoryLimit = rlim_t(1) << 30;
+constexpr rlim_t ProcessorSeconds = 60; // the program kills the reader much sooner; this is for an orphan
+constexpr std::uint32_t MaxRows = 65536;
+constexpr unsigned MaxColumns = 256;
+
+void LimitThisProcess()
+{
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit cpu{ProcessorSeconds, ProcessorSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+#ifndef VANTREL_XLS_ASAN
+    const rlimit memory{MemoryLimit, MemoryLimit};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+}
+
+class TAnswer
+{
+  public:
+    void Byte(char value) { FBuffer += value; }
+    void U16(std::uint16_t value) { Raw(&value, sizeof value); }
+    void U32(std::uint32_t value) { Raw(&value, sizeof value); }
+    void Text(const std::string &text)
+    {
+        U32(std::uint32_t(text.size()));
+        FBuffer += text;
+        if (FBuffer.size() > 65536)
+            Flush();
+    }
+    void Number(std::uint32_t row, std::uint16_t col, double value)
+    {
+        Byte(XlsAnswer::Number);
+        U32(row);
+        U16(col);
+        Raw(&value, sizeof value);
+    }
+    void TextCell(std::uint32_t row, std::uint16_t col, const std::string &text)
+    {
+        Byte(XlsAnswer::Text);
+        U32(row);
+        U16(col);
+        Text(text);
+    }
+    // Ends the answer and the process; nothing the library would do on closing can spoil the answer.
+    [[noreturn]] void Finish(char last, int code = 0)
+    {
+        Byte(last);
+        if (last == XlsAnswer::Failed)
+            U32(std::uint32_t(code));
+        Flush();
+        _exit(0);
+    }
+
+  private:
+    void Raw(const void *data, std::size_t size) { FBuffer.append(static_cast<const char *>(data), size); }
+    void Flush()
+    {
+        if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), stdout) != FBuffer.size() || std::fflush(stdout) != 0)
+            _exit(1); // the program stopped listening
+        FBuffer.clear();
+    }
+    std::string FBuffer;
+};
+
+bool ReadWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
+{
+    std::FILE *file = std::fopen(name, "rb");
+    if (!file)
+        return false;
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+void SendCell(TAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
+{
+    switch (cell.type) {
+    case FREEXL_CELL_INT: answer.Number(row, col, cell.value.int_value); break;
+    case FREEXL_CELL_DOUBLE: answer.Number(row, col, cell.value.double_value); break;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        answer.TextCell(row, col, cell.value.text_value ? std::string(cell.value.text_value) : std::string());
+        break;
+    default: break;
+    }
+}
+
+// The cells the library leaves out, of the sheet with this name (or at this place when names differ).
+const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount)
+{
+    for (const TBiffSheet &sheet : walked.Sheets)
+        if (sheet.Name == name)
+            return &sheet;
+    return walked.Sheets.size() == sheetCount ? &walked.Sheets[index] : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    LimitThisProcess();
+    TAnswer answer;
+    if (argc != 2)
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+
+    // The records are checked first: the library is never handed a file they show to be damaged.
+    TBiffWorkbook walked;
+    {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(argv[1], bytes))
+            answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        walked = CheckXlsFile(bytes.data(), bytes.size());
+    }
+    if (walked.Verdict == TBiffVerdict::Broken)
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+    if (walked.Verdict == TBiffVerdict::Protected)
+        answer.Finish(XlsAnswer::Protected);
+
+    const void *handle = nullptr;
+    const int opened = freexl_open(argv[1], &handle);
+    if (opened != FREEXL_OK)
+        answer.Finish(XlsAnswer::Failed, opened);
+    unsigned int info = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        answer.Finish(XlsAnswer::Protected);
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
+        answer.Finish(XlsAnswer::Failed, FREEXL_BIFF_WORKBOOK_NOT_FOUND);
+
+    for (unsigned int index = 0; index < sheetCount; ++index) {
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        const char *name = nullptr;
+        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+            answer.Finish(XlsAnswer::Failed, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
+        // Every cell of the claimed size is asked for, so a size no .xls can have is refused before.
+        if (rows > MaxRows || columns > MaxColumns)
+            answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+        std::string sheetName;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name) == FREEXL_OK && name)
+            sheetName = name;
+        answer.Byte(XlsAnswer::Sheet);
+        answer.Text(sheetName);
+        for (unsigned int row = 0; row < rows; ++row) {
+            for (unsigned short col = 0; col < columns; ++col) {
+                FreeXL_CellValue cell;
+                const int read = freexl_get_cell_value(handle, row, col, &cell);
+                if (read != FREEXL_OK)
+                    answer.Finish(XlsAnswer::Failed, read);
+                SendCell(answer, row, col, cell);
+            }
+        }
+        // Sent after the library's cells, so they take the place of the library's reading of the same cell.
+        if (const TBiffSheet *sheet = WalkedSheet(walked, sheetName, index, sheetCount)) {
+            for (const TBiffCell &cell : sheet->Cells) {
+                if (cell.IsNumber)
+                    answer.Number(cell.Row, cell.Col, cell.Number);
+                else
+                    answer.TextCell(cell.Row, cell.Col, cell.Text);
+            }
+        }
+    }
+    answer.Finish(XlsAnswer::End);
+}

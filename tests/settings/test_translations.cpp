@@ -1,0 +1,85 @@
+// Qt's own texts in the program's language, whatever the machine's locale (the tests run under C.UTF-8).
+
+#include "platform/vcl/Translations.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+bool HasHan(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.script() == QChar::Script_Han)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TTestTranslations : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(InstallChineseTranslations());
+        QVERIFY(InstallChineseTranslations()); // a second call changes nothing
+    }
+
+    void fileDialogsSpeakChinese_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("open") << int(QFileDialog::AcceptOpen);
+        QTest::newRow("save") << int(QFileDialog::AcceptSave);
+    }
+
+    void fileDialogsSpeakChinese()
+    {
+        QFETCH(int, mode);
+        QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("Excel (*.xls)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptMode(mode));
+        QStringList texts;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        for (const QAbstractButton *button : dialog.findChild<QDialogButtonBox *>()->buttons())
+            texts << button->text();
+        QVERIFY(texts.size() >= 5); // "Look in", "File name", "Files of type" and the two buttons
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(HasHan(text), qPrintable(text));
+    }
+
+    void standardButtonsAndMenusSpeakChinese()
+    {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+        for (const QAbstractButton *button : box.buttons())
+            QVERIFY2(HasHan(button->text()), qPrintable(button->text()));
+
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        int named = 0;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            QVERIFY2(HasHan(action->text()), qPrintable(action->text()));
+            ++named;
+        }
+        QVERIFY(named >= 5); // undo, redo, cut, copy, paste, ...
+    }
+};
+
+QTEST_MAIN(TTestTranslations)
+#include "test_translations.moc"
