@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cmath>
+
 namespace
 {
 
@@ -61,8 +63,13 @@ QVariant TFDField::Converted(const QVariant &value) const
     }
     case TFieldType::ftInteger: return value.toInt();
     case TFieldType::ftLargeint: return value.toLongLong();
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD: return value.toDouble();
+    case TFieldType::ftFloat: return value.toDouble();
+    case TFieldType::ftBCD: {
+        // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
+        // uploads, not 18.400000000000002.
+        const double number = value.toDouble();
+        return std::abs(number) < 1e12 ? std::round(number * 1e6) / 1e6 : number;
+    }
     }
     return value;
 }
