@@ -6,6 +6,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/WaitCursor.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "publishing/uFieldConfig.h"
 #include "publishing/uPublishConfig.h"
@@ -155,6 +157,36 @@ class TestWindowLayout : public QObject
         for (const QWidget *widget : std::as_const(widgets)) {
             QCOMPARE(QFontInfo(widget->font()).pixelSize(), 15);
             QCOMPARE(widget->font().family(), expected.family());
+        }
+    }
+
+    void buttonsStayAsTheTipGrows_data()
+    {
+        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Excel form") << TFormFactory([] { return new TFrmBaseSearchExcelData; })
+                                    << "rzBitBtnClearSearch";
+        QTest::newRow("database search form")
+            << TFormFactory([] { return new TFrmBaseSearchTargetData; }) << "rzBitBtnStartSearch";
+    }
+
+    // The buttons after the selection tip keep their place while its count grows.
+    void buttonsStayAsTheTipGrows()
+    {
+        QFETCH(TFormFactory, create);
+        QFETCH(QString, button);
+        std::unique_ptr<QWidget> form(create());
+        form->resize(1200, 700);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *tip = Child<QLabel>(form.get(), QStringLiteral("RzLabelSelectTip"));
+        const QWidget *next = Child<QWidget>(form.get(), button);
+        const int left = PositionIn(form.get(), next).x();
+        for (int count : {9, 120, 99999, 100000}) {
+            ShowSelectTip(tip, count);
+            QApplication::processEvents(); // the layout settles
+            QCOMPARE(PositionIn(form.get(), next).x(), left);
+            QVERIFY(tip->width() >= tip->sizeHint().width()); // the count is shown whole
         }
     }
 
