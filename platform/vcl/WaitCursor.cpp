@@ -1,13 +1,15 @@
 #include "platform/vcl/WaitCursor.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QThread>
 
 namespace
 {
+// Only a GUI application has a cursor, and only its GUI thread may change it.
 bool OnGuiThread()
 {
-    return qApp && QThread::currentThread() == qApp->thread();
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }
 } // namespace
 
@@ -15,7 +17,7 @@ TWaitCursor::TWaitCursor()
 {
     if (!OnGuiThread())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     FActive = true;
 }
 
@@ -29,21 +31,21 @@ void TWaitCursor::Restore()
     if (!FActive)
         return;
     FActive = false;
-    QApplication::restoreOverrideCursor();
+    QGuiApplication::restoreOverrideCursor();
 }
 
 TWaitCursorPause::TWaitCursorPause()
 {
     if (!OnGuiThread())
         return;
-    while (const QCursor *cursor = QApplication::overrideCursor()) {
+    while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
         FPaused.append(*cursor);
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
     }
 }
 
 TWaitCursorPause::~TWaitCursorPause()
 {
     for (auto cursor = FPaused.crbegin(); cursor != FPaused.crend(); ++cursor)
-        QApplication::setOverrideCursor(*cursor);
+        QGuiApplication::setOverrideCursor(*cursor);
 }
