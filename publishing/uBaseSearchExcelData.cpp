@@ -7,6 +7,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
+#include "platform/vcl/WaitCursor.h"
 #include "publishing/ExcelPartSheet.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
@@ -108,6 +109,8 @@ void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
     ShowDataSetRows();
     if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
         return;
+    // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
+    TWaitCursor wait;
     XLSReadWriteII5.FileName = dlgOpenUpLoadExcel.FileName;
     XLSReadWriteII5.Read();
     LoadExcelData();
