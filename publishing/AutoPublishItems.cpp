@@ -122,9 +122,10 @@ TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).trimmed().toUtf8());
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QLatin1String("success")) || !reply.contains(QLatin1String("root")))
-        Abort();
+        throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
     if (reply.value(QLatin1String("success")) != QJsonValue(true))
-        Abort();
+        throw Exception(QStringLiteral("在线ERP服务未返回数据：") +
+                        EnvelopeMessageOr(reply, QStringLiteral("未说明原因")));
     TOnlinePartsPage page;
     if (readTotal) {
         // Read by its text, like every value of the service: 501 and "501" are the same total.
@@ -132,7 +133,7 @@ TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
     }
     const QJsonValue root = reply.value(QLatin1String("root"));
     if (!root.isArray())
-        throw Exception(QStringLiteral("Invalid root in the parts page"));
+        throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
     page.Rows = root.toArray();
     return page;
 }

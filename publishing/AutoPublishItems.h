@@ -51,9 +51,9 @@ std::unique_ptr<TMultipartForm> AutoSyncForm(const QString &userName, const QStr
 // The online service's page request of parts in state 1 or 2 (its filter value 4), 500 a page.
 std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
 
-// A page reply of the online service. Ends with Abort() when it is not a JSON object with "success" and
-// "root", or "success" is not the literal true. With readTotal, Total is the text of "total" as an integer
-// (Exception when it is missing or not an integer). Raises Exception when "root" is not an array.
+// A page reply of the online service. Raises Exception, with a text for the dealer, when it is not a JSON
+// object with "success" and "root", "success" is not the literal true, or "root" is not an array. With
+// readTotal, Total is the text of "total" as an integer (Exception when it is missing or not an integer).
 struct TOnlinePartsPage {
     qint64 Total = 0;
     QJsonArray Rows;

@@ -14,12 +14,11 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/winapi/Messages.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
 #include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
-#include "shell/uVantrelTool.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ void FillCombo(QComboBox *combo, const QStringList &items, const QStringList &va
 } // namespace
 
 void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
-                          QWidget *indicator, const TAutoRunPublish &autoRun)
+                          const TAutoRunPublish &autoRun)
 {
     fields.StockAmountFromItems = ComboItems(stockFrom);
     fields.StockAmountFromValues = ComboValues(stockFrom);
@@ -69,28 +68,33 @@ void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *
     autoRun(dialog->IntervalPeriod, dialog->ConfigCompNo, dialog->ConfigStockNo, dialog->FlagExistsPriceFromConfig,
             dialog->SyncPlatPriceType, dialog->SyncCirclePriceType, dialog->SyncStockAmountType,
             dialog->SyncPlatPriceRate, dialog->SyncCirclePriceRate, dialog->PlatPriceField, dialog->CirclePriceField);
-    indicator->setVisible(true);
-    SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
 }
 
-void CancelAutoPublish(QWidget *form, TAutoPublishFields &fields, QWidget *indicator)
+void CancelAutoPublish(QWidget *form, QWidget *indicator)
 {
     if (MessageBox(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 0);
     indicator->setVisible(false);
-    if (fields.TimerThread) {
-        fields.TimerThread->Terminate();
-        fields.TimerThread->WaitFor();
-        delete std::exchange(fields.TimerThread, nullptr);
-        GlobalTimerThread = nullptr;
-    }
+    if (GlobalAutoPublisher)
+        GlobalAutoPublisher->Stop();
 }
 
-void StartTimerThread(std::unique_ptr<TTimerThread> thread, TAutoPublishFields &fields, int softType,
-                      int IntervalPeriod, const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
+void FollowAutoPublisher(QWidget *indicator)
+{
+    TAutoPublisher *publisher = GlobalAutoPublisher.data();
+    if (!publisher)
+        return;
+    indicator->setVisible(publisher->Running());
+    SetIndicatorToolTip(indicator, publisher->FailureText());
+    QObject::connect(publisher, &TAutoPublisher::RunningChanged, indicator, &QWidget::setVisible);
+    QObject::connect(publisher, &TAutoPublisher::FailureChanged, indicator,
+                     [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
+}
+
+void StartTimerThread(std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod, const QString &CompNo,
+                      const QString &StockNo, bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
+                      int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
                       double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)
 {
     thread->FIntervalPeriod = IntervalPeriod;
@@ -105,14 +109,15 @@ void StartTimerThread(std::unique_ptr<TTimerThread> thread, TAutoPublishFields &
     thread->FSyncCirclePriceRate = SyncCirclePriceRate;
     thread->FPlatPriceField = PlatPriceField;
     thread->FCirclePriceField = CirclePriceField;
-    thread->Resume();
-    fields.TimerThread = thread.release();
-    GlobalTimerThread = fields.TimerThread;
+    // The main window holds the publisher for the whole session; without one nothing could stop the thread.
+    if (!GlobalAutoPublisher)
+        throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
+    GlobalAutoPublisher->Start(std::move(thread));
 }
 
 void TFrmBaseSearchTargetData::actPublishConfigExecute()
 {
-    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom, ui->rzPanelAutoPublish,
+    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
                          [this](auto &&...settings) { AutoRunPublish(settings...); });
 }
 
@@ -123,7 +128,7 @@ void TFrmBaseSearchTargetData::AutoRunPublish(int, const QString &, const QStrin
 
 void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
 {
-    CancelAutoPublish(this, *this, ui->rzPanelAutoPublish);
+    CancelAutoPublish(this, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
@@ -155,20 +160,20 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
-    StartTimerThread(std::move(thread), *this, Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
+    StartTimerThread(std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
                      FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
                      SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }
 
 void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
 {
-    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom, ui->rzPanelAutoPublish,
+    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
                          [this](auto &&...settings) { AutoRunPublish(settings...); });
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
 {
-    CancelAutoPublish(this, *this, ui->rzPanelAutoPublish);
+    CancelAutoPublish(this, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
@@ -188,7 +193,7 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, wexelNo, wexelUser, wexelPassword);
     thread->FLoginUrl = GlobalLoginUrl;
-    StartTimerThread(std::move(thread), *this, OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
-                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartTimerThread(std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo, FlagExistsPriceFromConfig,
+                     SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType, SyncPlatPriceRate,
+                     SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }

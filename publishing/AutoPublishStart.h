@@ -10,8 +10,9 @@ class QComboBox;
 class QWidget;
 class TTimerThread;
 
-// What a search form hands to the automatic publishing settings dialog, and the publishing thread it started
-// last. The ERP database forms and the online ERP form carry the same fields.
+// What a search form hands to the automatic publishing settings dialog. The ERP database forms and the
+// online ERP form carry the same fields. The thread a form starts belongs to the program's publisher
+// (AutoPublisher.h), never to the form.
 struct TAutoPublishFields {
     int StockAmountFromItemIndex = -1;
     QStringList StockAmountFromItems;
@@ -20,7 +21,6 @@ struct TAutoPublishFields {
     int PriceFromItemIndex = -1;
     QStringList PriceFromItems;
     QStringList PriceFromValues;
-    TTimerThread *TimerThread = nullptr;
 };
 
 // The source kind of the online ERP service in the publishing thread.
@@ -34,17 +34,19 @@ using TAutoRunPublish = std::function<void(
 
 // The form's "自动发布": takes the sources from its lists (priceFrom is null on a source without companies),
 // shows the settings dialog preset with them and the stored period, and on OK starts the thread through
-// autoRun; only then the indicator is shown and the main window is told. The dialog is freed in every case.
+// autoRun. The indicators follow the publisher. The dialog is freed in every case.
 void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
-                          QWidget *indicator, const TAutoRunPublish &autoRun);
+                          const TAutoRunPublish &autoRun);
 
-// The form's "是否取消发布？": after the dealer's Yes the main window and the indicator are told first, then
-// the form's thread is stopped, awaited, freed and unregistered.
-void CancelAutoPublish(QWidget *form, TAutoPublishFields &fields, QWidget *indicator);
+// The form's "是否取消发布？": after the dealer's Yes the running thread, whoever started it, is stopped,
+// awaited and freed; the indicators go off.
+void CancelAutoPublish(QWidget *form, QWidget *indicator);
 
-// Hands the settings to a thread still suspended, of source kind softType, starts it and registers it as the
-// form's and the program's running thread.
-void StartTimerThread(std::unique_ptr<TTimerThread> thread, TAutoPublishFields &fields, int softType,
-                      int IntervalPeriod, const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
+// Makes a form's indicator show whether publishing runs and, in its tool tip, why the last cycle failed.
+void FollowAutoPublisher(QWidget *indicator);
+
+// Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it.
+void StartTimerThread(std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod, const QString &CompNo,
+                      const QString &StockNo, bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
+                      int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
                       double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField);

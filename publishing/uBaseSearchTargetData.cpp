@@ -64,6 +64,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
     SetFormFont(this, SongTiFont(15));
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    FollowAutoPublisher(ui->rzPanelAutoPublish);
 
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());

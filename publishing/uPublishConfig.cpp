@@ -5,6 +5,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PartUpload.h"
 #include "publishing/RateEdits.h"
@@ -170,7 +171,7 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
             focus->setFocus();
         Abort();
     };
-    if (GlobalTimerThread)
+    if (GlobalAutoPublisher && GlobalAutoPublisher->Running())
         refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
     if (ui->rzCmbStockFromConfig->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->rzCmbStockFromConfig);

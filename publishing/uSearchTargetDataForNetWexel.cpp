@@ -60,6 +60,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
     SetFormFont(this, BaseFormFont());
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    FollowAutoPublisher(ui->rzPanelAutoPublish);
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(OnlineGridColumns());
 

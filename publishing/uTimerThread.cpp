@@ -7,11 +7,26 @@
 #include "platform/vcl/Abort.h"
 #include "publishing/AutoPublishItems.h"
 #include "publishing/ErpStatements.h"
+#include "shell/ReplyEnvelope.h"
 #include "shell/uPublicFunction.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
+#include <QUrl>
 
 #include <cmath>
+
+namespace
+{
+// The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
+QString ErrorText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&error))
+        return own->Message();
+    return QString::fromLocal8Bit(error.what());
+}
+} // namespace
 
 TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                            const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
@@ -19,25 +34,20 @@ TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUse
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
       FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
 {
-    flagConnect = false;
-    FDConn = std::make_unique<TFDConnection>();
-    FDConn->Close();
-    FDConn->Params.clear();
-    FDConn->Params << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
-                   << QStringLiteral("Server=") + FServerName.trimmed()
-                   << QStringLiteral("Database=") + FDBName.trimmed();
+    FConnectionParams << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
+                      << QStringLiteral("Server=") + FServerName.trimmed()
+                      << QStringLiteral("Database=") + FDBName.trimmed();
     if (FVerifyType != 0)
-        FDConn->Params << QStringLiteral("User_Name=") + FDBUser.trimmed()
-                       << QStringLiteral("Password=") + FDBPassWord.trimmed();
+        FConnectionParams << QStringLiteral("User_Name=") + FDBUser.trimmed()
+                          << QStringLiteral("Password=") + FDBPassWord.trimmed();
     else
-        FDConn->Params << QStringLiteral("OSAuthent=Yes");
-    try {
-        FDConn->LoginPrompt = true;
-        FDConn->Open();
-        flagConnect = true;
-    } catch (...) {
-    }
-    FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
+        FConnectionParams << QStringLiteral("OSAuthent=Yes");
+    // The worker opens the connection and then waits at the gate for Start.
+    FGated = true;
+    TThread::Start();
+    std::unique_lock<std::mutex> lock(FGateLock);
+    FGateChanged.wait(lock, [this] { return FConnectDone; });
+    flagConnect = FConnectError.isEmpty();
 }
 
 TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
@@ -49,21 +59,109 @@ TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUse
 
 TTimerThread::~TTimerThread()
 {
-    TerminateAndWait();
-    FDQuery.reset();
-    FDConn.reset();
+    Terminate();
+    OpenGate();
+    WaitFor();
+}
+
+void TTimerThread::Start()
+{
+    if (FGated)
+        OpenGate();
+    else
+        TThread::Start();
 }
 
 QStringList TTimerThread::ConnectionParams() const
 {
-    return FDConn ? FDConn->Params : QStringList();
+    return FConnectionParams;
+}
+
+QString TTimerThread::ConnectError() const
+{
+    std::lock_guard<std::mutex> lock(FGateLock);
+    return FConnectError;
+}
+
+void TTimerThread::OpenConnection()
+{
+    QString error;
+    FDConn = std::make_unique<TFDConnection>();
+    FDConn->Params = FConnectionParams;
+    FDConn->LoginPrompt = true;
+    FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
+    try {
+        FDConn->Open();
+    } catch (const std::exception &e) {
+        error = ErrorText(e);
+        if (error.isEmpty())
+            error = QStringLiteral("数据库连接失败！");
+    }
+    std::lock_guard<std::mutex> lock(FGateLock);
+    FConnectError = error;
+    FConnectDone = true;
+    FGateChanged.notify_all();
+}
+
+// Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
+void TTimerThread::WaitForStart()
+{
+    std::unique_lock<std::mutex> lock(FGateLock);
+    while (!FGateOpen && !Terminated())
+        FGateChanged.wait_for(lock, std::chrono::milliseconds(100));
+}
+
+void TTimerThread::OpenGate()
+{
+    std::lock_guard<std::mutex> lock(FGateLock);
+    FGateOpen = true;
+    FGateChanged.notify_all();
 }
 
 void TTimerThread::Execute()
 {
     FreeOnTerminate = false;
+    QString endError;
+    try {
+        if (FGated) {
+            OpenConnection();
+            WaitForStart();
+        }
+        RunCycles();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        endError = ErrorText(e);
+    } catch (...) {
+        endError = QStringLiteral("未知错误");
+    }
+    // The connection goes on the thread that opened it.
+    FDQuery.reset();
+    FDConn.reset();
+    if (OnEnd)
+        OnEnd(endError);
+}
+
+void TTimerThread::RunCycles()
+{
     const double steps = std::ceil(double(FIntervalPeriod) / 100.0);
     while (!Terminated()) {
+        const QString error = RunCycle();
+        if (OnCycleDone)
+            OnCycleDone(error);
+        for (double step = 0; step < steps; ++step) {
+            if (Terminated())
+                break;
+            QThread::msleep(100);
+        }
+    }
+}
+
+// A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
+QString TTimerThread::RunCycle()
+{
+    FSkippedRows = 0;
+    FSkippedExample.clear();
+    try {
         switch (FSoftType) {
         case 0: AutoSyncForWexel(); break;
         case 1: FExistsPrice ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
@@ -71,12 +169,26 @@ void TTimerThread::Execute()
         case 3: AutoSyncForNetWexel(); break;
         default: break;
         }
-        for (double step = 0; step < steps; ++step) {
-            if (Terminated())
-                break;
-            QThread::msleep(100);
+    } catch (const EAbort &) {
+        if (Terminated())
+            throw;
+        return QStringLiteral("操作已中止");
+    } catch (const std::exception &e) {
+        if (FDConn) {
+            FDQuery->Close();
+            FDConn->Close();
         }
+        return ErrorText(e);
     }
+    if (FSkippedRows > 0)
+        return QStringLiteral("%1个配件的库存或价格无法读取，已跳过（%2）").arg(FSkippedRows).arg(FSkippedExample);
+    return QString();
+}
+
+void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
+{
+    if (FSkippedRows++ == 0)
+        FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
 }
 
 bool TTimerThread::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
@@ -117,12 +229,18 @@ TAutoSyncOptions TTimerThread::Options() const
     return options;
 }
 
-// The platform's answer is not read: a failed post is left for the next cycle.
+// A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
+// parts again. A reply that is no envelope at all is left unread.
 void TTimerThread::PostBatch(const QString &data)
 {
     QByteArray response;
     QString err;
-    PostFormData(FPlatformUrl + QLatin1String(AutoSyncPath), AutoSyncForm(FGlobalUserName, data), response, err);
+    if (!PostFormData(FPlatformUrl + QLatin1String(AutoSyncPath), AutoSyncForm(FGlobalUserName, data), response, err))
+        throw Exception(QStringLiteral("上传到平台失败：") + err);
+    const QJsonDocument reply = QJsonDocument::fromJson(response);
+    if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object()))
+        throw Exception(QStringLiteral("平台拒绝了自动发布的数据：") +
+                        EnvelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
 }
 
 void TTimerThread::AutoSyncForWexel()
@@ -147,8 +265,15 @@ void TTimerThread::AutoSyncForSiHui()
 
 void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
 {
-    if (!FDConn || !FDConn->Connected())
+    if (!FDConn)
         return;
+    if (!FDConn->Connected()) {
+        try {
+            FDConn->Open();
+        } catch (const std::exception &e) {
+            throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
+        }
+    }
     const TErpStatementPair statements =
         ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig), FStockNo, FCompNo);
     const auto reopen = [this](const QString &sql) {
@@ -176,27 +301,31 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
         QList<TJsonStringItem> batch;
         for (FDQuery->First(); !FDQuery->Eof(); FDQuery->Next()) {
             StopPoint();
-            batch << AutoSyncItem(options, AutoSyncPartOfRecord(*FDQuery, options), onePage);
+            try {
+                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*FDQuery, options), onePage);
+            } catch (const Exception &e) {
+                SkipRow(FDQuery->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
+            }
         }
-        PostBatch(JsonArrayOfItems(batch));
+        if (!batch.isEmpty())
+            PostBatch(JsonArrayOfItems(batch));
     }
 }
 
 void TTimerThread::AutoSyncForNetWexel()
 {
     const TAutoSyncOptions options = Options();
-    const QString url = FLoginUrl + QLatin1String("PartsInfo/findPageQelPartsInfo.do?wexelno=") + FWexelNo;
+    const QString url = FLoginUrl + QLatin1String("PartsInfo/findPageQelPartsInfo.do?wexelno=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(FWexelNo));
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1)
             StopPoint();
         QByteArray response;
         QString err;
-        if (!PostFormData(url, OnlinePartsPageForm(FStockNo, FCompNo, int(page)), response, err)) {
-            if (page == 1)
-                return; // no total known: nothing more to ask for in this cycle
-            continue;
-        }
+        // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
+        if (!PostFormData(url, OnlinePartsPageForm(FStockNo, FCompNo, int(page)), response, err))
+            throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
         StopPoint();
         const TOnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);
         if (page == 1 && reply.Total > ErpAutoSyncPageSize)
@@ -204,7 +333,11 @@ void TTimerThread::AutoSyncForNetWexel()
         QList<TJsonStringItem> batch;
         for (const QJsonValue &row : reply.Rows) {
             StopPoint();
-            batch << AutoSyncItem(options, AutoSyncPartOfOnlineRow(row, options), true);
+            try {
+                batch << AutoSyncItem(options, AutoSyncPartOfOnlineRow(row, options), true);
+            } catch (const Exception &e) {
+                SkipRow(JsonValueText(row.toObject().value(QLatin1String("partno"))), e.Message());
+            }
         }
         PostBatch(JsonArrayOfItems(batch));
     }

@@ -1,6 +1,7 @@
 #include "shell/uNoticeChannel.h"
 
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
 #include "shell/JsLiteral.h"
 #include "shell/uPublicFunction.h"
@@ -12,7 +13,10 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace
 {
@@ -20,16 +24,25 @@ namespace
 constexpr quint16 DefaultNoticePort = 9613;
 
 // What the channel remembers between calls; lives as a child of the client, so it goes with it.
+// Once a connection has been up, a drop is followed by new attempts with a growing delay for as long as the
+// program runs; every new connection greets again, and the dealer hears of an outage once.
 class TNoticeChannelState : public QObject
 {
   public:
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
+        FReconnectTimer.setSingleShot(true);
+        connect(&FReconnectTimer, &QTimer::timeout, this, &TNoticeChannelState::Reconnect);
         connect(client, &QWebSocket::connected, this, [this] {
             FReportFailure = false;
-            for (; FPendingHellos > 0; --FPendingHellos)
+            FArmed = true;
+            FAttempt = 0;
+            FOutageReported = false;
+            FReconnectTimer.stop();
+            for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
                 SendHello();
         });
+        connect(client, &QWebSocket::disconnected, this, [this] { ScheduleReconnect(); });
         connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
                     if (FClient->state() == QAbstractSocket::ConnectedState)
@@ -38,8 +51,14 @@ class TNoticeChannelState : public QObject
                     // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
                     // dropped now, the next call connects anew instead of waiting on it for good.
                     FClient->abort();
-                    if (std::exchange(FReportFailure, false))
+                    // The next attempt is planned before any message waits for the dealer.
+                    ScheduleReconnect();
+                    if (std::exchange(FReportFailure, false)) {
+                        FOutageReported = FArmed;
                         ShowDefaultError(FClient->errorString());
+                    } else if (FArmed && !std::exchange(FOutageReported, true)) {
+                        ReportOutage();
+                    }
                 });
     }
 
@@ -58,16 +77,59 @@ class TNoticeChannelState : public QObject
         FReportFailure = true;
     }
 
+    // A close the program asks for: no new attempts until a connection is made again.
+    void Close()
+    {
+        FArmed = false;
+        FReconnectTimer.stop();
+        FClient->close();
+    }
+
   private:
     void SendHello()
     {
         FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));
     }
 
+    void ScheduleReconnect()
+    {
+        if (!FArmed || FReconnectTimer.isActive())
+            return;
+        FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++));
+    }
+
+    void Reconnect()
+    {
+        if (!FArmed)
+            return;
+        switch (FClient->state()) {
+        case QAbstractSocket::UnconnectedState: FClient->open(NoticeChannelUrl()); break;
+        case QAbstractSocket::ConnectedState: break;
+        default: ScheduleReconnect(); break; // still closing or connecting: look again later
+        }
+    }
+
+    void ReportOutage()
+    {
+        MessageBox(VisibleMainForm(),
+                   QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
+                   QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    }
+
     QWebSocket *FClient;
+    QTimer FReconnectTimer;
     int FPendingHellos = 0;
     bool FReportFailure = false;
+    bool FArmed = false;          // a connection has been up: drops are answered with new attempts
+    int FAttempt = 0;             // attempts since the last connection
+    bool FOutageReported = false; // the dealer has heard of the current outage
 };
+
+QPointer<TNoticeChannelState> &ChannelState()
+{
+    static QPointer<TNoticeChannelState> state;
+    return state;
+}
 
 void PlayOrderAlert(const QString &soundFile)
 {
@@ -148,8 +210,23 @@ void ConnectNoticeWebSocket()
 {
     if (!WebSocketClient)
         return;
-    static QPointer<TNoticeChannelState> state;
+    QPointer<TNoticeChannelState> &state = ChannelState();
     if (!state || state->parent() != WebSocketClient)
         state = new TNoticeChannelState(WebSocketClient);
     state->Connect();
+}
+
+void CloseNoticeWebSocket()
+{
+    if (ChannelState() && ChannelState()->parent() == WebSocketClient)
+        ChannelState()->Close();
+    else if (WebSocketClient)
+        WebSocketClient->close();
+}
+
+int NoticeReconnectDelayMs(int attempt)
+{
+    constexpr int firstMs = 2000;
+    constexpr int lastMs = 180000;
+    return attempt >= 7 ? lastMs : std::min(firstMs << std::max(attempt, 0), lastMs);
 }

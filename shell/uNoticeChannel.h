@@ -11,8 +11,16 @@
 
 // Connects WebSocketClient (an open connection stays in use), attaches the frame handler and sends the
 // hello. Connecting is asynchronous: the hello goes out once the connection is up, and a connection that
-// fails is reported once with the default error message.
+// fails is reported once with the default error message. Once a connection has been up, a drop is followed
+// by new attempts (NoticeReconnectDelayMs apart), each new connection sends the hello again, and an outage
+// is reported once.
 void ConnectNoticeWebSocket();
+
+// Closes the channel on the program's own wish: no new attempts follow until the next connection.
+void CloseNoticeWebSocket();
+
+// The wait before the attempt-th new attempt (0 first) after a drop: 2 s, doubling, at most 3 minutes.
+int NoticeReconnectDelayMs(int attempt);
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
 QUrl NoticeChannelUrl();

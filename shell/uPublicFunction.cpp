@@ -1,6 +1,7 @@
 #include "shell/uPublicFunction.h"
 
 #include <QWebSocket>
+#include <QWidget>
 
 #include <utility>
 
@@ -16,9 +17,14 @@ QString GlobalUserName;
 QString GlobalPassWord;
 QWebSocket *WebSocketClient = nullptr;
 TWebSocketTextDataReceiced *WebSocketTextHandler = nullptr;
-TTimerThread *GlobalTimerThread = nullptr;
 HWND MainFormHandle;
 HWND MainPageHandle;
+
+QWidget *VisibleMainForm()
+{
+    QWidget *mainForm = MainFormHandle.data();
+    return mainForm && mainForm->isVisible() ? mainForm : nullptr;
+}
 
 void InitPublicFunctionUnit()
 {

@@ -11,7 +11,6 @@
 #include <memory>
 
 class QWebSocket;
-class TTimerThread;
 class TWebSocketTextDataReceiced;
 struct TFrmPageList;
 using PTFrmPageList = TFrmPageList *;
@@ -27,9 +26,12 @@ extern QString GlobalUserName;
 extern QString GlobalPassWord;
 extern QWebSocket *WebSocketClient;
 extern TWebSocketTextDataReceiced *WebSocketTextHandler;
-extern TTimerThread *GlobalTimerThread;
 extern HWND MainFormHandle;
 extern HWND MainPageHandle;
+
+// The main window when it is on screen, else none: the parent of a message from background work, which must
+// show even while the window is hidden in the tray.
+QWidget *VisibleMainForm();
 
 // Unit start-up and shutdown, called first and last by each program body.
 void InitPublicFunctionUnit();

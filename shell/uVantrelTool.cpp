@@ -3,7 +3,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AnimatedPicture.h"
-#include "publishing/uTimerThread.h"
+#include "publishing/AutoPublisher.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
@@ -27,16 +27,6 @@ std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
 
 namespace
 {
-
-// Terminate, wait for and free the registered publishing thread; blocks until it has left its loop.
-void StopGlobalTimerThread()
-{
-    if (!GlobalTimerThread)
-        return;
-    GlobalTimerThread->Terminate();
-    GlobalTimerThread->WaitFor();
-    delete std::exchange(GlobalTimerThread, nullptr);
-}
 
 // The import-source chooser, shown modally and freed afterwards whatever happens; the reference is emptied
 // before the chooser goes, so its own clean-up never frees it a second time.
@@ -97,6 +87,12 @@ TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std:
     connect(ui->RzPageControlQel, &QTabWidget::tabCloseRequested, this, &TFrmVantrelTool::RzPageControlQelClose);
     connect(ui->RzPageControlQel, &QTabWidget::tabBarDoubleClicked, this, &TFrmVantrelTool::RzPageControlQelDblClick);
 
+    // The indicator shows whether a publishing thread runs, whoever started or stopped it.
+    FAutoPublisher = std::make_unique<TAutoPublisher>();
+    GlobalAutoPublisher = FAutoPublisher.get();
+    connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
+    connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
+
     FormCreate();
 }
 
@@ -149,7 +145,7 @@ void TFrmVantrelTool::FormDestroy()
     aPTFrmPageList = nullptr;
     OnOpenMDIForm = nullptr;
     OnCloseTabSheetToSelectSoft = nullptr;
-    StopGlobalTimerThread();
+    FAutoPublisher->Stop();
 }
 
 bool TFrmVantrelTool::event(QEvent *e)
@@ -216,6 +212,13 @@ void TFrmVantrelTool::ShowAutoPublishImage(TMessageEvent &msg)
     ui->rzPanelMainAutoPublish->setVisible(msg.LParam == 1);
 }
 
+// A failed cycle shows where the dealer looks without opening anything: on the indicator and on the tray icon.
+void TFrmVantrelTool::ShowAutoPublishFailure(const QString &text)
+{
+    SetIndicatorToolTip(ui->rzPanelMainAutoPublish, text);
+    TrayIcon1->setToolTip(text.isEmpty() ? windowTitle() : windowTitle() + u'\n' + text);
+}
+
 void TFrmVantrelTool::ApplicationEvents1Minimize()
 {
     if (isMinimized())
@@ -260,7 +263,7 @@ void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         ui->rzPanelMainAutoPublish->hide();
-        StopGlobalTimerThread();
+        FAutoPublisher->Stop();
     });
 }
 

@@ -10,12 +10,14 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class TAutoPublisher;
 namespace Ui
 {
 class FrmVantrelTool;
 }
 
-// Reported to the main window by the search forms: LParam 1 when automatic publishing starts, 0 when it stops.
+// Shows (LParam 1) or hides (anything else) the main window's publishing indicator. The indicator follows the
+// publisher's signals; the message stays for whoever still posts it.
 constexpr int WM_AUTOPUBLISHSTATE = WM_USER + 109;
 
 // System commands of the window's title bar and system menu.
@@ -106,9 +108,12 @@ class TFrmVantrelTool : public QMainWindow
     void FormShow();
     void FormDestroy();
     void CloseTabSheetOfClass(const QString &formClassName);
+    void ShowAutoPublishFailure(const QString &text);
     void DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
+    // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
+    std::unique_ptr<TAutoPublisher> FAutoPublisher;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

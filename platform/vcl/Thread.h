@@ -21,8 +21,10 @@ class TThread
     TThread(const TThread &) = delete;
     TThread &operator=(const TThread &) = delete;
 
-    // Starts Execute on the thread; a second call does nothing.
-    void Start();
+    // Starts Execute on the thread; a second call does nothing. A derived thread that must do some work on
+    // its own thread before it is started (open a connection there) may start early and hold Execute back
+    // until Start is called.
+    virtual void Start();
     void Resume() { Start(); }
 
     void Terminate() { FTerminated = true; }

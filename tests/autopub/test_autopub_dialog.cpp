@@ -1,6 +1,7 @@
 // The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
 #include "publishing/uTimerThread.h"
@@ -19,6 +20,7 @@ class TTestPublishConfig : public QObject
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
     std::unique_ptr<TFrmPublishConfig> FDialog;
+    std::unique_ptr<TAutoPublisher> FPublisher; // as the main window holds it
 
     // A dialog prepared as the search form prepares it, shown (not modally).
     TFrmPublishConfig &Dialog(bool withPrice = true)
@@ -56,13 +58,15 @@ class TTestPublishConfig : public QObject
     {
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
+        FPublisher = std::make_unique<TAutoPublisher>();
+        GlobalAutoPublisher = FPublisher.get();
     }
     void cleanup()
     {
         FDialog.reset();
         FRecorder.reset();
         FDir.reset();
-        delete std::exchange(GlobalTimerThread, nullptr);
+        FPublisher.reset();
     }
 
     void periodFromSettings_data()
@@ -149,8 +153,13 @@ class TTestPublishConfig : public QObject
         QFETCH(QString, message);
         QFETCH(QString, caption);
         QFETCH(QString, focus);
-        if (running)
-            GlobalTimerThread = new TTimerThread(QString(), QString(), QString(), QString(), QString());
+        if (running) {
+            // A thread with nothing to publish: it only pauses until it is stopped.
+            auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+            thread->FSoftType = -1;
+            thread->FIntervalPeriod = 60000;
+            FPublisher->Start(std::move(thread));
+        }
         TFrmPublishConfig &dialog = Dialog();
         dialog.activateWindow();
         Ui::FrmPublishConfig &ui = *dialog.ui;

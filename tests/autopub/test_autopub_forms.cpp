@@ -1,12 +1,14 @@
 // Starting and stopping automatic publishing from an ERP search form and from the online ERP form: the
-// dialog preset from the form, the refusals for missing or failing connection data, WM_AUTOPUBLISHSTATE to
-// the main window's handle only after the thread started, the registration, and the form's stop button.
+// dialog preset from the form, the refusals for missing or failing connection data, the main window's
+// indicator on only once the thread started, the form's stop button, the stops of the forms, the main window
+// and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
-#include "platform/winapi/Messages.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uTimerThread.h"
+#include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/ErpFixture.h"
@@ -19,27 +21,28 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
+
 #include <QToolButton>
+#include <atomic>
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
 namespace
 {
-// Stands in for the main window: records the last parameter of every WM_AUTOPUBLISHSTATE.
-class TStateReceiver : public QWidget
+// A thread that ends by an error of its own right after its start, as nothing a cycle meets does.
+class TBrokenThread : public TTimerThread
 {
   public:
-    QList<qintptr> States;
+    TBrokenThread() : TTimerThread(QString(), QString(), QString(), QString(), QString()) {}
 
   protected:
-    bool event(QEvent *e) override
+    void Execute() override
     {
-        if (e->type() == QEvent::Type(WM_AUTOPUBLISHSTATE)) {
-            States << qintptr(static_cast<TMessageEvent *>(e)->LParam);
-            return true;
-        }
-        return QWidget::event(e);
+        if (OnEnd)
+            OnEnd(QStringLiteral("内存不足"));
     }
 };
 } // namespace
@@ -50,7 +53,26 @@ class TTestAutoPublishForms : public QObject
 
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TStateReceiver> FReceiver;
+    // The main window owns the publisher; it is never shown here, so it opens no home page.
+    std::unique_ptr<TFrmVantrelTool> FWindow;
+
+    bool MainIndicatorOn() const
+    {
+        return FWindow && !FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish"))->isHidden();
+    }
+    bool Running() const { return GlobalAutoPublisher && GlobalAutoPublisher->Running(); }
+
+    // The online form's account and the simulator's online service, as the account dialog leaves them.
+    void UseOnlineAccount(TSimSession &sim)
+    {
+        GlobalLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
+        GlobalWexelNo = QStringLiteral("A001");
+        GlobalShopNo = QStringLiteral("S77");
+        GlobalUserName = QStringLiteral("dealer");
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A001"));
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("admin"));
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+    }
 
     // Opens the dialog from the form's "自动发布" and presses "开始运行" (the confirmation is answered Yes);
     // a dialog still open after that (a refused start) is cancelled.
@@ -87,16 +109,20 @@ class TTestAutoPublishForms : public QObject
     {
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
-        FReceiver = std::make_unique<TStateReceiver>();
-        MainFormHandle = FReceiver.get();
+        FWindow = std::make_unique<TFrmVantrelTool>();
+        QDir::setCurrent(FDir->Path()); // the online form's work database
     }
     void cleanup()
     {
         DataModule1->fDConnectionCommon->Close();
-        delete std::exchange(GlobalTimerThread, nullptr);
+        FWindow.reset();
+        QVERIFY(!GlobalAutoPublisher);
         FRecorder.reset();
-        FReceiver.reset();
+        QDir::setCurrent(QDir::tempPath());
         FDir.reset();
+        GlobalLoginUrl.clear();
+        GlobalWexelNo.clear();
+        ResetApplicationTerminated();
     }
 
     void startAndStop_data()
@@ -128,26 +154,26 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(shown, priceShown);
         QVERIFY(stockItems.contains(QStringLiteral("全部仓库总数量")));
         QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
-        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+        QVERIFY(MainIndicatorOn());
         QVERIFY(Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
-        QVERIFY(GlobalTimerThread && GlobalTimerThread == form->TimerThread);
-        QCOMPARE(GlobalTimerThread->FSoftType, profile.SoftType.toInt());
-        QCOMPARE(GlobalTimerThread->FExistsPrice, priceShown);
-        QCOMPARE(GlobalTimerThread->FIntervalPeriod, 1800000);
+        QVERIFY(Running());
+        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+        QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
+        QCOMPARE(thread->FExistsPrice, priceShown);
+        QCOMPARE(thread->FIntervalPeriod, 1800000);
 
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+        QCOMPARE(GlobalAutoPublisher->TimerThread(), thread);
 
         FRecorder->Clear();
         StopFrom(*form, IDNO);
-        QVERIFY(GlobalTimerThread);
+        QVERIFY(Running() && MainIndicatorOn());
         StopFrom(*form, IDYES);
         QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
-        QCOMPARE(FReceiver->States, QList<qintptr>({1, 0}));
-        QVERIFY(!GlobalTimerThread);
-        QVERIFY(!form->TimerThread);
+        QVERIFY(!MainIndicatorOn());
+        QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
     }
 
@@ -177,9 +203,8 @@ class TTestAutoPublishForms : public QObject
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), message);
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
-        QVERIFY(FReceiver->States.isEmpty());
-        QVERIFY(!GlobalTimerThread);
-        QVERIFY(!form->TimerThread);
+        QVERIFY(!MainIndicatorOn());
+        QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
         QVERIFY(!FrmPublishConfig);
     }
@@ -190,23 +215,8 @@ class TTestAutoPublishForms : public QObject
     {
         TSimSession sim;
         QVERIFY(sim.Started() && sim->StartOnlineErp());
-        const QString oldCurrent = QDir::currentPath();
-        QDir::setCurrent(FDir->Path()); // the form's work database
-        struct TRestore {
-            QString Current;
-            ~TRestore()
-            {
-                QDir::setCurrent(Current);
-                GlobalLoginUrl.clear();
-                GlobalWexelNo.clear();
-            }
-        } restore{oldCurrent};
-        GlobalLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
-        GlobalWexelNo = QStringLiteral("A001");
-        GlobalShopNo = QStringLiteral("S77");
-        GlobalUserName = QStringLiteral("dealer");
-        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A001"));
-        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("admin"));
+        UseOnlineAccount(sim);
+        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QString());
         WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
 
         TFrmSearchTargetDataForNetWexel form;
@@ -223,30 +233,28 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(priceShown);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
-        QVERIFY(FReceiver->States.isEmpty());
-        QVERIFY(!GlobalTimerThread && !form.TimerThread && !panel->isVisible() && !FrmPublishConfig);
+        QVERIFY(!MainIndicatorOn());
+        QVERIFY(!Running() && !panel->isVisible() && !FrmPublishConfig);
 
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
         FRecorder->Clear();
         StartFrom(form);
         QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
-        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+        QVERIFY(MainIndicatorOn());
         QVERIFY(panel->isVisible());
-        QVERIFY(GlobalTimerThread && GlobalTimerThread == form.TimerThread);
-        QCOMPARE(GlobalTimerThread->FSoftType, 3);
-        QCOMPARE(GlobalTimerThread->FLoginUrl, GlobalLoginUrl);
-        QCOMPARE(GlobalTimerThread->FIntervalPeriod, 3600000);
-        QCOMPARE(GlobalTimerThread->FCompNo, QStringLiteral("C01"));
-        QVERIFY(GlobalTimerThread->FStockNo.isEmpty()); // all warehouses
-        QVERIFY(GlobalTimerThread->FExistsPrice);
+        QVERIFY(Running());
+        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+        QCOMPARE(thread->FSoftType, 3);
+        QCOMPARE(thread->FLoginUrl, GlobalLoginUrl);
+        QCOMPARE(thread->FIntervalPeriod, 3600000);
+        QCOMPARE(thread->FCompNo, QStringLiteral("C01"));
+        QVERIFY(thread->FStockNo.isEmpty()); // all warehouses
+        QVERIFY(thread->FExistsPrice);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
         const QString postPath = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QElapsedTimer timer;
-        timer.start();
-        while (sim->Requests(postPath).isEmpty() && timer.elapsed() < 10000)
-            QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!sim->Requests(postPath).isEmpty(), 10000);
         const QList<TSimRequest> pages = sim->Requests(pagePath);
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.first().Query, QStringLiteral("wexelno=A001"));
@@ -258,15 +266,128 @@ class TTestAutoPublishForms : public QObject
         // A second start is refused by the dialog while the first runs.
         StartFrom(form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(FReceiver->States, QList<qintptr>{1});
+        QCOMPARE(GlobalAutoPublisher->TimerThread(), thread);
 
         StopFrom(form, IDNO);
-        QVERIFY(GlobalTimerThread && panel->isVisible());
-        timer.restart();
+        QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
+        QElapsedTimer timer;
+        timer.start();
         StopFrom(form, IDYES);
         QVERIFY(timer.elapsed() < 1000); // the thread was pausing
-        QCOMPARE(FReceiver->States, QList<qintptr>({1, 0}));
-        QVERIFY(!GlobalTimerThread && !form.TimerThread && !panel->isVisible());
+        QVERIFY(!MainIndicatorOn());
+        QVERIFY(!Running() && !panel->isVisible());
+    }
+
+    // However publishing is stopped, and in whatever order the stops come, the thread is stopped and freed
+    // once and every indicator goes off (run this under the address sanitizer too).
+    void stopsInAnyOrder_data()
+    {
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("main window, then form") << QStringList{"main", "form"};
+        QTest::newRow("form, then main window") << QStringList{"form", "main"};
+        QTest::newRow("tray 退出, then form") << QStringList{"exit", "form"};
+        QTest::newRow("main window gone, then form") << QStringList{"gone", "form"};
+        QTest::newRow("a second form, then the first") << QStringList{"second", "form"};
+    }
+    void stopsInAnyOrder()
+    {
+        QFETCH(QStringList, stops);
+        TSimSession sim;
+        QVERIFY(sim.Started() && sim->StartOnlineErp());
+        UseOnlineAccount(sim);
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        StartFrom(form);
+        QVERIFY(Running());
+        auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
+        QVERIFY(panel->isVisible() && MainIndicatorOn());
+        for (const QString &stop : stops) {
+            if (stop == QLatin1String("main")) {
+                Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
+            } else if (stop == QLatin1String("form")) {
+                StopFrom(form, IDYES);
+            } else if (stop == QLatin1String("exit")) {
+                FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+                QVERIFY(ApplicationTerminated());
+                FWindow.reset(); // what the program body does once the message loop has ended
+            } else if (stop == QLatin1String("gone")) {
+                FWindow.reset();
+            } else {
+                // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
+                TFrmSearchTargetDataForNetWexel second;
+                second.show();
+                auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
+                QVERIFY(secondPanel->isVisible());
+                StopFrom(second, IDYES);
+                QVERIFY(!secondPanel->isVisible());
+            }
+            QVERIFY(!Running());
+            QVERIFY(!panel->isVisible());
+            QVERIFY(!MainIndicatorOn());
+        }
+        // A new start after all that is accepted and runs.
+        if (FWindow) {
+            StartFrom(form);
+            QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
+            GlobalAutoPublisher->Stop();
+        }
+    }
+
+    // A failed cycle shows on both indicators and the tray icon until a later cycle goes through; nothing
+    // asks the dealer anything meanwhile.
+    void failedCycleShowsUntilOneSucceeds()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started() && sim->StartOnlineErp());
+        UseOnlineAccount(sim);
+        std::atomic_bool serviceDown{true};
+        sim->SetHandler(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), [&](const TSimRequest &) {
+            TSimReply reply;
+            reply.Status = serviceDown ? 503 : 200;
+            reply.Body = serviceDown ? QByteArray() : QByteArray(R"({"success":true,"total":0,"root":[]})");
+            return reply;
+        });
+        TFrmSearchTargetDataForNetWexel form;
+        auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, QStringLiteral("A001"),
+                                                     QStringLiteral("admin"), QStringLiteral("pw"));
+        thread->FSoftType = 3;
+        thread->FLoginUrl = GlobalLoginUrl;
+        thread->FIntervalPeriod = 100;
+        QSignalSpy failures(GlobalAutoPublisher.data(), &TAutoPublisher::FailureChanged);
+        GlobalAutoPublisher->Start(std::move(thread));
+        QVERIFY(failures.wait(10000));
+        const QString text = failures.last().first().toString();
+        QVERIFY2(text.contains(QStringLiteral("无法连接在线ERP服务")), qPrintable(text));
+        QCOMPARE(Child<QWidget>(&form, "rzPanelAutoPublish")->toolTip(), text);
+        QCOMPARE(Child<QWidget>(&form, "RzLabelAutoPublish")->toolTip(), text);
+        QCOMPARE(Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish")->toolTip(), text);
+        const auto *tray = FWindow->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+        QVERIFY(tray->toolTip().endsWith(text));
+
+        serviceDown = false;
+        QTRY_VERIFY_WITH_TIMEOUT(GlobalAutoPublisher->FailureText().isEmpty(), 10000);
+        QVERIFY(Child<QWidget>(&form, "rzPanelAutoPublish")->toolTip().isEmpty());
+        QVERIFY(Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish")->toolTip().isEmpty());
+        QCOMPARE(tray->toolTip(), FWindow->windowTitle());
+        QVERIFY(Running());
+        QVERIFY(FRecorder->Calls().isEmpty());
+        GlobalAutoPublisher->Stop(); // before the service's state goes
+    }
+
+    // A thread that ends by an error turns the indicators off and tells the dealer once, although the main
+    // window is away in the tray.
+    void endedByErrorIsToldOnce()
+    {
+        TFrmSearchTargetDataForNetWexel form;
+        QSignalSpy running(GlobalAutoPublisher.data(), &TAutoPublisher::RunningChanged);
+        GlobalAutoPublisher->Start(std::make_unique<TBrokenThread>());
+        QVERIFY(!FWindow->isVisible());
+        QTRY_COMPARE(running.size(), 2);
+        QCOMPARE(running.last().first().toBool(), false);
+        QVERIFY(!Running() && !MainIndicatorOn() && Child<QWidget>(&form, "rzPanelAutoPublish")->isHidden());
+        QCOMPARE(FRecorder->Texts(), QStringList{"自动发布已停止：内存不足"});
+        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
     }
 };
 

@@ -1,18 +1,18 @@
-// The publishing thread and its cycles: the pause and how soon a stop is seen, the silent end on an error,
-// the local cycle over the ERP stand-in against the platform simulator (statements, batches of 500, request
-// fields as received) and the online cycle's page requests and reply checks.
+// The publishing thread and its cycles: the pause and how soon a stop is seen, the local cycle over the ERP
+// stand-in against the platform simulator (statements, batches of 500, request fields as received) and the
+// online cycle's page requests, reply checks and failures.
 
 #include "platform/db/FDConnection.h"
 #include "platform/net/Multipart.h"
 #include "publishing/AutoPublishItems.h"
 #include "publishing/uTimerThread.h"
+#include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,83 +21,11 @@
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
-namespace
-{
-// The text fields of a multipart body by name (the body's boundary read from its first line).
-QMap<QString, QString> FormFields(const QByteArray &body)
-{
-    QMap<QString, QString> fields;
-    const QByteArray boundary = body.left(body.indexOf("\r\n"));
-    qsizetype at = 0;
-    while ((at = body.indexOf(boundary, at)) >= 0) {
-        at += boundary.size();
-        const qsizetype next = body.indexOf(boundary, at);
-        if (next < 0)
-            break;
-        const QByteArray part = body.mid(at, next - at);
-        const qsizetype nameAt = part.indexOf("name=\"");
-        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
-        if (nameAt >= 0 && bodyAt >= 0) {
-            const qsizetype nameEnd = part.indexOf('"', nameAt + 6);
-            QByteArray value = part.mid(bodyAt + 4);
-            value.chop(2); // the line break before the next boundary
-            fields.insert(QString::fromUtf8(part.mid(nameAt + 6, nameEnd - nameAt - 6)), QString::fromUtf8(value));
-        }
-    }
-    return fields;
-}
-
-QJsonArray DataOf(const TSimRequest &request)
-{
-    return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
-}
-
-TSimReply Reply(const QByteArray &body)
-{
-    TSimReply reply;
-    reply.Body = body;
-    return reply;
-}
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
-// Stops the thread and tells how long the stop took.
-qint64 StopMs(TTimerThread &thread)
-{
-    QElapsedTimer timer;
-    timer.start();
-    thread.Terminate();
-    thread.WaitFor();
-    return timer.elapsed();
-}
-} // namespace
-
 class TTestAutoPublishThread : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> FDir;
-
-    std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
-    {
-        bool connected = false;
-        auto thread = std::make_unique<TTimerThread>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
-                                                     erp.DatabaseName(), 1, QStringLiteral("sa"),
-                                                     QStringLiteral("secret"), connected);
-        if (!connected)
-            return nullptr;
-        thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
-        thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
-        thread->FIntervalPeriod = 600000;
-        return thread;
-    }
 
   private slots:
     void initTestCase() { UseErpStandIn(); }
@@ -271,67 +199,62 @@ class TTestAutoPublishThread : public QObject
                             R"("circleprice":"0"}])"));
     }
 
-    void errorInACycleEndsTheThreadSilently()
-    {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
-        erp.SetSyncState(QStringLiteral("P001"), 2);
-        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
-        QVERIFY(thread);
-        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
-        thread->Start();
-        QVERIFY(WaitUntil([&] { return thread->Finished(); }, 3000));
-        QVERIFY(thread->FatalException());
-        QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 50); // the later stop finds it ended
-    }
-
+    // Every reply problem ends the cycle with its reason and leaves the thread running; a row that cannot be
+    // read is left out of its batch; a page that fails is asked for again only in the next period.
     void onlineCycle_data()
     {
+        QTest::addColumn<int>("page1Status");
         QTest::addColumn<QByteArray>("page1");
         QTest::addColumn<int>("pageRequests");
         QTest::addColumn<int>("batches");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("two pages") << QByteArray(
-                                          R"({"success":true,"total":501,"root":[{"partno":"A","stockamount":"2",)"
-                                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
-                                   << 2 << 2 << false;
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("failure");
+        const QByteArray goodRow = R"({"partno":"A","stockamount":"2","partsInfoExpandPrice":{"saleprice1":"10"}})";
+        QTest::newRow("two pages") << 200 << R"({"success":true,"total":501,"root":[)" + goodRow + "]}" << 2 << 2 << 1
+                                   << QString();
         // The service's values count by their text, so a total sent as a string is read all the same.
-        QTest::newRow("total as text")
-            << QByteArray(R"({"success":true,"total":"501","root":[{"partno":"A","stockamount":"2",)"
-                          R"("partsInfoExpandPrice":{"saleprice1":"10"}}]})")
-            << 2 << 2 << false;
+        QTest::newRow("total as text") << 200 << R"({"success":true,"total":"501","root":[)" + goodRow + "]}" << 2 << 2
+                                       << 1 << QString();
         QTest::newRow("total not an integer")
-            << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << true;
-        QTest::newRow("success as text") << QByteArray(R"({"success":"true","total":0,"root":[]})") << 1 << 0 << true;
-        QTest::newRow("no root") << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << true;
-        QTest::newRow("price key missing")
-            << QByteArray(
-                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"2","partsInfoExpandPrice":{}}]})")
-            << 1 << 0 << true;
-        QTest::newRow("stock not a number")
-            << QByteArray(
-                   R"({"success":true,"total":1,"root":[{"partno":"A","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}}]})")
-            << 1 << 0 << true;
+            << 200 << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << 0 << "'5x'";
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","msg":"会话已过期","root":[]})") << 1
+                                         << 0 << 0 << "在线ERP服务未返回数据：会话已过期";
+        QTest::newRow("no root") << 200 << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << 0
+                                 << "在线ERP服务的回复无法识别";
+        QTest::newRow("page refused") << 503 << QByteArray() << 1 << 0 << 0 << "无法连接在线ERP服务：";
+        QTest::newRow("price key missing: row left out")
+            << 200
+            << R"({"success":true,"total":2,"root":[)" + goodRow +
+                   R"(,{"partno":"B","stockamount":"2","partsInfoExpandPrice":{}}]})"
+            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 B：";
+        QTest::newRow("stock not a number: row left out")
+            << 200
+            << R"({"success":true,"total":2,"root":[{"partno":"C","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}},)" +
+                   goodRow + "]}"
+            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 C：";
     }
     void onlineCycle()
     {
+        QFETCH(int, page1Status);
         QFETCH(QByteArray, page1);
         QFETCH(int, pageRequests);
         QFETCH(int, batches);
-        QFETCH(bool, ends);
+        QFETCH(int, items);
+        QFETCH(QString, failure);
         TSimSession sim;
         QVERIFY(sim.Started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
-        sim->SetHandler(pagePath, [page1](const TSimRequest &request) {
-            return Reply(FormFields(request.Body).value(QStringLiteral("start")) == QLatin1String("0")
-                             ? page1
-                             : QByteArray(R"({"success":true,"root":[]})"));
+        sim->SetHandler(pagePath, [page1, page1Status](const TSimRequest &request) {
+            if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0"))
+                return Reply(R"({"success":true,"root":[]})");
+            TSimReply reply = Reply(page1);
+            reply.Status = page1Status;
+            return reply;
         });
-        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9"), QString(), QString());
+        TCycleLog log;
+        // The account number goes into the address percent-encoded, whatever it holds.
+        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(), QString());
+        log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
         thread.FIntervalPeriod = 36000000;
@@ -340,14 +263,15 @@ class TTestAutoPublishThread : public QObject
         thread.FPlatPriceField = QStringLiteral("SalePrice1");
         thread.FSyncPlatPriceRate = 2;
         thread.Start();
-        QVERIFY(WaitUntil([&] { return sim->Requests(pagePath).size() >= pageRequests; }));
-        QTest::qWait(300);
-        QCOMPARE(thread.Finished(), ends);
-        QCOMPARE(bool(thread.FatalException()), ends); // ended by the silent abort or an error, nothing shown
+        QTRY_COMPARE(log.Cycles().size(), 1);
+        QVERIFY(!thread.Finished()); // pausing until the next period
+        QVERIFY2(failure.isEmpty() ? log.Cycles().first().isEmpty() : log.Cycles().first().contains(failure),
+                 qPrintable(log.Cycles().first()));
         StopMs(thread);
+        QCOMPARE(log.Ends(), QStringList{QString()});
         const QList<TSimRequest> pages = sim->Requests(pagePath);
         QCOMPARE(pages.size(), pageRequests);
-        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9"));
+        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9%20%23%26"));
         const QMap<QString, QString> fields = FormFields(pages.first().Body);
         QCOMPARE(fields.value(QStringLiteral("qelsyncstate")), QStringLiteral("4"));
         QCOMPARE(fields.value(QStringLiteral("stockno")), QStringLiteral("K1"));
@@ -358,12 +282,15 @@ class TTestAutoPublishThread : public QObject
         const QList<TSimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
         QCOMPARE(posts.size(), batches);
         if (batches > 0) {
+            QCOMPARE(DataOf(posts.first()).size(), items);
             const QJsonObject item = DataOf(posts.first()).first().toObject();
+            QCOMPARE(item.value(QLatin1String("partno")).toString(), QStringLiteral("A"));
             QCOMPARE(item.value(QLatin1String("issaling")).toString(), QStringLiteral("-1"));
             QCOMPARE(item.value(QLatin1String("price")).toString(), QStringLiteral("20"));
             QCOMPARE(item.value(QLatin1String("money")).toString(), QStringLiteral("40"));
-            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
         }
+        if (batches > 1)
+            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
     }
 };
 

@@ -62,7 +62,7 @@ class TestErpStandIn : public QObject
     void WriteBackWithQuote();
     void AutoSyncPages();
     void ConnectionFailures();
-    void OpenedHereQueriedByWorker();
+    void ConnectionServesOnlyItsOwnThread();
     void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
@@ -298,9 +298,10 @@ void TestErpStandIn::ConnectionFailures()
     QVERIFY(!query.Active());
 }
 
-void TestErpStandIn::OpenedHereQueriedByWorker()
+void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
 {
-    // The publishing thread's connection is opened by its creator and then used only by the thread.
+    // Qt SQL lets a connection be used only by the thread that opened it; the stand-in holds to that, so a
+    // connection handed to a worker fails there as a real driver may, and one opened there works.
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Wexel, FDir->path(), options);
@@ -312,14 +313,23 @@ void TestErpStandIn::OpenedHereQueriedByWorker()
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             query.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            count = query.FieldByName(QStringLiteral("total")).AsInteger();
         } catch (const Exception &e) {
             error = e.Message();
+        }
+        try {
+            TFDConnection own;
+            own.Params = connection.Params;
+            own.Open();
+            TFDQuery ownQuery(nullptr, &own);
+            ownQuery.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            count = ownQuery.FieldByName(QStringLiteral("total")).AsInteger();
+        } catch (const Exception &e) {
+            error += e.Message();
         }
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    QCOMPARE(error, QString());
+    QVERIFY2(error.contains(QStringLiteral("opened on another thread")), qPrintable(error));
     QCOMPARE(count, 3);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/uTimerThread.h"
 #include "shell/uMainPage.h"
+#include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
@@ -23,9 +25,9 @@
 
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
-static TTimerThread *IdleTimerThread()
+static std::unique_ptr<TTimerThread> IdleTimerThread()
 {
-    auto *thread = new TTimerThread(QString(), QString(), QString(), QString(), QString());
+    auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
     thread->FSoftType = -1;
     thread->FIntervalPeriod = 60000;
     return thread;
@@ -221,12 +223,9 @@ class TMainWindowTest : public QObject
         QFETCH(bool, threadRegistered);
         ShownWindow();
         SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
-        TTimerThread *thread = nullptr;
-        if (threadRegistered) {
-            thread = IdleTimerThread();
-            thread->Start();
-            GlobalTimerThread = thread;
-        }
+        if (threadRegistered)
+            GlobalAutoPublisher->Start(IdleTimerThread());
+        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -235,22 +234,23 @@ class TMainWindowTest : public QObject
         QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
         const bool yes = answer == IDYES;
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(GlobalTimerThread, yes ? nullptr : thread);
-        if (thread && !yes) {
+        QCOMPARE(GlobalAutoPublisher->TimerThread(), yes ? nullptr : thread);
+        if (thread && !yes)
             QVERIFY(!thread->Finished());
-            delete std::exchange(GlobalTimerThread, nullptr);
-        }
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
-        TFrmVantrelTool *window = ShownWindow();
-        GlobalTimerThread = IdleTimerThread();
-        GlobalTimerThread->Start();
+        ShownWindow();
+        QPointer<TAutoPublisher> publisher = GlobalAutoPublisher;
+        publisher->Start(IdleTimerThread());
+        QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
-        connect(window, &QObject::destroyed, this, [&] { stoppedBeforeGone = GlobalTimerThread == nullptr; });
+        connect(publisher, &TAutoPublisher::RunningChanged, this, [&](bool running) { stoppedBeforeGone = !running; });
         FWindow.reset();
         QVERIFY(stoppedBeforeGone);
+        QVERIFY(!publisher);
+        QVERIFY(!GlobalAutoPublisher);
         QVERIFY(!PageList);
         QVERIFY(FRecorder->Calls().isEmpty());
     }
@@ -351,7 +351,7 @@ class TMainWindowTest : public QObject
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
-        WebSocketClient->close();
+        CloseNoticeWebSocket();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);

@@ -161,7 +161,7 @@ class TNoticeChannelTest : public QObject
     void failedConnectionIsReportedOncePerCall()
     {
         QFETCH(bool, upgradeRefused);
-        WebSocketClient->close();
+        CloseNoticeWebSocket();
         QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
         QTcpServer webServer;
@@ -197,6 +197,60 @@ class TNoticeChannelTest : public QObject
         ConnectNoticeWebSocket();
         QTRY_COMPARE(FChannel.Received().size(), hellos + 1);
         QCOMPARE(FRecorder->Calls().size(), 2);
+    }
+
+    void reconnectDelayGrowsToAFewMinutes_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("first attempt") << 0 << 2000;
+        QTest::newRow("second") << 1 << 4000;
+        QTest::newRow("seventh") << 6 << 128000;
+        QTest::newRow("eighth: the longest wait") << 7 << 180000;
+        QTest::newRow("much later") << 40 << 180000;
+    }
+
+    void reconnectDelayGrowsToAFewMinutes()
+    {
+        QFETCH(int, attempt);
+        QFETCH(int, delayMs);
+        QCOMPARE(NoticeReconnectDelayMs(attempt), delayMs);
+    }
+
+    // After a drop the channel comes back by itself and greets again, so orders sound again; an outage
+    // that outlasts the first new attempt is told once, however many attempts it takes.
+    void channelComesBackAfterADrop_data()
+    {
+        QTest::addColumn<bool>("serverRestarts");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("connection dropped by the server") << false << 0;
+        QTest::newRow("server restarted mid-session") << true << 1;
+    }
+
+    void channelComesBackAfterADrop()
+    {
+        QFETCH(bool, serverRestarts);
+        QFETCH(int, messages);
+        ConnectAndWaitForHello();
+        const quint16 port = FChannel.Port();
+        const int connections = FChannel.ConnectionCount();
+        const qsizetype hellos = FChannel.Received().size();
+        if (serverRestarts) {
+            FChannel.Stop();
+            QTRY_COMPARE_WITH_TIMEOUT(FRecorder->Calls().size(), 1, 10000); // the first new attempt failed
+            QCOMPARE(FRecorder->Calls().first().Text,
+                     QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"));
+            QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QVERIFY(FChannel.Start(port));
+        } else {
+            FChannel.DropClients();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 20000);
+        QCOMPARE(FChannel.ConnectionCount(), connections + 1);
+        QVERIFY(FChannel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(FAlerts.size(), 1);
+        QCOMPARE(FRecorder->Calls().size(), messages);
     }
 };
 

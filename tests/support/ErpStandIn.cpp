@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
 
 namespace
 {
@@ -145,6 +146,7 @@ class TErpStandInDriver : public QSqlDriver
         }
         setOpen(true);
         setOpenError(false);
+        FOpenThread = QThread::currentThread();
         return true;
     }
 
@@ -162,6 +164,8 @@ class TErpStandInDriver : public QSqlDriver
     QSqlResult *createResult() const override { return new TErpStandInResult(this); }
 
     QSqlDatabase Inner() const { return FInner; }
+    // The thread that opened the connection: the only one Qt SQL lets use it.
+    QThread *OpenThread() const { return FOpenThread; }
 
   private:
     bool OpenFailed(const QString &message)
@@ -177,6 +181,7 @@ class TErpStandInDriver : public QSqlDriver
 
     QString FInnerName;
     QSqlDatabase FInner;
+    QThread *FOpenThread = nullptr;
 };
 
 TErpStandInResult::TErpStandInResult(const TErpStandInDriver *driver) : QSqlResult(driver) {}
@@ -200,6 +205,9 @@ bool TErpStandInResult::reset(const QString &sql)
             if (sql.contains(it.key()))
                 return Fail(it.value());
     }
+    // A real driver gives no promise for a connection used from another thread; here it always fails.
+    if (static_cast<const TErpStandInDriver *>(driver())->OpenThread() != QThread::currentThread())
+        return Fail(QStringLiteral("The connection was opened on another thread."));
 
     TErpSchemaBlock block;
     if (ParseErpSchemaBlock(sql, block)) {

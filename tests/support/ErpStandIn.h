@@ -13,7 +13,8 @@
 //
 // MSSQL connections opened while VANTREL_ERP_SQL_DRIVER names this driver open the file "<Server>/<Database>"
 // (which must exist: a missing database fails like an unknown catalog). When the fixture holds a table
-// StandInLogins(UserName, Password) the user name and password must match one of its rows.
+// StandInLogins(UserName, Password) the user name and password must match one of its rows. A statement run
+// on a thread other than the one that opened its connection fails, as Qt SQL does not allow that use.
 //
 // Rewriting (outside string literals): "dbo." is dropped, isnull( becomes ifnull(,
 // Convert(numeric(p,s),x) becomes CAST(x AS REAL), "+" next to a string literal becomes "||", and

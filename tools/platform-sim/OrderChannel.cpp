@@ -38,6 +38,13 @@ bool TOrderChannelSim::Start(quint16 port)
     return FImpl->Server.listen(QHostAddress::LocalHost, port);
 }
 
+void TOrderChannelSim::Stop()
+{
+    FImpl->Server.close();
+    for (QWebSocket *client : std::exchange(FImpl->Clients, {}))
+        client->abort();
+}
+
 quint16 TOrderChannelSim::Port() const
 {
     return FImpl->Server.serverPort();

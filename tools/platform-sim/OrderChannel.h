@@ -15,6 +15,9 @@ class TOrderChannelSim
     ~TOrderChannelSim();
 
     bool Start(quint16 port = 0); // port 0 takes a free port
+    // Goes away as a restarting server does: stops listening and cuts every open connection. Start again
+    // with the same port to come back.
+    void Stop();
     quint16 Port() const;
 
     QList<QString> Received() const; // text frames from clients, oldest first

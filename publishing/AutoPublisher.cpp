@@ -1,0 +1,88 @@
+#include "publishing/AutoPublisher.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "publishing/uTimerThread.h"
+#include "shell/uPublicFunction.h"
+
+QPointer<TAutoPublisher> GlobalAutoPublisher;
+
+TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
+
+TAutoPublisher::~TAutoPublisher()
+{
+    FThread.reset();
+}
+
+QString TAutoPublisher::CycleFailureText(const QDateTime &at, const QString &reason)
+{
+    return QStringLiteral("自动发布在 %1 失败：%2\n下一个周期将再次尝试。")
+        .arg(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reason);
+}
+
+void TAutoPublisher::Start(std::unique_ptr<TTimerThread> thread)
+{
+    Stop();
+    const quint64 generation = ++FGeneration;
+    // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
+    // was stopped meanwhile is dropped. The worker is always joined before this object goes.
+    thread->OnCycleDone = [this, generation](const QString &error) {
+        const QDateTime at = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            this, [this, generation, at, error] { CycleDone(generation, at, error); }, Qt::QueuedConnection);
+    };
+    thread->OnEnd = [this, generation](const QString &error) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, error] { Ended(generation, error); }, Qt::QueuedConnection);
+    };
+    thread->Resume();
+    FThread = std::move(thread);
+    SetFailure(QString());
+    emit RunningChanged(true);
+}
+
+void TAutoPublisher::Stop()
+{
+    if (!FThread)
+        return;
+    ++FGeneration;
+    FThread->Terminate();
+    FThread->WaitFor();
+    FThread.reset();
+    SetFailure(QString());
+    emit RunningChanged(false);
+}
+
+void TAutoPublisher::CycleDone(quint64 generation, const QDateTime &at, const QString &error)
+{
+    if (generation != FGeneration || !FThread)
+        return;
+    SetFailure(error.isEmpty() ? QString() : CycleFailureText(at, error));
+}
+
+// The thread ended on its own: only an error does that, and the dealer, who may have left the window in the
+// tray, is told once; the indicators go off first.
+void TAutoPublisher::Ended(quint64 generation, const QString &error)
+{
+    if (generation != FGeneration || !FThread)
+        return;
+    Stop();
+    if (error.isEmpty())
+        return;
+    MessageBox(VisibleMainForm(), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
+               MB_OK | MB_ICONWARNING);
+}
+
+void TAutoPublisher::SetFailure(const QString &text)
+{
+    if (text == FFailure)
+        return;
+    FFailure = text;
+    emit FailureChanged(FFailure);
+}
+
+void SetIndicatorToolTip(QWidget *indicator, const QString &text)
+{
+    indicator->setToolTip(text);
+    for (QWidget *child : indicator->findChildren<QWidget *>())
+        child->setToolTip(text);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// What the publishing thread's tests share: reading the requests the simulator received, the thread's own
+// reports, and threads on ERP stand-in fixtures.
+
+#include "publishing/uTimerThread.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The text fields of a multipart body by name (the body's boundary read from its first line).
+inline QMap<QString, QString> FormFields(const QByteArray &body)
+{
+    QMap<QString, QString> fields;
+    const QByteArray boundary = body.left(body.indexOf("\r\n"));
+    qsizetype at = 0;
+    while ((at = body.indexOf(boundary, at)) >= 0) {
+        at += boundary.size();
+        const qsizetype next = body.indexOf(boundary, at);
+        if (next < 0)
+            break;
+        const QByteArray part = body.mid(at, next - at);
+        const qsizetype nameAt = part.indexOf("name=\"");
+        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
+        if (nameAt >= 0 && bodyAt >= 0) {
+            const qsizetype nameEnd = part.indexOf('"', nameAt + 6);
+            QByteArray value = part.mid(bodyAt + 4);
+            value.chop(2); // the line break before the next boundary
+            fields.insert(QString::fromUtf8(part.mid(nameAt + 6, nameEnd - nameAt - 6)), QString::fromUtf8(value));
+        }
+    }
+    return fields;
+}
+
+inline QJsonArray DataOf(const TSimRequest &request)
+{
+    return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
+}
+
+inline TSimReply Reply(const QByteArray &body)
+{
+    TSimReply reply;
+    reply.Body = body;
+    return reply;
+}
+
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+// What a thread reported, as it reported it (from its own thread).
+class TCycleLog
+{
+  public:
+    void Attach(TTimerThread &thread)
+    {
+        thread.OnCycleDone = [this](const QString &error) {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCycles << error;
+        };
+        thread.OnEnd = [this](const QString &error) {
+            std::lock_guard<std::mutex> lock(FLock);
+            FEnds << error;
+        };
+    }
+    QStringList Cycles() const
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCycles;
+    }
+    QStringList Ends() const
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FEnds;
+    }
+
+  private:
+    mutable std::mutex FLock;
+    QStringList FCycles; // one entry per cycle: why it failed, empty when it went through
+    QStringList FEnds;
+};
+
+// Stops the thread and tells how long the stop took.
+inline qint64 StopMs(TTimerThread &thread)
+{
+    QElapsedTimer timer;
+    timer.start();
+    thread.Terminate();
+    thread.WaitFor();
+    return timer.elapsed();
+}
+
+// A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
+inline std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
+{
+    bool connected = false;
+    auto thread = std::make_unique<TTimerThread>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
+                                                 erp.DatabaseName(), 1, QStringLiteral("sa"), QStringLiteral("secret"),
+                                                 connected);
+    if (!connected)
+        return nullptr;
+    thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
+    thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
+    thread->FIntervalPeriod = 600000;
+    return thread;
+}
+
+// The maker's ERP in folder with one published part, P001.
+inline std::unique_ptr<TErpFixture> PublishedErp(const QString &folder)
+{
+    TErpFixtureOptions options;
+    options.WithSyncState = true;
+    auto erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, folder, options);
+    erp->SetSyncState(QStringLiteral("P001"), 2);
+    return erp;
+}
+
+// A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
+inline std::unique_ptr<TTimerThread> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
+{
+    auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+    if (thread) {
+        log.Attach(*thread);
+        thread->FIntervalPeriod = period;
+    }
+    return thread;
+}

@@ -1,0 +1,158 @@
+// A publishing cycle that fails ends itself, not the thread: it says why, and the next period tries again.
+// Played over the ERP stand-in and the platform simulator: a statement that fails, a batch the platform does
+// not take, a database that goes away and comes back, a part whose stock cannot be read.
+
+#include "publishing/uTimerThread.h"
+#include "tests/autopub/AutoPublishTestKit.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+class TTestAutoPublishFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+
+  private slots:
+    void initTestCase() { UseErpStandIn(); }
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        ClearErpStandInStatements();
+        ClearErpStandInFailures();
+    }
+
+    // A cycle that fails says why and ends; the thread lives on and tries again in the next period.
+    void failingCycleEndsOnlyItself()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const auto erp = PublishedErp(FDir->path());
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
+        QVERIFY(thread);
+        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        thread->Start();
+        QTRY_VERIFY(log.Cycles().size() >= 2);
+        QVERIFY(!thread->Finished());
+        QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
+        QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
+        QVERIFY(StopMs(*thread) < 250);
+        QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
+    }
+
+    // The first batch is not taken; the next period sends it again and that one goes through.
+    void failingBatchThenAGoodOne_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server error") << 500 << QByteArray() << "上传到平台失败：";
+        QTest::newRow("refused by the platform")
+            << 200 << QByteArray(R"({"success":false,"msg":"店铺已冻结","data":""})")
+            << "平台拒绝了自动发布的数据：店铺已冻结";
+    }
+    void failingBatchThenAGoodOne()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        int posts = 0;
+        std::mutex postsLock;
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        sim->SetHandler(path, [&](const TSimRequest &) {
+            std::lock_guard<std::mutex> lock(postsLock);
+            TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
+            if (posts++ == 0) {
+                reply.Status = status;
+                reply.Body = body;
+            }
+            return reply;
+        });
+        const auto erp = PublishedErp(FDir->path());
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
+        QVERIFY(thread);
+        thread->Start();
+        QTRY_VERIFY(log.Cycles().size() >= 2);
+        StopMs(*thread);
+        QVERIFY2(log.Cycles().first().startsWith(reason), qPrintable(log.Cycles().first()));
+        QCOMPARE(log.Cycles().at(1), QString());
+        const QList<TSimRequest> requests = sim->Requests(path);
+        QVERIFY(requests.size() >= 2);
+        QCOMPARE(DataOf(requests.at(1)), DataOf(requests.at(0)));
+        QCOMPARE(log.Ends(), QStringList{QString()});
+    }
+
+    // The thread's connection is lost mid-session and the database is away for a while: every cycle in
+    // between says so, and once it is back the next cycle connects anew and publishes.
+    void databaseGoesAwayAndComesBack()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const auto erp = PublishedErp(FDir->path());
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log);
+        QVERIFY(thread);
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        thread->Start();
+        QTRY_VERIFY(!log.Cycles().isEmpty());
+        QCOMPARE(log.Cycles().first(), QString());
+
+        const QString away = erp->FilePath() + QStringLiteral(".away");
+        SetErpStandInFailure(QStringLiteral("select count(1) total"), QStringLiteral("连接已断开"));
+        QVERIFY(QFile::rename(erp->FilePath(), away));
+        const auto failures = [&] { return log.Cycles().filter(QStringLiteral("无法连接ERP数据库")).size(); };
+        QTRY_VERIFY(failures() >= 2);
+        QVERIFY(log.Cycles().filter(QStringLiteral("连接已断开")).size() <= 1); // dropped, then opened anew
+        const qsizetype postsWhileAway = sim->Requests(path).size();
+
+        ClearErpStandInFailures();
+        QVERIFY(QFile::rename(away, erp->FilePath()));
+        const qsizetype cyclesBeforeReturn = log.Cycles().size();
+        QTRY_VERIFY(log.Cycles().size() > cyclesBeforeReturn && log.Cycles().last().isEmpty());
+        QVERIFY(sim->Requests(path).size() > postsWhileAway);
+        QVERIFY(!thread->Finished());
+        StopMs(*thread);
+    }
+
+    // A part whose stock cannot be read is left out; the rest of its batch still goes, and the cycle says so.
+    void rowThatCannotBeReadIsSkipped()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const auto erp = PublishedErp(FDir->path());
+        erp->SetSyncState(QStringLiteral("P002"), 1);
+        erp->Exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
+        TCycleLog log;
+        auto thread = LoggedThread(*erp, log, 600000);
+        QVERIFY(thread);
+        thread->FPlatPriceField = QStringLiteral("SalePrice1");
+        thread->FSyncPlatPriceRate = 1;
+        thread->Start();
+        QTRY_VERIFY(!log.Cycles().isEmpty());
+        StopMs(*thread);
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QCOMPARE(sim->Requests(path).size(), 1);
+        const QJsonArray data = DataOf(sim->Requests(path).first());
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.first().toObject().value(QLatin1String("partno")).toString(), QStringLiteral("P002"));
+        QVERIFY2(log.Cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
+                 qPrintable(log.Cycles().first()));
+    }
+};
+
+QTEST_MAIN(TTestAutoPublishFaults)
+#include "test_autopub_faults.moc"
