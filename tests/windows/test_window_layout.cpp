@@ -24,10 +24,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -209,6 +212,27 @@ class TestWindowLayout : public QObject
         QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
         // The edit keeps the form's font.
         QCOMPARE(password->font().pixelSize(), form->font().pixelSize());
+    }
+
+    // A box with a short text is still wide enough for the window manager to show its caption whole.
+    void messageBoxShowsItsCaption()
+    {
+        // The plain box's caption is the application's title, before the login the executable's name.
+        const QString oldName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("VantrelTool"));
+        const auto restoreName = qScopeGuard([&] { QCoreApplication::setApplicationName(oldName); });
+        const QString caption = QCoreApplication::applicationName();
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            captionWidth = box->fontMetrics().horizontalAdvance(caption);
+            box->accept();
+        });
+        ShowMessage(QStringLiteral("密码不能为空！"));
+        // Room for the caption beside the title bar's icon and buttons.
+        QVERIFY2(width >= captionWidth + 150, qPrintable(QStringLiteral("%1 / %2").arg(width).arg(captionWidth)));
     }
 
     // A message in the middle of a wait shows with the normal cursor; the hourglass comes back after it and
