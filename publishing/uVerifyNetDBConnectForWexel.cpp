@@ -127,9 +127,10 @@ void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
 
     QByteArray reply;
     QString err;
+    // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!PostMultipartForm(GlobalLoginUrl + QStringLiteral("User/qelLoginSubmit.do"),
                            LoginForm(account, user, password), reply, err))
-        Abort();
+        Refuse(LoginRequestFailedText(err));
     const TOnlineReplyCheck check = ReadLoginReply(reply);
     if (!check.Ok)
         Refuse(check.Message);

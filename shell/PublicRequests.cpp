@@ -32,6 +32,11 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
     }
 }
 
+QString LoginRequestFailedText(const QString &err)
+{
+    return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
+}
+
 void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
 {
     z_stream stream{};

@@ -81,11 +81,6 @@ QString UrlEncodeUserName(const QString &userName)
     return result;
 }
 
-QString LoginRequestFailedText(const QString &err)
-{
-    return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
-}
-
 bool ApplyRegionalFormats()
 {
     const std::pair<TLocaleItem, QString> formats[] = {

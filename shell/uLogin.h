@@ -16,9 +16,6 @@ class FrmLogin;
 // @ ! $ ' ( ) * - . _ unchanged, a space as "+", every other byte as "%" and two upper-case hex digits.
 QString UrlEncodeUserName(const QString &userName);
 
-// The message of a login whose request failed (no connection, time-out, an HTTP error): err says why.
-QString LoginRequestFailedText(const QString &err);
-
 // Makes the user's short date, long date and time formats the ones the program formats and parses with,
 // writing only those that differ and broadcasting the change when one was written. True when one was.
 bool ApplyRegionalFormats();
