@@ -164,115 +164,104 @@ QList<TGridRecord> SelectedRecords(const TDBGridEh *grid)
 
 namespace
 {
-// A reply of the wrong JSON kind is a fault of the platform, reported like a failed typecast.
-[[noreturn]] void WrongKind()
-{
-    throw Exception(QStringLiteral("Invalid class typecast"));
-}
+const QString UploadFailed = QStringLiteral("同步配件出错！");
 
-// The failed-parts list: an array, or an empty text for none.
-std::optional<QJsonArray> FailedPartsOf(const QJsonValue &value)
+// The failed-parts list: an array, or an empty text for none; false for anything else.
+bool ReadFailedParts(const QJsonValue &value, std::optional<QJsonArray> &list)
 {
+    list.reset();
     if (value.isArray()) {
-        const QJsonArray list = value.toArray();
-        return list.isEmpty() ? std::nullopt : std::optional<QJsonArray>(list);
+        const QJsonArray entries = value.toArray();
+        if (!entries.isEmpty())
+            list = entries;
+        return true;
     }
-    if (JsonValueText(value).isEmpty())
-        return std::nullopt;
-    WrongKind();
+    return JsonValueText(value).isEmpty();
 }
 
-int CountOf(const QJsonObject &data, const QString &key)
+// A count as the platform reports it: absent or empty is 0. Wide enough that no count the platform can write
+// overflows, and false for text that is no whole number at all.
+bool ReadCount(const QJsonObject &data, const QString &key, qint64 &count)
 {
     const QString text = JsonValueText(data.value(key));
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    const int count = text.toInt(&ok);
-    if (!ok)
-        throw Exception(u'\'' + text + QStringLiteral("' is not a valid integer value"));
-    return count;
+    bool ok = true;
+    count = text.isEmpty() ? 0 : text.toLongLong(&ok);
+    return ok;
+}
+
+// The reply's envelope and its "data" object; false with the message when the platform did not succeed or
+// the reply is broken (not JSON, or JSON of another kind than the objects expected).
+bool ReadEnvelopeData(const QByteArray &body, QJsonObject &data, QString &message)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
+    const QJsonObject envelope = document.object();
+    message = UploadFailed;
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !envelope.contains(QLatin1String("success")))
+        return false;
+    if (!IsEnvelopeSuccess(envelope)) {
+        message = EnvelopeMessageOr(envelope, UploadFailed);
+        return false;
+    }
+    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
+    if (!dataValue.isObject())
+        return false;
+    data = dataValue.toObject();
+    message.clear();
+    return true;
 }
 } // namespace
 
+QString UploadFailureText(const QString &reason)
+{
+    return reason.isEmpty() ? UploadFailed : UploadFailed + u'\n' + reason;
+}
+
 bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message)
 {
-    static const QString fallback = QStringLiteral("同步配件出错！");
     result = {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        message = fallback;
+    QJsonObject data;
+    if (!ReadEnvelopeData(body, data, message))
         return false;
-    }
-    if (!document.isObject())
-        WrongKind();
-    const QJsonObject envelope = document.object();
-    if (!envelope.contains(QLatin1String("success"))) {
-        message = fallback;
-        return false;
-    }
-    if (!IsEnvelopeSuccess(envelope)) {
-        message = EnvelopeMessageOr(envelope, fallback);
-        return false;
-    }
-    if (!envelope.contains(QLatin1String("data"))) {
-        message = fallback;
-        return false;
-    }
-    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
-    if (!dataValue.isObject())
-        WrongKind();
-    const QJsonObject data = dataValue.toObject();
+    message = UploadFailed;
     for (const char *key : {"result", "keyno", "resultPartsInfoList"})
-        if (!data.contains(QLatin1String(key))) {
-            message = fallback;
+        if (!data.contains(QLatin1String(key)))
             return false;
-        }
-    if (JsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0")) {
-        message = fallback;
+    if (JsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0"))
         return false;
-    }
     result.KeyNo = JsonValueText(data.value(QLatin1String("keyno")));
-    if (result.KeyNo.isEmpty())
-        result.FailedParts = FailedPartsOf(data.value(QLatin1String("resultPartsInfoList")));
+    if (result.KeyNo.isEmpty() &&
+        !ReadFailedParts(data.value(QLatin1String("resultPartsInfoList")), result.FailedParts))
+        return false;
+    message.clear();
     return true;
 }
 
-TUploadPoll ParseUploadPollReply(const QByteArray &body)
+bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &message)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
-    if (error.error != QJsonParseError::NoError)
-        Abort();
-    if (!document.isObject())
-        WrongKind();
-    const QJsonObject envelope = document.object();
-    if (!envelope.contains(QLatin1String("success")) || !IsEnvelopeSuccess(envelope) ||
-        !envelope.contains(QLatin1String("data")))
-        Abort();
-    const QJsonValue dataValue = envelope.value(QLatin1String("data"));
-    if (!dataValue.isObject())
-        WrongKind();
-    const QJsonObject data = dataValue.toObject();
-    if (!data.contains(QLatin1String("resultcode")))
-        Abort();
-    TUploadPoll poll;
+    poll = {};
+    QJsonObject data;
+    if (!ReadEnvelopeData(body, data, message))
+        return false;
+    message = UploadFailed;
+    if (!data.contains(QLatin1String("resultcode")) || !ReadCount(data, QStringLiteral("execcountok"), poll.CountOk) ||
+        !ReadCount(data, QStringLiteral("execcountfail"), poll.CountFail))
+        return false;
     poll.ResultCode = JsonValueText(data.value(QLatin1String("resultcode")));
-    poll.CountOk = CountOf(data, QStringLiteral("execcountok"));
-    poll.CountFail = CountOf(data, QStringLiteral("execcountfail"));
     poll.StrList = data.value(QLatin1String("strlist"));
-    return poll;
+    message.clear();
+    return true;
 }
 
-std::optional<QJsonArray> UploadPollFailedParts(const TUploadPoll &poll)
+bool UploadPollFailedParts(const TUploadPoll &poll, std::optional<QJsonArray> &failedParts)
 {
+    failedParts.reset();
     if (poll.ResultCode != QLatin1String("2"))
-        return std::nullopt;
-    return FailedPartsOf(poll.StrList);
+        return true;
+    return ReadFailedParts(poll.StrList, failedParts);
 }
 
-QString UploadSummaryText(int total, int ok, int fail)
+QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail)
 {
     return QStringLiteral("本次上传总数：") + QString::number(total) + QStringLiteral("条，\r成功：") +
            QString::number(ok) + QStringLiteral("条，\r失败：") + QString::number(fail) + QStringLiteral("条\r");

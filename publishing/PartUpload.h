@@ -52,28 +52,31 @@ struct TBatchUploadResult {
     QString KeyNo;
     std::optional<QJsonArray> FailedParts; // read only for an immediate result; none when empty
 };
-// Checks the upload reply. False with the message to show when the platform did not accept the upload;
-// raises Exception when the reply or its "data" is JSON of another kind than an object, or the failed-parts
-// list is neither an array nor an empty text.
+// The message of an upload that failed: "同步配件出错！", and on a line of its own the reason when there is one.
+QString UploadFailureText(const QString &reason = {});
+
+// Checks the upload reply. False with the message to show when the platform did not accept the upload or the
+// reply is broken (not JSON, JSON of another kind than expected, a failed-parts list that is neither an array
+// nor an empty text): "msg" of a reply without success, "同步配件出错！" otherwise.
 bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message);
 
 // One answer of the job polling.
 struct TUploadPoll {
     QString ResultCode; // "0": still running
-    int CountOk = 0;
-    int CountFail = 0;
+    qint64 CountOk = 0;
+    qint64 CountFail = 0;
     QJsonValue StrList; // the failed parts as sent; read with UploadPollFailedParts once the job has ended
 };
-// Reads a poll reply. Ends with Abort() when the reply is not a successful envelope with "data" holding
-// "resultcode"; raises Exception for JSON of the wrong kind or counts that are not integers.
-TUploadPoll ParseUploadPollReply(const QByteArray &body);
-// The failed parts of an ended job: only with result code "2" and a list in "strlist". Raises Exception for a
-// "strlist" that is neither an array nor an empty text. Read after the job's result was removed at the
-// platform, so a bad list does not leave the job behind.
-std::optional<QJsonArray> UploadPollFailedParts(const TUploadPoll &poll);
+// Reads a poll reply. False with the message to show when it is not a successful envelope whose "data" holds
+// "resultcode" and whole-number counts: "msg" of a reply without success, "同步配件出错！" otherwise.
+bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &message);
+// The failed parts of an ended job: only with result code "2" and a list in "strlist" (none otherwise).
+// False for a "strlist" that is neither an array nor an empty text. Read after the job's result was removed
+// at the platform, so a bad list does not leave the job behind.
+bool UploadPollFailedParts(const TUploadPoll &poll, std::optional<QJsonArray> &failedParts);
 
 // "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
-QString UploadSummaryText(int total, int ok, int fail);
+QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail);
 
 // True when some entry of the failed-parts list has a "partno" exactly equal to partNo.
 bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo);

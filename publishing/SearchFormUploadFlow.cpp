@@ -42,8 +42,10 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
     QByteArray body;
     QString err;
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                           std::move(request), body, err))
-        return;
+                           std::move(request), body, err)) {
+        MessageBox(form, UploadFailureText(err), caption, MB_OK | MB_ICONWARNING);
+        Abort();
+    }
 
     TBatchUploadResult result;
     QString message;

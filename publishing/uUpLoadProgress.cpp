@@ -13,6 +13,8 @@
 #include <QMovie>
 #include <QTimer>
 
+#include <limits>
+
 QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;
 
 namespace
@@ -90,10 +92,12 @@ int TFrmUpLoadProgress::TotalParts() const
     return ui->rzProgressBarUpload->maximum();
 }
 
-void TFrmUpLoadProgress::AdvanceBy(int parts)
+void TFrmUpLoadProgress::AdvanceBy(qint64 parts)
 {
-    FPartsDone += parts;
-    ui->rzProgressBarUpload->setValue(qBound(0, FPartsDone, ui->rzProgressBarUpload->maximum()));
+    // The counts come from the platform: the sum saturates instead of overflowing.
+    constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 2;
+    FPartsDone = qBound(-Limit, FPartsDone + qBound(-Limit, parts, Limit), Limit);
+    ui->rzProgressBarUpload->setValue(int(qBound(qint64(0), FPartsDone, qint64(ui->rzProgressBarUpload->maximum()))));
 }
 
 void TFrmUpLoadProgress::Timer1Timer()
@@ -110,11 +114,19 @@ void TFrmUpLoadProgress::Poll()
 {
     QByteArray body;
     QString err;
+    // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
+    const auto fail = [this](const QString &message) {
+        MessageBox(this, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    };
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/searchAsynResultNode"), KeyNoForm(FKeyNo),
                            body, err))
-        return;
-    const TUploadPoll poll = ParseUploadPollReply(body);
-    AdvanceBy(poll.CountOk + poll.CountFail);
+        return fail(UploadFailureText(err));
+    TUploadPoll poll;
+    QString message;
+    if (!ParseUploadPollReply(body, poll, message))
+        return fail(message);
+    AdvanceBy(poll.CountOk);
+    AdvanceBy(poll.CountFail);
     if (poll.ResultCode == QLatin1String("0")) {
         Timer1->start();
         return;
@@ -122,7 +134,10 @@ void TFrmUpLoadProgress::Poll()
     QByteArray ignored;
     PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo),
                       ignored, err);
-    aResultJsonArray = UploadPollFailedParts(poll);
+    std::optional<QJsonArray> failedParts;
+    if (!UploadPollFailedParts(poll, failedParts))
+        return fail(UploadFailureText());
+    aResultJsonArray = failedParts;
     MessageBox(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
                MB_OK | MB_ICONWARNING);
     accept();

@@ -18,8 +18,8 @@ class FrmUpLoadProgress;
 
 // Follows an asynchronous upload job at the platform: polls every 5 seconds, advances the bar by the parts
 // each answer reports, and when the job has ended removes its result at the platform, keeps the failed
-// parts, shows the summary and ends with OK. A poll that fails or cannot be read ends the dialog without
-// OK, so the caller writes nothing back.
+// parts, shows the summary and ends with OK. A poll that fails or cannot be read says so and ends the dialog
+// without OK, so the caller writes nothing back.
 class TFrmUpLoadProgress : public TFrmBaseForm
 {
     Q_OBJECT
@@ -35,7 +35,7 @@ class TFrmUpLoadProgress : public TFrmBaseForm
     // The bar: the caller sets the total to the number of uploaded rows.
     void SetTotalParts(int total);
     int TotalParts() const;
-    int PartsDone() const { return FPartsDone; }
+    qint64 PartsDone() const { return FPartsDone; }
 
   public slots:
     void FormShow();
@@ -48,10 +48,10 @@ class TFrmUpLoadProgress : public TFrmBaseForm
 
   private:
     void Poll();
-    void AdvanceBy(int parts);
+    void AdvanceBy(qint64 parts);
 
     std::unique_ptr<Ui::FrmUpLoadProgress> ui;
-    int FPartsDone = 0;
+    qint64 FPartsDone = 0;
 };
 
 extern QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;

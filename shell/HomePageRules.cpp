@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace
 {
 
@@ -16,7 +18,9 @@ QString ValueText(const QJsonValue &value)
     case QJsonValue::String: return value.toString();
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == qint64(number) && qAbs(number) < 9007199254740992.0)
+        // The range comes first: casting a number beyond qint64 is undefined, and only whole numbers up to
+        // 2^53 are exact as doubles.
+        if (qAbs(number) < 9007199254740992.0 && number == std::trunc(number))
             return QString::number(qint64(number));
         return QString::number(number, 'g', 17);
     }

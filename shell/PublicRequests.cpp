@@ -52,6 +52,11 @@ void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
         stream.avail_out = sizeof chunk;
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        // A few kilobytes can inflate to gigabytes: past the largest reply taken, the reply is refused.
+        if (out.size() > MaxReplyBytes) {
+            inflateEnd(&stream);
+            throw Exception(QStringLiteral("Decompression error: reply larger than %1 bytes").arg(MaxReplyBytes));
+        }
         // No input left and no progress: the data ended before the compressed stream did.
         if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
             result = Z_DATA_ERROR;

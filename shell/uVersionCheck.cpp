@@ -50,15 +50,18 @@ bool DownloadUpdater()
 
 bool DownloadToUpdaterExe(const QString &url)
 {
+    // The download goes straight into the new file; the old updater stays whole until the new one has
+    // arrived completely, and a failed download leaves it as it was.
     TWaitCursor wait;
-    const THttpReply reply = HttpGet(url);
-    if (!reply.Ok)
-        return false;
-    const QByteArray &body = reply.Body;
-    // The old updater stays whole until the new one has been written completely.
     const QString path = UpdaterExe();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!HttpDownload(url, file).Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
         throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     MarkExecutable(path);
     return true;

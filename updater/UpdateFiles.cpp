@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 QString FileEntryType()
 {
@@ -28,7 +31,7 @@ bool IsUpdateArgument(const QStringList &arguments)
     return arguments.size() > 1 && arguments.at(1).toLower() == QStringLiteral("update");
 }
 
-TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body)
+TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder)
 {
     const QString failed = QStringLiteral("获取更新文件失败！");
     TUpdateFilesReply result;
@@ -47,12 +50,18 @@ TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body)
         result.Message = QStringLiteral("没有可更新的文件，无须更新！");
         return result;
     }
-    // Only the exact name is the updater itself; the same name inside a folder is an ordinary file.
-    const QString ownName = ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    // A list of another kind is a broken reply, never an empty list that looks like nothing to update.
     const QJsonArray entries = data.toArray();
+    const bool allObjects =
+        std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) { return entry.isObject(); });
+    if (!data.isArray() || !allObjects) {
+        result.Message = failed;
+        return result;
+    }
     for (const QJsonValue &entry : entries) {
         const QString fileName = JsonValueText(entry[QStringLiteral("filename")]);
-        if (fileName == ownName)
+        // The updater itself, by whatever name; the same name inside a folder is an ordinary file.
+        if (IsOwnExecutable(fileName, folder))
             continue;
         result.Files.append({JsonValueText(entry[QStringLiteral("filetype")]), fileName,
                              JsonValueText(entry[QStringLiteral("md5")]),
@@ -66,13 +75,30 @@ QString LocalPathOf(const QString &fileName, const QString &folder)
     QByteArray encoded = fileName.toUtf8();
     encoded.replace('+', ' ');
     QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+    // A NUL would end the name on the way to the file system, so "x%00y" would write "x".
+    if (name.contains(QChar(0)))
+        return QString();
     // The list was made for a system where "\" separates folders as well.
     name.replace(u'\\', u'/');
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
     const QString path = QDir::cleanPath(root + u'/' + name);
-    if (path != root && !path.startsWith(root + u'/'))
+    if (!path.startsWith(root + u'/'))
         return QString();
     return path;
+}
+
+bool IsOwnExecutable(const QString &fileName, const QString &folder)
+{
+    const QString path = LocalPathOf(fileName, folder);
+    const QString own =
+        QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    return !path.isEmpty() && path == own;
+}
+
+bool IsCheckableMd5(const QString &md5)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex.match(md5).hasMatch();
 }
 
 bool LooksExecutable(const QByteArray &content)

@@ -8,7 +8,7 @@
 struct TFileRecord {
     QString FileType; // "文件" for a file to download; anything else names a folder to create
     QString FileName; // relative to the program folder, "/" as the separator, URL-encoded UTF-8
-    QString MD5;      // shown only
+    QString MD5;      // checked when it is an MD5 (32 hexadecimal digits); "0" or empty: not checked
     QString FileSize; // shown only
 };
 using TFileRecordArr = QList<TFileRecord>;
@@ -22,17 +22,26 @@ QString FormatUrl(const QString &url);
 // Whether the program's first argument asks for the update at once ("update" in any letter case).
 bool IsUpdateArgument(const QStringList &arguments);
 
-// What the file-list reply gives: the records (the updater's own executable left out) and the message to
-// show, empty when there is none.
+// What the file-list reply gives: the records (every entry naming the updater's own executable left out) and
+// the message to show, empty when there is none. folder is the program folder the names are read in.
 struct TUpdateFilesReply {
     TFileRecordArr Files;
     QString Message;
 };
-TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body);
+TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder);
 
 // The local path of a list entry: the name's URL encoding decoded (a "+" is a blank) as UTF-8, below folder.
-// Empty when the name resolves to anything outside the folder: such a name is never written.
+// Empty when the name is empty, holds a NUL, or resolves to the folder itself or anything outside it: such a
+// name is never written.
 QString LocalPathOf(const QString &fileName, const QString &folder);
+
+// Whether the entry names the updater's own executable in folder, however the name is written
+// ("VantrelToolUpdate", "./VantrelToolUpdate", "%56antrelToolUpdate"): the updater never replaces itself.
+bool IsOwnExecutable(const QString &fileName, const QString &folder);
+
+// Whether the list's MD5 text is one to check against the download: 32 hexadecimal digits. The platform
+// sends "0" or an empty text for files it has no MD5 of.
+bool IsCheckableMd5(const QString &md5);
 
 // Whether downloaded content is a program (an ELF executable or a script with "#!"), so it gets the
 // executable bits.

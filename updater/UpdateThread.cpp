@@ -3,11 +3,10 @@
 #include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
-#include "updater/uVantrelToolUpdate.h"
+#include "updater/UpdateStaging.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QCryptographicHash>
+#include <QFile>
 
 TUpdateThread::TUpdateThread() = default;
 
@@ -18,43 +17,54 @@ TUpdateThread::~TUpdateThread()
 
 void TUpdateThread::Execute()
 {
-    if (!Terminated())
-        Synchronize([this] { DoDownload(); });
-}
-
-void TUpdateThread::DoDownload()
-{
-    if (!DownloadFile(FFileName))
-        return;
-    DownFinished = true;
-    {
-        std::lock_guard guard(UpdateLock);
-        ++UpdatedCount;
+    // The calls carry copies of the callbacks: they may run after this thread object is gone.
+    for (int row = 0; row < FFiles.size() && !Terminated(); ++row) {
+        Report([started = OnStarted, row] { started(row); });
+        const QString reason = DownloadFile(FFiles[row], StagedFilePath(FStagingPath, row));
+        Report([finished = OnFinished, row, reason] { finished(row, reason); });
+        // One entry that fails fails the whole update: the rest would only be thrown away.
+        if (!reason.isEmpty())
+            return;
     }
-    SendMessage(FWindow, WM_UPDATEFILEDONE, 0, 0);
 }
 
-bool TUpdateThread::DownloadFile(const QString &name)
+void TUpdateThread::Report(std::function<void()> call)
 {
-    // A name that leads out of the program folder is never written, whatever the server lists.
-    const QString localPath = LocalPathOf(name, FDownToPath);
-    if (localPath.isEmpty())
-        return false;
-    if (FFileType != FileEntryType())
-        return QDir().mkpath(localPath);
+    // Queued to the window, so the call runs on the GUI thread, and not at all once the window is gone.
+    if (QObject *window = FWindow.data())
+        QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
+}
 
-    const THttpReply reply = HttpGet(FURL + name);
+QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &stagedPath)
+{
+    const QString refused = QStringLiteral("文件名不可用，已拒绝");
+    // A name that leads out of the program folder, or names the updater itself, is never written.
+    if (LocalPathOf(entry.FileName, FDownToPath).isEmpty() || IsOwnExecutable(entry.FileName, FDownToPath))
+        return refused;
+    if (entry.FileType != FileEntryType())
+        return QString(); // a folder: created when the update is put in place
+
+    QFile file(stagedPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("无法写入临时文件：") + file.errorString();
+    const THttpReply reply = HttpDownload(FURL + entry.FileName, file, [this] { return Terminated(); });
+    file.close();
     if (!reply.Ok)
-        return false;
-    if (!QDir().mkpath(QFileInfo(localPath).absolutePath()))
-        return false;
-    // The old file stays whole until the new one has been written completely.
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.Body) != reply.Body.size() || !file.commit())
-        return false;
-    if (LooksExecutable(reply.Body))
-        MarkExecutable(localPath);
-    return true;
+        return QStringLiteral("下载失败：") + reply.Error;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取临时文件：") + file.errorString();
+    if (IsCheckableMd5(entry.MD5)) {
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        md5.addData(&file);
+        if (md5.result().toHex() != entry.MD5.toLower().toLatin1())
+            return QStringLiteral("MD5校验不一致");
+        file.seek(0);
+    }
+    const bool program = LooksExecutable(file.read(4));
+    file.close();
+    if (program)
+        MarkExecutable(stagedPath);
+    return QString();
 }
 
 bool KillTask(const QString &exeName)

@@ -1,38 +1,44 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
-#include "platform/winapi/Messages.h"
+#include "updater/UpdateFiles.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
-class QTreeWidgetItem;
+#include <functional>
 
-// One list entry's download (or folder). The thread does no network work itself: it hands the download to
-// the GUI thread and waits, so downloads run one at a time and only the GUI thread touches the list and the
-// count.
+// The downloads of one update run, in the order of the list, one at a time, on the thread itself so the
+// window keeps answering. Each file goes into the staging folder; the program folder is not touched here.
+// The thread stops at the first entry that fails. It touches no widget: each outcome is handed to the GUI
+// thread through the callbacks, which run there (queued to FWindow) and only while the window exists.
 class TUpdateThread : public TThread
 {
   public:
     TUpdateThread();
     ~TUpdateThread() override;
 
-    QString FURL;        // download base, ending in "/"
-    QString FFileName;   // the entry's name as the server sent it
-    QString FDownToPath; // the program folder, without a final separator
-    QString FFileType;
-    QString FFileMD5;    // kept, not checked
-    QTreeWidgetItem *FListItem = nullptr; // kept, not used
-    HWND FWindow;        // receives WM_UPDATEFILEDONE
-    bool DownFinished = false;
+    QString FURL;         // download base, ending in "/"
+    QString FDownToPath;  // the program folder, without a final separator
+    QString FStagingPath; // where the downloads wait
+    TFileRecordArr FFiles;
+    QPointer<QObject> FWindow;
 
-    // Downloads one entry into FDownToPath (or creates its folder); false when nothing was written.
-    bool DownloadFile(const QString &name);
+    // Row index of FFiles as it starts, and as it ends: reason empty when the entry is complete.
+    std::function<void(int row)> OnStarted;
+    std::function<void(int row, const QString &reason)> OnFinished;
+
+    // Fetches one entry into stagedPath (a folder entry only has its name checked). Empty when the entry is
+    // complete: its download ended well and, where the list gives an MD5, the MD5 matches; otherwise why not.
+    // A name that leads out of the program folder, is empty, or names the updater itself is refused.
+    QString DownloadFile(const TFileRecord &entry, const QString &stagedPath);
 
   protected:
     void Execute() override;
 
   private:
-    void DoDownload();
+    void Report(std::function<void()> call);
 };
 
 // Ends every process whose executable is named exeName (any letter case) or whose reported path equals it;

@@ -16,11 +16,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
-#include <QElapsedTimer>
 #include <QTreeWidget>
-#include <QThread>
-
-#include <stdexcept>
 
 QString BaseUrl;
 int UpdateTotal = 0;
@@ -39,17 +35,6 @@ enum TListColumn { colNumber, colFileName, colFileType, colMD5, colFileSize, col
 QString OwnFolder()
 {
     return ProgramFolder().chopped(1);
-}
-
-// Waits while the GUI keeps handling its messages, so queued downloads run meanwhile.
-void PauseWithMessages(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
 }
 
 } // namespace
@@ -109,7 +94,7 @@ TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
                      err))
         reply.Message = QStringLiteral("获取更新文件失败！\n\r");
     else
-        reply = ReadUpdateFilesReply(response);
+        reply = ReadUpdateFilesReply(response, OwnFolder());
     wait.Restore();
     if (!reply.Message.isEmpty())
         MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
@@ -137,7 +122,7 @@ void TFrmVantrelToolUpdate::actCheckUpdateExecute()
 void TFrmVantrelToolUpdate::actRunUpdateExecute()
 {
     QTreeWidget *list = ui->rzListViewCheckUpdate;
-    if (list->topLevelItemCount() == 0)
+    if (list->topLevelItemCount() == 0 || FStaging)
         return;
     try {
         UpdateTotal = list->topLevelItemCount();
@@ -145,41 +130,101 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
             std::lock_guard guard(UpdateLock);
             UpdatedCount = 0;
         }
-        EnableDebugPrivilege();
-        KillTask(ExecutableName(QStringLiteral("VantrelTool")));
+        TFileRecordArr files;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *row = list->topLevelItem(i);
-            row->setText(colStatus, QStringLiteral("正在更新"));
-            PauseWithMessages(300);
-            // The list may have been refilled while the messages ran.
-            if (list->topLevelItem(i) != row)
-                throw std::runtime_error("the list changed during the run");
-            list->setCurrentItem(row);
-            list->scrollToItem(row);
-            StartDownload(row);
-            list->viewport()->update();
-            QCoreApplication::processEvents();
+            const QTreeWidgetItem *row = list->topLevelItem(i);
+            files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
+        EnableDebugPrivilege();
+        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")));
+        StartDownloads(files);
     } catch (const EAbort &) {
         throw;
     } catch (...) {
+        EndRun();
         MessageBox(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MB_OK | MB_ICONERROR);
     }
 }
 
-void TFrmVantrelToolUpdate::StartDownload(QTreeWidgetItem *row)
+void TFrmVantrelToolUpdate::StartDownloads(const TFileRecordArr &files)
 {
-    auto *thread = new TUpdateThread;
-    thread->FURL = BaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    thread->FFileName = row->text(colFileName);
-    thread->FFileType = row->text(colFileType);
-    thread->FFileMD5 = row->text(colMD5);
-    thread->FDownToPath = OwnFolder();
-    thread->FListItem = row;
-    thread->FWindow = this;
-    thread->FreeOnTerminate = true;
-    thread->Start();
-    UpdateThread = thread;
+    TUpdateStaging::RemoveLeftovers(OwnFolder());
+    FStaging = std::make_unique<TUpdateStaging>(OwnFolder());
+    if (!FStaging->IsValid())
+        return RunFailed(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString());
+    FStaged = QList<TStagedEntry>(files.size());
+    // The list is fixed for the run: checking again would refill it under the downloads.
+    actCheckUpdate->setEnabled(false);
+    actRunUpdate->setEnabled(false);
+    const int run = ++FRun;
+    UpdateThread = std::make_unique<TUpdateThread>();
+    UpdateThread->FURL = BaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
+    UpdateThread->FDownToPath = OwnFolder();
+    UpdateThread->FStagingPath = FStaging->Path();
+    UpdateThread->FFiles = files;
+    UpdateThread->FWindow = this;
+    UpdateThread->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
+    UpdateThread->OnFinished = [this, run](int row, const QString &reason) {
+        RunHandler([&] { FileFinished(run, row, reason); });
+    };
+    UpdateThread->Start();
+}
+
+void TFrmVantrelToolUpdate::FileStarted(int run, int row)
+{
+    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidgetItem *item = list->topLevelItem(row);
+    if (run != FRun || !FStaging || !item)
+        return;
+    item->setText(colStatus, QStringLiteral("正在更新"));
+    list->setCurrentItem(item);
+    list->scrollToItem(item);
+}
+
+void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason)
+{
+    QTreeWidgetItem *item = ui->rzListViewCheckUpdate->topLevelItem(row);
+    if (run != FRun || !FStaging || !item)
+        return;
+    if (!reason.isEmpty()) {
+        item->setText(colStatus, QStringLiteral("更新失败"));
+        item->setToolTip(colStatus, reason);
+        return RunFailed(item->text(colFileName), reason);
+    }
+    item->setText(colStatus, QStringLiteral("更新完成"));
+    const bool file = item->text(colFileType) == FileEntryType();
+    FStaged[row] = {LocalPathOf(item->text(colFileName), OwnFolder()),
+                    file ? StagedFilePath(FStaging->Path(), row) : QString()};
+    {
+        std::lock_guard guard(UpdateLock);
+        ++UpdatedCount;
+    }
+    SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
+}
+
+void TFrmVantrelToolUpdate::RunFailed(const QString &fileName, const QString &reason)
+{
+    EndRun();
+    // Nothing was put in place, so no row is updated, whatever its download did.
+    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
+            list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
+    QString text = QStringLiteral("更新失败，程序保持原样，未作任何更改！");
+    text += u'\n' + (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
+    MessageBox(this, text, Caption, MB_OK | MB_ICONERROR);
+    if (FMainProgramEnded)
+        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+    FMainProgramEnded = false;
+}
+
+void TFrmVantrelToolUpdate::EndRun()
+{
+    UpdateThread.reset(); // stops a download still running and waits for it
+    FStaging.reset();     // with the staging folder go the downloads and the old files moved aside
+    FStaged.clear();
+    actCheckUpdate->setEnabled(true);
+    actRunUpdate->setEnabled(true);
 }
 
 bool TFrmVantrelToolUpdate::event(QEvent *e)
@@ -195,9 +240,16 @@ void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
 {
     {
         std::lock_guard guard(UpdateLock);
-        if (UpdatedCount != UpdateTotal)
+        if (UpdatedCount != UpdateTotal || !FStaging)
             return;
     }
+    // Every entry is complete: only now is the program folder touched, all of it or none of it.
+    QString err;
+    const QList<TStagedEntry> staged = FStaged;
+    UpdateThread.reset();
+    if (!FStaging->Commit(staged, err))
+        return RunFailed(QString(), err);
+    EndRun();
     const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
                                     MB_YESNO | MB_ICONINFORMATION) == IDYES;
     FEnded = true;

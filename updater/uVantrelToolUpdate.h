@@ -2,6 +2,7 @@
 
 #include "platform/winapi/Messages.h"
 #include "updater/UpdateFiles.h"
+#include "updater/UpdateStaging.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,13 +12,15 @@
 
 class QAction;
 class QTreeWidgetItem;
+class TUpdateStaging;
 class TUpdateThread;
 namespace Ui
 {
 class FrmVantrelToolUpdate;
 }
 
-// Sent to the updater's window after each list entry that finished well, a created folder included.
+// Sent to the updater's window after each list entry that is complete (downloaded and checked, or a folder
+// to create); when all of the run's entries are, the update is put in place.
 constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
 
 // The platform's base address with exactly one final "/"; set when the form is created.
@@ -55,10 +58,21 @@ class TFrmVantrelToolUpdate : public QWidget
   private:
     void FormCreate();
     void WMUpdateFileDone(TMessageEvent &message);
-    void StartDownload(QTreeWidgetItem *row);
+    void StartDownloads(const TFileRecordArr &files);
+    void FileStarted(int run, int row);
+    void FileFinished(int run, int row, const QString &reason);
+    // Ends a run that cannot complete: nothing is replaced, the dealer is told, the main program started again.
+    void RunFailed(const QString &fileName, const QString &reason);
+    void EndRun();
 
     std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
-    TUpdateThread *UpdateThread = nullptr; // the download thread started last; never used afterwards
+    // The run under way: its staging folder, the entries complete so far, and its download thread (declared
+    // last, so it has stopped before the staging folder goes).
+    std::unique_ptr<TUpdateStaging> FStaging;
+    QList<TStagedEntry> FStaged;
+    std::unique_ptr<TUpdateThread> UpdateThread;
+    int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped
+    bool FMainProgramEnded = false; // the run ended a running main program
     bool FEnded = false;
 };
 

@@ -3,8 +3,12 @@
 #include "platform/net/Multipart.h"
 
 #include <QFile>
+#include <QIODevice>
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <memory>
@@ -25,6 +29,8 @@ int EnvTimeout(int fallback)
 
 std::atomic<int> ConnectTimeout{0}; // 0: not set by SetHttpTimeouts
 std::atomic<int> StalledTimeout{0};
+std::atomic<int> Deadline{0}; // 0: not set by SetHttpDeadline
+constexpr int DefaultDeadline = 60;
 
 void GlobalInit()
 {
@@ -32,8 +38,73 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The trusted certificates: the system's bundle plus the extra CA that the configuration names. CAINFO would
-// replace the system list, so both go into one blob. Read once per distinct VANTREL_CA_FILE value.
+// The trusted certificates: the system's bundle plus the extra CA that the configuration names.
+QByteArray TrustedPem(const QString &extra)
+{
+    QByteArray pem;
+    QFile system(QString::fromLatin1(SystemCaBundle));
+    if (system.open(QIODevice::ReadOnly))
+        pem = system.readAll();
+    if (!extra.isEmpty()) {
+        QFile file(extra);
+        if (file.open(QIODevice::ReadOnly))
+            pem += '\n' + file.readAll();
+    }
+    return pem;
+}
+
+struct TStoreDeleter {
+    void operator()(X509_STORE *store) const { X509_STORE_free(store); }
+};
+using TStorePtr = std::unique_ptr<X509_STORE, TStoreDeleter>;
+
+// The trusted certificates parsed into a certificate store. Parsing the whole system bundle costs tens of
+// milliseconds of CPU, so it happens once per process (again only when VANTREL_CA_FILE names another file)
+// and every TLS connection shares the result. The store is reference-counted: a connection keeps its own
+// reference, so replacing the shared one never pulls it from under a running request.
+TStorePtr SharedTrustStore()
+{
+    static std::mutex lock;
+    static TStorePtr cached;
+    static QString cachedFor;
+    const QString extra = qEnvironmentVariable("VANTREL_CA_FILE");
+    std::lock_guard guard(lock);
+    if (!cached || cachedFor != extra) {
+        TStorePtr store(X509_STORE_new());
+        if (!store)
+            return nullptr;
+        const QByteArray pem = TrustedPem(extra);
+        BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        STACK_OF(X509_INFO) *infos = bio ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
+        for (int i = 0; infos && i < sk_X509_INFO_num(infos); ++i) {
+            const X509_INFO *info = sk_X509_INFO_value(infos, i);
+            if (info->x509)
+                X509_STORE_add_cert(store.get(), info->x509);
+            if (info->crl)
+                X509_STORE_add_crl(store.get(), info->crl);
+        }
+        sk_X509_INFO_pop_free(infos, X509_INFO_free);
+        BIO_free(bio);
+        // The same chain building the library sets up for a store of its own.
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        cached = std::move(store);
+        cachedFor = extra;
+    }
+    X509_STORE_up_ref(cached.get());
+    return TStorePtr(cached.get());
+}
+
+// Hands the shared store to a connection's TLS context before its handshake.
+CURLcode UseSharedTrustStore(CURL *, void *sslContext, void *)
+{
+    const TStorePtr store = SharedTrustStore();
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), store.get());
+    return CURLE_OK;
+}
+
+// For a TLS library without context hooks: the trusted certificates as PEM, parsed by each request.
 QByteArray TrustedCertificates()
 {
     static std::mutex lock;
@@ -43,16 +114,7 @@ QByteArray TrustedCertificates()
     const QString extra = qEnvironmentVariable("VANTREL_CA_FILE");
     std::lock_guard guard(lock);
     if (!loaded || cachedFor != extra) {
-        QByteArray pem;
-        QFile system(QString::fromLatin1(SystemCaBundle));
-        if (system.open(QIODevice::ReadOnly))
-            pem = system.readAll();
-        if (!extra.isEmpty()) {
-            QFile file(extra);
-            if (file.open(QIODevice::ReadOnly))
-                pem += '\n' + file.readAll();
-        }
-        cached = pem;
+        cached = TrustedPem(extra);
         cachedFor = extra;
         loaded = true;
     }
@@ -62,12 +124,44 @@ QByteArray TrustedCertificates()
 struct TTransfer {
     THttpReply Reply;
     QByteArray StatusLine;
+    QIODevice *File = nullptr; // a download's body goes here instead of into Reply.Body
+    qint64 FileBytes = 0;
+    std::function<bool()> Cancelled;
+    QString Fault; // why a callback ended the transfer
 };
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
-    static_cast<TTransfer *>(user)->Reply.Body.append(data, qsizetype(size * count));
+    auto *transfer = static_cast<TTransfer *>(user);
+    const qsizetype bytes = qsizetype(size * count);
+    if (transfer->File) {
+        if (transfer->FileBytes + bytes > MaxDownloadBytes) {
+            transfer->Fault = QStringLiteral("Download larger than %1 bytes").arg(MaxDownloadBytes);
+            return 0;
+        }
+        if (transfer->File->write(data, bytes) != bytes) {
+            transfer->Fault = QStringLiteral("Could not write the download: ") + transfer->File->errorString();
+            return 0;
+        }
+        transfer->FileBytes += bytes;
+        return size * count;
+    }
+    if (transfer->Reply.Body.size() + bytes > MaxReplyBytes) {
+        transfer->Fault = QStringLiteral("Reply larger than %1 bytes").arg(MaxReplyBytes);
+        return 0;
+    }
+    transfer->Reply.Body.append(data, bytes);
     return size * count;
+}
+
+int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *transfer = static_cast<TTransfer *>(user);
+    if (transfer->Cancelled && transfer->Cancelled()) {
+        transfer->Fault = QStringLiteral("Download cancelled");
+        return 1;
+    }
+    return 0;
 }
 
 size_t WriteHeader(char *data, size_t size, size_t count, void *user)
@@ -93,10 +187,13 @@ struct TSlistDeleter {
 
 enum class TMethod { Get, Post };
 
-THttpReply Perform(const QString &url, TMethod method, const QByteArray &contentType, const QByteArray &body)
+THttpReply Perform(const QString &url, TMethod method, const QByteArray &contentType, const QByteArray &body,
+                   QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
 {
     GlobalInit();
     TTransfer transfer;
+    transfer.File = file;
+    transfer.Cancelled = cancelled;
     std::unique_ptr<CURL, TCurlDeleter> handle(curl_easy_init());
     if (!handle) {
         transfer.Reply.Error = QStringLiteral("Could not create an HTTP client");
@@ -105,8 +202,7 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     CURL *curl = handle.get();
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray trusted = TrustedCertificates();
-    curl_blob caBlob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
+    QByteArray trusted;
 
     curl_slist *rawHeaders = nullptr;
     rawHeaders = curl_slist_append(rawHeaders, "Accept: text/html, */*");
@@ -128,10 +224,26 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trusted.isEmpty())
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, UseSharedTrustStore) == CURLE_OK) {
+        // The shared store is the whole trust: the library loads no bundle of its own per connection.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (trusted = TrustedCertificates(); !trusted.isEmpty()) {
+        curl_blob caBlob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
+    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(HttpConnectTimeout()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    if (file) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(MinDownloadBytesPerSecond));
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxDownloadBytes));
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(HttpDeadline()));
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
+    }
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -148,7 +260,10 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     const CURLcode code = curl_easy_perform(curl);
     THttpReply &reply = transfer.Reply;
     if (code != CURLE_OK) {
-        reply.Error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+        reply.Error = !transfer.Fault.isEmpty()
+                          ? transfer.Fault
+                          : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+        reply.Body.clear();
         return reply;
     }
     long status = 0;
@@ -188,6 +303,11 @@ THttpReply HttpGet(const QString &url)
     return Perform(url, TMethod::Get, {}, {});
 }
 
+THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
+{
+    return Perform(url, TMethod::Get, {}, {}, &file, cancelled);
+}
+
 void SetHttpTimeouts(int connectSeconds, int stalledSeconds)
 {
     ConnectTimeout = connectSeconds;
@@ -204,4 +324,15 @@ int HttpStalledTimeout()
 {
     const int set = StalledTimeout;
     return set > 0 ? set : EnvTimeout(30);
+}
+
+void SetHttpDeadline(int seconds)
+{
+    Deadline = seconds;
+}
+
+int HttpDeadline()
+{
+    const int set = Deadline;
+    return set > 0 ? set : DefaultDeadline;
 }

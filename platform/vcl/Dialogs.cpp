@@ -38,10 +38,11 @@ void FitCaption(QMessageBox &box, const QString &caption)
                   grid->columnCount());
 }
 
-int ShowBox(QWidget *parent, const TMessageBoxCall &call)
+int ShowBox(QWidget *parent, TMessageBoxCall call)
 {
     // A message is read with the normal cursor, also when it comes in the middle of a wait.
     TWaitCursorPause normalCursor;
+    call.Text = ReadablePart(call.Text);
     if (Hook())
         return Hook()(call);
     QMessageBox box(IconOf(call.Flags), call.Caption, call.Text, QMessageBox::NoButton, parent);
@@ -66,6 +67,23 @@ int ShowBox(QWidget *parent, const TMessageBoxCall &call)
 }
 
 } // namespace
+
+QString ReadablePart(const QString &text)
+{
+    constexpr qsizetype MaxCharacters = 500;
+    constexpr int MaxLines = 20;
+    qsizetype end = qMin(text.size(), MaxCharacters);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i)
+        if (text[i] == u'\n' && ++lines > MaxLines)
+            end = i;
+    if (end == text.size())
+        return text;
+    // Never keep half of a character beyond the basic plane.
+    if (end > 0 && text[end - 1].isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
 
 int MessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags)
 {

@@ -29,7 +29,12 @@ struct TMessageBoxCall {
 // A replacement for the modal box: receives what would have been shown and returns the answer.
 using TMessageBoxHook = std::function<int(const TMessageBoxCall &)>;
 
-// Shows a modal message box; returns IDOK, IDYES or IDNO (IDCANCEL when closed otherwise).
+// At most the first 500 characters and 20 lines of text, "…" marking a cut: a text from outside (a reply's
+// "msg", an error's message) may be megabytes long, which no one reads and a box cannot lay out in time.
+QString ReadablePart(const QString &text);
+
+// Shows a modal message box with the readable part of text; returns IDOK, IDYES or IDNO (IDCANCEL when closed
+// otherwise).
 int MessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags);
 
 // The plain message dialog: the application title as caption, no icon, one OK button.

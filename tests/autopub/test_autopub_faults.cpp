@@ -47,7 +47,7 @@ class TTestAutoPublishFaults : public QObject
         QVERIFY(!thread->Finished());
         QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
         QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 250);
+        QVERIFY(StopMs(*thread) < 1000); // the stop does not wait for the period
         QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 

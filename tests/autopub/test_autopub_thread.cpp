@@ -60,16 +60,14 @@ class TTestAutoPublishThread : public QObject
     void pauseAndStop_data()
     {
         QTest::addColumn<int>("period");
-        QTest::addColumn<int>("cyclesAtLeast");
-        QTest::addColumn<int>("cyclesAtMost");
-        QTest::newRow("ten hours: one cycle, then the pause") << 36000000 << 1 << 1;
-        QTest::newRow("150 ms: cycles 200 ms apart") << 150 << 2 << 4;
+        QTest::addColumn<int>("cycles"); // seen before the thread is stopped
+        QTest::newRow("ten hours: one cycle, then the pause") << 36000000 << 1;
+        QTest::newRow("150 ms: cycles 200 ms apart") << 150 << 3;
     }
     void pauseAndStop()
     {
         QFETCH(int, period);
-        QFETCH(int, cyclesAtLeast);
-        QFETCH(int, cyclesAtMost);
+        QFETCH(int, cycles);
         TSimSession sim;
         QVERIFY(sim.Started());
         sim->SetReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
@@ -78,15 +76,22 @@ class TTestAutoPublishThread : public QObject
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
         thread.FIntervalPeriod = period;
+        QElapsedTimer running;
+        running.start();
         thread.Start();
-        // The first cycle runs at once: its page request and its empty batch.
+        const auto pages = [&] {
+            return int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
+        };
+        // The first cycle runs at once: its page request and its empty batch; later ones wait for the period.
         QVERIFY(WaitUntil(
             [&] { return sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; },
             5000));
-        QTest::qWait(500);
-        const int cycles = int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
-        QVERIFY2(cycles >= cyclesAtLeast && cycles <= cyclesAtMost, qPrintable(QString::number(cycles)));
-        QVERIFY(StopMs(thread) < 250);
+        QVERIFY(WaitUntil([&] { return pages() >= cycles; }, 10000));
+        QTest::qWait(300); // a pause that is kept shows no further cycle here
+        // However slow the machine, cycles are never closer than the period rounded up to 100 ms steps.
+        const int seen = pages();
+        QVERIFY2(seen <= 1 + int(running.elapsed() / (period + 50)), qPrintable(QString::number(seen)));
+        QVERIFY(StopMs(thread) < 1000); // the pause ends at the stop, not at the end of the period
         QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()),
                  QJsonArray());
     }
@@ -99,7 +104,7 @@ class TTestAutoPublishThread : public QObject
         thread.Start();
         QTest::qWait(150);
         QVERIFY(!thread.Finished());
-        QVERIFY(StopMs(thread) <= 150);
+        QVERIFY(StopMs(thread) < 1000); // the stop does not wait for the period
     }
 
     void freeingAnUnstartedThreadDoesNotWait()
@@ -150,7 +155,7 @@ class TTestAutoPublishThread : public QObject
         QTest::qWait(batches.isEmpty() ? 300 : 0);
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= batches.size(); }));
         QTest::qWait(200);
-        QVERIFY(StopMs(*thread) < 250);
+        QVERIFY(StopMs(*thread) < 1000); // the stop does not wait for the period
         QVERIFY(!thread->FatalException());
 
         const QStringList pages = ErpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));

@@ -51,6 +51,11 @@ class THomePageRulesTest : public QObject
             << url << QStringLiteral("{\"q\":\"a b&c\"}") << url + QStringLiteral("?q=a b&c");
         QTest::newRow("number as number text") << url << QStringLiteral("{\"n\":5}") << url + QStringLiteral("?n=5");
         QTest::newRow("fraction") << url << QStringLiteral("{\"r\":0.5}") << url + QStringLiteral("?r=0.5");
+        // Numbers past qint64 stay number text; the sanitizer build catches a cast made before the range test.
+        QTest::newRow("number past qint64")
+            << url << QStringLiteral("{\"\":12345678012345678945}") << url + QStringLiteral("?=1.234567801234568e+19");
+        QTest::newRow("negative number past qint64")
+            << url << QStringLiteral("{\"n\":-1e19}") << url + QStringLiteral("?n=-1e+19");
         QTest::newRow("several members") << url << QStringLiteral("{\"id\":\"7\",\"flag\":true}")
                                          << url + QStringLiteral("?flag=true&id=7");
         QTest::newRow("address with a query kept as it is")
@@ -82,6 +87,8 @@ class THomePageRulesTest : public QObject
             << QStringLiteral("{\"winmax\":true,\"width\":500}") << true << QString() << true << 500 << 0;
         QTest::newRow("zero width") << QStringLiteral("{\"width\":0,\"height\":300}") << true << QString() << false << 0
                                     << 300;
+        QTest::newRow("title a number past qint64")
+            << QStringLiteral("{\"title\":1e19}") << true << QStringLiteral("1e+19") << false << 0 << 0;
         QTest::newRow("empty title") << QStringLiteral("{\"title\":\"\"}") << true << QString() << false << 0 << 0;
         QTest::newRow("texts for flag and sizes")
             << QStringLiteral("{\"winmax\":\"true\",\"width\":\"700\"}") << true << QString() << true << 700 << 0;

@@ -35,6 +35,7 @@ class TestVersionCheck : public QObject
     void checkReplies_data();
     void checkReplies();
     void newerUpdaterReplacesTheFile();
+    void failedUpdaterDownloadEndsTheProgram_data();
     void failedUpdaterDownloadEndsTheProgram();
     void newerProgramOffersTheUpdater_data();
     void newerProgramOffersTheUpdater();
@@ -178,16 +179,27 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
              QStringLiteral("updatetype=toolVersion"));
 }
 
+void TestVersionCheck::failedUpdaterDownloadEndsTheProgram_data()
+{
+    QTest::addColumn<TSimReply>("download");
+    QTest::newRow("missing") << JsonReply("missing", 404);
+    // A download cut short never replaces the updater with the part that arrived.
+    TSimReply cut = JsonReply("\x7f"
+                              "ELF new updater");
+    cut.CutAfter = 4;
+    QTest::newRow("cut short") << cut;
+}
+
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
 {
+    QFETCH(TSimReply, download);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
     const QByteArray before = ReadFile(updater);
     fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
-                        ExecutableName(QStringLiteral("VantrelToolUpdate")),
-                    JsonReply("missing", 404));
+    fx.Sim.SetReply(
+        QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
 
     CreateGlobalCEFApp();
     CheckVersionsAtLogin(nullptr); // no newer main program: no abort

@@ -24,6 +24,7 @@ class TestRequests : public QObject
     void failures_data();
     void failures();
     void wrongCertificateRefused();
+    void extraAuthorityTrustedOnlyWhileNamed();
     void get_data();
     void get();
     void envelopeSuccess_data();
@@ -223,7 +224,16 @@ void TestRequests::failures_data()
         QTest::addRow("%s HTTP 404", routine)
             << QStringLiteral("404") << multipart << QStringLiteral("HTTP/1.1 404 Not Found");
         QTest::addRow("%s local file address", routine) << QStringLiteral("file") << multipart << QString();
+        // A server that misbehaves holds no request past its deadline and fills no memory past the cap.
+        QTest::addRow("%s trickling reply", routine) << QStringLiteral("trickle") << multipart << QString();
+        QTest::addRow("%s oversized body", routine) << QStringLiteral("oversized") << multipart << QString();
+        QTest::addRow("%s oversized body without length", routine)
+            << QStringLiteral("oversized, no length") << multipart
+            << QStringLiteral("Reply larger than 67108864 bytes");
     }
+    QTest::addRow("PostMultipartForm gzip bomb")
+        << QStringLiteral("gzip bomb") << true
+        << QStringLiteral("Decompression error: reply larger than 67108864 bytes");
 }
 
 void TestRequests::failures()
@@ -251,6 +261,21 @@ void TestRequests::failures()
         error.Status = 500;
         error.Body = "{\"success\":true}";
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
+    } else if (kind == QLatin1String("trickle")) {
+        TSimReply trickle;
+        trickle.Body = QByteArray(1000, ' ');
+        trickle.TrickleMs = 300;
+        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), trickle);
+    } else if (kind.startsWith(QLatin1String("oversized"))) {
+        TSimReply big;
+        big.Body = QByteArray(MaxReplyBytes + 1, ' ');
+        big.NoLength = kind.endsWith(QLatin1String("no length"));
+        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), big);
+    } else if (kind == QLatin1String("gzip bomb")) {
+        TSimReply bomb;
+        bomb.Body = GzipBytes(QByteArray(MaxReplyBytes + 1024, '{'));
+        bomb.Headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), bomb);
     } else if (kind == QLatin1String("file")) {
         url = QStringLiteral("file:///etc/hostname");
     } else {
@@ -294,6 +319,26 @@ void TestRequests::wrongCertificateRefused()
     QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
     QVERIFY(!err.isEmpty());
     QVERIFY(sim->Requests().isEmpty()); // nothing reached the server with the untrusted certificate
+}
+
+void TestRequests::extraAuthorityTrustedOnlyWhileNamed()
+{
+    // The trusted store is built once and shared, yet it always follows the configuration: without the test
+    // CA named, the simulator's certificate is refused like any unknown one.
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    const QByteArray caFile = qgetenv("VANTREL_CA_FILE");
+    const QString url = sim.Url(QStringLiteral("baselist/checkQelShareUpdateVersion"));
+    QByteArray response;
+    QString err;
+    QVERIFY2(PostRequest(url, response, err), qPrintable(err));
+    qunsetenv("VANTREL_CA_FILE");
+    const bool trustedWithout = PostRequest(url, response, err);
+    qputenv("VANTREL_CA_FILE", caFile);
+    QVERIFY(!trustedWithout);
+    QVERIFY2(err.contains(QLatin1String("certificate")), qPrintable(err));
+    QVERIFY2(PostRequest(url, response, err), qPrintable(err));
+    QCOMPARE(sim->Requests().size(), 2);
 }
 
 void TestRequests::get_data()

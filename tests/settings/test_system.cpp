@@ -3,6 +3,7 @@
 #include "platform/winapi/Regional.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,6 +50,31 @@ class TTestSystem : public QObject
     }
 
     void cleanup() { FConfigHome.reset(); }
+
+    // Text from outside can be megabytes long: a box shows a readable part of it, never half a character.
+    void MessageBoxShowsAReadablePart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QChar cut(0x2026);
+        const QString face = QStringLiteral("\U0001F600"); // two UTF-16 units
+        QTest::newRow("short") << QStringLiteral("同步配件出错！") << QStringLiteral("同步配件出错！");
+        QTest::newRow("500 characters") << QString(500, u'长') << QString(500, u'长');
+        QTest::newRow("a megabyte") << QString(1024 * 1024, u'长') << QString(500, u'长') + cut;
+        QTest::newRow("surrogate pair at the cut")
+            << QString(499, u'x') + face + QStringLiteral("yz") << QString(499, u'x') + cut;
+        QTest::newRow("many lines") << QStringLiteral("a\n").repeated(30)
+                                    << QStringLiteral("a\n").repeated(19) + u'a' + cut;
+    }
+    void MessageBoxShowsAReadablePart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TMessageBoxRecorder boxes;
+        MessageBox(nullptr, text, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        ShowMessage(text);
+        QCOMPARE(boxes.Texts(), QStringList({shown, shown}));
+    }
 
     void AutoRunEntryFollowsTheChoice()
     {

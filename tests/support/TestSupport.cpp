@@ -44,11 +44,13 @@ QString TSimSession::Url(const QString &path) const
 TShortHttpTimeouts::TShortHttpTimeouts(int seconds)
 {
     SetHttpTimeouts(seconds, seconds);
+    SetHttpDeadline(3 * seconds);
 }
 
 TShortHttpTimeouts::~TShortHttpTimeouts()
 {
     SetHttpTimeouts(0, 0);
+    SetHttpDeadline(0);
 }
 
 TMessageBoxRecorder::TMessageBoxRecorder(int answer) : FAnswer(answer)

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+// Scripted replies go into tables of test cases.
+Q_DECLARE_METATYPE(TSimReply)
+
 // A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
 // when not set already) until it goes; the earlier values come back then. Use one per test function, so no
 // test sees another's replies or requests.
@@ -37,7 +40,8 @@ class TSimSession
     bool FHadCaFile = false;
 };
 
-// Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute).
+// Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall
+// deadline becomes three times the time-out.
 class TShortHttpTimeouts
 {
   public:

@@ -1,17 +1,21 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/winapi/Processes.h"
+#include "platform/winapi/Shell.h"
 #include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/UpdateThread.h"
 #include "updater/uVantrelToolUpdate.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -43,14 +47,41 @@ QByteArray Published(const char *version)
     return QByteArray(R"({"success":true,"msg":"","data":{"result":"1","version":")") + version + "\"}}";
 }
 
+// Entries of type, name and, when given, the MD5 text ("m", which is no MD5 and so not checked, otherwise).
 QByteArray ListOf(const QList<QList<QString>> &entries)
 {
     QByteArray json = R"({"success":true,"msg":"","data":[)";
     for (qsizetype i = 0; i < entries.size(); ++i)
-        json += (i ? "," : "") + QStringLiteral(R"({"filetype":"%1","filename":"%2","md5":"m","filesize":"1"})")
-                                     .arg(entries[i][0], entries[i][1])
+        json += (i ? "," : "") + QStringLiteral(R"({"filetype":"%1","filename":"%2","md5":"%3","filesize":"1"})")
+                                     .arg(entries[i][0], entries[i][1], entries[i].value(2, QStringLiteral("m")))
                                      .toUtf8();
     return json + "]}";
+}
+
+QString Md5Of(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+QStringList StatusTexts(const QTreeWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(5);
+    return texts;
+}
+
+// The files of a folder below it, the staging folders included, with their contents.
+QMap<QString, QByteArray> FolderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        contents.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
+    }
+    return contents;
 }
 
 TSimReply FileReply(const QByteArray &content, int status = 200)
@@ -104,10 +135,16 @@ class TestUpdater : public QObject
     void fileListReplies_data();
     void fileListReplies();
     void simulatorListsItsUpdateFiles();
+    void refusedListLeavesTheRows_data();
+    void refusedListLeavesTheRows();
     void fullUpdate_data();
     void fullUpdate();
     void unsafeOrFailedEntries_data();
     void unsafeOrFailedEntries();
+    void failedRunLeavesTheFolderAsItWas_data();
+    void failedRunLeavesTheFolderAsItWas();
+    void failedPlacingUndoesTheFilesPlaced();
+    void windowAnswersWhileDownloading();
     void killTaskEndsOnlyTheMainProgram();
     void arguments_data();
     void arguments();
@@ -192,6 +229,19 @@ void TestUpdater::fileListReplies_data()
         << QStringList{"old/VantrelToolUpdate", "old"} << QString();
     QTest::newRow("success as text") << QByteArray(R"({"success":"true","data":[{"filename":"a.dll"}]})")
                                      << QStringList{"a.dll"} << QString();
+    QTest::newRow("empty list") << QByteArray(R"({"success":true,"data":[]})") << QStringList() << QString();
+    // A list of the wrong kind is a failed check, never a silently empty list.
+    QTest::newRow("data an object") << QByteArray(R"({"success":true,"data":{"filename":"a.dll"}})") << QStringList()
+                                    << failed;
+    QTest::newRow("data a text") << QByteArray(R"({"success":true,"data":"a.dll"})") << QStringList() << failed;
+    QTest::newRow("entries not objects") << QByteArray(R"({"success":true,"data":[{"filename":"a.dll"},"b.dll"]})")
+                                         << QStringList() << failed;
+    // The updater itself, however its name is written, is never listed.
+    QTest::newRow("own name written otherwise") << ListOf({{"文件", "./VantrelToolUpdate"},
+                                                           {"文件", "%56antrelToolUpdate"},
+                                                           {"文件", "sub/../VantrelToolUpdate"},
+                                                           {"文件", "VantrelToolUpdate.exe"}})
+                                                << QStringList{"VantrelToolUpdate.exe"} << QString();
 }
 
 void TestUpdater::fileListReplies()
@@ -200,7 +250,7 @@ void TestUpdater::fileListReplies()
     QFETCH(QStringList, names);
     QFETCH(QString, message);
 
-    const TUpdateFilesReply reply = ReadUpdateFilesReply(body);
+    const TUpdateFilesReply reply = ReadUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
     QStringList got;
     for (const TFileRecord &record : reply.Files)
         got << record.FileName;
@@ -231,6 +281,39 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
 }
 
+void TestUpdater::refusedListLeavesTheRows_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("list of the wrong kind")
+        << QByteArray(R"({"success":true,"data":{"filename":"a.dll"}})") << QStringLiteral("获取更新文件失败！");
+    // An outside text is shown only in a readable part.
+    const QString longMsg = QString(1024 * 1024, u'长');
+    QTest::newRow("megabyte msg") << "{\"success\":false,\"msg\":\"" + longMsg.toUtf8() + "\"}"
+                                  << longMsg.left(500) + QChar(0x2026);
+}
+
+void TestUpdater::refusedListLeavesTheRows()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+
+    fx.Sim->SetReply(ListPath, JsonReply(body));
+    form.actCheckUpdateExecute();
+    QCOMPARE(fx.Boxes.Texts(), QStringList{message});
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
+}
+
 void TestUpdater::fullUpdate_data()
 {
     QTest::addColumn<int>("answer");
@@ -247,15 +330,19 @@ void TestUpdater::fullUpdate()
     fx.WriteLocalTool("1.0.0.1");
     WriteFile(fx.Path(QStringLiteral("VantrelToolUpdate")), "running updater");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "VantrelTool"},
+    const QByteArray text = "中文内容";
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "VantrelTool", "0"},
                                                  {"文件夹", "plugins/empty"},
-                                                 {"文件夹", ""}, // the program folder itself: nothing to do
                                                  {"文件", "VantrelToolUpdate"},
-                                                 {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt"}})));
+                                                 {"文件", "./VantrelToolUpdate"},
+                                                 {"文件", "%56antrelToolUpdate"},
+                                                 {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt", Md5Of(text).toUpper()},
+                                                 {"文件", "old.txt", ""}})));
+    WriteFile(fx.Path(QStringLiteral("old.txt")), "old");
+    fx.Sim->SetUpdateFile(QStringLiteral("old.txt"), "new");
     // The new main program only leaves a mark that it was started.
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"),
-                     FileReply("中文内容"));
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
     TFrmVantrelToolUpdate form;
     TDoneCounter done;
@@ -267,6 +354,8 @@ void TestUpdater::fullUpdate()
     QCOMPARE(list->topLevelItem(3)->text(5), QStringLiteral("待更新"));
 
     form.actRunUpdateExecute();
+    // The downloads run in their own thread: the window answers meanwhile.
+    QVERIFY(!form.Ended());
     QTRY_VERIFY2_WITH_TIMEOUT(fx.Boxes.Texts().contains(RestartQuestion),
                               qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
     QCOMPARE(done.Count, 4);
@@ -274,16 +363,21 @@ void TestUpdater::fullUpdate()
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
     QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
-    QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
+    QCOMPARE(StatusTexts(list), QStringList(4, QStringLiteral("更新完成")));
+    QCOMPARE(ReadFile(fx.Path(QStringLiteral("old.txt"))), QByteArray("new"));
+    // Nothing of the run is left behind but the files put in place.
+    QStringList left = QDir(fx.Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeOne(QStringLiteral("started"));
+    left.sort();
+    QCOMPARE(left, QStringList({"VantrelTool", "VantrelToolUpdate", "old.txt", "plugins", "子目录"}));
 
     QVERIFY(QFileInfo(fx.Path(QStringLiteral("VantrelTool"))).isExecutable());
     QVERIFY(QFileInfo(fx.Path(QStringLiteral("plugins/empty"))).isDir());
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("子目录/a b.txt"))), QByteArray("中文内容"));
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("VantrelToolUpdate"))), QByteArray("running updater"));
     const QList<TSimRequest> gets = fx.Sim->Requests();
-    QVERIFY(std::none_of(gets.cbegin(), gets.cend(), [](const TSimRequest &r) {
-        return r.Path == QStringLiteral("updateserver/ToolUpdateFile/VantrelToolUpdate");
-    }));
+    QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
+                         [](const TSimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
     if (answer == IDYES)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
     else {
@@ -296,51 +390,213 @@ void TestUpdater::unsafeOrFailedEntries_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("fileType");
-    QTest::addColumn<QString>("guarded"); // a file, relative to the program folder, that must stay as it was
+    QTest::addColumn<QString>("md5");
+    QTest::addColumn<TSimReply>("served");
+    QTest::addColumn<QString>("reason"); // the start of the reason
 
-    QTest::newRow("parent folder") << QStringLiteral("../outside.txt") << QStringLiteral("文件")
-                                   << QStringLiteral("../outside.txt");
-    QTest::newRow("encoded parent folder") << QStringLiteral("sub/%2E%2E/%2E%2E/outside.txt") << QStringLiteral("文件")
-                                           << QStringLiteral("../outside.txt");
-    QTest::newRow("folder outside") << QStringLiteral("..%5Cnewdir") << QStringLiteral("文件夹")
-                                    << QStringLiteral("../newdir");
-    QTest::newRow("failed download") << QStringLiteral("data.bin") << QStringLiteral("文件")
-                                     << QStringLiteral("data.bin");
+    const QString file = QStringLiteral("文件");
+    const QString refused = QStringLiteral("文件名不可用");
+    const QString failed = QStringLiteral("下载失败");
+    const TSimReply good = FileReply("server contents");
+    QTest::newRow("parent folder") << QStringLiteral("../outside.txt") << file << QString() << good << refused;
+    QTest::newRow("encoded parent folder")
+        << QStringLiteral("sub/%2E%2E/%2E%2E/outside.txt") << file << QString() << good << refused;
+    QTest::newRow("folder outside") << QStringLiteral("..%5Cnewdir") << QStringLiteral("文件夹") << QString() << good
+                                    << refused;
+    QTest::newRow("empty file name") << QString() << file << QString() << good << refused;
+    QTest::newRow("empty folder name") << QString() << QStringLiteral("文件夹") << QString() << good << refused;
+    QTest::newRow("NUL in the name") << QStringLiteral("x%00y") << file << QString() << good << refused;
+    QTest::newRow("the updater itself") << QStringLiteral("./VantrelToolUpdate") << file << QString() << good
+                                        << refused;
+    QTest::newRow("HTTP 500") << QStringLiteral("data.bin") << file << QString() << FileReply("error", 500) << failed;
+    QTest::newRow("wrong MD5") << QStringLiteral("data.bin") << file << Md5Of("other contents") << good
+                               << QStringLiteral("MD5校验不一致");
+    TSimReply cut = good;
+    cut.CutAfter = 6;
+    QTest::newRow("cut download") << QStringLiteral("data.bin") << file << QString() << cut << failed;
+    TSimReply trickle = good;
+    trickle.TrickleMs = 200;
+    QTest::newRow("download that does not keep moving")
+        << QStringLiteral("data.bin") << file << QString() << trickle << failed;
+    QTest::newRow("right MD5") << QStringLiteral("data.bin") << file << Md5Of("server contents") << good << QString();
+    QTest::newRow("MD5 0 is not checked")
+        << QStringLiteral("data.bin") << file << QStringLiteral("0") << good << QString();
 }
 
 void TestUpdater::unsafeOrFailedEntries()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, fileType);
-    QFETCH(QString, guarded);
+    QFETCH(QString, md5);
+    QFETCH(TSimReply, served);
+    QFETCH(QString, reason);
 
     QTemporaryDir outer;
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
     // The program folder sits one level down, so "../" points at a folder of the test's own.
     const QString folder = outer.filePath(QStringLiteral("program"));
+    const QString staging = outer.filePath(QStringLiteral("staging"));
     QDir().mkpath(folder);
+    QDir().mkpath(staging);
     OverrideProgramFolder(folder);
-    const QString guardedPath = QDir::cleanPath(folder + u'/' + guarded);
-    const bool hadFile = guarded == QStringLiteral("data.bin");
-    if (hadFile)
-        WriteFile(guardedPath, "old contents");
     // The client drops "../" from the address itself, so the path it ends up asking for is served as well: only
     // the folder check may keep the file out.
-    const QString served =
-        QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8());
-    for (const QString &path : {served, QDir::cleanPath(served)})
-        fx.Sim->SetReply(path, FileReply("server contents", hadFile ? 500 : 200));
+    const QString path = QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8());
+    for (const QString &servedPath : {path, QDir::cleanPath(path)})
+        fx.Sim->SetReply(servedPath, served);
 
     TUpdateThread thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.FFileType = fileType;
     thread.FDownToPath = folder;
-    QVERIFY(!thread.DownloadFile(fileName));
-    if (hadFile)
-        QCOMPARE(ReadFile(guardedPath), QByteArray("old contents"));
-    else
-        QVERIFY(!QFileInfo::exists(guardedPath));
+    const QString stagedPath = staging + QStringLiteral("/file-0");
+    const QString got = thread.DownloadFile({fileType, fileName, md5, QString()}, stagedPath);
+    QVERIFY2(reason.isEmpty() ? got.isEmpty() : got.startsWith(reason), qPrintable(got));
+    if (reason.isEmpty())
+        QCOMPARE(ReadFile(stagedPath), QByteArray("server contents"));
+    // Whatever the entry, the program folder and its parent are never written: a download waits in staging.
+    QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"program", "staging"}));
+    QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestUpdater::failedRunLeavesTheFolderAsItWas_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("secondMd5");
+    QTest::addColumn<TSimReply>("secondReply");
+    QTest::addColumn<bool>("mainProgramRunning");
+
+    const QString name = QStringLiteral("b.dat");
+    TSimReply good = FileReply("new b");
+    QTest::newRow("HTTP 500") << name << QString() << FileReply("error", 500) << true;
+    QTest::newRow("wrong MD5") << name << Md5Of("another b") << good << true;
+    TSimReply cut = good;
+    cut.CutAfter = 2;
+    QTest::newRow("cut download") << name << Md5Of("new b") << cut << true;
+    QTest::newRow("name leaving the folder") << QStringLiteral("../b.dat") << QString() << good << true;
+    QTest::newRow("main program not running") << name << QString() << FileReply("error", 404) << false;
+}
+
+void TestUpdater::failedRunLeavesTheFolderAsItWas()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QString, secondMd5);
+    QFETCH(TSimReply, secondReply);
+    QFETCH(bool, mainProgramRunning);
+
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    // The main program leaves a mark when it is started again; a copy of it is running under its name.
+    const QByteArray mainProgram = "#!/bin/sh\ntouch \"$(dirname \"$0\")/../started\"\n";
+    QTemporaryDir marks;
+    const QString folder = marks.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    OverrideProgramFolder(folder);
+    WriteFile(folder + QStringLiteral("/VantrelTool"), mainProgram + "# VantrelFileVersion=1.0.0.1\n");
+    MarkExecutable(folder + QStringLiteral("/VantrelTool"));
+    WriteFile(folder + QStringLiteral("/a.dat"), "old a");
+    WriteFile(folder + QStringLiteral("/b.dat"), "old b");
+    const QMap<QString, QByteArray> before = FolderContents(folder);
+    QProcess running;
+    if (mainProgramRunning) {
+        const QString copy = marks.filePath(QStringLiteral("bin/VantrelTool"));
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+        running.start(copy, {QStringLiteral("60")});
+        QVERIFY(running.waitForStarted());
+    }
+
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(
+        ListPath,
+        JsonReply(ListOf({{"文件", "a.dat", Md5Of("new a")}, {"文件", secondName, secondMd5}, {"文件", "c.dat"}})));
+    fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(secondName.toUtf8()),
+                     secondReply);
+    fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
+
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    form.actRunUpdateExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    const TMessageBoxCall &box = fx.Boxes.Calls().at(0);
+    QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
+             qPrintable(box.Text));
+    QCOMPARE(box.Caption, Caption);
+    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QVERIFY(!form.Ended());
+
+    // The failed row says so; nothing was put in place, so no row counts as updated.
+    QCOMPARE(StatusTexts(list), QStringList({"待更新", "更新失败", "待更新"}));
+    QVERIFY(!list->topLevelItem(1)->toolTip(5).isEmpty());
+    QCOMPARE(FolderContents(folder), before);
+    QVERIFY(!QFileInfo::exists(marks.filePath(QStringLiteral("b.dat"))));
+    QVERIFY(fx.Sim->Requests(QStringLiteral("updateserver/ToolUpdateFile/c.dat")).isEmpty());
+    if (mainProgramRunning) {
+        QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marks.filePath(QStringLiteral("started"))));
+    }
+    // The run is over: the list can be checked and run again.
+    QVERIFY(form.actRunUpdate->isEnabled());
+    QVERIFY(form.actCheckUpdate->isEnabled());
+}
+
+void TestUpdater::failedPlacingUndoesTheFilesPlaced()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    WriteFile(fx.Path(QStringLiteral("a.dat")), "old a");
+    WriteFile(fx.Path(QStringLiteral("sub/kept.txt")), "kept");
+    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    // Every download is complete, but the last file cannot take the place of a folder: the files put in
+    // place before it go back to what they were.
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "new/b.dat"}, {"文件", "sub"}})));
+    fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
+    fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    form.actRunUpdateExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
+             qPrintable(fx.Boxes.Texts().at(0)));
+    QCOMPARE(FolderContents(fx.Folder.path()), before);
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
+}
+
+void TestUpdater::windowAnswersWhileDownloading()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "slow.dat"}})));
+    TSimReply slow = FileReply(QByteArray(100, 's'));
+    slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    form.actRunUpdateExecute();
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QTRY_COMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("更新失败"));
+    QVERIFY(!QFile::exists(fx.Path(QStringLiteral("slow.dat"))));
 }
 
 void TestUpdater::killTaskEndsOnlyTheMainProgram()

@@ -102,17 +102,25 @@ class TestUploadForms : public QObject
         QTest::addColumn<QByteArray>("last");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<int>("listed");
+        QTest::addColumn<qint64>("partsDone");
         QTest::newRow("ended") << QByteArray(R"({"resultcode":"1","execcountok":"6","execcountfail":"0"})")
-                               << "本次上传总数：10条，\r成功：6条，\r失败：0条\r" << -1;
+                               << "本次上传总数：10条，\r成功：6条，\r失败：0条\r" << -1 << qint64(10);
         QTest::newRow("ended with failed parts")
-            << QByteArray(R"({"resultcode":"2","execcountok":4,"execcountfail":2,"strlist":[{"partno":"A"},{"partno":"B"}]})")
-            << "本次上传总数：10条，\r成功：4条，\r失败：2条\r" << 2;
+            << QByteArray(
+                   R"({"resultcode":"2","execcountok":4,"execcountfail":2,"strlist":[{"partno":"A"},{"partno":"B"}]})")
+            << "本次上传总数：10条，\r成功：4条，\r失败：2条\r" << 2 << qint64(10);
+        // Counts from outside are added without overflow (the sanitizer build checks it).
+        QTest::newRow("counts past int") << QByteArray(
+                                                R"({"resultcode":"1","execcountok":"2147483647","execcountfail":"1"})")
+                                         << "本次上传总数：10条，\r成功：2147483647条，\r失败：1条\r" << -1
+                                         << qint64(2147483652);
     }
     void progressPollsUntilTheJobEnds()
     {
         QFETCH(QByteArray, last);
         QFETCH(QString, summary);
         QFETCH(int, listed);
+        QFETCH(qint64, partsDone);
         TSimSession sim;
         QVERIFY(sim.Started());
         int polls = 0;
@@ -130,7 +138,7 @@ class TestUploadForms : public QObject
         dialog.FKeyNo = QStringLiteral("K1");
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(polls, 2);
-        QCOMPARE(dialog.PartsDone(), 10); // every reply's counts, the last included
+        QCOMPARE(dialog.PartsDone(), partsDone); // every reply's counts, the last included
         QCOMPARE(boxes.Texts(), QStringList{summary});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
         QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
@@ -146,54 +154,78 @@ class TestUploadForms : public QObject
 
     void progressEndsWithoutOkWhenAPollFails_data()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("errorBoxes");
+        QTest::addColumn<TSimReply>("reply");
+        QTest::addColumn<QString>("message"); // the start of the one message shown
         QTest::addColumn<int>("deletes");
-        QTest::newRow("success as a string: silent") << QByteArray(R"({"success":"true","data":{}})") << 0 << 0;
+        const QString error = QStringLiteral("同步配件出错！");
+        QTest::newRow("success as a string") << JsonReply(R"({"success":"true","data":{}})") << error << 0;
+        QTest::newRow("HTTP 500") << JsonReply(R"({"success":true})", 500)
+                                  << error + QStringLiteral("\nHTTP/1.1 500 Internal Server Error") << 0;
+        QTest::newRow("broken body") << JsonReply("{\"success\":true,\"data\":{\"resultco") << error << 0;
+        TSimReply hang;
+        hang.Hang = true;
+        QTest::newRow("no answer") << hang << error + u'\n' << 0;
+        // An outside text is shown only in a readable part: a megabyte of it would hang the box.
+        const QString longMsg = QString(1024 * 1024, u'长');
+        QTest::newRow("megabyte msg") << JsonReply("{\"success\":false,\"msg\":\"" + longMsg.toUtf8() + "\"}")
+                                      << longMsg.left(500) + QChar(0x2026) << 0;
         // The job has ended, so its result is removed before the unreadable list stops the dialog.
         QTest::newRow("ended, list neither array nor empty")
-            << Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":"x"})") << 1 << 1;
+            << JsonReply(Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":"x"})")) << error
+            << 1;
     }
     void progressEndsWithoutOkWhenAPollFails()
     {
-        QFETCH(QByteArray, reply);
-        QFETCH(int, errorBoxes);
+        QFETCH(TSimReply, reply);
+        QFETCH(QString, message);
         QFETCH(int, deletes);
         TSimSession sim;
         QVERIFY(sim.Started());
-        sim->SetReply("baselist/searchAsynResultNode", JsonReply(reply));
+        TShortHttpTimeouts timeouts(1);
+        sim->SetReply("baselist/searchAsynResultNode", reply);
         TMessageBoxRecorder boxes;
         TFrmUpLoadProgress dialog;
         dialog.Timer1->setInterval(20);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QCOMPARE(boxes.Calls().size(), errorBoxes);
-        for (const TMessageBoxCall &call : boxes.Calls())
-            QCOMPARE(call.Flags & 0xF0, unsigned(MB_ICONERROR));
+        QCOMPARE(boxes.Calls().size(), 1);
+        const TMessageBoxCall &call = boxes.Calls().at(0);
+        QVERIFY2(call.Text.startsWith(message), qPrintable(call.Text.left(200)));
+        QVERIFY(call.Text.size() <= 501);
+        QCOMPARE(call.Caption, QStringLiteral("提示"));
+        QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
         QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
         QVERIFY(!dialog.aResultJsonArray);
     }
 
     void uploadWritesTheStateBack_data()
     {
-        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<TSimReply>("reply");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
         QTest::newRow("immediate, none failed")
-            << Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})") << QStringList() << QList<int>{1, 1};
+            << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")) << QStringList()
+            << QList<int>{1, 1};
         QTest::newRow("immediate, first failed")
-            << Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P003"}]})")
+            << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P003"}]})"))
             << QStringList{"本次上传总数：2条，\r成功：1条，\r失败：1条\r"} << QList<int>{1, 0};
-        QTest::newRow("refused") << QByteArray(R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
+        QTest::newRow("refused") << JsonReply(
+                                        R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
                                  << QStringList{"同步配件出错！"} << QList<int>{0, 0};
+        // A failed post and a reply of the wrong kind are failed uploads too, said so, with nothing written back.
+        QTest::newRow("HTTP 500") << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})"), 500)
+                                  << QStringList{"同步配件出错！\nHTTP/1.1 500 Internal Server Error"}
+                                  << QList<int>{0, 0};
+        QTest::newRow("data an empty array")
+            << JsonReply(R"({"success":true,"data":[]})") << QStringList{"同步配件出错！"} << QList<int>{0, 0};
     }
     void uploadWritesTheStateBack()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(TSimReply, reply);
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, states);
         TSimSession sim;
         QVERIFY(sim.Started());
-        sim->SetReply("uploadtool/parts/batchUploadPartByTool", JsonReply(reply));
+        sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();

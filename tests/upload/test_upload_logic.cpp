@@ -165,6 +165,13 @@ class TestUploadLogic : public QObject
                              << true << "" << "K9" << -1;
         QTest::newRow("immediate, empty text") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":""}})")
                                                << true << "" << "" << -1;
+        // A reply of another kind than the objects expected is refused like any broken reply.
+        QTest::newRow("array body") << QByteArray("[1]") << false << error << "" << -1;
+        QTest::newRow("data an empty array")
+            << QByteArray(R"({"success":true,"data":[]})") << false << error << "" << -1;
+        QTest::newRow("list neither array nor empty")
+            << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":"x"}})") << false
+            << error << "" << -1;
         QTest::newRow("immediate, one failed") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P1"}]}})")
                                                << true << "" << "" << 1;
     }
@@ -183,33 +190,27 @@ class TestUploadLogic : public QObject
         QCOMPARE(result.FailedParts ? int(result.FailedParts->size()) : -1, failed);
     }
 
-    void batchReplyOfTheWrongKindIsAnError_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("array body") << QByteArray("[1]");
-        QTest::newRow("data array") << QByteArray(R"({"success":true,"data":[]})");
-        QTest::newRow("list neither array nor empty")
-            << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":"x"}})");
-    }
-    void batchReplyOfTheWrongKindIsAnError()
-    {
-        QFETCH(QByteArray, body);
-        TBatchUploadResult result;
-        QString shown;
-        QVERIFY_THROWS_EXCEPTION(Exception, ParseBatchUploadReply(body, result, shown));
-    }
-
     void pollReply_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("outcome"); // "abort", "error" or code/ok/fail/listed
-        QTest::newRow("not json") << QByteArray("oops") << "abort";
-        QTest::newRow("success string") << QByteArray(R"({"success":"true","data":{"resultcode":"0"}})") << "abort";
-        QTest::newRow("no data") << QByteArray(R"({"success":true})") << "abort";
-        QTest::newRow("no resultcode") << QByteArray(R"({"success":true,"data":{}})") << "abort";
-        QTest::newRow("data not object") << QByteArray(R"({"success":true,"data":"x"})") << "error";
-        QTest::newRow("count not integer") << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"a"}})")
-                                           << "error";
+        QTest::addColumn<QString>("outcome"); // the message of a refused reply, or code/ok/fail/listed
+        const QString error = QStringLiteral("同步配件出错！");
+        QTest::newRow("not json") << QByteArray("oops") << error;
+        QTest::newRow("success string") << QByteArray(R"({"success":"true","data":{"resultcode":"0"}})") << error;
+        QTest::newRow("success false with msg")
+            << QByteArray(R"({"success":false,"msg":"任务不存在"})") << QStringLiteral("任务不存在");
+        QTest::newRow("no data") << QByteArray(R"({"success":true})") << error;
+        QTest::newRow("no resultcode") << QByteArray(R"({"success":true,"data":{}})") << error;
+        QTest::newRow("data not object") << QByteArray(R"({"success":true,"data":"x"})") << error;
+        QTest::newRow("data an empty array") << QByteArray(R"({"success":true,"data":[]})") << error;
+        QTest::newRow("count not integer")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"a"}})") << error;
+        QTest::newRow("count past qint64")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"99999999999999999999"}})")
+            << error;
+        QTest::newRow("counts past int")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"2147483647","execcountfail":1}})")
+            << "0/2147483647/1/-1";
         QTest::newRow("running") << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"3","execcountfail":1}})")
                                  << "0/3/1/-1";
         QTest::newRow("counts missing") << QByteArray(R"({"success":true,"data":{"resultcode":1,"execcountok":""}})")
@@ -218,6 +219,8 @@ class TestUploadLogic : public QObject
                                          << "2/0/0/2";
         QTest::newRow("code 2, empty list") << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":""}})")
                                             << "2/0/0/-1";
+        QTest::newRow("code 2, list neither array nor empty")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":"x"}})") << "2/0/0/refused";
         QTest::newRow("code 3 ignores list") << QByteArray(R"({"success":true,"data":{"resultcode":"3","strlist":[{"partno":"A"}]}})")
                                              << "3/0/0/-1";
     }
@@ -225,18 +228,20 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
+        TUploadPoll poll;
+        QString message;
         QString got;
-        try {
-            const TUploadPoll poll = ParseUploadPollReply(body);
+        if (ParseUploadPollReply(body, poll, message)) {
+            QVERIFY(message.isEmpty());
+            std::optional<QJsonArray> listed;
+            const bool listRead = UploadPollFailedParts(poll, listed);
             got = QStringLiteral("%1/%2/%3/%4")
                       .arg(poll.ResultCode)
                       .arg(poll.CountOk)
                       .arg(poll.CountFail)
-                      .arg(UploadPollFailedParts(poll) ? int(UploadPollFailedParts(poll)->size()) : -1);
-        } catch (const EAbort &) {
-            got = "abort";
-        } catch (const Exception &) {
-            got = "error";
+                      .arg(!listRead ? QStringLiteral("refused") : QString::number(listed ? int(listed->size()) : -1));
+        } else {
+            got = message;
         }
         QCOMPARE(got, outcome);
     }

@@ -19,7 +19,9 @@ struct TSimRequest {
 };
 
 // A scripted reply. Hang keeps the connection open without answering; Gzip sends Body compressed with
-// "Content-Encoding: gzip" unless Headers already name a Content-Encoding.
+// "Content-Encoding: gzip" unless Headers already name a Content-Encoding. The faults of a misbehaving server:
+// TrickleMs sends the body one byte every that many milliseconds; NoLength sends it without Content-Length,
+// ended by closing the connection; CutAfter announces the whole body but closes after that many bytes of it.
 struct TSimReply {
     int Status = 200;
     QByteArray Body;
@@ -27,6 +29,9 @@ struct TSimReply {
     QList<QPair<QByteArray, QByteArray>> Headers;
     bool Gzip = false;
     bool Hang = false;
+    int TrickleMs = 0;
+    bool NoLength = false;
+    qsizetype CutAfter = -1;
 };
 
 using TSimHandler = std::function<TSimReply(const TSimRequest &)>;

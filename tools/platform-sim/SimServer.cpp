@@ -3,9 +3,12 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUrl>
 
 #include <zlib.h>
+
+#include <memory>
 
 namespace
 {
@@ -64,8 +67,9 @@ QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive)
             headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
     }
     headers += reply.Headers;
-    headers.append({QByteArray("Content-Length"), QByteArray::number(body.size())});
-    headers.append({QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close")});
+    if (!reply.NoLength)
+        headers.append({QByteArray("Content-Length"), QByteArray::number(body.size())});
+    headers.append({QByteArray("Connection"), QByteArray(keepAlive && !reply.NoLength ? "keep-alive" : "close")});
 
     QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
     for (const auto &[name, value] : headers)
@@ -162,8 +166,37 @@ void TSimServer::Answer(QTcpSocket *socket, const TSimRequest &request)
         FConnections[socket].Hanging = true;
         return;
     }
-    const bool keepAlive = request.Header("Connection").compare("close", Qt::CaseInsensitive) != 0;
-    socket->write(EncodeSimReply(reply, keepAlive));
+    const bool keepAlive = request.Header("Connection").compare("close", Qt::CaseInsensitive) != 0 && !reply.NoLength &&
+                           reply.CutAfter < 0;
+    QByteArray wire = EncodeSimReply(reply, keepAlive);
+    if (reply.CutAfter >= 0) {
+        const qsizetype bodySize = reply.Gzip ? GzipBytes(reply.Body).size() : reply.Body.size();
+        wire.chop(qMax<qsizetype>(0, bodySize - reply.CutAfter));
+    }
+    if (reply.TrickleMs > 0) {
+        // The head at once, then the body a byte at a time: the transfer never stalls, it only crawls.
+        const qsizetype headEnd = wire.indexOf("\r\n\r\n") + 4;
+        socket->write(wire.left(headEnd));
+        Trickle(socket, wire.mid(headEnd), reply.TrickleMs);
+        return;
+    }
+    socket->write(wire);
     if (!keepAlive)
         socket->disconnectFromHost();
+}
+
+void TSimServer::Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+{
+    FConnections[socket].Hanging = true; // nothing more is read from this connection
+    auto *timer = new QTimer(socket);    // goes with the connection
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        if (*sent >= bytes.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes.mid((*sent)++, 1));
+    });
+    timer->start(intervalMs);
 }

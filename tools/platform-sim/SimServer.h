@@ -33,6 +33,7 @@ class TSimServer : public QObject
     void Accept();
     void ReadFrom(QTcpSocket *socket);
     void Answer(QTcpSocket *socket, const TSimRequest &request);
+    void Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
 
     struct TConnection {
         QByteArray Buffer; // received bytes not yet taken as a request
@@ -44,7 +45,8 @@ class TSimServer : public QObject
     TDispatch FDispatch;
 };
 
-// The reply's bytes on the wire: status line, headers, the (possibly gzip-compressed) body.
+// The reply's bytes on the wire: status line, headers, the (possibly gzip-compressed) body. A reply without
+// length never keeps the connection alive.
 QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive);
 // Gzip data of bytes (also used by tests to build corrupt variants).
 QByteArray GzipBytes(const QByteArray &bytes);
