@@ -2,11 +2,14 @@
 
 #include "platform/db/FDConnection.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
 
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cmath>
 
 namespace
 {
@@ -60,8 +63,13 @@ QVariant TFDField::Converted(const QVariant &value) const
     }
     case TFieldType::ftInteger: return value.toInt();
     case TFieldType::ftLargeint: return value.toLongLong();
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD: return value.toDouble();
+    case TFieldType::ftFloat: return value.toDouble();
+    case TFieldType::ftBCD: {
+        // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
+        // uploads, not 18.400000000000002.
+        const double number = value.toDouble();
+        return std::abs(number) < 1e12 ? std::round(number * 1e6) / 1e6 : number;
+    }
     }
     return value;
 }
@@ -140,6 +148,7 @@ void TFDQuery::Open(const QString &sql)
 
 void TFDQuery::Open()
 {
+    TWaitCursor wait;
     Close();
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
@@ -187,6 +196,7 @@ void TFDQuery::Open()
 
 int TFDQuery::ExecSQL()
 {
+    TWaitCursor wait;
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
     if (!FConnection->Connected())
