@@ -127,18 +127,18 @@ bool WriteBenchSheet(const QString &path, int rows)
                                 QStringLiteral("#%1.75").arg(row % 50)};
         sheet.append(QJsonArray::fromStringList(cells));
     }
-    const QString spec = path + QStringLiteral(".json");
-    QFile out(spec);
+    const QString description = path + QStringLiteral(".json");
+    QFile out(description);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.write(QJsonDocument(QJsonArray{sheet}).toJson(QJsonDocument::Compact));
     out.close();
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedChannels);
-    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), spec, path});
+    writer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VANTREL_XLS_WRITER), description, path});
     const bool written = writer.waitForFinished(-1) && writer.exitStatus() == QProcess::NormalExit &&
                          writer.exitCode() == 0 && QFile::exists(path);
-    QFile::remove(spec);
+    QFile::remove(description);
     return written;
 }
 

@@ -14,9 +14,20 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
+
 void ShowSelectTip(QLabel *tip, int count)
 {
     tip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
+    // Wider than reserved (a count of seven digits or more): the room grows, and never shrinks again.
+    tip->setMinimumWidth(std::max(tip->minimumWidth(), tip->sizeHint().width()));
+}
+
+void ReserveSelectTipWidth(QLabel *tip)
+{
+    // Room for a count of up to six digits, so the buttons beside the tip stay where they are as it grows.
+    tip->setMinimumWidth(tip->fontMetrics().horizontalAdvance(QStringLiteral("已选中000000条记录")) +
+                         tip->margin() * 2 + 4);
 }
 
 void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip)

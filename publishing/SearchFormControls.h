@@ -18,6 +18,8 @@ class TFDQuery;
 // The selection box and its tip over a parts grid.
 // "已选中N条记录".
 void ShowSelectTip(QLabel *tip, int count);
+// Keeps room beside the tip for a long count, so what follows it on the row does not move as the count grows.
+void ReserveSelectTipWidth(QLabel *tip);
 // The select-all box was clicked: every row is selected, or none.
 void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip);
 // The grid's selection changed: the box is ticked when every row is selected (without running its click),

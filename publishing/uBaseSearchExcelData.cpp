@@ -6,8 +6,9 @@
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/WaitCursor.h"
 #include "publishing/ExcelPartSheet.h"
-#include "publishing/FormFonts.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
@@ -33,7 +34,8 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
       FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
 {
     ui->setupUi(this);
-    setFont(SongTiFont(15));
+    SetFormFont(this, SongTiFont(15));
+    ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;
@@ -116,6 +118,8 @@ void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
     ShowDataSetRows();
     if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
         return;
+    // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
+    TWaitCursor wait;
     XLSReadWriteII5.FileName = dlgOpenUpLoadExcel.FileName;
     XLSReadWriteII5.Read();
     LoadExcelData();

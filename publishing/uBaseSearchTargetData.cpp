@@ -4,9 +4,9 @@
 
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
-#include "publishing/FormFonts.h"
 #include "publishing/PartRow.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
@@ -72,7 +72,8 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
       FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
-    setFont(SongTiFont(15));
+    SetFormFont(this, SongTiFont(15));
+    ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     FollowAutoPublisher(ui->rzPanelAutoPublish);
 
@@ -189,7 +190,12 @@ void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &field
 {
     if (fieldConfig.SoftType.isEmpty())
         return;
-    ui->DBGrdEhSearchPart->SetColumns(SearchGridColumns(fieldConfig));
+    TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    // The rows shown stay, and so does their count under the state column, which the search put there.
+    const QString countFooter = grid->RowCount() > 0 ? grid->FooterText(1) : QString();
+    grid->SetColumns(SearchGridColumns(fieldConfig));
+    if (!countFooter.isEmpty())
+        grid->SetFooterText(1, countFooter);
 }
 
 void TFrmBaseSearchTargetData::DBGrdEhSearchPartSelectionChanged()

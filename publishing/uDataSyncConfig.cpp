@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/ComboValues.h"
 
 QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
@@ -12,7 +13,7 @@ TFrmDataSyncConfig::TFrmDataSyncConfig(QWidget *owner)
     : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmDataSyncConfig>())
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
     FillPriceColumns(ui->rzCmbPlatPrice);
     FillPriceColumns(ui->rzCmbCirclePrice);
     InstallRateKeyFilter(this, {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate},

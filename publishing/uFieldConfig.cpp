@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
@@ -173,14 +174,9 @@ int StoredFieldIndex(const TFieldColumnList &list, int target, const QString &st
 TFrmFieldConfig::TFrmFieldConfig(QWidget *owner) : QDialog(owner), FUi(std::make_unique<Ui::FrmFieldConfig>())
 {
     FUi->setupUi(this);
-    QFont font;
-    font.setFamilies({u"宋体"_s, u"SimSun"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s});
-    font.setPixelSize(14);
-    setFont(font);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    SetFormFont(this, SongTiFont(14));
+    setFixedSize(813, 317);
+    SetFormColor(this, Qt::white);
 
     const std::pair<QComboBox *, const char16_t *> lists[] = {
         {FUi->rzCmbCommonWexel, u"0"}, {FUi->rzCmbCommonBossed, u"1"}, {FUi->rzCmbCommonSiHui, u"2"}};

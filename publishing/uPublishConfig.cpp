@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PartUpload.h"
@@ -35,7 +36,8 @@ int PublishPeriodMilliseconds(int periodIndex)
 TFrmPublishConfig::TFrmPublishConfig(QWidget *owner) : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmPublishConfig>())
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
+    setFixedSize(738, 407);
     FillPriceColumns(ui->rzCmbPlatPrice);
     FillPriceColumns(ui->rzCmbCirclePrice);
     InstallRateKeyFilter(this, {ui->rzNumEdtPlatPriceRate, ui->rzNumEdtCirclePriceRate},

@@ -6,6 +6,7 @@
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpService.h"
@@ -56,7 +57,8 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
       ui(new Ui::FrmSearchTargetDataForNetWexel)
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
+    ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     FollowAutoPublisher(ui->rzPanelAutoPublish);
     DefinePartRowFields(*FDQueryCommon);

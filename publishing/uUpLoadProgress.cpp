@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/PartUpload.h"
 #include "shell/uPublicFunction.h"
@@ -30,7 +31,7 @@ TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
     : TFrmBaseForm(owner), Timer1(new QTimer(this)), ui(std::make_unique<Ui::FrmUpLoadProgress>())
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
     // No close button and no system menu: the dialog ends only through the job's end.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Timer1->setInterval(5000);

@@ -4,10 +4,12 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/PasswordChar.h"
+#include "platform/vcl/WaitCursor.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnectParams.h"
 #include "publishing/ErpProfiles.h"
-#include "publishing/FormFonts.h"
 #include "publishing/uDataModule.h"
 #include "shell/uPublicFunction.h"
 
@@ -40,7 +42,9 @@ bool OpenWith(TFDConnection *conn, const QStringList &params)
 TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner) : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect)
 {
     ui->setupUi(this);
-    setFont(SongTiFont(14));
+    SetFormFont(this, SongTiFont(14));
+    SetFormColor(this, Qt::white);
+    SetPasswordChar(ui->rzEditDBPassword, u'*');
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(741, 453);
     ComboAddItem(ui->rzCmbSoftType, QStringLiteral("澄远软件"), QStringLiteral("0"));
@@ -147,6 +151,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
     CheckConnectParams(verifyType, ui->rzEditDBIP->text(), ui->rzEditDBName->text(), ui->rzEditDBUser->text(),
                        ui->rzEditDBPassword->text());
     const QString section = Section();
+    TWaitCursor wait;
     if (!OpenWith(DataModule1->fDConnectionCommon, ParamsFromEdits())) {
         MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
@@ -172,6 +177,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
         TFDConnection *Conn;
         ~TCloseAfter() { Conn->Close(); }
     } closeAfter{conn};
+    TWaitCursor wait;
     if (!OpenWith(conn, ParamsFromEdits())) {
         MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();

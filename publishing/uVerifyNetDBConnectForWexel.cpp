@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/OnlineErpService.h"
 #include "shell/uPublicFunction.h"
 
@@ -26,7 +27,7 @@ TFrmVerifyNetDBConnectForWexel::TFrmVerifyNetDBConnectForWexel(QWidget *owner)
     : TFrmBaseForm(owner), ui(new Ui::FrmVerifyNetDBConnectForWexel)
 {
     ui->setupUi(this);
-    setFont(BaseFormFont());
+    SetFormFont(this, BaseFormFont());
     connect(ui->rzBmpButtonConnectDB, &QPushButton::clicked, this,
             [this] { RunHandler([this] { rzBmpButtonConnectDBClick(); }); });
     for (QWidget *edit : {ui->rzEditWexelNo, ui->rzEditWexelUser, ui->rzEditWexelPassword})
@@ -126,9 +127,10 @@ void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
 
     QByteArray reply;
     QString err;
+    // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!PostMultipartForm(GlobalLoginUrl + QStringLiteral("User/qelLoginSubmit.do"),
                            LoginForm(account, user, password), reply, err))
-        Abort();
+        Refuse(LoginRequestFailedText(err));
     const TOnlineReplyCheck check = ReadLoginReply(reply);
     if (!check.Ok)
         Refuse(check.Message);

@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
 #include "shell/uPublicFunction.h"
 
 #include <zlib.h>
@@ -12,6 +13,8 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
         err = QStringLiteral("请求地址不能为空！");
         Abort();
     }
+    // Every request of the forms runs on the GUI thread, which waits for the reply under the hourglass.
+    TWaitCursor wait;
     try {
         const THttpReply reply = HttpPostMultipart(url, *form);
         if (!reply.Ok) {
@@ -27,6 +30,11 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
         err = e.Message();
         return false;
     }
+}
+
+QString LoginRequestFailedText(const QString &err)
+{
+    return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
 }
 
 void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip)

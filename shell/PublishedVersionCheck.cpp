@@ -1,6 +1,7 @@
 #include "shell/PublishedVersionCheck.h"
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WaitCursor.h"
 #include "shell/ReplyEnvelope.h"
 #include "shell/VersionRoutines.h"
 
@@ -14,30 +15,11 @@ namespace
 const QString Caption = QStringLiteral("提示");
 const QString CheckFailed = QStringLiteral("检测更新失败！");
 
-// The hourglass of one check; it goes back to the default before any message and at the end.
-class TWaitCursor
-{
-  public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { Restore(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-    void Restore()
-    {
-        if (FActive) {
-            FActive = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-  private:
-    bool FActive = true;
-};
-
 } // namespace
 
 bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText)
 {
+    // The hourglass covers the whole check; it goes back to the default before any message and at the end.
     TWaitCursor wait;
     const auto fail = [&wait](const QString &text) {
         wait.Restore();

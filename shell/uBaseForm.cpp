@@ -2,28 +2,13 @@
 
 #include "ui_FrmBaseForm.h"
 
-#include <QFontDatabase>
+#include "platform/vcl/FormLook.h"
+
 #include <QScreen>
 
 QFont BaseFormFont()
 {
-    QFont font;
-    const QStringList installed = QFontDatabase::families();
-    QString family;
-    for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")})
-        if (installed.contains(name)) {
-            family = name;
-            break;
-        }
-    if (family.isEmpty()) {
-        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        if (!chinese.isEmpty())
-            family = chinese.first();
-    }
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPixelSize(15);
-    return font;
+    return SongTiFont(15);
 }
 
 TFrmBaseForm::TFrmBaseForm(QWidget *owner) : QDialog(owner)
@@ -33,10 +18,7 @@ TFrmBaseForm::TFrmBaseForm(QWidget *owner) : QDialog(owner)
     // A derived form's own layout names the form; a generated layout only names a form that has no name yet.
     setObjectName(QString());
     setFont(BaseFormFont());
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    SetFormColor(this, Qt::white);
     actionListBase.Images = &imageListBase;
 }
 

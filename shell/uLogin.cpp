@@ -5,6 +5,9 @@
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/PasswordChar.h"
+#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Regional.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/ReplyEnvelope.h"
@@ -101,11 +104,12 @@ TFrmLogin::TFrmLogin(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::F
 {
     InitLoginResources();
     ui->setupUi(this);
-    // A fixed-size window with only the close button: no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font = BaseFormFont();
-    font.setPixelSize(16);
-    setFont(font);
+    // A fixed-size window with only the close button: no minimise or maximise. Without CustomizeWindowHint the
+    // window manager is given the default buttons instead.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    SetFormFont(this, SongTiFont(16));
+    SetPasswordChar(ui->rzEditPassWord, u'*');
     ui->RzLabelAutoLoginCountDown->setVisible(false);
     ui->RzLabelCancelAutoLogin->setVisible(false);
 
@@ -314,10 +318,10 @@ void TFrmLogin::Login()
     form->AddFormField(QStringLiteral("password"), passWord);
     QByteArray response;
     QString err;
-    // A failed post says nothing; the dealer can press "登录" again.
+    // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit"), std::move(form),
                            response, err))
-        return;
+        Refuse(this, LoginRequestFailedText(err));
 
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
     const QJsonObject reply = document.object();

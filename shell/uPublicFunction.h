@@ -63,3 +63,7 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
 // Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
 // when the result would pass MaxReplyBytes.
 void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
+
+// The message of a sign-in (to the platform or the online ERP) whose request failed: no connection, a
+// time-out, an HTTP error; err says which.
+QString LoginRequestFailedText(const QString &err);

@@ -3,7 +3,7 @@
 #include "ui_FrmSelectSoft.h"
 
 #include "platform/vcl/Abort.h"
-#include "publishing/FormFonts.h"
+#include "platform/vcl/FormLook.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
@@ -28,7 +28,9 @@ TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmS
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
     ui->setupUi(this);
-    setFont(SongTiFont(15));
+    SetFormFont(this, SongTiFont(15));
+    SetFormColor(this, Qt::white);
+    setFixedSize(609, 315);
     const auto bind = [this](QToolButton *button, QAction *action, int image, void (TFrmSelectSoft::*handler)()) {
         action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);

@@ -3,6 +3,7 @@
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Shell.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
@@ -51,6 +52,7 @@ bool DownloadToUpdaterExe(const QString &url)
 {
     // The download goes straight into the new file; the old updater stays whole until the new one has
     // arrived completely, and a failed download leaves it as it was.
+    TWaitCursor wait;
     const QString path = UpdaterExe();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

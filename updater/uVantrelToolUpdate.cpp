@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "shell/PublishedVersionCheck.h"
@@ -85,7 +86,7 @@ bool TFrmVantrelToolUpdate::CheckToolVersion()
 
 TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TWaitCursor wait;
     QByteArray response;
     QString err;
     TUpdateFilesReply reply;
@@ -94,7 +95,7 @@ TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
         reply.Message = QStringLiteral("获取更新文件失败！\n\r");
     else
         reply = ReadUpdateFilesReply(response, OwnFolder());
-    QApplication::restoreOverrideCursor();
+    wait.Restore();
     if (!reply.Message.isEmpty())
         MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
     return reply.Files;

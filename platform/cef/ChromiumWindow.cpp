@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 TCefContextMenu::TCefContextMenu(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand)
     : FMenu(menu), FPoint(point), FOnCommand(std::move(onCommand))
@@ -177,12 +178,27 @@ bool TChromiumWindow::CreateBrowser()
     FView->setPage(page);
     connect(page, &QWebEnginePage::loadFinished, this, &TChromiumWindow::OnLoadEnd);
     layout()->addWidget(FView);
+    // A browser needs a window of another kind, so the window system's window of a form that is already shown
+    // is made anew when its browser first shows; the new one would start in the normal state.
+    window()->installEventFilter(this);
     ApplyJsExtension();
     if (!DefaultUrl.isEmpty())
         page->load(QUrl(DefaultUrl));
     QMetaObject::invokeMethod(
         this, [this] { emit OnAfterCreated(); }, Qt::QueuedConnection);
     return true;
+}
+
+bool TChromiumWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The form's window made anew keeps the form's state (maximised, for the main window and the registration
+    // pages).
+    if (event->type() == QEvent::WinIdChange && watched == window()) {
+        QWidget *form = window();
+        if (QWindow *handle = form->windowHandle(); handle && handle->windowStates() != form->windowState())
+            handle->setWindowStates(form->windowState());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TChromiumWindow::Initialized() const

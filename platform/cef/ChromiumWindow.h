@@ -72,6 +72,9 @@ class TChromiumWindow : public QWidget
     void OpenFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                            const QString &callbackName, const QString &callbackParams);
 
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     friend class TChromiumPage;
     friend class TChromiumView;

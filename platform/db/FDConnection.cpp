@@ -1,6 +1,7 @@
 #include "platform/db/FDConnection.h"
 
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -150,6 +151,8 @@ void TFDConnection::Release()
 
 void TFDConnection::Open()
 {
+    // The hourglass shows while the GUI thread waits on a database (the login time-out may take a while).
+    TWaitCursor wait;
     Close();
     Release();
 

@@ -3,6 +3,7 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/SqliteStatement.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -60,7 +62,7 @@ QVariant TFDField::Converted(const QVariant &value) const
          (FSize <= 0 || static_cast<const QString *>(value.constData())->size() <= FSize)) ||
         (FType == TFieldType::ftInteger && typeId == QMetaType::Int) ||
         (FType == TFieldType::ftLargeint && typeId == QMetaType::LongLong) ||
-        ((FType == TFieldType::ftFloat || FType == TFieldType::ftBCD) && typeId == QMetaType::Double))
+        (FType == TFieldType::ftFloat && typeId == QMetaType::Double))
         return value;
     switch (FType) {
     case TFieldType::ftString: {
@@ -71,8 +73,13 @@ QVariant TFDField::Converted(const QVariant &value) const
     }
     case TFieldType::ftInteger: return value.toInt();
     case TFieldType::ftLargeint: return value.toLongLong();
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD: return value.toDouble();
+    case TFieldType::ftFloat: return value.toDouble();
+    case TFieldType::ftBCD: {
+        // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
+        // uploads, not 18.400000000000002.
+        const double number = value.toDouble();
+        return std::abs(number) < 1e12 ? std::round(number * 1e6) / 1e6 : number;
+    }
     }
     return value;
 }
@@ -151,6 +158,7 @@ void TFDQuery::Open(const QString &sql)
 
 void TFDQuery::Open()
 {
+    TWaitCursor wait;
     Close();
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
@@ -198,6 +206,7 @@ void TFDQuery::Open()
 
 int TFDQuery::ExecSQL()
 {
+    TWaitCursor wait;
     if (!FConnection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
     if (!FConnection->Connected())

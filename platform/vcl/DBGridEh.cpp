@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,23 +121,63 @@ class TDBGridEhModel : public QAbstractTableModel
     const std::vector<bool> &FSelected;
 };
 
-// A press on the indicator column toggles that row and keeps the others, like ticking a check box.
+// The data part of the grid; the indicator column is its row header.
 class TDBGridEhView : public QTableView
 {
   public:
     using QTableView::QTableView;
+};
+
+// The indicator column with the selection check boxes. It is the view's row header, so it stays at the left
+// while the data scrolls sideways. A press on a row's indicator toggles that row and keeps the others, like
+// ticking a check box; the check state comes from model column 0.
+class TDBGridEhIndicator : public QHeaderView
+{
+  public:
+    TDBGridEhIndicator(TDBGridEhModel *model, QWidget *parent) : QHeaderView(Qt::Vertical, parent), FModel(model)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setHighlightSections(false);
+        setSectionsClickable(false);
+        setFixedWidth(IndicatorWidth);
+    }
 
   protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        if (index.isValid() && index.column() == 0 && event) {
-            if (event->type() == QEvent::MouseButtonPress)
-                return QItemSelectionModel::Toggle | QItemSelectionModel::Rows;
-            if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)
-                return QItemSelectionModel::NoUpdate;
-        }
-        return QTableView::selectionCommand(index, event);
+        QStyleOptionHeader header;
+        initStyleOption(&header);
+        header.rect = rect;
+        header.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &header, painter, this);
+        QStyleOptionViewItem check;
+        check.initFrom(this);
+        const int size = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+        check.rect = QRect(0, 0, size, size);
+        check.rect.moveCenter(rect.center());
+        check.features = QStyleOptionViewItem::HasCheckIndicator;
+        const bool checked =
+            FModel->index(logicalIndex, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        check.state = (check.state & ~QStyle::State_HasFocus) | (checked ? QStyle::State_On : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, this);
     }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const int row = logicalIndexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || row < 0)
+            return;
+        const QModelIndex index = FModel->index(row, 0);
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        FModel->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    // A drag or a double click over the indicators selects nothing more.
+    void mouseMoveEvent(QMouseEvent *) override {}
+    void mouseReleaseEvent(QMouseEvent *) override {}
+    void mouseDoubleClickEvent(QMouseEvent *) override {}
+
+  private:
+    TDBGridEhModel *FModel;
 };
 
 // The footer row: one text per column, drawn under the column it belongs to.
@@ -145,7 +187,6 @@ class TDBGridEhFooter : public QWidget
     TDBGridEhFooter(TDBGridEhModel *model, QTableView *view, QWidget *parent)
         : QWidget(parent), FModel(model), FView(view)
     {
-        setFixedHeight(fontMetrics().height() + 8);
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
     }
@@ -189,8 +230,8 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
     FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setAlternatingRowColors(true);
     FView->setWordWrap(false);
-    FView->verticalHeader()->hide();
-    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 8);
+    FView->setVerticalHeader(new TDBGridEhIndicator(FModel, FView));
+    FView->setCornerButtonEnabled(false);
     FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     FView->horizontalHeader()->setHighlightSections(false);
     QPalette palette = FView->palette();
@@ -199,6 +240,7 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
     FView->installEventFilter(this);
 
     FFooter = new TDBGridEhFooter(FModel, FView, this);
+    FFooter->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -210,6 +252,9 @@ TDBGridEh::TDBGridEh(QWidget *parent) : QWidget(parent)
     connect(FView->horizontalHeader(), &QHeaderView::geometriesChanged, FFooter, repaintFooter);
     connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
     connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDBGridEh::SyncSelection);
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, FView->verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
+    FitRowsToFont();
     ApplyColumnLayout();
 }
 
@@ -223,6 +268,11 @@ void TDBGridEh::SetColumns(const QList<TColumnEh> &columns)
 {
     FModel->ResetWith([&] { FModel->Columns = columns; });
     ApplyColumnLayout();
+    // The view forgets its selection with the reset; the rows stay selected, in the order they were selected.
+    QItemSelection selected;
+    for (int row : std::as_const(FSelected))
+        selected.select(FModel->index(row, 0), FModel->index(row, 0));
+    FView->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TDBGridEh::AddColumn(const TColumnEh &column)
@@ -377,8 +427,8 @@ QTableView *TDBGridEh::View() const
 
 void TDBGridEh::ApplyColumnLayout()
 {
-    FView->setColumnWidth(0, IndicatorWidth);
-    FView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // Column 0 holds the check states that the indicator column shows.
+    FView->setColumnHidden(0, true);
     for (int i = 0; i < FModel->Columns.size(); ++i) {
         FView->setColumnWidth(ViewColumn(i), FModel->Columns.at(i).Width);
         FView->setColumnHidden(ViewColumn(i), !FModel->Columns.at(i).Visible);
@@ -439,8 +489,16 @@ void TDBGridEh::CopySelectionToClipboard() const
         QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 
+void TDBGridEh::FitRowsToFont()
+{
+    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 8);
+    FFooter->setFixedHeight(FFooter->fontMetrics().height() + 8);
+}
+
 bool TDBGridEh::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FontChange && (watched == FView || watched == FFooter))
+        FitRowsToFont();
     if (watched == FView && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         CopySelectionToClipboard();

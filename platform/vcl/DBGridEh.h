@@ -29,8 +29,9 @@ class TDBGridEhModel;
 class TDBGridEhView;
 class TDBGridEhFooter;
 
-// Read-only grid of records: a check box per row in the indicator column, several selected rows kept in the
-// order the dealer selected them, a footer strip with a text per column and alternate row colours.
+// Read-only grid of records: a check box per row in the indicator column, which stays at the left while the
+// data scrolls sideways, several selected rows kept in the order the dealer selected them, a footer strip with
+// a text per column and alternate row colours.
 // Selected rows are row indexes; replacing the rows clears the selection.
 class TDBGridEh : public QWidget
 {
@@ -72,7 +73,7 @@ class TDBGridEh : public QWidget
     int CurrentRow() const; // -1 when no row is current
 
     QTableView *View() const;
-    // Model column of a defined column: column 0 of the view is the indicator column.
+    // Model column of a defined column: model column 0 holds the check states the indicator column shows.
     static int ViewColumn(int col) { return col + 1; }
 
   signals:
@@ -83,6 +84,7 @@ class TDBGridEh : public QWidget
 
   private:
     void ApplyColumnLayout();
+    void FitRowsToFont();
     void SyncSelection(const QItemSelection &selected, const QItemSelection &deselected);
     void CopySelectionToClipboard() const;
 

@@ -1,6 +1,9 @@
 #include "platform/vcl/Dialogs.h"
 
+#include "platform/vcl/WaitCursor.h"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,12 +26,27 @@ QMessageBox::Icon IconOf(unsigned flags)
     }
 }
 
+// The window manager cuts a caption that is wider than its box ("V…ol"), so the box is made wide enough to
+// show its caption whole beside the title bar's buttons.
+void FitCaption(QMessageBox &box, const QString &caption)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(caption) * 3 / 2 + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int ShowBox(QWidget *parent, TMessageBoxCall call)
 {
+    // A message is read with the normal cursor, also when it comes in the middle of a wait.
+    TWaitCursorPause normalCursor;
     call.Text = ReadablePart(call.Text);
     if (Hook())
         return Hook()(call);
     QMessageBox box(IconOf(call.Flags), call.Caption, call.Text, QMessageBox::NoButton, parent);
+    FitCaption(box, call.Caption);
     switch (call.Flags & 0x0F) {
     case MB_YESNO:
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEnginePage>
 
 class TTestBrowserRuntime : public QObject
@@ -65,6 +67,24 @@ class TTestBrowserRuntime : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(window.Page()->title(), QStringLiteral("done object"), 20000);
         QTest::qWait(300);
         QCOMPARE(requests.size(), 0);
+    }
+
+    // A maximised form that gets its browser after it is shown stays maximised, though the browser makes
+    // the form's window anew.
+    void shownFormKeepsItsStateWhenTheBrowserComes()
+    {
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *browser = new TChromiumWindow(&form);
+        layout->addWidget(browser);
+        form.setWindowState(Qt::WindowMaximized);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const WId before = form.winId();
+        QVERIFY(browser->CreateBrowser());
+        QTRY_VERIFY_WITH_TIMEOUT(browser->Page() && form.winId() != before, 10000);
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+        QVERIFY(form.windowHandle()->windowStates() & Qt::WindowMaximized);
     }
 
     // The close handshake: OnClose, then (when the owner destroyed the browser) OnBeforeClose, both later.

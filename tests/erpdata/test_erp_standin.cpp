@@ -356,6 +356,11 @@ void TestErpStandIn::QueryRecords()
     QVERIFY_THROWS_EXCEPTION(Exception, query.Post()); // PartNo is required
     query.FieldByName(QStringLiteral("partno")).SetAsString(QStringLiteral("A1"));
     query.FieldByName(QStringLiteral("Make")).SetAsString(QStringLiteral("原厂正品件"));
+    // A decimal field keeps six decimals, as the column does.
+    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(16 * 1.15);
+    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("18.4"));
+    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(0.1234567);
+    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("0.123457"));
     query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(12.0);
     query.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(2);
     query.Post();

@@ -9,6 +9,7 @@
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -150,6 +151,7 @@ class TTestErpConnect : public QObject
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
+        QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
         QVERIFY(!DataModule1->fDConnectionCommon->Connected());
         QCOMPARE(ConfigText(), before);
@@ -164,6 +166,7 @@ class TTestErpConnect : public QObject
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!DataModule1->fDConnectionTest->Connected());
         QCOMPARE(ConfigText(), QString());
     }

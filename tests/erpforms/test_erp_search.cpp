@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -367,6 +369,38 @@ class TTestErpSearch : public QObject
         QVERIFY(grid->ColumnIndex(QStringLiteral("OENo")) >= 0);
         QCOMPARE(grid->FieldValue(0, QStringLiteral("OENo")).toString(), QStringLiteral("OE-P002"));
         QCOMPARE(grid->FieldValue(0, QStringLiteral("SalePrice4")).toDouble(), 40.0);
+    }
+
+    // "字段配置" then "确认" over a page of results: the columns change, while the rows, their count under the
+    // state column and the ticked rows with their highlight stay.
+    void fieldMappingKeepsCountAndSelection()
+    {
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
+        erp->AddParts(117);
+        auto form = ShownForm(TErpProfileKind::Wexel);
+        Search(form.get());
+        TDBGridEh *grid = Grid(form.get());
+        QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
+        for (int row : {4, 0, 9})
+            grid->SelectRow(row);
+        QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) < 0);
+
+        WhenModal(QStringLiteral("FrmFieldConfig"), [](QWidget *dialog) {
+            auto *area = Child<QComboBox>(dialog, "rzCmbArea");
+            area->setCurrentIndex(area->findText(QStringLiteral("Area")));
+            Child<QAbstractButton>(dialog, "rzBmpBtnOk")->click();
+        });
+        // The field-mapping button carries the clear action's name.
+        Child<QAbstractButton>(form.get(), "rzBitBtnClearSearch")->click();
+
+        QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) >= 0);
+        QCOMPARE(grid->RowCount(), 50);
+        QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
+        QCOMPARE(grid->SelectedRows(), (QList<int>{4, 0, 9}));
+        const QItemSelectionModel *highlight = grid->View()->selectionModel();
+        for (int row = 0; row < grid->RowCount(); ++row)
+            QCOMPARE(highlight->isRowSelected(row), row == 0 || row == 4 || row == 9);
+        QCOMPARE(Child<QLabel>(form.get(), "RzLabelSelectTip")->text(), QStringLiteral("已选中3条记录"));
     }
 
     void refusedPagingValues_data()

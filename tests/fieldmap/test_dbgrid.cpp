@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,9 +43,9 @@ class TestDBGrid : public QObject
     // Clicks the indicator cell of a row the way the dealer does: on its check box or beside it.
     static void ClickIndicator(TDBGridEh &grid, int row, bool onCheckBox)
     {
-        QTableView *view = grid.View();
-        const QRect rect = view->visualRect(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+        const QHeaderView *indicator = grid.View()->verticalHeader();
+        const QRect rect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row));
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {},
                           onCheckBox ? rect.center() : QPoint(rect.right() - 1, rect.center().y()));
     }
 
@@ -206,6 +208,47 @@ class TestDBGrid : public QObject
 
         grid.SetFieldValue(0, QStringLiteral("PartName"), QStringLiteral("已改"));
         QCOMPARE(grid.CellText(0, 2), QStringLiteral("已改"));
+    }
+
+    // The check boxes stay at the left while the data scrolls sideways, and still tick their rows there.
+    void IndicatorStaysWhileDataScrollsSideways()
+    {
+        TDBGridEh grid;
+        grid.resize(300, 200);
+        grid.SetColumns(PartColumns());
+        grid.SetRows(PartRows(5));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QHeaderView *indicator = grid.View()->verticalHeader();
+        const int indicatorLeft = indicator->mapTo(&grid, QPoint(0, 0)).x();
+
+        QScrollBar *sideways = grid.View()->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        sideways->setValue(sideways->maximum());
+        QVERIFY(grid.View()->columnViewportPosition(TDBGridEh::ViewColumn(0)) < 0); // the first column went left
+
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->mapTo(&grid, QPoint(0, 0)).x(), indicatorLeft);
+        QVERIFY(indicatorLeft + indicator->width() <= grid.View()->viewport()->mapTo(&grid, QPoint(0, 0)).x());
+        RunSteps(grid, QStringLiteral("k3 e1"));
+        QCOMPARE(grid.SelectedRows(), (QList<int>{3, 1}));
+    }
+
+    // New columns over the same rows: the selected rows stay selected, in their order, and highlighted.
+    void SelectionOutlivesNewColumns()
+    {
+        TDBGridEh grid;
+        grid.SetColumns(PartColumns());
+        grid.SetRows(PartRows(5));
+        RunSteps(grid, QStringLiteral("+3 +0 +4"));
+        QSignalSpy changed(&grid, &TDBGridEh::SelectionChanged);
+
+        grid.SetColumns(PartColumns().mid(0, 2));
+        QCOMPARE(grid.SelectedRows(), (QList<int>{3, 0, 4}));
+        const QItemSelectionModel *highlight = grid.View()->selectionModel();
+        for (int row = 0; row < grid.RowCount(); ++row)
+            QCOMPARE(highlight->isRowSelected(row), row != 1 && row != 2);
+        QCOMPARE(changed.count(), 0);
     }
 
     void CopyPutsSelectedRowsOnTheClipboard()

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -110,7 +112,8 @@ class TestLogin : public QObject
     void emptyFields();
     void replies_data();
     void replies();
-    void failedPostSaysNothing();
+    void failedRequestTellsWhy_data();
+    void failedRequestTellsWhy();
     void successWritesSettingsInOrder_data();
     void successWritesSettingsInOrder();
     void requestFields();
@@ -325,18 +328,63 @@ void TestLogin::replies()
     }
 }
 
-void TestLogin::failedPostSaysNothing()
+void TestLogin::failedRequestTellsWhy_data()
 {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("server error") << QStringLiteral("500");
+    QTest::newRow("no answer in time") << QStringLiteral("hang");
+    QTest::newRow("connection refused") << QStringLiteral("refused");
+}
+
+// The request itself fails: the dealer is told so and why, under the login's caption, with the normal cursor;
+// the hourglass showed while the request ran, and the window stays as it was for another try.
+void TestLogin::failedRequestTellsWhy()
+{
+    QFETCH(QString, failure);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, JsonReply("gateway down", 502));
+    TShortHttpTimeouts shortTimeouts(1);
+    const QByteArray oldUrl = qgetenv("VANTREL_PLATFORM_URL");
+    const auto restoreUrl = qScopeGuard([&] { qputenv("VANTREL_PLATFORM_URL", oldUrl); });
+    std::atomic<bool> waitCursorDuringRequest = false;
+    fx.Sim.SetHandler(LoginPath, [&](const TSimRequest &) {
+        const QCursor *cursor = QApplication::overrideCursor();
+        waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
+        TSimReply reply = JsonReply("internal error", 500);
+        reply.Hang = failure == QStringLiteral("hang");
+        return reply;
+    });
+    bool cursorAtMessage = true;
+    SetMessageBoxHook([&](const TMessageBoxCall &call) {
+        fx.Boxes.append(call);
+        cursorAtMessage = QApplication::overrideCursor() != nullptr;
+        return int(IDOK);
+    });
+
     auto form = ShowLogin();
+    // Refused only for the login: the version check at showing found the platform.
+    if (failure == QStringLiteral("refused"))
+        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(ClosedLocalPort()));
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     ClickLogin(form.get());
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
-    QCOMPARE(fx.Boxes.size(), 0);
+
+    QCOMPARE(fx.Boxes.size(), 1);
+    const QString reason = QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n");
+    QVERIFY2(fx.Boxes[0].Text.startsWith(reason) && fx.Boxes[0].Text.size() > reason.size(),
+             qPrintable(fx.Boxes[0].Text));
+    QCOMPARE(fx.Boxes[0].Caption, Caption);
+    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QVERIFY(!cursorAtMessage);
+    QVERIFY(!QApplication::overrideCursor());
+    if (failure != QStringLiteral("refused")) {
+        QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+        QVERIFY(waitCursorDuringRequest);
+    }
     QVERIFY(form->isVisible());
     QVERIFY(form->result() != QDialog::Accepted);
+    QCOMPARE(Child<QLineEdit>(form.get(), "rzEditUserName")->text(), QStringLiteral("dealer"));
+    QCOMPARE(Child<QLineEdit>(form.get(), "rzEditPassWord")->text(), QStringLiteral("secret"));
+    QVERIFY(GlobalUserName.isEmpty());
 }
 
 void TestLogin::successWritesSettingsInOrder_data()

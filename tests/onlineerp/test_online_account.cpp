@@ -237,8 +237,8 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(Setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
     }
 
-    // A login address without a trailing "/" gets one; a login request that fails says nothing and leaves
-    // the dialog open.
+    // A login address without a trailing "/" gets one; a login request that fails says so, with the reason,
+    // and leaves the dialog open.
     void loginAddressGetsSlash()
     {
         TOnlineErpTestEnv env;
@@ -251,7 +251,9 @@ class TTestOnlineAccount : public QObject
         Connect(dialog);
         QCOMPARE(GlobalLoginUrl, base + u'/');
         QCOMPARE(env.Sim().Requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
-        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(env.Boxes.Texts().size(), 1);
+        QVERIFY(env.Boxes.Texts().first().startsWith(QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n")));
+        QVERIFY(env.Boxes.Texts().first().contains(QStringLiteral("404")));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(GlobalWexelNo.isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));

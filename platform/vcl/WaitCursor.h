@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCursor>
+#include <QList>
+
+// The hourglass while the GUI thread waits on a request or a database, back to the cursor before it when the
+// wait ends (also through an exception or the silent abort). Off the GUI thread it does nothing, so routines
+// that the publishing thread shares may use it too.
+class TWaitCursor
+{
+  public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+
+    // Ends the hourglass before the scope does.
+    void Restore();
+
+  private:
+    bool FActive = false;
+};
+
+// While it lives, the normal cursor shows even inside a wait; the waits' cursors come back when it ends. The
+// message-box routine holds one, so no message ever shows under an hourglass.
+class TWaitCursorPause
+{
+  public:
+    TWaitCursorPause();
+    ~TWaitCursorPause();
+    TWaitCursorPause(const TWaitCursorPause &) = delete;
+    TWaitCursorPause &operator=(const TWaitCursorPause &) = delete;
+
+  private:
+    QList<QCursor> FPaused; // innermost first
+};

@@ -1,0 +1,267 @@
+// How the windows sit before the dealer does anything: client sizes of the dialogs with room for their
+// controls, the forms' font reaching every widget (also under an owner's style sheet), password edits, and
+// the hourglass stepping aside for messages.
+
+#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/WaitCursor.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/uBaseSearchExcelData.h"
+#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/uFieldConfig.h"
+#include "publishing/uPublishConfig.h"
+#include "publishing/uVerifyLocalDBConnect.h"
+#include "shell/uLogin.h"
+#include "shell/uPublicFunction.h"
+#include "shell/uSelectSoft.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+template <class T> T *Child(QWidget *form, const QString &name)
+{
+    T *child = form->findChild<T *>(name);
+    if (!child)
+        qFatal("no child %s", qPrintable(name));
+    return child;
+}
+
+using TFormFactory = std::function<QWidget *()>;
+
+QPoint PositionIn(const QWidget *form, const QWidget *widget)
+{
+    return widget->mapTo(form, QPoint(0, 0));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TFormFactory)
+
+class TestWindowLayout : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FProgramDir;
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(FProgramDir.isValid());
+        // The dialogs read their settings when shown; they find none here.
+        OverrideProgramFolder(FProgramDir.path());
+    }
+
+    void cleanupTestCase() { OverrideProgramFolder(QString()); }
+
+    void dialogClientSizes_data()
+    {
+        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<QSize>("clientSize");
+        QTest::newRow("import-source chooser") << TFormFactory([] { return new TFrmSelectSoft; }) << QSize(609, 315);
+        QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
+        QTest::newRow("field mapping") << TFormFactory([] {
+            auto *dialog = new TFrmFieldConfig(nullptr);
+            dialog->findChild<QLineEdit *>(QStringLiteral("rzEditSoftType"))->setText(QStringLiteral("0"));
+            return dialog;
+        }) << QSize(813, 317);
+        QTest::newRow("database connection")
+            << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << QSize(741, 453);
+    }
+
+    // The client area is the designed one, and the controls need no more room than it has (nothing clipped).
+    void dialogClientSizes()
+    {
+        QFETCH(TFormFactory, create);
+        QFETCH(QSize, clientSize);
+        std::unique_ptr<QWidget> form(create());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->size(), clientSize);
+        const QSize needed = form->layout()->totalMinimumSize();
+        QVERIFY2(needed.width() <= clientSize.width() && needed.height() <= clientSize.height(),
+                 qPrintable(QStringLiteral("needs %1 x %2").arg(needed.width()).arg(needed.height())));
+    }
+
+    // The price lists and rates show their text whole, and the three rows' radios line up.
+    void publishingPriceRows()
+    {
+        TFrmPublishConfig dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const char *name :
+             {"rzCmbPlatPrice", "rzNumEdtPlatPriceRate", "rzCmbCirclePrice", "rzNumEdtCirclePriceRate"}) {
+            const QWidget *widget = Child<QWidget>(&dialog, QLatin1String(name));
+            QVERIFY2(widget->height() >= widget->sizeHint().height(), name);
+        }
+        const int left = PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnPlatPrice"))).x();
+        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnCirclePrice"))).x(), left);
+        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnStockAmount"))).x(), left);
+    }
+
+    // The labels of one column of the mapping start at one place, the price labels included.
+    void fieldMappingLabelsInLine()
+    {
+        TFrmFieldConfig dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList columns[] = {
+            {"lblPartNo", "lblPartNum", "lblPartModel", "lblPartSpec", "lblUnit", "lblSalePrice2", "lblSalePrice5"},
+            {"lblPartName", "lblPartUniversalNum", "lblPartUniversalMode", "lblStandard", "lblStockAmount",
+             "lblSalePrice3"},
+            {"lblOENo", "lblBrand", "lblArea", "lblMake", "lblSalePrice1", "lblSalePrice4"},
+        };
+        for (const QStringList &column : columns) {
+            const auto textLeft = [&](const QString &name) {
+                const QLabel *label = Child<QLabel>(&dialog, name);
+                const QRect text = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                                       label->fontMetrics().size(0, label->text()), label->rect());
+                return PositionIn(&dialog, label).x() + text.left();
+            };
+            for (const QString &name : column)
+                QVERIFY2(textLeft(name) == textLeft(column.first()), qPrintable(name));
+        }
+        QCOMPARE(Child<QLabel>(&dialog, QStringLiteral("lblSalePrice1"))->text(), QStringLiteral("销售价格1"));
+    }
+
+    // A search form opened by a form with a style sheet still draws everything, the grid's rows, titles and
+    // footer included, in its own 15-pixel font.
+    void searchFormFontUnderAStyledOwner()
+    {
+        QDialog owner;
+        owner.setStyleSheet(QStringLiteral("QDialog { background-color: white; }"));
+        auto *form = new TFrmBaseSearchTargetData(&owner);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const QFont expected = SongTiFont(15);
+        auto *grid = Child<TDBGridEh>(form, QStringLiteral("DBGrdEhSearchPart"));
+        QList<QWidget *> widgets{grid->View(), grid->View()->horizontalHeader(),
+                                 Child<QLabel>(form, QStringLiteral("RzLabelSelectTip")),
+                                 Child<QAbstractButton>(form, QStringLiteral("rzBitBtnStartSearch")),
+                                 Child<QLineEdit>(form, QStringLiteral("rzEditPartNo"))};
+        widgets << grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); // the footer among them
+        for (const QWidget *widget : std::as_const(widgets)) {
+            QCOMPARE(QFontInfo(widget->font()).pixelSize(), 15);
+            QCOMPARE(widget->font().family(), expected.family());
+        }
+    }
+
+    void buttonsStayAsTheTipGrows_data()
+    {
+        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Excel form") << TFormFactory([] { return new TFrmBaseSearchExcelData; })
+                                    << "rzBitBtnClearSearch";
+        QTest::newRow("database search form")
+            << TFormFactory([] { return new TFrmBaseSearchTargetData; }) << "rzBitBtnStartSearch";
+    }
+
+    // The buttons after the selection tip keep their place while its count grows.
+    void buttonsStayAsTheTipGrows()
+    {
+        QFETCH(TFormFactory, create);
+        QFETCH(QString, button);
+        std::unique_ptr<QWidget> form(create());
+        form->resize(1200, 700);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *tip = Child<QLabel>(form.get(), QStringLiteral("RzLabelSelectTip"));
+        const QWidget *next = Child<QWidget>(form.get(), button);
+        const int left = PositionIn(form.get(), next).x();
+        for (int count : {9, 120, 99999, 100000}) {
+            ShowSelectTip(tip, count);
+            QApplication::processEvents(); // the layout settles
+            QCOMPARE(PositionIn(form.get(), next).x(), left);
+            QVERIFY(tip->width() >= tip->sizeHint().width()); // the count is shown whole
+        }
+    }
+
+    void passwordEditsShowStars_data()
+    {
+        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("login") << TFormFactory([] { return new TFrmLogin; }) << "rzEditPassWord";
+        QTest::newRow("database connection")
+            << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << "rzEditDBPassword";
+    }
+
+    void passwordEditsShowStars()
+    {
+        QFETCH(TFormFactory, create);
+        QFETCH(QString, edit);
+        std::unique_ptr<QWidget> form(create());
+        auto *password = Child<QLineEdit>(form.get(), edit);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
+        // The edit keeps the form's font.
+        QCOMPARE(password->font().pixelSize(), form->font().pixelSize());
+    }
+
+    // A box with a short text is still wide enough for the window manager to show its caption whole.
+    void messageBoxShowsItsCaption()
+    {
+        // The plain box's caption is the application's title, before the login the executable's name.
+        const QString oldName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("VantrelTool"));
+        const auto restoreName = qScopeGuard([&] { QCoreApplication::setApplicationName(oldName); });
+        const QString caption = QCoreApplication::applicationName();
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            captionWidth = box->fontMetrics().horizontalAdvance(caption);
+            box->accept();
+        });
+        ShowMessage(QStringLiteral("密码不能为空！"));
+        // Room for the caption beside the title bar's icon and buttons.
+        QVERIFY2(width >= captionWidth + 150, qPrintable(QStringLiteral("%1 / %2").arg(width).arg(captionWidth)));
+    }
+
+    // A message in the middle of a wait shows with the normal cursor; the hourglass comes back after it and
+    // goes when the wait ends, also for waits inside waits.
+    void waitCursorStepsAsideForMessages()
+    {
+        QList<const QCursor *> atMessage;
+        SetMessageBoxHook([&](const TMessageBoxCall &) {
+            atMessage << QApplication::overrideCursor();
+            return int(IDOK);
+        });
+        {
+            TWaitCursor outer;
+            {
+                TWaitCursor inner;
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+                MessageBox(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"), MB_ICONWARNING);
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            }
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            outer.Restore();
+            QVERIFY(!QApplication::overrideCursor());
+            ShowMessage(QStringLiteral("用户名不能为空！"));
+        }
+        SetMessageBoxHook({});
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(atMessage, (QList<const QCursor *>{nullptr, nullptr}));
+    }
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "test_window_layout.moc"
