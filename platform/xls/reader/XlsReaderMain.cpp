@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,7 +62,7 @@ class TAnswer
     void Byte(char value) { FBuffer += value; }
     void U16(std::uint16_t value) { Raw(&value, sizeof value); }
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
-    void Text(const std::string &text)
+    void Text(std::string_view text)
     {
         U32(std::uint32_t(text.size()));
         FBuffer += text;
@@ -75,7 +76,7 @@ class TAnswer
         U16(col);
         Raw(&value, sizeof value);
     }
-    void TextCell(std::uint32_t row, std::uint16_t col, const std::string &text)
+    void TextCell(std::uint32_t row, std::uint16_t col, std::string_view text)
     {
         Byte(XlsAnswer::Text);
         U32(row);
@@ -127,7 +128,7 @@ void SendCell(TAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeX
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME:
-        answer.TextCell(row, col, cell.value.text_value ? std::string(cell.value.text_value) : std::string());
+        answer.TextCell(row, col, cell.value.text_value ? std::string_view(cell.value.text_value) : std::string_view());
         break;
     default: break;
     }
