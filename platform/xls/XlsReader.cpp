@@ -138,31 +138,23 @@ template <typename TCells> auto FirstCellFrom(TCells &cells, int col)
     return std::lower_bound(cells.begin(), cells.end(), col, [](const auto &cell, int c) { return cell.Col < c; });
 }
 
-// A number with a fraction in its shortest decimal form without exponent, as
-// QString::number(value, 'f', QLocale::FloatingPointShortest) writes it, at a fraction of the cost: a large
-// sheet has hundreds of thousands of prices. (The two differ on large whole numbers only.)
-QString ShortestFractionText(double value)
-{
-    char digits[400]; // the longest is the smallest number above zero: "0." and 324 digits
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-    if (written.ec != std::errc())
-        return QString::number(value, 'f', QLocale::FloatingPointShortest);
-    return QString::fromLatin1(digits, written.ptr - digits);
-}
-
 } // namespace
 
 QString XlsNumberText(double value, QChar decimalSeparator)
 {
     if (!std::isfinite(value))
         return {};
-    QString text;
+    // Whole numbers and fractions are written with std::to_chars, the text of QString::number (the
+    // fractions: with 'f' and QLocale::FloatingPointShortest) at a fraction of the cost: a large sheet has
+    // hundreds of thousands of them. The two differ on whole numbers beyond 2^53, which Qt writes.
+    char digits[400]; // the longest is the smallest fraction: "0." and 324 digits
+    std::to_chars_result written{digits, std::errc::value_too_large};
     if (value == std::floor(value) && std::fabs(value) < 1e15)
-        text = QString::number(qint64(value));
+        written = std::to_chars(digits, digits + sizeof digits, qint64(value)); // -0 reads 0
     else if (value != std::floor(value))
-        text = ShortestFractionText(value);
-    else
-        text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    QString text = written.ec == std::errc() ? QString::fromLatin1(digits, written.ptr - digits)
+                                             : QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
     if (decimalSeparator != QLatin1Char('.'))

@@ -87,6 +87,7 @@ class TTestXlsReader : public QObject
         QTest::newRow("not exactly a tenth") << 0.30000000000000004 << "0.30000000000000004";
         QTest::newRow("smallest above zero") << 5e-324 << "0." + QString(323, u'0') + "5";
         QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("whole of 15 digits") << -999999999999999.0 << "-999999999999999";
         QTest::newRow("whole beyond 15 digits") << 1e20 << "100000000000000000000";
         QTest::newRow("whole at the edge of exact") << 9007199254740993.0 << "9007199254740992";
         QTest::newRow("not a number") << std::nan("") << "";
