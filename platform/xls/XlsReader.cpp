@@ -132,12 +132,6 @@ class TAnswerParser
     qsizetype FPos = 0;
 };
 
-// The first of a row's cells (in the order of their columns) at col or after it.
-template <typename TCells> auto FirstCellFrom(TCells &cells, int col)
-{
-    return std::lower_bound(cells.begin(), cells.end(), col, [](const auto &cell, int c) { return cell.Col < c; });
-}
-
 } // namespace
 
 QString XlsNumberText(double value, QChar decimalSeparator)
@@ -166,11 +160,16 @@ QString XlsNumberText(double value, QChar decimalSeparator)
 
 const TXlsSheet::TCell *TXlsSheet::FindCell(int row, int col) const
 {
-    if (row < 0 || col < 0 || row >= int(FRows.size()))
+    if (row < 0 || col < 0)
         return nullptr;
-    const std::vector<TCell> &cells = FRows[size_t(row)];
-    const auto at = FirstCellFrom(cells, col);
-    return at != cells.end() && at->Col == col ? &*at : nullptr;
+    const auto start = std::lower_bound(FRowStarts.begin(), FRowStarts.end(), row,
+                                        [](const TRowStart &start, int r) { return start.Row < r; });
+    if (start == FRowStarts.end() || start->Row != row)
+        return nullptr;
+    const auto first = FCells.begin() + start->First;
+    const auto last = std::next(start) == FRowStarts.end() ? FCells.end() : FCells.begin() + std::next(start)->First;
+    const auto at = std::lower_bound(first, last, col, [](const TCell &cell, int c) { return cell.Col < c; });
+    return at != last && at->Col == col ? &*at : nullptr;
 }
 
 bool TXlsSheet::CellExists(int row, int col) const
@@ -184,24 +183,36 @@ QString TXlsSheet::AsString(int row, int col) const
     return cell ? cell->Text : QString();
 }
 
+void TXlsSheet::Finish()
+{
+    // The library's cells come row by row, column by column; cells found besides come after them, in the
+    // order of the file, and take the place of the library's reading of the same cell.
+    const auto before = [](const TCell &a, const TCell &b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
+    const auto notBefore = [&before](const TCell &a, const TCell &b) { return !before(a, b); };
+    if (std::adjacent_find(FCells.begin(), FCells.end(), notBefore) != FCells.end()) {
+        std::stable_sort(FCells.begin(), FCells.end(), before);
+        // Of the cells of one place, now side by side in the order they came, the last is kept.
+        size_t kept = 0;
+        for (size_t i = 0; i < FCells.size(); ++i) {
+            if (kept > 0 && !before(FCells[kept - 1], FCells[i])) {
+                FCells[kept - 1].Text = std::move(FCells[i].Text);
+            } else {
+                if (kept != i)
+                    FCells[kept] = std::move(FCells[i]);
+                ++kept;
+            }
+        }
+        FCells.resize(kept);
+    }
+    FRowStarts.clear();
+    for (qsizetype i = 0; i < qsizetype(FCells.size()); ++i)
+        if (i == 0 || FCells[size_t(i)].Row != FCells[size_t(i) - 1].Row)
+            FRowStarts.push_back(TRowStart{FCells[size_t(i)].Row, i});
+}
+
 void TXlsSheet::SetCell(int row, int col, const QString &text)
 {
-    if (row >= int(FRows.size()))
-        FRows.resize(size_t(row) + 1);
-    // The cells of a row mostly come in the order of their columns; a later one of the same place replaces.
-    std::vector<TCell> &cells = FRows[size_t(row)];
-    // Rows of a sheet mostly hold as many cells as the row above.
-    if (cells.empty() && row > 0)
-        cells.reserve(FRows[size_t(row) - 1].size());
-    if (cells.empty() || cells.back().Col < col) {
-        cells.push_back(TCell{col, text});
-    } else {
-        const auto at = FirstCellFrom(cells, col);
-        if (at != cells.end() && at->Col == col)
-            at->Text = text;
-        else
-            cells.insert(at, TCell{col, text});
-    }
+    FCells.push_back(TCell{row, col, text});
     if (IsEmpty()) {
         FFirstRow = FLastRow = row;
         FFirstCol = FLastCol = col;
@@ -264,5 +275,7 @@ void TXlsReader::Read()
             parser.Unreadable();
         sheets.last().SetCell(int(row), col, text);
     }
+    for (TXlsSheet &sheet : sheets)
+        sheet.Finish();
     FSheets = sheets;
 }

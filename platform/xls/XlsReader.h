@@ -39,17 +39,25 @@ class TXlsSheet
   private:
     friend class TXlsReader;
     void SetCell(int row, int col, const QString &text);
+    // Puts the cells in order once all are set; a later cell of the same place replaces an earlier one.
+    void Finish();
 
     struct TCell {
+        int Row;
         int Col;
         QString Text;
     };
     const TCell *FindCell(int row, int col) const;
 
-    // Only the cells there are, row by row in the order of their columns: a sheet's size says nothing
-    // about how many cells it holds. A row's cells are found by halving, far cheaper than hashing every
-    // cell of a large sheet.
-    std::vector<std::vector<TCell>> FRows;
+    // Only the cells there are, in the order of their rows and columns: a sheet's size says nothing about
+    // how many cells it holds. A cell is found by halving, first among the rows, then in its row: far
+    // cheaper than hashing every cell of a large sheet.
+    std::vector<TCell> FCells;
+    struct TRowStart {
+        int Row;
+        qsizetype First; // the row's first cell in FCells
+    };
+    std::vector<TRowStart> FRowStarts;
     int FFirstRow = 0;
     int FLastRow = -1;
     int FFirstCol = 0;
