@@ -43,11 +43,23 @@ QList<TColumnEh> OnlineGridColumns()
     return columns;
 }
 
-// Posts a form to one of the account's data endpoints; false when the request failed.
+// Posts a form to one of the account's data endpoints; false with the reason when the request failed.
+bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply, QString &err)
+{
+    return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
+}
+
 bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply)
 {
     QString err;
-    return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
+    return PostToAccount(path, std::move(form), reply, err);
+}
+
+// A request to the service that did not go through is said once, with its reason: an empty list or page
+// must not pass for an account without data.
+void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
+{
+    MessageBox(parent, what + u'\n' + err, CaptionHint, MB_OK | MB_ICONWARNING);
 }
 } // namespace
 
@@ -148,10 +160,10 @@ bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *even
     return TFrmBaseForm::eventFilter(watched, event);
 }
 
-bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo)
+bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, QString &err)
 {
     QByteArray reply;
-    if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply))
+    if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
         return false;
     QList<TCodeItem> warehouses;
     if (!ReadStockList(reply, warehouses))
@@ -171,7 +183,10 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
     QString compNo;
 
     QByteArray reply;
-    if (PostToAccount(QStringLiteral("Company/getallcompany.do"), std::make_unique<TMultipartForm>(), reply)) {
+    QString companyErr;
+    const bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"),
+                                               std::make_unique<TMultipartForm>(), reply, companyErr);
+    if (companiesLoaded) {
         QList<TCodeItem> companies;
         if (!ReadCompanyList(reply, companies))
             Abort();
@@ -182,14 +197,21 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
         if (ui->rzCmbPriceFrom->currentIndex() >= 0)
             compNo = ComboValue(ui->rzCmbPriceFrom);
     }
-    LoadWarehouseList(compNo);
+    QString stockErr;
+    const bool stockLoaded = LoadWarehouseList(compNo, stockErr);
+    // One message for both lists: a service that is down fails them both.
+    if (!companiesLoaded || !stockLoaded)
+        ShowRequestFailure(this, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
+                           companiesLoaded ? stockErr : companyErr);
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCmbPriceFromChange()
 {
     const QString compNo = ComboValue(ui->rzCmbPriceFrom);
     ComboClearItems(ui->rzCmbStockFrom);
-    LoadWarehouseList(compNo);
+    QString err;
+    if (!LoadWarehouseList(compNo, err))
+        ShowRequestFailure(this, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
 }
 
 void TFrmSearchTargetDataForNetWexel::OpenGridDataSet()
@@ -265,8 +287,11 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
 
     qint64 total = 0;
     QByteArray reply;
-    // A request that fails shows an empty page without a message.
-    if (PostToAccount(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply)) {
+    QString err;
+    // A request that fails shows an empty page, and says why.
+    const bool requested =
+        PostToAccount(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply, err);
+    if (requested) {
         TOnlinePartsPage page;
         const TOnlineReplyCheck check = ReadPartsPage(reply, page);
         if (!check.Ok) {
@@ -278,6 +303,8 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
     }
 
     ShowSearchPage(controls, SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount()), total);
+    if (!requested)
+        ShowRequestFailure(this, QStringLiteral("数据查询失败！"), err);
 }
 
 void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()

@@ -76,7 +76,7 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // an error stay.
     void AppendParts(const QJsonArray &parts);
     // Fills the stock source from the service; false when the request failed.
-    bool LoadWarehouseList(const QString &compNo);
+    bool LoadWarehouseList(const QString &compNo, QString &err);
 
     Ui::FrmSearchTargetDataForNetWexel *ui;
 };

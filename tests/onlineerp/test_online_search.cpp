@@ -20,6 +20,15 @@ namespace
 {
 const QString PartsPath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
 
+// Messages by their first line: a failed request adds its reason on the next.
+QStringList FirstLines(const QStringList &texts)
+{
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << text.section(u'\n', 0, 0);
+    return lines;
+}
+
 QLineEdit *Edit(QWidget *form, const char *name)
 {
     return Child<QLineEdit>(form, name);
@@ -98,10 +107,14 @@ class TTestOnlineSearch : public QObject
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("stockRequests");
         QTest::addColumn<QStringList>("stockItems");
-        QTest::newRow("empty reply: lists stop") << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"};
-        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"};
-        QTest::newRow("request fails: no company")
-            << 500 << QByteArray("x") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"};
+        QTest::addColumn<QStringList>("messages"); // their first lines
+        QTest::newRow("empty reply: lists stop")
+            << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"} << QStringList{};
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
+                                     << QStringList{};
+        QTest::newRow("request fails: no company, said once")
+            << 500 << QByteArray("x") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
+            << QStringList{"读取澄远账号的公司和仓库列表失败！"};
     }
     void companyListProblems()
     {
@@ -109,13 +122,15 @@ class TTestOnlineSearch : public QObject
         QFETCH(QByteArray, reply);
         QFETCH(int, stockRequests);
         QFETCH(QStringList, stockItems);
+        QFETCH(QStringList, messages);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
         env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
         TFrmSearchTargetDataForNetWexel form;
         form.show();
-        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
+        env.Boxes.Clear();
         const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(requests.size(), stockRequests);
         if (stockRequests)
@@ -176,7 +191,7 @@ class TTestOnlineSearch : public QObject
         QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","total":0,"root":[]})")
                                          << QStringList{"数据查询失败！"};
         QTest::newRow("not JSON") << 200 << QByteArray("<html/>") << QStringList{"数据查询失败！"};
-        QTest::newRow("request fails: empty page, no message") << 500 << QByteArray("x") << QStringList{};
+        QTest::newRow("request fails: empty page, and why") << 500 << QByteArray("x") << QStringList{"数据查询失败！"};
     }
     void refusedReplies()
     {
@@ -192,11 +207,11 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(Grid(&form)->RowCount(), 50);
         env.Sim().SetReply(PartsPath, JsonReply(reply, status));
         Search(&form);
-        QCOMPARE(env.Boxes.Texts(), messages);
+        QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
         for (const TMessageBoxCall &call : env.Boxes.Calls())
             QCOMPARE(call.Caption, QStringLiteral("提示"));
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        if (messages.isEmpty())
+        if (status != 200) // the failed request's page is shown empty
             QCOMPARE(PagingState(&form), QStringLiteral("0|1--0|0|0000"));
     }
 
