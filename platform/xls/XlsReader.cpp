@@ -160,14 +160,21 @@ QString XlsNumberText(double value, QChar decimalSeparator)
 
 const TXlsSheet::TCell *TXlsSheet::FindCell(int row, int col) const
 {
-    if (row < 0 || col < 0)
+    if (row < 0 || col < 0 || FRowStarts.empty())
         return nullptr;
-    const auto start = std::lower_bound(FRowStarts.begin(), FRowStarts.end(), row,
-                                        [](const TRowStart &start, int r) { return start.Row < r; });
+    // Most sheets have no gaps: a row's place, and a cell's place in its row, is then tried first.
+    auto start = FRowStarts.begin() +
+                 qBound(qsizetype(0), qsizetype(row) - FRowStarts.front().Row, qsizetype(FRowStarts.size()) - 1);
+    if (start->Row != row)
+        start = std::lower_bound(FRowStarts.begin(), FRowStarts.end(), row,
+                                 [](const TRowStart &start, int r) { return start.Row < r; });
     if (start == FRowStarts.end() || start->Row != row)
         return nullptr;
     const auto first = FCells.begin() + start->First;
     const auto last = std::next(start) == FRowStarts.end() ? FCells.end() : FCells.begin() + std::next(start)->First;
+    const qsizetype guess = qsizetype(col) - first->Col;
+    if (guess >= 0 && guess < last - first && first[guess].Col == col)
+        return &first[guess];
     const auto at = std::lower_bound(first, last, col, [](const TCell &cell, int c) { return cell.Col < c; });
     return at != last && at->Col == col ? &*at : nullptr;
 }
