@@ -124,6 +124,14 @@ class TTestXlsReader : public QObject
         QVERIFY(!first.IsEmpty());
         QVERIFY(!first.CellExists(range.at(1) + 1, range.at(2)));
         QCOMPARE(first.AsString(-1, 0), QString());
+        // Every place reads back, the gaps as missing cells.
+        for (int row = 0; row < sheet.size(); ++row) {
+            for (int col = 0; col <= range.at(3) + 1; ++col) {
+                const QString cell = sheet.at(row).value(col);
+                QCOMPARE(first.CellExists(row, col), !cell.isEmpty());
+                QCOMPARE(first.AsString(row, col), cell.startsWith(u'#') ? cell.mid(1) : cell);
+            }
+        }
         QCOMPARE(reader.Sheet(1).AsString(0, 0), QStringLiteral("second sheet"));
     }
 
