@@ -3,15 +3,15 @@
 # Used by tools/screenshot-windows.sh; handy on its own to try a window by hand:
 #   DISPLAY=:57 tools/run-against-sim.sh /work/build-10
 # Prints "sim: <pid> program: <pid>" once both run; the folder that holds Config.ini and Data.db is a fresh
-# copy of the build's bin folder, so nothing of an earlier run is reused.
+# installation of the build, so nothing of an earlier run is reused.
 set -euo pipefail
 build=$(realpath "${1:?usage: run-against-sim.sh BUILD_DIR [work dir]}")
 work=${2:-$(mktemp -d)}
 : "${DISPLAY:?set DISPLAY to the X display to use}"
 
-mkdir -p "$work/bin"
-cp -a "$build/bin/VantrelTool" "$build/bin/VantrelToolUpdate" "$build/bin/ExcelTemplate" "$work/bin/" 2>/dev/null || true
-cp -a "$build/bin/NewOrderTip.wav" "$work/bin/" 2>/dev/null || true
+# The program folder as an installation lays it out; its desktop entry stays in the work folder.
+mkdir -p "$work"
+XDG_DATA_HOME="$work/data" cmake --install "$build" --prefix "$work/bin" >"$work/install.log"
 
 "$build/bin/platform-sim" --port 0 --notice-port 0 --online-erp-port 0 >"$work/sim.log" 2>&1 &
 echo $! >"$work/sim.pid"

@@ -1,0 +1,420 @@
+// The program folder that `cmake --install` lays out, the desktop menu's entry it writes, and the installed
+// program started from another folder against the simulator.
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+struct TRun {
+    bool Finished = false;
+    int ExitCode = -1;
+    QByteArray Output;
+};
+
+// Runs a program to its end, bounded in time; stdout and stderr come back together for a failure's message.
+TRun RunProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+                const QString &workDir, int timeoutMs = 20000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir);
+    process.start(program, arguments);
+    TRun run;
+    run.Finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    run.ExitCode = process.exitCode();
+    run.Output = process.readAll();
+    return run;
+}
+
+// Every entry below a folder, relative to it, a folder with a trailing "/", sorted.
+QStringList EntriesUnder(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(folder).relativeFilePath(it.filePath());
+        entries.append(it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? relative + u'/' : relative);
+    }
+    entries.sort();
+    return entries;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The keys of the "[Desktop Entry]" group with their values decoded as strings ("\s", "\n", "\t", "\r",
+// "\\"), the way a desktop reads them. A key given twice or a line that is no key makes the map empty.
+QMap<QString, QString> DesktopEntryKeys(const QByteArray &bytes)
+{
+    QMap<QString, QString> keys;
+    bool inEntry = false;
+    for (const QString &line : QString::fromUtf8(bytes).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 1)
+            return {};
+        if (!inEntry)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString raw = line.mid(equals + 1);
+        QString value;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] != u'\\' || i + 1 == raw.size()) {
+                value += raw[i];
+                continue;
+            }
+            const QChar next = raw[++i];
+            value += next == u's'   ? QChar(u' ')
+                     : next == u'n' ? QChar(u'\n')
+                     : next == u't' ? QChar(u'\t')
+                     : next == u'r' ? QChar(u'\r')
+                                    : next;
+        }
+        if (keys.contains(key))
+            return {};
+        keys.insert(key, value);
+    }
+    return keys;
+}
+
+// The arguments of a decoded Exec value: blanks part them; inside double quotes a backslash takes the next
+// '"', '`', '$' or '\' as it is; "%%" is one "%", and any other field code or stray quote makes it malformed
+// (an empty list).
+QStringList ExecArguments(const QString &exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c == u'%') {
+            if (i + 1 == exec.size() || exec[i + 1] != u'%')
+                return {};
+            current += u'%';
+            ++i;
+            inArgument = true;
+        } else if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+            } else if (c == u'\\') {
+                if (i + 1 == exec.size() || !QStringLiteral("\"`$\\").contains(exec[i + 1]))
+                    return {};
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == u' ') {
+            if (inArgument)
+                arguments.append(current);
+            current.clear();
+            inArgument = false;
+        } else if (c == u'"') {
+            quoted = true;
+            inArgument = true;
+        } else if (QStringLiteral("\\'`$<>|&;*?#()~\t\n").contains(c)) {
+            return {}; // reserved outside quotes
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted)
+        return {};
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
+}
+
+// The shown top-level windows of the X display the test runs on, found by title and by the process that
+// shows them, and asked to close the way a window manager asks.
+class TDisplay
+{
+  public:
+    TDisplay() : FConnection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(FConnection))
+            return;
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+        FNetWmName = Atom("_NET_WM_NAME");
+        FUtf8String = Atom("UTF8_STRING");
+        FNetWmPid = Atom("_NET_WM_PID");
+        FWmProtocols = Atom("WM_PROTOCOLS");
+        FWmDeleteWindow = Atom("WM_DELETE_WINDOW");
+    }
+    ~TDisplay() { xcb_disconnect(FConnection); }
+    TDisplay(const TDisplay &) = delete;
+    TDisplay &operator=(const TDisplay &) = delete;
+
+    bool Open() const { return !xcb_connection_has_error(FConnection) && FRoot != XCB_NONE; }
+
+    // The first viewable top-level window with that title that the process shows; none when there is none yet.
+    xcb_window_t ShownWindow(const QString &title, qint64 pid) const
+    {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr), &free);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t window = children[i];
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+                xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, window), nullptr),
+                &free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            const QByteArray ownerPid = Property(window, FNetWmPid, XCB_ATOM_CARDINAL);
+            quint32 owner = 0;
+            if (ownerPid.size() != sizeof owner)
+                continue;
+            std::memcpy(&owner, ownerPid.constData(), sizeof owner);
+            if (qint64(owner) == pid && QString::fromUtf8(Property(window, FNetWmName, FUtf8String)) == title)
+                return window;
+        }
+        return XCB_NONE;
+    }
+
+    void RequestClose(xcb_window_t window) const
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = FWmProtocols;
+        event.data.data32[0] = FWmDeleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(FConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(FConnection);
+    }
+
+  private:
+    xcb_atom_t Atom(const char *name) const
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(FConnection, xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &free);
+        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    }
+
+    QByteArray Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(FConnection, xcb_get_property(FConnection, 0, window, property, type, 0, 1024),
+                                   nullptr),
+            &free);
+        if (!reply || reply->type != type)
+            return {};
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+    xcb_connection_t *FConnection;
+    xcb_window_t FRoot = XCB_NONE;
+    xcb_atom_t FNetWmName = XCB_NONE;
+    xcb_atom_t FUtf8String = XCB_NONE;
+    xcb_atom_t FNetWmPid = XCB_NONE;
+    xcb_atom_t FWmProtocols = XCB_NONE;
+    xcb_atom_t FWmDeleteWindow = XCB_NONE;
+};
+
+// The environment of the installing user: a home and data folder of the test's own, never the real ones.
+QProcessEnvironment InstallEnvironment(const QString &home, const QString &dataHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("DESTDIR"));
+    if (dataHome.isNull())
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+    else
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    return env;
+}
+
+// Checks the entry as a desktop reads it: the title, and the program, its folder and its icon by absolute path.
+void VerifyDesktopEntry(const QString &entryFile, const QString &programFolder)
+{
+    QVERIFY2(QFile::exists(entryFile), qPrintable(entryFile));
+    const QMap<QString, QString> keys = DesktopEntryKeys(FileBytes(entryFile));
+    QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("青槐集云工具"));
+    QCOMPARE(ExecArguments(keys.value(QStringLiteral("Exec"))),
+             QStringList{programFolder + QStringLiteral("/VantrelTool")});
+    QCOMPARE(keys.value(QStringLiteral("Path")), programFolder);
+    QCOMPARE(keys.value(QStringLiteral("Icon")), programFolder + QStringLiteral("/VantrelTool.png"));
+}
+
+} // namespace
+
+class TTestInstall : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void desktopEntry_data();
+    void desktopEntry();
+    void installedProgramShowsItsLogin();
+};
+
+void TTestInstall::desktopEntry_data()
+{
+    // "{T}" stands for the test's temporary folder; the install runs in "{T}/cwd" with HOME "{T}/home".
+    // A null data home leaves XDG_DATA_HOME unset.
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("dataHome");
+    QTest::addColumn<QString>("destDir");
+    QTest::addColumn<QString>("entryFile");
+    QTest::addColumn<QString>("programFolder");
+
+    const QString entry = QStringLiteral("{T}/data/applications/VantrelTool.desktop");
+    QTest::newRow("plain folder") << "{T}/VantrelTool"
+                                  << "{T}/data" << QString() << entry << "{T}/VantrelTool";
+    QTest::newRow("blanks and Chinese") << "{T}/我的 程序/青槐 工具"
+                                        << "{T}/data" << QString() << entry << "{T}/我的 程序/青槐 工具";
+    QTest::newRow("characters special to Exec")
+        << "{T}/a \"b\" $HOME `id` \\x 100% 'q';&"
+        << "{T}/data" << QString() << entry << "{T}/a \"b\" $HOME `id` \\x 100% 'q';&";
+    QTest::newRow("line break") << "{T}/two\nlines"
+                                << "{T}/data" << QString() << entry << "{T}/two\nlines";
+    QTest::newRow("trailing slashes") << "{T}/VantrelTool//"
+                                      << "{T}/data" << QString() << entry << "{T}/VantrelTool";
+    QTest::newRow("relative folder") << "VantrelTool"
+                                     << "{T}/data" << QString() << entry << "{T}/cwd/VantrelTool";
+    QTest::newRow("no XDG_DATA_HOME") << "{T}/VantrelTool" << QString() << QString()
+                                      << "{T}/home/.local/share/applications/VantrelTool.desktop"
+                                      << "{T}/VantrelTool";
+    QTest::newRow("relative XDG_DATA_HOME is passed over")
+        << "{T}/VantrelTool"
+        << "data" << QString() << "{T}/home/.local/share/applications/VantrelTool.desktop"
+        << "{T}/VantrelTool";
+    // A staged installation leaves the stager's home alone and still names the final folder.
+    QTest::newRow("staged under DESTDIR") << "{T}/VantrelTool"
+                                          << "{T}/data"
+                                          << "{T}/stage"
+                                          << "{T}/stage{T}/data/applications/VantrelTool.desktop"
+                                          << "{T}/VantrelTool";
+}
+
+void TTestInstall::desktopEntry()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, destDir);
+    QFETCH(QString, entryFile);
+    QFETCH(QString, programFolder);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const auto at = [&](QString text) {
+        return text.isNull() ? text : text.replace(QStringLiteral("{T}"), temp.path());
+    };
+    QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("cwd"))));
+
+    QProcessEnvironment env = InstallEnvironment(temp.filePath(QStringLiteral("home")), at(dataHome));
+    if (!destDir.isEmpty())
+        env.insert(QStringLiteral("DESTDIR"), at(destDir));
+    const TRun run = RunProgram(QStringLiteral(VANTREL_CMAKE_COMMAND),
+                                {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + at(prefix), QStringLiteral("-P"),
+                                 QStringLiteral(VANTREL_SOURCE_DIR "/cmake/InstallDesktopEntry.cmake")},
+                                env, temp.filePath(QStringLiteral("cwd")));
+    QVERIFY2(run.Finished && run.ExitCode == 0, run.Output.constData());
+    VerifyDesktopEntry(at(entryFile), at(programFolder));
+    QCOMPARE(EntriesUnder(QFileInfo(at(entryFile)).absolutePath()), QStringList{QStringLiteral("VantrelTool.desktop")});
+}
+
+void TTestInstall::installedProgramShowsItsLogin()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString prefix = temp.filePath(QStringLiteral("程序 文件夹/VantrelTool"));
+    const QString dataHome = temp.filePath(QStringLiteral("data"));
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+
+    // The dealer's one command.
+    const TRun install =
+        RunProgram(QStringLiteral(VANTREL_CMAKE_COMMAND),
+                   {QStringLiteral("--install"), QStringLiteral(VANTREL_BUILD_DIR), QStringLiteral("--prefix"), prefix},
+                   InstallEnvironment(temp.filePath(QStringLiteral("home")), dataHome), elsewhere);
+    QVERIFY2(install.Finished && install.ExitCode == 0, install.Output.constData());
+
+    // The program folder holds the programs and what they read at run time, nothing else.
+    QCOMPARE(EntriesUnder(prefix),
+             (QStringList{QStringLiteral("ExcelTemplate/"), QStringLiteral("ExcelTemplate/Excel模板.xls"),
+                          QStringLiteral("NewOrderTip.wav"), QStringLiteral("VantrelTool"),
+                          QStringLiteral("VantrelTool.png"), QStringLiteral("VantrelToolUpdate"),
+                          QStringLiteral("VantrelXlsReader")}));
+    for (const char *program : {"VantrelTool", "VantrelToolUpdate", "VantrelXlsReader"})
+        QVERIFY2(QFileInfo(prefix + u'/' + QLatin1String(program)).isExecutable(), program);
+    QCOMPARE(FileBytes(prefix + QStringLiteral("/ExcelTemplate/Excel模板.xls")),
+             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/ExcelTemplate/Excel模板.xls")));
+    QCOMPARE(FileBytes(prefix + QStringLiteral("/NewOrderTip.wav")),
+             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/NewOrderTip.wav")));
+    QCOMPARE(FileBytes(prefix + QStringLiteral("/VantrelTool.png")),
+             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/mainwindow/Tray.png")));
+    // Outside it, the desktop menu's entry alone.
+    QCOMPARE(EntriesUnder(dataHome),
+             (QStringList{QStringLiteral("applications/"), QStringLiteral("applications/VantrelTool.desktop")}));
+    const QString entryFile = dataHome + QStringLiteral("/applications/VantrelTool.desktop");
+    VerifyDesktopEntry(entryFile, prefix);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The program the entry names, started from another folder, shows its login window and asks the
+    // simulator for the published versions.
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TDisplay display;
+    QVERIFY2(display.Open(), "no X display");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), temp.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), temp.filePath(QStringLiteral("config")));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(elsewhere);
+    program.start(ExecArguments(DesktopEntryKeys(FileBytes(entryFile)).value(QStringLiteral("Exec"))).value(0));
+    QVERIFY(program.waitForStarted());
+    xcb_window_t login = XCB_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT((login = display.ShownWindow(QStringLiteral("登录"), program.processId())) != XCB_NONE ||
+                                 program.state() == QProcess::NotRunning,
+                             30000);
+    QVERIFY2(login != XCB_NONE, "the installed program ended without showing its login window");
+    QVERIFY(!sim->Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).isEmpty());
+    QCOMPARE(EntriesUnder(elsewhere), QStringList());
+
+    // Closed by its window's close button, the program ends well.
+    display.RequestClose(login);
+    QVERIFY(program.waitForFinished(8000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TTestInstall)
+#include "test_install.moc"
