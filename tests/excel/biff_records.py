@@ -57,9 +57,36 @@ def dimension(version, rows, cols):
     return record(0x0200, struct.pack("<HHHHH", 0, rows, 0, cols, 0))
 
 
-def workbook(version, sheets, codepage=1252):
+def rk(row, col, value, xf=15):
+    return record(0x027E, struct.pack("<HHHI", row, col, xf, value))
+
+
+def multiple_rk(row, first_col, cells):
+    """A MULRK record: cells are (xf, RK value) from first_col on."""
+    body = struct.pack("<HH", row, first_col) + b"".join(struct.pack("<HI", xf, value) for xf, value in cells)
+    return record(0x00BD, body + struct.pack("<H", first_col + len(cells) - 1))
+
+
+def number_format(version, index, text):
+    if version == 8:
+        return record(0x041E, struct.pack("<HHB", index, len(text), 0) + text.encode("latin-1"))
+    return record(0x041E, struct.pack("<HB", index, len(text)) + text.encode("latin-1"))
+
+
+def cell_formats(version, format_indexes):
+    """XF records: Excel's 16 style formats, then one cell format per number format index (cell format
+    16 + n has the n-th index)."""
+    def xf(index):
+        if version == 8:
+            return record(0x00E0, struct.pack("<HHHBBBBIIH", 0, index, 1, 0x20, 0, 0, 0, 0, 0, 0))
+        return record(0x00E0, struct.pack("<HHHHHHHH", 0, index, 1, 0x20, 0, 0, 0, 0))
+    return b"".join(xf(0) for _ in range(16)) + b"".join(xf(index) for index in format_indexes)
+
+
+def workbook(version, sheets, codepage=1252, globals_records=b""):
     """A workbook stream: sheets are (kind, name, records), name as cell_text takes it."""
     globals_head = bof(version, "globals") + record(0x0042, struct.pack("<H", 1200 if version == 8 else codepage))
+    globals_head += globals_records
     listed = []
     for kind, name, _ in sheets:
         if version == 8:

@@ -252,6 +252,22 @@ class TTestXlsReader : public QObject
         QCOMPARE(read, texts + QStringList({texts.first(), texts.last()}));
     }
 
+    // Excel 5.0/95 numbers in each record kind, plain and formatted as dates (the library misreads the
+    // number formats of these workbooks, so they are read beside it).
+    void excel95Numbers()
+    {
+        TXlsReader reader;
+        QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QStringList read;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                read << sheet.AsString(row, col);
+        QCOMPARE(read, (QStringList{"42", "12.34", "0.5", "0.005",              // RK
+                                    "42", "12.34", "2024-03-05", "2024-03-05",  // MULRK
+                                    "-3.25", "2024-03-05", "2024-03-05", ""})); // NUMBER
+    }
+
     // A chart sheet and a macro sheet before the worksheet: only the worksheet is a sheet.
     void onlyWorksheets_data()
     {

@@ -11,6 +11,8 @@ Needs gnumeric (ssconvert), LibreOffice Calc (soffice) and python3-xlwt. Run fro
   dates from 1900 and once from 1904.
 - codepage-N.xls: Excel 5.0/95 workbooks in code page N (no program writes them on request): the sheet
   name, texts, a rich text (RSTRING) and a formula's text, all in that code page (TEXTS below).
+- numbers-biff5.xls: an Excel 5.0/95 sheet of numbers in each record kind (RK: integer, hundredth,
+  double, double hundredth; MULRK; NUMBER), plain and formatted as dates (NUMBERS below).
 - chart-first-biff5.xls, chart-first-biff8.xls: a chart sheet and a macro sheet before the worksheet.
 - excel2.xls, excel3.xls, excel4.xls: the bare record streams of Excel 2.1, 3.0 and 4.0.
 """
@@ -24,8 +26,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from biff_records import (compound, dimension, formula_text, label, number, record,  # noqa: E402
-                          rich_text, workbook)
+from biff_records import (cell_formats, compound, dimension, formula_text, label, multiple_rk,  # noqa: E402
+                          number, number_format, record, rich_text, rk, workbook)
 
 ERRORS = ["#DIV/0!", "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"]
 # (what, value type, value, format): value types of Gnumeric's file format
@@ -51,6 +53,15 @@ TEXTS = {  # code page: (Python codec, sheet name, texts); texts with tone marks
     949: ("cp949", "부품", ["브레이크 패드", "필터"]),
     950: ("big5", "零件", ["煞車來令片", "機油濾清器"]),
 }
+
+
+# RK values: an integer (bit 1) or the top 30 bits of a double, either a hundredfold (bit 0).
+RK_42, RK_12_34, RK_HALF, RK_HALF_HUNDREDTH = 42 << 2 | 2, 1234 << 2 | 3, 0x3FE00000, 0x3FE00000 | 1
+NUMBERS_ROWS = [  # cell format 15 is general, 16 the built-in date, 17 the custom date
+    [rk(0, 0, RK_42), rk(0, 1, RK_12_34), rk(0, 2, RK_HALF), rk(0, 3, RK_HALF_HUNDREDTH)],
+    [multiple_rk(1, 0, [(15, RK_42), (15, RK_12_34), (16, 45356 << 2 | 2), (17, 45356 << 2 | 2)])],
+    [number(2, 0, -3.25), number(2, 1, 45356.75, xf=16), number(2, 2, 45356.75, xf=17)],
+]
 
 
 def gnumeric_book():
@@ -153,6 +164,10 @@ def crafted():
         records += formula_text(5, len(texts) + 1, 0, texts[-1].encode(codec))
         with open(os.path.join(HERE, "codepage-%d.xls" % page), "wb") as out:
             out.write(compound(workbook(5, [("worksheet", name.encode(codec), records)], page), "Book"))
+    formats = number_format(5, 164, "yyyy-mm-dd") + cell_formats(5, [14, 164])
+    records = dimension(5, 3, 4) + b"".join(b"".join(row) for row in NUMBERS_ROWS)
+    with open(os.path.join(HERE, "numbers-biff5.xls"), "wb") as out:
+        out.write(compound(workbook(5, [("worksheet", b"Numbers", records)], 1252, formats), "Book"))
     for version in (5, 8):
         def text(value):
             return value.encode("gbk") if version == 5 else value
