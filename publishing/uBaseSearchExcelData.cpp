@@ -135,6 +135,7 @@ void TFrmBaseSearchExcelData::LoadExcelData()
         ShowDataSetRows();
     });
 
+    // The first worksheet: charts and macro sheets are not among the reader's sheets.
     const TXlsSheet &sheet = XLSReadWriteII5.Sheet(0);
     const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
     struct TTitleField {

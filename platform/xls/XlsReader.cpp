@@ -42,6 +42,10 @@ QString OpenErrorText(int code, const QString &fileName)
     case XlsAnswer::BrokenFile:
     case XlsAnswer::UnreadableFile:
     case FREEXL_INSUFFICIENT_MEMORY: return UnreadableText(fileName);
+    case XlsAnswer::TooOldFile:
+        return QStringLiteral("无法读取Excel文件“%1”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "
+                              "97-2003工作簿（.xls）后再加载。")
+            .arg(QFileInfo(fileName).fileName());
     default: return UnreadableText(fileName, code);
     }
 }

@@ -14,8 +14,10 @@
 //  - numbers their decimal text in the shortest form, with the given decimal separator and without
 //    thousands separators: 12 (not 12.0), 12.5, 0.1, -3;
 //  - dates, times and date-times "yyyy-MM-dd", "HH:mm:ss" and "yyyy-MM-dd HH:mm:ss";
-//  - formula cells the value Excel saved with them, as above (a date a formula gives reads as its day
-//    number); a boolean (formula or not) reads "TRUE" or "FALSE", an error the empty text.
+//  - formula cells the value Excel saved with them, as above (a date a formula gives reads as a date cell
+//    of its format); a boolean (formula or not) reads "TRUE" or "FALSE", an error its text ("#DIV/0!",
+//    "#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!").
+// Only worksheets count: charts, macro sheets and modules are not among the sheets.
 // Rows and columns count from 0.
 
 // One worksheet's cells. A cell "exists" when it holds a value; formatted but empty cells do not.

@@ -14,6 +14,12 @@
 // else text).
 using TSheetLayout = QList<QStringList>;
 
+// A workbook of data/ (see data/make_fixtures.py).
+inline QString XlsDataFile(const QString &name)
+{
+    return QStringLiteral(VANTREL_XLS_DATA "/") + name;
+}
+
 // Runs write_xls.py with the arguments; false (with the reason logged) when it fails.
 inline bool RunXlsWriter(const QStringList &arguments, const QString &path)
 {

@@ -110,6 +110,30 @@ def password(build, save):
     return out.getvalue()
 
 
+def biff5(cells):
+    """An Excel 5.0/95 workbook whose sheet holds a text cell, then the given cell records."""
+    from biff_records import compound, dimension, label, workbook
+    return compound(workbook(5, [("worksheet", b"Sheet1", dimension(5, 2, 2) + label(5, 0, 0, b"P1") + cells)]), "Book")
+
+
+def biff5_damage(cells):
+    return lambda build, save: biff5(cells)
+
+
+# Excel 5.0/95 cell records too short for what they hold, each one the library reads as it is.
+BIFF5_DAMAGES = {
+    "biff5-short-number": record(0x0203, struct.pack("<HHH", 1, 1, 15)),  # 6 bytes, no number
+    "biff5-short-rk": record(0x027E, struct.pack("<HHHH", 1, 1, 15, 0)),
+    "biff5-short-label": record(0x0204, struct.pack("<HHHH", 1, 1, 15, 40) + b"abc"),
+    "biff5-short-rich-text": record(0x00D6, struct.pack("<HHHH", 1, 1, 15, 40) + b"abc"),
+    "biff5-short-boolerr": record(0x0205, struct.pack("<HHH", 1, 1, 15)),
+    "biff5-short-formula": record(0x0006, struct.pack("<HHHd", 1, 1, 15, 1.0)),
+    "biff5-misfit-mulrk": record(0x00BD, struct.pack("<HHHIHIH", 1, 0, 15, 2, 15, 2, 5)),
+    "biff5-shared-string": record(0x00FD, struct.pack("<HHHI", 1, 1, 15, 0)),  # and no shared strings
+    "biff5-short-formula-text": record(0x0006, struct.pack("<HHH", 1, 1, 15) + struct.pack("<BBBBHH", 0, 0, 0, 0, 0, 0xFFFF) +
+                                       struct.pack("<HIH", 0, 0, 0)) + record(0x0207, struct.pack("<H", 30) + b"abc"),
+}
+
 DAMAGES = {
     "password": password,
     "truncated": truncated,
@@ -121,4 +145,5 @@ DAMAGES = {
     "cell-in-globals": cell_in_globals,
     "repeated-dimension": repeated_dimension,
     "endless-chain": endless_chain,
+    **{kind: biff5_damage(cells) for kind, cells in BIFF5_DAMAGES.items()},
 }

@@ -150,7 +150,7 @@ class TTestExcelForm : public QObject
         QTest::newRow("formulas read the values saved with them")
             << TSheetLayout{{"配件编码", "价格1", "库存", "配件名称", "品质"},
                             {"=\"P\"&1|P1", "=D9*1.2|#14.4", "=2+3|#5", "=1/0|!#DIV/0!", "=1>0|?TRUE"}}
-            << QStringList{"1|P1||TRUE|5|14.4|0|未同步"};
+            << QStringList{"1|P1|#DIV/0!|TRUE|5|14.4|0|未同步"};
     }
     void load()
     {
@@ -219,6 +219,18 @@ class TTestExcelForm : public QObject
         QTest::newRow("stock that is no number")
             << QByteArray() << TSheetLayout{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
             << "'很多' is not a valid floating point value" << QStringList{"1|P1|||2|0|0|未同步"};
+        // An error is no number: the dealer sees the cell instead of an empty price.
+        QTest::newRow("error in the price column")
+            << QByteArray() << TSheetLayout{{"配件编码", "价格1"}, {"P1", "#2"}, {"P2", "=1/0|!#DIV/0!"}}
+            << "'#DIV/0!' is not a valid floating point value" << QStringList{"1|P1|||0|2|0|未同步"};
+        QTest::newRow("error in the stock column")
+            << QByteArray() << TSheetLayout{{"配件编码", "库存"}, {"P1", "=NA()|!#N/A"}}
+            << "'#N/A' is not a valid floating point value" << QStringList{};
+        QTest::newRow("Excel 4.0 workbook")
+            << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0a\x00\x00\x00", 14) << TSheetLayout{}
+            << "无法读取Excel文件“parts.xls”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "
+               "97-2003工作簿（.xls）后再加载。"
+            << QStringList{};
         QTest::newRow("not a workbook")
             << QByteArray("配件编码\nP1\n") << TSheetLayout{}
             << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏" << QStringList{};
@@ -246,6 +258,25 @@ class TTestExcelForm : public QObject
         QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
         QCOMPARE(GridRows(Grid(&form)), rows);
         QCOMPARE(StoredRows().size(), rows.size());
+    }
+
+    // A chart sheet and a macro sheet before the first worksheet: the worksheet is loaded.
+    void firstWorksheetLoads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Excel 5.0/95") << "chart-first-biff5.xls";
+        QTest::newRow("Excel 97") << "chart-first-biff8.xls";
+    }
+    void firstWorksheetLoads()
+    {
+        QFETCH(QString, file);
+
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({XlsDataFile(file)});
+        TFrmBaseSearchExcelData form;
+        Trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|P1|||5|0|0|未同步"});
     }
 
     void loadAfterAStoppedLoad()

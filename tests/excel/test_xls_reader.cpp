@@ -12,6 +12,20 @@
 
 #include <cmath>
 
+namespace
+{
+// Reads a workbook of data/ with reader; the names of its sheets.
+QStringList ReadDataWorkbook(TXlsReader &reader, const QString &file)
+{
+    reader.FileName = XlsDataFile(file);
+    reader.Read();
+    QStringList names;
+    for (int index = 0; index < reader.SheetCount(); ++index)
+        names << reader.Sheet(index).Name;
+    return names;
+}
+} // namespace
+
 class TTestXlsReader : public QObject
 {
     Q_OBJECT
@@ -53,7 +67,10 @@ class TTestXlsReader : public QObject
         QTest::newRow("formula empty text") << "=\"\"|" << point << "" << true;
         QTest::newRow("formula true") << "=1>0|?TRUE" << point << "TRUE" << true;
         QTest::newRow("formula false") << "=1<0|?FALSE" << point << "FALSE" << true;
-        QTest::newRow("formula error") << "=1/0|!#DIV/0!" << point << "" << true;
+        QTest::newRow("formula error #DIV/0!") << "=1/0|!#DIV/0!" << point << "#DIV/0!" << true;
+        for (const char *error : {"#N/A", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"})
+            QTest::newRow(qPrintable(QStringLiteral("formula error ") + error))
+                << QStringLiteral("=A1|!") + error << point << QString::fromLatin1(error) << true;
         // Longer than one record: the text goes on in CONTINUE records, the second one switching width.
         const QString longText = QString(3000, u'a') + QString(4000, u'配') + QString(2000, u'b');
         QTest::newRow("formula long text") << "=A1|" + longText << point << longText << true;
@@ -135,6 +152,166 @@ class TTestXlsReader : public QObject
         QCOMPARE(reader.Sheet(1).AsString(0, 0), QStringLiteral("second sheet"));
     }
 
+    // Workbooks saved by other programs, Excel 5.0/95 and 97 alike: each value once as a plain cell (column
+    // B) and once as the value of a formula (column C), both read alike: dates as dates in either count of
+    // days, errors as their texts.
+    void otherProgramsWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("cells"); // rows from the first, of column B and C alike
+
+        const QStringList gnumeric{"Größe",
+                                   "12.5",
+                                   "42",
+                                   "TRUE",
+                                   "#DIV/0!",
+                                   "#N/A",
+                                   "#VALUE!",
+                                   "#REF!",
+                                   "#NAME?",
+                                   "#NUM!",
+                                   "#NULL!",
+                                   "2024-03-05",
+                                   "2024-03-05 18:00:00",
+                                   "07:12:00",
+                                   "2024-03-05",
+                                   "1900-02-29",
+                                   "2024-03-05"};
+        QTest::newRow("Gnumeric, Excel 5.0/95") << "gnumeric-biff7.xls" << gnumeric;
+        QTest::newRow("Gnumeric, Excel 97") << "gnumeric-biff8.xls" << gnumeric;
+        // A boolean of LibreOffice is a number; errors come from formulas there, square roots of negative
+        // numbers give #VALUE!.
+        const QStringList libreOffice{"Größe",
+                                      "12.5",
+                                      "42",
+                                      "1",
+                                      "#DIV/0!",
+                                      "#N/A",
+                                      "#VALUE!",
+                                      "#VALUE!",
+                                      "#NAME?",
+                                      "2024-03-05",
+                                      "2024-03-05 18:00:00",
+                                      "07:12:00"};
+        QTest::newRow("LibreOffice, Excel 97") << "libreoffice-97.xls" << libreOffice;
+        QTest::newRow("LibreOffice, days counted from 1904") << "libreoffice-1904.xls" << libreOffice;
+    }
+    void otherProgramsWorkbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, cells);
+
+        TXlsReader reader;
+        QCOMPARE(ReadDataWorkbook(reader, file), (QStringList{"Cells", "Second"}));
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QCOMPARE(sheet.LastRow(), cells.size() - 1);
+        for (int row = 0; row < cells.size(); ++row) {
+            const QString where = QStringLiteral("row %1: %2").arg(row + 1).arg(sheet.AsString(row, 0));
+            QVERIFY2(sheet.AsString(row, 1) == cells.at(row), qPrintable(where + " " + sheet.AsString(row, 1)));
+            QVERIFY2(sheet.AsString(row, 2) == cells.at(row), qPrintable(where + " " + sheet.AsString(row, 2)));
+        }
+        QCOMPARE(reader.Sheet(1).AsString(0, 0), QStringLiteral("second sheet"));
+    }
+
+    // Excel 5.0/95 workbooks in each code page: the sheet name, the texts, a rich text (the first text
+    // again) and a formula's text (the last text again) read whole. The Vietnamese and Hebrew code pages
+    // once lost each text's last letter to the next text.
+    void codePages_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("sheetName");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("1250") << 1250 << "Díly" << QStringList{"Brzdové destičky", "Řetěz"};
+        QTest::newRow("1251") << 1251 << "Запчасти" << QStringList{"Тормозные колодки", "Фильтр"};
+        QTest::newRow("1252") << 1252 << "Teile" << QStringList{"Bremsbeläge", "Größe"};
+        QTest::newRow("1253") << 1253 << "Ανταλλακτικά" << QStringList{"Τακάκια", "Φίλτρο"};
+        QTest::newRow("1254") << 1254 << "Parçalar" << QStringList{"Fren balatası", "Yağ filtresi"};
+        QTest::newRow("1255") << 1255 << "חלקים" << QStringList{"רפידות בלמים", "מסנן"};
+        QTest::newRow("1256") << 1256 << "قطع" << QStringList{"فحمات الفرامل", "فلتر"};
+        QTest::newRow("1257") << 1257 << "Dalys" << QStringList{"Stabdžių trinkelės", "Filtras"};
+        QTest::newRow("1258") << 1258 << "Phụ tùng" << QStringList{"Má phanh", "Lọc dầu", "ô tô"};
+        QTest::newRow("874") << 874 << "อะไหล่" << QStringList{"ผ้าเบรก", "กรอง"};
+        QTest::newRow("932") << 932 << "部品" << QStringList{"ブレーキパッド", "ﾌｨﾙﾀｰ"};
+        QTest::newRow("936") << 936 << "配件" << QStringList{"刹车片", "机油滤清器"};
+        QTest::newRow("949") << 949 << "부품" << QStringList{"브레이크 패드", "필터"};
+        QTest::newRow("950") << 950 << "零件" << QStringList{"煞車來令片", "機油濾清器"};
+    }
+    void codePages()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, sheetName);
+        QFETCH(QStringList, texts);
+
+        TXlsReader reader;
+        QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("codepage-%1.xls").arg(codePage)), QStringList{sheetName});
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QStringList read;
+        for (int row = 0; row <= sheet.LastRow(); ++row)
+            read << sheet.AsString(row, 0);
+        QCOMPARE(read, texts + QStringList({texts.first(), texts.last()}));
+    }
+
+    // Excel 5.0/95 numbers in each record kind, plain and formatted as dates (the library misreads the
+    // number formats of these workbooks, so they are read beside it).
+    void excel95Numbers()
+    {
+        TXlsReader reader;
+        QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QStringList read;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                read << sheet.AsString(row, col);
+        QCOMPARE(read, (QStringList{"42", "12.34", "0.5", "0.005",              // RK
+                                    "42", "12.34", "2024-03-05", "2024-03-05",  // MULRK
+                                    "-3.25", "2024-03-05", "2024-03-05", ""})); // NUMBER
+    }
+
+    // A chart sheet and a macro sheet before the worksheet: only the worksheet is a sheet.
+    void onlyWorksheets_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Excel 5.0/95") << "chart-first-biff5.xls";
+        QTest::newRow("Excel 97") << "chart-first-biff8.xls";
+    }
+    void onlyWorksheets()
+    {
+        QFETCH(QString, file);
+
+        TXlsReader reader;
+        QCOMPARE(ReadDataWorkbook(reader, file), QStringList{"配件"});
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QCOMPARE((QStringList{sheet.AsString(0, 0), sheet.AsString(0, 1), sheet.AsString(1, 0), sheet.AsString(1, 1)}),
+                 (QStringList{"配件编码", "库存", "P1", "5"}));
+    }
+
+    void tooOldFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Excel 2.1") << "excel2.xls";
+        QTest::newRow("Excel 3.0") << "excel3.xls";
+        QTest::newRow("Excel 4.0") << "excel4.xls";
+    }
+    void tooOldFiles()
+    {
+        QFETCH(QString, file);
+
+        QFile::remove(QStringLiteral("old.xls"));
+        QVERIFY(QFile::copy(XlsDataFile(file), QStringLiteral("old.xls")));
+        TXlsReader reader;
+        reader.FileName = QStringLiteral("old.xls");
+        try {
+            reader.Read();
+            QFAIL("the read succeeded");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(),
+                     QStringLiteral("无法读取Excel文件“old.xls”：这是Excel 4.0或更早版本的文件，请在Excel中"
+                                    "另存为Excel 97-2003工作簿（.xls）后再加载。"));
+        }
+        QCOMPARE(reader.SheetCount(), 0);
+    }
+
     void emptySheet()
     {
         QVERIFY(WriteXls(QStringLiteral("empty.xls"), {TSheetLayout{}}));
@@ -193,6 +370,11 @@ class TTestXlsReader : public QObject
             QStringLiteral("无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。");
         for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
                                  "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain"})
+            QTest::newRow(kind) << kind << unreadable;
+        // Excel 5.0/95 cell records cut short: the library read past them (a 6-byte number as 9.7e-308).
+        for (const char *kind : {"biff5-short-number", "biff5-short-rk", "biff5-short-label", "biff5-short-rich-text",
+                                 "biff5-short-boolerr", "biff5-short-formula", "biff5-misfit-mulrk",
+                                 "biff5-shared-string", "biff5-short-formula-text"})
             QTest::newRow(kind) << kind << unreadable;
         QTest::newRow("password") << "password"
                                   << "Excel文件“damaged.xls”设置了密码保护，无法读取。";

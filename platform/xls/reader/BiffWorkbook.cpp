@@ -3,7 +3,12 @@
 #include "platform/xls/reader/CompoundFile.h"
 #include "platform/xls/reader/FileBytes.h"
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
@@ -13,6 +18,11 @@ namespace
 
 enum : std::uint16_t {
     RecFormula = 0x0006,
+    RecDateMode = 0x0022,
+    RecCodePage = 0x0042,
+    RecXf = 0x00E0,
+    RecFormat = 0x041E,
+    RecRString = 0x00D6,
     RecEof = 0x000A,
     RecFilePass = 0x002F,
     RecContinue = 0x003C,
@@ -42,6 +52,8 @@ constexpr std::uint32_t MaxColumns = 256;
 constexpr int MaxDepth = 4; // a worksheet with an embedded chart nests one level; more is damage
 constexpr std::uint16_t WorksheetType = 0x0010;
 constexpr std::uint16_t GlobalsType = 0x0005;
+constexpr std::uint16_t Biff8Version = 0x0600;
+constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET record lists
 
 using XlsBytes::TBroken;
 using XlsBytes::U16;
@@ -93,6 +105,82 @@ std::size_t TakeChars(const std::uint8_t *p, std::size_t available, bool wide, s
         units.push_back(wide ? U16(p + 2 * i) : p[i]);
     return count;
 }
+
+// The byte strings of an Excel 5.0/95 workbook, in the code page its CODEPAGE record names. Each string is
+// converted on its own and the converter emptied after it: the Vietnamese one holds back a letter in case
+// a tone mark follows, and would otherwise hand it out with the next string.
+class TCodePage
+{
+  public:
+    TCodePage() = default;
+    TCodePage(const TCodePage &) = delete;
+    TCodePage &operator=(const TCodePage &) = delete;
+    ~TCodePage() { Close(); }
+
+    // What the workbook declares; without a CODEPAGE record Excel's Western one holds.
+    void Declare(std::uint16_t number)
+    {
+        Close();
+        FNumber = number;
+    }
+
+    // False when the code page is none the machine knows: then the texts are left to the library.
+    bool Decode(const std::uint8_t *p, std::size_t size, std::string &out)
+    {
+        if (!Open())
+            return false;
+        out.clear();
+        iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+        char *in = reinterpret_cast<char *>(const_cast<std::uint8_t *>(p));
+        std::size_t inLeft = size;
+        char buffer[1024];
+        while (inLeft > 0) {
+            char *at = buffer;
+            std::size_t room = sizeof buffer;
+            const std::size_t done = iconv(FConverter, &in, &inLeft, &at, &room);
+            out.append(buffer, std::size_t(at - buffer));
+            if (done == std::size_t(-1) && errno != E2BIG) {
+                // A byte the code page has no character for: shown as such, the rest still read.
+                out += "\xEF\xBF\xBD";
+                ++in;
+                --inLeft;
+                iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        char *at = buffer;
+        std::size_t room = sizeof buffer;
+        iconv(FConverter, nullptr, nullptr, &at, &room); // the character held back, if any
+        out.append(buffer, std::size_t(at - buffer));
+        return true;
+    }
+
+  private:
+    bool Open()
+    {
+        if (FConverter != Unopened)
+            return FConverter != Failed;
+        char name[16];
+        if (FNumber == 367)
+            std::snprintf(name, sizeof name, "ASCII");
+        else if (FNumber == 10000 || FNumber == 32768)
+            std::snprintf(name, sizeof name, "MACINTOSH");
+        else
+            std::snprintf(name, sizeof name, "CP%u", FNumber == 32769 ? 1252u : unsigned(FNumber));
+        FConverter = iconv_open("UTF-8", name);
+        return FConverter != Failed;
+    }
+    void Close()
+    {
+        if (FConverter != Unopened && FConverter != Failed)
+            iconv_close(FConverter);
+        FConverter = Unopened;
+    }
+
+    static inline const iconv_t Failed = reinterpret_cast<iconv_t>(-1);
+    static inline const iconv_t Unopened = nullptr;
+    std::uint16_t FNumber = 1252;
+    iconv_t FConverter = Unopened;
+};
 
 // The shared strings: one SST record and the CONTINUE records after it, read as one run of bytes, except
 // that characters going on in a new record start with a fresh width flag there.
@@ -209,6 +297,11 @@ class TBiffWalk
                     throw TBroken{"no BOF record at the start"};
                 break; // what follows the last substream is padding
             }
+            if (first && type != RecBof) { // BIFF2 to BIFF4, with their BOF of 4 or 6 bytes
+                if (length < 4 || length > 8)
+                    throw TBroken{"no BOF record at the start"};
+                return TBiffWorkbook{TBiffVerdict::TooOld, "Excel 4.0 or older", {}};
+            }
             if (length > MaxRecordLength || pos + 4 + length > FSize)
                 throw TBroken{"record cut short"};
             const std::size_t next = pos + 4 + length;
@@ -218,7 +311,7 @@ class TBiffWalk
                 if (++depth > MaxDepth)
                     throw TBroken{"substreams nested too deep"};
                 if (depth == 1)
-                    BeginSubstream(book, first, type, body, pos);
+                    BeginSubstream(first, type, body, pos);
                 first = false;
             } else if (type == RecEof) {
                 if (--depth == 0)
@@ -240,22 +333,22 @@ class TBiffWalk
         return type == RecBof || type == RecBof2 || type == RecBof3 || type == RecBof4;
     }
 
-    void BeginSubstream(TBiffWorkbook &book, bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
+    void BeginSubstream(bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
     {
         FDimensions = 0;
         FPending = false;
         FSheet = -1;
         FInGlobals = false;
         if (first) {
-            FBiff8 = type == RecBof && U16(body) == 0x0600;
-            FInGlobals = FBiff8 && U16(body + 2) == GlobalsType;
+            // Excel 5.0 and 95 (BIFF5 and BIFF7) write 0x0500, Excel 97 to 2003 0x0600.
+            FBiff8 = type == RecBof && U16(body) == Biff8Version;
+            FInGlobals = U16(body + 2) == GlobalsType;
             return;
         }
         const auto sheet = FSheetsAt.find(pos);
-        if (!FBiff8 || U16(body + 2) != WorksheetType || sheet == FSheetsAt.end())
+        if (U16(body + 2) != WorksheetType || sheet == FSheetsAt.end())
             return;
-        FSheet = int(book.Sheets.size());
-        book.Sheets.push_back(TBiffSheet{sheet->second, {}});
+        FSheet = int(sheet->second);
     }
 
     // One record of a top-level substream; returns where the next record starts.
@@ -264,12 +357,19 @@ class TBiffWalk
     {
         if (type == RecDimension || (type == RecDimension2 && !FBiff8 && length >= 8))
             Dimension(body, length);
-        else if (type == RecBoundSheet && FBiff8)
-            BoundSheet(body, length);
+        else if (type == RecBoundSheet)
+            BoundSheet(book, body, length);
         else if (type == RecSst && FBiff8)
             FSharedStrings = TSharedStrings(FData, FSize, std::size_t(body - FData), length).Check();
-        if (FBiff8)
-            CheckCellRecord(type, body, length);
+        else if (type == RecCodePage && length >= 2 && FInGlobals)
+            FCodePage.Declare(U16(body));
+        else if (type == RecDateMode && length >= 2 && FInGlobals)
+            F1904 = U16(body) != 0;
+        else if (type == RecXf && FInGlobals)
+            FXfFormats.push_back(length >= 4 ? U16(body + 2) : 0);
+        else if (type == RecFormat && FInGlobals)
+            Format(body, length);
+        CheckCellRecord(type, body, length);
         if (FSheet < 0)
             return next;
         std::vector<TBiffCell> &cells = book.Sheets[std::size_t(FSheet)].Cells;
@@ -279,6 +379,37 @@ class TBiffWalk
         case RecString:
             if (FPending)
                 return String(cells.back(), body, length, next);
+            break;
+        case RecLabel:
+            // The library reads Excel 97 texts right; of older ones, those of some code pages not.
+            FPending = false;
+            if (!FBiff8)
+                TextCell(cells, body, length);
+            break;
+        case RecRString: // rich text, which the library skips
+            FPending = false;
+            TextCell(cells, body, length);
+            break;
+        // The library misreads the number formats of older workbooks (past the end of a format's text), so
+        // it may show a date as a number, or a number as a date: their numbers are read here.
+        case RecNumber:
+            FPending = false;
+            if (!FBiff8) {
+                double value;
+                std::memcpy(&value, body + 6, sizeof value);
+                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), value);
+            }
+            break;
+        case RecRk:
+            FPending = false;
+            if (!FBiff8)
+                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), RkValue(U32(body + 6)));
+            break;
+        case RecMulRk:
+            FPending = false;
+            if (!FBiff8)
+                for (std::size_t at = 4, col = U16(body + 2); at + 6 <= length - 2; at += 6, ++col)
+                    NumberCell(cells, U16(body), std::uint16_t(col), U16(body + at), RkValue(U32(body + at + 2)));
             break;
         case RecArray:
         case RecTable:
@@ -312,16 +443,107 @@ class TBiffWalk
             throw TBroken{"sheet size beyond what an .xls holds"};
     }
 
-    void BoundSheet(const std::uint8_t *body, std::size_t length)
+    // A sheet the workbook lists: where its records start, its kind and its name. Only worksheets are
+    // read; charts, macro sheets and modules hold nothing for a dealer.
+    void BoundSheet(TBiffWorkbook &book, const std::uint8_t *body, std::size_t length)
     {
-        if (length < 8)
+        if (length < (FBiff8 ? 8u : 7u))
             throw TBroken{"sheet record cut short"};
         const std::size_t count = body[6];
-        const bool wide = body[7] & 1;
-        std::vector<std::uint16_t> units;
-        if (TakeChars(body + 8, length - 8, wide, count, units) != count)
-            throw TBroken{"sheet name cut short"};
-        FSheetsAt[U32(body)] = Utf8(units);
+        std::string name;
+        if (FBiff8) {
+            std::vector<std::uint16_t> units;
+            if (TakeChars(body + 8, length - 8, body[7] & 1, count, units) != count)
+                throw TBroken{"sheet name cut short"};
+            name = Utf8(units);
+        } else {
+            if (7 + count > length)
+                throw TBroken{"sheet name cut short"};
+            FCodePage.Decode(body + 7, count, name);
+        }
+        const unsigned place = book.ListedSheets++;
+        if (body[5] != ListedWorksheet)
+            return;
+        FSheetsAt[U32(body)] = book.Sheets.size();
+        book.Sheets.push_back(TBiffSheet{name, {}, place});
+    }
+
+    // A number format: whether the numbers it formats are dates or times.
+    void Format(const std::uint8_t *body, std::size_t length)
+    {
+        std::string format;
+        if (FBiff8) {
+            if (length < 5)
+                throw TBroken{"number format cut short"};
+            const std::size_t count = U16(body + 2);
+            std::vector<std::uint16_t> units;
+            if (TakeChars(body + 5, length - 5, body[4] & 1, count, units) != count)
+                throw TBroken{"number format cut short"};
+            format = Utf8(units);
+        } else {
+            if (length < 3 || 3 + std::size_t(body[2]) > length)
+                throw TBroken{"number format cut short"};
+            FCodePage.Decode(body + 3, body[2], format);
+        }
+        FFormats[U16(body)] = XlsFormatDateKind(format);
+    }
+
+    TXlsDateKind DateKind(std::uint16_t xf) const
+    {
+        if (xf >= FXfFormats.size())
+            return TXlsDateKind::None;
+        const auto format = FFormats.find(FXfFormats[xf]);
+        return format != FFormats.end() ? format->second : XlsBuiltInDateKind(FXfFormats[xf]);
+    }
+
+    // The text of a LABEL or RSTRING record: two bytes of length, then in Excel 97 a width flag and the
+    // characters, in older ones the bytes of the code page.
+    bool CellText(const std::uint8_t *body, std::size_t length, std::string &text)
+    {
+        const std::size_t count = U16(body + 6);
+        if (FBiff8) {
+            std::vector<std::uint16_t> units;
+            if (length < 9 || TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count)
+                throw TBroken{"text cut short"};
+            text = Utf8(units);
+            return true;
+        }
+        if (8 + count > length)
+            throw TBroken{"text cut short"};
+        return FCodePage.Decode(body + 8, count, text);
+    }
+
+    // A number saved in 30 bits: an integer or the top of a double, either perhaps hundredfold.
+    static double RkValue(std::uint32_t rk)
+    {
+        double value;
+        if (rk & 2) {
+            value = double(std::int32_t(rk) >> 2);
+        } else {
+            const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        return rk & 1 ? value / 100 : value;
+    }
+
+    void NumberCell(std::vector<TBiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
+    {
+        TBiffCell cell{row, col, false, 0, {}};
+        const TXlsDateKind kind = DateKind(xf);
+        if (kind != TXlsDateKind::None && std::isfinite(value)) {
+            cell.Text = XlsDateText(value, kind, F1904);
+        } else {
+            cell.IsNumber = true;
+            cell.Number = value;
+        }
+        cells.push_back(std::move(cell));
+    }
+
+    void TextCell(std::vector<TBiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    {
+        TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        if (CellText(body, length, cell.Text))
+            cells.push_back(std::move(cell));
     }
 
     // The cell records the library reads: inside their record, on a worksheet, inside the sheet, and
@@ -329,7 +551,7 @@ class TBiffWalk
     void CheckCellRecord(std::uint16_t type, const std::uint8_t *body, std::size_t length) const
     {
         const bool cell = type == RecNumber || type == RecLabelSst || type == RecLabel || type == RecRk ||
-                          type == RecMulRk || type == RecBoolErr || type == RecFormula;
+                          type == RecMulRk || type == RecBoolErr || type == RecFormula || type == RecRString;
         if (!cell)
             return;
         if (FInGlobals)
@@ -348,14 +570,17 @@ class TBiffWalk
             if (U32(body + 6) >= FSharedStrings)
                 throw TBroken{"shared string that is not there"};
             break;
-        case RecLabel: {
-            CheckCell(body, length, 9);
+        case RecLabel:
+        case RecRString: {
+            CheckCell(body, length, FBiff8 ? 9 : 8);
             const std::size_t count = U16(body + 6);
             std::vector<std::uint16_t> units;
-            if (TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count)
+            if (FBiff8 ? TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count : 8 + count > length)
                 throw TBroken{"text cut short"};
             break;
         }
+        case RecBoolErr: CheckCell(body, length, 8); break;
+        case RecFormula: CheckCell(body, length, 20); break;
         case RecRk: CheckCell(body, length, 10); break;
         case RecMulRk:
             CheckCell(body, length, 6);
@@ -383,14 +608,28 @@ class TBiffWalk
         TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
         const std::uint8_t *value = body + 6;
         if (U16(value + 6) != 0xFFFF) {
-            cell.IsNumber = true;
-            std::memcpy(&cell.Number, value, sizeof cell.Number); // IEEE 754, little-endian as the host
-        } else if (value[0] == 0) {
+            double number;
+            std::memcpy(&number, value, sizeof number); // IEEE 754, little-endian as the host
+            // A date a formula gives reads as a date cell of the same format does.
+            NumberCell(cells, cell.Row, cell.Col, U16(body + 4), number);
+            return;
+        }
+        if (value[0] == 0) {
             FPending = true; // the text follows in a STRING record
         } else if (value[0] == 1) {
             cell.Text = value[2] ? "TRUE" : "FALSE";
-        } // an error or an empty text reads empty
+        } else if (value[0] == 2) {
+            cell.Text = ErrorText(value[2]);
+        } // an empty text reads empty
         cells.push_back(cell);
+    }
+
+    static std::string ErrorText(std::uint8_t code)
+    {
+        const std::string_view text = XlsErrorText(code);
+        if (text.empty())
+            throw TBroken{"an error Excel does not have"};
+        return std::string(text);
     }
 
     void BoolErr(std::vector<TBiffCell> &cells, const std::uint8_t *body, std::size_t length)
@@ -400,6 +639,8 @@ class TBiffWalk
         TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
         if (body[7] == 0)
             cell.Text = body[6] ? "TRUE" : "FALSE";
+        else
+            cell.Text = ErrorText(body[6]);
         cells.push_back(cell);
     }
 
@@ -407,6 +648,12 @@ class TBiffWalk
     std::size_t String(TBiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
     {
         FPending = false;
+        if (!FBiff8) { // the bytes of the code page, in one record
+            if (length < 2 || 2 + std::size_t(U16(body)) > length)
+                throw TBroken{"text record cut short"};
+            FCodePage.Decode(body + 2, U16(body), cell.Text);
+            return next;
+        }
         if (length < 3)
             throw TBroken{"text record cut short"};
         const std::size_t count = U16(body);
@@ -435,12 +682,105 @@ class TBiffWalk
     bool FInGlobals = false;
     std::uint32_t FSharedStrings = 0;
     int FDimensions = 0;
-    int FSheet = -1;       // index into the sheets of the substream being walked, or none
-    bool FPending = false; // the last cell of FSheet waits for its text
-    std::map<std::size_t, std::string> FSheetsAt;
+    int FSheet = -1;                              // index into the sheets of the substream being walked, or none
+    bool FPending = false;                        // the last cell of FSheet waits for its text
+    std::map<std::size_t, std::size_t> FSheetsAt; // where a worksheet's records start: its index in Sheets
+    TCodePage FCodePage;
+    bool F1904 = false;
+    std::vector<std::uint16_t> FXfFormats;          // the number format of each cell format (XF)
+    std::map<std::uint16_t, TXlsDateKind> FFormats; // the formats of FORMAT records
 };
 
 } // namespace
+
+TXlsDateKind XlsFormatDateKind(std::string_view format)
+{
+    bool year = false, month = false, day = false, hour = false, second = false;
+    for (const char c : format) {
+        switch (c) {
+        case 'y':
+        case 'Y': year = true; break;
+        case 'm':
+        case 'M': month = true; break;
+        case 'd':
+        case 'D': day = true; break;
+        case 'h':
+        case 'H': hour = true; break;
+        case 's':
+        case 'S': second = true; break;
+        default: break;
+        }
+    }
+    const bool date = month && (day || year);
+    const bool time = month && (hour || second);
+    return date && time ? TXlsDateKind::DateTime
+           : date       ? TXlsDateKind::Date
+           : time       ? TXlsDateKind::Time
+                        : TXlsDateKind::None;
+}
+
+TXlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex)
+{
+    if (formatIndex >= 14 && formatIndex <= 17)
+        return TXlsDateKind::Date;
+    if ((formatIndex >= 18 && formatIndex <= 21) || (formatIndex >= 45 && formatIndex <= 47))
+        return TXlsDateKind::Time;
+    return formatIndex == 22 ? TXlsDateKind::DateTime : TXlsDateKind::None;
+}
+
+std::string XlsDateText(double days, TXlsDateKind kind, bool from1904)
+{
+    if (kind == TXlsDateKind::None || !std::isfinite(days))
+        return {};
+    const double whole = std::floor(days);
+    // The seconds of the day, rounded; a day's last half second reads 24:00:00, the day is not carried.
+    const long seconds = long(std::floor((days - whole) * 86400.0 + 0.5));
+    // Days from the first of January of the first year, which is a leap year in either count, so the
+    // years go in runs of four with 1461 days.
+    long long offset = whole < 1 ? 0 : whole > INT_MAX ? INT_MAX - 1 : (long long)(whole)-1;
+    if (from1904)
+        ++offset; // day 1 is 2 January 1904
+    long long year = (from1904 ? 1904 : 1900) + 4 * (offset / 1461);
+    int dayOfRun = int(offset % 1461);
+    for (int length = 366; dayOfRun >= length; length = 365) {
+        dayOfRun -= length;
+        ++year;
+    }
+    static constexpr int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    for (; month < 11; ++month) {
+        const int length = MonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
+        if (dayOfRun < length)
+            break;
+        dayOfRun -= length;
+    }
+    char text[64];
+    const int dateLength = std::snprintf(text, sizeof text, "%04lld-%02d-%02d", year, month + 1, dayOfRun + 1);
+    const std::string date(text, std::size_t(dateLength));
+    const int timeLength =
+        std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    const std::string time(text, std::size_t(timeLength));
+    switch (kind) {
+    case TXlsDateKind::Date: return date;
+    case TXlsDateKind::Time: return time;
+    default: return date + ' ' + time;
+    }
+}
+
+std::string_view XlsErrorText(std::uint8_t code)
+{
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#GETTING_DATA";
+    default: return {};
+    }
+}
 
 TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size)
 {
@@ -463,7 +803,8 @@ TBiffWorkbook CheckXlsFile(const std::uint8_t *data, std::size_t size)
     case TCompoundResult::NoWorkbook: return {};
     case TCompoundResult::NotCompound: break;
     }
-    // Excel 2.1 to 4.0 saved the bare record stream; anything else is the library's to refuse.
+    // Excel 2.1 to 4.0 saved the bare record stream (refused as too old); anything else is the library's
+    // to refuse.
     if (size >= 4 && (U16(data) == RecBof2 || U16(data) == RecBof3 || U16(data) == RecBof4 || U16(data) == RecBof))
         return ReadBiffWorkbook(data, size);
     return {};

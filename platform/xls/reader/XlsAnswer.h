@@ -24,4 +24,5 @@ constexpr char End = 'Z';
 // Failure codes of the reader program itself, beside the library's (which are small negative numbers).
 constexpr int BrokenFile = -1000;     // the records contradict themselves or the sheet size
 constexpr int UnreadableFile = -1001; // the file cannot be opened or read
+constexpr int TooOldFile = -1002;     // a workbook of Excel 4.0 or older
 } // namespace XlsAnswer

@@ -134,13 +134,23 @@ void SendCell(TAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeX
     }
 }
 
-// The cells the library leaves out, of the sheet with this name (or at this place when names differ).
-const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount)
+// The walk's reading of the library's sheet at index: found by its place when both count the same sheets
+// (skip then tells a chart, macro sheet or module, which is no sheet of cells), else by its name.
+const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount,
+                              bool &skip)
 {
+    skip = false;
+    if (walked.ListedSheets == sheetCount) {
+        for (const TBiffSheet &sheet : walked.Sheets)
+            if (sheet.Place == index)
+                return &sheet;
+        skip = true;
+        return nullptr;
+    }
     for (const TBiffSheet &sheet : walked.Sheets)
         if (sheet.Name == name)
             return &sheet;
-    return walked.Sheets.size() == sheetCount ? &walked.Sheets[index] : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -164,6 +174,8 @@ int main(int argc, char **argv)
         answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
     if (walked.Verdict == TBiffVerdict::Protected)
         answer.Finish(XlsAnswer::Protected);
+    if (walked.Verdict == TBiffVerdict::TooOld)
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
 
     const void *handle = nullptr;
     const int opened = freexl_open(argv[1], &handle);
@@ -179,16 +191,22 @@ int main(int argc, char **argv)
     for (unsigned int index = 0; index < sheetCount; ++index) {
         unsigned int rows = 0;
         unsigned short columns = 0;
-        const char *name = nullptr;
+        const char *libraryName = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &libraryName) != FREEXL_OK ||
+            !libraryName)
+            libraryName = "";
+        bool skip = false;
+        const TBiffSheet *walkedSheet = WalkedSheet(walked, libraryName, index, sheetCount, skip);
+        if (skip)
+            continue;
         if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
             freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
             answer.Finish(XlsAnswer::Failed, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
         // Every cell of the claimed size is asked for, so a size no .xls can have is refused before.
         if (rows > MaxRows || columns > MaxColumns)
             answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-        std::string sheetName;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name) == FREEXL_OK && name)
-            sheetName = name;
+        // The walk reads the names of every code page whole.
+        const std::string sheetName = walkedSheet && !walkedSheet->Name.empty() ? walkedSheet->Name : libraryName;
         answer.Byte(XlsAnswer::Sheet);
         answer.Text(sheetName);
         for (unsigned int row = 0; row < rows; ++row) {
@@ -201,8 +219,8 @@ int main(int argc, char **argv)
             }
         }
         // Sent after the library's cells, so they take the place of the library's reading of the same cell.
-        if (const TBiffSheet *sheet = WalkedSheet(walked, sheetName, index, sheetCount)) {
-            for (const TBiffCell &cell : sheet->Cells) {
+        if (walkedSheet) {
+            for (const TBiffCell &cell : walkedSheet->Cells) {
                 if (cell.IsNumber)
                     answer.Number(cell.Row, cell.Col, cell.Number);
                 else

@@ -1,0 +1,108 @@
+// How the reader program shows dates, times and errors it reads itself (formula results, Excel 5.0/95
+// numbers): exactly as the spreadsheet library shows a plain cell of the same format, so a sheet reads
+// alike whichever of the two read a cell. The expected texts are the library's own answers.
+
+#include "platform/xls/reader/BiffWorkbook.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TXlsDateKind)
+
+class TTestXlsDates : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void formatKind_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<TXlsDateKind>("kind");
+
+        const auto row = [](const char *format, TXlsDateKind kind) { QTest::newRow(format) << format << kind; };
+        for (const char *format : {"yyyy-mm-dd", "m/d/yy", "d-mmm", "mmm-yy", "D/M", "YYYY-MM", "[$-409]mmmm d, yyyy",
+                                   "yyyy\"年\"m\"月\"d\"日\"", "\"dm\"0", "[DBNum1]0"})
+            row(format, TXlsDateKind::Date);
+        for (const char *format : {"hh:mm:ss", "h:mm AM/PM", "HH:MM", "mm:ss", "[h]:mm", "ms"})
+            row(format, TXlsDateKind::Time);
+        for (const char *format : {"yyyy-mm-dd hh:mm:ss", "dd.mm.yyyy hh:mm", "m/d/yy h:mm"})
+            row(format, TXlsDateKind::DateTime);
+        // A month alone, days and years without a month, hours and seconds without minutes: numbers.
+        for (const char *format : {"General", "0.00", "#,##0;[Red]-#,##0", "mm", "[Blue]mm", "dddd", "y-d", "h:s",
+                                   "[h]", "ss.00", "am/pm", "@"})
+            row(format, TXlsDateKind::None);
+    }
+    void formatKind()
+    {
+        QFETCH(QString, format);
+        QFETCH(TXlsDateKind, kind);
+        QCOMPARE(XlsFormatDateKind(format.toStdString()), kind);
+    }
+
+    void builtInKind()
+    {
+        for (int index = 0; index < 200; ++index) {
+            const TXlsDateKind expected = index >= 14 && index <= 17 ? TXlsDateKind::Date
+                                          : (index >= 18 && index <= 21) || (index >= 45 && index <= 47)
+                                              ? TXlsDateKind::Time
+                                          : index == 22 ? TXlsDateKind::DateTime
+                                                        : TXlsDateKind::None;
+            QCOMPARE(XlsBuiltInDateKind(std::uint16_t(index)), expected);
+        }
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<TXlsDateKind>("kind");
+        QTest::addColumn<bool>("from1904");
+        QTest::addColumn<QString>("text");
+
+        const auto date = TXlsDateKind::Date;
+        const auto time = TXlsDateKind::Time;
+        const auto both = TXlsDateKind::DateTime;
+        QTest::newRow("a day") << 45356.0 << date << false << "2024-03-05";
+        QTest::newRow("a day and its hour") << 45356.75 << both << false << "2024-03-05 18:00:00";
+        QTest::newRow("the hour alone") << 45356.75 << time << false << "18:00:00";
+        QTest::newRow("no carry into the next day") << 1.9999999 << date << false << "1900-01-01";
+        QTest::newRow("day 1") << 1.0 << date << false << "1900-01-01";
+        QTest::newRow("day 0 and before: the first day") << -1.5 << both << false << "1900-01-01 12:00:00";
+        QTest::newRow("Excel's 29 February 1900") << 60.0 << date << false << "1900-02-29";
+        QTest::newRow("after it") << 61.0 << date << false << "1900-03-01";
+        QTest::newRow("1904: day 1") << 1.0 << date << true << "1904-01-02";
+        QTest::newRow("1904: day 0") << 0.0 << date << true << "1904-01-02";
+        QTest::newRow("1904: a day") << 45356.0 << date << true << "2028-03-06";
+        QTest::newRow("1904: 29 February 1904") << 59.0 << date << true << "1904-02-29";
+        QTest::newRow("half a second up") << 0.5 / 86400 << time << false << "00:00:01";
+        QTest::newRow("a second and a half up") << 1.5 / 86400 << time << false << "00:00:02";
+        QTest::newRow("the day's last half second") << 86399.5 / 86400 << time << false << "24:00:00";
+        QTest::newRow("seconds rounded") << 45356.123456 << both << false << "2024-03-05 02:57:47";
+        // Every fourth year is a leap year, 2100 too.
+        QTest::newRow("beyond 2100") << 100000.2 << both << false << "2173-10-13 04:48:00";
+        QTest::newRow("not a number") << std::nan("") << date << false << "";
+    }
+    void dateText()
+    {
+        QFETCH(double, days);
+        QFETCH(TXlsDateKind, kind);
+        QFETCH(bool, from1904);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(XlsDateText(days, kind, from1904)), text);
+    }
+
+    void errorText()
+    {
+        const QList<std::pair<int, const char *>> errors{{0x00, "#NULL!"}, {0x07, "#DIV/0!"},      {0x0F, "#VALUE!"},
+                                                         {0x17, "#REF!"},  {0x1D, "#NAME?"},       {0x24, "#NUM!"},
+                                                         {0x2A, "#N/A"},   {0x2B, "#GETTING_DATA"}};
+        for (int code = 0; code < 256; ++code) {
+            const char *expected = "";
+            for (const auto &[known, text] : errors)
+                if (known == code)
+                    expected = text;
+            QCOMPARE(std::string(XlsErrorText(std::uint8_t(code))), std::string(expected));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TTestXlsDates)
+#include "test_xls_dates.moc"
