@@ -2,7 +2,6 @@
 
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
-#include "platform/net/Http.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/AutoPublishItems.h"
@@ -191,22 +190,12 @@ void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
         FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
 }
 
+// The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
+// an upload by hand.
 bool TTimerThread::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
                                 QString &err)
 {
-    err.clear();
-    if (url.isEmpty()) {
-        err = QStringLiteral("请求地址不能为空！");
-        Abort();
-    }
-    response.clear();
-    const THttpReply reply = HttpPostMultipart(url, *form);
-    if (!reply.Ok) {
-        err = reply.Error;
-        return false;
-    }
-    response = reply.Body;
-    return true;
+    return PostMultipartForm(url, std::move(form), response, err);
 }
 
 void TTimerThread::StopPoint() const

@@ -70,8 +70,8 @@ class TTimerThread : public TThread
     // Why the local connection did not open at construction; empty when it did.
     QString ConnectError() const;
 
-    // Posts a multipart form with a client of the thread's own; the reply body as received (no inflation).
-    // False with the error text on a failed request. An empty URL sets err and ends with Abort().
+    // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
+    // failed request. An empty URL sets err and ends with Abort().
     bool PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
 
     // The publishing cycles, run by Execute according to FSoftType.

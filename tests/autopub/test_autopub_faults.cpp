@@ -51,21 +51,24 @@ class TTestAutoPublishFaults : public QObject
         QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 
-    // The first batch is not taken; the next period sends it again and that one goes through.
+    // The first batch is not taken; the next period sends it again and that one goes through. The platform
+    // may compress its reply: a compressed refusal is a refusal all the same.
     void failingBatchThenAGoodOne_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("gzip");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("server error") << 500 << QByteArray() << "上传到平台失败：";
-        QTest::newRow("refused by the platform")
-            << 200 << QByteArray(R"({"success":false,"msg":"店铺已冻结","data":""})")
-            << "平台拒绝了自动发布的数据：店铺已冻结";
+        const QByteArray refusal = R"({"success":false,"msg":"店铺已冻结","data":""})";
+        QTest::newRow("server error") << 500 << QByteArray() << false << "上传到平台失败：";
+        QTest::newRow("refused by the platform") << 200 << refusal << false << "平台拒绝了自动发布的数据：店铺已冻结";
+        QTest::newRow("refused, compressed") << 200 << refusal << true << "平台拒绝了自动发布的数据：店铺已冻结";
     }
     void failingBatchThenAGoodOne()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, gzip);
         QFETCH(QString, reason);
         int posts = 0;
         std::mutex postsLock;
@@ -75,9 +78,11 @@ class TTestAutoPublishFaults : public QObject
         sim->SetHandler(path, [&](const TSimRequest &) {
             std::lock_guard<std::mutex> lock(postsLock);
             TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
+            reply.Gzip = true; // the good reply too: a compressed acceptance still counts as one
             if (posts++ == 0) {
                 reply.Status = status;
                 reply.Body = body;
+                reply.Gzip = gzip;
             }
             return reply;
         });
