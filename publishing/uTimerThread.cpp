@@ -14,10 +14,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 
 namespace
 {
+constexpr int DefaultStatementLimit = 60;
+std::atomic_int StatementLimit{DefaultStatementLimit};
+
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
 QString ErrorText(const std::exception &error)
 {
@@ -26,6 +30,16 @@ QString ErrorText(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 } // namespace
+
+void SetTimerThreadStatementLimit(int seconds)
+{
+    StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
+}
+
+int TimerThreadStatementLimit()
+{
+    return StatementLimit;
+}
 
 TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                            const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
@@ -88,6 +102,7 @@ void TTimerThread::OpenConnection()
     FDConn = std::make_unique<TFDConnection>();
     FDConn->Params = FConnectionParams;
     FDConn->LoginPrompt = true;
+    FDConn->QueryTimeout = TimerThreadStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
         FDConn->Open();

@@ -1,6 +1,7 @@
 // A publishing cycle that fails ends itself, not the thread: it says why, and the next period tries again.
 // Played over the ERP stand-in and the platform simulator: a statement that fails, a batch the platform does
-// not take, a database that goes away and comes back, a part whose stock cannot be read.
+// not take, a statement that never answers, a database that goes away and comes back, a part whose stock
+// cannot be read.
 
 #include "publishing/uTimerThread.h"
 #include "tests/autopub/AutoPublishTestKit.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,24 +32,46 @@ class TTestAutoPublishFaults : public QObject
         FDir = std::make_unique<QTemporaryDir>();
         ClearErpStandInStatements();
         ClearErpStandInFailures();
+        ClearErpStandInHangs();
     }
 
-    // A cycle that fails says why and ends; the thread lives on and tries again in the next period.
+    // A cycle that fails says why and ends; the thread lives on and tries again in the next period. A statement
+    // that never answers fails too, once the thread's statement time limit has run out.
+    void failingCycleEndsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mapped column missing") << "column"
+                                               << "NoSuchColumn";
+        QTest::newRow("statement never answers") << "hang"
+                                                 << "Timeout expired";
+    }
     void failingCycleEndsOnlyItself()
     {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        SetTimerThreadStatementLimit(1);
+        const auto restore = qScopeGuard([] {
+            SetTimerThreadStatementLimit(0);
+            ClearErpStandInHangs();
+        });
         TSimSession sim;
         QVERIFY(sim.Started());
         const auto erp = PublishedErp(FDir->path());
         TCycleLog log;
         auto thread = LoggedThread(*erp, log);
         QVERIFY(thread);
-        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        if (fault == QLatin1String("column"))
+            thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        else
+            SetErpStandInHang(QStringLiteral("select count(1) total"));
         thread->Start();
-        QTRY_VERIFY(log.Cycles().size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Cycles().size() >= 2, 10000);
         QVERIFY(!thread->Finished());
-        QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
+        QVERIFY2(log.Cycles().first().contains(reason), qPrintable(log.Cycles().first()));
         QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 1000); // the stop does not wait for the period
+        ClearErpStandInHangs();
+        QVERIFY(StopMs(*thread) < 1000);              // the stop does not wait for the period
         QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 

@@ -8,6 +8,7 @@
 #include "tests/support/ErpStandIn.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +50,7 @@ class TestErpStandIn : public QObject
         QVERIFY(FDir.emplace().isValid());
         ClearErpStandInStatements();
         ClearErpStandInFailures();
+        ClearErpStandInHangs();
     }
 
     void Rewrite_data();
@@ -63,6 +65,8 @@ class TestErpStandIn : public QObject
     void AutoSyncPages();
     void ConnectionFailures();
     void ConnectionServesOnlyItsOwnThread();
+    void StatementThatNeverAnswers_data();
+    void StatementThatNeverAnswers();
     void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
@@ -333,6 +337,62 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     QCOMPARE(count, 3);
 }
 
+void TestErpStandIn::StatementThatNeverAnswers_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("the connection's time limit ends it") << 1;
+    QTest::newRow("no limit: it waits until released") << 0;
+}
+
+void TestErpStandIn::StatementThatNeverAnswers()
+{
+    // The stand-in plays a server that stops answering: the statement fails when its connection's time limit
+    // runs out, as FreeTDS reports it, and other statements on the connection still run.
+    QFETCH(int, limit);
+    TStandInSession session(TErpProduct::Wexel, FDir->path());
+    session.Connection.QueryTimeout = limit;
+    session.Connection.Open();
+    SetErpStandInHang(QStringLiteral("count(1)"));
+    QString error;
+    int count = -1;
+    QElapsedTimer timer;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            TFDConnection own;
+            own.Params = session.Connection.Params;
+            own.QueryTimeout = limit;
+            own.Open();
+            TFDQuery query(nullptr, &own);
+            timer.start();
+            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+    }));
+    worker->start();
+    const auto release = qScopeGuard([&] {
+        ClearErpStandInHangs();
+        worker->wait();
+    });
+    QTRY_COMPARE(ErpStandInHanging(), 1);
+    session.Query.Open(QStringLiteral("select PartNo from PartsInfo"));
+    QVERIFY(!session.Query.IsEmpty());
+    if (limit == 0) {
+        QVERIFY(!worker->wait(1500));
+        ClearErpStandInHangs();
+    }
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(ErpStandInHanging(), 0);
+    if (limit > 0) {
+        QVERIFY2(error.contains(QStringLiteral("Timeout expired")), qPrintable(error));
+        QVERIFY(timer.elapsed() >= limit * 1000 - 50);
+    } else {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(count, 3);
+    }
+}
+
 void TestErpStandIn::QueryRecords()
 {
     // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
@@ -386,17 +446,23 @@ void TestErpStandIn::QueryRecords()
 void TestErpStandIn::OdbcConnectionString_data()
 {
     QTest::addColumn<QStringList>("params");
+    QTest::addColumn<int>("queryTimeout");
     QTest::addColumn<QString>("expected");
     QTest::newRow("sql server authentication")
         << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=192.168.1.5",
                        "Database=ERP",   "User_Name=sa", "Password=pw"}
-        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+        << 0 << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+    QTest::newRow("query time-out")
+        << QStringList{"DriverID=MSSQL", "Server=192.168.1.5", "Database=ERP", "User_Name=sa", "Password=pw"} << 60
+        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8;"
+           "Timeout=60";
     QTest::newRow("windows authentication, port")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"}
+        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"} << 0
         << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
            "ClientCharset=UTF-8";
     QTest::newRow("named instance, password needing braces")
         << QStringList{"DriverID=MSSQL", "Server=HOST\\SQLEXPRESS", "Database=ERP", "User_Name=sa", "Password=a;b}c"}
+        << 0
         << "DRIVER={FreeTDS};SERVER=HOST\\SQLEXPRESS;DATABASE=ERP;UID=sa;PWD={a;b}}c};TDS_Version=7.3;"
            "ClientCharset=UTF-8";
 }
@@ -404,8 +470,11 @@ void TestErpStandIn::OdbcConnectionString_data()
 void TestErpStandIn::OdbcConnectionString()
 {
     QFETCH(QStringList, params);
+    QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
-    QCOMPARE(MssqlOdbcConnectionString(params, TMssqlOdbcSettings()), expected);
+    TMssqlOdbcSettings settings;
+    settings.QueryTimeoutSeconds = queryTimeout;
+    QCOMPARE(MssqlOdbcConnectionString(params, settings), expected);
 }
 
 void TestErpStandIn::UnreachableServerFailsQuickly()
