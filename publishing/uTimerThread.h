@@ -18,6 +18,14 @@ class TMultipartForm;
 struct TAutoSyncOptions;
 struct TErpProfile;
 
+// Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
+// then fails and says so; the next period tries again). A database server that stops answering thus holds
+// the thread, and the program's end that waits for it, about as long as a platform request's deadline
+// (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
+// default. Read when the thread's connection opens.
+void SetTimerThreadStatementLimit(int seconds);
+int TimerThreadStatementLimit();
+
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
 // and repeats until it is terminated. It shows nothing: an error inside a cycle ends that cycle only, and
@@ -27,13 +35,6 @@ struct TErpProfile;
 // A local thread's database connection lives on the worker: the worker starts at construction, opens the
 // connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
 // only by the thread that opened it.
-// Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
-// then fails and says so; the next period tries again). A database server that stops answering thus holds
-// the thread, and a stop or the program's end that waits for it, no longer than a platform request's
-// deadline. Default 60; tests shorten it; 0 restores the default. Read when the thread's connection opens.
-void SetTimerThreadStatementLimit(int seconds);
-int TimerThreadStatementLimit();
-
 class TTimerThread : public TThread
 {
   public:

@@ -42,7 +42,8 @@ class TFDConnection : public QObject
     // Seconds a statement may wait for the server before it fails with the driver's time-out error; 0 waits
     // as long as the server takes. Read by Open. Qt's ODBC driver has no per-statement setting, so for MSSQL
     // this is FreeTDS's own query time-out ("Timeout" in the connection string): it applies to every wait of
-    // the connection for the server, and when it runs out FreeTDS cancels the statement on the server.
+    // the connection for the server. When it runs out FreeTDS cancels the statement on the server and waits
+    // as long again for the cancel to be taken; a server that takes nothing is given up after twice the time.
     int QueryTimeout = 0;
 
     // Opens with the current parameters; an open connection is closed first. Raises Exception with the
