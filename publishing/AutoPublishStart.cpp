@@ -75,9 +75,11 @@ void CancelAutoPublish(QWidget *form, QWidget *indicator)
     if (MessageBox(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    indicator->setVisible(false);
-    if (GlobalAutoPublisher)
+    // A running thread is only asked to stop: the indicators follow it and go off once it has ended.
+    if (GlobalAutoPublisher && GlobalAutoPublisher->Running())
         GlobalAutoPublisher->Stop();
+    else
+        indicator->setVisible(false);
 }
 
 void FollowAutoPublisher(QWidget *indicator)

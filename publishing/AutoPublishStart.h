@@ -38,8 +38,9 @@ using TAutoRunPublish = std::function<void(
 void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
                           const TAutoRunPublish &autoRun);
 
-// The form's "是否取消发布？": after the dealer's Yes the running thread, whoever started it, is stopped,
-// awaited and freed; the indicators go off.
+// The "是否取消发布？" of a form or of the main window: after the dealer's Yes the running thread, whoever
+// started it, is asked to stop and the call returns at once; the indicators say "正在停止自动发布…" until it
+// has ended, then go off. Without a thread the indicator just goes off.
 void CancelAutoPublish(QWidget *form, QWidget *indicator);
 
 // Makes a form's indicator show whether publishing runs and, in its tool tip, why the last cycle failed.

@@ -1,5 +1,6 @@
 #include "publishing/AutoPublisher.h"
 
+#include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
@@ -19,12 +20,18 @@ QString TAutoPublisher::CycleFailureText(const QDateTime &at, const QString &rea
         .arg(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reason);
 }
 
+QString TAutoPublisher::StoppingText()
+{
+    return QStringLiteral("正在停止自动发布…");
+}
+
 void TAutoPublisher::Start(std::unique_ptr<TTimerThread> thread)
 {
-    Stop();
+    if (FThread)
+        throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
     const quint64 generation = ++FGeneration;
     // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
-    // was stopped meanwhile is dropped. The worker is always joined before this object goes.
+    // was released meanwhile is dropped. The worker is always joined before this object goes.
     thread->OnCycleDone = [this, generation](const QString &error) {
         const QDateTime at = QDateTime::currentDateTime();
         QMetaObject::invokeMethod(
@@ -36,37 +43,56 @@ void TAutoPublisher::Start(std::unique_ptr<TTimerThread> thread)
     };
     thread->Resume();
     FThread = std::move(thread);
+    FStopping = false;
     SetFailure(QString());
     emit RunningChanged(true);
 }
 
 void TAutoPublisher::Stop()
 {
+    if (!FThread || FStopping)
+        return;
+    FStopping = true;
+    FThread->Terminate();
+    SetFailure(StoppingText());
+}
+
+void TAutoPublisher::StopAndWait()
+{
     if (!FThread)
         return;
-    ++FGeneration;
     FThread->Terminate();
     FThread->WaitFor();
+    Release();
+}
+
+void TAutoPublisher::Release()
+{
+    ++FGeneration;
+    // The body has returned (or returns right after its last report), so this wait is short.
     FThread.reset();
+    FStopping = false;
     SetFailure(QString());
     emit RunningChanged(false);
 }
 
 void TAutoPublisher::CycleDone(quint64 generation, const QDateTime &at, const QString &error)
 {
-    if (generation != FGeneration || !FThread)
+    // While stopping, the indicators keep saying so whatever the last cycle met.
+    if (generation != FGeneration || !FThread || FStopping)
         return;
     SetFailure(error.isEmpty() ? QString() : CycleFailureText(at, error));
 }
 
-// The thread ended on its own: only an error does that, and the dealer, who may have left the window in the
-// tray, is told once; the indicators go off first.
+// The thread has ended: asked to, or on its own. Only an error ends it on its own, and the dealer, who may
+// have left the window in the tray, is told once; the indicators go off first.
 void TAutoPublisher::Ended(quint64 generation, const QString &error)
 {
     if (generation != FGeneration || !FThread)
         return;
-    Stop();
-    if (error.isEmpty())
+    const bool asked = FStopping;
+    Release();
+    if (asked || error.isEmpty())
         return;
     MessageBox(VisibleMainForm(), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
                MB_OK | MB_ICONWARNING);

@@ -10,31 +10,45 @@
 class QWidget;
 class TTimerThread;
 
-// The one owner of the automatic publishing thread: it starts it, stops it (terminate, wait, free) and
-// tells everyone else through its signals whether publishing runs and whether its last cycle failed. The
-// main window holds it; the search forms and the main window's indicators follow it, so a stop from any of
-// them, in any order, acts on the same thread once.
+// The one owner of the automatic publishing thread: it starts it, stops it and frees it once it has ended,
+// and tells everyone else through its signals whether publishing runs and what the indicators say (why the
+// last cycle failed, or that publishing is stopping). The main window holds it; the search forms and the main
+// window's indicators follow it, so a stop from any of them, in any order, acts on the same thread once.
+//
+// A stop never waits on the GUI thread: the thread may be inside an ERP statement or a platform request,
+// each with a time limit of its own but possibly long. The thread stays registered (and a new start is
+// refused) until it has ended; meanwhile the indicators stay on and say so.
 class TAutoPublisher : public QObject
 {
     Q_OBJECT
   public:
     explicit TAutoPublisher(QObject *parent = nullptr);
-    // Stops a running thread, without signals: whoever follows is going away too.
+    // Stops a registered thread and waits for it, without signals: whoever follows is going away too.
     ~TAutoPublisher() override;
 
-    // Takes a thread still suspended and starts it; a thread already running is stopped first.
+    // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
+    // at most one publishing thread runs.
     void Start(std::unique_ptr<TTimerThread> thread);
-    // Stops the running thread and frees it; blocks until it has left its loop. Nothing when none runs.
+    // Asks the running thread to stop and returns at once; the indicators' text becomes StoppingText, and once
+    // the thread has ended it is freed and RunningChanged(false) follows. Nothing when none runs or it is
+    // stopping already.
     void Stop();
+    // Stops the thread and waits until it has ended (as long as the statement or request it is in may take);
+    // RunningChanged(false) follows. For the end of the session, when nothing is shown any more.
+    void StopAndWait();
 
+    // A thread is registered: running, or stopping and not yet ended.
     bool Running() const { return FThread != nullptr; }
-    // The running thread (its settings), or none.
+    bool Stopping() const { return FStopping; }
+    // The registered thread (its settings), or none.
     const TTimerThread *TimerThread() const { return FThread.get(); }
-    // What the indicators say about the last cycle: empty while it went through.
+    // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
     QString FailureText() const { return FFailure; }
 
     // The text for a cycle that failed at `at` for `reason`.
     static QString CycleFailureText(const QDateTime &at, const QString &reason);
+    // The indicators' text between a stop and the thread's end.
+    static QString StoppingText();
 
   signals:
     void RunningChanged(bool running);
@@ -43,10 +57,12 @@ class TAutoPublisher : public QObject
   private:
     void CycleDone(quint64 generation, const QDateTime &at, const QString &error);
     void Ended(quint64 generation, const QString &error);
+    void Release(); // frees the ended thread and turns the indicators off
     void SetFailure(const QString &text);
 
     std::unique_ptr<TTimerThread> FThread;
-    quint64 FGeneration = 0; // tells reports of a thread already stopped from the running one's
+    bool FStopping = false;
+    quint64 FGeneration = 0; // tells reports of a thread already released from the registered one's
     QString FFailure;
 };
 

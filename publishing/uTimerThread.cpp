@@ -2,7 +2,6 @@
 
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
-#include "platform/net/Http.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/AutoPublishItems.h"
@@ -15,10 +14,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <cmath>
 
 namespace
 {
+constexpr int DefaultStatementLimit = 60;
+std::atomic_int StatementLimit{DefaultStatementLimit};
+
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
 QString ErrorText(const std::exception &error)
 {
@@ -27,6 +30,16 @@ QString ErrorText(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 } // namespace
+
+void SetTimerThreadStatementLimit(int seconds)
+{
+    StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
+}
+
+int TimerThreadStatementLimit()
+{
+    return StatementLimit;
+}
 
 TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                            const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
@@ -89,6 +102,7 @@ void TTimerThread::OpenConnection()
     FDConn = std::make_unique<TFDConnection>();
     FDConn->Params = FConnectionParams;
     FDConn->LoginPrompt = true;
+    FDConn->QueryTimeout = TimerThreadStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
         FDConn->Open();
@@ -191,22 +205,12 @@ void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
         FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
 }
 
+// The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
+// an upload by hand.
 bool TTimerThread::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
                                 QString &err)
 {
-    err.clear();
-    if (url.isEmpty()) {
-        err = QStringLiteral("请求地址不能为空！");
-        Abort();
-    }
-    response.clear();
-    const THttpReply reply = HttpPostMultipart(url, *form);
-    if (!reply.Ok) {
-        err = reply.Error;
-        return false;
-    }
-    response = reply.Body;
-    return true;
+    return PostMultipartForm(url, std::move(form), response, err);
 }
 
 void TTimerThread::StopPoint() const

@@ -18,6 +18,14 @@ class TMultipartForm;
 struct TAutoSyncOptions;
 struct TErpProfile;
 
+// Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
+// then fails and says so; the next period tries again). A database server that stops answering thus holds
+// the thread, and the program's end that waits for it, about as long as a platform request's deadline
+// (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
+// default. Read when the thread's connection opens.
+void SetTimerThreadStatementLimit(int seconds);
+int TimerThreadStatementLimit();
+
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
 // and repeats until it is terminated. It shows nothing: an error inside a cycle ends that cycle only, and
@@ -70,8 +78,8 @@ class TTimerThread : public TThread
     // Why the local connection did not open at construction; empty when it did.
     QString ConnectError() const;
 
-    // Posts a multipart form with a client of the thread's own; the reply body as received (no inflation).
-    // False with the error text on a failed request. An empty URL sets err and ends with Abort().
+    // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
+    // failed request. An empty URL sets err and ends with Abort().
     bool PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
 
     // The publishing cycles, run by Execute according to FSoftType.

@@ -3,6 +3,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AnimatedPicture.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
@@ -145,7 +146,13 @@ void TFrmVantrelTool::FormDestroy()
     aPTFrmPageList = nullptr;
     OnOpenMDIForm = nullptr;
     OnCloseTabSheetToSelectSoft = nullptr;
-    FAutoPublisher->Stop();
+    // The thread must end before what it reports to goes; its statements and requests have time limits, so
+    // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
+    if (FAutoPublisher->Running()) {
+        hide();
+        TrayIcon1->hide();
+    }
+    FAutoPublisher->StopAndWait();
 }
 
 bool TFrmVantrelTool::event(QEvent *e)
@@ -258,13 +265,7 @@ void TFrmVantrelTool::actPublishPartExecute()
 
 void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()
 {
-    RunHandler([&] {
-        if (MessageBox(this, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
-                       MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-        ui->rzPanelMainAutoPublish->hide();
-        FAutoPublisher->Stop();
-    });
+    RunHandler([&] { CancelAutoPublish(this, ui->rzPanelMainAutoPublish); });
 }
 
 void TFrmVantrelTool::rzToolBtnMyMsgClick() {}

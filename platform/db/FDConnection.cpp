@@ -96,6 +96,9 @@ QString MssqlOdbcConnectionString(const QStringList &params, const TMssqlOdbcSet
     if (!settings.TdsVersion.isEmpty())
         parts << QLatin1String("TDS_Version=") + settings.TdsVersion;
     parts << QStringLiteral("ClientCharset=UTF-8");
+    // FreeTDS takes its configuration keys in the connection string too; "timeout" is its query time-out.
+    if (settings.QueryTimeoutSeconds > 0)
+        parts << QStringLiteral("Timeout=%1").arg(settings.QueryTimeoutSeconds);
     return parts.join(QLatin1Char(';'));
 }
 
@@ -168,8 +171,11 @@ void TFDConnection::Open()
                                       ParamValue(QStringLiteral("Database")).trimmed());
             FDatabase.setUserName(ParamValue(QStringLiteral("User_Name")));
             FDatabase.setPassword(ParamValue(QStringLiteral("Password")));
+            if (QueryTimeout > 0)
+                FDatabase.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
         } else {
-            const TMssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
+            TMssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
+            settings.QueryTimeoutSeconds = QueryTimeout;
             FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FConnectionName);
             FDatabase.setDatabaseName(MssqlOdbcConnectionString(Params, settings));
             FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));

@@ -1,6 +1,7 @@
 // A publishing cycle that fails ends itself, not the thread: it says why, and the next period tries again.
 // Played over the ERP stand-in and the platform simulator: a statement that fails, a batch the platform does
-// not take, a database that goes away and comes back, a part whose stock cannot be read.
+// not take, a statement that never answers, a database that goes away and comes back, a part whose stock
+// cannot be read.
 
 #include "publishing/uTimerThread.h"
 #include "tests/autopub/AutoPublishTestKit.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,42 +32,67 @@ class TTestAutoPublishFaults : public QObject
         FDir = std::make_unique<QTemporaryDir>();
         ClearErpStandInStatements();
         ClearErpStandInFailures();
+        ClearErpStandInHangs();
     }
 
-    // A cycle that fails says why and ends; the thread lives on and tries again in the next period.
+    // A cycle that fails says why and ends; the thread lives on and tries again in the next period. A statement
+    // that never answers fails too, once the thread's statement time limit has run out.
+    void failingCycleEndsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mapped column missing") << "column"
+                                               << "NoSuchColumn";
+        QTest::newRow("statement never answers") << "hang"
+                                                 << "Timeout expired";
+    }
     void failingCycleEndsOnlyItself()
     {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        SetTimerThreadStatementLimit(1);
+        const auto restore = qScopeGuard([] {
+            SetTimerThreadStatementLimit(0);
+            ClearErpStandInHangs();
+        });
         TSimSession sim;
         QVERIFY(sim.Started());
         const auto erp = PublishedErp(FDir->path());
         TCycleLog log;
         auto thread = LoggedThread(*erp, log);
         QVERIFY(thread);
-        thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        if (fault == QLatin1String("column"))
+            thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+        else
+            SetErpStandInHang(QStringLiteral("select count(1) total"));
         thread->Start();
-        QTRY_VERIFY(log.Cycles().size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Cycles().size() >= 2, 10000);
         QVERIFY(!thread->Finished());
-        QVERIFY2(log.Cycles().first().contains(QStringLiteral("NoSuchColumn")), qPrintable(log.Cycles().first()));
+        QVERIFY2(log.Cycles().first().contains(reason), qPrintable(log.Cycles().first()));
         QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        QVERIFY(StopMs(*thread) < 1000); // the stop does not wait for the period
+        ClearErpStandInHangs();
+        QVERIFY(StopMs(*thread) < 1000);              // the stop does not wait for the period
         QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 
-    // The first batch is not taken; the next period sends it again and that one goes through.
+    // The first batch is not taken; the next period sends it again and that one goes through. The platform
+    // may compress its reply: a compressed refusal is a refusal all the same.
     void failingBatchThenAGoodOne_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("gzip");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("server error") << 500 << QByteArray() << "上传到平台失败：";
-        QTest::newRow("refused by the platform")
-            << 200 << QByteArray(R"({"success":false,"msg":"店铺已冻结","data":""})")
-            << "平台拒绝了自动发布的数据：店铺已冻结";
+        const QByteArray refusal = R"({"success":false,"msg":"店铺已冻结","data":""})";
+        QTest::newRow("server error") << 500 << QByteArray() << false << "上传到平台失败：";
+        QTest::newRow("refused by the platform") << 200 << refusal << false << "平台拒绝了自动发布的数据：店铺已冻结";
+        QTest::newRow("refused, compressed") << 200 << refusal << true << "平台拒绝了自动发布的数据：店铺已冻结";
     }
     void failingBatchThenAGoodOne()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, gzip);
         QFETCH(QString, reason);
         int posts = 0;
         std::mutex postsLock;
@@ -75,9 +102,11 @@ class TTestAutoPublishFaults : public QObject
         sim->SetHandler(path, [&](const TSimRequest &) {
             std::lock_guard<std::mutex> lock(postsLock);
             TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
+            reply.Gzip = true; // the good reply too: a compressed acceptance still counts as one
             if (posts++ == 0) {
                 reply.Status = status;
                 reply.Body = body;
+                reply.Gzip = gzip;
             }
             return reply;
         });

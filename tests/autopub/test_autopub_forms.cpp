@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -172,7 +173,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(Running() && MainIndicatorOn());
         StopFrom(*form, IDYES);
         QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
-        QVERIFY(!MainIndicatorOn());
+        QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
     }
@@ -273,8 +274,8 @@ class TTestAutoPublishForms : public QObject
         QElapsedTimer timer;
         timer.start();
         StopFrom(form, IDYES);
+        QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(timer.elapsed() < 1000); // the thread was pausing
-        QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running() && !panel->isVisible());
     }
 
@@ -319,9 +320,9 @@ class TTestAutoPublishForms : public QObject
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
                 StopFrom(second, IDYES);
-                QVERIFY(!secondPanel->isVisible());
+                QTRY_VERIFY(!secondPanel->isVisible());
             }
-            QVERIFY(!Running());
+            QTRY_VERIFY(!Running());
             QVERIFY(!panel->isVisible());
             QVERIFY(!MainIndicatorOn());
         }
@@ -329,8 +330,83 @@ class TTestAutoPublishForms : public QObject
         if (FWindow) {
             StartFrom(form);
             QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
-            GlobalAutoPublisher->Stop();
+            GlobalAutoPublisher->StopAndWait();
         }
+    }
+
+    // The ERP database stops answering in the middle of a cycle: "取消发布" returns at once, the indicators
+    // say that publishing is stopping, and they go off once the statement's time limit has ended the thread.
+    // Meanwhile the thread stays the one registered, so no second one starts beside it.
+    void stopWhileAStatementNeverAnswers_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("the form's 取消发布") << QStringLiteral("form");
+        QTest::newRow("the main window's 取消发布") << QStringLiteral("main");
+        QTest::newRow("退出 from the tray") << QStringLiteral("exit");
+    }
+    void stopWhileAStatementNeverAnswers()
+    {
+        QFETCH(QString, button);
+        const int limitSeconds = 2;
+        SetTimerThreadStatementLimit(limitSeconds);
+        const auto restore = qScopeGuard([] {
+            SetTimerThreadStatementLimit(0);
+            ClearErpStandInHangs();
+        });
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
+        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
+        DataModule1->fDConnectionCommon->Open();
+        const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
+        for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
+                                                                       {"Database", erp.DatabaseName()},
+                                                                       {"User_Name", "sa"},
+                                                                       {"Password", "secret"}})
+            WriteConfigString(section, key, value);
+        // The publishing cycle's count of published parts is the statement that never answers.
+        SetErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        form->show();
+        StartFrom(*form);
+        QVERIFY(Running());
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+
+        auto *panel = Child<QWidget>(form.get(), "rzPanelAutoPublish");
+        auto *mainPanel = Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish");
+        QElapsedTimer timer;
+        timer.start();
+        if (button == QLatin1String("exit")) {
+            // The program's end waits for the thread, as long as the statement's limit, never for good.
+            FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+            FWindow.reset(); // what the program body does once the message loop has ended
+            QVERIFY(!GlobalAutoPublisher);
+            QCOMPARE(ErpStandInHanging(), 0);
+            QVERIFY2(timer.elapsed() < (limitSeconds + 3) * 1000, qPrintable(QString::number(timer.elapsed())));
+            return;
+        }
+        if (button == QLatin1String("main"))
+            Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
+        else
+            StopFrom(*form, IDYES);
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        const QString stopping = QStringLiteral("正在停止自动发布…");
+        QVERIFY(panel->isVisible() && MainIndicatorOn());
+        QCOMPARE(panel->toolTip(), stopping);
+        QCOMPARE(Child<QWidget>(form.get(), "RzLabelAutoPublish")->toolTip(), stopping);
+        QCOMPARE(mainPanel->toolTip(), stopping);
+        QVERIFY(Running() && GlobalAutoPublisher->Stopping());
+        StartFrom(*form);
+        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!MainIndicatorOn(), 10000);
+        QVERIFY2(timer.elapsed() >= (limitSeconds - 1) * 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!Running() && !panel->isVisible());
+        QVERIFY(panel->toolTip().isEmpty() && mainPanel->toolTip().isEmpty());
+        QCOMPARE(ErpStandInHanging(), 0);
+        // Stopped as asked: the statement's time-out is nothing to tell the dealer about.
+        QCOMPARE(FRecorder->Texts(), QStringList({"您确定要立即运行自动发布吗?", "您确定要停止自动发布吗?",
+                                                  "自动发布已经开启，您不能重复开启！"}));
     }
 
     // A failed cycle shows on both indicators and the tray icon until a later cycle goes through; nothing
@@ -371,7 +447,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(tray->toolTip(), FWindow->windowTitle());
         QVERIFY(Running());
         QVERIFY(FRecorder->Calls().isEmpty());
-        GlobalAutoPublisher->Stop(); // before the service's state goes
+        GlobalAutoPublisher->StopAndWait(); // before the service's state goes
     }
 
     // A thread that ends by an error turns the indicators off and tells the dealer once, although the main

@@ -250,8 +250,12 @@ class TTestAutoPublishThread : public QObject
         QVERIFY(sim.Started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
         sim->SetHandler(pagePath, [page1, page1Status](const TSimRequest &request) {
-            if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0"))
-                return Reply(R"({"success":true,"root":[]})");
+            // Later pages come compressed: they read as any other.
+            if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0")) {
+                TSimReply later = Reply(R"({"success":true,"root":[]})");
+                later.Gzip = true;
+                return later;
+            }
             TSimReply reply = Reply(page1);
             reply.Status = page1Status;
             return reply;

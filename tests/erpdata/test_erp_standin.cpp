@@ -8,9 +8,17 @@
 #include "tests/support/ErpStandIn.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
@@ -37,6 +45,112 @@ struct TStandInSession {
     TFDQuery Query{nullptr, &Connection};
 };
 
+// The parameters of a SQL Server database on this machine's port.
+QStringList SqlServerOnLoopback(quint16 port)
+{
+    return {QStringLiteral("DriverID=MSSQL"),
+            QStringLiteral("Pooled=False"),
+            QStringLiteral("Server=127.0.0.1,%1").arg(port),
+            QStringLiteral("Database=ERP"),
+            QStringLiteral("User_Name=sa"),
+            QStringLiteral("Password=pw")};
+}
+
+// Plays a SQL Server that signs a client in and then never answers a statement: the pre-login and login
+// replies of TDS 7.3, then silence. It runs on a thread of its own, since the client blocks the test's thread.
+class TSignInThenSilentServer
+{
+  public:
+    TSignInThenSilentServer()
+    {
+        FThread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(FLock);
+        FReady.wait(lock, [this] { return FPort != 0 || FFailed; });
+    }
+    ~TSignInThenSilentServer()
+    {
+        FStop = true;
+        FThread.join();
+    }
+    quint16 Port() const { return FPort; }
+    int Statements() const { return FStatements; }
+
+  private:
+    static QByteArray Packet(const QByteArray &payload)
+    {
+        QByteArray packet(8, '\0');
+        packet[0] = 0x04; // tabular result
+        packet[1] = 0x01; // end of message
+        qToBigEndian<quint16>(quint16(payload.size() + 8), packet.data() + 2);
+        packet[6] = 0x01;
+        return packet + payload;
+    }
+    static QByteArray PreLoginReply()
+    {
+        // VERSION at 11 (6 bytes), ENCRYPTION at 17 (1 byte: not supported), terminator.
+        return QByteArray::fromHex("00000b0006"
+                                   "0100110001"
+                                   "ff"
+                                   "0f0007d00000"
+                                   "02");
+    }
+    static QByteArray LoginReply()
+    {
+        const QString name = QStringLiteral("Microsoft SQL Server");
+        QByteArray ack = QByteArray::fromHex("01730b0003");
+        ack += char(name.size());
+        ack += QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+        ack += QByteArray::fromHex("0f0007d0");
+        QByteArray length(2, '\0');
+        qToLittleEndian<quint16>(quint16(ack.size()), length.data());
+        const QByteArray done = QByteArray::fromHex("fd") + QByteArray(12, '\0');
+        return QByteArray::fromHex("ad") + length + ack + done;
+    }
+    void Run()
+    {
+        QTcpServer server;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FFailed = !server.listen(QHostAddress::LocalHost);
+            FPort = FFailed ? 0 : server.serverPort();
+        }
+        FReady.notify_all();
+        QList<QTcpSocket *> clients;
+        QHash<QTcpSocket *, QByteArray> pending;
+        while (!FStop) {
+            if (server.waitForNewConnection(20))
+                clients << server.nextPendingConnection();
+            for (QTcpSocket *client : std::as_const(clients)) {
+                client->waitForReadyRead(5);
+                QByteArray &buffer = pending[client];
+                buffer += client->readAll();
+                while (buffer.size() >= 8) {
+                    const int length = qFromBigEndian<quint16>(buffer.constData() + 2);
+                    if (buffer.size() < length)
+                        break;
+                    const char type = buffer.at(0);
+                    buffer.remove(0, length);
+                    if (type == 0x12)
+                        client->write(Packet(PreLoginReply()));
+                    else if (type == 0x10)
+                        client->write(Packet(LoginReply()));
+                    else
+                        ++FStatements; // a statement or its cancel: never answered
+                    client->waitForBytesWritten(100);
+                }
+            }
+        }
+    }
+
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FReady;
+    std::atomic_bool FStop{false};
+    std::atomic_int FStatements{0};
+    quint16 FPort = 0;
+    bool FFailed = false;
+};
+
 } // namespace
 
 class TestErpStandIn : public QObject
@@ -49,6 +163,7 @@ class TestErpStandIn : public QObject
         QVERIFY(FDir.emplace().isValid());
         ClearErpStandInStatements();
         ClearErpStandInFailures();
+        ClearErpStandInHangs();
     }
 
     void Rewrite_data();
@@ -63,11 +178,14 @@ class TestErpStandIn : public QObject
     void AutoSyncPages();
     void ConnectionFailures();
     void ConnectionServesOnlyItsOwnThread();
+    void StatementThatNeverAnswers_data();
+    void StatementThatNeverAnswers();
     void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
     void UnreachableServerFailsQuickly();
     void SilentServerTimesOut();
+    void SilentStatementTimesOut();
 
   private:
     std::optional<QTemporaryDir> FDir;
@@ -333,6 +451,62 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     QCOMPARE(count, 3);
 }
 
+void TestErpStandIn::StatementThatNeverAnswers_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("the connection's time limit ends it") << 1;
+    QTest::newRow("no limit: it waits until released") << 0;
+}
+
+void TestErpStandIn::StatementThatNeverAnswers()
+{
+    // The stand-in plays a server that stops answering: the statement fails when its connection's time limit
+    // runs out, as FreeTDS reports it, and other statements on the connection still run.
+    QFETCH(int, limit);
+    TStandInSession session(TErpProduct::Wexel, FDir->path());
+    session.Connection.QueryTimeout = limit;
+    session.Connection.Open();
+    SetErpStandInHang(QStringLiteral("count(1)"));
+    QString error;
+    int count = -1;
+    QElapsedTimer timer;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            TFDConnection own;
+            own.Params = session.Connection.Params;
+            own.QueryTimeout = limit;
+            own.Open();
+            TFDQuery query(nullptr, &own);
+            timer.start();
+            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+    }));
+    worker->start();
+    const auto release = qScopeGuard([&] {
+        ClearErpStandInHangs();
+        worker->wait();
+    });
+    QTRY_COMPARE(ErpStandInHanging(), 1);
+    session.Query.Open(QStringLiteral("select PartNo from PartsInfo"));
+    QVERIFY(!session.Query.IsEmpty());
+    if (limit == 0) {
+        QVERIFY(!worker->wait(1500));
+        ClearErpStandInHangs();
+    }
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(ErpStandInHanging(), 0);
+    if (limit > 0) {
+        QVERIFY2(error.contains(QStringLiteral("Timeout expired")), qPrintable(error));
+        QVERIFY(timer.elapsed() >= limit * 1000 - 50);
+    } else {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(count, 3);
+    }
+}
+
 void TestErpStandIn::QueryRecords()
 {
     // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
@@ -386,17 +560,23 @@ void TestErpStandIn::QueryRecords()
 void TestErpStandIn::OdbcConnectionString_data()
 {
     QTest::addColumn<QStringList>("params");
+    QTest::addColumn<int>("queryTimeout");
     QTest::addColumn<QString>("expected");
     QTest::newRow("sql server authentication")
         << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=192.168.1.5",
                        "Database=ERP",   "User_Name=sa", "Password=pw"}
-        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+        << 0 << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+    QTest::newRow("query time-out")
+        << QStringList{"DriverID=MSSQL", "Server=192.168.1.5", "Database=ERP", "User_Name=sa", "Password=pw"} << 60
+        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8;"
+           "Timeout=60";
     QTest::newRow("windows authentication, port")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"}
+        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"} << 0
         << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
            "ClientCharset=UTF-8";
     QTest::newRow("named instance, password needing braces")
         << QStringList{"DriverID=MSSQL", "Server=HOST\\SQLEXPRESS", "Database=ERP", "User_Name=sa", "Password=a;b}c"}
+        << 0
         << "DRIVER={FreeTDS};SERVER=HOST\\SQLEXPRESS;DATABASE=ERP;UID=sa;PWD={a;b}}c};TDS_Version=7.3;"
            "ClientCharset=UTF-8";
 }
@@ -404,8 +584,11 @@ void TestErpStandIn::OdbcConnectionString_data()
 void TestErpStandIn::OdbcConnectionString()
 {
     QFETCH(QStringList, params);
+    QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
-    QCOMPARE(MssqlOdbcConnectionString(params, TMssqlOdbcSettings()), expected);
+    TMssqlOdbcSettings settings;
+    settings.QueryTimeoutSeconds = queryTimeout;
+    QCOMPARE(MssqlOdbcConnectionString(params, settings), expected);
 }
 
 void TestErpStandIn::UnreachableServerFailsQuickly()
@@ -418,12 +601,7 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
 
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     TFDConnection connection;
-    connection.Params = QStringList{QStringLiteral("DriverID=MSSQL"),
-                                    QStringLiteral("Pooled=False"),
-                                    QStringLiteral("Server=127.0.0.1,%1").arg(port),
-                                    QStringLiteral("Database=ERP"),
-                                    QStringLiteral("User_Name=sa"),
-                                    QStringLiteral("Password=pw")};
+    connection.Params = SqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
@@ -440,12 +618,7 @@ void TestErpStandIn::SilentServerTimesOut()
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
     TFDConnection connection;
-    connection.Params = QStringList{QStringLiteral("DriverID=MSSQL"),
-                                    QStringLiteral("Pooled=False"),
-                                    QStringLiteral("Server=127.0.0.1,%1").arg(silent.serverPort()),
-                                    QStringLiteral("Database=ERP"),
-                                    QStringLiteral("User_Name=sa"),
-                                    QStringLiteral("Password=pw")};
+    connection.Params = SqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
     QString message;
@@ -459,6 +632,34 @@ void TestErpStandIn::SilentServerTimesOut()
     QVERIFY(!message.isEmpty());
     QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!connection.Connected());
+}
+
+void TestErpStandIn::SilentStatementTimesOut()
+{
+    // Signed in, the server stops answering: the real driver ends the statement once the connection's time
+    // limit has run out (FreeTDS then cancels it and waits as long again for the cancel to be taken).
+    TSignInThenSilentServer silent;
+    QVERIFY(silent.Port() != 0);
+    qunsetenv("VANTREL_ERP_SQL_DRIVER");
+    const auto restore = qScopeGuard([] { UseErpStandIn(); });
+    TFDConnection connection;
+    connection.QueryTimeout = 1;
+    connection.Params = SqlServerOnLoopback(silent.Port());
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        // Qt's driver may ask the server something itself while it opens; that meets the same limit.
+        connection.Open();
+        TFDQuery query(nullptr, &connection);
+        query.Open(QStringLiteral("select 1 total"));
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    QVERIFY(silent.Statements() > 0); // signed in, then silent
+    // FreeTDS reports the time-out, then the link it gave up ("Communication link failure").
+    QVERIFY(!message.isEmpty());
+    QVERIFY2(timer.elapsed() >= 1000 && timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestErpStandIn)

@@ -233,6 +233,12 @@ class TMainWindowTest : public QObject
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
         QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
         const bool yes = answer == IDYES;
+        if (thread && yes) {
+            // Asked to stop, the thread ends on its own time; the indicator says so until then.
+            QCOMPARE(Indicator()->toolTip(), QStringLiteral("正在停止自动发布…"));
+            QTRY_VERIFY(!Indicator()->isVisible());
+            QVERIFY(Indicator()->toolTip().isEmpty());
+        }
         QCOMPARE(Indicator()->isVisible(), !yes);
         QCOMPARE(GlobalAutoPublisher->TimerThread(), yes ? nullptr : thread);
         if (thread && !yes)

@@ -1,6 +1,7 @@
 #include "tests/support/ErpStandIn.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -13,6 +14,9 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QThread>
+#include <QWaitCondition>
+
+#include <algorithm>
 
 namespace
 {
@@ -20,6 +24,12 @@ namespace
 QMutex StateLock;
 QStringList Statements;
 QHash<QString, QString> Failures;
+QStringList Hangs;
+int Hanging = 0;
+QWaitCondition HangsChanged; // with StateLock
+
+// The text FreeTDS gives when a statement's time limit runs out.
+const QString TimeoutText = QStringLiteral("[FreeTDS][SQL Server]Timeout expired");
 
 const auto Insensitive = QRegularExpression::CaseInsensitiveOption;
 
@@ -124,9 +134,15 @@ class TErpStandInDriver : public QSqlDriver
     }
 
     bool open(const QString &db, const QString &user, const QString &password, const QString &, int,
-              const QString &) override
+              const QString &options) override
     {
         close();
+        FQueryTimeout = 0;
+        for (const QString &option : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (option.section(QLatin1Char('='), 0, 0)
+                    .trimmed()
+                    .compare(QLatin1String("Timeout"), Qt::CaseInsensitive) == 0)
+                FQueryTimeout = option.section(QLatin1Char('='), 1).trimmed().toInt();
         // Safe here, unlike in close(): no connection lock is held while a database opens.
         QSqlDatabase::removeDatabase(FInnerName);
         if (!QFileInfo(db).isFile())
@@ -166,6 +182,8 @@ class TErpStandInDriver : public QSqlDriver
     QSqlDatabase Inner() const { return FInner; }
     // The thread that opened the connection: the only one Qt SQL lets use it.
     QThread *OpenThread() const { return FOpenThread; }
+    // The statement time limit in seconds, 0 for none.
+    int QueryTimeout() const { return FQueryTimeout; }
 
   private:
     bool OpenFailed(const QString &message)
@@ -182,6 +200,7 @@ class TErpStandInDriver : public QSqlDriver
     QString FInnerName;
     QSqlDatabase FInner;
     QThread *FOpenThread = nullptr;
+    int FQueryTimeout = 0;
 };
 
 TErpStandInResult::TErpStandInResult(const TErpStandInDriver *driver) : QSqlResult(driver) {}
@@ -204,6 +223,19 @@ bool TErpStandInResult::reset(const QString &sql)
         for (auto it = Failures.cbegin(); it != Failures.cend(); ++it)
             if (sql.contains(it.key()))
                 return Fail(it.value());
+        const auto hangs = [&sql] {
+            return std::any_of(Hangs.cbegin(), Hangs.cend(), [&sql](const QString &f) { return sql.contains(f); });
+        };
+        if (hangs()) {
+            const int limit = static_cast<const TErpStandInDriver *>(driver())->QueryTimeout();
+            QDeadlineTimer deadline = limit > 0 ? QDeadlineTimer(limit * 1000) : QDeadlineTimer::Forever;
+            ++Hanging;
+            while (hangs() && !deadline.hasExpired())
+                HangsChanged.wait(&StateLock, deadline);
+            --Hanging;
+            if (hangs())
+                return Fail(TimeoutText);
+        }
     }
     // A real driver gives no promise for a connection used from another thread; here it always fails.
     if (static_cast<const TErpStandInDriver *>(driver())->OpenThread() != QThread::currentThread())
@@ -366,4 +398,24 @@ void ClearErpStandInFailures()
 {
     QMutexLocker lock(&StateLock);
     Failures.clear();
+}
+
+void SetErpStandInHang(const QString &fragment)
+{
+    QMutexLocker lock(&StateLock);
+    Hangs << fragment;
+    HangsChanged.wakeAll();
+}
+
+void ClearErpStandInHangs()
+{
+    QMutexLocker lock(&StateLock);
+    Hangs.clear();
+    HangsChanged.wakeAll();
+}
+
+int ErpStandInHanging()
+{
+    QMutexLocker lock(&StateLock);
+    return Hanging;
 }

@@ -38,6 +38,14 @@ void ClearErpStandInStatements();
 void SetErpStandInFailure(const QString &fragment, const QString &message);
 void ClearErpStandInFailures();
 
+// Statements containing `fragment` never answer, like a server that has stopped answering: each waits until
+// its connection's statement time limit (TFDConnection::QueryTimeout, the connect option "Timeout=<seconds>")
+// runs out and then fails as FreeTDS does ("Timeout expired"), or, without a limit, until the hang is cleared
+// (then it runs). ErpStandInHanging tells how many statements wait in a hang right now.
+void SetErpStandInHang(const QString &fragment);
+void ClearErpStandInHangs();
+int ErpStandInHanging();
+
 // The SQLite text of a T-SQL statement (the schema block excepted, which the driver runs itself).
 QString RewriteErpSqlForSQLite(const QString &sql);
 
