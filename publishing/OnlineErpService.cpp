@@ -109,21 +109,6 @@ void AssignInteger(TFDField &field, const QJsonValue &value)
 }
 } // namespace
 
-QString OnlineErpBaseUrl()
-{
-    return WithTrailingSlash(qEnvironmentVariable("VANTREL_ONLINE_ERP_URL", QStringLiteral("http://erp.vantrel.com")));
-}
-
-QString WithTrailingSlash(const QString &url)
-{
-    return url.endsWith(u'/') ? url : url + u'/';
-}
-
-QString OnlineErpDataUrl(const QString &path)
-{
-    return GlobalLoginUrl + path + QStringLiteral("?wexelno=") + GlobalWexelNo;
-}
-
 std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
 {
     auto form = std::make_unique<TMultipartForm>();

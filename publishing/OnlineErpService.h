@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Multipart.h"
+#include "publishing/OnlineErpAddress.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -16,15 +17,6 @@ struct TCodeItem;
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
 // login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
 // "root" (the company list is a bare array); "success" counts only as the JSON literal true.
-
-// The fixed plain-HTTP address of the service, ending in "/"; VANTREL_ONLINE_ERP_URL overrides it.
-QString OnlineErpBaseUrl();
-
-// The address with a "/" appended when it has none.
-QString WithTrailingSlash(const QString &url);
-
-// An account data endpoint: GlobalLoginUrl + path + "?wexelno=" + GlobalWexelNo (appended as it stands).
-QString OnlineErpDataUrl(const QString &path);
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.

@@ -249,6 +249,41 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
     }
+
+    // The account reaches the service as typed in every request of the form: the lists, the search and the
+    // state report after an upload, which the service then shows for that account.
+    void accountInEveryAddress_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("ampersand") << "A&1";
+        QTest::newRow("hash") << "A#1";
+        QTest::newRow("blank") << "A 1";
+        QTest::newRow("Chinese") << "澄远一号";
+    }
+    void accountInEveryAddress()
+    {
+        QFETCH(QString, account);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn(account);
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
+        Search(&form);
+        Grid(&form)->SelectRow(0);
+        form.AfterUploadPartCallBack(std::nullopt, 1);
+        Search(&form);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        const QStringList paths{"Company/getallcompany.do", "Other/getStockInfo.do", PartsPath,
+                                "PartsInfo/updateQelSyncState.do"};
+        for (const QString &path : paths) {
+            const QList<TSimRequest> requests = env.Sim().Requests(path);
+            QVERIFY2(!requests.isEmpty(), qPrintable(path));
+            for (const TSimRequest &request : requests)
+                QCOMPARE(SimQueryValue(request, QStringLiteral("wexelno")), account);
+        }
+    }
 };
 
 QTEST_MAIN(TTestOnlineSearch)
