@@ -19,6 +19,7 @@ const QString EightBit = QStringLiteral("8bit");
 const QString LoginUrlFailed = QStringLiteral("获取登录地址失败！");
 const QString CheckAccount = QStringLiteral("请检查用户名或者密码是否正确！");
 const QString QueryFailed = QStringLiteral("数据查询失败！");
+const QString NoReason = QStringLiteral("未说明原因");
 
 // The reply as one JSON value; an empty document when it does not parse.
 QJsonDocument ParseReply(const QString &text)
@@ -37,6 +38,12 @@ TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelop
     if (!IsEnvelopeSuccess(envelope))
         return {false, EnvelopeMessageOr(envelope, rejectedText)};
     return {true, {}};
+}
+
+// An envelope that says no: an object whose "success" is there and not the literal true.
+bool IsRefusedEnvelope(const QJsonDocument &reply)
+{
+    return reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object());
 }
 
 // The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
@@ -250,4 +257,17 @@ std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncT
     form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
     form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
     return form;
+}
+
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
+{
+    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
+    if (IsRefusedEnvelope(reply))
+        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    return {true, {}};
+}
+
+QString StateReportsFailedText(int count, const QString &firstReason)
+{
+    return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(count) + firstReason;
 }

@@ -71,3 +71,8 @@ void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part);
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
 std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType);
+// The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
+// (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body);
+// What the dealer is told once after an upload when some reported states were not stored.
+QString StateReportsFailedText(int count, const QString &firstReason);

@@ -49,12 +49,6 @@ bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QB
     return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
 }
 
-bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply)
-{
-    QString err;
-    return PostToAccount(path, std::move(form), reply, err);
-}
-
 // A request to the service that did not go through is said once, with its reason: an empty list or page
 // must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
@@ -329,15 +323,35 @@ bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString 
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
+    int notStored = 0;
+    QString firstReason;
+    bool serviceDown = false;
     // The service keeps the state; the work database's state columns are never written.
-    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType,
-                     [this, syncType](const QString &partNo, int) { UpdateQelSyncState(partNo, syncType); });
+    MarkUploadedRowsWhereStored(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &partNo, int) {
+        QString reason;
+        // Once the service did not answer, the other rows are not tried: each would wait for the time-out
+        // while the form is blocked. They keep their state as well.
+        if (!serviceDown && UpdateQelSyncState(partNo, syncType, reason, serviceDown))
+            return true;
+        if (notStored++ == 0)
+            firstReason = reason;
+        return false;
+    });
+    if (notStored > 0)
+        MessageBox(this, StateReportsFailedText(notStored, firstReason), CaptionHint, MB_OK | MB_ICONWARNING);
 }
 
-void TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType)
+bool TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType, QString &reason,
+                                                         bool &requestFailed)
 {
     QByteArray reply;
-    PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType), reply);
+    requestFailed = !PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType),
+                                   reply, reason);
+    if (requestFailed)
+        return false;
+    const TOnlineReplyCheck check = ReadStateReportReply(reply);
+    reason = check.Message;
+    return check.Ok;
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()

@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -42,6 +44,15 @@ TDBGridEh *Grid(QWidget *form)
 void Search(QWidget *form)
 {
     Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+}
+
+// Searches and selects P0003, P0001 and P0002, in that order.
+void SearchAndSelectThree(QWidget *form)
+{
+    Search(form);
+    Grid(form)->SelectRow(2);
+    Grid(form)->SelectRow(0);
+    Grid(form)->SelectRow(1);
 }
 
 // Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
@@ -235,10 +246,7 @@ class TTestOnlineSearch : public QObject
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form;
         form.show();
-        Search(&form);
-        Grid(&form)->SelectRow(2);
-        Grid(&form)->SelectRow(0);
-        Grid(&form)->SelectRow(1);
+        SearchAndSelectThree(&form);
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
         const QList<TSimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
@@ -283,6 +291,79 @@ class TTestOnlineSearch : public QObject
             for (const TSimRequest &request : requests)
                 QCOMPARE(SimQueryValue(request, QStringLiteral("wexelno")), account);
         }
+    }
+
+    // A state the service did not store stays off the grid: the row keeps the state it had, and after the
+    // upload's summary the dealer is told once how many and the first reason. A service that does not answer
+    // is not asked again for the rows after it.
+    void stateReportsNotStored_data()
+    {
+        QTest::addColumn<QString>("refusedPart");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<QStringList>("states"); // P0001 (listed as failed), P0002, P0003
+        QTest::addColumn<QString>("told");       // after the summary; empty for nothing
+        const QString marked = QStringLiteral("未上架");
+        const QString before = QStringLiteral("未同步");
+        QTest::newRow("all stored") << QString() << 200 << QByteArray() << 2 << QStringList{before, marked, marked}
+                                    << QString();
+        QTest::newRow("refused with msg")
+            << "P0002" << 200 << QByteArray(R"({"success":false,"msg":"配件不存在"})") << 2
+            << QStringList{before, before, marked} << "有1个配件的状态未能保存到澄远账号：配件不存在";
+        QTest::newRow("success as text") << "P0003" << 200 << QByteArray(R"({"success":"true"})") << 2
+                                         << QStringList{before, marked, before}
+                                         << "有1个配件的状态未能保存到澄远账号：未说明原因";
+        QTest::newRow("no envelope: taken as stored")
+            << "P0002" << 200 << QByteArray("OK") << 2 << QStringList{before, marked, marked} << QString();
+        QTest::newRow("request fails: the rest not tried")
+            << "P0003" << 500 << QByteArray("x") << 1 << QStringList{before, before, before}
+            << "有2个配件的状态未能保存到澄远账号：HTTP/1.1 500 Internal Server Error";
+    }
+    void stateReportsNotStored()
+    {
+        QFETCH(QString, refusedPart);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, reports);
+        QFETCH(QStringList, states);
+        QFETCH(QString, told);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        env.Sim().SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"),
+                           JsonReply(R"({"success":true,"msg":"","data":{"result":"0","keyno":"",)"
+                                     R"("resultPartsInfoList":[{"partno":"P0001"}]}})"));
+        const QString reportPath = QStringLiteral("PartsInfo/updateQelSyncState.do");
+        env.Sim().SetHandler(reportPath, [=](const TSimRequest &request) {
+            if (SimFormValue(request, QStringLiteral("partno")) == refusedPart)
+                return JsonReply(reply, status);
+            return JsonReply(R"({"success":true,"msg":""})");
+        });
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        SearchAndSelectThree(&form);
+        WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
+        });
+        Child<QAbstractButton>(&form, "rzBitBtnBatchSync")->click();
+
+        QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};
+        if (!told.isEmpty())
+            expected << told;
+        QCOMPARE(env.Boxes.Texts(), expected);
+        for (const TMessageBoxCall &call : env.Boxes.Calls()) {
+            QCOMPARE(call.Caption, QStringLiteral("提示"));
+            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
+        QCOMPARE(env.Sim().Requests(reportPath).size(), reports);
+        QStringList shown;
+        for (int row = 0; row < 3; ++row)
+            shown << Grid(&form)->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+        QCOMPARE(shown, states);
+        // The state number goes back with its text.
+        QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncState")).toInt(),
+                 states.at(1) == QStringLiteral("未同步") ? 0 : 1);
     }
 };
 
