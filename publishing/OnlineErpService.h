@@ -36,12 +36,13 @@ TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
 TOnlineReplyCheck ReadLoginReply(const QByteArray &body);
 
 // ---- source lists ----
-// The company list: "compname" shown, "compno" stored. False when the trimmed reply is empty or is not an
-// array (the list stops filling).
-bool ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
-// The warehouse list of a company: "stockname" shown, "stockno" stored. False when the reply is not an object
-// with "success" and "root", or "success" is not true.
-bool ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
+// The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
+// not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
+// A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
+TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
+// The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
+// reply is not an object with "success" and an array "root", or "success" is not true.
+TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
 // "compno" (UTF-8 / 8bit), possibly empty.
 std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo);
 

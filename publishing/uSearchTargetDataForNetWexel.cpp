@@ -160,8 +160,11 @@ bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, Q
     if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
         return false;
     QList<TCodeItem> warehouses;
-    if (!ReadStockList(reply, warehouses))
-        Abort();
+    const TOnlineReplyCheck check = ReadStockList(reply, warehouses);
+    if (!check.Ok) {
+        err = check.Message;
+        return false;
+    }
     for (const TCodeItem &warehouse : warehouses)
         ComboAddItem(ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
     ComboSelectIndex(ui->rzCmbStockFrom, 0);
@@ -178,12 +181,17 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
 
     QByteArray reply;
     QString companyErr;
-    const bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"),
-                                               std::make_unique<TMultipartForm>(), reply, companyErr);
+    bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"), std::make_unique<TMultipartForm>(),
+                                         reply, companyErr);
     if (companiesLoaded) {
         QList<TCodeItem> companies;
-        if (!ReadCompanyList(reply, companies))
+        const TOnlineReplyCheck check = ReadCompanyList(reply, companies);
+        // An empty reply has no list to give: the lists stop filling here.
+        if (!check.Ok && check.Message.isEmpty())
             Abort();
+        // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
+        companiesLoaded = check.Ok;
+        companyErr = check.Message;
         for (const TCodeItem &company : companies)
             ComboAddItem(ui->rzCmbPriceFrom, company.Text, company.Value);
         ComboSelectIndex(ui->rzCmbPriceFrom, 0);

@@ -77,7 +77,8 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
     // an error stay.
     void AppendParts(const QJsonArray &parts);
-    // Fills the stock source from the service; false when the request failed.
+    // Fills the stock source from the service; false with the reason when the request failed or its reply
+    // could not be read.
     bool LoadWarehouseList(const QString &compNo, QString &err);
 
     Ui::FrmSearchTargetDataForNetWexel *ui;

@@ -119,13 +119,23 @@ class TTestOnlineSearch : public QObject
         QTest::addColumn<int>("stockRequests");
         QTest::addColumn<QStringList>("stockItems");
         QTest::addColumn<QStringList>("messages"); // their first lines
+        QTest::addColumn<QString>("reason");       // the second line of the message, when there is one
+        const QStringList allStock{"全部仓库总数量", "总仓", "门店仓"};
+        const QStringList listFailed{"读取澄远账号的公司和仓库列表失败！"};
         QTest::newRow("empty reply: lists stop")
-            << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"} << QStringList{};
-        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
-                                     << QStringList{};
+            << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"} << QStringList{} << QString();
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << allStock << QStringList{} << QString();
         QTest::newRow("request fails: no company, said once")
-            << 500 << QByteArray("x") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
-            << QStringList{"读取澄远账号的公司和仓库列表失败！"};
+            << 500 << QByteArray("x") << 1 << allStock << listFailed << "HTTP/1.1 500 Internal Server Error";
+        // A list that cannot be read is said like a failed request; the warehouses still come.
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>维护中</html>") << 1 << allStock << listFailed
+                                  << "在线ERP服务的回复无法识别";
+        QTest::newRow("an object, not a list")
+            << 200 << QByteArray(R"({"root":[]})") << 1 << allStock << listFailed << "在线ERP服务的回复无法识别";
+        QTest::newRow("refused with msg") << 200 << QByteArray(R"({"success":false,"msg":"账号已过期"})") << 1
+                                          << allStock << listFailed << "账号已过期";
+        QTest::newRow("success as text, no msg")
+            << 200 << QByteArray(R"({"success":"true"})") << 1 << allStock << listFailed << "未说明原因";
     }
     void companyListProblems()
     {
@@ -134,6 +144,7 @@ class TTestOnlineSearch : public QObject
         QFETCH(int, stockRequests);
         QFETCH(QStringList, stockItems);
         QFETCH(QStringList, messages);
+        QFETCH(QString, reason);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
@@ -141,6 +152,11 @@ class TTestOnlineSearch : public QObject
         TFrmSearchTargetDataForNetWexel form;
         form.show();
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
+        if (!messages.isEmpty()) {
+            QCOMPARE(env.Boxes.Texts().first().section(u'\n', 1), reason);
+            QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
+            QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
         env.Boxes.Clear();
         const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(requests.size(), stockRequests);
@@ -151,6 +167,54 @@ class TTestOnlineSearch : public QObject
             Search(&form);
             QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
         }
+    }
+
+    // A warehouse list that cannot be read, at the start and after a company change: said with its reason,
+    // and the form stays usable (the companies are there, a later pick fills the list).
+    void stockListProblems_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("Service Unavailable") << "在线ERP服务的回复无法识别";
+        QTest::newRow("a bare list") << QByteArray(R"([{"stockname":"总仓","stockno":"K01"}])")
+                                     << "在线ERP服务的回复无法识别";
+        QTest::newRow("root not a list") << QByteArray(R"({"success":true,"root":{"stockno":"K01"}})")
+                                         << "在线ERP服务的回复无法识别";
+        QTest::newRow("refused with msg")
+            << QByteArray(R"({"success":false,"msg":"无权查看仓库","root":[]})") << "无权查看仓库";
+        QTest::newRow("success as text") << QByteArray(R"({"success":"true","root":[]})") << "未说明原因";
+    }
+    void stockListProblems()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, reason);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        const QString stockPath = QStringLiteral("Other/getStockInfo.do");
+        env.Sim().SetReply(stockPath, JsonReply(reply));
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
+        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
+        QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("全部仓库总数量")});
+
+        env.Boxes.Clear();
+        price->setCurrentIndex(1);
+        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的仓库列表失败！\n") + reason});
+        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
+        QVERIFY(ComboItems(stock).isEmpty());
+
+        env.Sim().ResetReplies();
+        env.Boxes.Clear();
+        price->setCurrentIndex(0);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(ComboItems(stock), (QStringList{QStringLiteral("总仓"), QStringLiteral("门店仓")}));
+        Search(&form);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(Grid(&form)->RowCount(), 50);
     }
 
     void requestFieldsAndPaging()
