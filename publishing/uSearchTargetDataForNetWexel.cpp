@@ -49,8 +49,8 @@ bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QB
     return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
 }
 
-// A request to the service that did not go through is said once, with its reason: an empty list or page
-// must not pass for an account without data.
+// A request to the service that did not go through, or whose list could not be read, is said once with its
+// reason: an empty list or page must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
     MessageBox(parent, what + u'\n' + err, CaptionHint, MB_OK | MB_ICONWARNING);
