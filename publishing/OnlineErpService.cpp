@@ -19,6 +19,8 @@ const QString EightBit = QStringLiteral("8bit");
 const QString LoginUrlFailed = QStringLiteral("获取登录地址失败！");
 const QString CheckAccount = QStringLiteral("请检查用户名或者密码是否正确！");
 const QString QueryFailed = QStringLiteral("数据查询失败！");
+const QString UnreadableReply = QStringLiteral("在线ERP服务的回复无法识别");
+const QString NoReason = QStringLiteral("未说明原因");
 
 // The reply as one JSON value; an empty document when it does not parse.
 QJsonDocument ParseReply(const QString &text)
@@ -37,6 +39,28 @@ TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelop
     if (!IsEnvelopeSuccess(envelope))
         return {false, EnvelopeMessageOr(envelope, rejectedText)};
     return {true, {}};
+}
+
+// A UTF-8 reply as CheckEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
+// kind is a wrong shape.
+TOnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
+                                    const QString &shapeText, const QString &rejectedText)
+{
+    const TOnlineReplyCheck check =
+        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
+    if (!check.Ok)
+        return check;
+    const QJsonValue root = envelope.value(QLatin1String("root"));
+    if (!root.isArray())
+        return {false, shapeText};
+    rows = root.toArray();
+    return check;
+}
+
+// An envelope that says no: an object whose "success" is there and not the literal true.
+bool IsRefusedEnvelope(const QJsonDocument &reply)
+{
+    return reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object());
 }
 
 // The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
@@ -109,21 +133,6 @@ void AssignInteger(TFDField &field, const QJsonValue &value)
 }
 } // namespace
 
-QString OnlineErpBaseUrl()
-{
-    return WithTrailingSlash(qEnvironmentVariable("VANTREL_ONLINE_ERP_URL", QStringLiteral("http://erp.vantrel.com")));
-}
-
-QString WithTrailingSlash(const QString &url)
-{
-    return url.endsWith(u'/') ? url : url + u'/';
-}
-
-QString OnlineErpDataUrl(const QString &path)
-{
-    return GlobalLoginUrl + path + QStringLiteral("?wexelno=") + GlobalWexelNo;
-}
-
 std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
 {
     auto form = std::make_unique<TMultipartForm>();
@@ -175,24 +184,28 @@ TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
     return {true, {}};
 }
 
-bool ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies)
+TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies)
 {
     const QString text = QString::fromUtf8(body).trimmed();
+    if (text.isEmpty())
+        return {false, {}};
     const QJsonDocument reply = ParseReply(text);
-    if (text.isEmpty() || !reply.isArray())
-        return false;
+    if (IsRefusedEnvelope(reply))
+        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    if (!reply.isArray())
+        return {false, UnreadableReply};
     companies = CodeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
-    return true;
+    return {true, {}};
 }
 
-bool ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses)
+TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses)
 {
     QJsonObject envelope;
-    if (!CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, {}, {}).Ok)
-        return false;
-    warehouses = CodeItems(envelope.value(QLatin1String("root")).toArray(), QStringLiteral("stockname"),
-                           QStringLiteral("stockno"));
-    return true;
+    QJsonArray rows;
+    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
+    if (check.Ok)
+        warehouses = CodeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
+    return check;
 }
 
 std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo)
@@ -230,14 +243,9 @@ std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query)
 TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page)
 {
     QJsonObject envelope;
-    const TOnlineReplyCheck check =
-        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, QueryFailed, QueryFailed);
+    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, page.Rows, QueryFailed, QueryFailed);
     if (!check.Ok)
         return check;
-    const QJsonValue root = envelope.value(QLatin1String("root"));
-    if (!root.isArray())
-        return {false, QueryFailed};
-    page.Rows = root.toArray();
     // Without a total the page is all there is.
     const QString total = JsonValueText(envelope.value(QLatin1String("total")));
     page.Total = total.isEmpty() ? page.Rows.size() : StrToInt(total);
@@ -265,4 +273,17 @@ std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncT
     form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
     form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
     return form;
+}
+
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
+{
+    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
+    if (IsRefusedEnvelope(reply))
+        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    return {true, {}};
+}
+
+QString StateReportsFailedText(int count, const QString &firstReason)
+{
+    return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(count) + firstReason;
 }

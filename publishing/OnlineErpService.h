@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Multipart.h"
+#include "publishing/OnlineErpAddress.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -16,15 +17,6 @@ struct TCodeItem;
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
 // login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
 // "root" (the company list is a bare array); "success" counts only as the JSON literal true.
-
-// The fixed plain-HTTP address of the service, ending in "/"; VANTREL_ONLINE_ERP_URL overrides it.
-QString OnlineErpBaseUrl();
-
-// The address with a "/" appended when it has none.
-QString WithTrailingSlash(const QString &url);
-
-// An account data endpoint: GlobalLoginUrl + path + "?wexelno=" + GlobalWexelNo (appended as it stands).
-QString OnlineErpDataUrl(const QString &path);
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.
@@ -44,12 +36,13 @@ TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
 TOnlineReplyCheck ReadLoginReply(const QByteArray &body);
 
 // ---- source lists ----
-// The company list: "compname" shown, "compno" stored. False when the trimmed reply is empty or is not an
-// array (the list stops filling).
-bool ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
-// The warehouse list of a company: "stockname" shown, "stockno" stored. False when the reply is not an object
-// with "success" and "root", or "success" is not true.
-bool ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
+// The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
+// not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
+// A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
+TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
+// The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
+// reply is not an object with "success" and an array "root", or "success" is not true.
+TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
 // "compno" (UTF-8 / 8bit), possibly empty.
 std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo);
 
@@ -79,3 +72,8 @@ void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part);
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
 std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType);
+// The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
+// (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body);
+// What the dealer is told once after an upload when some reported states were not stored.
+QString StateReportsFailedText(int count, const QString &firstReason);

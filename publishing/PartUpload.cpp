@@ -378,14 +378,30 @@ bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &p
 void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState)
 {
+    MarkUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
+        writeState(partNo, state);
+        return true;
+    });
+}
+
+void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                                 const std::function<bool(const QString &partNo, int state)> &storeState)
+{
     const int state = syncType + 1;
     const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
+    const QString stateField = QStringLiteral("QelSyncState");
+    const QString textField = QStringLiteral("QelSyncStateDesc");
     for (int row : grid->SelectedRows()) {
         const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
         if (IsPartListed(failedParts, partNo))
             continue;
-        grid->SetFieldValue(row, QStringLiteral("QelSyncState"), state);
-        grid->SetFieldValue(row, QStringLiteral("QelSyncStateDesc"), stateText);
-        writeState(partNo, state);
+        const QVariant oldState = grid->FieldValue(row, stateField);
+        const QVariant oldText = grid->FieldValue(row, textField);
+        grid->SetFieldValue(row, stateField, state);
+        grid->SetFieldValue(row, textField, stateText);
+        if (!storeState(partNo, state)) {
+            grid->SetFieldValue(row, stateField, oldState);
+            grid->SetFieldValue(row, textField, oldText);
+        }
     }
 }

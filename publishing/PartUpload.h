@@ -95,3 +95,7 @@ bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &p
 // marking there; rows before it are marked everywhere, the failing row only in the grid.
 void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState);
+// The same for a store that can turn a state down without raising: when storeState returns false, the row
+// gets back the state and text it had before, so the grid never shows a state the store does not hold.
+void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                                 const std::function<bool(const QString &partNo, int state)> &storeState);

@@ -49,14 +49,8 @@ bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QB
     return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
 }
 
-bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply)
-{
-    QString err;
-    return PostToAccount(path, std::move(form), reply, err);
-}
-
-// A request to the service that did not go through is said once, with its reason: an empty list or page
-// must not pass for an account without data.
+// A request to the service that did not go through, or whose list could not be read, is said once with its
+// reason: an empty list or page must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
     MessageBox(parent, what + u'\n' + err, CaptionHint, MB_OK | MB_ICONWARNING);
@@ -166,8 +160,11 @@ bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, Q
     if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
         return false;
     QList<TCodeItem> warehouses;
-    if (!ReadStockList(reply, warehouses))
-        Abort();
+    const TOnlineReplyCheck check = ReadStockList(reply, warehouses);
+    if (!check.Ok) {
+        err = check.Message;
+        return false;
+    }
     for (const TCodeItem &warehouse : warehouses)
         ComboAddItem(ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
     ComboSelectIndex(ui->rzCmbStockFrom, 0);
@@ -184,12 +181,17 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
 
     QByteArray reply;
     QString companyErr;
-    const bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"),
-                                               std::make_unique<TMultipartForm>(), reply, companyErr);
+    bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"), std::make_unique<TMultipartForm>(),
+                                         reply, companyErr);
     if (companiesLoaded) {
         QList<TCodeItem> companies;
-        if (!ReadCompanyList(reply, companies))
+        const TOnlineReplyCheck check = ReadCompanyList(reply, companies);
+        // An empty reply has no list to give: the lists stop filling here.
+        if (!check.Ok && check.Message.isEmpty())
             Abort();
+        // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
+        companiesLoaded = check.Ok;
+        companyErr = check.Message;
         for (const TCodeItem &company : companies)
             ComboAddItem(ui->rzCmbPriceFrom, company.Text, company.Value);
         ComboSelectIndex(ui->rzCmbPriceFrom, 0);
@@ -329,15 +331,35 @@ bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString 
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
+    int notStored = 0;
+    QString firstReason;
+    bool serviceDown = false;
     // The service keeps the state; the work database's state columns are never written.
-    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType,
-                     [this, syncType](const QString &partNo, int) { UpdateQelSyncState(partNo, syncType); });
+    MarkUploadedRowsWhereStored(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &partNo, int) {
+        QString reason;
+        // Once the service did not answer, the other rows are not tried: each would wait for the time-out
+        // while the form is blocked. They keep their state as well.
+        if (!serviceDown && UpdateQelSyncState(partNo, syncType, reason, serviceDown))
+            return true;
+        if (notStored++ == 0)
+            firstReason = reason;
+        return false;
+    });
+    if (notStored > 0)
+        MessageBox(this, StateReportsFailedText(notStored, firstReason), CaptionHint, MB_OK | MB_ICONWARNING);
 }
 
-void TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType)
+bool TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType, QString &reason,
+                                                         bool &requestFailed)
 {
     QByteArray reply;
-    PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType), reply);
+    requestFailed = !PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType),
+                                   reply, reason);
+    if (requestFailed)
+        return false;
+    const TOnlineReplyCheck check = ReadStateReportReply(reply);
+    reason = check.Message;
+    return check.Ok;
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()

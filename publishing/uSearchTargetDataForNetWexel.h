@@ -36,10 +36,12 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // Follows the upload job keyno in the progress dialog; true with its failed parts when it ended with OK.
     bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                      std::optional<QJsonArray> &resultJsonArray);
-    // Marks the uploaded rows that the list does not name and reports each one's state to the service.
+    // Marks the uploaded rows that the list does not name and reports each one's state to the service. A row
+    // whose state the service did not store keeps the state it had; the dealer is told once how many.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
-    // Reports one uploaded part's new publication state (syncType + 1) to the service; failures are ignored.
-    void UpdateQelSyncState(const QString &partNo, int syncType);
+    // Reports one uploaded part's new publication state (syncType + 1) to the service. False with the reason
+    // when it was not stored; requestFailed tells that the service did not answer at all.
+    bool UpdateQelSyncState(const QString &partNo, int syncType, QString &reason, bool &requestFailed);
     // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
     void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
                         bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
@@ -75,7 +77,8 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
     // an error stay.
     void AppendParts(const QJsonArray &parts);
-    // Fills the stock source from the service; false when the request failed.
+    // Fills the stock source from the service; false with the reason when the request failed or its reply
+    // could not be read.
     bool LoadWarehouseList(const QString &compNo, QString &err);
 
     Ui::FrmSearchTargetDataForNetWexel *ui;

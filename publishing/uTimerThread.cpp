@@ -6,13 +6,13 @@
 #include "platform/vcl/Abort.h"
 #include "publishing/AutoPublishItems.h"
 #include "publishing/ErpStatements.h"
+#include "publishing/OnlineErpAddress.h"
 #include "shell/ReplyEnvelope.h"
 #include "shell/uPublicFunction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <QUrl>
 
 #include <atomic>
 #include <cmath>
@@ -319,8 +319,7 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
 void TTimerThread::AutoSyncForNetWexel()
 {
     const TAutoSyncOptions options = Options();
-    const QString url = FLoginUrl + QLatin1String("PartsInfo/findPageQelPartsInfo.do?wexelno=") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(FWexelNo));
+    const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FWexelNo);
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1)

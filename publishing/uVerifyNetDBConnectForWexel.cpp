@@ -102,8 +102,8 @@ void TFrmVerifyNetDBConnectForWexel::RequestLoginUrl(const QString &account)
     QByteArray reply;
     QString err;
     // A failed request keeps the address of an earlier successful one of this run.
-    if (!PostMultipartForm(OnlineErpBaseUrl() + QStringLiteral("User/getLoginUrl.do"), LoginUrlForm(account), reply,
-                           err))
+    if (!PostMultipartForm(OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
+                           LoginUrlForm(account), reply, err))
         return;
     QString loginUrl;
     const TOnlineReplyCheck check = ReadLoginUrlReply(reply, loginUrl);
@@ -128,7 +128,7 @@ void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
     QByteArray reply;
     QString err;
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
-    if (!PostMultipartForm(GlobalLoginUrl + QStringLiteral("User/qelLoginSubmit.do"),
+    if (!PostMultipartForm(OnlineErpUrl(GlobalLoginUrl, QStringLiteral("User/qelLoginSubmit.do")),
                            LoginForm(account, user, password), reply, err))
         Refuse(LoginRequestFailedText(err));
     const TOnlineReplyCheck check = ReadLoginReply(reply);

@@ -10,6 +10,7 @@
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
+#include "tools/platform-sim/SimOnlineErp.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -300,6 +301,36 @@ class TTestAutoPublishThread : public QObject
         }
         if (batches > 1)
             QCOMPARE(DataOf(posts.at(1)), QJsonArray());
+    }
+
+    // The thread's page requests carry the account exactly as the service knows it.
+    void onlineAccountInAddress_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("ampersand") << "A&1";
+        QTest::newRow("hash") << "A#1";
+        QTest::newRow("blank") << "A 1";
+        QTest::newRow("Chinese") << "澄远一号";
+    }
+    void onlineAccountInAddress()
+    {
+        QFETCH(QString, account);
+        TSimSession sim;
+        QVERIFY(sim.Started() && sim->StartOnlineErp());
+        TCycleLog log;
+        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
+        log.Attach(thread);
+        thread.FSoftType = 3;
+        thread.FLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
+        thread.FIntervalPeriod = 36000000;
+        thread.Start();
+        QTRY_COMPARE(log.Cycles().size(), 1);
+        StopMs(thread);
+        QCOMPARE(log.Cycles().first(), QString());
+        const QList<TSimRequest> pages = sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(SimQueryValue(pages.first(), QStringLiteral("wexelno")), account);
+        QCOMPARE(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size(), 1);
     }
 };
 

@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -42,6 +44,15 @@ TDBGridEh *Grid(QWidget *form)
 void Search(QWidget *form)
 {
     Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+}
+
+// Searches and selects P0003, P0001 and P0002, in that order.
+void SearchAndSelectThree(QWidget *form)
+{
+    Search(form);
+    Grid(form)->SelectRow(2);
+    Grid(form)->SelectRow(0);
+    Grid(form)->SelectRow(1);
 }
 
 // Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
@@ -108,13 +119,23 @@ class TTestOnlineSearch : public QObject
         QTest::addColumn<int>("stockRequests");
         QTest::addColumn<QStringList>("stockItems");
         QTest::addColumn<QStringList>("messages"); // their first lines
+        QTest::addColumn<QString>("reason");       // the second line of the message, when there is one
+        const QStringList allStock{"全部仓库总数量", "总仓", "门店仓"};
+        const QStringList listFailed{"读取澄远账号的公司和仓库列表失败！"};
         QTest::newRow("empty reply: lists stop")
-            << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"} << QStringList{};
-        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
-                                     << QStringList{};
+            << 200 << QByteArray("  ") << 0 << QStringList{"全部仓库总数量"} << QStringList{} << QString();
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << 1 << allStock << QStringList{} << QString();
         QTest::newRow("request fails: no company, said once")
-            << 500 << QByteArray("x") << 1 << QStringList{"全部仓库总数量", "总仓", "门店仓"}
-            << QStringList{"读取澄远账号的公司和仓库列表失败！"};
+            << 500 << QByteArray("x") << 1 << allStock << listFailed << "HTTP/1.1 500 Internal Server Error";
+        // A list that cannot be read is said like a failed request; the warehouses still come.
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>维护中</html>") << 1 << allStock << listFailed
+                                  << "在线ERP服务的回复无法识别";
+        QTest::newRow("an object, not a list")
+            << 200 << QByteArray(R"({"root":[]})") << 1 << allStock << listFailed << "在线ERP服务的回复无法识别";
+        QTest::newRow("refused with msg") << 200 << QByteArray(R"({"success":false,"msg":"账号已过期"})") << 1
+                                          << allStock << listFailed << "账号已过期";
+        QTest::newRow("success as text, no msg")
+            << 200 << QByteArray(R"({"success":"true"})") << 1 << allStock << listFailed << "未说明原因";
     }
     void companyListProblems()
     {
@@ -123,6 +144,7 @@ class TTestOnlineSearch : public QObject
         QFETCH(int, stockRequests);
         QFETCH(QStringList, stockItems);
         QFETCH(QStringList, messages);
+        QFETCH(QString, reason);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
@@ -130,6 +152,11 @@ class TTestOnlineSearch : public QObject
         TFrmSearchTargetDataForNetWexel form;
         form.show();
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
+        if (!messages.isEmpty()) {
+            QCOMPARE(env.Boxes.Texts().first().section(u'\n', 1), reason);
+            QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
+            QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
         env.Boxes.Clear();
         const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(requests.size(), stockRequests);
@@ -140,6 +167,54 @@ class TTestOnlineSearch : public QObject
             Search(&form);
             QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
         }
+    }
+
+    // A warehouse list that cannot be read, at the start and after a company change: said with its reason,
+    // and the form stays usable (the companies are there, a later pick fills the list).
+    void stockListProblems_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("Service Unavailable") << "在线ERP服务的回复无法识别";
+        QTest::newRow("a bare list") << QByteArray(R"([{"stockname":"总仓","stockno":"K01"}])")
+                                     << "在线ERP服务的回复无法识别";
+        QTest::newRow("root not a list") << QByteArray(R"({"success":true,"root":{"stockno":"K01"}})")
+                                         << "在线ERP服务的回复无法识别";
+        QTest::newRow("refused with msg")
+            << QByteArray(R"({"success":false,"msg":"无权查看仓库","root":[]})") << "无权查看仓库";
+        QTest::newRow("success as text") << QByteArray(R"({"success":"true","root":[]})") << "未说明原因";
+    }
+    void stockListProblems()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, reason);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        const QString stockPath = QStringLiteral("Other/getStockInfo.do");
+        env.Sim().SetReply(stockPath, JsonReply(reply));
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
+        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
+        QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("全部仓库总数量")});
+
+        env.Boxes.Clear();
+        price->setCurrentIndex(1);
+        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的仓库列表失败！\n") + reason});
+        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
+        QVERIFY(ComboItems(stock).isEmpty());
+
+        env.Sim().ResetReplies();
+        env.Boxes.Clear();
+        price->setCurrentIndex(0);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(ComboItems(stock), (QStringList{QStringLiteral("总仓"), QStringLiteral("门店仓")}));
+        Search(&form);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(Grid(&form)->RowCount(), 50);
     }
 
     void requestFieldsAndPaging()
@@ -235,10 +310,7 @@ class TTestOnlineSearch : public QObject
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form;
         form.show();
-        Search(&form);
-        Grid(&form)->SelectRow(2);
-        Grid(&form)->SelectRow(0);
-        Grid(&form)->SelectRow(1);
+        SearchAndSelectThree(&form);
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
         const QList<TSimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
@@ -248,6 +320,114 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(FormFieldsOf(reports[1]).first(), QStringLiteral("partno=P0002[utf8]"));
         QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+    }
+
+    // The account reaches the service as typed in every request of the form: the lists, the search and the
+    // state report after an upload, which the service then shows for that account.
+    void accountInEveryAddress_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("ampersand") << "A&1";
+        QTest::newRow("hash") << "A#1";
+        QTest::newRow("blank") << "A 1";
+        QTest::newRow("Chinese") << "澄远一号";
+    }
+    void accountInEveryAddress()
+    {
+        QFETCH(QString, account);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn(account);
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
+        Search(&form);
+        Grid(&form)->SelectRow(0);
+        form.AfterUploadPartCallBack(std::nullopt, 1);
+        Search(&form);
+        QVERIFY(env.Boxes.Texts().isEmpty());
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        const QStringList paths{"Company/getallcompany.do", "Other/getStockInfo.do", PartsPath,
+                                "PartsInfo/updateQelSyncState.do"};
+        for (const QString &path : paths) {
+            const QList<TSimRequest> requests = env.Sim().Requests(path);
+            QVERIFY2(!requests.isEmpty(), qPrintable(path));
+            for (const TSimRequest &request : requests)
+                QCOMPARE(SimQueryValue(request, QStringLiteral("wexelno")), account);
+        }
+    }
+
+    // A state the service did not store stays off the grid: the row keeps the state it had, and after the
+    // upload's summary the dealer is told once how many and the first reason. A service that does not answer
+    // is not asked again for the rows after it.
+    void stateReportsNotStored_data()
+    {
+        QTest::addColumn<QString>("refusedPart");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<QStringList>("states"); // P0001 (listed as failed), P0002, P0003
+        QTest::addColumn<QString>("told");       // after the summary; empty for nothing
+        const QString marked = QStringLiteral("未上架");
+        const QString before = QStringLiteral("未同步");
+        QTest::newRow("all stored") << QString() << 200 << QByteArray() << 2 << QStringList{before, marked, marked}
+                                    << QString();
+        QTest::newRow("refused with msg")
+            << "P0002" << 200 << QByteArray(R"({"success":false,"msg":"配件不存在"})") << 2
+            << QStringList{before, before, marked} << "有1个配件的状态未能保存到澄远账号：配件不存在";
+        QTest::newRow("success as text") << "P0003" << 200 << QByteArray(R"({"success":"true"})") << 2
+                                         << QStringList{before, marked, before}
+                                         << "有1个配件的状态未能保存到澄远账号：未说明原因";
+        QTest::newRow("no envelope: taken as stored")
+            << "P0002" << 200 << QByteArray("OK") << 2 << QStringList{before, marked, marked} << QString();
+        QTest::newRow("request fails: the rest not tried")
+            << "P0003" << 500 << QByteArray("x") << 1 << QStringList{before, before, before}
+            << "有2个配件的状态未能保存到澄远账号：HTTP/1.1 500 Internal Server Error";
+    }
+    void stateReportsNotStored()
+    {
+        QFETCH(QString, refusedPart);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, reports);
+        QFETCH(QStringList, states);
+        QFETCH(QString, told);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        env.Sim().SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"),
+                           JsonReply(R"({"success":true,"msg":"","data":{"result":"0","keyno":"",)"
+                                     R"("resultPartsInfoList":[{"partno":"P0001"}]}})"));
+        const QString reportPath = QStringLiteral("PartsInfo/updateQelSyncState.do");
+        env.Sim().SetHandler(reportPath, [=](const TSimRequest &request) {
+            if (SimFormValue(request, QStringLiteral("partno")) == refusedPart)
+                return JsonReply(reply, status);
+            return JsonReply(R"({"success":true,"msg":""})");
+        });
+        TFrmSearchTargetDataForNetWexel form;
+        form.show();
+        SearchAndSelectThree(&form);
+        WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
+        });
+        Child<QAbstractButton>(&form, "rzBitBtnBatchSync")->click();
+
+        QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};
+        if (!told.isEmpty())
+            expected << told;
+        QCOMPARE(env.Boxes.Texts(), expected);
+        for (const TMessageBoxCall &call : env.Boxes.Calls()) {
+            QCOMPARE(call.Caption, QStringLiteral("提示"));
+            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+        }
+        QCOMPARE(env.Sim().Requests(reportPath).size(), reports);
+        QStringList shown;
+        for (int row = 0; row < 3; ++row)
+            shown << Grid(&form)->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+        QCOMPARE(shown, states);
+        // The state number goes back with its text.
+        QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncState")).toInt(),
+                 states.at(1) == QStringLiteral("未同步") ? 0 : 1);
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 #include <mutex>
@@ -43,12 +45,12 @@ const char *const DemoBrands[] = {"博世", "曼牌", "马勒", "NGK"};
 
 struct TDemoErp {
     std::mutex Lock;
-    QHash<QString, int> States; // partno -> publication state reported
+    QHash<QString, QHash<QString, int>> States; // account -> partno -> publication state reported
 
-    QJsonObject Part(int index, const QString &stockNo)
+    QJsonObject Part(const QString &account, int index, const QString &stockNo)
     {
         const QString partNo = QStringLiteral("P%1").arg(index, 4, 10, QLatin1Char('0'));
-        const int state = States.value(partNo, 0);
+        const int state = States.value(account).value(partNo, 0);
         static const char *const stateTexts[] = {"未同步", "未上架", "已上架", "已下架"};
         const double stock = stockNo.isEmpty() ? 10 + index % 7 * 3 : 5 + index % 5;
         const double price = 20 + index * 1.5;
@@ -85,9 +87,10 @@ struct TDemoErp {
         const bool byState = SimHasFormField(request, QStringLiteral("qelsyncstate"));
         const int wanted = SimFormValue(request, QStringLiteral("qelsyncstate")).toInt();
         const QString stockNo = SimFormValue(request, QStringLiteral("stockno"));
+        const QString account = SimQueryValue(request, QStringLiteral("wexelno"));
         QJsonArray matching;
         for (int index = 1; index <= 120; ++index) {
-            QJsonObject part = Part(index, stockNo);
+            QJsonObject part = Part(account, index, stockNo);
             const int state = part.value(QStringLiteral("qelsyncstate")).toInt();
             if (!part.value(QStringLiteral("partno")).toString().contains(partNo) ||
                 !part.value(QStringLiteral("partname")).toString().contains(partName) ||
@@ -164,6 +167,11 @@ bool SimHasFormField(const TSimRequest &request, const QString &name)
     return false;
 }
 
+QString SimQueryValue(const TSimRequest &request, const QString &name)
+{
+    return QUrlQuery(request.Query).queryItemValue(name, QUrl::FullyDecoded);
+}
+
 void AddOnlineErpReplies(TSimDefaults &defaults)
 {
     auto demo = std::make_shared<TDemoErp>();
@@ -196,8 +204,9 @@ void AddOnlineErpReplies(TSimDefaults &defaults)
                           [demo](const TSimRequest &request) { return demo->Page(request); });
     defaults.Exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const TSimRequest &request) {
         std::lock_guard guard(demo->Lock);
-        demo->States.insert(SimFormValue(request, QStringLiteral("partno")),
-                            SimFormValue(request, QStringLiteral("qelsyncstate")).toInt());
+        demo->States[SimQueryValue(request, QStringLiteral("wexelno"))].insert(
+            SimFormValue(request, QStringLiteral("partno")),
+            SimFormValue(request, QStringLiteral("qelsyncstate")).toInt());
         return JsonReply(R"({"success":true,"msg":""})");
     });
 }

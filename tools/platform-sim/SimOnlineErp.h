@@ -23,8 +23,10 @@ QList<TSimFormField> SimFormFields(const TSimRequest &request);
 // The text of the first field of that name; empty when there is none.
 QString SimFormValue(const TSimRequest &request, const QString &name);
 bool SimHasFormField(const TSimRequest &request, const QString &name);
+// The value of a query item, percent-decoded as UTF-8; empty when there is none.
+QString SimQueryValue(const TSimRequest &request, const QString &name);
 
-// The maker's online ERP service with a demo account: the login address points back at the listener that
+// The maker's online ERP service with demo accounts: the login address points back at the listener that
 // was asked, every login succeeds, two companies with their warehouses, 120 parts whose publication state
-// follows the state reports received.
+// follows the state reports received for the account named by "wexelno" (each account keeps its own).
 void AddOnlineErpReplies(TSimDefaults &defaults);
