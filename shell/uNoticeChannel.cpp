@@ -42,9 +42,15 @@ class TNoticeChannelState : public QObject
     {
         FReconnectTimer.setSingleShot(true);
         FPongTimer.setSingleShot(true);
+        FOpenTimer.setSingleShot(true);
         connect(&FReconnectTimer, &QTimer::timeout, this, &TNoticeChannelState::Reconnect);
         connect(&FPingTimer, &QTimer::timeout, this, &TNoticeChannelState::Ping);
         connect(&FPongTimer, &QTimer::timeout, this, &TNoticeChannelState::PongMissing);
+        // A peer that takes the connection but never answers the upgrade would keep it connecting for good.
+        connect(&FOpenTimer, &QTimer::timeout, this, [this] {
+            if (FClient->state() != QAbstractSocket::ConnectedState)
+                AttemptFailed(QStringLiteral("Socket operation timed out"));
+        });
         connect(client, &QWebSocket::pong, this, [this] { FPongTimer.stop(); });
         connect(client, &QWebSocket::connected, this, [this] {
             FReportFailure = false;
@@ -52,6 +58,7 @@ class TNoticeChannelState : public QObject
             FAttempt = 0;
             FOutageReported = false;
             FReconnectTimer.stop();
+            FOpenTimer.stop();
             FPingTimer.start(Timings().PingIntervalMs);
             for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
                 SendHello();
@@ -65,19 +72,7 @@ class TNoticeChannelState : public QObject
                 [this](QAbstractSocket::SocketError) {
                     if (FClient->state() == QAbstractSocket::ConnectedState)
                         return; // trouble on an open connection is not a failure to connect
-                    FPendingHellos = 0;
-                    // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
-                    // dropped now, the next call connects anew instead of waiting on it for good.
-                    FClient->abort();
-                    // The next attempt is planned before any message waits for the dealer.
-                    ScheduleReconnect();
-                    if (std::exchange(FReportFailure, false)) {
-                        // The dealer has just been told; the attempts that follow stay quiet.
-                        FOutageReported = true;
-                        ShowDefaultError(FClient->errorString());
-                    } else if (FArmed && !std::exchange(FOutageReported, true)) {
-                        ReportOutage();
-                    }
+                    AttemptFailed(FClient->errorString());
                 });
     }
 
@@ -91,7 +86,7 @@ class TNoticeChannelState : public QObject
         case QAbstractSocket::ConnectedState: SendHello(); return;
         case QAbstractSocket::UnconnectedState:
             FReconnectTimer.stop(); // this attempt takes the place of a planned one
-            FClient->open(NoticeChannelUrl());
+            Open();
             break;
         default: // still connecting: the hello follows the connection
             break;
@@ -107,10 +102,35 @@ class TNoticeChannelState : public QObject
         FReconnectTimer.stop();
         FPingTimer.stop();
         FPongTimer.stop();
+        FOpenTimer.stop();
         FClient->close();
     }
 
   private:
+    void Open()
+    {
+        FOpenTimer.start(Timings().PongTimeoutMs);
+        FClient->open(NoticeChannelUrl());
+    }
+
+    void AttemptFailed(const QString &reason)
+    {
+        FOpenTimer.stop();
+        FPendingHellos = 0;
+        // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
+        // dropped now, the next call connects anew instead of waiting on it for good.
+        FClient->abort();
+        // The next attempt is planned before any message waits for the dealer.
+        ScheduleReconnect();
+        if (std::exchange(FReportFailure, false)) {
+            // The dealer has just been told; the attempts that follow stay quiet.
+            FOutageReported = true;
+            ShowDefaultError(reason);
+        } else if (FArmed && !std::exchange(FOutageReported, true)) {
+            ReportOutage();
+        }
+    }
+
     void SendHello()
     {
         FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));
@@ -128,7 +148,7 @@ class TNoticeChannelState : public QObject
         if (!FArmed)
             return;
         switch (FClient->state()) {
-        case QAbstractSocket::UnconnectedState: FClient->open(NoticeChannelUrl()); break;
+        case QAbstractSocket::UnconnectedState: Open(); break;
         case QAbstractSocket::ConnectedState: break;
         default: ScheduleReconnect(); break; // still closing or connecting: look again later
         }
@@ -164,6 +184,7 @@ class TNoticeChannelState : public QObject
     QTimer FReconnectTimer;
     QTimer FPingTimer;
     QTimer FPongTimer; // runs while a ping waits for its pong
+    QTimer FOpenTimer; // runs while an attempt waits for the upgrade
     int FPendingHellos = 0;
     bool FReportFailure = false;
     bool FArmed = false;          // the channel is wanted: failures and drops are answered with new attempts

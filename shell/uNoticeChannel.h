@@ -22,7 +22,8 @@ void ConnectNoticeWebSocket();
 void CloseNoticeWebSocket();
 
 // The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
-// the interval between pings of an open connection and how long its pong may take.
+// the interval between pings of an open connection, and how long a pong may take (and the answer to the
+// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
 struct TNoticeChannelTimings {
     int FirstRetryMs = 2000;
     int LongestRetryMs = 180000;

@@ -16,8 +16,11 @@
 
 // Shortens the channel's waits while it lives.
 struct TShortNoticeWaits {
-    const TNoticeChannelTimings Timings{100, 400, 100, 300};
-    TShortNoticeWaits() { SetNoticeChannelTimings(Timings); }
+    const TNoticeChannelTimings Timings;
+    explicit TShortNoticeWaits(const TNoticeChannelTimings &timings = {100, 400, 100, 300}) : Timings(timings)
+    {
+        SetNoticeChannelTimings(Timings);
+    }
     ~TShortNoticeWaits() { SetNoticeChannelTimings({}); }
 };
 
@@ -161,13 +164,18 @@ class TNoticeChannelTest : public QObject
     void failedConnectionIsReportedOncePerCall_data()
     {
         QTest::addColumn<bool>("upgradeRefused");
-        QTest::newRow("connection refused") << false;
-        QTest::newRow("upgrade refused, connection kept open") << true;
+        QTest::addColumn<bool>("upgradeAnswered"); // false: the peer takes the connection and stays silent
+        QTest::newRow("connection refused") << false << true;
+        QTest::newRow("upgrade refused, connection kept open") << true << true;
+        QTest::newRow("upgrade never answered") << true << false;
     }
 
     void failedConnectionIsReportedOncePerCall()
     {
         QFETCH(bool, upgradeRefused);
+        QFETCH(bool, upgradeAnswered);
+        // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
+        const TShortNoticeWaits waits({20000, 20000, 60000, 500});
         CloseNoticeWebSocket();
         QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
@@ -176,9 +184,10 @@ class TNoticeChannelTest : public QObject
         connect(&webServer, &QTcpServer::newConnection, this, [&] {
             while (QTcpSocket *socket = webServer.nextPendingConnection()) {
                 ++attempts;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, upgradeAnswered] {
                     socket->readAll();
-                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                    if (upgradeAnswered)
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
                 });
             }
         });
