@@ -74,6 +74,7 @@ class TUploadPace
 void SetHttpTimeouts(int connectSeconds, int stalledSeconds);
 int HttpConnectTimeout();
 int HttpStalledTimeout();
-// The overall deadline of a request in seconds, download of program files aside; default 60, 0 restores it.
+// The overall deadline of a request in seconds, download of program files aside, and for a multipart post the
+// time its answer may take once the body is sent; default 60, 0 restores it.
 void SetHttpDeadline(int seconds);
 int HttpDeadline();
