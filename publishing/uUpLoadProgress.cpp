@@ -37,6 +37,7 @@ TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     Timer1->start();
+    FSinceChange.start();
     SetAnimatedPicture(ui->imgSplash, UploadSplashPicture);
     LoadSplash();
 }
@@ -125,10 +126,20 @@ void TFrmUpLoadProgress::Poll()
     QString message;
     if (!ParseUploadPollReply(body, poll, message))
         return fail(message);
+    const qint64 before = FPartsDone;
     AdvanceBy(poll.CountOk);
     AdvanceBy(poll.CountFail);
+    if (FPartsDone != before)
+        FSinceChange.start();
     if (poll.ResultCode == QLatin1String("0")) {
-        Timer1->start();
+        if (FSinceChange.elapsed() < StallLimitMs) {
+            Timer1->start();
+            return;
+        }
+        // The platform still has the job but nothing has moved for long: the dealer need not sit before the
+        // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
+        MessageBox(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
+                   MB_OK | MB_ICONWARNING);
         return;
     }
     QByteArray ignored;

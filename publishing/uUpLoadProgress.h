@@ -2,6 +2,7 @@
 
 #include "shell/uBaseForm.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPointer>
 #include <QString>
@@ -19,7 +20,8 @@ class FrmUpLoadProgress;
 // Follows an asynchronous upload job at the platform: polls every 5 seconds, advances the bar by the parts
 // each answer reports, and when the job has ended removes its result at the platform, keeps the failed
 // parts, shows the summary and ends with OK. A poll that fails or cannot be read says so and ends the dialog
-// without OK, so the caller writes nothing back.
+// without OK, so the caller writes nothing back. A job whose counts stand still for StallLimitMs is left to
+// the platform: the dealer is told where to find its result and the dialog ends without OK.
 class TFrmUpLoadProgress : public TFrmBaseForm
 {
     Q_OBJECT
@@ -37,6 +39,10 @@ class TFrmUpLoadProgress : public TFrmBaseForm
     int TotalParts() const;
     qint64 PartsDone() const { return FPartsDone; }
 
+    // How long the counts may stand still; 30 minutes, shortened by tests.
+    static constexpr qint64 DefaultStallLimitMs = 30 * 60 * 1000;
+    qint64 StallLimitMs = DefaultStallLimitMs;
+
   public slots:
     void FormShow();
     void Timer1Timer();
@@ -52,6 +58,7 @@ class TFrmUpLoadProgress : public TFrmBaseForm
 
     std::unique_ptr<Ui::FrmUpLoadProgress> ui;
     qint64 FPartsDone = 0;
+    QElapsedTimer FSinceChange; // since the counts last moved (or the dialog was made)
 };
 
 extern QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;

@@ -23,53 +23,71 @@ namespace
 
 constexpr quint16 DefaultNoticePort = 9613;
 
+TNoticeChannelTimings &Timings()
+{
+    static TNoticeChannelTimings timings;
+    return timings;
+}
+
 // What the channel remembers between calls; lives as a child of the client, so it goes with it.
-// Once a connection has been up, a drop is followed by new attempts with a growing delay for as long as the
-// program runs; every new connection greets again, and the dealer hears of an outage once.
+// From the first call on, a failed attempt or a drop is followed by new attempts with a growing delay for as
+// long as the program runs (a program started before the network is up still hears of orders once it is);
+// every new connection greets again, and the dealer hears of an outage once. A connection whose peer has gone
+// without a word (a half-open connection after a network change) looks open for ever, so an open connection
+// is pinged, and one whose pong does not come in time is dropped and made anew.
 class TNoticeChannelState : public QObject
 {
   public:
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
         FReconnectTimer.setSingleShot(true);
+        FPongTimer.setSingleShot(true);
+        FOpenTimer.setSingleShot(true);
         connect(&FReconnectTimer, &QTimer::timeout, this, &TNoticeChannelState::Reconnect);
+        connect(&FPingTimer, &QTimer::timeout, this, &TNoticeChannelState::Ping);
+        connect(&FPongTimer, &QTimer::timeout, this, &TNoticeChannelState::PongMissing);
+        // A peer that takes the connection but never answers the upgrade would keep it connecting for good.
+        connect(&FOpenTimer, &QTimer::timeout, this, [this] {
+            if (FClient->state() != QAbstractSocket::ConnectedState)
+                AttemptFailed(QStringLiteral("Socket operation timed out"));
+        });
+        connect(client, &QWebSocket::pong, this, [this] { FPongTimer.stop(); });
         connect(client, &QWebSocket::connected, this, [this] {
             FReportFailure = false;
             FArmed = true;
             FAttempt = 0;
             FOutageReported = false;
             FReconnectTimer.stop();
+            FOpenTimer.stop();
+            FPingTimer.start(Timings().PingIntervalMs);
             for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
                 SendHello();
         });
-        connect(client, &QWebSocket::disconnected, this, [this] { ScheduleReconnect(); });
+        connect(client, &QWebSocket::disconnected, this, [this] {
+            FPingTimer.stop();
+            FPongTimer.stop();
+            ScheduleReconnect();
+        });
         connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
                     if (FClient->state() == QAbstractSocket::ConnectedState)
                         return; // trouble on an open connection is not a failure to connect
-                    FPendingHellos = 0;
-                    // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
-                    // dropped now, the next call connects anew instead of waiting on it for good.
-                    FClient->abort();
-                    // The next attempt is planned before any message waits for the dealer.
-                    ScheduleReconnect();
-                    if (std::exchange(FReportFailure, false)) {
-                        FOutageReported = FArmed;
-                        ShowDefaultError(FClient->errorString());
-                    } else if (FArmed && !std::exchange(FOutageReported, true)) {
-                        ReportOutage();
-                    }
+                    AttemptFailed(FClient->errorString());
                 });
     }
 
     void Connect()
     {
+        FArmed = true;
         FClient->disconnect(WebSocketTextHandler);
         QObject::connect(FClient, &QWebSocket::textMessageReceived, WebSocketTextHandler,
                          &TWebSocketTextDataReceiced::ClientTextDataReceived);
         switch (FClient->state()) {
         case QAbstractSocket::ConnectedState: SendHello(); return;
-        case QAbstractSocket::UnconnectedState: FClient->open(NoticeChannelUrl()); break;
+        case QAbstractSocket::UnconnectedState:
+            FReconnectTimer.stop(); // this attempt takes the place of a planned one
+            Open();
+            break;
         default: // still connecting: the hello follows the connection
             break;
         }
@@ -77,15 +95,42 @@ class TNoticeChannelState : public QObject
         FReportFailure = true;
     }
 
-    // A close the program asks for: no new attempts until a connection is made again.
+    // A close the program asks for: no new attempts until a connection is asked for again.
     void Close()
     {
         FArmed = false;
         FReconnectTimer.stop();
+        FPingTimer.stop();
+        FPongTimer.stop();
+        FOpenTimer.stop();
         FClient->close();
     }
 
   private:
+    void Open()
+    {
+        FOpenTimer.start(Timings().PongTimeoutMs);
+        FClient->open(NoticeChannelUrl());
+    }
+
+    void AttemptFailed(const QString &reason)
+    {
+        FOpenTimer.stop();
+        FPendingHellos = 0;
+        // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
+        // dropped now, the next call connects anew instead of waiting on it for good.
+        FClient->abort();
+        // The next attempt is planned before any message waits for the dealer.
+        ScheduleReconnect();
+        if (std::exchange(FReportFailure, false)) {
+            // The dealer has just been told; the attempts that follow stay quiet.
+            FOutageReported = true;
+            ShowDefaultError(reason);
+        } else if (FArmed && !std::exchange(FOutageReported, true)) {
+            ReportOutage();
+        }
+    }
+
     void SendHello()
     {
         FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));
@@ -103,10 +148,29 @@ class TNoticeChannelState : public QObject
         if (!FArmed)
             return;
         switch (FClient->state()) {
-        case QAbstractSocket::UnconnectedState: FClient->open(NoticeChannelUrl()); break;
+        case QAbstractSocket::UnconnectedState: Open(); break;
         case QAbstractSocket::ConnectedState: break;
         default: ScheduleReconnect(); break; // still closing or connecting: look again later
         }
+    }
+
+    void Ping()
+    {
+        if (FClient->state() != QAbstractSocket::ConnectedState)
+            return;
+        // The deadline runs from the oldest unanswered ping: a later ping does not push it back.
+        if (!FPongTimer.isActive())
+            FPongTimer.start(Timings().PongTimeoutMs);
+        FClient->ping();
+    }
+
+    void PongMissing()
+    {
+        FPingTimer.stop();
+        // A close handshake would wait on the silent peer: the connection is dropped at once instead, and the
+        // drop brings the new attempt.
+        FClient->abort();
+        ScheduleReconnect();
     }
 
     void ReportOutage()
@@ -118,9 +182,12 @@ class TNoticeChannelState : public QObject
 
     QWebSocket *FClient;
     QTimer FReconnectTimer;
+    QTimer FPingTimer;
+    QTimer FPongTimer; // runs while a ping waits for its pong
+    QTimer FOpenTimer; // runs while an attempt waits for the upgrade
     int FPendingHellos = 0;
     bool FReportFailure = false;
-    bool FArmed = false;          // a connection has been up: drops are answered with new attempts
+    bool FArmed = false;          // the channel is wanted: failures and drops are answered with new attempts
     int FAttempt = 0;             // attempts since the last connection
     bool FOutageReported = false; // the dealer has heard of the current outage
 };
@@ -224,9 +291,14 @@ void CloseNoticeWebSocket()
         WebSocketClient->close();
 }
 
+void SetNoticeChannelTimings(const TNoticeChannelTimings &timings)
+{
+    Timings() = timings;
+}
+
 int NoticeReconnectDelayMs(int attempt)
 {
-    constexpr int firstMs = 2000;
-    constexpr int lastMs = 180000;
-    return attempt >= 7 ? lastMs : std::min(firstMs << std::max(attempt, 0), lastMs);
+    const qint64 firstMs = std::max(Timings().FirstRetryMs, 1);
+    const qint64 longestMs = std::max<qint64>(Timings().LongestRetryMs, firstMs);
+    return int(std::min(firstMs << std::clamp(attempt, 0, 32), longestMs));
 }

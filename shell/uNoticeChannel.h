@@ -11,15 +11,29 @@
 
 // Connects WebSocketClient (an open connection stays in use), attaches the frame handler and sends the
 // hello. Connecting is asynchronous: the hello goes out once the connection is up, and a connection that
-// fails is reported once with the default error message. Once a connection has been up, a drop is followed
-// by new attempts (NoticeReconnectDelayMs apart), each new connection sends the hello again, and an outage
-// is reported once.
+// fails is reported once with the default error message. A failed connection, the first one included, and a
+// drop are followed by new attempts (NoticeReconnectDelayMs apart) for as long as the program runs; each new
+// connection sends the hello again, and an outage of a channel that has been up is reported once. An open
+// connection is pinged at a steady interval; one whose pong does not come in time is taken for dead and
+// replaced.
 void ConnectNoticeWebSocket();
 
-// Closes the channel on the program's own wish: no new attempts follow until the next connection.
+// Closes the channel on the program's own wish: no new attempts follow until the next ConnectNoticeWebSocket.
 void CloseNoticeWebSocket();
 
-// The wait before the attempt-th new attempt (0 first) after a drop: 2 s, doubling, at most 3 minutes.
+// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
+// the interval between pings of an open connection, and how long a pong may take (and the answer to the
+// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
+struct TNoticeChannelTimings {
+    int FirstRetryMs = 2000;
+    int LongestRetryMs = 180000;
+    int PingIntervalMs = 60000;
+    int PongTimeoutMs = 30000;
+};
+// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
+void SetNoticeChannelTimings(const TNoticeChannelTimings &timings);
+
+// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
 int NoticeReconnectDelayMs(int attempt);
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.

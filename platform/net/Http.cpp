@@ -2,6 +2,7 @@
 
 #include "platform/net/Multipart.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
 
@@ -10,9 +11,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -127,6 +132,9 @@ struct TTransfer {
     QIODevice *File = nullptr; // a download's body goes here instead of into Reply.Body
     qint64 FileBytes = 0;
     std::function<bool()> Cancelled;
+    CURL *Handle = nullptr;
+    std::optional<TUploadPace> Pace; // a request that sends a body: its limits
+    QElapsedTimer Clock;
     QString Fault; // why a callback ended the transfer
 };
 
@@ -154,11 +162,31 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
-int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The bytes of a request that have left this computer: the library counts what it has handed to the system,
+// which may still hold megabytes of it in the socket's send queue on a slow line.
+qint64 DeliveredBytes(CURL *curl, curl_off_t handedOver)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    int queued = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD ||
+        ::ioctl(socket, SIOCOUTQ, &queued) != 0)
+        return qint64(handedOver);
+    return qMax<qint64>(0, qint64(handedOver) - queued);
+}
+
+int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentBytes)
 {
     auto *transfer = static_cast<TTransfer *>(user);
     if (transfer->Cancelled && transfer->Cancelled()) {
         transfer->Fault = QStringLiteral("Download cancelled");
+        return 1;
+    }
+    if (transfer->Pace) {
+        const QString fault =
+            transfer->Pace->Check(DeliveredBytes(transfer->Handle, sentBytes), transfer->Clock.elapsed());
+        if (fault.isEmpty())
+            return 0;
+        transfer->Fault = fault;
         return 1;
     }
     return 0;
@@ -239,12 +267,23 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
+    } else if (method == TMethod::Post && !body.isEmpty()) {
+        // Neither an overall deadline nor the library's stall check, which would also count the wait for the
+        // answer while the platform takes in a large batch: the pace checks both phases on its own.
+        transfer.Handle = curl;
+        transfer.Pace.emplace(body.size(), HttpStalledTimeout(), HttpDeadline());
+        transfer.Clock.start();
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     } else {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(HttpDeadline()));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
     }
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
@@ -306,6 +345,33 @@ THttpReply HttpGet(const QString &url)
 THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
 {
     return Perform(url, TMethod::Get, {}, {}, &file, cancelled);
+}
+
+TUploadPace::TUploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds)
+    : FBodyBytes(bodyBytes), FStalledMs(qint64(qMax(stalledSeconds, 1)) * 1000),
+      FAnswerMs(qint64(qMax(answerSeconds, 1)) * 1000)
+{
+}
+
+QString TUploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
+{
+    if (sentBytes < FBodyBytes) {
+        if (elapsedMs - FWindowStartMs < FStalledMs)
+            return {};
+        const qint64 least = MinUploadBytesPerSecond * (elapsedMs - FWindowStartMs) / 1000;
+        if (sentBytes - FWindowStartBytes < least)
+            return QStringLiteral("Upload slower than %1 bytes per second for %2 seconds")
+                .arg(MinUploadBytesPerSecond)
+                .arg(FStalledMs / 1000);
+        FWindowStartMs = elapsedMs;
+        FWindowStartBytes = sentBytes;
+        return {};
+    }
+    if (FSentAtMs < 0)
+        FSentAtMs = elapsedMs;
+    if (elapsedMs - FSentAtMs >= FAnswerMs)
+        return QStringLiteral("No answer within %1 seconds after the request was sent").arg(FAnswerMs / 1000);
+    return {};
 }
 
 void SetHttpTimeouts(int connectSeconds, int stalledSeconds)

@@ -33,6 +33,9 @@ struct THttpReply {
 // bundle plus the PEM named by VANTREL_CA_FILE; the trusted store is built once and shared by every request.
 // A connect time-out, a stalled-transfer time-out and an overall deadline keep a request from waiting
 // forever, and a body past MaxReplyBytes ends it.
+// A multipart post may carry a large body (a batch of tens of thousands of parts) over a slow line, so it has
+// no overall deadline: while its body is being sent it must keep moving (TUploadPace), and once the body is
+// sent the whole answer must arrive within HttpDeadline().
 THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form);
 THttpReply HttpPostEmptyForm(const QString &url); // empty application/x-www-form-urlencoded body
 THttpReply HttpGet(const QString &url);
@@ -45,12 +48,33 @@ constexpr qint64 MinDownloadBytesPerSecond = 1024;
 constexpr qint64 MaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
 THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
 
+// The limits of a request that sends a body. While the body is being sent, less than MinUploadBytesPerSecond
+// over a stalled time ends it (the time before the first byte, connecting, counts toward the first stalled
+// time); once the body is sent, the answer must be complete within answerSeconds. Fed with the bytes sent
+// so far and the milliseconds since the start, Check gives why the request ends, empty while it may go on.
+constexpr qint64 MinUploadBytesPerSecond = 1024;
+class TUploadPace
+{
+  public:
+    TUploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds);
+    QString Check(qint64 sentBytes, qint64 elapsedMs);
+
+  private:
+    qint64 FBodyBytes;
+    qint64 FStalledMs;
+    qint64 FAnswerMs;
+    qint64 FWindowStartMs = 0; // the current stalled time began here
+    qint64 FWindowStartBytes = 0;
+    qint64 FSentAtMs = -1; // when the whole body had gone out
+};
+
 // Time-outs in seconds: connecting (TLS handshake included) and a transfer that moves no byte. Defaults 15 and
 // 30; the environment variable VANTREL_HTTP_TIMEOUT_SECONDS, when set, gives both. Tests shorten them here;
 // 0 goes back to the default.
 void SetHttpTimeouts(int connectSeconds, int stalledSeconds);
 int HttpConnectTimeout();
 int HttpStalledTimeout();
-// The overall deadline of a request in seconds, download of program files aside; default 60, 0 restores it.
+// The overall deadline of a request in seconds, download of program files aside, and for a multipart post the
+// time its answer may take once the body is sent; default 60, 0 restores it.
 void SetHttpDeadline(int seconds);
 int HttpDeadline();

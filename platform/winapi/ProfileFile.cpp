@@ -6,6 +6,8 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -240,6 +242,10 @@ bool WritePrivateProfileStringW(const QString &section, const QString &key, cons
         text += u'\n';
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The file holds passwords: only its owner may read it, whatever mode an older copy had. The new copy is
+    // closed to others before anything is written into it.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
         return false;
     const QByteArray bytes = Encode(text, profile.Encoding);
     if (file.write(bytes) != bytes.size())

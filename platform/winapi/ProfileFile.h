@@ -16,7 +16,8 @@ QString GetPrivateProfileStringW(const QString &section, const QString &key, con
 
 // Writes key=value into section. An existing key is replaced in place, a new key goes after the last entry
 // of its section, a new section at the end of the file; every other line stays as it is and the file keeps
-// its encoding (a new file is UTF-8). The file is replaced whole or not at all. False, with the file
+// its encoding (a new file is UTF-8). The file is replaced whole or not at all, and is left readable and
+// writable by its owner only (mode 0600), as it may hold passwords. False, with the file
 // unchanged, when the file or its folder is read-only, the file cannot be read or written, or a name or the
 // value cannot be stored on one line (a line break, "]" in the section name, "=" in the key).
 bool WritePrivateProfileStringW(const QString &section, const QString &key, const QString &value,

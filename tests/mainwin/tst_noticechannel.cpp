@@ -14,6 +14,16 @@
 #include <QTimeZone>
 #include <QWebSocket>
 
+// Shortens the channel's waits while it lives.
+struct TShortNoticeWaits {
+    const TNoticeChannelTimings Timings;
+    explicit TShortNoticeWaits(const TNoticeChannelTimings &timings = {100, 400, 100, 300}) : Timings(timings)
+    {
+        SetNoticeChannelTimings(Timings);
+    }
+    ~TShortNoticeWaits() { SetNoticeChannelTimings({}); }
+};
+
 class TNoticeChannelTest : public QObject
 {
     Q_OBJECT
@@ -154,13 +164,18 @@ class TNoticeChannelTest : public QObject
     void failedConnectionIsReportedOncePerCall_data()
     {
         QTest::addColumn<bool>("upgradeRefused");
-        QTest::newRow("connection refused") << false;
-        QTest::newRow("upgrade refused, connection kept open") << true;
+        QTest::addColumn<bool>("upgradeAnswered"); // false: the peer takes the connection and stays silent
+        QTest::newRow("connection refused") << false << true;
+        QTest::newRow("upgrade refused, connection kept open") << true << true;
+        QTest::newRow("upgrade never answered") << true << false;
     }
 
     void failedConnectionIsReportedOncePerCall()
     {
         QFETCH(bool, upgradeRefused);
+        QFETCH(bool, upgradeAnswered);
+        // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
+        const TShortNoticeWaits waits({20000, 20000, 60000, 500});
         CloseNoticeWebSocket();
         QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
@@ -169,9 +184,10 @@ class TNoticeChannelTest : public QObject
         connect(&webServer, &QTcpServer::newConnection, this, [&] {
             while (QTcpSocket *socket = webServer.nextPendingConnection()) {
                 ++attempts;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, upgradeAnswered] {
                     socket->readAll();
-                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                    if (upgradeAnswered)
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
                 });
             }
         });
@@ -251,6 +267,60 @@ class TNoticeChannelTest : public QObject
         FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
         QTRY_COMPARE(FAlerts.size(), 1);
         QCOMPARE(FRecorder->Calls().size(), messages);
+    }
+
+    // A program started while the order server is down (started with the computer, before the network is up)
+    // tells the dealer once, keeps trying quietly and hears of orders as soon as the server is there.
+    void channelDownAtStartUpConnectsWhenItComesUp()
+    {
+        CloseNoticeWebSocket();
+        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        const TShortNoticeWaits waits;
+        const quint16 port = FChannel.Port();
+        FChannel.Stop();
+        const qsizetype hellos = FChannel.Received().size();
+        ConnectNoticeWebSocket();
+        QTRY_COMPARE(FRecorder->Calls().size(), 1);
+        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile
+        QVERIFY(FChannel.Start(port));
+        QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 5000);
+        QVERIFY(FChannel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(FAlerts.size(), 1);
+        QCOMPARE(FRecorder->Calls().size(), 1);
+    }
+
+    // An open connection answers the pings and is kept; one whose far end has gone silent is replaced by a
+    // new connection that greets again, so orders sound again, without a word to the dealer.
+    void silentConnectionIsReplaced_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("peer answers the pings") << false;
+        QTest::newRow("peer silent, connection still open") << true;
+    }
+
+    void silentConnectionIsReplaced()
+    {
+        QFETCH(bool, silent);
+        const TShortNoticeWaits waits;
+        CloseNoticeWebSocket();
+        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        ConnectAndWaitForHello(); // the short ping interval applies from this connection on
+        const int connections = FChannel.ConnectionCount();
+        const qsizetype hellos = FChannel.Received().size();
+        if (silent) {
+            FChannel.SilenceClients();
+            QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 5000);
+            QCOMPARE(FChannel.ConnectionCount(), connections + 1);
+        } else {
+            QTest::qWait(4 * (waits.Timings.PingIntervalMs + waits.Timings.PongTimeoutMs));
+            QCOMPARE(FChannel.ConnectionCount(), connections);
+            QCOMPARE(FChannel.Received().size(), hellos);
+        }
+        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(FAlerts.size(), 1);
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -23,6 +24,10 @@ class TestRequests : public QObject
     void emptyUrlAbortsWithoutSending();
     void failures_data();
     void failures();
+    void uploadPace_data();
+    void uploadPace();
+    void slowUpload_data();
+    void slowUpload();
     void wrongCertificateRefused();
     void extraAuthorityTrustedOnlyWhileNamed();
     void get_data();
@@ -30,6 +35,8 @@ class TestRequests : public QObject
     void envelopeSuccess_data();
     void envelopeSuccess();
 };
+
+using TPaceChecks = QList<QPair<qint64, qint64>>;
 
 namespace
 {
@@ -304,6 +311,93 @@ void TestRequests::failures()
         QCOMPARE(err, errorPiece);
     if (kind == QLatin1String("file"))
         QVERIFY2(err.contains(QLatin1String("file")), qPrintable(err));
+}
+
+// The limits with the real values: 1 KB/s over each 30 s while sending, 60 s for the answer once sent.
+void TestRequests::uploadPace_data()
+{
+    QTest::addColumn<TPaceChecks>("checks"); // bytes sent, milliseconds since the start
+    QTest::addColumn<int>("endsAt");         // the check that ends the request; -1: none
+    using Checks = TPaceChecks;
+    QTest::newRow("a long crawl at 2 KB/s") << Checks{{0, 0}, {60000, 30000}, {120000, 60000}, {360000, 180000}} << -1;
+    QTest::newRow("just the least") << Checks{{30720, 30000}, {61440, 60000}} << -1;
+    QTest::newRow("a stalled time below 1 KB/s") << Checks{{61440, 30000}, {61440, 45000}, {90000, 60000}} << 2;
+    QTest::newRow("nothing sent, connecting counts") << Checks{{0, 29999}, {0, 30000}} << 1;
+    QTest::newRow("sent, answer within a minute") << Checks{{1000000, 1000}, {1000000, 60999}} << -1;
+    QTest::newRow("sent, no answer for a minute") << Checks{{1000000, 1000}, {1000000, 61000}} << 1;
+    QTest::newRow("the answer's minute runs from the end of sending")
+        << Checks{{500000, 200000}, {1000000, 300000}, {1000000, 359000}, {1000000, 360000}} << 3;
+}
+
+void TestRequests::uploadPace()
+{
+    QFETCH(TPaceChecks, checks);
+    QFETCH(int, endsAt);
+    TUploadPace pace(1000000, 30, 60);
+    int ended = -1;
+    for (int i = 0; i < checks.size() && ended < 0; ++i)
+        if (!pace.Check(checks.at(i).first, checks.at(i).second).isEmpty())
+            ended = i;
+    QCOMPARE(ended, endsAt);
+}
+
+// A large batch over a slow line takes longer than any fixed deadline: while its body goes out it only has to
+// keep moving, and once it is out the answer has a limit of its own.
+void TestRequests::slowUpload_data()
+{
+    QTest::addColumn<qint64>("bytesPerSecond"); // how fast the platform takes the body in; 0: at once
+    QTest::addColumn<qint64>("stopAfter");      // the link dies after that many bytes; -1: it does not
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("error"); // empty: the upload succeeds
+    QTest::newRow("slow but moving, past the deadline") << qint64(4 * 1024 * 1024) << qint64(-1) << true << QString();
+    QTest::newRow("stalls while sending") << qint64(0) << qint64(256 * 1024) << true
+                                          << QStringLiteral("Upload slower than 1024 bytes per second for 1 seconds");
+    QTest::newRow("sent, answer never comes")
+        << qint64(0) << qint64(-1) << false << QStringLiteral("No answer within 2 seconds after the request was sent");
+}
+
+void TestRequests::slowUpload()
+{
+    QFETCH(qint64, bytesPerSecond);
+    QFETCH(qint64, stopAfter);
+    QFETCH(bool, answers);
+    QFETCH(QString, error);
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    SetHttpTimeouts(2, 1);
+    SetHttpDeadline(2);
+    const auto restore = qScopeGuard([] {
+        SetHttpTimeouts(0, 0);
+        SetHttpDeadline(0);
+    });
+    sim->SetReceivePace(bytesPerSecond, stopAfter);
+    TSimReply hang;
+    hang.Hang = true;
+    if (!answers)
+        sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), hang);
+    // Bigger than what the system's buffers take in before the platform reads it.
+    const qsizetype bodyBytes = answers ? 16 * 1024 * 1024 : 1024;
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("data"), QString(bodyBytes, u'x'), QStringLiteral("UTF-8"),
+                       QStringLiteral("8bit"));
+    QByteArray response;
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
+                                      std::move(form), response, err);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(err, error);
+    QCOMPARE(ok, error.isEmpty());
+    QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+    if (ok) {
+        QVERIFY2(elapsed > 2000, "the body went out faster than the deadline: the test shows nothing");
+        QVERIFY(response.contains("\"keyno\""));
+        QCOMPARE(sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool")).size(), 1);
+        QVERIFY(sim->Requests().first().Body.size() > bodyBytes);
+    } else if (!answers) {
+        QVERIFY(elapsed >= 2000);
+    }
 }
 
 void TestRequests::wrongCertificateRefused()

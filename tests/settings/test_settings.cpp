@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -263,6 +265,33 @@ class TTestSettings : public QObject
         QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"a");
         WriteAll(ConfigPath(), "[UserConfig]\nUserName=b\n");
         QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"b");
+    }
+
+    // The file holds passwords: every save leaves it to its owner alone, also one that others could read.
+    void SavedForTheOwnerOnly_data()
+    {
+        QTest::addColumn<int>("modeBefore"); // -1: no file yet
+        QTest::newRow("new file") << -1;
+        QTest::newRow("readable by everyone (0644)") << 0644;
+        QTest::newRow("writable by everyone (0666)") << 0666;
+        QTest::newRow("already 0600") << 0600;
+    }
+
+    void SavedForTheOwnerOnly()
+    {
+        QFETCH(int, modeBefore);
+        if (modeBefore >= 0) {
+            WriteAll(ConfigPath(), "[UserConfig]\nUserName=old\n");
+            QCOMPARE(::chmod(QFile::encodeName(ConfigPath()).constData(), mode_t(modeBefore)), 0);
+        }
+        for (const char *value : {"secret", "secret2"}) {
+            QVERIFY(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"),
+                                      QString::fromLatin1(value)));
+            struct stat info = {};
+            QCOMPARE(::stat(QFile::encodeName(ConfigPath()).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), 0600);
+        }
+        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"), QString()), u"secret2");
     }
 
     void FailedWriteLeavesFileAlone_data()

@@ -197,6 +197,63 @@ class TestUploadForms : public QObject
         QVERIFY(!dialog.aResultJsonArray);
     }
 
+    // A job whose counts stand still is left to the platform after the limit, counted from the last move; a
+    // job that keeps moving is followed past it to its end.
+    void progressGivesUpOnAJobThatStandsStill_data()
+    {
+        QTest::addColumn<int>("movingPolls"); // polls that report parts before the counts stand still
+        QTest::addColumn<bool>("ends");       // the job ends after the moving polls
+        QTest::newRow("never moves") << 0 << false;
+        QTest::newRow("moves, then stands still") << 40 << false;
+        QTest::newRow("keeps moving past the limit, then ends") << 40 << true;
+    }
+    void progressGivesUpOnAJobThatStandsStill()
+    {
+        QFETCH(int, movingPolls);
+        QFETCH(bool, ends);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        int polls = 0;
+        QElapsedTimer sinceLastMove;
+        sinceLastMove.start();
+        sim->SetHandler("baselist/searchAsynResultNode", [&](const TSimRequest &) {
+            TSimReply reply;
+            if (polls < movingPolls) {
+                sinceLastMove.start();
+                reply.Body = Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})");
+            } else {
+                reply.Body = Envelope(ends ? QByteArray(R"({"resultcode":"1","execcountok":"0","execcountfail":"0"})")
+                                           : QByteArray(R"({"resultcode":"0","execcountok":"0","execcountfail":"0"})"));
+            }
+            ++polls;
+            return reply;
+        });
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        QCOMPARE(dialog.StallLimitMs, qint64(30 * 60 * 1000));
+        dialog.StallLimitMs = 300;
+        dialog.Timer1->setInterval(20);
+        dialog.SetTotalParts(movingPolls);
+        dialog.FKeyNo = QStringLiteral("K1");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(dialog.exec(), int(ends ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(dialog.PartsDone(), qint64(movingPolls));
+        QCOMPARE(boxes.Calls().size(), 1);
+        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        if (ends) {
+            QVERIFY(clock.elapsed() > 300); // moving counts kept it going past the limit
+            QCOMPARE(boxes.Calls().at(0).Text, UploadSummaryText(movingPolls, 0, 0));
+        } else {
+            QVERIFY(sinceLastMove.elapsed() >= 300);
+            QCOMPARE(boxes.Calls().at(0).Text, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"));
+            // The job's result stays at the platform for the dealer to look at there.
+            QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
+            QVERIFY(!dialog.aResultJsonArray);
+        }
+    }
+
     void uploadWritesTheStateBack_data()
     {
         QTest::addColumn<TSimReply>("reply");

@@ -27,6 +27,10 @@ class TOrderChannelSim
 
     void Push(const QString &frame); // to every open connection
     void DropClients();              // closes every open connection
+    // Plays the far end of a connection that died without a word: every open connection stays open but
+    // nothing more is read from it, so pings go unanswered and a close from the client goes unnoticed. Those
+    // connections no longer count as open. Later connections are served as usual.
+    void SilenceClients();
 
   private:
     struct TImpl;

@@ -155,6 +155,14 @@ void TPlatformSim::ResetReplies()
     FImpl->Scripted.clear();
 }
 
+void TPlatformSim::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+{
+    if (TSimServer *server = FImpl->Server)
+        QMetaObject::invokeMethod(
+            server, [server, bytesPerSecond, stopAfter] { server->SetReceivePace(bytesPerSecond, stopAfter); },
+            Qt::BlockingQueuedConnection);
+}
+
 QList<TSimRequest> TPlatformSim::Requests(const QString &path) const
 {
     std::lock_guard guard(FImpl->Lock);

@@ -61,6 +61,11 @@ public:
     void SetHandler(const QString &path, TSimHandler handler);
     void ResetReplies(); // back to the defaults
 
+    // How fast the platform takes requests off the line, as over a slow link: at most bytesPerSecond (0: as
+    // fast as they come), and with stopAfter >= 0 nothing more after that many bytes of a connection, as a
+    // link that dies while a request is being sent. Applies to connections made afterwards.
+    void SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter = -1);
+
     QList<TSimRequest> Requests(const QString &path = {}) const; // all, or those to one path, oldest first
     void ClearRequests();
 

@@ -114,6 +114,12 @@ void TSimServer::Accept()
         if (!socket)
             continue;
         socket->setParent(this);
+        if (FPaceBytesPerSecond > 0 || FStopAfter >= 0) {
+            // What the server does not take stays in the socket's small buffer and then in the system's, so
+            // the client's sending slows down or stops as it would on the slow link.
+            socket->setReadBufferSize(qMax<qint64>(FPaceBytesPerSecond / 10, 16 * 1024));
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+        }
         FConnections.insert(socket, {});
         connect(socket, &QObject::destroyed, this, [this, socket] { FConnections.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
@@ -129,7 +135,15 @@ void TSimServer::ReadFrom(QTcpSocket *socket)
     if (found == FConnections.end())
         return;
     TConnection *connection = &found.value();
-    connection->Buffer += socket->readAll();
+    qint64 allowed = socket->bytesAvailable();
+    if (FPaceBytesPerSecond > 0)
+        allowed = qMin(allowed, connection->Budget);
+    if (FStopAfter >= 0)
+        allowed = qMin(allowed, FStopAfter - connection->Taken);
+    const QByteArray bytes = socket->read(qMax<qint64>(allowed, 0));
+    connection->Taken += bytes.size();
+    connection->Budget -= bytes.size();
+    connection->Buffer += bytes;
     while (!connection->Hanging) {
         const qsizetype headEnd = connection->Buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
@@ -155,6 +169,33 @@ void TSimServer::ReadFrom(QTcpSocket *socket)
         request.Body = connection->Buffer.mid(headEnd + 4, length);
         connection->Buffer.remove(0, headEnd + 4 + length);
         Answer(socket, request);
+    }
+}
+
+void TSimServer::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+{
+    FPaceBytesPerSecond = qMax<qint64>(bytesPerSecond, 0);
+    FStopAfter = stopAfter;
+    if (!FPaceTimer) {
+        FPaceTimer = new QTimer(this);
+        connect(FPaceTimer, &QTimer::timeout, this, &TSimServer::GrantPace);
+    }
+    if (FPaceBytesPerSecond > 0)
+        FPaceTimer->start(100);
+    else
+        FPaceTimer->stop();
+}
+
+// Every tenth of a second each connection may take a tenth of the pace's bytes per second.
+void TSimServer::GrantPace()
+{
+    const QList<QTcpSocket *> sockets = FConnections.keys();
+    for (QTcpSocket *socket : sockets) {
+        const auto found = FConnections.find(socket);
+        if (found == FConnections.end())
+            continue;
+        found->Budget = qMax<qint64>(FPaceBytesPerSecond / 10, 1);
+        ReadFrom(socket);
     }
 }
 

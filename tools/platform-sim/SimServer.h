@@ -10,6 +10,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // A small HTTP/1.1 server over QSslServer. Qt HttpServer 6.4 cannot keep a connection open without ever
 // answering, nor hand over the request's headers exactly as received, and the tests need both (hangs,
@@ -28,6 +29,8 @@ class TSimServer : public QObject
 
     bool Listen(quint16 port);
     quint16 Port() const;
+    // See TPlatformSim::SetReceivePace.
+    void SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter);
 
   private:
     void Accept();
@@ -35,11 +38,18 @@ class TSimServer : public QObject
     void Answer(QTcpSocket *socket, const TSimRequest &request);
     void Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
 
+    void GrantPace();
+
     struct TConnection {
         QByteArray Buffer; // received bytes not yet taken as a request
         bool Hanging = false;
+        qint64 Taken = 0;  // bytes read from the connection
+        qint64 Budget = 0; // bytes the pace lets it read now
     };
 
+    qint64 FPaceBytesPerSecond = 0;
+    qint64 FStopAfter = -1;
+    QTimer *FPaceTimer = nullptr;
     QTcpServer *FServer = nullptr;
     QHash<QTcpSocket *, TConnection> FConnections;
     TDispatch FDispatch;
