@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -236,6 +237,7 @@ class TestUpdater : public QObject
     void killedReplacementIsFinishedOrUndoneAtNextStart_data();
     void killedReplacementIsFinishedOrUndoneAtNextStart();
     void mainProgramLeavesARunningUpdateAlone();
+    void killedUpdatersLockIsTakenOver();
     void failedUndoKeepsTheOriginals();
     void diskFullAtTheEndOfADownload();
     void secondUpdaterLeavesTheRunAlone();
@@ -778,6 +780,29 @@ void TestUpdater::mainProgramLeavesARunningUpdateAlone()
     QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
     QCOMPARE(ReadFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
     QVERIFY(StagingFolders(folder.path()).isEmpty());
+}
+
+void TestUpdater::killedUpdatersLockIsTakenOver()
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("VantrelToolUpdate"));
+    QVERIFY(QFile::copy(QStringLiteral(UPDATER_EXE), copy));
+    QProcess updater;
+    updater.start(copy, QStringList());
+    QVERIFY(updater.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(LockName)), 10000);
+    // An update may run for long: a lock is never taken from a running updater for its age.
+    {
+        QFile lock(folder.filePath(LockName));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+    updater.kill();
+    QVERIFY(updater.waitForFinished());
+    // Its lock file stays behind, but no program holds it any more.
+    QVERIFY(QFileInfo::exists(folder.filePath(LockName)));
+    QVERIFY(TUpdaterLock(folder.path()).Held());
 }
 
 void TestUpdater::failedUndoKeepsTheOriginals()
