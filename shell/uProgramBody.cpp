@@ -1,11 +1,13 @@
 #include "shell/uProgramBody.h"
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
+#include "updater/UpdateStaging.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,6 +59,11 @@ bool RunLogin()
 // The GUI process: the login, then the main window and the message loop when the login succeeded.
 int RunMainProcess()
 {
+    // An update cut short by a kill is finished or undone before the program uses its folder (unless an
+    // updater is at work in it).
+    const TStagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
+    if (!leftovers.Ok)
+        MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
     if (!RunLogin() || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));

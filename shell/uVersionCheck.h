@@ -11,11 +11,12 @@ class QWidget;
 bool CheckUpdaterVersion();
 // True when the platform publishes a main program newer than the local "VantrelTool".
 bool CheckToolVersion();
-// Downloads the published updater over the local one; true when it arrived and was saved.
+// Downloads the published updater over the local one; true when it arrived, passed its checks and was saved.
 bool DownloadUpdater();
 // GETs url and saves the body as the updater's executable in the program folder. False, writing nothing,
-// when the GET fails; throws Exception when the file cannot be saved.
-bool DownloadToUpdaterExe(const QString &url);
+// when the GET fails, the body is no ELF program for this machine, or md5 (when given) does not match it;
+// throws Exception when the file cannot be saved.
+bool DownloadToUpdaterExe(const QString &url, const QString &md5 = {});
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
 // (a failed download is reported and the application told to end); a newer main program offers to start

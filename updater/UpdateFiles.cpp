@@ -4,12 +4,38 @@
 #include "shell/ReplyEnvelope.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+namespace
+{
+
+// What makes an ELF file run on a machine: its class and byte order (e_ident[4], [5]) and its machine
+// (e_machine, bytes 18 and 19); empty when head is no ELF header.
+QByteArray ElfIdentity(const QByteArray &head)
+{
+    if (head.size() < 20 || !head.startsWith("\x7f"
+                                             "ELF"))
+        return QByteArray();
+    return head.mid(4, 2) + head.mid(18, 2);
+}
+
+// The identity of the running program, which is built for this machine.
+QByteArray OwnElfIdentity()
+{
+    static const QByteArray identity = [] {
+        QFile self(QStringLiteral("/proc/self/exe"));
+        return self.open(QIODevice::ReadOnly) ? ElfIdentity(self.read(20)) : QByteArray();
+    }();
+    return identity;
+}
+
+} // namespace
 
 QString FileEntryType()
 {
@@ -61,8 +87,11 @@ TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &fo
     for (const QJsonValue &entry : entries) {
         const QString fileName = JsonValueText(entry[QStringLiteral("filename")]);
         // The updater itself, by whatever name; the same name inside a folder is an ordinary file.
-        if (IsOwnExecutable(fileName, folder))
+        if (IsOwnExecutable(fileName, folder)) {
+            if (result.OwnMd5.isEmpty())
+                result.OwnMd5 = JsonValueText(entry[QStringLiteral("md5")]);
             continue;
+        }
         result.Files.append({JsonValueText(entry[QStringLiteral("filetype")]), fileName,
                              JsonValueText(entry[QStringLiteral("md5")]),
                              JsonValueText(entry[QStringLiteral("filesize")])});
@@ -106,4 +135,16 @@ bool LooksExecutable(const QByteArray &content)
     return content.startsWith("\x7f"
                               "ELF") ||
            content.startsWith("#!");
+}
+
+bool IsProgramForThisMachine(const QByteArray &head)
+{
+    const QByteArray identity = ElfIdentity(head);
+    if (identity.isEmpty() || identity != OwnElfIdentity())
+        return false;
+    // e_type in the file's byte order: 2 an executable at a fixed address, 3 a position-independent one.
+    const bool littleEndian = head.at(5) == 1;
+    const int low = uchar(head.at(littleEndian ? 16 : 17));
+    const int high = uchar(head.at(littleEndian ? 17 : 16));
+    return high == 0 && (low == 2 || low == 3);
 }

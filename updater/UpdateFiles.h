@@ -27,6 +27,7 @@ bool IsUpdateArgument(const QStringList &arguments);
 struct TUpdateFilesReply {
     TFileRecordArr Files;
     QString Message;
+    QString OwnMd5; // the MD5 text of the first entry naming the updater's own executable; empty when none
 };
 TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder);
 
@@ -46,3 +47,7 @@ bool IsCheckableMd5(const QString &md5);
 // Whether downloaded content is a program (an ELF executable or a script with "#!"), so it gets the
 // executable bits.
 bool LooksExecutable(const QByteArray &content);
+
+// Whether head, the first bytes of a downloaded file, starts an ELF program for this machine: the class, byte
+// order and machine of the running program, and the type of an executable (fixed or position-independent).
+bool IsProgramForThisMachine(const QByteArray &head);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
+
+class QFileDevice;
 
 // Where the download of list entry number index waits in the staging folder.
 QString StagedFilePath(const QString &stagingPath, int index);
@@ -14,9 +19,29 @@ struct TStagedEntry {
     QString Staged; // the downloaded file in the staging folder; empty for a folder entry
 };
 
+// Writes out what the file still buffers and has the system put its data on the disk; false with the reason in
+// err. A file renamed into place after this is whole even when the machine stops right after.
+bool SyncFileToDisk(QFileDevice &file, QString &err);
+// Has the system put the folder's entries (files added, renamed or removed) on the disk.
+bool SyncFolderToDisk(const QString &path, QString &err);
+
+// How putting an update in place, or finishing one that was cut short, ended.
+struct TStagingResult {
+    bool Ok = true;
+    // The replacement failed and could not be undone either: the program folder may be incomplete, and the
+    // files it had before wait in KeptFolder, which is kept for that reason.
+    bool UndoFailed = false;
+    QString KeptFolder;
+    QString Error;
+};
+
+// What the dealer is told when a replacement could be neither completed nor undone.
+QString UndoFailedText(const TStagingResult &result);
+
 // The staging folder of one update run, inside the program folder (so putting a file in place is a rename
 // on the same file system). Downloads go here first; only when every entry is complete does Commit put them
-// in place. The folder and whatever is left in it go when the object does.
+// in place. The folder and whatever is left in it go when the object does, unless it keeps originals that
+// could not be put back.
 class TUpdateStaging
 {
   public:
@@ -26,14 +51,46 @@ class TUpdateStaging
     QString ErrorString() const { return FDir.errorString(); }
     QString Path() const { return FDir.path(); }
 
-    // Puts every entry in place, in order: a file by rename (an existing file is first moved aside), a folder
-    // by creating it. When a step fails, every step before it is undone, so the program folder is as it was;
-    // false with the reason in err.
-    bool Commit(const QList<TStagedEntry> &entries, QString &err);
+    // Puts every entry in place: the folders missing, then each file by rename (an existing file is first
+    // moved aside into the staging folder). Before the first change, a journal in the staging folder says what
+    // moves where, so a run killed half way is finished or undone by RecoverLeftovers at the next start. When a
+    // step fails, every step before it is undone and the program folder is as it was; when the undo fails as
+    // well, the result says so and the staging folder with the originals stays.
+    TStagingResult Commit(const QList<TStagedEntry> &entries);
 
-    // Removes staging folders that an earlier run left behind (it was killed before it could clean up).
-    static void RemoveLeftovers(const QString &programFolder);
+    // Finishes or undoes what runs killed half way left in programFolder, then removes their staging folders.
+    // A folder whose originals cannot be put back is kept, and the result says so. The caller holds the
+    // updater lock, so no running update is touched.
+    static TStagingResult RecoverLeftovers(const QString &programFolder);
+
+    // Test hook: called with "aside" and the entry's index once the file at its target (if any) has been moved
+    // out of the way and before the new one takes its place; with "placed" and -1 once every file is in place,
+    // before the journal says so; with "noted" and -1 once it does. A hook that throws leaves the folders as a
+    // kill at that moment would.
+    static std::function<void(const char *point, qsizetype index)> KillPointForTests;
 
   private:
+    QString FProgramFolder;
     QTemporaryDir FDir;
 };
+
+// The lock a running updater holds on its program folder: one updater works there at a time, and the main
+// program leaves the staging folders of a running update alone. Tried once, without waiting.
+class TUpdaterLock
+{
+  public:
+    explicit TUpdaterLock(const QString &programFolder);
+
+    bool Held() const { return FHeld; }
+    // Another running program holds it (a lock left by a process that has ended does not count).
+    bool HeldElsewhere() const { return FHeldElsewhere; }
+
+  private:
+    QLockFile FLock;
+    bool FHeld = false;
+    bool FHeldElsewhere = false;
+};
+
+// For the main program's start: RecoverLeftovers while holding the updater lock; when an updater holds it,
+// nothing is touched.
+TStagingResult RecoverInterruptedUpdate(const QString &programFolder);

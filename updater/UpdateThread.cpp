@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <unistd.h>
+
 TUpdateThread::TUpdateThread() = default;
 
 TUpdateThread::~TUpdateThread()
@@ -48,9 +50,16 @@ QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &sta
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("无法写入临时文件：") + file.errorString();
     const THttpReply reply = HttpDownload(FURL + entry.FileName, file, [this] { return Terminated(); });
+    // The last part of a download may still sit in the buffer: a disk that fills as it is written out must
+    // fail the entry, never leave a short file that passes for whole. On the disk before it is renamed into
+    // place, so a machine that stops right after never finds a hole where the program was.
+    QString unwritten;
+    const bool written = SyncFileToDisk(file, unwritten);
     file.close();
     if (!reply.Ok)
         return QStringLiteral("下载失败：") + reply.Error;
+    if (!written || file.error() != QFileDevice::NoError)
+        return QStringLiteral("无法写入临时文件：") + (written ? file.errorString() : unwritten);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取临时文件：") + file.errorString();
     if (IsCheckableMd5(entry.MD5)) {
@@ -67,13 +76,20 @@ QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &sta
     return QString();
 }
 
-bool KillTask(const QString &exeName)
+bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user)
 {
     const QString wanted = exeName.toUpper();
+    return process.UserId >= 0 && process.UserId == user &&
+           (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
+}
+
+bool KillTask(const QString &exeName)
+{
+    const qint64 user = qint64(::getuid());
     bool result = false;
     const QList<TProcessEntry> processes = ProcessList();
     for (const TProcessEntry &process : processes) {
-        if (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted)
+        if (IsTaskToKill(process, exeName, user))
             result = TerminateProcessById(process.Pid);
     }
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
+#include "platform/winapi/Processes.h"
 #include "updater/UpdateFiles.h"
 
 #include <QList>
@@ -41,6 +42,10 @@ class TUpdateThread : public TThread
     void Report(std::function<void()> call);
 };
 
-// Ends every process whose executable is named exeName (any letter case) or whose reported path equals it;
-// the outcome of the last attempt, false when none was made.
+// Ends every process of the current user whose executable is named exeName (any letter case) or whose
+// reported path equals it; the outcome of the last attempt, false when none was made.
 bool KillTask(const QString &exeName);
+
+// Whether KillTask ends process: it runs under user (its real user id) and is named exeName as above. Another
+// user's program of the same name is none of this updater's business, even where it could be ended.
+bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user);

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QScreen>
 #include <QTreeWidget>
@@ -35,6 +36,13 @@ enum TListColumn { colNumber, colFileName, colFileType, colMD5, colFileSize, col
 QString OwnFolder()
 {
     return ProgramFolder().chopped(1);
+}
+
+// A run that ended before anything was put in place, or whose replacement was undone whole.
+QString UnchangedText(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") +
+           (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
 }
 
 } // namespace
@@ -69,7 +77,27 @@ TFrmVantrelToolUpdate::~TFrmVantrelToolUpdate() = default;
 void TFrmVantrelToolUpdate::FormCreate()
 {
     BaseUrl = FormatUrl(PlatformBaseUrl());
-    if (IsUpdateArgument(QCoreApplication::arguments())) {
+    const bool update = IsUpdateArgument(QCoreApplication::arguments());
+    FLock = std::make_unique<TUpdaterLock>(OwnFolder());
+    if (FLock->HeldElsewhere()) {
+        // One updater at a time: this one ends before touching anything. Started with "update" by the main
+        // program, which has ended meanwhile, it ends quietly: the running updater's window is on the screen
+        // and starts the main program again itself; a second box over it would only raise doubt.
+        FEnded = true;
+        actCheckUpdate->setEnabled(false);
+        actRunUpdate->setEnabled(false);
+        if (!update)
+            MessageBox(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                       MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // An update cut short by a kill is finished or undone before anything else happens in the folder.
+    const TStagingResult leftovers = TUpdateStaging::RecoverLeftovers(OwnFolder());
+    if (!leftovers.Ok) {
+        MessageBox(this, UndoFailedText(leftovers), Caption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (update) {
         RunHandler([this] {
             actCheckUpdateExecute();
             actRunUpdateExecute();
@@ -148,10 +176,14 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
 
 void TFrmVantrelToolUpdate::StartDownloads(const TFileRecordArr &files)
 {
-    TUpdateStaging::RemoveLeftovers(OwnFolder());
+    // A new run never starts over originals an earlier one could not put back: its journal would undo the
+    // new files later.
+    const TStagingResult leftovers = TUpdateStaging::RecoverLeftovers(OwnFolder());
+    if (!leftovers.Ok)
+        return RunFailed(UndoFailedText(leftovers));
     FStaging = std::make_unique<TUpdateStaging>(OwnFolder());
     if (!FStaging->IsValid())
-        return RunFailed(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString());
+        return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString()));
     FStaged = QList<TStagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
@@ -189,7 +221,7 @@ void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason
     if (!reason.isEmpty()) {
         item->setText(colStatus, QStringLiteral("更新失败"));
         item->setToolTip(colStatus, reason);
-        return RunFailed(item->text(colFileName), reason);
+        return RunFailed(UnchangedText(item->text(colFileName), reason));
     }
     item->setText(colStatus, QStringLiteral("更新完成"));
     const bool file = item->text(colFileType) == FileEntryType();
@@ -202,17 +234,20 @@ void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason
     SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
 }
 
-void TFrmVantrelToolUpdate::RunFailed(const QString &fileName, const QString &reason)
+void TFrmVantrelToolUpdate::RunFailed(const QString &text)
 {
     EndRun();
-    // Nothing was put in place, so no row is updated, whatever its download did.
+    // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
     QTreeWidget *list = ui->rzListViewCheckUpdate;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    QString text = QStringLiteral("更新失败，程序保持原样，未作任何更改！");
-    text += u'\n' + (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
     MessageBox(this, text, Caption, MB_OK | MB_ICONERROR);
+    RestartMainProgram();
+}
+
+void TFrmVantrelToolUpdate::RestartMainProgram()
+{
     if (FMainProgramEnded)
         ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
     FMainProgramEnded = false;
@@ -221,7 +256,7 @@ void TFrmVantrelToolUpdate::RunFailed(const QString &fileName, const QString &re
 void TFrmVantrelToolUpdate::EndRun()
 {
     UpdateThread.reset(); // stops a download still running and waits for it
-    FStaging.reset();     // with the staging folder go the downloads and the old files moved aside
+    FStaging.reset();     // with the staging folder go the downloads, unless it keeps originals not put back
     FStaged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
@@ -236,6 +271,17 @@ bool TFrmVantrelToolUpdate::event(QEvent *e)
     return QWidget::event(e);
 }
 
+void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
+{
+    // Closing the window in the middle of a run cancels it before anything is put in place; the main
+    // program the run ended starts again, as after a failed run, so the dealer is not left with neither.
+    if (FStaging) {
+        EndRun();
+        RestartMainProgram();
+    }
+    QWidget::closeEvent(e);
+}
+
 void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
 {
     {
@@ -244,11 +290,11 @@ void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
             return;
     }
     // Every entry is complete: only now is the program folder touched, all of it or none of it.
-    QString err;
     const QList<TStagedEntry> staged = FStaged;
     UpdateThread.reset();
-    if (!FStaging->Commit(staged, err))
-        return RunFailed(QString(), err);
+    const TStagingResult placed = FStaging->Commit(staged);
+    if (!placed.Ok)
+        return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();
     const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
                                     MB_YESNO | MB_ICONINFORMATION) == IDYES;

@@ -48,12 +48,14 @@ class TFrmVantrelToolUpdate : public QWidget
     QAction *actCheckUpdate = nullptr;
     QAction *actRunUpdate = nullptr;
 
-    // Whether the dealer has answered the restart question, so the updater is to end. The answer can come
-    // while the form is still being created (a run started by the argument), before the message loop runs.
+    // Whether the updater is to end: the dealer has answered the restart question, or another updater is
+    // already running. Either can be known while the form is still being created (a run started by the
+    // argument), before the message loop runs.
     bool Ended() const { return FEnded; }
 
   protected:
     bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
   private:
     void FormCreate();
@@ -61,11 +63,16 @@ class TFrmVantrelToolUpdate : public QWidget
     void StartDownloads(const TFileRecordArr &files);
     void FileStarted(int run, int row);
     void FileFinished(int run, int row, const QString &reason);
-    // Ends a run that cannot complete: nothing is replaced, the dealer is told, the main program started again.
-    void RunFailed(const QString &fileName, const QString &reason);
+    // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
+    void RunFailed(const QString &text);
     void EndRun();
+    // Starts the main program again when the run ended it.
+    void RestartMainProgram();
 
     std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
+    // Held while the updater runs, so no other updater, and no main program starting, touches its staging
+    // folder.
+    std::unique_ptr<TUpdaterLock> FLock;
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
     std::unique_ptr<TUpdateStaging> FStaging;

@@ -34,6 +34,24 @@ QString ShortName(const QString &procDir)
     return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
 }
 
+// The real user id from the "Uid:" line of /proc/<pid>/status (real, effective, saved, file system).
+qint64 RealUserId(const QString &procDir)
+{
+    QFile status(procDir + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // Files under /proc report no size, so the text is read whole rather than line by line up to an end.
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Uid:")) {
+            bool ok = false;
+            const qint64 uid = line.mid(4).simplified().split(' ').value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QList<TProcessEntry> ProcessList()
@@ -60,6 +78,7 @@ QList<TProcessEntry> ProcessList()
         process.ExeName = path.isEmpty() ? ShortName(dir) : QFileInfo(path).fileName();
         if (process.ExeName.isEmpty())
             continue;
+        process.UserId = RealUserId(dir);
         list.append(process);
     }
     return list;

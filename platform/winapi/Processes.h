@@ -6,8 +6,9 @@
 // The running processes, read from /proc: those this user may see.
 struct TProcessEntry {
     qint64 Pid = 0;
-    QString ExeName; // the executable's file name without folder ("VantrelTool")
-    QString ExePath; // the executable's full path as reported; empty when it cannot be read
+    QString ExeName;    // the executable's file name without folder ("VantrelTool")
+    QString ExePath;    // the executable's full path as reported; empty when it cannot be read
+    qint64 UserId = -1; // the real user id the process runs under; -1 when it cannot be read
 };
 
 QList<TProcessEntry> ProcessList();

@@ -9,7 +9,10 @@
 #include "shell/uVantrelTool.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -39,6 +42,27 @@ class TFirstSight : public QObject
     }
 };
 
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A newer main program is published and the dealer declines it: the program ends by itself at the login.
+void DeclineNewerProgram(TLoginFixture &fx)
+{
+    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
+    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+    fx.Answers = {int(IDNO)};
+}
+
 } // namespace
 
 // The program body as main() runs it, inside the test's application.
@@ -48,6 +72,7 @@ class TestProgramBody : public QObject
   private slots:
     void loginClosedEndsTheProgram();
     void newerProgramEndsTheProgram();
+    void interruptedUpdateIsUndoneAtStart();
     void loginOpensTheMainWindow();
 
   private:
@@ -96,10 +121,7 @@ void TestProgramBody::newerProgramEndsTheProgram()
 {
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
-    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
-    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Answers = {int(IDNO)};
+    DeclineNewerProgram(fx);
 
     // Nobody touches the login: it must close by itself once the program is told to end.
     QElapsedTimer elapsed;
@@ -111,6 +133,26 @@ void TestProgramBody::newerProgramEndsTheProgram()
     QVERIFY(ApplicationTerminated());
     QVERIFY(FrmLogin.isNull());
     QVERIFY(!GlobalCEFApp);
+}
+
+void TestProgramBody::interruptedUpdateIsUndoneAtStart()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    DeclineNewerProgram(fx);
+    // An update killed between the two renames of a file: the original waits aside, and its place is empty.
+    const QString staging = fx.ProgramFolder() + QStringLiteral(".VantrelToolUpdate-staging-Ab12Cd");
+    QVERIFY(QDir().mkpath(staging));
+    QVERIFY(WriteFile(staging + QStringLiteral("/old-0"), "old a"));
+    QVERIFY(WriteFile(staging + QStringLiteral("/file-0"), "new a"));
+    QVERIFY(WriteFile(staging + QStringLiteral("/journal"),
+                      R"({"state":"placing","files":[{"target":"a.dat","staged":"file-0","aside":"old-0"}],)"
+                      R"("folders":[]})"));
+
+    QCOMPARE(Run(), 0);
+    QCOMPARE(ReadFile(fx.ProgramFolder() + QStringLiteral("a.dat")), QByteArray("old a"));
+    QVERIFY(!QFileInfo::exists(staging));
+    QCOMPARE(fx.Boxes.size(), 1); // the update question alone
 }
 
 void TestProgramBody::loginOpensTheMainWindow()

@@ -8,6 +8,7 @@
 #include "shell/uVersionCheck.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -26,6 +27,29 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The start of a program for this machine: the ELF header of the running test.
+QByteArray ThisMachineProgram()
+{
+    QFile self(QCoreApplication::applicationFilePath());
+    return self.open(QIODevice::ReadOnly) ? self.read(64) : QByteArray();
+}
+
+QString Md5Of(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// The file list, naming the updater with the MD5 text given.
+TSimReply UpdaterListed(const QString &md5)
+{
+    return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":[{"filetype":"文件","filename":"%1",)"
+                                    R"("md5":"%2","filesize":"1"}]})")
+                         .arg(ExecutableName(QStringLiteral("VantrelToolUpdate")), md5)
+                         .toUtf8());
+}
+
+const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
+
 } // namespace
 
 class TestVersionCheck : public QObject
@@ -34,6 +58,7 @@ class TestVersionCheck : public QObject
   private slots:
     void checkReplies_data();
     void checkReplies();
+    void newerUpdaterReplacesTheFile_data();
     void newerUpdaterReplacesTheFile();
     void failedUpdaterDownloadEndsTheProgram_data();
     void failedUpdaterDownloadEndsTheProgram();
@@ -149,15 +174,25 @@ void TestVersionCheck::checkReplies()
     }
 }
 
+void TestVersionCheck::newerUpdaterReplacesTheFile_data()
+{
+    QTest::addColumn<bool>("listed"); // the file list names the updater with the MD5 of the download
+    QTest::newRow("list without the updater") << false;
+    QTest::newRow("listed MD5 matches") << true;
+}
+
 void TestVersionCheck::newerUpdaterReplacesTheFile()
 {
+    QFETCH(bool, listed);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
     fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
     fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.1"));
-    const QByteArray published = "new updater\nVantrelFileVersion=1.0.0.2\n";
+    const QByteArray published = ThisMachineProgram() + "new updater\nVantrelFileVersion=1.0.0.2\n";
+    if (listed)
+        fx.Sim.SetReply(ListPath, UpdaterListed(Md5Of(published).toUpper()));
     TSimReply download;
     download.Body = published;
     download.ContentType = "application/octet-stream";
@@ -182,21 +217,38 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram_data()
 {
     QTest::addColumn<TSimReply>("download");
-    QTest::newRow("missing") << JsonReply("missing", 404);
+    QTest::addColumn<QString>("listedMd5"); // empty: the list does not name the updater
+    QTest::newRow("missing") << JsonReply("missing", 404) << QString();
     // A download cut short never replaces the updater with the part that arrived.
     TSimReply cut = JsonReply("\x7f"
                               "ELF new updater");
     cut.CutAfter = 4;
-    QTest::newRow("cut short") << cut;
+    QTest::newRow("cut short") << cut << QString();
+    // Only a program this machine runs, and the one the list names, takes the updater's place.
+    const QByteArray program = ThisMachineProgram() + "new updater";
+    QTest::newRow("not a program") << JsonReply("#!/bin/sh\necho new updater\n") << QString();
+    QByteArray otherMachine = program;
+    otherMachine[18] = char(otherMachine[18] ^ 0x7f); // e_machine
+    QTest::newRow("program for another machine") << JsonReply(otherMachine) << QString();
+    QByteArray otherWidth = program;
+    otherWidth[4] = char(otherWidth[4] == 2 ? 1 : 2); // 32 against 64 bits
+    QTest::newRow("program of another word size") << JsonReply(otherWidth) << QString();
+    QByteArray object = program;
+    object[16] = 1; // a relocatable object, not a program
+    QTest::newRow("object file") << JsonReply(object) << QString();
+    QTest::newRow("MD5 not the listed one") << JsonReply(program) << Md5Of("another updater");
 }
 
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
 {
     QFETCH(TSimReply, download);
+    QFETCH(QString, listedMd5);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
     const QByteArray before = ReadFile(updater);
+    if (!listedMd5.isEmpty())
+        fx.Sim.SetReply(ListPath, UpdaterListed(listedMd5));
     fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.Sim.SetReply(
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);

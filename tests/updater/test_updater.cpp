@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uPublicFunction.h"
@@ -9,10 +10,12 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +23,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -71,7 +79,10 @@ QStringList StatusTexts(const QTreeWidget *list)
     return texts;
 }
 
-// The files of a folder below it, the staging folders included, with their contents.
+const QString LockName = QStringLiteral(".VantrelToolUpdate.lock");
+
+// The files of a folder below it, the staging folders included, with their contents; the lock of a running
+// updater left out.
 QMap<QString, QByteArray> FolderContents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
@@ -79,6 +90,8 @@ QMap<QString, QByteArray> FolderContents(const QString &folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileName() == LockName)
+            continue;
         contents.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
     }
     return contents;
@@ -92,6 +105,58 @@ TSimReply FileReply(const QByteArray &content, int status = 200)
     reply.ContentType = "application/octet-stream";
     return reply;
 }
+
+// The staging folders an update left in folder.
+QStringList StagingFolders(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".VantrelToolUpdate-staging-*")},
+                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Stands for a kill: thrown from the staging hook, it ends a replacement where it is, with nothing undone.
+struct TKilled {
+};
+
+// Sets the staging hook for one test and takes it away again.
+class TKillPoint
+{
+  public:
+    explicit TKillPoint(std::function<void(const char *, qsizetype)> hook)
+    {
+        TUpdateStaging::KillPointForTests = std::move(hook);
+    }
+    ~TKillPoint() { TUpdateStaging::KillPointForTests = nullptr; }
+};
+
+// Holds the download of one path until released (at the latest after 20 s), so a test can act while a run is
+// under way.
+class THeldDownload
+{
+  public:
+    THeldDownload(TPlatformSim &sim, const QString &path, const QByteArray &content) : FState(new TState)
+    {
+        sim.SetHandler(path, [state = FState, content](const TSimRequest &) {
+            state->Started.release();
+            state->Released.tryAcquire(1, 20000);
+            return FileReply(content);
+        });
+    }
+    ~THeldDownload() { Release(); }
+    bool Started() const { return FState->Started.available() > 0; }
+    void Release()
+    {
+        if (!std::exchange(FReleased, true))
+            FState->Released.release();
+    }
+
+  private:
+    struct TState {
+        QSemaphore Started;
+        QSemaphore Released;
+    };
+    std::shared_ptr<TState> FState;
+    bool FReleased = false;
+};
 
 // A program folder of its own, a simulator and recorded message boxes for one test.
 struct TUpdaterFixture {
@@ -109,6 +174,30 @@ struct TUpdaterFixture {
         WriteFile(Path(QStringLiteral("VantrelTool")), "prefix VantrelFileVersion=" + version + " rest");
     }
 };
+
+// The folder "program" in marks as the program folder, with a main program that leaves the mark "started" in
+// marks when it is started again.
+QString MakeProgramFolder(const QTemporaryDir &marks)
+{
+    const QString folder = marks.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    OverrideProgramFolder(folder);
+    WriteFile(folder + QStringLiteral("/VantrelTool"),
+              "#!/bin/sh\ntouch \"$(dirname \"$0\")/../started\"\n# VantrelFileVersion=1.0.0.1\n");
+    MarkExecutable(folder + QStringLiteral("/VantrelTool"));
+    return folder;
+}
+
+// A copy of a program running under the main program's name, for a run to end.
+bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
+{
+    const QString copy = marks.filePath(QStringLiteral("bin/VantrelTool"));
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    if (!QFile::copy(QStringLiteral("/bin/sleep"), copy))
+        return false;
+    running.start(copy, {QStringLiteral("60")});
+    return running.waitForStarted();
+}
 
 // Counts the WM_UPDATEFILEDONE messages the window receives.
 class TDoneCounter : public QObject
@@ -144,8 +233,19 @@ class TestUpdater : public QObject
     void failedRunLeavesTheFolderAsItWas_data();
     void failedRunLeavesTheFolderAsItWas();
     void failedPlacingUndoesTheFilesPlaced();
+    void undoRemovesOnlyTheFoldersItMade();
+    void killedReplacementIsFinishedOrUndoneAtNextStart_data();
+    void killedReplacementIsFinishedOrUndoneAtNextStart();
+    void mainProgramLeavesARunningUpdateAlone();
+    void killedUpdatersLockIsTakenOver();
+    void failedUndoKeepsTheOriginals();
+    void diskFullAtTheEndOfADownload();
+    void secondUpdaterLeavesTheRunAlone();
+    void closingDuringARunStartsTheMainProgram();
     void windowAnswersWhileDownloading();
     void killTaskEndsOnlyTheMainProgram();
+    void killTaskRule_data();
+    void killTaskRule();
     void arguments_data();
     void arguments();
 };
@@ -171,11 +271,13 @@ void TestUpdater::versionCheck_data()
                                             << QByteArray("1.0.0.1") << false << QStringLiteral("维护中");
     QTest::newRow("no result") << 200 << QByteArray(R"({"success":true,"data":{}})") << QByteArray("1.0.0.1") << false
                                << failed;
-    QTest::newRow("nothing published")
-        << 200 << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})") << QByteArray("1.0.0.1")
-        << false << QStringLiteral("当前版本已是最新版，无须更新！");
+    QTest::newRow("nothing published") << 200
+                                       << QByteArray(R"({"success":true,"data":{"result":"0","version":"9.0.0.0"}})")
+                                       << QByteArray("1.0.0.1") << false
+                                       << QStringLiteral("当前版本已是最新版，无须更新！");
     QTest::newRow("no version") << 200 << QByteArray(R"({"success":"true","data":{"result":1}})")
-                                << QByteArray("1.0.0.1") << false << QStringLiteral("无法获取服务器版本状态，本次不能更新！");
+                                << QByteArray("1.0.0.1") << false
+                                << QStringLiteral("无法获取服务器版本状态，本次不能更新！");
     QTest::newRow("no local program") << 200 << Published("1.0.0.2") << QByteArray() << false
                                       << QStringLiteral("无法获取本地程序版本号，本次不能更新！");
     QTest::newRow("equal") << 200 << Published("1.0.0.1") << QByteArray("1.0.0.1") << false << QString();
@@ -356,8 +458,9 @@ void TestUpdater::fullUpdate()
     form.actRunUpdateExecute();
     // The downloads run in their own thread: the window answers meanwhile.
     QVERIFY(!form.Ended());
-    QTRY_VERIFY2_WITH_TIMEOUT(fx.Boxes.Texts().contains(RestartQuestion),
-                              qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        fx.Boxes.Texts().contains(RestartQuestion),
+        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
     QCOMPARE(done.Count, 4);
     QCOMPARE(UpdatedCount, 4);
     QVERIFY(form.Ended());
@@ -368,6 +471,7 @@ void TestUpdater::fullUpdate()
     // Nothing of the run is left behind but the files put in place.
     QStringList left = QDir(fx.Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeOne(QStringLiteral("started"));
+    left.removeOne(LockName); // held until the updater ends
     left.sort();
     QCOMPARE(left, QStringList({"VantrelTool", "VantrelToolUpdate", "old.txt", "plugins", "子目录"}));
 
@@ -487,25 +591,14 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
 
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
-    // The main program leaves a mark when it is started again; a copy of it is running under its name.
-    const QByteArray mainProgram = "#!/bin/sh\ntouch \"$(dirname \"$0\")/../started\"\n";
     QTemporaryDir marks;
-    const QString folder = marks.filePath(QStringLiteral("program"));
-    QDir().mkpath(folder);
-    OverrideProgramFolder(folder);
-    WriteFile(folder + QStringLiteral("/VantrelTool"), mainProgram + "# VantrelFileVersion=1.0.0.1\n");
-    MarkExecutable(folder + QStringLiteral("/VantrelTool"));
+    const QString folder = MakeProgramFolder(marks);
     WriteFile(folder + QStringLiteral("/a.dat"), "old a");
     WriteFile(folder + QStringLiteral("/b.dat"), "old b");
     const QMap<QString, QByteArray> before = FolderContents(folder);
     QProcess running;
-    if (mainProgramRunning) {
-        const QString copy = marks.filePath(QStringLiteral("bin/VantrelTool"));
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
-        running.start(copy, {QStringLiteral("60")});
-        QVERIFY(running.waitForStarted());
-    }
+    if (mainProgramRunning)
+        QVERIFY(StartRunningMainProgram(marks, running));
 
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(
@@ -573,6 +666,288 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
 }
 
+void TestUpdater::undoRemovesOnlyTheFoldersItMade()
+{
+    QTemporaryDir folder;
+    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
+    QDir().mkpath(folder.filePath(QStringLiteral("empty")));
+    const QMap<QString, QByteArray> before = FolderContents(folder.path());
+    QString stagingPath;
+    {
+        TUpdateStaging staging(folder.path());
+        QVERIFY(staging.IsValid());
+        stagingPath = staging.Path();
+        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
+        WriteFile(StagedFilePath(staging.Path(), 1), "new b");
+        // The last download is missing: its rename fails after the others have been done.
+        const QList<TStagedEntry> entries{
+            {folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)},
+            {folder.filePath(QStringLiteral("empty/new/deep/b.dat")), StagedFilePath(staging.Path(), 1)},
+            {folder.filePath(QStringLiteral("empty/made")), QString()},
+            {folder.filePath(QStringLiteral("c.dat")), StagedFilePath(staging.Path(), 2)}};
+        const TStagingResult result = staging.Commit(entries);
+        QVERIFY(!result.Ok);
+        QVERIFY(!result.UndoFailed);
+        QVERIFY2(result.Error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.Error));
+    }
+    // The empty folder that was there before stays, though nothing is left in it.
+    QCOMPARE(FolderContents(folder.path()), before);
+    QVERIFY(!QFileInfo::exists(stagingPath));
+}
+
+void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart_data()
+{
+    QTest::addColumn<QByteArray>("point");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("allNew");
+    QTest::newRow("between the renames of the first file") << QByteArray("aside") << 0 << false;
+    QTest::newRow("between the renames of the last file") << QByteArray("aside") << 2 << false;
+    QTest::newRow("all in place, not yet noted") << QByteArray("placed") << -1 << false;
+    QTest::newRow("noted as in place") << QByteArray("noted") << -1 << true;
+}
+
+void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
+{
+    QFETCH(QByteArray, point);
+    QFETCH(int, index);
+    QFETCH(bool, allNew);
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    WriteFile(fx.Path(QStringLiteral("a.dat")), "old a");
+    WriteFile(fx.Path(QStringLiteral("b.dat")), "old b");
+    QDir().mkpath(fx.Path(QStringLiteral("empty")));
+    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
+    const QStringList targets{"a.dat", "empty/new/c.dat", "b.dat"};
+    {
+        TKillPoint kill([&](const char *at, qsizetype i) {
+            if (point == at && i == index)
+                throw TKilled();
+        });
+        TUpdateStaging staging(fx.Folder.path());
+        QVERIFY(staging.IsValid());
+        QList<TStagedEntry> entries;
+        for (int i = 0; i < targets.size(); ++i) {
+            WriteFile(StagedFilePath(staging.Path(), i), "new " + targets[i].toUtf8());
+            entries.append({fx.Path(targets[i]), StagedFilePath(staging.Path(), i)});
+        }
+        QVERIFY_THROWS_EXCEPTION(TKilled, staging.Commit(entries));
+    }
+    QCOMPARE(StagingFolders(fx.Folder.path()).size(), 1);
+    if (index == 2) // the kill left no file at all where the last one was
+        QVERIFY(!QFileInfo::exists(fx.Path(QStringLiteral("b.dat"))));
+
+    // The next start, and a run whose downloads fail.
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    form.actRunUpdateExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\na.dat：")),
+             qPrintable(fx.Boxes.Texts().at(0)));
+    if (allNew) {
+        for (const QString &target : targets)
+            QCOMPARE(ReadFile(fx.Path(target)), "new " + target.toUtf8());
+    } else {
+        QCOMPARE(FolderContents(fx.Folder.path()), before);
+    }
+    QVERIFY(StagingFolders(fx.Folder.path()).isEmpty());
+}
+
+void TestUpdater::mainProgramLeavesARunningUpdateAlone()
+{
+    QTemporaryDir folder;
+    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
+    {
+        TKillPoint kill([](const char *, qsizetype) { throw TKilled(); });
+        TUpdateStaging staging(folder.path());
+        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
+        QVERIFY_THROWS_EXCEPTION(
+            TKilled, staging.Commit({{folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)}}));
+    }
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
+    {
+        // An updater at work holds the lock: what looks half done may be its own run, and stays.
+        const TUpdaterLock running(folder.path());
+        QVERIFY(running.Held());
+        QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
+        QCOMPARE(StagingFolders(folder.path()).size(), 1);
+        QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+    }
+    QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
+    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
+    QVERIFY(StagingFolders(folder.path()).isEmpty());
+}
+
+void TestUpdater::killedUpdatersLockIsTakenOver()
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("VantrelToolUpdate"));
+    QVERIFY(QFile::copy(QStringLiteral(UPDATER_EXE), copy));
+    QProcess updater;
+    updater.start(copy, QStringList());
+    QVERIFY(updater.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath(LockName)), 10000);
+    // An update may run for long: a lock is never taken from a running updater for its age.
+    {
+        QFile lock(folder.filePath(LockName));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+    updater.kill();
+    QVERIFY(updater.waitForFinished());
+    // Its lock file stays behind, but no program holds it any more.
+    QVERIFY(QFileInfo::exists(folder.filePath(LockName)));
+    QVERIFY(TUpdaterLock(folder.path()).Held());
+}
+
+void TestUpdater::failedUndoKeepsTheOriginals()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    fx.WriteLocalTool("1.0.0.1");
+    WriteFile(fx.Path(QStringLiteral("sub/a.dat")), "old a");
+    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "sub/a.dat"}})));
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
+    // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
+    const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
+    TKillPoint taken([&](const char *at, qsizetype) {
+        if (qstrcmp(at, "aside") == 0)
+            WriteFile(blocker, "x");
+    });
+    auto form = std::make_unique<TFrmVantrelToolUpdate>();
+    form->actCheckUpdateExecute();
+    form->actRunUpdateExecute();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    const TMessageBoxCall box = fx.Boxes.Calls().at(0);
+    const QStringList kept = StagingFolders(fx.Folder.path());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(box.Text.startsWith(
+                 QStringLiteral("更新失败，且未能恢复原来的文件，程序文件夹可能不完整！\n原来的文件保存在“") +
+                 fx.Path(kept[0]) + QStringLiteral("”中")),
+             qPrintable(box.Text));
+    QCOMPARE(box.Caption, Caption);
+    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(ReadFile(fx.Path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
+
+    // No new run starts over the originals kept.
+    fx.Boxes.Clear();
+    form->actRunUpdateExecute();
+    QCOMPARE(fx.Boxes.Calls().size(), 1);
+    QVERIFY(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，且未能恢复原来的文件")));
+    QCOMPARE(fx.Sim->Requests(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat")).size(), 1);
+    form.reset();
+
+    // Once the name is free again, the next start puts the original back.
+    QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
+    fx.Boxes.Clear();
+    TFrmVantrelToolUpdate next;
+    QVERIFY(fx.Boxes.Calls().isEmpty());
+    QCOMPARE(FolderContents(fx.Folder.path()), before);
+}
+
+void TestUpdater::diskFullAtTheEndOfADownload()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
+    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), FileReply(QByteArray(10000, 'x')));
+    TUpdateThread thread;
+    thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.FDownToPath = fx.Folder.path();
+    QTemporaryDir staging;
+    // The system refuses every byte of a file past 4 KB, as a full disk does.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString reason =
+        thread.DownloadFile({QStringLiteral("文件"), QStringLiteral("data.bin"), QString(), QString()},
+                            staging.filePath(QStringLiteral("file-0")));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(reason.startsWith(QStringLiteral("无法写入临时文件：")), qPrintable(reason));
+}
+
+void TestUpdater::secondUpdaterLeavesTheRunAlone()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    SetHttpTimeouts(0, 0); // the held download outlasts a second updater's start, not a short time-out
+    fx.WriteLocalTool("1.0.0.1");
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
+    THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    form.actRunUpdateExecute();
+    QTRY_VERIFY(held.Started());
+    const QStringList staging = StagingFolders(fx.Folder.path());
+    QCOMPARE(staging.size(), 1);
+
+    // Started by the dealer, it says so and ends.
+    {
+        TFrmVantrelToolUpdate second;
+        QVERIFY(second.Ended());
+        QVERIFY(!second.actRunUpdate->isEnabled());
+        QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
+        QCOMPARE(fx.Boxes.Calls().at(0).Caption, Caption);
+        QCOMPARE(fx.Boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+    }
+    // Started by the main program with "update", the real updater ends quietly: no box, no request.
+    const QString copy = fx.Path(QStringLiteral("VantrelToolUpdate"));
+    QVERIFY(QFile::copy(QStringLiteral(UPDATER_EXE), copy));
+    QProcess second;
+    second.start(copy, {QStringLiteral("update")});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(fx.Sim->Requests(VersionPath).size(), 1);
+    QCOMPARE(StagingFolders(fx.Folder.path()), staging);
+
+    // The first run goes on to its end.
+    fx.Boxes.Clear();
+    held.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Texts(), QStringList{RestartQuestion}, 15000);
+    QCOMPARE(ReadFile(fx.Path(QStringLiteral("a.dat"))), QByteArray("new a"));
+    QVERIFY(StagingFolders(fx.Folder.path()).isEmpty());
+}
+
+void TestUpdater::closingDuringARunStartsTheMainProgram()
+{
+    TUpdaterFixture fx;
+    QVERIFY(fx.Sim.Started());
+    SetHttpTimeouts(0, 0); // the held download must not time out while the window closes
+    QTemporaryDir marks;
+    const QString folder = MakeProgramFolder(marks);
+    WriteFile(folder + QStringLiteral("/a.dat"), "old a");
+    const QMap<QString, QByteArray> before = FolderContents(folder);
+    QProcess running;
+    QVERIFY(StartRunningMainProgram(marks, running));
+    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
+    fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
+    THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
+    TFrmVantrelToolUpdate form;
+    form.actCheckUpdateExecute();
+    form.actRunUpdateExecute();
+    QTRY_VERIFY(held.Started());
+    QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
+
+    form.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
+    QCOMPARE(FolderContents(folder), before);
+    QVERIFY(fx.Boxes.Calls().isEmpty());
+}
+
 void TestUpdater::windowAnswersWhileDownloading()
 {
     TUpdaterFixture fx;
@@ -629,6 +1004,42 @@ void TestUpdater::killTaskEndsOnlyTheMainProgram()
         process->kill();
         process->waitForFinished();
     }
+}
+
+void TestUpdater::killTaskRule_data()
+{
+    QTest::addColumn<QString>("exeName");
+    QTest::addColumn<QString>("exePath");
+    QTest::addColumn<qint64>("userId");
+    QTest::addColumn<bool>("killed");
+    const QString name = QStringLiteral("VantrelTool");
+    const QString path = QStringLiteral("/opt/vantrel/VantrelTool");
+    const qint64 me = 1000;
+    QTest::newRow("mine") << name << path << me << true;
+    QTest::newRow("mine, other letter case") << QStringLiteral("vantreltool") << path << me << true;
+    QTest::newRow("mine, by its reported path") << QStringLiteral("x") << QStringLiteral("VANTRELTOOL") << me << true;
+    QTest::newRow("another user's") << name << path << qint64(1001) << false;
+    QTest::newRow("the administrator's") << name << path << qint64(0) << false;
+    QTest::newRow("user unknown") << name << path << qint64(-1) << false;
+    QTest::newRow("another program of mine") << QStringLiteral("VantrelToolUpdate") << path + u'X' << me << false;
+}
+
+void TestUpdater::killTaskRule()
+{
+    QFETCH(QString, exeName);
+    QFETCH(QString, exePath);
+    QFETCH(qint64, userId);
+    QFETCH(bool, killed);
+    TProcessEntry process;
+    process.Pid = 4242;
+    process.ExeName = exeName;
+    process.ExePath = exePath;
+    process.UserId = userId;
+    QCOMPARE(IsTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
+    // The processes listed carry their user: those this test started are its own.
+    const QList<TProcessEntry> own = ProcessList();
+    QVERIFY(
+        std::all_of(own.cbegin(), own.cend(), [](const TProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
 }
 
 void TestUpdater::arguments_data()
