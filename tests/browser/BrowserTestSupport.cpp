@@ -12,13 +12,17 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
-int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)())
+int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
     CreateGlobalCEFApp();
     QApplication app(argc, argv);
     if (!GlobalCEFApp->StartMainProcess())
         return 1;
-    const int failed = QTest::qExec(&makeTests(), argc, argv);
+    std::unique_ptr<QObject> tests = makeTests();
+    const int failed = QTest::qExec(tests.get(), argc, argv);
+    // Browsers the last test left open close while events still flow, before the test object goes.
+    CloseBrowsersNow(QApplication::topLevelWidgets());
+    tests.reset();
     FreeGlobalCEFApp();
     return failed;
 }
