@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
 
 int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
@@ -25,6 +28,13 @@ int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)
     tests.reset();
     FreeGlobalCEFApp();
     return failed;
+}
+
+int WebViewsLeft()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return int(std::count_if(widgets.cbegin(), widgets.cend(),
+                             [](QWidget *w) { return qobject_cast<QWebEngineView *>(w) != nullptr; }));
 }
 
 QByteArray PageWithScript(const QString &script, const QString &body)

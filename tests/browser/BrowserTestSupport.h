@@ -23,6 +23,9 @@ int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)
                                []() -> std::unique_ptr<QObject> { return std::make_unique<TestClass>(); });            \
     }
 
+// Browser views that still exist anywhere in the program.
+int WebViewsLeft();
+
 // An HTML page whose script runs on load.
 QByteArray PageWithScript(const QString &script, const QString &body = {});
 

@@ -29,8 +29,6 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
-#include <algorithm>
-
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
 static std::unique_ptr<TTimerThread> IdleTimerThread()
@@ -39,14 +37,6 @@ static std::unique_ptr<TTimerThread> IdleTimerThread()
     thread->FSoftType = -1;
     thread->FIntervalPeriod = 60000;
     return thread;
-}
-
-// Browser views that still exist anywhere in the program.
-static int WebViewsLeft()
-{
-    const QWidgetList widgets = QApplication::allWidgets();
-    return int(std::count_if(widgets.cbegin(), widgets.cend(),
-                             [](QWidget *w) { return qobject_cast<QWebEngineView *>(w) != nullptr; }));
 }
 
 class TFrmOtherPage : public QWidget
