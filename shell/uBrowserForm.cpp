@@ -81,10 +81,11 @@ void TfrmBrowserForm::FormCloseQuery()
     SendMessage(MainPageHandle, WM_BROWSERCALLBACK, 0, LPARAM(&record));
 }
 
+// The window is freed once its browser has gone (the page before its view), never under a page still drawing.
 void TfrmBrowserForm::FormClose()
 {
     frmBrowserForm = nullptr;
-    setAttribute(Qt::WA_DeleteOnClose);
+    CloseBrowsers({this}, this, [this] { deleteLater(); });
 }
 
 void TfrmBrowserForm::closeEvent(QCloseEvent *e)

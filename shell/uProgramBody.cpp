@@ -1,5 +1,6 @@
 #include "shell/uProgramBody.h"
 
+#include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
 #include "publishing/uDataModule.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -71,6 +73,9 @@ int RunMainProcess()
     auto mainWindow = std::make_unique<TFrmVantrelTool>();
     mainWindow->show();
     std::unique_ptr<TDataModule1> dataModule(DataModule1 = new TDataModule1);
+    // However the loop ended (or was never entered), pages still open close before the data module and the
+    // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
+    const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
     if (ApplicationTerminated())
         return 0;

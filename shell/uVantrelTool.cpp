@@ -1,5 +1,6 @@
 #include "shell/uVantrelTool.h"
 
+#include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AnimatedPicture.h"
@@ -186,7 +187,7 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    TerminateApplication();
+    CloseBrowsersThen([] { TerminateApplication(); });
 }
 
 void TFrmVantrelTool::changeEvent(QEvent *e)
@@ -253,9 +254,18 @@ void TFrmVantrelTool::actExitExecute()
         if (MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        FreeGlobalCEFApp();
-        TerminateApplication();
+        CloseBrowsersThen([] {
+            FreeGlobalCEFApp();
+            TerminateApplication();
+        });
     });
+}
+
+// The program ends only once every browser page of it (the home page's, the popup's) has gone: Qt WebEngine
+// takes a page down in steps that need the message loop, and a page must go before the runtime does.
+void TFrmVantrelTool::CloseBrowsersThen(std::function<void()> next)
+{
+    CloseBrowsers(QApplication::topLevelWidgets(), this, std::move(next));
 }
 
 void TFrmVantrelTool::actPublishPartExecute()

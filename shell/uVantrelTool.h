@@ -110,6 +110,7 @@ class TFrmVantrelTool : public QMainWindow
     void CloseTabSheetOfClass(const QString &formClassName);
     void ShowAutoPublishFailure(const QString &text);
     void DropFirstEntry(const std::function<bool(const TFrmPageList &)> &matches);
+    void CloseBrowsersThen(std::function<void()> next);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.

@@ -5,7 +5,10 @@
 #include "platform/cef/JsExtension.h"
 
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QMenu>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -14,6 +17,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include <memory>
 
 TCefContextMenu::TCefContextMenu(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand)
     : FMenu(menu), FPoint(point), FOnCommand(std::move(onCommand))
@@ -36,6 +41,26 @@ void TCefContextMenu::AddItem(int commandId, const QString &caption)
 
 namespace
 {
+
+// How long a hidden browser view waits before its page is deleted. Qt WebEngine 6.4 unbinds a page's drawing
+// surface from its compositor only after the surface's own destructor has run; a frame the compositor thread
+// reports at that moment calls into a half-destroyed object and aborts the program ("pure virtual method
+// called"). A hidden view's compositor stops drawing; the wait lets it finish a frame it is drawing already.
+constexpr int QuietPeriodMs = 150;
+
+// Upper bound of CloseBrowsersNow: the quiet period and a few turns of the event loop, with room to spare.
+constexpr int CloseNowTimeoutMs = 5000;
+
+// Qt WebEngine wants a page deleted before its view, and before its profile; the profile is the default one,
+// which lives until the application object goes.
+void DeletePageThenView(QWebEngineView *view)
+{
+    if (!view)
+        return;
+    view->hide();
+    delete view->page();
+    delete view;
+}
 
 TCefWindowOpenDisposition DispositionOf(QWebEnginePage::WebWindowType type)
 {
@@ -162,9 +187,11 @@ TChromiumWindow::TChromiumWindow(QWidget *parent) : QWidget(parent)
 
 TChromiumWindow::~TChromiumWindow()
 {
-    // The page goes before the channel it talks through.
-    delete FView.data();
-    delete FDevTools.data();
+    // Whatever is left goes now, before the channel the page talks through; the developer tools first, as
+    // they inspect the page.
+    DeletePageThenView(FDevTools);
+    DeletePageThenView(FReleasing);
+    DeletePageThenView(FView);
 }
 
 bool TChromiumWindow::CreateBrowser()
@@ -206,6 +233,11 @@ bool TChromiumWindow::Initialized() const
     return FView && !FClosing;
 }
 
+bool TChromiumWindow::HasBrowser() const
+{
+    return FView || FReleasing;
+}
+
 QWebEnginePage *TChromiumWindow::Page() const
 {
     return FView ? FView->page() : nullptr;
@@ -233,7 +265,7 @@ void TChromiumWindow::CloseBrowser(bool forceClose)
     if (FClosing)
         return;
     FClosing = true;
-    const bool hadBrowser = !FView.isNull();
+    const bool hadBrowser = HasBrowser();
     QMetaObject::invokeMethod(
         this,
         [this, hadBrowser] {
@@ -247,7 +279,11 @@ void TChromiumWindow::CloseBrowser(bool forceClose)
 void TChromiumWindow::FinishClose(bool hadBrowser)
 {
     DestroyChildWindow();
-    if (hadBrowser)
+    if (!hadBrowser)
+        return;
+    if (FReleasing)
+        FBeforeClosePending = true;
+    else
         emit OnBeforeClose();
 }
 
@@ -255,11 +291,26 @@ bool TChromiumWindow::DestroyChildWindow()
 {
     if (!FView)
         return false;
-    TChromiumView *view = FView;
-    FView = nullptr;
-    view->hide();
-    view->deleteLater();
+    // Only one browser is made per window before it closes; a second one released meanwhile goes at once.
+    DeletePageThenView(FReleasing);
+    FReleasing = std::exchange(FView, nullptr);
+    FReleasing->page()->disconnect(this);
+    FReleasing->hide();
+    if (FDevTools)
+        FDevTools->hide();
+    QTimer::singleShot(QuietPeriodMs, this, [this, view = FReleasing] {
+        if (view && view == FReleasing)
+            FinishRelease();
+    });
     return true;
+}
+
+void TChromiumWindow::FinishRelease()
+{
+    DeletePageThenView(FDevTools);
+    DeletePageThenView(std::exchange(FReleasing, nullptr));
+    if (std::exchange(FBeforeClosePending, false))
+        emit OnBeforeClose();
 }
 
 void TChromiumWindow::NotifyMoveOrResizeStarted() {}
@@ -329,4 +380,62 @@ QWebEnginePage *TChromiumWindow::DispatchPopup(TCefWindowOpenDisposition disposi
     }
     window->show();
     return window->Page();
+}
+
+void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done)
+{
+    QList<TChromiumWindow *> open;
+    for (QWidget *root : roots) {
+        if (!root)
+            continue;
+        if (auto *window = qobject_cast<TChromiumWindow *>(root); window && window->HasBrowser())
+            open.append(window);
+        for (TChromiumWindow *window : root->findChildren<TChromiumWindow *>())
+            if (window->HasBrowser())
+                open.append(window);
+    }
+    if (open.isEmpty()) {
+        done();
+        return;
+    }
+    struct TWaiting {
+        QSet<const QObject *> Open;
+        QList<QMetaObject::Connection> Connections;
+        std::function<void()> Done;
+    };
+    auto waiting = std::make_shared<TWaiting>();
+    waiting->Done = std::move(done);
+    for (TChromiumWindow *window : std::as_const(open))
+        waiting->Open.insert(window);
+    // The connections hold the state; they are dropped when the last browser has gone, or with context.
+    const auto gone = [waiting](const QObject *window) {
+        if (!waiting->Open.remove(window) || !waiting->Open.isEmpty())
+            return;
+        for (const QMetaObject::Connection &connection : std::as_const(waiting->Connections))
+            QObject::disconnect(connection);
+        std::function<void()> finished = std::move(waiting->Done);
+        finished();
+    };
+    for (TChromiumWindow *window : std::as_const(open)) {
+        const QObject *key = window;
+        waiting->Connections.append(
+            QObject::connect(window, &TChromiumWindow::OnBeforeClose, context, [gone, key] { gone(key); }));
+        waiting->Connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
+    }
+    for (TChromiumWindow *window : std::as_const(open))
+        window->CloseBrowser(true);
+}
+
+void CloseBrowsersNow(const QList<QWidget *> &roots)
+{
+    QEventLoop loop;
+    bool finished = false;
+    CloseBrowsers(roots, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    if (finished)
+        return;
+    QTimer::singleShot(CloseNowTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

@@ -24,8 +24,13 @@ class TJsExtensionBridge;
 //
 // Qt WebEngine has no close handshake, so closing is played the way window owners expect it:
 // CloseBrowser() returns at once; later the window emits OnClose, in which the owner may call
-// DestroyChildWindow(); after that the browser is gone and OnBeforeClose follows. When no browser existed,
-// only OnClose comes and DestroyChildWindow() answers false.
+// DestroyChildWindow(); once the browser is gone OnBeforeClose follows. When no browser existed, only
+// OnClose comes and DestroyChildWindow() answers false.
+//
+// A browser goes in the order Qt WebEngine needs: its view is hidden at once, so the page stops drawing;
+// a moment later, while the event loop runs, the page is deleted and then its view (the profile outlives
+// them all). Deleting the window itself takes a remaining browser down at once, in the same order; owners
+// that can wait close their browsers first (CloseBrowsers).
 class TChromiumWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +42,7 @@ class TChromiumWindow : public QWidget
     // the QApplication exists) or once the browser was closed. OnAfterCreated follows asynchronously.
     bool CreateBrowser();
     bool Initialized() const; // the browser exists and is not closing
+    bool HasBrowser() const;  // a browser exists, or is still being taken down
 
     QString DefaultUrl; // loaded when the browser is made
     void LoadURL(const QString &url);
@@ -82,11 +88,22 @@ class TChromiumWindow : public QWidget
     QWebEnginePage *DispatchPopup(TCefWindowOpenDisposition disposition);
     void ApplyJsExtension();
     void FinishClose(bool hadBrowser);
+    void FinishRelease();
 
     QPointer<TChromiumView> FView;
+    QPointer<TChromiumView> FReleasing; // hidden, its page and itself deleted once the quiet period is over
     QPointer<QWebEngineView> FDevTools;
+    bool FBeforeClosePending = false; // OnBeforeClose waits for the release
     QWebChannel *FChannel = nullptr;
     TJsExtensionBridge *FBridge = nullptr;
     bool FJsExtensionEnabled = false;
     bool FClosing = false;
 };
+
+// Closes the browser of every TChromiumWindow among roots and their children and calls done once all of
+// them are gone, pages before views; a browser that is closing already is waited for. Runs done at once when
+// there is no browser, and never once context has gone.
+void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done);
+// The same for a caller whose event loop has ended (or never ran): runs a loop of its own, without user
+// input, until the browsers are gone.
+void CloseBrowsersNow(const QList<QWidget *> &roots);

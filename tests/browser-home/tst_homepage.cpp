@@ -90,6 +90,8 @@ class THomePageTest : public QObject
 
     void cleanup()
     {
+        // The browsers close first, while events flow, as the program closes them before its pages go.
+        CloseBrowsersNow(QApplication::topLevelWidgets());
         if (frmBrowserForm)
             delete frmBrowserForm.data();
         FPage.reset();

@@ -11,16 +11,30 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
-int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)())
+#include <algorithm>
+
+int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
     CreateGlobalCEFApp();
     QApplication app(argc, argv);
     if (!GlobalCEFApp->StartMainProcess())
         return 1;
-    const int failed = QTest::qExec(&makeTests(), argc, argv);
+    std::unique_ptr<QObject> tests = makeTests();
+    const int failed = QTest::qExec(tests.get(), argc, argv);
+    // Browsers the last test left open close while events still flow, before the test object goes.
+    CloseBrowsersNow(QApplication::topLevelWidgets());
+    tests.reset();
     FreeGlobalCEFApp();
     return failed;
+}
+
+int WebViewsLeft()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return int(std::count_if(widgets.cbegin(), widgets.cend(),
+                             [](QWidget *w) { return qobject_cast<QWebEngineView *>(w) != nullptr; }));
 }
 
 QByteArray PageWithScript(const QString &script, const QString &body)

@@ -4,23 +4,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "tools/platform-sim/PlatformSim.h"
 
 class QObject;
 class TBrowserReportForm;
 
 // Starts the browser runtime the way the program does (before and after the QApplication), then runs tests.
-int RunBrowserTests(int argc, char **argv, QObject &(*makeTests)());
+// The test object goes before the application, so no page it holds outlives the browser profile.
+int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)());
 
 // The main function of a browser test: the test object is made once the application exists.
 #define VANTREL_BROWSER_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
-        return RunBrowserTests(argc, argv, []() -> QObject & {                                                         \
-            static TestClass tests;                                                                                    \
-            return tests;                                                                                              \
-        });                                                                                                            \
+        return RunBrowserTests(argc, argv,                                                                             \
+                               []() -> std::unique_ptr<QObject> { return std::make_unique<TestClass>(); });            \
     }
+
+// Browser views that still exist anywhere in the program.
+int WebViewsLeft();
 
 // An HTML page whose script runs on load.
 QByteArray PageWithScript(const QString &script, const QString &body = {});

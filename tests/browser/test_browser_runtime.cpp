@@ -6,8 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
 
 class TTestBrowserRuntime : public QObject
 {
@@ -103,6 +104,59 @@ class TTestBrowserRuntime : public QObject
         QVERIFY(destroyed);
         QVERIFY(!window.Initialized());
         QVERIFY(!window.CreateBrowser());
+    }
+
+    void browserGoesPageFirst_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("closed, then the window goes") << true;
+        QTest::newRow("window deleted with its browser") << false;
+    }
+
+    // Qt WebEngine wants a page deleted before its view. A closed browser goes while the event loop runs: its
+    // view is hidden at once, the page and then the view are deleted a moment later, and OnBeforeClose comes
+    // only then. A window deleted with its browser still open takes it down at once, in the same order.
+    void browserGoesPageFirst()
+    {
+        QFETCH(bool, closeFirst);
+        TPlatformSim sim;
+        QVERIFY(sim.Start());
+        sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(QStringLiteral("document.title = 'shown';"))));
+        auto window = std::make_unique<TChromiumWindow>();
+        window->DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
+        QVERIFY(window->CreateBrowser());
+        window->show();
+        QTRY_COMPARE_WITH_TIMEOUT(window->Page()->title(), QStringLiteral("shown"), 20000);
+
+        QStringList gone;
+        QPointer<QWebEngineView> view = window->findChild<QWebEngineView *>();
+        // A page deleted while its view still shows it would be deleted while it may still be drawing.
+        connect(window->Page(), &QObject::destroyed, this, [&] {
+            gone << (view && view->isVisible() ? QStringLiteral("page, view shown") : QStringLiteral("page"));
+        });
+        connect(view, &QObject::destroyed, this, [&] { gone << QStringLiteral("view"); });
+        if (closeFirst) {
+            QStringList goneAtBeforeClose;
+            connect(window.get(), &TChromiumWindow::OnBeforeClose, this, [&] { goneAtBeforeClose = gone; });
+            bool finished = false;
+            CloseBrowsers({window.get()}, this, [&] { finished = true; });
+            QVERIFY(!finished);
+            QTRY_VERIFY(finished);
+            QCOMPARE(goneAtBeforeClose, QStringList({QStringLiteral("page"), QStringLiteral("view")}));
+            QVERIFY(!window->HasBrowser());
+        }
+        window.reset();
+        QCOMPARE(gone, QStringList({QStringLiteral("page"), QStringLiteral("view")}));
+    }
+
+    // Closing the browsers of windows that have none, or of no window at all, finishes at once.
+    void closingWithoutBrowsersFinishesAtOnce()
+    {
+        TChromiumWindow neverMade;
+        bool finished = false;
+        CloseBrowsers({&neverMade, nullptr}, this, [&] { finished = true; });
+        QVERIFY(finished);
+        CloseBrowsersNow({});
     }
 };
 

@@ -7,6 +7,7 @@
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
+#include "tests/browser/BrowserTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,6 +168,9 @@ void TestProgramBody::loginOpensTheMainWindow()
     QString titleAfterLogin;
     bool mainWindowShown = false;
     bool dataModuleMade = false;
+    // Browser views while the loop ran, and when the data module went, the first thing to go once it was over.
+    int viewsWhileRunning = 0;
+    int viewsWhenDataModuleWent = -1;
     // What the main window found when it first heard of anything: the title already set, no data module yet.
     TFirstSight firstSight;
     qApp->installEventFilter(&firstSight);
@@ -182,6 +186,10 @@ void TestProgramBody::loginOpensTheMainWindow()
             mainWindowShown =
                 MainFormHandle && MainFormHandle->isVisible() && qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
             dataModuleMade = !DataModule1.isNull();
+            viewsWhileRunning = WebViewsLeft();
+            if (dataModuleMade)
+                connect(DataModule1.data(), &QObject::destroyed, this,
+                        [&] { viewsWhenDataModuleWent = WebViewsLeft(); });
             TerminateApplication();
         }
     });
@@ -197,6 +205,9 @@ void TestProgramBody::loginOpensTheMainWindow()
     qApp->removeEventFilter(&firstSight);
     QVERIFY(mainWindowShown);
     QVERIFY(dataModuleMade);
+    // The home page's browser went while events could still flow, before anything of the window went.
+    QCOMPARE(viewsWhileRunning, 1);
+    QCOMPARE(viewsWhenDataModuleWent, 0);
     QVERIFY(firstSight.Seen);
     QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
     QVERIFY(!firstSight.DataModuleExisted);

@@ -1,8 +1,12 @@
+#include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/uTimerThread.h"
+#include "shell/GlobalCefApp.h"
+#include "shell/uBrowserForm.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
+#include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
@@ -19,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWebSocket>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -57,6 +63,14 @@ class TMainWindowTest : public QObject
     }
     QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish")); }
 
+    // Takes the window down as the program does once its loop has ended: the browsers close first, while
+    // events still flow, then the window goes.
+    void TakeDownWindow()
+    {
+        CloseBrowsersNow(QApplication::topLevelWidgets());
+        FWindow.reset();
+    }
+
   private slots:
     void initTestCase()
     {
@@ -81,7 +95,7 @@ class TMainWindowTest : public QObject
         FChannel.ClearReceived();
     }
 
-    void cleanup() { FWindow.reset(); }
+    void cleanup() { TakeDownWindow(); }
 
     void creationClearsTheOnlineAccountAndShowsTheNames()
     {
@@ -174,6 +188,44 @@ class TMainWindowTest : public QObject
         QTest::qWait(20);
         QVERIFY(window->isVisible());
         QVERIFY(!quitRequested);
+    }
+
+    void endingTheProgramWaitsForEveryPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("runtimeFreed");
+        QTest::newRow("退出") << QStringLiteral("exit") << true;
+        QTest::newRow("close request of the program") << QStringLiteral("close") << false;
+    }
+
+    // Answered Yes, the program ends only once the home page's and the popup's pages have gone (and, for
+    // "退出", the browser runtime after them), while the message loop still runs to take them down.
+    void endingTheProgramWaitsForEveryPage()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, runtimeFreed);
+        ResetApplicationTerminated();
+        TFrmVantrelTool *window = ShownWindow();
+        FrmMainPage->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
+        QVERIFY(frmBrowserForm);
+        QTRY_VERIFY(frmBrowserForm->findChild<QWebEngineView *>());
+        QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
+        FRecorder->SetAnswer(IDYES);
+        if (how == QLatin1String("exit"))
+            window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+        else
+            QVERIFY(window->close());
+        QCOMPARE(FRecorder->Calls().size(), 1);
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(WebViewsLeft(), 2);
+        QTRY_VERIFY(ApplicationTerminated());
+        QCOMPARE(WebViewsLeft(), 0);
+        QCOMPARE(GlobalCEFApp == nullptr, runtimeFreed);
+        ResetApplicationTerminated();
+        if (!GlobalCEFApp) {
+            CreateGlobalCEFApp();
+            QVERIFY(GlobalCEFApp->StartMainProcess());
+        }
     }
 
     void closeRequestAnsweredYesClosesTheWindow()
@@ -352,6 +404,52 @@ class TMainWindowTest : public QObject
         QCOMPARE(caption, QStringLiteral("选择导入方式"));
         QVERIFY(!chooser);
         QVERIFY(!FrmSelectSoft);
+    }
+
+    // The window comes and goes many times in a row while its pages (the home page and the popup) draw all
+    // the time. Each page goes before its view, all of them before the window, and none is left over.
+    void windowWithDrawingPagesComesAndGoesRepeatedly()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        const TSimReply drawing =
+            HtmlReply(PageWithScript(QStringLiteral("document.title = 'drawing'; var n = 0;"
+                                                    "(function step() { document.body.style.marginLeft = (++n % 40) + "
+                                                    "'px'; requestAnimationFrame(step); })();")));
+        sim->SetReply(QStringLiteral("web/home/login"), drawing);
+        sim->SetReply(QStringLiteral("web/home/popup"), drawing);
+        const auto drawingIn = [](QWidget *form) {
+            const auto *browser = form->findChild<TChromiumWindow *>(QStringLiteral("CEFWindowParent1"));
+            return browser->Page() && browser->Page()->title() == u"drawing";
+        };
+        for (int round = 0; round < 30; ++round) {
+            TFrmVantrelTool *window = ShownWindow();
+            QVERIFY(FrmMainPage);
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(FrmMainPage), 20000);
+            FrmMainPage->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(), QString(),
+                                        QString());
+            QVERIFY(frmBrowserForm);
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(frmBrowserForm), 20000);
+
+            QStringList gone;
+            const QList<QWebEngineView *> views =
+                window->findChildren<QWebEngineView *>() + frmBrowserForm->findChildren<QWebEngineView *>();
+            QCOMPARE(views.size(), 2);
+            for (QWebEngineView *view : views) {
+                const QString name = view->window() == window ? QStringLiteral("home") : QStringLiteral("popup");
+                connect(view->page(), &QObject::destroyed, this, [&gone, name] { gone << name + u" page"; });
+                connect(view, &QObject::destroyed, this, [&gone, name] { gone << name + u" view"; });
+            }
+            connect(window, &QObject::destroyed, this, [&gone] { gone << QStringLiteral("window"); });
+            TakeDownWindow();
+
+            QCOMPARE(gone.size(), 5);
+            QCOMPARE(gone.last(), QStringLiteral("window"));
+            for (const QString &name : {QStringLiteral("home"), QStringLiteral("popup")})
+                QVERIFY2(gone.indexOf(name + u" page") < gone.indexOf(name + u" view"), qPrintable(gone.join(u',')));
+            QCOMPARE(WebViewsLeft(), 0);
+            QVERIFY(!frmBrowserForm);
+        }
     }
 
     void refusedChannelIsReportedOncePerShowing()
