@@ -1,11 +1,11 @@
-#include "publishing/AutoPublishItems.h"
+#include "core/AutoPublishItems.h"
 
+#include "core/ReplyEnvelope.h"
+#include "core/SearchPaging.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/SearchPaging.h"
-#include "shell/ReplyEnvelope.h"
 
 #include <QJsonDocument>
 

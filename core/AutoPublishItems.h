@@ -1,7 +1,7 @@
 #pragma once
 
-#include "publishing/JsonWriter.h"
-#include "publishing/PartUpload.h"
+#include "core/JsonWriter.h"
+#include "core/PartUpload.h"
 
 #include <QByteArray>
 #include <QJsonArray>

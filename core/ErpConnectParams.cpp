@@ -1,4 +1,4 @@
-#include "publishing/ErpConnectParams.h"
+#include "core/ErpConnectParams.h"
 
 QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                              const QString &password)

@@ -1,4 +1,4 @@
-#include "publishing/ErpProfiles.h"
+#include "core/ErpProfiles.h"
 
 namespace
 {

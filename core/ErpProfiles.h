@@ -5,7 +5,7 @@
 #include <array>
 
 // The four ERP database sources. Each is a fixed set of names and SQL fragments; every statement sent to an
-// ERP database is assembled from them (publishing/ErpStatements.h).
+// ERP database is assembled from them (core/ErpStatements.h).
 enum class TErpProfileKind { Wexel, BossedWD, BossedOther, SiHui };
 
 // The descriptive upload fields in the order the parts query lists them. The unit has no filter edit.

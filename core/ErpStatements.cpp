@@ -1,4 +1,4 @@
-#include "publishing/ErpStatements.h"
+#include "core/ErpStatements.h"
 
 namespace
 {

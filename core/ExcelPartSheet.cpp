@@ -1,9 +1,9 @@
-#include "publishing/ExcelPartSheet.h"
+#include "core/ExcelPartSheet.h"
 
+#include "core/PartUpload.h"
+#include "core/ProgramSettings.h"
 #include "platform/vcl/Abort.h"
 #include "platform/xls/XlsReader.h"
-#include "publishing/PartUpload.h"
-#include "shell/uPublicFunction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/vcl/DBGridEh.h"
-#include "publishing/PartUpload.h"
+#include "core/PartUpload.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "publishing/JsonWriter.h"
+#include "core/JsonWriter.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "publishing/OnlineErpAddress.h"
+#include "core/OnlineErpAddress.h"
 
-#include "shell/uPublicFunction.h"
+#include "core/SessionValues.h"
 
 #include <QUrl>
 

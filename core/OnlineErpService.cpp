@@ -1,12 +1,11 @@
-#include "publishing/OnlineErpService.h"
+#include "core/OnlineErpService.h"
 
+#include "core/PartRow.h"
+#include "core/ReplyEnvelope.h"
+#include "core/SearchPaging.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/PartRow.h"
-#include "publishing/SearchPaging.h"
-#include "shell/ReplyEnvelope.h"
-#include "shell/uPublicFunction.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/OnlineErpAddress.h"
 #include "platform/net/Multipart.h"
-#include "publishing/OnlineErpAddress.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "publishing/PartRow.h"
+#include "core/PartRow.h"
 
 const QList<TPartRowField> &PartRowFields()
 {

@@ -1,8 +1,8 @@
-#include "publishing/PartUpload.h"
+#include "core/PartUpload.h"
 
+#include "core/PartRow.h"
+#include "core/ReplyEnvelope.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/PartRow.h"
-#include "shell/ReplyEnvelope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -206,14 +206,11 @@ double StrToFloatUser(const QString &text, const QLocale &locale)
     return number;
 }
 
-namespace
-{
 QString RowText(const TGridRecord &row, const QString &field)
 {
     const QVariant value = row.value(field);
     return value.isNull() ? QString() : value.toString();
 }
-} // namespace
 
 TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                QChar decimalSeparator)
@@ -373,35 +370,4 @@ bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &p
             return true;
     }
     return false;
-}
-
-void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                      const std::function<void(const QString &partNo, int state)> &writeState)
-{
-    MarkUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
-        writeState(partNo, state);
-        return true;
-    });
-}
-
-void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                                 const std::function<bool(const QString &partNo, int state)> &storeState)
-{
-    const int state = syncType + 1;
-    const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
-    const QString stateField = QStringLiteral("QelSyncState");
-    const QString textField = QStringLiteral("QelSyncStateDesc");
-    for (int row : grid->SelectedRows()) {
-        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
-        if (IsPartListed(failedParts, partNo))
-            continue;
-        const QVariant oldState = grid->FieldValue(row, stateField);
-        const QVariant oldText = grid->FieldValue(row, textField);
-        grid->SetFieldValue(row, stateField, state);
-        grid->SetFieldValue(row, textField, stateText);
-        if (!storeState(partNo, state)) {
-            grid->SetFieldValue(row, stateField, oldState);
-            grid->SetFieldValue(row, textField, oldText);
-        }
-    }
 }

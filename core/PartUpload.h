@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/vcl/DBGridEh.h"
-#include "publishing/JsonWriter.h"
+#include "core/JsonWriter.h"
+#include "platform/vcl/GridRecord.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -52,6 +52,9 @@ struct TUploadOptions {
     int StockShowType = 0; // 0 real stock, 1 hidden
 };
 
+// A field of a part row as text; empty when the field is null or missing.
+QString RowText(const TGridRecord &row, const QString &field);
+
 // The upload item of one part row, every value a string, keys in the platform's order.
 TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
                                QChar decimalSeparator = UserDecimalSeparator());
@@ -89,13 +92,3 @@ QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail);
 
 // True when some entry of the failed-parts list has a "partno" exactly equal to partNo.
 bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo);
-
-// Marks every selected row that the list does not name with the state syncType + 1 and its text, then
-// hands the part number and state to writeState (the source's own store). An error of writeState ends the
-// marking there; rows before it are marked everywhere, the failing row only in the grid.
-void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                      const std::function<void(const QString &partNo, int state)> &writeState);
-// The same for a store that can turn a state down without raising: when storeState returns false, the row
-// gets back the state and text it had before, so the grid never shows a state the store does not hold.
-void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                                 const std::function<bool(const QString &partNo, int state)> &storeState);

@@ -1,8 +1,8 @@
+#include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/WaitCursor.h"
-#include "shell/VersionRoutines.h"
 
-// Kept in a file of its own: the updater compiles this file too, so both programs post the same way.
+// Both programs link this one routine, so they post the same way.
 bool PostRequest(const QString &url, QByteArray &response, QString &err)
 {
     err.clear();

@@ -1,6 +1,6 @@
-// Where the platform is and where the program lives: both programs carry this file, so they agree on both.
+// Where the platform is and where the program lives: both programs link this file, so they agree on both.
 
-#include "shell/uPublicFunction.h"
+#include "core/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
+#include "core/PlatformRequests.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/WaitCursor.h"
-#include "shell/uPublicFunction.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // Config.ini next to the executable, the computer and user names, and start with the desktop session.
 
-#include "shell/uPublicFunction.h"
+#include "core/ProgramSettings.h"
 
 #include "platform/winapi/AutoStart.h"
 #include "platform/winapi/ProfileFile.h"

@@ -1,4 +1,4 @@
-#include "shell/ReplyEnvelope.h"
+#include "core/ReplyEnvelope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

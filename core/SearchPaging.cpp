@@ -1,4 +1,4 @@
-#include "publishing/SearchPaging.h"
+#include "core/SearchPaging.h"
 
 #include "platform/vcl/Abort.h"
 

@@ -1,7 +1,7 @@
-#include "updater/UpdateFiles.h"
+#include "core/UpdateFiles.h"
 
+#include "core/ReplyEnvelope.h"
 #include "platform/winapi/Shell.h"
-#include "shell/ReplyEnvelope.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "updater/UpdateStaging.h"
+#include "core/UpdateStaging.h"
 
 #include <QDir>
 #include <QFile>

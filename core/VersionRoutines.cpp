@@ -1,6 +1,6 @@
 // The file version of an executable, and the comparison of dotted versions.
 
-#include "shell/VersionRoutines.h"
+#include "core/VersionRoutines.h"
 
 #include <QByteArrayView>
 #include <QFile>

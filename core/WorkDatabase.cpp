@@ -1,10 +1,9 @@
-#include "publishing/WorkDatabase.h"
+#include "core/WorkDatabase.h"
 
+#include "core/ProgramSettings.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
-#include "shell/uPublicFunction.h"
 
 namespace
 {
@@ -70,12 +69,9 @@ void CheckPartsInfoTable(TFDConnection &connection, TFDQuery &existsQuery, const
     }
 }
 
-void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent)
+bool OpenPartsInfoSelection(TFDQuery &dataSet)
 {
     dataSet.UpdateTableName = QStringLiteral("PartsInfo");
     dataSet.Open(WorkDBAppendStatement());
-    if (!dataSet.Active()) {
-        MessageBox(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
+    return dataSet.Active();
 }

@@ -4,7 +4,6 @@
 
 class TFDConnection;
 class TFDQuery;
-class QWidget;
 
 // The local work database: the SQLite file "Data.db" in the program's folder with the one table
 // PartsInfo. The online ERP and Excel search forms keep the part rows of their grid there: the grid's data
@@ -33,6 +32,5 @@ void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst);
 void CheckPartsInfoTable(TFDConnection &connection, TFDQuery &existsQuery, const QString &createText);
 
 // Opens the grid data set (its fields defined already) empty, with PartsInfo as the target of the inserts
-// that its posted appends generate. A data set that is not open afterwards gives "数据原打开失败！" and the
-// silent abort.
-void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent = nullptr);
+// that its posted appends generate; true when it is open afterwards.
+bool OpenPartsInfoSelection(TFDQuery &dataSet);

@@ -1,7 +1,7 @@
-#include "publishing/uPublicStruct.h"
+#include "core/uPublicStruct.h"
 
-#include "publishing/ErpProfiles.h"
-#include "shell/uPublicFunction.h"
+#include "core/ErpProfiles.h"
+#include "core/ProgramSettings.h"
 
 int FieldTargetIndex(QStringView name)
 {

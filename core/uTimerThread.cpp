@@ -1,14 +1,15 @@
-#include "publishing/uTimerThread.h"
+#include "core/uTimerThread.h"
 
+#include "core/AutoPublishItems.h"
+#include "core/ErpStatements.h"
+#include "core/OnlineErpAddress.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
+#include "core/ReplyEnvelope.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/AutoPublishItems.h"
-#include "publishing/ErpStatements.h"
-#include "publishing/OnlineErpAddress.h"
-#include "shell/ReplyEnvelope.h"
-#include "shell/uPublicFunction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

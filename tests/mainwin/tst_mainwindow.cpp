@@ -1,6 +1,6 @@
+#include "core/uTimerThread.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uTimerThread.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"

@@ -1,6 +1,6 @@
+#include "core/JsonWriter.h"
+#include "core/PartUpload.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/JsonWriter.h"
-#include "publishing/PartUpload.h"
 #include "publishing/uDataSyncConfig.h"
 
 #include <QJsonDocument>
