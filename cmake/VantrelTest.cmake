@@ -41,9 +41,8 @@ function(vantrel_add_test name)
     endif()
 endfunction()
 
-# Fails the configuration when target reaches Qt Widgets, Qt WebEngine or a library of the program's
-# windows through what it links. Call it once every target is defined.
-function(vantrel_check_no_widgets target)
+# Fails the configuration when target reaches, through what it links, a library whose name matches pattern.
+function(vantrel_check_links target pattern)
     set(todo ${target})
     set(seen)
     while(todo)
@@ -52,9 +51,8 @@ function(vantrel_check_no_widgets target)
             continue()
         endif()
         list(APPEND seen ${current})
-        if(current MATCHES "^Qt6?::(Widgets|WebEngine|OpenGLWidgets|PrintSupport)"
-           OR current MATCHES "^(vantrel_app|vantrel_gui_shared|vantrel_updater|vantrel_platform_vcl|vantrel_platform_winapi|vantrel_platform_cef|vantrel_platform|vantrel_test_support)$")
-            message(FATAL_ERROR "${target} must not reach ${current}: it runs without widgets")
+        if(current MATCHES "${pattern}")
+            message(FATAL_ERROR "${target} must not reach ${current}")
         endif()
         if(NOT TARGET ${current})
             continue()
@@ -72,4 +70,10 @@ function(vantrel_check_no_widgets target)
             endif()
         endforeach()
     endwhile()
+endfunction()
+
+# Fails the configuration when target reaches Qt Widgets, Qt WebEngine or a library of the program's
+# windows: the core library and the tests that run without a display.
+function(vantrel_check_no_widgets target)
+    vantrel_check_links(${target} "^(Qt6?::(Widgets|WebEngine|OpenGLWidgets|PrintSupport).*|vantrel_(app|gui|browser|gui_shared|updater|platform_vcl|platform_winapi|platform_cef|platform|test_support))$")
 endfunction()
