@@ -11,7 +11,7 @@
 
 // Linux executables carry no version resource, so each program carries its version as text that
 // GetExeFileVersion finds in the file: the prefix followed by four dotted numbers. No code reads it, so
-// it is marked used, and the link options of vantrel_app ask for it by name so that every program linked
+// it is marked used, and the link options of vantrel_core ask for it by name so that every program linked
 // with the library carries it.
 extern "C" [[gnu::used]] const char VantrelFileVersionMarker[] = "VantrelFileVersion=" VANTREL_FILE_VERSION;
 
