@@ -3,12 +3,12 @@
 #include "bench/BenchCases.h"
 #include "bench/BenchSupport.h"
 
+#include "core/ExcelPartSheet.h"
+#include "core/WorkDatabase.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/xls/XlsReader.h"
-#include "publishing/ExcelPartSheet.h"
-#include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "shell/uPublicFunction.h"
 

@@ -3,9 +3,9 @@
 #include "bench/BenchCases.h"
 #include "bench/BenchSupport.h"
 
+#include "core/PartRow.h"
+#include "core/PartUpload.h"
 #include "platform/vcl/DBGridEh.h"
-#include "publishing/PartRow.h"
-#include "publishing/PartUpload.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "shell/uPublicFunction.h"
 
@@ -100,12 +100,6 @@ void PutPair(QString &out, QLatin1String key, const QString &value)
 {
     out += key;
     PutString(out, value);
-}
-
-QString RowText(const TGridRecord &row, const QString &field)
-{
-    const QVariant value = row.value(field);
-    return value.isNull() ? QString() : value.toString();
 }
 
 const std::pair<QLatin1String, QString> TextKeys[] = {

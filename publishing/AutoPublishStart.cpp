@@ -12,12 +12,12 @@
 #include "ui_FrmPublishConfig.h"
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
-#include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
 
 namespace

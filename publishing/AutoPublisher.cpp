@@ -1,8 +1,8 @@
 #include "publishing/AutoPublisher.h"
 
+#include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
 
 QPointer<TAutoPublisher> GlobalAutoPublisher;

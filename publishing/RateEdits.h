@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RateInput.h"
+
 #include <QChar>
 #include <QString>
 
@@ -19,10 +21,6 @@ void FillPriceColumns(QComboBox *combo);
 // A click on a price row's radio (showsPrice: the radio that shows the price): the multiplier is enabled
 // while the price is shown; disabled, it goes back to "1.0".
 void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate);
-
-// Whether a typed character may go into a multiplier whose text is text: Backspace (8), "." and digits
-// only; one "." at most; nothing but Backspace once two characters follow the ".".
-bool RateKeyAccepted(const QString &text, QChar key);
 
 // Hands every character typed into the multiplier edits (Backspace as 8) to keyPress with the edit as
 // sender; a character it refuses never reaches the edit. Keys that type nothing pass untouched.

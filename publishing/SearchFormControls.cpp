@@ -1,5 +1,6 @@
 #include "publishing/SearchFormControls.h"
 
+#include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
@@ -133,4 +134,12 @@ void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport
     controls.PrevPage->setEnabled(report.PrevEnabled);
     // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
     controls.Grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+}
+
+void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent)
+{
+    if (!OpenPartsInfoSelection(dataSet)) {
+        MessageBox(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        Abort();
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/SearchPaging.h"
+#include "core/SearchPaging.h"
 
 #include <QList>
 #include <QString>
@@ -95,3 +95,7 @@ void FillEmptyPageFields(const TSearchFormControls &controls);
 TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls);
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
 void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport &report, qint64 total);
+
+// Opens the grid data set of the work database for appending (OpenPartsInfoSelection); a data set that is
+// not open afterwards gives "数据原打开失败！" and the silent abort.
+void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent = nullptr);

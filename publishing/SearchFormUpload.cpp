@@ -4,10 +4,10 @@
 
 #include "ui_FrmBaseSearchTargetData.h"
 
+#include "core/ErpStatements.h"
+#include "core/PartUpload.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
-#include "publishing/ErpStatements.h"
-#include "publishing/PartUpload.h"
 #include "publishing/SearchFormUploadFlow.h"
 
 bool TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,

@@ -1,5 +1,6 @@
 #include "publishing/SearchFormUploadFlow.h"
 
+#include "core/PartRow.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataSyncConfig.h"
@@ -85,4 +86,35 @@ bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJs
         return false;
     resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
     return true;
+}
+
+void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                      const std::function<void(const QString &partNo, int state)> &writeState)
+{
+    MarkUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
+        writeState(partNo, state);
+        return true;
+    });
+}
+
+void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                                 const std::function<bool(const QString &partNo, int state)> &storeState)
+{
+    const int state = syncType + 1;
+    const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
+    const QString stateField = QStringLiteral("QelSyncState");
+    const QString textField = QStringLiteral("QelSyncStateDesc");
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        if (IsPartListed(failedParts, partNo))
+            continue;
+        const QVariant oldState = grid->FieldValue(row, stateField);
+        const QVariant oldText = grid->FieldValue(row, textField);
+        grid->SetFieldValue(row, stateField, state);
+        grid->SetFieldValue(row, textField, stateText);
+        if (!storeState(partNo, state)) {
+            grid->SetFieldValue(row, stateField, oldState);
+            grid->SetFieldValue(row, textField, oldText);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "publishing/PartUpload.h"
+#include "core/PartUpload.h"
+#include "platform/vcl/DBGridEh.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -34,3 +35,13 @@ QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, c
 // Follows the upload job keyno in the progress dialog; true with the job's failed parts (none when it listed
 // none) once it has ended with OK, false otherwise.
 bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray);
+
+// Marks every selected row that the list does not name with the state syncType + 1 and its text, then
+// hands the part number and state to writeState (the source's own store). An error of writeState ends the
+// marking there; rows before it are marked everywhere, the failing row only in the grid.
+void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                      const std::function<void(const QString &partNo, int state)> &writeState);
+// The same for a store that can turn a state down without raising: when storeState returns false, the row
+// gets back the state and text it had before, so the grid never shows a state the store does not hold.
+void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                                 const std::function<bool(const QString &partNo, int state)> &storeState);

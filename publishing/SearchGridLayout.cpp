@@ -1,6 +1,6 @@
 #include "publishing/SearchGridLayout.h"
 
-#include "publishing/PartRow.h"
+#include "core/PartRow.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/uPublicStruct.h"
 #include "platform/vcl/DBGridEh.h"
-#include "publishing/uPublicStruct.h"
 
 #include <QList>
 

@@ -2,17 +2,17 @@
 
 #include "ui_FrmBaseSearchExcelData.h"
 
+#include "core/ExcelPartSheet.h"
+#include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/WaitCursor.h"
-#include "publishing/ExcelPartSheet.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "shell/uPublicFunction.h"
 

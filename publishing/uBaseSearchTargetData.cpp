@@ -2,12 +2,12 @@
 
 #include "ui_FrmBaseSearchTargetData.h"
 
+#include "core/PartRow.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
-#include "publishing/PartRow.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/uDataModule.h"

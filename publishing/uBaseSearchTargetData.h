@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/uPublicStruct.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/uPublicStruct.h"
 
 #include <QDialog>
 #include <QJsonArray>

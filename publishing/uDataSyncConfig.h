@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/PartUpload.h"
+#include "core/PartUpload.h"
 #include "publishing/RateEdits.h"
 #include "shell/uBaseForm.h"
 

@@ -1,9 +1,9 @@
 #include "publishing/uFieldConfig.h"
 
+#include "core/ErpProfiles.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
-#include "publishing/ErpProfiles.h"
 #include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
 

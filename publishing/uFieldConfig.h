@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/uPublicStruct.h"
+#include "core/uPublicStruct.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,12 +2,12 @@
 
 #include "ui_FrmPublishConfig.h"
 
+#include "core/PartUpload.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/PartUpload.h"
 #include "publishing/RateEdits.h"
 #include "shell/uPublicFunction.h"
 

@@ -2,11 +2,11 @@
 
 #include "ui_FrmBaseSearchTargetData.h"
 
+#include "core/ErpStatements.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/ComboValues.h"
-#include "publishing/ErpStatements.h"
 #include "publishing/SearchFormControls.h"
 
 #include <QShowEvent>

@@ -2,6 +2,10 @@
 
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/OnlineErpService.h"
+#include "core/PartRow.h"
+#include "core/PartUpload.h"
+#include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
@@ -9,13 +13,9 @@
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/ComboValues.h"
-#include "publishing/OnlineErpService.h"
-#include "publishing/PartRow.h"
-#include "publishing/PartUpload.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/WorkDatabase.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "shell/uPublicFunction.h"
 

@@ -2,11 +2,11 @@
 
 #include "ui_FrmUpLoadProgress.h"
 
+#include "core/PartUpload.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
-#include "publishing/PartUpload.h"
 #include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>

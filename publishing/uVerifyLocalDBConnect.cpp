@@ -2,14 +2,14 @@
 
 #include "ui_FrmVerifyLocalDBConnect.h"
 
+#include "core/ErpConnectParams.h"
+#include "core/ErpProfiles.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/PasswordChar.h"
 #include "platform/vcl/WaitCursor.h"
 #include "publishing/ComboValues.h"
-#include "publishing/ErpConnectParams.h"
-#include "publishing/ErpProfiles.h"
 #include "publishing/uDataModule.h"
 #include "shell/uPublicFunction.h"
 

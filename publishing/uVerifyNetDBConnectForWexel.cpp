@@ -2,10 +2,10 @@
 
 #include "ui_FrmVerifyNetDBConnectForWexel.h"
 
+#include "core/OnlineErpService.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
-#include "publishing/OnlineErpService.h"
 #include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>

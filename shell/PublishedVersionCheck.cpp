@@ -1,9 +1,9 @@
 #include "shell/PublishedVersionCheck.h"
 
+#include "core/ReplyEnvelope.h"
+#include "core/VersionRoutines.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
-#include "shell/ReplyEnvelope.h"
-#include "shell/VersionRoutines.h"
 
 #include <QApplication>
 #include <QJsonDocument>

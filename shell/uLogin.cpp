@@ -2,6 +2,7 @@
 
 #include "ui_FrmLogin.h"
 
+#include "core/ReplyEnvelope.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -10,7 +11,6 @@
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Regional.h"
 #include "shell/GlobalCefApp.h"
-#include "shell/ReplyEnvelope.h"
 #include "shell/uBaseForm.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"

@@ -1,5 +1,6 @@
 #include "shell/uProgramBody.h"
 
+#include "core/UpdateStaging.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
@@ -8,7 +9,6 @@
 #include "shell/uLogin.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
-#include "updater/UpdateStaging.h"
 
 #include <QApplication>
 #include <QDialog>

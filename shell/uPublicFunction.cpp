@@ -7,14 +7,7 @@
 
 #include "shell/uWebSocketTextHandler.h"
 
-QString GlobalLoginUrl;
-QString GlobalWexelNo;
 QList<PTFrmPageList> *PageList = nullptr;
-QString GlobalCustNo;
-QString GlobalCustName;
-QString GlobalShopNo;
-QString GlobalUserName;
-QString GlobalPassWord;
 QWebSocket *WebSocketClient = nullptr;
 TWebSocketTextDataReceiced *WebSocketTextHandler = nullptr;
 HWND MainFormHandle;

@@ -24,9 +24,6 @@
 
 #include <utility>
 
-std::function<void(const TFormClass &, QPointer<QWidget> &, QWidget *)> OnOpenMDIForm;
-std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
-
 namespace
 {
 
@@ -111,10 +108,6 @@ void TFrmVantrelTool::FormCreate()
     GlobalWexelNo.clear();
     PageList = new QList<PTFrmPageList>;
     CanChange = true;
-    OnOpenMDIForm = [this](const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner) {
-        BaseOpenMDIForm(formClass, fm, owner);
-    };
-    OnCloseTabSheetToSelectSoft = [this](QWidget *aForm) { BaseCloseTabSheetToSelectSoft(aForm); };
     MainFormHandle = this;
 
     // The indicator's picture is decoration: without it the window works the same.
@@ -145,8 +138,6 @@ void TFrmVantrelTool::FormDestroy()
         delete std::exchange(PageList, nullptr);
     }
     aPTFrmPageList = nullptr;
-    OnOpenMDIForm = nullptr;
-    OnCloseTabSheetToSelectSoft = nullptr;
     // The thread must end before what it reports to goes; its statements and requests have time limits, so
     // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
     if (FAutoPublisher->Running()) {

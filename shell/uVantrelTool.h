@@ -54,10 +54,6 @@ struct TFrmPageList {
     QString Page_FormName;
 };
 
-// Let other forms open or drop pages of the main window; set while it exists.
-extern std::function<void(const TFormClass &, QPointer<QWidget> &, QWidget *)> OnOpenMDIForm;
-extern std::function<void(QWidget *)> OnCloseTabSheetToSelectSoft;
-
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing.
 class TFrmVantrelTool : public QMainWindow

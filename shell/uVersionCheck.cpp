@@ -1,5 +1,7 @@
 #include "shell/uVersionCheck.h"
 
+#include "core/UpdateFiles.h"
+#include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -7,10 +9,8 @@
 #include "platform/winapi/Shell.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
-#include "shell/VersionRoutines.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
-#include "updater/UpdateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

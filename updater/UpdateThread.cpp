@@ -1,9 +1,9 @@
 #include "updater/UpdateThread.h"
 
+#include "core/UpdateStaging.h"
 #include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
-#include "updater/UpdateStaging.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/UpdateFiles.h"
 #include "platform/vcl/Thread.h"
 #include "platform/winapi/Processes.h"
-#include "updater/UpdateFiles.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "updater/uVantrelToolUpdate.h"
 
+#include "core/ProgramSettings.h"
+#include "core/VersionRoutines.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "shell/PublishedVersionCheck.h"
-#include "shell/VersionRoutines.h"
-#include "shell/uPublicFunction.h"
 #include "updater/UpdateThread.h"
 
 #include "ui_FrmVantrelToolUpdate.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/UpdateFiles.h"
+#include "core/UpdateStaging.h"
 #include "platform/winapi/Messages.h"
-#include "updater/UpdateFiles.h"
-#include "updater/UpdateStaging.h"
 
 #include <QPointer>
 #include <QWidget>

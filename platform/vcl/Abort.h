@@ -24,6 +24,8 @@ private:
 
 [[noreturn]] void Abort();
 
+// The two below show a message box: they are defined with the dialogs, in the widget library.
+
 // Runs a handler's body: EAbort ends it silently, any other exception shows the default error message
 // (the application title as caption, error icon, the exception's text). Nothing escapes into Qt.
 // Returns false when the body did not run to its end.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vcl/GridRecord.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -8,10 +10,6 @@
 #include <QWidget>
 
 #include <vector>
-
-// One row of the grid's data: field name -> value. A row may hold more fields than the grid shows, so a
-// column added later shows the rows already held.
-using TGridRecord = QVariantMap;
 
 // A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
 struct TColumnEh {

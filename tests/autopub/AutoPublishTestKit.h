@@ -3,9 +3,9 @@
 // What the publishing thread's tests share: reading the requests the simulator received, the thread's own
 // reports, and threads on ERP stand-in fixtures.
 
-#include "publishing/uTimerThread.h"
+#include "core/uTimerThread.h"
+#include "tests/support/CoreTestSupport.h"
 #include "tests/support/ErpFixture.h"
-#include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

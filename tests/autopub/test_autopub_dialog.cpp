@@ -1,10 +1,10 @@
 // The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
+#include "core/uTimerThread.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
-#include "publishing/uTimerThread.h"
 #include "shell/uPublicFunction.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 // not take, a statement that never answers, a database that goes away and comes back, a part whose stock
 // cannot be read.
 
-#include "publishing/uTimerThread.h"
+#include "core/uTimerThread.h"
 #include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"

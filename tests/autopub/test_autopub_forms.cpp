@@ -3,11 +3,11 @@
 // indicator on only once the thread started, the form's stop button, the stops of the forms, the main window
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
+#include "core/uTimerThread.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
-#include "publishing/uTimerThread.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
 #include "tests/erpforms/ErpFormsTestKit.h"

@@ -2,14 +2,14 @@
 // stand-in against the platform simulator (statements, batches of 500, request fields as received) and the
 // online cycle's page requests, reply checks and failures.
 
+#include "core/AutoPublishItems.h"
+#include "core/uTimerThread.h"
 #include "platform/db/FDConnection.h"
 #include "platform/net/Multipart.h"
-#include "publishing/AutoPublishItems.h"
-#include "publishing/uTimerThread.h"
 #include "tests/autopub/AutoPublishTestKit.h"
+#include "tests/support/CoreTestSupport.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
-#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimOnlineErp.h"
 
 #include <QElapsedTimer>
@@ -334,5 +334,5 @@ class TTestAutoPublishThread : public QObject
     }
 };
 
-QTEST_MAIN(TTestAutoPublishThread)
+QTEST_GUILESS_MAIN(TTestAutoPublishThread)
 #include "test_autopub_thread.moc"

@@ -1,9 +1,9 @@
 // The ERP statements run through TFDConnection/TFDQuery over the SQLite stand-in of the three ERP products,
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
+#include "core/ErpStatements.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/ErpStatements.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 

@@ -1,6 +1,6 @@
 // Statement texts for the ERP databases, checked character for character: the ERP databases receive them
 // as they stand, so a blank more or less is a fault.
-#include "publishing/ErpStatements.h"
+#include "core/ErpStatements.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // the connection, the Windows-authentication display and what is kept in Config.ini.
 
 #include "ErpFormsTestKit.h"
+#include "core/ErpConnectParams.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/ErpConnectParams.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"

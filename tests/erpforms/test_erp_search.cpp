@@ -3,9 +3,9 @@
 // mapped columns, refused paging values and failing statements.
 
 #include "ErpFormsTestKit.h"
+#include "core/SearchPaging.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/SearchPaging.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "tests/support/ErpFixture.h"

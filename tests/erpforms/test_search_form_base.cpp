@@ -2,9 +2,9 @@
 // select-all box, clearing the conditions, and paging (the arithmetic and which moves run the search).
 
 #include "ErpFormsTestKit.h"
+#include "core/SearchPaging.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/DBGridEh.h"
-#include "publishing/SearchPaging.h"
 #include "publishing/uBaseSearchTargetData.h"
 
 #include <QAbstractButton>

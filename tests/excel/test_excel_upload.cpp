@@ -3,10 +3,10 @@
 
 #include "XlsFixture.h"
 
+#include "core/ExcelPartSheet.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
-#include "publishing/ExcelPartSheet.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"

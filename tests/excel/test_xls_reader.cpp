@@ -456,5 +456,5 @@ class TTestXlsReader : public QObject
     QTemporaryDir FDir;
 };
 
-QTEST_MAIN(TTestXlsReader)
+QTEST_GUILESS_MAIN(TTestXlsReader)
 #include "test_xls_reader.moc"

@@ -1,5 +1,5 @@
+#include "core/ErpProfiles.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/ErpProfiles.h"
 #include "publishing/uFieldConfig.h"
 #include "shell/uPublicFunction.h"
 

@@ -1,7 +1,7 @@
+#include "core/uTimerThread.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uTimerThread.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uBrowserForm.h"
 #include "shell/uMainPage.h"

@@ -1,8 +1,10 @@
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
+#include "core/ReplyEnvelope.h"
+#include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
-#include "shell/ReplyEnvelope.h"
-#include "shell/uPublicFunction.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/CoreTestSupport.h"
 #include "tools/platform-sim/SimServer.h"
 
 #include <QElapsedTimer>
@@ -501,5 +503,5 @@ void TestRequests::envelopeSuccess()
     QCOMPARE(IsEnvelopeSuccessText(envelope), text);
 }
 
-QTEST_MAIN(TestRequests)
+QTEST_GUILESS_MAIN(TestRequests)
 #include "test_requests.moc"

@@ -1,7 +1,7 @@
 // Config.ini through the settings routines: defaults, conversions, files written by Windows, the lines a
 // write must keep, and writes that must fail without touching the file.
 
-#include "shell/uPublicFunction.h"
+#include "core/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -334,5 +334,5 @@ class TTestSettings : public QObject
     }
 };
 
-QTEST_MAIN(TTestSettings)
+QTEST_GUILESS_MAIN(TTestSettings)
 #include "test_settings.moc"

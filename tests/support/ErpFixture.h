@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/ErpProfiles.h"
+#include "core/ErpProfiles.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,53 +1,15 @@
 #pragma once
 
 #include "platform/vcl/Dialogs.h"
-#include "tools/platform-sim/PlatformSim.h"
+#include "tests/support/CoreTestSupport.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
-
-// Scripted replies go into tables of test cases.
-Q_DECLARE_METATYPE(TSimReply)
-
-// A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
-// when not set already) until it goes; the earlier values come back then. Use one per test function, so no
-// test sees another's replies or requests.
-class TSimSession
-{
-  public:
-    explicit TSimSession(bool useWrongCertificate = false);
-    ~TSimSession();
-    TSimSession(const TSimSession &) = delete;
-    TSimSession &operator=(const TSimSession &) = delete;
-
-    bool Started() const { return FStarted; }
-    TPlatformSim &Sim() { return FSim; }
-    TPlatformSim *operator->() { return &FSim; }
-    QString Url(const QString &path) const; // BaseUrl() + "/" + path
-
-  private:
-    TPlatformSim FSim;
-    bool FStarted = false;
-    QByteArray FOldPlatformUrl;
-    QByteArray FOldCaFile;
-    bool FHadPlatformUrl = false;
-    bool FHadCaFile = false;
-};
-
-// Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall
-// deadline becomes three times the time-out.
-class TShortHttpTimeouts
-{
-  public:
-    explicit TShortHttpTimeouts(int seconds = 2);
-    ~TShortHttpTimeouts();
-};
 
 // Answers every message box instead of the user and records what was shown, while it lives.
 class TMessageBoxRecorder
@@ -65,9 +27,6 @@ class TMessageBoxRecorder
     QList<TMessageBoxCall> FCalls;
     int FAnswer;
 };
-
-// A port on 127.0.0.1 where nothing listens (taken free and closed again).
-quint16 ClosedLocalPort();
 
 // Runs action on the modal dialog of that object name as soon as it runs its own event loop.
 inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/updater/UpdaterTestKit.h"
 
 #include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
@@ -37,33 +38,9 @@ const QString VersionPath = QStringLiteral("baselist/checkQelShareUpdateVersion"
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
 const QString RestartQuestion = QStringLiteral("更新成功，是否重新打开岫岚云工具？");
 
-bool WriteFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray Published(const char *version)
 {
     return QByteArray(R"({"success":true,"msg":"","data":{"result":"1","version":")") + version + "\"}}";
-}
-
-// Entries of type, name and, when given, the MD5 text ("m", which is no MD5 and so not checked, otherwise).
-QByteArray ListOf(const QList<QList<QString>> &entries)
-{
-    QByteArray json = R"({"success":true,"msg":"","data":[)";
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        json += (i ? "," : "") + QStringLiteral(R"({"filetype":"%1","filename":"%2","md5":"%3","filesize":"1"})")
-                                     .arg(entries[i][0], entries[i][1], entries[i].value(2, QStringLiteral("m")))
-                                     .toUtf8();
-    return json + "]}";
 }
 
 QString Md5Of(const QByteArray &content)
@@ -79,24 +56,6 @@ QStringList StatusTexts(const QTreeWidget *list)
     return texts;
 }
 
-const QString LockName = QStringLiteral(".VantrelToolUpdate.lock");
-
-// The files of a folder below it, the staging folders included, with their contents; the lock of a running
-// updater left out.
-QMap<QString, QByteArray> FolderContents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName() == LockName)
-            continue;
-        contents.insert(QDir(folder).relativeFilePath(path), ReadFile(path));
-    }
-    return contents;
-}
-
 TSimReply FileReply(const QByteArray &content, int status = 200)
 {
     TSimReply reply;
@@ -105,28 +64,6 @@ TSimReply FileReply(const QByteArray &content, int status = 200)
     reply.ContentType = "application/octet-stream";
     return reply;
 }
-
-// The staging folders an update left in folder.
-QStringList StagingFolders(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".VantrelToolUpdate-staging-*")},
-                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-// Stands for a kill: thrown from the staging hook, it ends a replacement where it is, with nothing undone.
-struct TKilled {
-};
-
-// Sets the staging hook for one test and takes it away again.
-class TKillPoint
-{
-  public:
-    explicit TKillPoint(std::function<void(const char *, qsizetype)> hook)
-    {
-        TUpdateStaging::KillPointForTests = std::move(hook);
-    }
-    ~TKillPoint() { TUpdateStaging::KillPointForTests = nullptr; }
-};
 
 // Holds the download of one path until released (at the latest after 20 s), so a test can act while a run is
 // under way.
@@ -221,8 +158,6 @@ class TestUpdater : public QObject
     void initTestCase();
     void versionCheck_data();
     void versionCheck();
-    void fileListReplies_data();
-    void fileListReplies();
     void simulatorListsItsUpdateFiles();
     void refusedListLeavesTheRows_data();
     void refusedListLeavesTheRows();
@@ -233,10 +168,8 @@ class TestUpdater : public QObject
     void failedRunLeavesTheFolderAsItWas_data();
     void failedRunLeavesTheFolderAsItWas();
     void failedPlacingUndoesTheFilesPlaced();
-    void undoRemovesOnlyTheFoldersItMade();
     void killedReplacementIsFinishedOrUndoneAtNextStart_data();
     void killedReplacementIsFinishedOrUndoneAtNextStart();
-    void mainProgramLeavesARunningUpdateAlone();
     void killedUpdatersLockIsTakenOver();
     void failedUndoKeepsTheOriginals();
     void diskFullAtTheEndOfADownload();
@@ -309,55 +242,6 @@ void TestUpdater::versionCheck()
         QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
         QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
     }
-}
-
-void TestUpdater::fileListReplies_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QString>("message");
-
-    const QString failed = QStringLiteral("获取更新文件失败！");
-    QTest::newRow("not JSON") << QByteArray("oops") << QStringList() << failed;
-    QTest::newRow("no success") << QByteArray(R"({"data":[]})") << QStringList() << failed;
-    QTest::newRow("success false with msg")
-        << QByteArray(R"({"success":false,"msg":"无权限"})") << QStringList() << QStringLiteral("无权限");
-    QTest::newRow("success false, msg empty") << QByteArray(R"({"success":false,"msg":""})") << QStringList() << failed;
-    QTest::newRow("no data") << QByteArray(R"({"success":true})") << QStringList()
-                             << QStringLiteral("没有可更新的文件，无须更新！");
-    QTest::newRow("only the updater") << ListOf({{"文件", "VantrelToolUpdate"}}) << QStringList() << QString();
-    QTest::newRow("updater inside a folder is kept")
-        << ListOf({{"文件", "VantrelToolUpdate"}, {"文件", "old/VantrelToolUpdate"}, {"文件夹", "old"}})
-        << QStringList{"old/VantrelToolUpdate", "old"} << QString();
-    QTest::newRow("success as text") << QByteArray(R"({"success":"true","data":[{"filename":"a.dll"}]})")
-                                     << QStringList{"a.dll"} << QString();
-    QTest::newRow("empty list") << QByteArray(R"({"success":true,"data":[]})") << QStringList() << QString();
-    // A list of the wrong kind is a failed check, never a silently empty list.
-    QTest::newRow("data an object") << QByteArray(R"({"success":true,"data":{"filename":"a.dll"}})") << QStringList()
-                                    << failed;
-    QTest::newRow("data a text") << QByteArray(R"({"success":true,"data":"a.dll"})") << QStringList() << failed;
-    QTest::newRow("entries not objects") << QByteArray(R"({"success":true,"data":[{"filename":"a.dll"},"b.dll"]})")
-                                         << QStringList() << failed;
-    // The updater itself, however its name is written, is never listed.
-    QTest::newRow("own name written otherwise") << ListOf({{"文件", "./VantrelToolUpdate"},
-                                                           {"文件", "%56antrelToolUpdate"},
-                                                           {"文件", "sub/../VantrelToolUpdate"},
-                                                           {"文件", "VantrelToolUpdate.exe"}})
-                                                << QStringList{"VantrelToolUpdate.exe"} << QString();
-}
-
-void TestUpdater::fileListReplies()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QStringList, names);
-    QFETCH(QString, message);
-
-    const TUpdateFilesReply reply = ReadUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
-    QStringList got;
-    for (const TFileRecord &record : reply.Files)
-        got << record.FileName;
-    QCOMPARE(got, names);
-    QCOMPARE(reply.Message, message);
 }
 
 void TestUpdater::simulatorListsItsUpdateFiles()
@@ -666,35 +550,6 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
 }
 
-void TestUpdater::undoRemovesOnlyTheFoldersItMade()
-{
-    QTemporaryDir folder;
-    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
-    QDir().mkpath(folder.filePath(QStringLiteral("empty")));
-    const QMap<QString, QByteArray> before = FolderContents(folder.path());
-    QString stagingPath;
-    {
-        TUpdateStaging staging(folder.path());
-        QVERIFY(staging.IsValid());
-        stagingPath = staging.Path();
-        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
-        WriteFile(StagedFilePath(staging.Path(), 1), "new b");
-        // The last download is missing: its rename fails after the others have been done.
-        const QList<TStagedEntry> entries{
-            {folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)},
-            {folder.filePath(QStringLiteral("empty/new/deep/b.dat")), StagedFilePath(staging.Path(), 1)},
-            {folder.filePath(QStringLiteral("empty/made")), QString()},
-            {folder.filePath(QStringLiteral("c.dat")), StagedFilePath(staging.Path(), 2)}};
-        const TStagingResult result = staging.Commit(entries);
-        QVERIFY(!result.Ok);
-        QVERIFY(!result.UndoFailed);
-        QVERIFY2(result.Error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.Error));
-    }
-    // The empty folder that was there before stays, though nothing is left in it.
-    QCOMPARE(FolderContents(folder.path()), before);
-    QVERIFY(!QFileInfo::exists(stagingPath));
-}
-
 void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart_data()
 {
     QTest::addColumn<QByteArray>("point");
@@ -754,32 +609,6 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
         QCOMPARE(FolderContents(fx.Folder.path()), before);
     }
     QVERIFY(StagingFolders(fx.Folder.path()).isEmpty());
-}
-
-void TestUpdater::mainProgramLeavesARunningUpdateAlone()
-{
-    QTemporaryDir folder;
-    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
-    {
-        TKillPoint kill([](const char *, qsizetype) { throw TKilled(); });
-        TUpdateStaging staging(folder.path());
-        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
-        QVERIFY_THROWS_EXCEPTION(
-            TKilled, staging.Commit({{folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)}}));
-    }
-    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
-    {
-        // An updater at work holds the lock: what looks half done may be its own run, and stays.
-        const TUpdaterLock running(folder.path());
-        QVERIFY(running.Held());
-        QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
-        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
-        QCOMPARE(StagingFolders(folder.path()).size(), 1);
-        QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
-    }
-    QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
-    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
-    QVERIFY(StagingFolders(folder.path()).isEmpty());
 }
 
 void TestUpdater::killedUpdatersLockIsTakenOver()

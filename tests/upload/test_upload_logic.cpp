@@ -1,7 +1,7 @@
+#include "core/JsonWriter.h"
+#include "core/PartUpload.h"
+#include "core/RateInput.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/JsonWriter.h"
-#include "publishing/PartUpload.h"
-#include "publishing/uDataSyncConfig.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -342,5 +342,5 @@ class TestUploadLogic : public QObject
     }
 };
 
-QTEST_MAIN(TestUploadLogic)
+QTEST_GUILESS_MAIN(TestUploadLogic)
 #include "test_upload_logic.moc"

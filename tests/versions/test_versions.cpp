@@ -1,6 +1,6 @@
 // Dotted versions compared part by part, and the version marker found in executables.
 
-#include "shell/VersionRoutines.h"
+#include "core/VersionRoutines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,5 +93,5 @@ class TTestVersions : public QObject
     }
 };
 
-QTEST_MAIN(TTestVersions)
+QTEST_GUILESS_MAIN(TTestVersions)
 #include "test_versions.moc"

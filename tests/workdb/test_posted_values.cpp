@@ -169,5 +169,5 @@ class TTestPostedValues : public QObject
     }
 };
 
-QTEST_MAIN(TTestPostedValues)
+QTEST_GUILESS_MAIN(TTestPostedValues)
 #include "test_posted_values.moc"

@@ -1,10 +1,11 @@
 // The local work database: the file and table created in the current folder, an existing file kept and
 // appended to, every posted row inserted at once without the state columns, and a table of another shape.
 
+#include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "publishing/WorkDatabase.h"
+#include "publishing/SearchFormControls.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"

@@ -1,0 +1,26 @@
+#include "core/ErpConnectParams.h"
+
+QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+                             const QString &password)
+{
+    QStringList params{QStringLiteral("DriverID=MSSQL"), QStringLiteral("Pooled=False"),
+                       QStringLiteral("Server=") + server.trimmed(), QStringLiteral("Database=") + database.trimmed()};
+    if (verifyType == evtWindows) {
+        params << QStringLiteral("OSAuthent=Yes");
+    } else {
+        params << QStringLiteral("User_Name=") + user.trimmed() << QStringLiteral("Password=") + password.trimmed();
+    }
+    return params;
+}
+
+TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
+                                           const QString &user)
+{
+    if (server.trimmed().isEmpty())
+        return {TConnectParamsFault::Server, QStringLiteral("数据库地址不能为空！")};
+    if (database.trimmed().isEmpty())
+        return {TConnectParamsFault::Database, QStringLiteral("数据库名称不能为空！")};
+    if (verifyType == evtSqlServer && user.trimmed().isEmpty())
+        return {TConnectParamsFault::User, QStringLiteral("数据库用户不能为空！")};
+    return {};
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The four ERP database sources. Each is a fixed set of names and SQL fragments; every statement sent to an
+// ERP database is assembled from them (core/ErpStatements.h).
+enum class TErpProfileKind { Wexel, BossedWD, BossedOther, SiHui };
+
+// The descriptive upload fields in the order the parts query lists them. The unit has no filter edit.
+enum TErpTextField {
+    efPartName,
+    efPartNum,
+    efPartUniversalNum,
+    efOENo,
+    efModeName,
+    efPartUniversalMode,
+    efBrand,
+    efArea,
+    efMake,
+    efPartSpec,
+    efStandard,
+    efUnit,
+    ErpTextFieldCount
+};
+
+// The part-row field name of a descriptive field ("PartName", "PartNum", ..., "Unit").
+QString ErpTextFieldName(TErpTextField field);
+
+struct TErpTextFieldSource {
+    QString Item;         // select item used when the field mapping leaves the field empty
+    QString FilterColumn; // column its filter edit is matched against; empty: the source has none
+};
+
+struct TErpProfile {
+    TErpProfileKind Kind;
+    QString ChooserText;     // entry of the import-source chooser
+    QString SearchFormClass; // class of the search form that serves the source
+    QString SoftType;        // source kind "0", "1" or "2"
+    QString SettingsSection; // Config.ini section of the connection and the field mapping
+    QString DefaultFieldConfigPartNo;
+
+    QString PartsTable;     // also the table that receives the publication-state column
+    QString RowIdColumn;    // qualified, read as Rid
+    QString KeyColumn;      // qualified, read as PartNo
+    QString HeadKeyColumns; // the row id and key items that end the query head
+
+    std::array<TErpTextFieldSource, ErpTextFieldCount> TextFields;
+
+    QString StockTableOne; // stock of one warehouse
+    QString StockTableAll; // stock over all warehouses (table or derived-table alias)
+    QString StockColumn;   // default stock column of both
+    QString PriceTable;
+    std::array<QString, 5> PriceColumns; // default price columns 1 to 5; empty: none (the constant zero)
+
+    // Joins, appended in this order: JoinAlways, then the stock join (StockJoinOne + code + "' " for one
+    // warehouse, else StockJoinAll), then PriceJoin + company code + "' " when PriceJoin is not empty.
+    QString JoinAlways;
+    QString StockJoinOne;
+    QString StockJoinAll;
+    QString PriceJoin;
+
+    bool HasPriceSource; // the source has a company (price-source) list
+    QString CompanyStatement;
+    // A warehouse list filtered by company: WarehouseHead + company literal + ") c " + WarehouseOrder;
+    // without companies the fixed WarehouseStatement.
+    QString WarehouseHead;
+    QString WarehouseOrder;
+    QString WarehouseStatement;
+
+    QString WriteBackTable; // table and key column the publication state is written back to
+    QString WriteBackKey;
+    bool SchemaStatementEndsWithBlank;
+};
+
+const TErpProfile &ErpProfile(TErpProfileKind kind);
+inline constexpr std::array<TErpProfileKind, 4> AllErpProfileKinds = {
+    TErpProfileKind::Wexel, TErpProfileKind::BossedWD, TErpProfileKind::BossedOther, TErpProfileKind::SiHui};
+
+// The Config.ini section of a source kind ("0", "1", "2"); the empty text for any other kind.
+QString ErpSettingsSection(const QString &softType);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/ErpProfiles.h"
+
+#include <QString>
+
+#include <array>
+
+// Statement texts for the ERP databases, built from a profile's fragments. Every text placed inside an SQL
+// string literal (warehouse and company codes, filter texts, part numbers) goes through QuotedSqlText, so
+// a quote in it can never end the literal; "%" and "_" typed in a filter still act as LIKE wildcards.
+
+// The text with every single quote doubled, for use between single quotes.
+QString QuotedSqlText(const QString &text);
+
+// The columns the field mapping names for one source; empty: the profile's default.
+struct TErpMapping {
+    std::array<QString, ErpTextFieldCount> Text; // indexed by TErpTextField
+    QString StockAmount;
+    std::array<QString, 5> SalePrice;
+};
+
+// The mapping of a field-mapping record (any type with the FieldConfigValue... members).
+template <class TConfig> TErpMapping ErpMappingOf(const TConfig &c)
+{
+    TErpMapping m;
+    m.Text = {c.FieldConfigValuePartName, c.FieldConfigValuePartNum,   c.FieldConfigValuePartUniversalNum,
+              c.FieldConfigValueOENo,     c.FieldConfigValuePartModel, c.FieldConfigValuePartUniversalMode,
+              c.FieldConfigValueBrand,    c.FieldConfigValueArea,      c.FieldConfigValueMake,
+              c.FieldConfigValuePartSpec, c.FieldConfigValueStandard,  c.FieldConfigValueUnit};
+    m.StockAmount = c.FieldConfigValueStockAmount;
+    m.SalePrice = {c.FieldConfigValueSalePrice1, c.FieldConfigValueSalePrice2, c.FieldConfigValueSalePrice3,
+                   c.FieldConfigValueSalePrice4, c.FieldConfigValueSalePrice5};
+    return m;
+}
+
+// Adds the publication-state column to the parts table when it is missing.
+QString ErpSchemaStatement(const TErpProfile &profile);
+// Companies as CompNo, CompName; empty for a source without a price-source list.
+QString ErpCompanyStatement(const TErpProfile &profile);
+// Warehouses as StockNo, StockName, headed by "全部仓库总数量" with the empty code; the company code is used
+// only where the profile filters warehouses by company.
+QString ErpWarehouseStatement(const TErpProfile &profile, const QString &companyCode);
+
+// The joins of the parts queries for a warehouse code (empty: all warehouses) and a company code.
+QString ErpJoins(const TErpProfile &profile, const QString &stockNo, const QString &compNo);
+// ", isnull(<stock table>.<column>,0.0) StockAmount" for the warehouse choice and the mapped column.
+QString ErpStockItem(const TErpProfile &profile, const QString &stockNo, const QString &mappedColumn);
+// ", isnull(<price table>.<column>,0.0) SalePrice<n>", or the constant zero where the source has no column.
+QString ErpPriceItem(const TErpProfile &profile, int n, const QString &mappedColumn);
+
+struct TErpStatementPair {
+    QString Page;
+    QString Count;
+};
+
+// The search form's query: filters as the dealer typed them (trimmed here), the state value of the state
+// filter ("-1" all, "0".."3", "4" for 1 or 2), the chosen warehouse and company codes, the mapping, the
+// rows-per-page text as entered and its value, and the page number.
+struct TErpSearchRequest {
+    QString StateValue = QStringLiteral("-1");
+    std::array<QString, ErpTextFieldCount> Filters; // indexed by TErpTextField; the unit's is never used
+    QString PartNoFilter;
+    QString StockNo;
+    QString CompNo;
+    TErpMapping Mapping;
+    QString PerPageText = QStringLiteral("50");
+    int PerPage = 50;
+    int Page = 1;
+};
+TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSearchRequest &request);
+
+// The automatic publishing queries over parts in state 1 or 2. Page ends with "... where RowNo >  " and
+// receives the offset text from ErpAutoSyncPageStatement.
+TErpStatementPair ErpAutoSyncStatements(const TErpProfile &profile, const TErpMapping &mapping, const QString &stockNo,
+                                        const QString &compNo);
+inline constexpr int ErpAutoSyncPageSize = 500;
+// The page text for page pageIndex (1-based): " 0 " when the whole selection fits one page, else the offset.
+QString ErpAutoSyncPageStatement(const QString &page, int total, int pageIndex);
+
+// The write-back of a publication state, chosen by source kind; empty for a kind without a database.
+QString ErpWriteBackStatement(const QString &softType, int state, const QString &partNo);

@@ -1,0 +1,141 @@
+#include "core/ExcelPartSheet.h"
+
+#include "core/PartUpload.h"
+#include "core/ProgramSettings.h"
+#include "platform/vcl/Abort.h"
+#include "platform/xls/XlsReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+const QList<TExcelTitle> &ExcelHeaderTitles()
+{
+    static const QList<TExcelTitle> titles{
+        {QStringLiteral("配件编码"), QStringLiteral("PartNo")},
+        {QStringLiteral("配件名称"), QStringLiteral("PartName")},
+        {QStringLiteral("零件号"), QStringLiteral("PartNum")},
+        {QStringLiteral("通用件号"), QStringLiteral("PartUniversalNum")},
+        {QStringLiteral("OE号"), QStringLiteral("OENo")},
+        {QStringLiteral("配件车型"), QStringLiteral("ModeName")},
+        {QStringLiteral("通用车型"), QStringLiteral("PartUniversalMode")},
+        {QStringLiteral("配件品牌"), QStringLiteral("Brand")},
+        {QStringLiteral("配件产地"), QStringLiteral("Area")},
+        {QStringLiteral("品质"), QStringLiteral("Make")},
+        {QStringLiteral("配件规格"), QStringLiteral("PartSpec")},
+        {QStringLiteral("配件标准"), QStringLiteral("Standard")},
+        {QStringLiteral("销售单位"), QStringLiteral("Unit")},
+        {QStringLiteral("库存"), QStringLiteral("StockAmount"), true},
+        {QStringLiteral("价格1"), QStringLiteral("SalePrice1"), true},
+        {QStringLiteral("价格2"), QStringLiteral("SalePrice2"), true},
+        {QStringLiteral("价格3"), QStringLiteral("SalePrice3"), true},
+        {QStringLiteral("价格4"), QStringLiteral("SalePrice4"), true},
+        {QStringLiteral("价格5"), QStringLiteral("SalePrice5"), true},
+    };
+    return titles;
+}
+
+QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet)
+{
+    QHash<QString, int> columns;
+    const int headerRow = sheet.FirstRow();
+    for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col) {
+        if (!sheet.CellExists(headerRow, col))
+            continue;
+        const QString text = sheet.AsString(headerRow, col);
+        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+            if (text == title.Title) {
+                columns.insert(title.FieldName, col);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format)
+{
+    if (text.isEmpty())
+        return {};
+    return StrToFloatUser(text, format);
+}
+
+TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                                    QChar decimalSeparator)
+{
+    // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
+    // either out, and the platform is told which of them it got.
+    const TJsonStringItem common = PartUploadItem(row, options, shopNo, decimalSeparator);
+    const auto value = [&common](const QString &key) {
+        for (const auto &[name, text] : common)
+            if (name == key)
+                return text;
+        return QString();
+    };
+    TJsonStringItem item;
+    for (const auto &pair : common) {
+        if (pair.first == QLatin1String("stockshowtype"))
+            break;
+        item << pair;
+    }
+    for (const char *key : {"stockshowtype", "issaling", "platpriceshowtype"})
+        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
+
+    const QVariant stock = row.value(QStringLiteral("StockAmount"));
+    const QString stockText = DecimalFieldText(stock, decimalSeparator);
+    const QVariant priceValue = options.PlatPriceField.isEmpty() ? QVariant() : row.value(options.PlatPriceField);
+    const QString priceText = DecimalFieldText(priceValue, decimalSeparator);
+    const double price = FieldNumber(priceValue) * options.PlatPriceRate;
+    QString flag;
+    if (stockText.isEmpty() && priceText.isEmpty()) {
+        flag = QStringLiteral("-1");
+    } else if (priceText.isEmpty()) {
+        item << qMakePair(QStringLiteral("amount"), stockText);
+        flag = QStringLiteral("2");
+    } else if (stockText.isEmpty()) {
+        item << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator));
+        flag = QStringLiteral("1");
+    } else {
+        item << qMakePair(QStringLiteral("amount"), stockText)
+             << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator))
+             << qMakePair(QStringLiteral("money"), FloatToText(price * FieldNumber(stock), decimalSeparator));
+        flag = QStringLiteral("0");
+    }
+    item << qMakePair(QStringLiteral("flagupdatepricetype"), flag);
+    for (const char *key : {"circlepriceshowtype", "circleprice"})
+        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
+    return item;
+}
+
+QString ExcelTemplateFileName()
+{
+    return ProgramFolder() + QStringLiteral("ExcelTemplate/Excel模板.xls");
+}
+
+QString ExcelTemplateTarget(const QString &chosen)
+{
+    const QString name = QFileInfo(chosen).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    return extension == QLatin1String(".xls") ? chosen : chosen + QStringLiteral(".xls");
+}
+
+bool CopyExcelTemplate(const QString &source, const QString &target, QString &err)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        err = QStringLiteral("找不到Excel模板文件：") + QDir::toNativeSeparators(source);
+        return false;
+    }
+    const QByteArray content = in.readAll();
+    in.close();
+    // The dealer's file at the target stays as it was unless the whole template has been written.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+        err = QStringLiteral("无法保存Excel模板到：") + QDir::toNativeSeparators(target) + QLatin1Char('\n') +
+              out.errorString();
+        return false;
+    }
+    return true;
+}

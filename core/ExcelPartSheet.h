@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/PartUpload.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TXlsSheet;
+
+// How a sheet filled in by the dealer becomes part rows: the header titles, the template and its copy.
+
+// A header title and the part-row field whose column it names.
+struct TExcelTitle {
+    QString Title;
+    QString FieldName;
+    bool Number = false; // stock and prices; the rest are text
+};
+
+// The titles in the order they are tried: "配件编码" (PartNo) first, "价格5" (SalePrice5) last.
+const QList<TExcelTitle> &ExcelHeaderTitles();
+
+// The column of each field whose title stands in the header row (the sheet's first used row): a cell
+// names a field when its text equals the title exactly (case, blanks and full-width characters count).
+// With two columns of one title the rightmost counts. Fields without a column are absent.
+QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet);
+
+// The value a cell's text gives a number field: none for an empty text, else the number in the user's
+// regional format; raises Exception for a text that is not a number.
+QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format = {});
+
+// The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
+// source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when
+// the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
+// "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
+// "circlepriceshowtype" and "circleprice".
+TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                                    QChar decimalSeparator = UserDecimalSeparator());
+
+// The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
+QString ExcelTemplateFileName();
+
+// The name the template is saved under: the chosen name, with ".xls" appended unless its extension (from
+// the last dot of the file name on) is exactly ".xls": parts -> parts.xls, parts.txt -> parts.txt.xls,
+// parts.XLS -> parts.XLS.xls.
+QString ExcelTemplateTarget(const QString &chosen);
+
+// Copies the template to target, replacing a file there only once the copy is complete. False with the
+// reason in err when the template is missing or the target cannot be written.
+bool CopyExcelTemplate(const QString &source, const QString &target, QString &err);

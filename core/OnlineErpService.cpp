@@ -1,0 +1,288 @@
+#include "core/OnlineErpService.h"
+
+#include "core/PartRow.h"
+#include "core/ReplyEnvelope.h"
+#include "core/SearchPaging.h"
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+#include <QUrl>
+
+namespace
+{
+const QString Utf8 = QStringLiteral("UTF-8");
+const QString EightBit = QStringLiteral("8bit");
+const QString LoginUrlFailed = QStringLiteral("获取登录地址失败！");
+const QString CheckAccount = QStringLiteral("请检查用户名或者密码是否正确！");
+const QString QueryFailed = QStringLiteral("数据查询失败！");
+const QString UnreadableReply = QStringLiteral("在线ERP服务的回复无法识别");
+const QString NoReason = QStringLiteral("未说明原因");
+
+// The reply as one JSON value; an empty document when it does not parse.
+QJsonDocument ParseReply(const QString &text)
+{
+    return QJsonDocument::fromJson(text.trimmed().toUtf8());
+}
+
+// An object reply holding "success" and "root", with "success" the literal true. On failure Message is the
+// reply's "msg" (or rejectedText) when "success" says no, and shapeText when the shape is wrong.
+TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
+                                const QString &rejectedText)
+{
+    envelope = reply.object();
+    if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
+        return {false, shapeText};
+    if (!IsEnvelopeSuccess(envelope))
+        return {false, EnvelopeMessageOr(envelope, rejectedText)};
+    return {true, {}};
+}
+
+// A UTF-8 reply as CheckEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
+// kind is a wrong shape.
+TOnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
+                                    const QString &shapeText, const QString &rejectedText)
+{
+    const TOnlineReplyCheck check =
+        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
+    if (!check.Ok)
+        return check;
+    const QJsonValue root = envelope.value(QLatin1String("root"));
+    if (!root.isArray())
+        return {false, shapeText};
+    rows = root.toArray();
+    return check;
+}
+
+// An envelope that says no: an object whose "success" is there and not the literal true.
+bool IsRefusedEnvelope(const QJsonDocument &reply)
+{
+    return reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object());
+}
+
+// The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
+// the service, reported like a failed typecast (text that is not JSON at all is the caller's message).
+void RequireObject(const QJsonDocument &reply)
+{
+    if (reply.isArray())
+        throw Exception(QStringLiteral("Invalid class typecast"));
+}
+
+QJsonObject RequireObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw Exception(QStringLiteral("Invalid class typecast"));
+    return value.toObject();
+}
+
+QList<TCodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
+{
+    QList<TCodeItem> items;
+    for (const QJsonValue &element : array) {
+        const QJsonObject item = element.toObject();
+        items.append({JsonValueText(item.value(textKey)), JsonValueText(item.value(valueKey))});
+    }
+    return items;
+}
+
+void AddTrimmedFilter(TMultipartForm &form, const QString &name, const QString &value)
+{
+    const QString trimmed = value.trimmed();
+    if (!trimmed.isEmpty())
+        form.AddFormField(name, trimmed, Utf8, EightBit);
+}
+
+double ReadDecimal(const QJsonValue &value, bool &isNull)
+{
+    isNull = false;
+    if (value.isDouble())
+        return value.toDouble();
+    const QString text = JsonValueText(value);
+    isNull = text.isEmpty();
+    if (isNull)
+        return 0;
+    bool ok = false;
+    const double number = QLocale::system().toDouble(text, &ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return number;
+}
+
+void AssignDecimal(TFDField &field, const QJsonValue &value)
+{
+    bool isNull = false;
+    const double number = ReadDecimal(value, isNull);
+    if (isNull)
+        field.Clear();
+    else
+        field.SetAsFloat(number);
+}
+
+void AssignInteger(TFDField &field, const QJsonValue &value)
+{
+    const QString text = JsonValueText(value);
+    if (text.isEmpty())
+        field.Clear();
+    else if (field.DataType() == TFieldType::ftLargeint)
+        field.SetValue(qint64(StrToInt(text)));
+    else
+        field.SetAsInteger(StrToInt(text));
+}
+} // namespace
+
+std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("wexelno"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    return form;
+}
+
+std::unique_ptr<TMultipartForm> LoginForm(const QString &account, const QString &user, const QString &password)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("compno"), account, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("username"), user, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("password"), password, Utf8, EightBit);
+    return form;
+}
+
+TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
+{
+    QJsonObject envelope;
+    // This reply is read in the system's code page.
+    const QJsonDocument reply = ParseReply(QString::fromLocal8Bit(body));
+    RequireObject(reply);
+    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    if (!check.Ok)
+        return check;
+    const QString url =
+        JsonValueText(RequireObject(envelope.value(QLatin1String("root"))).value(QLatin1String("loginUrl")));
+    if (url.isEmpty())
+        return {false, LoginUrlFailed};
+    loginUrl = url;
+    return {true, {}};
+}
+
+TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
+{
+    QJsonObject envelope;
+    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
+    RequireObject(reply);
+    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    if (!check.Ok)
+        return check;
+    const QJsonObject root = RequireObject(envelope.value(QLatin1String("root")));
+    if (!root.contains(QLatin1String("result")))
+        return {false, LoginUrlFailed};
+    // Only the number 0 signs in; the text "0" does not.
+    const QJsonValue result = root.value(QLatin1String("result"));
+    if (!result.isDouble() || JsonValueText(result) != QLatin1String("0"))
+        return {false, EnvelopeMessageOr(root, CheckAccount)};
+    return {true, {}};
+}
+
+TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies)
+{
+    const QString text = QString::fromUtf8(body).trimmed();
+    if (text.isEmpty())
+        return {false, {}};
+    const QJsonDocument reply = ParseReply(text);
+    if (IsRefusedEnvelope(reply))
+        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    if (!reply.isArray())
+        return {false, UnreadableReply};
+    companies = CodeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
+    return {true, {}};
+}
+
+TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses)
+{
+    QJsonObject envelope;
+    QJsonArray rows;
+    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
+    if (check.Ok)
+        warehouses = CodeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
+    return check;
+}
+
+std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("compno"), compNo, Utf8, EightBit);
+    return form;
+}
+
+std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    AddTrimmedFilter(*form, QStringLiteral("partno"), query.PartNo);
+    if (query.StateValue.trimmed() != QLatin1String("-1"))
+        AddTrimmedFilter(*form, QStringLiteral("qelsyncstate"), query.StateValue);
+    AddTrimmedFilter(*form, QStringLiteral("partname"), query.PartName);
+    AddTrimmedFilter(*form, QStringLiteral("partnum"), query.PartNum);
+    AddTrimmedFilter(*form, QStringLiteral("partuniversalnum"), query.PartUniversalNum);
+    AddTrimmedFilter(*form, QStringLiteral("oeno"), query.OeNo);
+    AddTrimmedFilter(*form, QStringLiteral("modename"), query.ModeName);
+    // The service expects this field name with its trailing blank.
+    AddTrimmedFilter(*form, QStringLiteral("partuniversalmode "), query.PartUniversalMode);
+    AddTrimmedFilter(*form, QStringLiteral("brand"), query.Brand);
+    AddTrimmedFilter(*form, QStringLiteral("area"), query.Area);
+    AddTrimmedFilter(*form, QStringLiteral("make"), query.Make);
+    AddTrimmedFilter(*form, QStringLiteral("partspec"), query.PartSpec);
+    AddTrimmedFilter(*form, QStringLiteral("standard"), query.Standard);
+    form->AddFormField(QStringLiteral("stockno"), query.StockNo);
+    form->AddFormField(QStringLiteral("compno"), query.CompNo);
+    form->AddFormField(QStringLiteral("start"), QString::number(qint64(query.Page - 1) * query.PerPage));
+    form->AddFormField(QStringLiteral("limit"), QString::number(query.PerPage));
+    return form;
+}
+
+TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page)
+{
+    QJsonObject envelope;
+    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, page.Rows, QueryFailed, QueryFailed);
+    if (!check.Ok)
+        return check;
+    // Without a total the page is all there is.
+    const QString total = JsonValueText(envelope.value(QLatin1String("total")));
+    page.Total = total.isEmpty() ? page.Rows.size() : StrToInt(total);
+    return {true, {}};
+}
+
+void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part)
+{
+    AssignInteger(dataSet.FieldByName(QStringLiteral("RowNo")), part.value(QLatin1String("rowno")));
+    // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
+    for (const TPartRowField &field : PartRowFields())
+        if (field.Type == TPartRowType::Text)
+            dataSet.FieldByName(field.Name).SetAsString(JsonValueText(part.value(field.Name.toLower())));
+    AssignDecimal(dataSet.FieldByName(QStringLiteral("StockAmount")), part.value(QLatin1String("stockamount")));
+    const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
+    for (int i = 1; i <= 5; ++i)
+        AssignDecimal(dataSet.FieldByName(QStringLiteral("SalePrice%1").arg(i)),
+                      prices.value(QStringLiteral("saleprice%1").arg(i)));
+    AssignInteger(dataSet.FieldByName(QStringLiteral("QelSyncState")), part.value(QLatin1String("qelsyncstate")));
+}
+
+std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
+    form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
+    return form;
+}
+
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
+{
+    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
+    if (IsRefusedEnvelope(reply))
+        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    return {true, {}};
+}
+
+QString StateReportsFailedText(int count, const QString &firstReason)
+{
+    return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(count) + firstReason;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/OnlineErpAddress.h"
+#include "platform/net/Multipart.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class TFDQuery;
+struct TCodeItem;
+
+// The maker's online ERP service: the fixed address that tells an account where its service lives, the
+// login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
+// "root" (the company list is a bare array); "success" counts only as the JSON literal true.
+
+// ---- account sign-in ----
+// "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.
+std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account);
+// "compno", "username", "password" (trimmed by the caller), each UTF-8 / 8bit.
+std::unique_ptr<TMultipartForm> LoginForm(const QString &account, const QString &user, const QString &password);
+
+// A reply that is turned down carries the text to show; an accepted one an empty Message.
+struct TOnlineReplyCheck {
+    bool Ok = false;
+    QString Message;
+};
+// Both sign-in readers raise Exception when the reply or its "root" is valid JSON but not an object.
+// The login-address reply; on success loginUrl is the account's service address as sent.
+TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
+// The login reply: "root"."result" must be the number 0.
+TOnlineReplyCheck ReadLoginReply(const QByteArray &body);
+
+// ---- source lists ----
+// The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
+// not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
+// A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
+TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
+// The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
+// reply is not an object with "success" and an array "root", or "success" is not true.
+TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
+// "compno" (UTF-8 / 8bit), possibly empty.
+std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo);
+
+// ---- parts pages ----
+struct TOnlinePartsQuery {
+    QString PartNo, StateValue, PartName, PartNum, PartUniversalNum, OeNo, ModeName, PartUniversalMode, Brand, Area,
+        Make, PartSpec, Standard;
+    QString StockNo, CompNo;
+    int Page = 1;
+    int PerPage = 50;
+};
+// The filters that are not blank (trimmed, UTF-8 / 8bit; the state unless it is "-1"), then "stockno",
+// "compno", "start" and "limit" with the multipart defaults.
+std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query);
+
+struct TOnlinePartsPage {
+    qint64 Total = 0;
+    QJsonArray Rows;
+};
+// Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text.
+TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page);
+
+// Assigns the fields of the data set's current (appended) record from one part of a page. Integers and
+// decimals that do not convert raise Exception; a missing value leaves its field empty.
+void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part);
+
+// ---- state report after an upload ----
+// "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
+std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType);
+// The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
+// (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
+TOnlineReplyCheck ReadStateReportReply(const QByteArray &body);
+// What the dealer is told once after an upload when some reported states were not stored.
+QString StateReportsFailedText(int count, const QString &firstReason);

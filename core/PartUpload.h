@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/JsonWriter.h"
+#include "platform/vcl/GridRecord.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// ---- Numbers sent as text ----
+
+// The decimal separator of the user's regional settings.
+QChar UserDecimalSeparator();
+// A computed number in the general format: at most 15 significant digits, no trailing zeros, no thousands
+// separators, "0" for zero; fixed notation from 0.00001 up to 15 integer digits, otherwise scientific with an
+// "E" exponent ("1.5E20", "1E-6").
+QString FloatToText(double value, QChar decimalSeparator = UserDecimalSeparator());
+// A decimal field's value as its decimal text without trailing zeros ("12.000000" -> "12", ".5" -> "0.5");
+// empty for null.
+QString DecimalFieldText(const QVariant &value, QChar decimalSeparator = UserDecimalSeparator());
+// A field's value as a number for a calculation; 0 when null or its text is empty.
+double FieldNumber(const QVariant &value);
+// Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
+double StrToFloatUser(const QString &text);
+// The same with the user's number format taken once (UserNumberLocale) for many texts.
+double StrToFloatUser(const QString &text, const QLocale &locale);
+// The user's regional number format, group separators refused.
+QLocale UserNumberLocale();
+// The user's number format taken once for the many numbers of a sheet.
+struct TUserNumberFormat {
+    QLocale Locale = UserNumberLocale();
+    QChar DecimalPoint = UserDecimalSeparator();
+};
+double StrToFloatUser(const QString &text, const TUserNumberFormat &format);
+
+// ---- The upload of selected rows ----
+
+// What the upload options dialog gave.
+struct TUploadOptions {
+    int IsSaling = 0;          // 0 upload only, 1 upload and put on sale
+    int PlatPriceShowType = 0; // 0 shown, 1 hidden
+    double PlatPriceRate = 1;
+    QString PlatPriceField; // "SalePrice1".."SalePrice5"; empty when hidden
+    int CirclePriceShowType = 0;
+    double CirclePriceRate = 1;
+    QString CirclePriceField;
+    int StockShowType = 0; // 0 real stock, 1 hidden
+};
+
+// A field of a part row as text; empty when the field is null or missing.
+QString RowText(const TGridRecord &row, const QString &field);
+
+// The upload item of one part row, every value a string, keys in the platform's order.
+TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
+                               QChar decimalSeparator = UserDecimalSeparator());
+
+// What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
+struct TBatchUploadResult {
+    QString KeyNo;
+    std::optional<QJsonArray> FailedParts; // read only for an immediate result; none when empty
+};
+// The message of an upload that failed: "同步配件出错！", and on a line of its own the reason when there is one.
+QString UploadFailureText(const QString &reason = {});
+
+// Checks the upload reply. False with the message to show when the platform did not accept the upload or the
+// reply is broken (not JSON, JSON of another kind than expected, a failed-parts list that is neither an array
+// nor an empty text): "msg" of a reply without success, "同步配件出错！" otherwise.
+bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message);
+
+// One answer of the job polling.
+struct TUploadPoll {
+    QString ResultCode; // "0": still running
+    qint64 CountOk = 0;
+    qint64 CountFail = 0;
+    QJsonValue StrList; // the failed parts as sent; read with UploadPollFailedParts once the job has ended
+};
+// Reads a poll reply. False with the message to show when it is not a successful envelope whose "data" holds
+// "resultcode" and whole-number counts: "msg" of a reply without success, "同步配件出错！" otherwise.
+bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &message);
+// The failed parts of an ended job: only with result code "2" and a list in "strlist" (none otherwise).
+// False for a "strlist" that is neither an array nor an empty text. Read after the job's result was removed
+// at the platform, so a bad list does not leave the job behind.
+bool UploadPollFailedParts(const TUploadPoll &poll, std::optional<QJsonArray> &failedParts);
+
+// "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
+QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail);
+
+// True when some entry of the failed-parts list has a "partno" exactly equal to partNo.
+bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo);

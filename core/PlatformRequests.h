@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/net/Multipart.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Posts the form; true with the reply body (inflated when gzip-encoded) in response, or false with the
+// error text in err. An empty URL sets err to "请求地址不能为空！" and ends the action with Abort().
+bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
+// Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
+// when the result would pass MaxReplyBytes.
+void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
+
+// The message of a sign-in (to the platform or the online ERP) whose request failed: no connection, a
+// time-out, an HTTP error; err says which.
+QString LoginRequestFailedText(const QString &err);

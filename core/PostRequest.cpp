@@ -1,0 +1,18 @@
+#include "core/VersionRoutines.h"
+#include "platform/net/Http.h"
+#include "platform/vcl/WaitCursor.h"
+
+// Both programs link this one routine, so they post the same way.
+bool PostRequest(const QString &url, QByteArray &response, QString &err)
+{
+    err.clear();
+    response.clear();
+    TWaitCursor wait;
+    THttpReply reply = HttpPostEmptyForm(url);
+    if (!reply.Ok) {
+        err = reply.Error;
+        return false;
+    }
+    response = std::move(reply.Body);
+    return true;
+}

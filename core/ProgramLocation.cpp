@@ -1,0 +1,34 @@
+// Where the platform is and where the program lives: both programs link this file, so they agree on both.
+
+#include "core/ProgramSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString PlatformBaseUrl()
+{
+    QString url = qEnvironmentVariable("VANTREL_PLATFORM_URL", QStringLiteral("https://www.vantrel.com"));
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
+namespace {
+QString &ProgramFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString folder = ProgramFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                             : ProgramFolderOverride();
+    return QDir(folder).absolutePath() + u'/';
+}
+
+void OverrideProgramFolder(const QString &folder)
+{
+    ProgramFolderOverride() = folder;
+}

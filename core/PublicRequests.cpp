@@ -1,0 +1,69 @@
+#include "core/PlatformRequests.h"
+#include "platform/net/Http.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
+
+#include <zlib.h>
+
+bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err)
+{
+    err.clear();
+    response.clear();
+    if (url.isEmpty()) {
+        err = QStringLiteral("请求地址不能为空！");
+        Abort();
+    }
+    // Every request of the forms runs on the GUI thread, which waits for the reply under the hourglass.
+    TWaitCursor wait;
+    try {
+        const THttpReply reply = HttpPostMultipart(url, *form);
+        if (!reply.Ok) {
+            err = reply.Error;
+            return false;
+        }
+        if (QString::fromLatin1(reply.Header("Content-Encoding")).toLower() == QLatin1String("gzip"))
+            DecompressStream(reply.Body, response, true);
+        else
+            response = reply.Body;
+        return true;
+    } catch (const Exception &e) {
+        err = e.Message();
+        return false;
+    }
+}
+
+QString LoginRequestFailedText(const QString &err)
+{
+    return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
+}
+
+void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, gzip ? 31 : 15) != Z_OK)
+        throw Exception(QStringLiteral("Decompression error: ") + QString::fromLatin1(stream.msg ? stream.msg : ""));
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(source.constData()));
+    stream.avail_in = uInt(source.size());
+    QByteArray out;
+    char chunk[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        // A few kilobytes can inflate to gigabytes: past the largest reply taken, the reply is refused.
+        if (out.size() > MaxReplyBytes) {
+            inflateEnd(&stream);
+            throw Exception(QStringLiteral("Decompression error: reply larger than %1 bytes").arg(MaxReplyBytes));
+        }
+        // No input left and no progress: the data ended before the compressed stream did.
+        if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
+            result = Z_DATA_ERROR;
+    }
+    const QString message = QString::fromLatin1(stream.msg ? stream.msg : "unexpected end of compressed data");
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw Exception(QStringLiteral("Decompression error: ") + message);
+    dest.append(out);
+}

@@ -1,0 +1,83 @@
+#include "core/SearchPaging.h"
+
+#include "platform/vcl/Abort.h"
+
+#include <QRegularExpression>
+
+int StrToInt(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^ *[+-]?[0-9]+$"));
+    bool ok = false;
+    const int value = pattern.match(text).hasMatch() ? text.trimmed().toInt(&ok) : 0;
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+namespace
+{
+void DefaultToOne(QString &field)
+{
+    if (field.trimmed().isEmpty())
+        field = QStringLiteral("1");
+}
+} // namespace
+
+TPagingFields PageMoveFirst(TPagingFields fields)
+{
+    fields.PageIndex = QStringLiteral("1");
+    fields.Search = true;
+    return fields;
+}
+
+TPagingFields PageMovePrev(TPagingFields fields)
+{
+    DefaultToOne(fields.PageIndex);
+    DefaultToOne(fields.PageCount);
+    const int page = StrToInt(fields.PageIndex);
+    StrToInt(fields.PageCount); // read like the page, though only the page decides
+    fields.Search = page > 1;
+    if (fields.Search)
+        fields.PageIndex = QString::number(page - 1);
+    return fields;
+}
+
+TPagingFields PageMoveNext(TPagingFields fields)
+{
+    DefaultToOne(fields.PageIndex);
+    DefaultToOne(fields.PageCount);
+    const int page = StrToInt(fields.PageIndex);
+    const int pageCount = StrToInt(fields.PageCount);
+    fields.Search = pageCount >= page + 1;
+    if (fields.Search)
+        fields.PageIndex = QString::number(page + 1);
+    return fields;
+}
+
+TPagingFields PageMoveLast(TPagingFields fields)
+{
+    DefaultToOne(fields.PageCount);
+    fields.PageIndex = fields.PageCount;
+    fields.Search = true;
+    return fields;
+}
+
+TPagingFields PageMoveRowsPerPage(TPagingFields fields)
+{
+    if (fields.PageIndex.trimmed() != QLatin1String("1"))
+        fields.PageIndex = QStringLiteral("1");
+    fields.Search = true;
+    return fields;
+}
+
+TSearchPageReport SearchPageReport(qint64 total, int page, int perPage, int rows)
+{
+    TSearchPageReport report;
+    report.PageCount = (total + perPage - 1) / perPage;
+    const qint64 offset = qint64(page - 1) * perPage;
+    report.FirstRow = offset + 1;
+    report.LastRow = rows < perPage ? offset + rows : qint64(page) * perPage;
+    report.NextEnabled = report.PageCount >= 2;
+    report.PrevEnabled = page >= 2;
+    return report;
+}

@@ -1,0 +1,150 @@
+#include "core/UpdateFiles.h"
+
+#include "core/ReplyEnvelope.h"
+#include "platform/winapi/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace
+{
+
+// What makes an ELF file run on a machine: its class and byte order (e_ident[4], [5]) and its machine
+// (e_machine, bytes 18 and 19); empty when head is no ELF header.
+QByteArray ElfIdentity(const QByteArray &head)
+{
+    if (head.size() < 20 || !head.startsWith("\x7f"
+                                             "ELF"))
+        return QByteArray();
+    return head.mid(4, 2) + head.mid(18, 2);
+}
+
+// The identity of the running program, which is built for this machine.
+QByteArray OwnElfIdentity()
+{
+    static const QByteArray identity = [] {
+        QFile self(QStringLiteral("/proc/self/exe"));
+        return self.open(QIODevice::ReadOnly) ? ElfIdentity(self.read(20)) : QByteArray();
+    }();
+    return identity;
+}
+
+} // namespace
+
+QString FileEntryType()
+{
+    return QStringLiteral("文件");
+}
+
+QString FormatUrl(const QString &url)
+{
+    if (url.endsWith(QStringLiteral("//")))
+        return url.chopped(1);
+    if (!url.endsWith(u'/'))
+        return url + u'/';
+    return url;
+}
+
+bool IsUpdateArgument(const QStringList &arguments)
+{
+    // arguments holds the program's own name first, as the application's argument list does.
+    return arguments.size() > 1 && arguments.at(1).toLower() == QStringLiteral("update");
+}
+
+TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder)
+{
+    const QString failed = QStringLiteral("获取更新文件失败！");
+    TUpdateFilesReply result;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success"))) {
+        result.Message = failed;
+        return result;
+    }
+    if (!IsEnvelopeSuccessText(reply)) {
+        result.Message = EnvelopeMessageOr(reply, failed);
+        return result;
+    }
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (JsonValueText(data).isEmpty()) {
+        result.Message = QStringLiteral("没有可更新的文件，无须更新！");
+        return result;
+    }
+    // A list of another kind is a broken reply, never an empty list that looks like nothing to update.
+    const QJsonArray entries = data.toArray();
+    const bool allObjects =
+        std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) { return entry.isObject(); });
+    if (!data.isArray() || !allObjects) {
+        result.Message = failed;
+        return result;
+    }
+    for (const QJsonValue &entry : entries) {
+        const QString fileName = JsonValueText(entry[QStringLiteral("filename")]);
+        // The updater itself, by whatever name; the same name inside a folder is an ordinary file.
+        if (IsOwnExecutable(fileName, folder)) {
+            if (result.OwnMd5.isEmpty())
+                result.OwnMd5 = JsonValueText(entry[QStringLiteral("md5")]);
+            continue;
+        }
+        result.Files.append({JsonValueText(entry[QStringLiteral("filetype")]), fileName,
+                             JsonValueText(entry[QStringLiteral("md5")]),
+                             JsonValueText(entry[QStringLiteral("filesize")])});
+    }
+    return result;
+}
+
+QString LocalPathOf(const QString &fileName, const QString &folder)
+{
+    QByteArray encoded = fileName.toUtf8();
+    encoded.replace('+', ' ');
+    QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+    // A NUL would end the name on the way to the file system, so "x%00y" would write "x".
+    if (name.contains(QChar(0)))
+        return QString();
+    // The list was made for a system where "\" separates folders as well.
+    name.replace(u'\\', u'/');
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(root + u'/' + name);
+    if (!path.startsWith(root + u'/'))
+        return QString();
+    return path;
+}
+
+bool IsOwnExecutable(const QString &fileName, const QString &folder)
+{
+    const QString path = LocalPathOf(fileName, folder);
+    const QString own =
+        QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    return !path.isEmpty() && path == own;
+}
+
+bool IsCheckableMd5(const QString &md5)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex.match(md5).hasMatch();
+}
+
+bool LooksExecutable(const QByteArray &content)
+{
+    return content.startsWith("\x7f"
+                              "ELF") ||
+           content.startsWith("#!");
+}
+
+bool IsProgramForThisMachine(const QByteArray &head)
+{
+    const QByteArray identity = ElfIdentity(head);
+    if (identity.isEmpty() || identity != OwnElfIdentity())
+        return false;
+    // e_type in the file's byte order: 2 an executable at a fixed address, 3 a position-independent one.
+    const bool littleEndian = head.at(5) == 1;
+    const int low = uchar(head.at(littleEndian ? 16 : 17));
+    const int high = uchar(head.at(littleEndian ? 17 : 16));
+    return high == 0 && (low == 2 || low == 3);
+}

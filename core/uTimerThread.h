@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/uPublicStruct.h"
+#include "platform/vcl/Thread.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TFDConnection;
+class TFDQuery;
+class TMultipartForm;
+struct TAutoSyncOptions;
+struct TErpProfile;
+
+// Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
+// then fails and says so; the next period tries again). A database server that stops answering thus holds
+// the thread, and the program's end that waits for it, about as long as a platform request's deadline
+// (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
+// default. Read when the thread's connection opens.
+void SetTimerThreadStatementLimit(int seconds);
+int TimerThreadStatementLimit();
+
+// The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
+// filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
+// and repeats until it is terminated. It shows nothing: an error inside a cycle ends that cycle only, and
+// the thread reports each cycle's outcome and its own end through OnCycleDone and OnEnd. It never frees
+// itself; its owner does, after WaitFor.
+//
+// A local thread's database connection lives on the worker: the worker starts at construction, opens the
+// connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
+// only by the thread that opened it.
+class TTimerThread : public TThread
+{
+  public:
+    // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
+    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text).
+    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
+                 const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
+                 bool &flagConnect);
+    // The online ERP service: no connection.
+    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
+                 const QString &wexelUser, const QString &wexelPassWord);
+    // Stops a running body first (a thread that never started is not waited for).
+    ~TTimerThread() override;
+
+    void Start() override;
+
+    // Set by the starter before the start, never afterwards.
+    int FIntervalPeriod = 0; // milliseconds of pause after each cycle
+    int FSoftType = 0;       // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    TFieldConfig FCommonFieldConfig;
+    bool FExistsPrice = false; // for Bossed: the series with companies
+    QString FCompNo;
+    QString FStockNo; // empty: all warehouses
+    int FSyncPlatPriceType = 0;
+    int FSyncCirclePriceType = 0;
+    int FSyncStockAmountType = 0;
+    double FSyncPlatPriceRate = 0;
+    double FSyncCirclePriceRate = 0;
+    QString FPlatPriceField;
+    QString FCirclePriceField;
+    QString FLoginUrl; // the online service's base address, ending in "/"
+
+    // Set by the owner before the start; called on the worker thread. OnCycleDone after every cycle that
+    // ran, with the reason it failed or empty text when it went through; OnEnd once when the body ends, with
+    // the error that ended it or empty text when it was stopped.
+    std::function<void(const QString &error)> OnCycleDone;
+    std::function<void(const QString &error)> OnEnd;
+
+    // The connection parameters the local constructor used (for the starter's and the tests' eyes).
+    QStringList ConnectionParams() const;
+    // Why the local connection did not open at construction; empty when it did.
+    QString ConnectError() const;
+
+    // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
+    // failed request. An empty URL sets err and ends with Abort().
+    bool PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
+
+    // The publishing cycles, run by Execute according to FSoftType.
+    void AutoSyncForWexel();
+    void AutoSyncForBossedWD();
+    void AutoSyncForBossedOther();
+    void AutoSyncForSiHui();
+    void AutoSyncForNetWexel();
+
+  protected:
+    void Execute() override;
+
+  private:
+    void OpenConnection();
+    void WaitForStart();
+    void OpenGate();
+    void RunCycles();
+    QString RunCycle(); // the reason the cycle failed, empty when it went through
+    void AutoSyncLocal(const TErpProfile &profile);
+    TAutoSyncOptions Options() const;
+    void PostBatch(const QString &data);
+    void SkipRow(const QString &partNo, const QString &reason);
+    void StopPoint() const; // Abort() once the thread is asked to stop
+
+    QString FGlobalShopNo;
+    QString FGlobalUserName;
+    QString FServerName;
+    QString FDBName;
+    int FVerifyType = 0;
+    QString FDBUser;
+    QString FDBPassWord;
+    QString FWexelNo;
+    QString FWexelUser;
+    QString FWexelPassWord;
+    QStringList FConnectionParams;
+    std::unique_ptr<TFDConnection> FDConn; // created, used and freed on the worker only
+    std::unique_ptr<TFDQuery> FDQuery;
+    QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
+
+    // The start gate of a local thread (see the class comment).
+    bool FGated = false;
+    mutable std::mutex FGateLock;
+    std::condition_variable FGateChanged;
+    bool FConnectDone = false;
+    bool FGateOpen = false;
+    QString FConnectError;
+
+    // Rows of the current cycle whose values could not be read; the rest of their batch still goes.
+    int FSkippedRows = 0;
+    QString FSkippedExample;
+};

@@ -1,0 +1,26 @@
+#include "platform/vcl/Abort.h"
+
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+
+void ShowDefaultError(const QString &message)
+{
+    MessageBox(QApplication::activeWindow(), message, QApplication::applicationName(), MB_OK | MB_ICONERROR);
+}
+
+bool RunHandler(const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowDefaultError(e.Message());
+    } catch (const std::exception &e) {
+        ShowDefaultError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowDefaultError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tools/platform-sim/PlatformSim.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+// What the tests of the core library need: no widgets, so these tests run without a display.
+
+// Scripted replies go into tables of test cases.
+Q_DECLARE_METATYPE(TSimReply)
+
+// A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
+// when not set already) until it goes; the earlier values come back then. Use one per test function, so no
+// test sees another's replies or requests.
+class TSimSession
+{
+  public:
+    explicit TSimSession(bool useWrongCertificate = false);
+    ~TSimSession();
+    TSimSession(const TSimSession &) = delete;
+    TSimSession &operator=(const TSimSession &) = delete;
+
+    bool Started() const { return FStarted; }
+    TPlatformSim &Sim() { return FSim; }
+    TPlatformSim *operator->() { return &FSim; }
+    QString Url(const QString &path) const; // BaseUrl() + "/" + path
+
+  private:
+    TPlatformSim FSim;
+    bool FStarted = false;
+    QByteArray FOldPlatformUrl;
+    QByteArray FOldCaFile;
+    bool FHadPlatformUrl = false;
+    bool FHadCaFile = false;
+};
+
+// Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall
+// deadline becomes three times the time-out.
+class TShortHttpTimeouts
+{
+  public:
+    explicit TShortHttpTimeouts(int seconds = 2);
+    ~TShortHttpTimeouts();
+};
+
+// A port on 127.0.0.1 where nothing listens (taken free and closed again).
+quint16 ClosedLocalPort();
