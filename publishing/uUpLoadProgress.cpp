@@ -9,6 +9,7 @@
 #include "publishing/AnimatedPicture.h"
 #include "shell/uPublicFunction.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMovie>
 #include <QTimer>
@@ -75,6 +76,17 @@ void TFrmUpLoadProgress::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return;
     TFrmBaseForm::keyPressEvent(event);
+}
+
+void TFrmUpLoadProgress::closeEvent(QCloseEvent *event)
+{
+    // Nor may the window system's close (Alt+F4, or a close button a window manager shows in spite of the
+    // flags): the job would go on at the platform while its rows stayed unmarked, and nothing said so.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    TFrmBaseForm::closeEvent(event);
 }
 
 void TFrmUpLoadProgress::FormShow()

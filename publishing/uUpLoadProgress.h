@@ -51,6 +51,7 @@ class TFrmUpLoadProgress : public TFrmBaseForm
   protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
   private:
     void Poll();

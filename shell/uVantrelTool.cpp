@@ -27,6 +27,8 @@
 namespace
 {
 
+std::function<bool()> TrayIconReachableHook;
+
 // The import-source chooser, shown modally and freed afterwards whatever happens; the reference is emptied
 // before the chooser goes, so its own clean-up never frees it a second time.
 void RunImportSourceChooser(QWidget *owner)
@@ -38,6 +40,16 @@ void RunImportSourceChooser(QWidget *owner)
 }
 
 } // namespace
+
+bool TrayIconReachable()
+{
+    return TrayIconReachableHook ? TrayIconReachableHook() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SetTrayIconReachableHook(std::function<bool()> hook)
+{
+    TrayIconReachableHook = std::move(hook);
+}
 
 TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>())
 {
@@ -218,9 +230,12 @@ void TFrmVantrelTool::ShowAutoPublishFailure(const QString &text)
     TrayIcon1->setToolTip(text.isEmpty() ? windowTitle() : windowTitle() + u'\n' + text);
 }
 
+// Hidden without a tray icon, the window could not be brought back and the program not ended but by killing it:
+// without a tray it stays minimized, where the desktop's task list finds it. Asked each time, as a panel with
+// a tray may start after the program.
 void TFrmVantrelTool::ApplicationEvents1Minimize()
 {
-    if (isMinimized())
+    if (isMinimized() && TrayIconReachable())
         actHideWindowExecute();
 }
 

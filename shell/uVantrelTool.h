@@ -54,6 +54,12 @@ struct TFrmPageList {
     QString Page_FormName;
 };
 
+// Whether the desktop shows a tray icon, the only way back to a hidden main window. Many Linux desktops show
+// none (GNOME without an extension, a bare window manager); there the window stays minimized instead.
+bool TrayIconReachable();
+// Answers TrayIconReachable instead of the desktop (tests); an empty hook asks the desktop again.
+void SetTrayIconReachableHook(std::function<bool()> hook);
+
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing.
 class TFrmVantrelTool : public QMainWindow

@@ -83,6 +83,7 @@ class TMainWindowTest : public QObject
 
     void cleanupTestCase()
     {
+        SetTrayIconReachableHook(nullptr);
         FinalizePublicFunctionUnit();
         FRecorder.reset();
     }
@@ -93,6 +94,7 @@ class TMainWindowTest : public QObject
         FRecorder->Clear();
         FRecorder->SetAnswer(IDNO);
         FChannel.ClearReceived();
+        SetTrayIconReachableHook([] { return true; });
     }
 
     void cleanup() { TakeDownWindow(); }
@@ -162,6 +164,30 @@ class TMainWindowTest : public QObject
         QVERIFY(FRecorder->Calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
         QCOMPARE(MainFormHandle.data(), window);
+    }
+
+    void withoutATrayTheWindowStaysMinimized_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("title-bar close") << QStringLiteral("close");
+        QTest::newRow("minimise") << QStringLiteral("minimise");
+    }
+
+    void withoutATrayTheWindowStaysMinimized()
+    {
+        QFETCH(QString, how);
+        SetTrayIconReachableHook([] { return false; });
+        TFrmVantrelTool *window = ShownWindow();
+        if (how == QLatin1String("close"))
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle());
+        else
+            window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        QTest::qWait(50); // the hiding, were it to come, is queued
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMinimized());
+        QVERIFY(FRecorder->Calls().isEmpty());
     }
 
     void exitQuestionAnsweredNoChangesNothing_data()

@@ -176,6 +176,8 @@ class TestUpdater : public QObject
     void secondUpdaterLeavesTheRunAlone();
     void closingDuringARunStartsTheMainProgram();
     void windowAnswersWhileDownloading();
+    void currentRowStaysReadable_data();
+    void currentRowStaysReadable();
     void killTaskEndsOnlyTheMainProgram();
     void killTaskRule_data();
     void killTaskRule();
@@ -801,6 +803,51 @@ void TestUpdater::windowAnswersWhileDownloading()
     QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
     QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("更新失败"));
     QVERIFY(!QFile::exists(fx.Path(QStringLiteral("slow.dat"))));
+}
+
+void TestUpdater::currentRowStaysReadable_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::newRow("window active") << true;
+    // A run's messages come up over the window while the row being downloaded is the current one.
+    QTest::newRow("message over the window") << false;
+}
+
+void TestUpdater::currentRowStaysReadable()
+{
+    QFETCH(bool, windowActive);
+    TUpdaterFixture fx;
+    TFrmVantrelToolUpdate form;
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    QVERIFY(list);
+    for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})
+        new QTreeWidgetItem(list, {QStringLiteral("1"), name, QStringLiteral("文件"), QString(48, u'a'),
+                                   QStringLiteral("13"), QStringLiteral("正在更新")});
+    list->setCurrentItem(list->topLevelItem(1));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget other;
+    if (!windowActive) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+    }
+
+    // The current row is drawn in the selection's colours: its text must not vanish into the list's base.
+    const QRect row = list->visualItemRect(list->topLevelItem(1)).adjusted(2, 2, -2, -2);
+    const QImage image = list->viewport()->grab(row).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const QPalette::ColorGroup group = windowActive ? QPalette::Active : QPalette::Inactive;
+    const QColor text = list->palette().color(group, QPalette::HighlightedText);
+    QVERIFY2(QColor(background) != text, qPrintable(QColor(background).name()));
+    QCOMPARE(QColor(background), list->palette().color(group, QPalette::Highlight));
 }
 
 void TestUpdater::killTaskEndsOnlyTheMainProgram()

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace
 {
@@ -150,6 +151,45 @@ class TestUploadForms : public QObject
         QCOMPARE(keyNo.second, QByteArray("K1"));
         QVERIFY(keyNo.first.contains("charset=UTF-8"));
         QVERIFY(keyNo.first.contains("8bit"));
+    }
+
+    // The dealer cannot end the dialog while the job runs: its end, with the summary, ends it.
+    void progressOutlastsTheDealersAttemptsToEndIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window close (Alt+F4)") << QStringLiteral("close");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+    }
+    void progressOutlastsTheDealersAttemptsToEndIt()
+    {
+        QFETCH(QString, how);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        int polls = 0;
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls](const TSimRequest &) {
+            TSimReply reply;
+            reply.Body =
+                Envelope(++polls < 3 ? QByteArray(R"({"resultcode":"0","execcountok":"1","execcountfail":0})")
+                                     : QByteArray(R"({"resultcode":"1","execcountok":"1","execcountfail":0})"));
+            return reply;
+        });
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(100);
+        dialog.SetTotalParts(3);
+        bool tried = false;
+        QTimer::singleShot(50, &dialog, [&] {
+            if (how == QLatin1String("close"))
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    dialog.windowHandle());
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            tried = dialog.isVisible();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(tried);
+        QCOMPARE(polls, 3);
+        QCOMPARE(boxes.Texts(), QStringList{UploadSummaryText(3, 1, 0)});
     }
 
     void progressEndsWithoutOkWhenAPollFails_data()
