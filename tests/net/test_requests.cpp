@@ -252,7 +252,10 @@ void TestRequests::failures()
     QFETCH(QString, errorPiece);
     TSimSession sim;
     QVERIFY(sim.Started());
-    TShortHttpTimeouts shortTimeouts(2);
+    // The large replies take the simulator a moment to produce on a busy machine; a pause there must not pass
+    // for the stall these rows are not about.
+    const bool large = kind.startsWith(QLatin1String("oversized")) || kind == QLatin1String("gzip bomb");
+    TShortHttpTimeouts shortTimeouts(large ? 8 : 2);
     QTcpServer silent; // accepts connections and never speaks TLS
 
     QString url = sim.Url(QStringLiteral("uploadtool/cust/loginSubmit"));
@@ -308,7 +311,7 @@ void TestRequests::failures()
     QVERIFY(!err.isEmpty());
     QVERIFY(err != QLatin1String("stale"));
     QVERIFY(response.isEmpty());
-    QVERIFY2(clock.elapsed() < 10000, "the short time-out did not end the request");
+    QVERIFY2(clock.elapsed() < (large ? 20000 : 10000), "the short time-out did not end the request");
     if (!errorPiece.isEmpty())
         QCOMPARE(err, errorPiece);
     if (kind == QLatin1String("file"))
