@@ -3,13 +3,13 @@
 //   fuzz_xls_file -max_total_time=900 CORPUS_DIR
 // with a few real workbooks (write_xls.py --formula-results writes one) in CORPUS_DIR.
 
-#include "platform/xls/reader/BiffWorkbook.h"
+#include "platform/xls/reader/WorkbookCopy.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const TBiffWorkbook book = CheckXlsFile(data, size);
+    const TBiffWorkbook book = ApproveXlsFile(data, size).Walked;
     // What the program is later given must hold together, whatever the bytes were.
     if (book.Verdict != TBiffVerdict::Readable && !book.Sheets.empty())
         std::abort();

@@ -39,9 +39,5 @@ struct TBiffWorkbook {
     std::vector<TBiffSheet> Sheets;
 };
 
-// Walks a whole .xls file: the workbook stream of a compound document, or a bare stream of an older Excel.
-// Bytes that are neither are left to the library, which refuses them with its own error.
-TBiffWorkbook CheckXlsFile(const std::uint8_t *data, std::size_t size);
-
 // Walks a workbook stream.
 TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/xls/reader/BiffWorkbook.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The spreadsheet library opens a workbook only by its file name and finds the workbook stream by rules
+// of its own, so it is never given the dealer's file: it is given a compound document built here from the
+// one stream the walk approved, with nothing else in it, in a file that lives in memory. Whatever the
+// library reads, the walk has read first.
+
+struct ApprovedWorkbook {
+    int Refusal = 0;                  // a library error code when the file holds no workbook to read, else 0
+    TBiffWorkbook Walked;             // the walk's verdict and cells
+    std::vector<std::uint8_t> Stream; // the approved workbook stream (BIFF5/7 or BIFF8)
+};
+
+// Takes the workbook stream out of a whole .xls file (a compound document, or a bare workbook stream as
+// some programs save it) and walks it.
+ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size);
+
+// Sets the size record of every sheet of an approved stream to the cells the sheet really holds: the
+// library allocates a cell for every place of the size its record claims. False when a cell record lies
+// outside what a sheet can hold, or is too short to say where it lies.
+bool FitSheetSizes(std::vector<std::uint8_t> &stream);
+
+// A compound document that holds the stream and nothing else, named as Excel names it.
+std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream);
+
+// A sealed file in memory holding the bytes, opened read-only by "/proc/self/fd/N"; -1 when it fails.
+int MemoryFile(const std::vector<std::uint8_t> &bytes);
