@@ -371,6 +371,35 @@ class TTestXlsReader : public QObject
         QVERIFY2(run.ElapsedMs < 5000, qPrintable(QString::number(run.ElapsedMs)));
     }
 
+    // Once the reader holds the file, it can no longer reach the network, start programs or processes,
+    // create files or write anywhere but its answer; it still reads the workbook, through its copy in
+    // memory and the character-set modules (an Excel 95 workbook in code page 1252).
+    void readerDropsRights_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Excel 97 workbook") << "raw-stream";
+        QTest::newRow("Excel 95 workbook") << "biff5-book";
+    }
+    void readerDropsRights()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer build runs the reader without its filter");
+#endif
+        QFETCH(QString, kind);
+
+        QVERIFY(WriteDamagedXls(QStringLiteral("book.xls"), kind));
+        const QString forbidden = QDir::current().filePath(QStringLiteral("written-by-reader"));
+        const TReaderRun run =
+            RunReaderDirectly(QStringLiteral("book.xls"), "VANTREL_XLS_READER_PROBE=" + forbidden.toLocal8Bit());
+        QVERIFY(run.ExitedNormally);
+        QCOMPARE(run.Errors.trimmed(), QByteArray("socket:refused open-write:refused fork:refused clone3:refused "
+                                                  "exec:refused write-other:refused filter:on"));
+        QVERIFY(!QFile::exists(forbidden));
+        QVERIFY(!run.Answer.isEmpty());
+        QCOMPARE(run.Answer.back(), XlsAnswer::End);
+        QVERIFY(run.Answer.contains("P1"));
+    }
+
     // Whatever the reader program does instead of answering, the file counts as unreadable, within the
     // time limit.
     void readerProgramFailures_data()

@@ -6,9 +6,11 @@
 // or a limit here is an unreadable file there, never a crash of the program.
 //
 // The file is read once. Its records are walked, and the library is given only a copy of the one workbook
-// stream the walk approved (WorkbookCopy.h).
+// stream the walk approved (WorkbookCopy.h), after the process has dropped the rights a parser does not
+// need (ReaderSandbox.h).
 
 #include "platform/xls/reader/BiffWorkbook.h"
+#include "platform/xls/reader/ReaderSandbox.h"
 #include "platform/xls/reader/WorkbookCopy.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
@@ -149,6 +151,10 @@ const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &na
     return walked.Sheets.size() == sheetCount ? &walked.Sheets[index] : nullptr;
 }
 
+// Tests set this to a path the reader must fail to create: it then tries every call the filter forbids and
+// says on standard error what happened, after the filter is in place. It adds nothing the filter allows.
+constexpr const char *ProbeVariable = "VANTREL_XLS_READER_PROBE";
+
 // Reads and walks the file, and leaves the library's copy of the approved stream in a file in memory;
 // returns its descriptor. Every failure is the answer.
 int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
@@ -192,6 +198,15 @@ int main(int argc, char **argv)
     } catch (const std::bad_alloc &) {
         answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile); // larger than the memory limit allows
     }
+    const char *probePath = std::getenv(ProbeVariable);
+    const int spareFd = probePath ? dup(STDOUT_FILENO) : -1;
+#ifndef VANTREL_XLS_ASAN
+    // The sanitizer's runtime needs far more than a parser does; its build runs without the filter.
+    if (!DropRights())
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+#endif
+    if (probePath)
+        std::fprintf(stderr, "%s\n", TryForbiddenCalls(spareFd, probePath).c_str());
 
     const std::string copyName = "/proc/self/fd/" + std::to_string(copy);
     const void *handle = nullptr;
