@@ -1,7 +1,9 @@
 """Workbooks whose compound document is laid out as real writers lay them out but xlwt never does: the
 workbook stream behind other streams and storages, two workbook streams, a file not padded to whole
-sectors, a bare workbook stream, a directory that claims more than the file holds (used by
+sectors, a bare workbook stream, a directory that claims more than the file holds; and workbooks whose
+records the spreadsheet library would read otherwise than the reader's own walk (used by
 write_xls.py --damaged KIND)."""
+import io
 import struct
 
 from damaged_xls import TEMPLATE, record
@@ -190,6 +192,32 @@ def sheet_size_claimed(build, save):
     return patch_record(workbook(build, save), 0x0200, 14, lambda b: struct.pack_into("<IIHH", b, 0, 0, 65536, 0, 256))
 
 
+def packed_number_none(build, save):
+    # A packed (RK) number whose bits make a number that is none.
+    from damaged_xls import patch_record, workbook
+    return patch_record(workbook(build, save, [["库存"], ["#5"]]), 0x027E, 10,
+                        lambda b: struct.pack_into("<I", b, 6, 0x7FF80000))
+
+
+def old_size_record(build, save):
+    # The size record of Excel 2.1, empty, in an Excel 97 sheet: the library takes it for a size.
+    stream = build([TEMPLATE])
+    at = stream.find(struct.pack("<HH", 0x0200, 14)) + 4 + 14
+    out = io.BytesIO()
+    save(stream[:at] + record(0x0000, b"") + stream[at:], out)
+    return out.getvalue()
+
+
+def after_last_substream(build, save):
+    # Cells after the last substream, where writers leave padding and the walk stops: the library read
+    # them, and then found no sheet at all.
+    tail = (record(0x0203, struct.pack("<HHHd", 1, 1, 15, float("nan"))) +
+            record(0x0204, struct.pack("<HHHHB", 2, 1, 15, 3, 0) + b"BAD"))
+    out = io.BytesIO()
+    save(build([TEMPLATE]) + tail, out)
+    return out.getvalue()
+
+
 def biff5_stream():
     """An Excel 5.0/95 workbook stream: one sheet with a text and a number."""
     def bof(kind):
@@ -226,4 +254,7 @@ CONTAINERS = {
     "biff5-book": biff5_book,
     "huge-directory": huge_directory,
     "sheet-size-claimed": sheet_size_claimed,
+    "packed-number-none": packed_number_none,
+    "old-size-record": old_size_record,
+    "after-last-substream": after_last_substream,
 }

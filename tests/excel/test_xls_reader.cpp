@@ -271,6 +271,10 @@ class TTestXlsReader : public QObject
         // format takes them for one), a directory chained through far more sectors than the file has.
         for (const char *kind : {"workbook-twice", "huge-directory"})
             QTest::newRow(kind) << kind << unreadable;
+        // Records the library would read otherwise than the walk: a packed number that is none (an empty
+        // price to the dealer), an Excel 2.1 size record in an Excel 97 sheet (the cells after it lost).
+        for (const char *kind : {"packed-number-none", "old-size-record"})
+            QTest::newRow(kind) << kind << unreadable;
         QTest::newRow("password") << "password"
                                   << "Excel文件“damaged.xls”设置了密码保护，无法读取。";
     }
@@ -315,6 +319,8 @@ class TTestXlsReader : public QObject
         QTest::newRow("file ends inside a sector") << "unpadded" << parts << 299;
         QTest::newRow("bytes after the last sector") << "trailing-bytes" << parts << 2;
         QTest::newRow("bare workbook stream") << "raw-stream" << parts << 2;
+        // The library is given the substreams the walk read, not the cells that follow them.
+        QTest::newRow("record after the last substream") << "after-last-substream" << parts << 2;
         const TSheetLayout excel95{{"Part", "Stock"}, {"P1", "#12.5"}};
         QTest::newRow("Excel 95 workbook") << "biff5-book" << excel95 << 1;
         QTest::newRow("bare Excel 95 workbook stream") << "raw-biff5" << excel95 << 1;

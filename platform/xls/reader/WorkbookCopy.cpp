@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 namespace
 {
 
+using XlsBytes::RkNumber;
 using XlsBytes::U16;
 using XlsBytes::U32;
 
@@ -154,7 +156,7 @@ ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size)
     return approved;
 }
 
-bool FitSheetSizes(std::vector<std::uint8_t> &stream)
+bool FitForLibrary(std::vector<std::uint8_t> &stream)
 {
     if (!IsBiff5To8(stream))
         return false;
@@ -183,6 +185,21 @@ bool FitSheetSizes(std::vector<std::uint8_t> &stream)
                 return false;
             sheet.Sizes.push_back(body);
             break;
+        // The size and cell records of Excel 2.1 to 4.0 and their start records: no workbook of a later
+        // version has them, the walk does not read them, and the library would take them as a size (and
+        // allocate anew) or as cells of its own.
+        case 0x0000: // size
+        case 0x0001: // blank
+        case 0x0002: // integer
+        case 0x0003: // number
+        case 0x0004: // text
+        case 0x0005: // boolean or error
+        case 0x0206: // formula
+        case 0x0406: // formula
+        case 0x0009: // start
+        case 0x0209: // start
+        case 0x0409: // start
+            return false;
         // Cells of every kind a sheet of Excel 5.0 or later holds, nested substreams included: the library
         // puts each one on the sheet it reads.
         case 0x0006: // formula
@@ -195,12 +212,18 @@ bool FitSheetSizes(std::vector<std::uint8_t> &stream)
         case 0x027E: // packed number
             if (length < 4 || U16(body + 2) >= MaxColumns)
                 return false;
+            // A packed number that is none would reach the dealer as an empty cell, as a plain one would.
+            if (type == 0x027E && (length < 10 || !std::isfinite(RkNumber(U32(body + 6)))))
+                return false;
             sheet.Take(U16(body), U16(body + 2), U16(body + 2));
             break;
         case 0x00BD: // a row of packed numbers
         case 0x00BE: // a row of blanks
             if (length < 6 || U16(body + length - 2) >= MaxColumns || U16(body + 2) > U16(body + length - 2))
                 return false;
+            for (std::size_t at = 4; type == 0x00BD && at + 6 <= length - 2; at += 6)
+                if (!std::isfinite(RkNumber(U32(body + at + 2))))
+                    return false;
             sheet.Take(U16(body), U16(body + 2), U16(body + length - 2));
             break;
         default: break;
@@ -208,6 +231,8 @@ bool FitSheetSizes(std::vector<std::uint8_t> &stream)
     }
     if (depth > 0)
         sheet.Write(biff8);
+    // What follows the last substream was never walked; the library would read on into it.
+    stream.resize(pos);
     return sheet.EndRow <= MaxRows;
 }
 

@@ -21,10 +21,12 @@ struct ApprovedWorkbook {
 // some programs save it) and walks it.
 ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size);
 
-// Sets the size record of every sheet of an approved stream to the cells the sheet really holds: the
-// library allocates a cell for every place of the size its record claims. False when a cell record lies
-// outside what a sheet can hold, or is too short to say where it lies.
-bool FitSheetSizes(std::vector<std::uint8_t> &stream);
+// Makes an approved stream fit for the library. Sets the size record of every sheet to the cells the
+// sheet really holds: the library allocates a cell for every place of the size its record claims. Cuts
+// off what follows the last substream, which the walk takes for padding and does not read. False
+// when the library would read the stream otherwise than the walk: a cell record outside what a sheet can
+// hold or too short to say where it lies, a packed number that is none, a record of Excel 4.0 or older.
+bool FitForLibrary(std::vector<std::uint8_t> &stream);
 
 // A compound document that holds the stream and nothing else, named as Excel names it.
 std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream);

@@ -174,7 +174,7 @@ int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
         if (approved.Refusal != 0)
             answer.Finish(XlsAnswer::Failed, approved.Refusal);
     }
-    if (!FitSheetSizes(stream))
+    if (!FitForLibrary(stream))
         answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
     const int copy = MemoryFile(CanonicalCompound(stream));
     if (copy < 0)
