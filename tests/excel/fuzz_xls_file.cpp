@@ -79,17 +79,19 @@ bool Utf16(const char *text, std::u16string &out)
     return true;
 }
 
-// False for a lone surrogate, which the two readers may each mend their own way.
-bool Paired(const std::u16string &units)
+// The text as the library can give it, or none for a lone surrogate, which the two readers may each mend
+// their own way. The library gives texts as C strings, so a text ends at its first NUL there.
+std::optional<std::u16string> Comparable(std::u16string units)
 {
+    units = units.substr(0, units.find(u'\0'));
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000)
             ++i;
         else if (units[i] >= 0xD800 && units[i] < 0xE000)
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return units;
 }
 
 // The shared strings of a BIFF8 stream, as records after records: a string going on in a CONTINUE record
@@ -137,7 +139,7 @@ class TSharedStrings
                 units.push_back(wide ? U16(FParts[FPart].Data + FAt) : FParts[FPart].Data[FAt]);
                 FAt += wide ? 2 : 1;
             }
-            strings.push_back(Paired(units) ? std::optional<std::u16string>(units) : std::nullopt);
+            strings.push_back(Comparable(units));
             if (!Skip(4 * std::size_t(runs) + extra))
                 break;
         }
@@ -242,8 +244,8 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
                     const bool wide = body[8] & 1;
                     for (std::size_t i = 0; i < U16(body + 6) && 9 + (i + 1) * (wide ? 2 : 1) <= length; ++i)
                         units.push_back(wide ? U16(body + 9 + 2 * i) : body[9 + i]);
-                    if (Paired(units))
-                        sheet->Cells[place] = units;
+                    if (const std::optional<std::u16string> text = Comparable(units))
+                        sheet->Cells[place] = *text;
                     else
                         sheet->Others[place] = true;
                 } else {
@@ -265,10 +267,41 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
     return sheets;
 }
 
-[[noreturn]] void Finding(const char *what, unsigned sheet, std::uint32_t row, unsigned col)
+[[noreturn]] void Finding(const char *what, unsigned sheet, TPlace place)
 {
-    std::fprintf(stderr, "walk and library disagree: %s at sheet %u row %u col %u\n", what, sheet, row, col);
+    std::fprintf(stderr, "walk and library disagree: %s at sheet %u row %u col %u\n", what, sheet, place.first,
+                 unsigned(place.second));
     std::abort();
+}
+
+void CompareCell(const TPlainSheet &sheet, unsigned index, TPlace place, const FreeXL_CellValue &cell)
+{
+    if (sheet.Others.count(place))
+        return;
+    const auto found = sheet.Cells.find(place);
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+    case FREEXL_CELL_DOUBLE: {
+        const double number = cell.type == FREEXL_CELL_INT ? cell.value.int_value : cell.value.double_value;
+        if (found == sheet.Cells.end() || !std::holds_alternative<double>(found->second) ||
+            !(std::get<double>(found->second) == number))
+            Finding("a number", index, place);
+        break;
+    }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: {
+        std::u16string text;
+        if (!Utf16(cell.value.text_value ? cell.value.text_value : "", text) || found == sheet.Cells.end() ||
+            !std::holds_alternative<std::u16string>(found->second) || std::get<std::u16string>(found->second) != text)
+            Finding("a text", index, place);
+        break;
+    }
+    case FREEXL_CELL_NULL:
+        if (found != sheet.Cells.end())
+            Finding("a cell the library leaves out", index, place);
+        break;
+    default: break; // dates and times: a number shown as the library formats it
+    }
 }
 
 // Reads the copy with the library as the reader program does and compares its plain cells with the walk's.
@@ -295,42 +328,22 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
             const TPlainSheet &sheet = walked[index];
             for (const auto &[place, value] : sheet.Cells)
                 if (place.first >= rows || place.second >= columns)
-                    Finding("a cell outside the library's sheet", index, place.first, place.second);
-            for (unsigned int row = 0; row < rows; ++row) {
-                for (unsigned short col = 0; col < columns; ++col) {
-                    FreeXL_CellValue cell;
-                    if (freexl_get_cell_value(handle, row, col, &cell) != FREEXL_OK)
-                        Finding("a cell the library cannot give", index, row, col);
-                    const TPlace place{row, col};
-                    if (sheet.Others.count(place))
-                        continue;
-                    const auto found = sheet.Cells.find(place);
-                    switch (cell.type) {
-                    case FREEXL_CELL_INT:
-                    case FREEXL_CELL_DOUBLE: {
-                        const double number =
-                            cell.type == FREEXL_CELL_INT ? cell.value.int_value : cell.value.double_value;
-                        if (found == sheet.Cells.end() || !std::holds_alternative<double>(found->second) ||
-                            !(std::get<double>(found->second) == number))
-                            Finding("a number", index, row, col);
-                        break;
-                    }
-                    case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: {
-                        std::u16string text;
-                        if (!Utf16(cell.value.text_value ? cell.value.text_value : "", text) ||
-                            found == sheet.Cells.end() || !std::holds_alternative<std::u16string>(found->second) ||
-                            std::get<std::u16string>(found->second) != text)
-                            Finding("a text", index, row, col);
-                        break;
-                    }
-                    case FREEXL_CELL_NULL:
-                        if (found != sheet.Cells.end())
-                            Finding("a cell the library leaves out", index, row, col);
-                        break;
-                    default: break; // dates and times: a number shown as the library formats it
-                    }
-                }
+                    Finding("a cell outside the library's sheet", index, place);
+            // Every place of a small sheet; of a large one (slow to walk thousands of times) the cells read here.
+            std::vector<TPlace> places;
+            if (std::uint64_t(rows) * columns <= (1u << 20)) {
+                for (unsigned int row = 0; row < rows; ++row)
+                    for (unsigned short col = 0; col < columns; ++col)
+                        places.push_back({row, col});
+            } else {
+                for (const auto &[place, value] : sheet.Cells)
+                    places.push_back(place);
+            }
+            for (const TPlace &place : places) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(handle, place.first, place.second, &cell) != FREEXL_OK)
+                    Finding("a cell the library cannot give", index, place);
+                CompareCell(sheet, index, place, cell);
             }
         }
         freexl_close(handle);
