@@ -34,7 +34,6 @@ constexpr std::size_t HeaderFatEntries = 109;
 // Streams below this size belong in the small-stream container; the copy pads the workbook to it instead,
 // so that the copy needs no container.
 constexpr std::size_t MiniCutoff = 4096;
-constexpr std::uint32_t MaxRows = 65536;
 constexpr std::uint32_t MaxColumns = 256;
 
 bool StartsWithBof(const std::uint8_t *data, std::size_t size)
@@ -80,23 +79,15 @@ struct SheetExtent {
             Write(size, biff8);
     }
 
+    // Rows take four bytes each in Excel 97 and later, two before; columns two.
     void Write(std::uint8_t *size, bool biff8) const
     {
         const bool empty = EndRow == 0;
         const std::uint32_t fields[4] = {empty ? 0 : FirstRow, EndRow, empty ? 0 : FirstCol, EndCol};
-        if (biff8) {
-            for (int i = 0; i < 2; ++i)
-                std::memcpy(size + 4 * i, &fields[i], 4); // little-endian, as the host
-            for (int i = 2; i < 4; ++i) {
-                const std::uint16_t value = std::uint16_t(fields[i]);
-                std::memcpy(size + 8 + 2 * (i - 2), &value, 2);
-            }
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                const std::uint16_t value = std::uint16_t(fields[i]);
-                std::memcpy(size + 2 * i, &value, 2);
-            }
-        }
+        std::uint8_t *at = size;
+        for (int i = 0; i < 4; ++i)
+            for (int byte = 0; byte < (biff8 && i < 2 ? 4 : 2); ++byte)
+                *at++ = std::uint8_t(fields[i] >> (8 * byte));
     }
 };
 
@@ -233,7 +224,7 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
         sheet.Write(biff8);
     // What follows the last substream was never walked; the library would read on into it.
     stream.resize(pos);
-    return sheet.EndRow <= MaxRows;
+    return true;
 }
 
 std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream)
