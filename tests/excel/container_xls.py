@@ -6,7 +6,7 @@ write_xls.py --damaged KIND)."""
 import io
 import struct
 
-from damaged_xls import TEMPLATE, record
+from damaged_xls import TEMPLATE, record, workbook
 
 END = 0xFFFFFFFE
 FREE = 0xFFFFFFFF
@@ -208,6 +208,15 @@ def old_size_record(build, save):
     return out.getvalue()
 
 
+def format_cut_short(build, save):
+    # The date format's text claims 65528 characters of two bytes in a record of a few bytes.
+    data = workbook(build, save, [["日期"], ["@2024-03-05"]])
+    at = data.find(b"yyyy-mm-dd") - 3
+    assert at >= 0 and struct.unpack_from("<H", data, at)[0] == len("yyyy-mm-dd"), "date format not found"
+    struct.pack_into("<HB", data, at, 0xFFF8, 1)
+    return bytes(data)
+
+
 def after_last_substream(build, save):
     # Cells after the last substream, where writers leave padding and the walk stops: the library read
     # them, and then found no sheet at all.
@@ -257,4 +266,5 @@ CONTAINERS = {
     "packed-number-none": packed_number_none,
     "old-size-record": old_size_record,
     "after-last-substream": after_last_substream,
+    "format-cut-short": format_cut_short,
 }

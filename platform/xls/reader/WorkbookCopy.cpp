@@ -56,6 +56,15 @@ bool IsBiff8(const std::vector<std::uint8_t> &stream)
     return IsBiff5To8(stream) && U16(stream.data() + 4) == 0x0600;
 }
 
+// A number format record holds its text whole: a count of characters (two bytes and a width flag from
+// Excel 97 on, one byte before) and that many characters after the format's number.
+bool FormatWhole(const std::uint8_t *body, std::size_t length, bool biff8)
+{
+    if (!biff8)
+        return length >= 3 && length >= 3 + std::size_t(body[2]);
+    return length >= 5 && length >= 5 + std::size_t(U16(body + 2)) * (body[4] & 1 ? 2 : 1);
+}
+
 // The rows and columns the cells of one sheet take, and where its size records are: its own and those of
 // the charts embedded in it, each of which the library may allocate for.
 struct SheetExtent {
@@ -175,6 +184,10 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
             if (length < (biff8 ? 12u : 8u))
                 return false;
             sheet.Sizes.push_back(body);
+            break;
+        case 0x041E: // a number format, which the library reads to tell dates: its text must be there whole
+            if (!FormatWhole(body, length, biff8))
+                return false;
             break;
         // The size and cell records of Excel 2.1 to 4.0 and their start records: no workbook of a later
         // version has them, the walk does not read them, and the library would take them as a size (and

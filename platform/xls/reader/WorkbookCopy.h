@@ -25,7 +25,8 @@ ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size);
 // sheet really holds: the library allocates a cell for every place of the size its record claims. Cuts
 // off what follows the last substream, which the walk takes for padding and does not read. False
 // when the library would read the stream otherwise than the walk: a cell record outside what a sheet can
-// hold or too short to say where it lies, a packed number that is none, a record of Excel 4.0 or older.
+// hold or too short to say where it lies, a packed number that is none, a record of Excel 4.0 or older, a
+// number format whose text is cut short.
 bool FitForLibrary(std::vector<std::uint8_t> &stream);
 
 // A compound document that holds the stream and nothing else, named as Excel names it.
