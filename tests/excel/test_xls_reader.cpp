@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 extern char **environ;
@@ -61,15 +62,10 @@ TReaderRun RunReaderDirectly(const QString &fileName, const QByteArray &extraEnv
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return run;
+    // The reader's own processor limit and the test's time limit end a reader that never does.
     int status = 0;
     rusage usage{};
-    while (wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (timer.hasExpired(30000)) {
-            kill(child, SIGKILL);
-            wait4(child, &status, 0, &usage);
-            break;
-        }
-        QTest::qSleep(10);
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.ElapsedMs = timer.elapsed();
     run.ExitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
