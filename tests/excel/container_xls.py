@@ -217,6 +217,24 @@ def format_cut_short(build, save):
     return bytes(data)
 
 
+def nested_number_none(build, save):
+    # The sheet's cells and a number that is none in a substream nested in the sheet and left open, where
+    # the walk does not look and from where the library puts them on the sheet.
+    stream = build([TEMPLATE])
+    at = stream.find(struct.pack("<HH", 0x0200, 14)) + 4 + 14
+    nested = (record(0x0809, struct.pack("<HHHHII", 0x0009, 0x0900, 0x0DBB, 0x07CC, 0, 0x0206)) +
+              record(0x0203, struct.pack("<HHHd", 1, 4, 15, float("nan"))))
+    return compound([("Workbook", stream[:at] + nested + stream[at:])])
+
+
+def biff5_text_cut_short(build, save):
+    # An Excel 95 text cell that claims 65533 characters in a record of a few bytes.
+    stream = bytearray(biff5_stream())
+    at = stream.find(struct.pack("<HH", 0x0204, 10)) + 4
+    struct.pack_into("<H", stream, at + 6, 0xFFFD)
+    return compound([("Book", bytes(stream))])
+
+
 def after_last_substream(build, save):
     # Cells after the last substream, where writers leave padding and the walk stops: the library read
     # them, and then found no sheet at all.
@@ -267,4 +285,6 @@ CONTAINERS = {
     "old-size-record": old_size_record,
     "after-last-substream": after_last_substream,
     "format-cut-short": format_cut_short,
+    "nested-number-none": nested_number_none,
+    "biff5-text-cut-short": biff5_text_cut_short,
 }

@@ -269,8 +269,10 @@ class TTestXlsReader : public QObject
             QTest::newRow(kind) << kind << unreadable;
         // Records the library would read otherwise than the walk: a packed number that is none (an empty
         // price to the dealer), an Excel 2.1 size record in an Excel 97 sheet (the cells after it lost), a
-        // number format whose text runs 128 KB past its record.
-        for (const char *kind : {"packed-number-none", "old-size-record", "format-cut-short"})
+        // number format whose text runs 128 KB past its record, a number that is none in a substream nested
+        // in the sheet, an Excel 95 text that runs past its record (leftover bytes read as text).
+        for (const char *kind : {"packed-number-none", "old-size-record", "format-cut-short", "nested-number-none",
+                                 "biff5-text-cut-short"})
             QTest::newRow(kind) << kind << unreadable;
         QTest::newRow("password") << "password"
                                   << "Excel文件“damaged.xls”设置了密码保护，无法读取。";

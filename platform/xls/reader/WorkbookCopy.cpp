@@ -65,6 +65,41 @@ bool FormatWhole(const std::uint8_t *body, std::size_t length, bool biff8)
     return length >= 5 && length >= 5 + std::size_t(U16(body + 2)) * (body[4] & 1 ? 2 : 1);
 }
 
+// A cell record holds what the library reads of it: its place, its text whole, a number that is one (a
+// number that is none reaches the dealer as an empty cell), and a row of cells as many as its columns say.
+bool CellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length, bool biff8)
+{
+    if (length < 4)
+        return false;
+    switch (type) {
+    case 0x0203: {
+        if (length < 14)
+            return false;
+        double value;
+        std::memcpy(&value, body + 6, sizeof value);
+        return std::isfinite(value);
+    }
+    case 0x027E: return length >= 10 && std::isfinite(RkNumber(U32(body + 6)));
+    case 0x0204:
+    case 0x00D6:
+        if (biff8)
+            return length >= 9 && length >= 9 + std::size_t(U16(body + 6)) * (body[8] & 1 ? 2 : 1);
+        return length >= 8 && length >= 8 + std::size_t(U16(body + 6));
+    case 0x00BD:
+    case 0x00BE: {
+        const std::size_t width = type == 0x00BD ? 6 : 2;
+        if (length < 6 || (length - 6) % width != 0 || U16(body + length - 2) < U16(body + 2) ||
+            U16(body + length - 2) - U16(body + 2) + 1u != (length - 6) / width)
+            return false;
+        for (std::size_t at = 4; type == 0x00BD && at + 6 <= length - 2; at += 6)
+            if (!std::isfinite(RkNumber(U32(body + at + 2))))
+                return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
 // The rows and columns the cells of one sheet take, and where its size records are: its own and those of
 // the charts embedded in it, each of which the library may allocate for.
 struct SheetExtent {
@@ -204,8 +239,9 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
         case 0x0209: // start
         case 0x0409: // start
             return false;
-        // Cells of every kind a sheet of Excel 5.0 or later holds, nested substreams included: the library
-        // puts each one on the sheet it reads.
+        // Cells of every kind a sheet of Excel 5.0 or later holds. The library reads them in nested
+        // substreams too, which the walk passes over, so each one is checked here wherever it stands; the
+        // sheet's own cells give its size.
         case 0x0006: // formula
         case 0x00D6: // rich text
         case 0x00FD: // shared string
@@ -214,21 +250,17 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
         case 0x0204: // text
         case 0x0205: // boolean or error
         case 0x027E: // packed number
-            if (length < 4 || U16(body + 2) >= MaxColumns)
-                return false;
-            // A packed number that is none would reach the dealer as an empty cell, as a plain one would.
-            if (type == 0x027E && (length < 10 || !std::isfinite(RkNumber(U32(body + 6)))))
-                return false;
-            sheet.Take(U16(body), U16(body + 2), U16(body + 2));
-            break;
         case 0x00BD: // a row of packed numbers
         case 0x00BE: // a row of blanks
-            if (length < 6 || U16(body + length - 2) >= MaxColumns || U16(body + 2) > U16(body + length - 2))
+            if (!CellWhole(type, body, length, biff8))
                 return false;
-            for (std::size_t at = 4; type == 0x00BD && at + 6 <= length - 2; at += 6)
-                if (!std::isfinite(RkNumber(U32(body + at + 2))))
+            if (depth == 1) {
+                const bool row = type == 0x00BD || type == 0x00BE;
+                const std::uint16_t lastCol = U16(body + (row ? length - 2 : 2));
+                if (lastCol >= MaxColumns)
                     return false;
-            sheet.Take(U16(body), U16(body + 2), U16(body + length - 2));
+                sheet.Take(U16(body), U16(body + 2), lastCol);
+            }
             break;
         default: break;
         }
