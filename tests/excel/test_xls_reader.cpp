@@ -5,12 +5,23 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/xls/XlsReader.h"
+#include "platform/xls/reader/XlsAnswer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+
+extern char **environ;
 
 namespace
 {
@@ -24,6 +35,60 @@ QStringList ReadDataWorkbook(TXlsReader &reader, const QString &file)
         names << reader.Sheet(index).Name;
     return names;
 }
+
+// One run of the reader program on a file, as the reader starts it, with what only the system sees.
+struct TReaderRun {
+    QByteArray Answer;
+    QByteArray Errors;
+    bool ExitedNormally = false;
+    long PeakMemoryKb = 0;
+    qint64 ElapsedMs = 0;
+};
+
+// Runs the reader program directly: its peak memory is then its own, not that of this test's other
+// children. extraEnvironment is added to this process's environment.
+TReaderRun RunReaderDirectly(const QString &fileName, const QByteArray &extraEnvironment = {})
+{
+    TReaderRun run;
+    const QByteArray program =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/VantrelXlsReader")).toLocal8Bit();
+    const QByteArray file = fileName.toLocal8Bit();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "answer.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QList<char *> environment;
+    for (char **variable = environ; *variable; ++variable)
+        environment.append(*variable);
+    QByteArray extra = extraEnvironment;
+    if (!extra.isEmpty())
+        environment.append(extra.data());
+    environment.append(nullptr);
+    char *const arguments[] = {const_cast<char *>(program.constData()), const_cast<char *>(file.constData()), nullptr};
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.constData(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    // The reader's own processor limit and the test's time limit end a reader that never does.
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.ElapsedMs = timer.elapsed();
+    run.ExitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.PeakMemoryKb = usage.ru_maxrss;
+    QFile answer(QStringLiteral("answer.bin"));
+    QFile errors(QStringLiteral("errors.txt"));
+    if (answer.open(QIODevice::ReadOnly))
+        run.Answer = answer.readAll();
+    if (errors.open(QIODevice::ReadOnly))
+        run.Errors = errors.readAll();
+    return run;
+}
+
 } // namespace
 
 class TTestXlsReader : public QObject
@@ -376,6 +441,17 @@ class TTestXlsReader : public QObject
                                  "biff5-short-boolerr", "biff5-short-formula", "biff5-misfit-mulrk",
                                  "biff5-shared-string", "biff5-short-formula-text"})
             QTest::newRow(kind) << kind << unreadable;
+        // Containers that cannot be trusted: two workbook streams whose names differ in letter case only (the
+        // format takes them for one), a directory chained through far more sectors than the file has.
+        for (const char *kind : {"workbook-twice", "huge-directory"})
+            QTest::newRow(kind) << kind << unreadable;
+        // Records the library would read otherwise than the walk: a packed number that is none (an empty
+        // price to the dealer), an Excel 2.1 size record in an Excel 97 sheet (the cells after it lost), a
+        // number format whose text runs 128 KB past its record, a number that is none in a substream nested
+        // in the sheet, an Excel 95 text that runs past its record (leftover bytes read as text).
+        for (const char *kind : {"packed-number-none", "old-size-record", "format-cut-short", "nested-number-none",
+                                 "biff5-text-cut-short"})
+            QTest::newRow(kind) << kind << unreadable;
         QTest::newRow("password") << "password"
                                   << "Excel文件“damaged.xls”设置了密码保护，无法读取。";
     }
@@ -400,6 +476,111 @@ class TTestXlsReader : public QObject
         reader.FileName = QStringLiteral("good.xls");
         reader.Read();
         QCOMPARE(reader.Sheet(0).AsString(1, 0), QStringLiteral("P1"));
+    }
+
+    // Files laid out as real writers lay them out, each read whole: the workbook stream, and only it, is
+    // what the library reads, whatever else the file holds and however it ends.
+    void containerLayouts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<TSheetLayout>("cells"); // the first rows of the first sheet
+        QTest::addColumn<int>("lastRow");
+
+        const TSheetLayout parts{{"配件编码", "配件名称", "库存", "价格1"},
+                                 {"P1", "刹车片", "#5", "#12.5"},
+                                 {"P2", "机油滤清器", "#0", "#8"}};
+        // Summary information, a macro project and an embedded workbook stand before it.
+        QTest::newRow("workbook behind other streams") << "behind-other-streams" << parts << 2;
+        // The "Book" after it holds a number that is none: the walk takes "WORKBOOK", and so does the library.
+        QTest::newRow("two workbook streams") << "two-workbooks" << parts << 2;
+        QTest::newRow("file ends inside a sector") << "unpadded" << parts << 299;
+        QTest::newRow("bytes after the last sector") << "trailing-bytes" << parts << 2;
+        QTest::newRow("bare workbook stream") << "raw-stream" << parts << 2;
+        // The library is given the substreams the walk read, not the cells that follow them.
+        QTest::newRow("record after the last substream") << "after-last-substream" << parts << 2;
+        const TSheetLayout excel95{{"Part", "Stock"}, {"P1", "#12.5"}};
+        QTest::newRow("Excel 95 workbook") << "biff5-book" << excel95 << 1;
+        QTest::newRow("bare Excel 95 workbook stream") << "raw-biff5" << excel95 << 1;
+        // A sheet whose size record claims 65536 rows of 256 columns for three rows of cells.
+        QTest::newRow("sheet size larger than its cells") << "sheet-size-claimed" << parts << 2;
+    }
+    void containerLayouts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(TSheetLayout, cells);
+        QFETCH(int, lastRow);
+
+        QVERIFY(WriteDamagedXls(QStringLiteral("layout.xls"), kind));
+        TXlsReader reader;
+        reader.FileName = QStringLiteral("layout.xls");
+        try {
+            reader.Read();
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(reader.SheetCount(), 1);
+        const TXlsSheet &sheet = reader.Sheet(0);
+        QCOMPARE(sheet.LastRow(), lastRow);
+        QCOMPARE(sheet.LastCol(), cells.first().size() - 1);
+        for (int row = 0; row < cells.size(); ++row)
+            for (int col = 0; col < cells.at(row).size(); ++col)
+                QCOMPARE(sheet.AsString(row, col),
+                         cells.at(row).at(col).startsWith(u'#') ? cells.at(row).at(col).mid(1) : cells.at(row).at(col));
+        if (kind == QStringLiteral("unpadded"))
+            QCOMPARE(sheet.AsString(299, 0), QStringLiteral("L299"));
+    }
+
+    // What a file claims (a directory of 111,616 sectors in 450 KB, a sheet of 16.7 million places for
+    // three rows) sizes nothing: memory follows what the file holds, and the answer comes at once.
+    void memoryFollowsTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<char>("last");
+        QTest::newRow("directory larger than the file") << "huge-directory" << char(XlsAnswer::Failed);
+        QTest::newRow("sheet size larger than its cells") << "sheet-size-claimed" << char(XlsAnswer::End);
+    }
+    void memoryFollowsTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(char, last);
+
+        QVERIFY(WriteDamagedXls(QStringLiteral("claims.xls"), kind));
+        const TReaderRun run = RunReaderDirectly(QStringLiteral("claims.xls"));
+        QVERIFY(run.ExitedNormally);
+        QVERIFY(!run.Answer.isEmpty());
+        const char end = last == XlsAnswer::Failed ? run.Answer.at(run.Answer.size() - 5) : run.Answer.back();
+        QCOMPARE(end, last);
+        QVERIFY2(run.PeakMemoryKb < 64 * 1024, qPrintable(QString::number(run.PeakMemoryKb)));
+        QVERIFY2(run.ElapsedMs < 5000, qPrintable(QString::number(run.ElapsedMs)));
+    }
+
+    // Once the reader holds the file, it can no longer reach the network, start programs or processes,
+    // create files or write anywhere but its answer; it still reads the workbook, through its copy in
+    // memory and the character-set modules (an Excel 95 workbook in code page 1252).
+    void readerDropsRights_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Excel 97 workbook") << "raw-stream";
+        QTest::newRow("Excel 95 workbook") << "biff5-book";
+    }
+    void readerDropsRights()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer build runs the reader without its filter");
+#endif
+        QFETCH(QString, kind);
+
+        QVERIFY(WriteDamagedXls(QStringLiteral("book.xls"), kind));
+        const QString forbidden = QDir::current().filePath(QStringLiteral("written-by-reader"));
+        const TReaderRun run =
+            RunReaderDirectly(QStringLiteral("book.xls"), "VANTREL_XLS_READER_PROBE=" + forbidden.toLocal8Bit());
+        QVERIFY(run.ExitedNormally);
+        QCOMPARE(run.Errors.trimmed(), QByteArray("socket:refused open-write:refused fork:refused clone3:refused "
+                                                  "exec:refused write-other:refused filter:on"));
+        QVERIFY(!QFile::exists(forbidden));
+        QVERIFY(!run.Answer.isEmpty());
+        QCOMPARE(run.Answer.back(), XlsAnswer::End);
+        QVERIFY(run.Answer.contains("P1"));
     }
 
     // Whatever the reader program does instead of answering, the file counts as unreadable, within the

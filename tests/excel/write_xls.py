@@ -15,7 +15,8 @@ LAYOUT is a list of sheets; a sheet is a list of rows; a row is a list of cell t
   "'text"     the text after the quote (for texts starting with # = @ ' ?)
   anything else: that text
 
---damaged writes one small broken workbook of the given KIND (see DAMAGES below).
+--damaged writes one small broken or unusually laid out workbook of the given KIND (see DAMAGES in
+damaged_xls.py, CONTAINERS in container_xls.py).
 """
 import datetime
 import json
@@ -134,9 +135,10 @@ def save(stream, path):
 
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--damaged":
+        import container_xls
         import damaged_xls
         with open(sys.argv[3], "wb") as out:
-            out.write(damaged_xls.DAMAGES[sys.argv[2]](build, save))
+            out.write({**damaged_xls.DAMAGES, **container_xls.CONTAINERS}[sys.argv[2]](build, save))
         return
     if len(sys.argv) != 3:
         sys.exit(__doc__)

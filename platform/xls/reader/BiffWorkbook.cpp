@@ -1,6 +1,5 @@
 #include "platform/xls/reader/BiffWorkbook.h"
 
-#include "platform/xls/reader/CompoundFile.h"
 #include "platform/xls/reader/FileBytes.h"
 
 #include <iconv.h>
@@ -791,21 +790,4 @@ TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size)
     } catch (const std::bad_alloc &) {
         return TBiffWorkbook{TBiffVerdict::Broken, "out of memory", {}};
     }
-}
-
-TBiffWorkbook CheckXlsFile(const std::uint8_t *data, std::size_t size)
-{
-    std::vector<std::uint8_t> stream;
-    std::string reason;
-    switch (ReadCompoundWorkbook(data, size, stream, reason)) {
-    case TCompoundResult::Ok: return ReadBiffWorkbook(stream.data(), stream.size());
-    case TCompoundResult::Broken: return TBiffWorkbook{TBiffVerdict::Broken, reason, {}};
-    case TCompoundResult::NoWorkbook: return {};
-    case TCompoundResult::NotCompound: break;
-    }
-    // Excel 2.1 to 4.0 saved the bare record stream (refused as too old); anything else is the library's
-    // to refuse.
-    if (size >= 4 && (U16(data) == RecBof2 || U16(data) == RecBof3 || U16(data) == RecBof4 || U16(data) == RecBof))
-        return ReadBiffWorkbook(data, size);
-    return {};
 }

@@ -50,10 +50,6 @@ struct TBiffWorkbook {
     unsigned ListedSheets = 0;
 };
 
-// Walks a whole .xls file: the workbook stream of a compound document, or a bare stream of an older Excel.
-// Bytes that are neither are left to the library, which refuses them with its own error.
-TBiffWorkbook CheckXlsFile(const std::uint8_t *data, std::size_t size);
-
 // Walks a workbook stream.
 TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size);
 

@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t NoEntry = 0xFFFFFFFF;
 constexpr std::size_t HeaderSize = 512;
 constexpr std::size_t DirEntrySize = 128;
 constexpr std::size_t HeaderFatEntries = 109;
@@ -65,14 +66,16 @@ class TCompound
         }
     }
 
-    // The sectors of the chain from first, in order. A chain never visits more sectors than the table has,
-    // so one that runs in a circle ends here.
-    std::vector<std::uint32_t> Chain(std::uint32_t first, const std::vector<std::uint32_t> &table) const
+    // The sectors of the chain from first, in order, each one of the count sectors there are. A chain
+    // never visits more sectors than there are, so one that runs in a circle ends here, and nothing sized
+    // by a chain is larger than the file.
+    static std::vector<std::uint32_t> Chain(std::uint32_t first, const std::vector<std::uint32_t> &table,
+                                            std::size_t count)
     {
         std::vector<std::uint32_t> chain;
         std::uint32_t sector = first;
         while (sector != EndOfChain) {
-            if (sector >= table.size() || chain.size() >= table.size())
+            if (sector >= table.size() || sector >= count || chain.size() >= count)
                 throw TBroken{"sector chain"};
             chain.push_back(sector);
             sector = table[sector];
@@ -101,30 +104,25 @@ class TCompound
     {
         if (size > FSize)
             throw TBroken{"stream larger than the file"};
-        return Gather(Chain(first, FFat), FSectorSize, size,
+        return Gather(Chain(first, FFat, FSectorCount), FSectorSize, size,
                       [this](std::uint32_t sector, std::size_t part) { return Sector(sector, part); });
     }
 
     TCompoundResult Workbook(std::vector<std::uint8_t> &stream)
     {
-        const std::vector<std::uint32_t> dirChain = Chain(U32(FData + 0x30), FFat);
+        const std::vector<std::uint32_t> dirChain = Chain(U32(FData + 0x30), FFat, FSectorCount);
         const std::vector<std::uint8_t> entries =
             Gather(dirChain, FSectorSize, std::uint64_t(dirChain.size()) * FSectorSize,
                    [this](std::uint32_t sector, std::size_t part) { return Sector(sector, part); });
         if (entries.size() < DirEntrySize || entries[0x42] != 5)
             throw TBroken{"root entry"};
-        const std::uint8_t *found = nullptr;
         for (std::size_t at = 0; at + DirEntrySize <= entries.size(); at += DirEntrySize) {
-            const std::uint8_t *entry = entries.data() + at;
             // A name is at most 31 characters and its terminator; longer lengths are a damaged directory.
-            const unsigned nameBytes = U16(entry + 0x40);
+            const unsigned nameBytes = U16(entries.data() + at + 0x40);
             if (nameBytes > 64 || nameBytes % 2 != 0)
                 throw TBroken{"directory entry name"};
-            if (entry[0x42] != 2 || found)
-                continue;
-            if (NameIs(entry, nameBytes, "Workbook") || NameIs(entry, nameBytes, "Book"))
-                found = entry;
         }
+        const std::uint8_t *found = WorkbookEntry(RootChildren(entries));
         if (!found)
             return TCompoundResult::NoWorkbook;
         const std::uint64_t size = EntrySize(found);
@@ -151,10 +149,10 @@ class TCompound
         return FSectorSize == 512 ? U32(entry + 0x78) : U32(entry + 0x78) | std::uint64_t(U32(entry + 0x7C)) << 32;
     }
 
-    static bool NameIs(const std::uint8_t *entry, unsigned nameBytes, const char *name)
+    static bool NameIs(const std::uint8_t *entry, const char *name)
     {
         const std::size_t length = std::strlen(name);
-        if (nameBytes != 2 * (length + 1))
+        if (U16(entry + 0x40) != 2 * (length + 1))
             return false;
         for (std::size_t i = 0; i < length; ++i) {
             const unsigned c = U16(entry + 2 * i);
@@ -164,6 +162,51 @@ class TCompound
                 return false;
         }
         return true;
+    }
+
+    // The entries of the root storage: the tree of siblings below the root's child. Streams inside other
+    // storages (an embedded workbook, a macro project) are not the workbook's.
+    static std::vector<const std::uint8_t *> RootChildren(const std::vector<std::uint8_t> &entries)
+    {
+        const std::size_t count = entries.size() / DirEntrySize;
+        std::vector<bool> seen(count);
+        seen[0] = true;
+        std::vector<std::uint32_t> pending{U32(entries.data() + 0x4C)};
+        std::vector<const std::uint8_t *> children;
+        while (!pending.empty()) {
+            const std::uint32_t at = pending.back();
+            pending.pop_back();
+            if (at == NoEntry)
+                continue;
+            if (at >= count || seen[at])
+                throw TBroken{"directory tree"};
+            seen[at] = true;
+            const std::uint8_t *entry = entries.data() + std::size_t(at) * DirEntrySize;
+            children.push_back(entry);
+            pending.push_back(U32(entry + 0x44));
+            pending.push_back(U32(entry + 0x48));
+        }
+        return children;
+    }
+
+    // The one stream read as the workbook: "Workbook" (Excel 97 and later), else "Book" (Excel 5.0/95), in
+    // the root storage, letter case ignored as the format compares names. Excel 97 may save both, for the
+    // older versions to read; "Workbook" is the newer one. Two streams of one name make the file ambiguous.
+    static const std::uint8_t *WorkbookEntry(const std::vector<const std::uint8_t *> &children)
+    {
+        for (const char *name : {"Workbook", "Book"}) {
+            const std::uint8_t *found = nullptr;
+            for (const std::uint8_t *entry : children) {
+                if (entry[0x42] != 2 || !NameIs(entry, name))
+                    continue;
+                if (found)
+                    throw TBroken{"two workbook streams of one name"};
+                found = entry;
+            }
+            if (found)
+                return found;
+        }
+        return nullptr;
     }
 
     // Small streams live in 64-byte pieces inside the root entry's stream, chained by their own table.
@@ -178,8 +221,8 @@ class TCompound
         for (std::size_t i = 0; i < miniFat.size(); ++i)
             miniFat[i] = U32(miniFatBytes.data() + 4 * i);
         const std::vector<std::uint8_t> container = Stream(U32(root + 0x74), EntrySize(root));
-        return Gather(Chain(first, miniFat), FMiniSectorSize, size,
-                      [this, &container](std::uint32_t sector, std::size_t part) {
+        return Gather(Chain(first, miniFat, (container.size() + FMiniSectorSize - 1) / FMiniSectorSize),
+                      FMiniSectorSize, size, [this, &container](std::uint32_t sector, std::size_t part) {
                           const std::uint64_t offset = std::uint64_t(sector) * FMiniSectorSize;
                           if (offset + part > container.size())
                               throw TBroken{"small sector past its container"};

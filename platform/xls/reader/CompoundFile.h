@@ -13,7 +13,7 @@
 enum class TCompoundResult {
     NotCompound, // the file does not start with the compound document signature
     Broken,      // it does, but its structure is damaged or contradicts itself
-    NoWorkbook,  // sound, but without a "Workbook" or "Book" stream
+    NoWorkbook,  // sound, but without a "Workbook" or "Book" stream in its root storage
     Ok
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Reading the little-endian numbers of an .xls file, and the way a parser gives up on a damaged one.
@@ -15,6 +16,20 @@ inline std::uint16_t U16(const std::uint8_t *p)
 inline std::uint32_t U32(const std::uint8_t *p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// The number of a packed (RK) cell: 30 bits of an integer or of a double's high half, divided by 100 when
+// its lowest bit says so.
+inline double RkNumber(std::uint32_t rk)
+{
+    double value;
+    if (rk & 2) {
+        value = double(std::int32_t(rk) >> 2);
+    } else {
+        const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return rk & 1 ? value / 100 : value;
 }
 
 // Thrown where the file contradicts itself; caught at the parser's entry and turned into a verdict.

@@ -4,8 +4,14 @@
 // gigabytes or loops forever on damaged files. So the file is parsed here, in a short-lived process of its
 // own with a memory and a processor-time limit, and the program only reads this process's answer: a crash
 // or a limit here is an unreadable file there, never a crash of the program.
+//
+// The file is read once. Its records are walked, and the library is given only a copy of the one workbook
+// stream the walk approved (WorkbookCopy.h), after the process has dropped the rights a parser does not
+// need (ReaderSandbox.h).
 
 #include "platform/xls/reader/BiffWorkbook.h"
+#include "platform/xls/reader/ReaderSandbox.h"
+#include "platform/xls/reader/WorkbookCopy.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
 #include <freexl.h>
@@ -14,7 +20,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +161,39 @@ const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &na
     return nullptr;
 }
 
+// Tests set this to a path the reader must fail to create: it then tries every call the filter forbids and
+// says on standard error what happened, after the filter is in place. It adds nothing the filter allows.
+constexpr const char *ProbeVariable = "VANTREL_XLS_READER_PROBE";
+
+// Reads and walks the file, and leaves the library's copy of the approved stream in a file in memory;
+// returns its descriptor. Every failure is the answer.
+int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
+{
+    std::vector<std::uint8_t> stream;
+    {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(fileName, bytes))
+            answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        ApprovedWorkbook approved = ApproveXlsFile(bytes.data(), bytes.size());
+        walked = std::move(approved.Walked);
+        stream = std::move(approved.Stream);
+        if (walked.Verdict == TBiffVerdict::Broken)
+            answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+        if (walked.Verdict == TBiffVerdict::Protected)
+            answer.Finish(XlsAnswer::Protected);
+        if (walked.Verdict == TBiffVerdict::TooOld)
+            answer.Finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
+        if (approved.Refusal != 0)
+            answer.Finish(XlsAnswer::Failed, approved.Refusal);
+    }
+    if (!FitForLibrary(stream))
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+    const int copy = MemoryFile(CanonicalCompound(stream));
+    if (copy < 0)
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+    return copy;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,23 +203,26 @@ int main(int argc, char **argv)
     if (argc != 2)
         answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
 
-    // The records are checked first: the library is never handed a file they show to be damaged.
     TBiffWorkbook walked;
-    {
-        std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(argv[1], bytes))
-            answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
-        walked = CheckXlsFile(bytes.data(), bytes.size());
+    int copy = -1;
+    try {
+        copy = ApprovedCopy(answer, argv[1], walked);
+    } catch (const std::bad_alloc &) {
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile); // larger than the memory limit allows
     }
-    if (walked.Verdict == TBiffVerdict::Broken)
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-    if (walked.Verdict == TBiffVerdict::Protected)
-        answer.Finish(XlsAnswer::Protected);
-    if (walked.Verdict == TBiffVerdict::TooOld)
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
+    const char *probePath = std::getenv(ProbeVariable);
+    const int spareFd = probePath ? dup(STDOUT_FILENO) : -1;
+#ifndef VANTREL_XLS_ASAN
+    // The sanitizer's runtime needs far more than a parser does; its build runs without the filter.
+    if (!DropRights())
+        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+#endif
+    if (probePath)
+        std::fprintf(stderr, "%s\n", TryForbiddenCalls(spareFd, probePath).c_str());
 
+    const std::string copyName = "/proc/self/fd/" + std::to_string(copy);
     const void *handle = nullptr;
-    const int opened = freexl_open(argv[1], &handle);
+    const int opened = freexl_open(copyName.c_str(), &handle);
     if (opened != FREEXL_OK)
         answer.Finish(XlsAnswer::Failed, opened);
     unsigned int info = 0;

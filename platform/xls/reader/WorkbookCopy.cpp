@@ -1,0 +1,374 @@
+#include "platform/xls/reader/WorkbookCopy.h"
+
+#include "platform/xls/reader/CompoundFile.h"
+#include "platform/xls/reader/FileBytes.h"
+
+#include <freexl.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+using XlsBytes::RkNumber;
+using XlsBytes::U16;
+using XlsBytes::U32;
+
+constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t FreeSector = 0xFFFFFFFF;
+constexpr std::uint32_t FatSector = 0xFFFFFFFD;
+constexpr std::uint32_t ListSector = 0xFFFFFFFC;
+constexpr std::uint32_t NoEntry = 0xFFFFFFFF;
+constexpr std::size_t SectorSize = 512;
+constexpr std::size_t PerSector = SectorSize / 4;
+constexpr std::size_t HeaderFatEntries = 109;
+// Streams below this size belong in the small-stream container; the copy pads the workbook to it instead,
+// so that the copy needs no container.
+constexpr std::size_t MiniCutoff = 4096;
+constexpr std::uint32_t MaxColumns = 256;
+
+bool StartsWithBof(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 4)
+        return false;
+    const std::uint16_t type = U16(data);
+    return type == 0x0009 || type == 0x0209 || type == 0x0409 || type == 0x0809;
+}
+
+// Excel 5.0 to 2003 (BIFF5, 7 and 8) start with the same BOF record; older versions with their own.
+bool IsBiff5To8(const std::vector<std::uint8_t> &stream)
+{
+    return stream.size() >= 8 && U16(stream.data()) == 0x0809 && U16(stream.data() + 2) >= 4 &&
+           (U16(stream.data() + 4) == 0x0500 || U16(stream.data() + 4) == 0x0600);
+}
+
+bool IsBiff8(const std::vector<std::uint8_t> &stream)
+{
+    return IsBiff5To8(stream) && U16(stream.data() + 4) == 0x0600;
+}
+
+// A number format record holds its text whole: a count of characters (two bytes and a width flag from
+// Excel 97 on, one byte before) and that many characters after the format's number.
+bool FormatWhole(const std::uint8_t *body, std::size_t length, bool biff8)
+{
+    if (!biff8)
+        return length >= 3 && length >= 3 + std::size_t(body[2]);
+    return length >= 5 && length >= 5 + std::size_t(U16(body + 2)) * (body[4] & 1 ? 2 : 1);
+}
+
+// A cell record holds what the library reads of it: its place, its text whole, a number that is one (a
+// number that is none reaches the dealer as an empty cell), and a row of cells as many as its columns say.
+bool CellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length, bool biff8)
+{
+    if (length < 4)
+        return false;
+    switch (type) {
+    case 0x0203: {
+        if (length < 14)
+            return false;
+        double value;
+        std::memcpy(&value, body + 6, sizeof value);
+        return std::isfinite(value);
+    }
+    case 0x027E: return length >= 10 && std::isfinite(RkNumber(U32(body + 6)));
+    case 0x0204:
+    case 0x00D6:
+        if (biff8)
+            return length >= 9 && length >= 9 + std::size_t(U16(body + 6)) * (body[8] & 1 ? 2 : 1);
+        return length >= 8 && length >= 8 + std::size_t(U16(body + 6));
+    case 0x00BD:
+    case 0x00BE: {
+        const std::size_t width = type == 0x00BD ? 6 : 2;
+        if (length < 6 || (length - 6) % width != 0 || U16(body + length - 2) < U16(body + 2) ||
+            U16(body + length - 2) - U16(body + 2) + 1u != (length - 6) / width)
+            return false;
+        for (std::size_t at = 4; type == 0x00BD && at + 6 <= length - 2; at += 6)
+            if (!std::isfinite(RkNumber(U32(body + at + 2))))
+                return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+// The rows and columns the cells of one sheet take, and where its size records are: its own and those of
+// the charts embedded in it, each of which the library may allocate for.
+struct SheetExtent {
+    std::uint32_t FirstRow = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t EndRow = 0; // one past the last row
+    std::uint32_t FirstCol = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t EndCol = 0;
+    std::vector<std::uint8_t *> Sizes; // the bodies of the size records
+
+    void Take(std::uint32_t row, std::uint32_t firstCol, std::uint32_t lastCol)
+    {
+        FirstRow = std::min(FirstRow, row);
+        EndRow = std::max(EndRow, row + 1);
+        FirstCol = std::min(FirstCol, firstCol);
+        EndCol = std::max(EndCol, lastCol + 1);
+    }
+
+    void Write(bool biff8) const
+    {
+        for (std::uint8_t *size : Sizes)
+            Write(size, biff8);
+    }
+
+    // Rows take four bytes each in Excel 97 and later, two before; columns two.
+    void Write(std::uint8_t *size, bool biff8) const
+    {
+        const bool empty = EndRow == 0;
+        const std::uint32_t fields[4] = {empty ? 0 : FirstRow, EndRow, empty ? 0 : FirstCol, EndCol};
+        std::uint8_t *at = size;
+        for (int i = 0; i < 4; ++i)
+            for (int byte = 0; byte < (biff8 && i < 2 ? 4 : 2); ++byte)
+                *at++ = std::uint8_t(fields[i] >> (8 * byte));
+    }
+};
+
+void PutU32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = std::uint8_t(value >> (8 * i));
+}
+
+void PutU16(std::vector<std::uint8_t> &out, std::size_t at, std::uint16_t value)
+{
+    out[at] = std::uint8_t(value);
+    out[at + 1] = std::uint8_t(value >> 8);
+}
+
+void PutEntry(std::vector<std::uint8_t> &out, std::size_t at, const char *name, std::uint8_t type, std::uint32_t child,
+              std::uint32_t start, std::uint32_t size)
+{
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 0; i < length; ++i)
+        PutU16(out, at + 2 * i, std::uint8_t(name[i]));
+    PutU16(out, at + 0x40, std::uint16_t(2 * (length + 1)));
+    out[at + 0x42] = type;
+    out[at + 0x43] = 1; // black: a tree of one node
+    PutU32(out, at + 0x44, NoEntry);
+    PutU32(out, at + 0x48, NoEntry);
+    PutU32(out, at + 0x4C, child);
+    PutU32(out, at + 0x74, start);
+    PutU32(out, at + 0x78, size);
+}
+
+} // namespace
+
+ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size)
+{
+    ApprovedWorkbook approved;
+    std::string reason;
+    bool bare = false;
+    switch (ReadCompoundWorkbook(data, size, approved.Stream, reason)) {
+    case TCompoundResult::Ok: break;
+    case TCompoundResult::Broken: approved.Walked = TBiffWorkbook{TBiffVerdict::Broken, reason, {}}; return approved;
+    case TCompoundResult::NoWorkbook: approved.Refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
+    case TCompoundResult::NotCompound:
+        // The codes the library gives such a file: too short for a header, or no signature.
+        if (!StartsWithBof(data, size)) {
+            approved.Refusal = size < SectorSize ? FREEXL_CFBF_READ_ERROR : FREEXL_CFBF_INVALID_SIGNATURE;
+            return approved;
+        }
+        approved.Stream.assign(data, data + size);
+        bare = true;
+        break;
+    }
+    approved.Walked = ReadBiffWorkbook(approved.Stream.data(), approved.Stream.size());
+    // The walk checks the cells of Excel 5.0 and later only; older workbooks are not handed on.
+    if (approved.Walked.Verdict == TBiffVerdict::Readable && !IsBiff5To8(approved.Stream))
+        approved.Refusal = bare ? FREEXL_CFBF_INVALID_SIGNATURE : FREEXL_BIFF_INVALID_BOF;
+    return approved;
+}
+
+bool FitForLibrary(std::vector<std::uint8_t> &stream)
+{
+    if (!IsBiff5To8(stream))
+        return false;
+    const bool biff8 = IsBiff8(stream);
+    SheetExtent sheet;
+    int depth = 0;
+    std::size_t pos = 0;
+    while (pos + 4 <= stream.size()) {
+        const std::uint16_t type = U16(stream.data() + pos);
+        const std::size_t length = U16(stream.data() + pos + 2);
+        std::uint8_t *body = stream.data() + pos + 4;
+        if (pos + 4 + length > stream.size() || (depth == 0 && !StartsWithBof(stream.data() + pos, 4)))
+            break; // padding after the last substream, as the walk takes it
+        pos += 4 + length;
+        switch (type) {
+        case 0x0809:
+            if (depth++ == 0)
+                sheet = SheetExtent();
+            break;
+        case 0x000A:
+            if (--depth == 0)
+                sheet.Write(biff8);
+            break;
+        case 0x0200:
+            if (length < (biff8 ? 12u : 8u))
+                return false;
+            sheet.Sizes.push_back(body);
+            break;
+        case 0x041E: // a number format, which the library reads to tell dates: its text must be there whole
+            if (!FormatWhole(body, length, biff8))
+                return false;
+            break;
+        // The size and cell records of Excel 2.1 to 4.0 and their start records: no workbook of a later
+        // version has them, the walk does not read them, and the library would take them as a size (and
+        // allocate anew) or as cells of its own.
+        case 0x0000: // size
+        case 0x0001: // blank
+        case 0x0002: // integer
+        case 0x0003: // number
+        case 0x0004: // text
+        case 0x0005: // boolean or error
+        case 0x0206: // formula
+        case 0x0406: // formula
+        case 0x0009: // start
+        case 0x0209: // start
+        case 0x0409: // start
+            return false;
+        // Cells of every kind a sheet of Excel 5.0 or later holds. The library reads them in nested
+        // substreams too, which the walk passes over, so each one is checked here wherever it stands; the
+        // sheet's own cells give its size.
+        case 0x0006: // formula
+        case 0x00D6: // rich text
+        case 0x00FD: // shared string
+        case 0x0201: // blank
+        case 0x0203: // number
+        case 0x0204: // text
+        case 0x0205: // boolean or error
+        case 0x027E: // packed number
+        case 0x00BD: // a row of packed numbers
+        case 0x00BE: // a row of blanks
+            if (!CellWhole(type, body, length, biff8))
+                return false;
+            if (depth == 1) {
+                const bool row = type == 0x00BD || type == 0x00BE;
+                const std::uint16_t lastCol = U16(body + (row ? length - 2 : 2));
+                if (lastCol >= MaxColumns)
+                    return false;
+                sheet.Take(U16(body), U16(body + 2), lastCol);
+            }
+            break;
+        default: break;
+        }
+    }
+    if (depth > 0)
+        sheet.Write(biff8);
+    // What follows the last substream was never walked; the library would read on into it.
+    stream.resize(pos);
+    return true;
+}
+
+std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream)
+{
+    // Sectors in order: the stream, the directory, the allocation table, its list beyond the header's 109.
+    const std::size_t streamSize = std::max(stream.size(), MiniCutoff);
+    const std::size_t streamSectors = (streamSize + SectorSize - 1) / SectorSize;
+    std::size_t fatSectors = 1;
+    std::size_t listSectors = 0;
+    for (;;) {
+        const std::size_t total = streamSectors + 1 + fatSectors + listSectors;
+        const std::size_t neededFat = (total + PerSector - 1) / PerSector;
+        const std::size_t neededList =
+            neededFat > HeaderFatEntries ? (neededFat - HeaderFatEntries + PerSector - 2) / (PerSector - 1) : 0;
+        if (neededFat <= fatSectors && neededList <= listSectors)
+            break;
+        fatSectors = std::max(fatSectors, neededFat);
+        listSectors = std::max(listSectors, neededList);
+    }
+    const std::size_t dirSector = streamSectors;
+    const std::size_t firstFat = dirSector + 1;
+    const std::size_t firstList = firstFat + fatSectors;
+    const std::size_t total = firstList + listSectors;
+
+    std::vector<std::uint8_t> out(SectorSize * (1 + total), 0);
+    static const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(out.data(), signature, sizeof signature);
+    PutU16(out, 0x18, 0x3E);   // minor version
+    PutU16(out, 0x1A, 3);      // major version: 512-byte sectors
+    PutU16(out, 0x1C, 0xFFFE); // byte order
+    PutU16(out, 0x1E, 9);      // sector size 2^9
+    PutU16(out, 0x20, 6);      // small sector size 2^6
+    PutU32(out, 0x2C, std::uint32_t(fatSectors));
+    PutU32(out, 0x30, std::uint32_t(dirSector));
+    PutU32(out, 0x38, MiniCutoff);
+    PutU32(out, 0x3C, EndOfChain); // no small-stream table
+    PutU32(out, 0x44, listSectors ? std::uint32_t(firstList) : EndOfChain);
+    PutU32(out, 0x48, std::uint32_t(listSectors));
+    for (std::size_t i = 0; i < HeaderFatEntries; ++i)
+        PutU32(out, 0x4C + 4 * i, i < fatSectors ? std::uint32_t(firstFat + i) : FreeSector);
+
+    std::memcpy(out.data() + SectorSize, stream.data(), stream.size());
+
+    const std::size_t dir = SectorSize * (1 + dirSector);
+    PutEntry(out, dir, "Root Entry", 5, 1, EndOfChain, 0);
+    PutEntry(out, dir + 128, IsBiff8(stream) ? "Workbook" : "Book", 2, NoEntry, 0, std::uint32_t(streamSize));
+    for (std::size_t at = dir + 256; at < dir + SectorSize; at += 128) {
+        PutU32(out, at + 0x44, NoEntry); // unused entries
+        PutU32(out, at + 0x48, NoEntry);
+        PutU32(out, at + 0x4C, NoEntry);
+    }
+
+    const auto fatEntry = [&out, firstFat](std::size_t sector, std::uint32_t value) {
+        PutU32(out, SectorSize * (1 + firstFat) + 4 * sector, value);
+    };
+    for (std::size_t sector = 0; sector < fatSectors * PerSector; ++sector) {
+        std::uint32_t value = FreeSector;
+        if (sector < streamSectors)
+            value = sector + 1 < streamSectors ? std::uint32_t(sector + 1) : EndOfChain;
+        else if (sector == dirSector)
+            value = EndOfChain;
+        else if (sector >= firstFat && sector < firstList)
+            value = FatSector;
+        else if (sector >= firstList && sector < total)
+            value = ListSector;
+        fatEntry(sector, value);
+    }
+    // The list sectors name the allocation table's sectors after the first 109, and end with the next one.
+    for (std::size_t i = 0; i < listSectors; ++i) {
+        const std::size_t at = SectorSize * (1 + firstList + i);
+        for (std::size_t j = 0; j < PerSector - 1; ++j) {
+            const std::size_t fat = HeaderFatEntries + i * (PerSector - 1) + j;
+            PutU32(out, at + 4 * j, fat < fatSectors ? std::uint32_t(firstFat + fat) : FreeSector);
+        }
+        PutU32(out, at + 4 * (PerSector - 1), i + 1 < listSectors ? std::uint32_t(firstList + i + 1) : EndOfChain);
+    }
+    return out;
+}
+
+int MemoryFile(const std::vector<std::uint8_t> &bytes)
+{
+    const int fd = memfd_create("workbook", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += std::size_t(written);
+    }
+    // Sealed, so that nothing can change what the walk approved once the library reads it.
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
