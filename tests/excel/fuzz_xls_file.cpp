@@ -38,6 +38,9 @@ using TValue = std::variant<double, std::u16string>;
 
 struct TPlainSheet {
     std::uint32_t Offset = 0;
+    // Charts, macro sheets and modules keep their place in the library's list of sheets, but hold no cells the
+    // program reads.
+    bool Worksheet = true;
     std::map<TPlace, TValue> Cells;
     std::map<TPlace, bool> Others; // places of cells that are not plain
 };
@@ -208,9 +211,9 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
                 sheet = nullptr;
         } else if (depth == 0) {
             break;
-        } else if (type == 0x0085 && length >= 6 && body[5] == 0) {
+        } else if (type == 0x0085 && length >= 6) {
             sheetAt[U32(body)] = sheets.size();
-            sheets.push_back({U32(body), {}, {}});
+            sheets.push_back({U32(body), body[5] == 0, {}, {}});
         } else if (type == 0x00FC && biff8) {
             shared = TSharedStrings(stream, pos + 4, length).Read();
         } else if (sheet && length >= 4) {
@@ -326,6 +329,8 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
                 freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
                 continue;
             const TPlainSheet &sheet = walked[index];
+            if (!sheet.Worksheet)
+                continue;
             for (const auto &[place, value] : sheet.Cells)
                 if (place.first >= rows || place.second >= columns)
                     Finding("a cell outside the library's sheet", index, place);
