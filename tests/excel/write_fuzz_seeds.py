@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Writes the seed corpus of fuzz_xls_file into a folder: every damaged and unusual workbook the tests
-use, and a workbook with a cell of each kind.
+use, the workbooks of real writers and crafted layouts kept in data/, and a workbook with a cell of each kind.
 
 Usage: write_fuzz_seeds.py FOLDER
 """
+import glob
 import io
 import os
+import shutil
 import sys
 
 import container_xls
@@ -29,6 +31,9 @@ def main():
         with open(os.path.join(folder, kind + ".xls"), "wb") as out:
             out.write(make(write_xls.build, write_xls.save))
     write_xls.save(write_xls.build([EVERY_KIND, [["second", "#1e20"]]]), os.path.join(folder, "every-kind.xls"))
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    for workbook in glob.glob(os.path.join(data, "*.xls")):
+        shutil.copy(workbook, os.path.join(folder, "data-" + os.path.basename(workbook)))
 
 
 if __name__ == "__main__":
