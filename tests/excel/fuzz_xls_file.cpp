@@ -270,11 +270,18 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
     return sheets;
 }
 
-[[noreturn]] void Finding(const char *what, unsigned sheet, TPlace place)
+// The first disagreement of one input. It counts only when the library reads the whole workbook: where it
+// fails on any sheet, the reader program refuses the file and the dealer sees no cell of it.
+std::string FirstFinding;
+
+void Finding(const char *what, unsigned sheet, TPlace place)
 {
-    std::fprintf(stderr, "walk and library disagree: %s at sheet %u row %u col %u\n", what, sheet, place.first,
-                 unsigned(place.second));
-    std::abort();
+    if (!FirstFinding.empty())
+        return;
+    char line[200];
+    std::snprintf(line, sizeof line, "walk and library disagree: %s at sheet %u row %u col %u\n", what, sheet,
+                  place.first, unsigned(place.second));
+    FirstFinding = line;
 }
 
 void CompareCell(const TPlainSheet &sheet, unsigned index, TPlace place, const FreeXL_CellValue &cell)
@@ -319,6 +326,8 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
         return;
     const std::string copyName = "/proc/self/fd/" + std::to_string(copy);
     const void *handle = nullptr;
+    FirstFinding.clear();
+    bool refused = false;
     if (freexl_open(copyName.c_str(), &handle) == FREEXL_OK) {
         unsigned int sheetCount = 0;
         freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
@@ -326,8 +335,10 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
             unsigned int rows = 0;
             unsigned short columns = 0;
             if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
-                freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-                continue;
+                freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+                refused = true;
+                break;
+            }
             const TPlainSheet &sheet = walked[index];
             if (!sheet.Worksheet)
                 continue;
@@ -347,14 +358,22 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
             for (const TPlace &place : places) {
                 FreeXL_CellValue cell;
                 // The reader program refuses the file then, as the dealer is told.
-                if (freexl_get_cell_value(handle, place.first, place.second, &cell) != FREEXL_OK)
+                if (freexl_get_cell_value(handle, place.first, place.second, &cell) != FREEXL_OK) {
+                    refused = true;
                     break;
+                }
                 CompareCell(sheet, index, place, cell);
             }
+            if (refused)
+                break;
         }
         freexl_close(handle);
     }
     close(copy);
+    if (!refused && !FirstFinding.empty()) {
+        std::fputs(FirstFinding.c_str(), stderr);
+        std::abort();
+    }
 }
 
 } // namespace
