@@ -12,6 +12,7 @@
 #include "ui_FrmPublishConfig.h"
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/Session.h"
 #include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -153,8 +154,8 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, server, database, verifyType, user,
-                                                 password, flagConnect);
+    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
+                                                 user, password, flagConnect);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
@@ -193,8 +194,9 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
         Abort();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, wexelNo, wexelUser, wexelPassword);
-    thread->FLoginUrl = GlobalLoginUrl;
+    auto thread =
+        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
+    thread->FLoginUrl = FSession.onlineErpUrl();
     StartTimerThread(std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo, FlagExistsPriceFromConfig,
                      SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType, SyncPlatPriceRate,
                      SyncCirclePriceRate, PlatPriceField, CirclePriceField);

@@ -32,7 +32,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
 
     const int count = grid->SelectedCount();
     auto request = std::make_unique<TMultipartForm>();
-    request->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
     QByteArray body;
@@ -68,7 +68,7 @@ QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, c
     const QList<TGridRecord> &rows = grid->Rows();
     return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
         const TGridRecord &row = rows.at(selected.at(index));
-        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, GlobalShopNo);
+        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, upload.ShopNo);
     });
 }
 

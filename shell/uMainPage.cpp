@@ -1,5 +1,6 @@
 #include "shell/uMainPage.h"
 
+#include "core/Session.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "shell/BrowserFormCommon.h"
@@ -12,9 +13,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-QPointer<TFrmMainPage> FrmMainPage;
-
-TFrmMainPage::TFrmMainPage(QWidget *owner) : QWidget(owner), ui(std::make_unique<Ui::FrmMainPage>())
+TFrmMainPage::TFrmMainPage(Session &session, QWidget *owner)
+    : QWidget(owner), ui(std::make_unique<Ui::FrmMainPage>()), m_session(session)
 {
     ui->setupUi(this);
     Timer1 = new QTimer(this);
@@ -81,14 +81,15 @@ void TFrmMainPage::Chromium1AfterCreated()
     PostMessage(HWND(this), WM_BROWSERCREATED);
 }
 
-// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing.
+// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing, so
+// the password is not kept past this point.
 void TFrmMainPage::Chromium1LoadingStateChange()
 {
     RunHandler([&] {
         if (FLoadFinished)
             return;
         FLoadFinished = true;
-        for (const QString &script : SignInScripts(GlobalUserName, GlobalPassWord))
+        for (const QString &script : SignInScripts(m_session.userName(), m_session.takePassword()))
             ui->CEFWindowParent1->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
     });
 }

@@ -8,18 +8,20 @@
 #include <memory>
 
 class QTimer;
+class Session;
 namespace Ui
 {
 class FrmMainPage;
 }
 
 // The platform's home page, the main window's page "首页". After the page's first load it signs the dealer
-// in with the program's own login; page script opens the popup window through jsextension.openform.
+// in with the program's own login (the session's user name and password); page script opens the popup window through
+// jsextension.openform.
 class TFrmMainPage : public QWidget
 {
     Q_OBJECT
   public:
-    explicit TFrmMainPage(QWidget *owner = nullptr);
+    explicit TFrmMainPage(Session &session, QWidget *owner = nullptr);
     ~TFrmMainPage() override;
 
     // Opens the popup window; dropped without a message while one is open.
@@ -45,9 +47,8 @@ class TFrmMainPage : public QWidget
     void WMBrowserCallback(const TMessageEvent &msg);
 
     std::unique_ptr<Ui::FrmMainPage> ui;
+    Session &m_session;
     QTimer *Timer1 = nullptr;
     bool FLoadFinished = false;
     bool FCanClose = false;
 };
-
-extern QPointer<TFrmMainPage> FrmMainPage;

@@ -38,6 +38,9 @@ TNoticeChannelTimings &Timings()
 class TNoticeChannelState : public QObject
 {
   public:
+    // The customer the hello names: every new connection of the channel says hello again.
+    QString FCustNo;
+
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
         FReconnectTimer.setSingleShot(true);
@@ -131,10 +134,7 @@ class TNoticeChannelState : public QObject
         }
     }
 
-    void SendHello()
-    {
-        FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));
-    }
+    void SendHello() { FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), FCustNo)); }
 
     void ScheduleReconnect()
     {
@@ -273,13 +273,14 @@ void SetOrderAlertHook(TOrderAlert hook)
     OrderAlertHook() = std::move(hook);
 }
 
-void ConnectNoticeWebSocket()
+void ConnectNoticeWebSocket(const QString &custNo)
 {
     if (!WebSocketClient)
         return;
     QPointer<TNoticeChannelState> &state = ChannelState();
     if (!state || state->parent() != WebSocketClient)
         state = new TNoticeChannelState(WebSocketClient);
+    state->FCustNo = custNo;
     state->Connect();
 }
 

@@ -30,12 +30,4 @@ void FinalizePublicFunctionUnit()
     // Each reference is cleared before its object goes, so nothing reaches a half-freed object.
     delete std::exchange(WebSocketClient, nullptr);
     delete std::exchange(WebSocketTextHandler, nullptr);
-    GlobalLoginUrl.clear();
-    GlobalWexelNo.clear();
-    GlobalCustNo.clear();
-    GlobalCustName.clear();
-    GlobalShopNo.clear();
-    GlobalUserName.clear();
-    GlobalPassWord.clear();
 }
-

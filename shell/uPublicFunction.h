@@ -2,7 +2,6 @@
 
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
-#include "core/SessionValues.h"
 #include "core/VersionRoutines.h"
 #include "platform/winapi/Messages.h"
 

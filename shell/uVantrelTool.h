@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/uMainPage.h"
 #include "shell/uPublicFunction.h"
 
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class Session;
 class TAutoPublisher;
 namespace Ui
 {
@@ -55,12 +57,13 @@ struct TFrmPageList {
 };
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
-// automatic-publishing indicator, and a tray icon that it hides into instead of closing.
+// automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
+// session's account and hands the session to its pages and to the import sources.
 class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    explicit TFrmVantrelTool(QWidget *parent = nullptr);
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr);
     ~TFrmVantrelTool() override;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
@@ -76,6 +79,9 @@ class TFrmVantrelTool : public QMainWindow
     void CloseTabSheet(QWidget *aForm);
     void ChildFormDestroy(const QString &formClassName);
     void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
+
+    // The home page while it is open.
+    TFrmMainPage *HomePage() const { return FHomePage.data(); }
 
     void ShowAutoPublishImage(TMessageEvent &msg);
     void WMSysCommand(WPARAM command);
@@ -109,6 +115,8 @@ class TFrmVantrelTool : public QMainWindow
     void CloseBrowsersThen(std::function<void()> next);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
+    Session &FSession;
+    QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
     QSystemTrayIcon *TrayIcon1 = nullptr;

@@ -42,11 +42,15 @@ class TCallbackSpy : public QObject
 
 } // namespace
 
+// A password with everything that could break out of the sign-in script.
+const QString Password = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
+
 class THomePageTest : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<TSimSession> FSim;
+    Session FSession;
     std::unique_ptr<TFrmMainPage> FPage;
 
     TChromiumWindow *Browser(QWidget *form) const
@@ -57,8 +61,7 @@ class THomePageTest : public QObject
     // Shows the home page and waits until it has signed in.
     void ShowSignedInPage()
     {
-        FPage = std::make_unique<TFrmMainPage>();
-        FrmMainPage = FPage.get();
+        FPage = std::make_unique<TFrmMainPage>(FSession);
         FPage->show();
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
     }
@@ -84,8 +87,7 @@ class THomePageTest : public QObject
     {
         FSim = std::make_unique<TSimSession>();
         QVERIFY(FSim->Started());
-        GlobalUserName = QStringLiteral("dealer01");
-        GlobalPassWord = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
+        FSession.signIn({QStringLiteral("C1"), QString(), QStringLiteral("S1"), QStringLiteral("dealer01"), Password});
     }
 
     void cleanup()
@@ -104,9 +106,11 @@ class THomePageTest : public QObject
         QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
         const QJsonObject fields =
             QJsonDocument::fromJson((*FSim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
-        QCOMPARE(fields.value(QLatin1String("username")).toString(), GlobalUserName);
+        QCOMPARE(fields.value(QLatin1String("username")).toString(), FSession.userName());
         // A password field drops line breaks, as it does when the dealer types; everything else arrives.
-        QCOMPARE(fields.value(QLatin1String("password")).toString(), GlobalPassWord.chopped(1));
+        QCOMPARE(fields.value(QLatin1String("password")).toString(), Password.chopped(1));
+        // Once used, the password is kept nowhere.
+        QVERIFY(FSession.takePassword().isEmpty());
 
         Browser(FPage.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);

@@ -57,7 +57,7 @@ class TMainWindowTest : public QObject
 
     TFrmVantrelTool *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>();
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
         FWindow->show();
         return FWindow.get();
     }
@@ -75,9 +75,8 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        GlobalCustNo = QStringLiteral("C1");
-        GlobalCustName = QStringLiteral("青槐汽配");
-        GlobalUserName = QStringLiteral("dealer");
+        TestSession().signIn(
+            {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
 
@@ -99,15 +98,16 @@ class TMainWindowTest : public QObject
 
     void creationClearsTheOnlineAccountAndShowsTheNames()
     {
-        GlobalLoginUrl = QStringLiteral("http://erp.example/");
-        GlobalWexelNo = QStringLiteral("W1");
+        TestSession().setOnlineErpUrl(QStringLiteral("http://erp.example/"));
+        TestSession().setOnlineErpAccount(QStringLiteral("W1"));
         TFrmVantrelTool *window = ShownWindow();
-        QVERIFY(GlobalLoginUrl.isEmpty());
-        QVERIFY(GlobalWexelNo.isEmpty());
+        QVERIFY(TestSession().onlineErpUrl().isEmpty());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(MainFormHandle.data(), window);
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), GlobalCustName);
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(), GlobalUserName);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), TestSession().customerName());
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(),
+                 TestSession().userName());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
         QVERIFY(!Indicator()->isVisible());
     }
@@ -206,7 +206,7 @@ class TMainWindowTest : public QObject
         QFETCH(bool, runtimeFreed);
         ResetApplicationTerminated();
         TFrmVantrelTool *window = ShownWindow();
-        FrmMainPage->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
+        window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
         QVERIFY(frmBrowserForm);
         QTRY_VERIFY(frmBrowserForm->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
@@ -326,7 +326,7 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FChannel.Received().size(), 1);
         const int connections = FChannel.ConnectionCount();
-        QPointer<TFrmMainPage> homePage = FrmMainPage;
+        QPointer<TFrmMainPage> homePage = window->HomePage();
         QVERIFY(homePage);
         if (minimise)
             window->showMinimized();
@@ -340,7 +340,7 @@ class TMainWindowTest : public QObject
         QVERIFY(!window->isMinimized());
         QTRY_COMPARE(FChannel.Received().size(), 2);
         QCOMPARE(FChannel.ConnectionCount(), connections);
-        QCOMPARE(FrmMainPage.data(), homePage.data());
+        QCOMPARE(window->HomePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
         QCOMPARE(PageList->size(), 1);
         QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
@@ -355,11 +355,11 @@ class TMainWindowTest : public QObject
         auto *tab = window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmMainPage"));
         QVERIFY(tab);
         window->CloseTabSheet(tab);
-        window->CloseTabSheet(static_cast<QWidget *>(FrmMainPage.data()));
-        window->BaseCloseTabSheetToSelectSoft(FrmMainPage.data());
+        window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
+        window->BaseCloseTabSheetToSelectSoft(window->HomePage());
         QCOMPARE(PageList->size(), 1);
-        QVERIFY(FrmMainPage);
-        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), FrmMainPage.data());
+        QVERIFY(window->HomePage());
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), window->HomePage());
         QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
     }
 
@@ -385,7 +385,7 @@ class TMainWindowTest : public QObject
         window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
         QVERIFY(!other);
         QCOMPARE(PageList->size(), 1);
-        QCOMPARE(PageList->first()->Page_Form.data(), FrmMainPage.data());
+        QCOMPARE(PageList->first()->Page_Form.data(), window->HomePage());
     }
 
     void publishPartRunsTheChooserModallyAndFreesIt()
@@ -394,7 +394,7 @@ class TMainWindowTest : public QObject
         QPointer<QDialog> chooser;
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            chooser = FrmSelectSoft.data();
+            chooser = FindWindow<TFrmSelectSoft>();
             if (!chooser)
                 return;
             caption = chooser->windowTitle();
@@ -403,7 +403,7 @@ class TMainWindowTest : public QObject
         window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
         QCOMPARE(caption, QStringLiteral("选择导入方式"));
         QVERIFY(!chooser);
-        QVERIFY(!FrmSelectSoft);
+        QVERIFY(!FindWindow<TFrmSelectSoft>());
     }
 
     // The window comes and goes many times in a row while its pages (the home page and the popup) draw all
@@ -424,10 +424,10 @@ class TMainWindowTest : public QObject
         };
         for (int round = 0; round < 30; ++round) {
             TFrmVantrelTool *window = ShownWindow();
-            QVERIFY(FrmMainPage);
-            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(FrmMainPage), 20000);
-            FrmMainPage->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(), QString(),
-                                        QString());
+            QVERIFY(window->HomePage());
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->HomePage()), 20000);
+            window->HomePage()->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(),
+                                               QString(), QString());
             QVERIFY(frmBrowserForm);
             QTRY_VERIFY_WITH_TIMEOUT(drawingIn(frmBrowserForm), 20000);
 
@@ -460,7 +460,7 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QVERIFY(window->isVisible());
-        QVERIFY(FrmMainPage);
+        QVERIFY(window->HomePage());
         window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
         QTRY_COMPARE(FRecorder->Calls().size(), 2);
