@@ -45,12 +45,8 @@ void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *
         fields.PriceFromItemIndex = priceFrom->currentIndex();
     }
 
-    FrmPublishConfig = new TFrmPublishConfig(form);
-    // Freed and the reference cleared however the run ends.
-    const std::unique_ptr<TFrmPublishConfig> dialog(FrmPublishConfig.data());
-    struct TClear {
-        ~TClear() { FrmPublishConfig.clear(); }
-    } clear;
+    // Freed however the run ends.
+    const auto dialog = std::make_unique<TFrmPublishConfig>(form);
     FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
               fields.StockAmountFromItemIndex);
     dialog->FlagExistsPriceFromConfig = fields.FlagExistsPriceItems;

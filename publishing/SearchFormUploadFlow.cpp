@@ -7,8 +7,6 @@
 #include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
-#include <QScopeGuard>
-
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
 {
     const QString caption = QStringLiteral("提示");
@@ -20,15 +18,10 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         upload.CheckRows();
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
-    if (!FrmDataSyncConfig)
-        FrmDataSyncConfig = new TFrmDataSyncConfig(form);
-    const auto release = qScopeGuard([] {
-        delete FrmDataSyncConfig.data();
-        FrmDataSyncConfig = nullptr;
-    });
-    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
+    TFrmDataSyncConfig optionsDialog(form);
+    if (optionsDialog.exec() != QDialog::Accepted)
         return;
-    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
+    const TUploadOptions options = ReadUploadOptions(optionsDialog);
 
     const int count = grid->SelectedCount();
     auto request = std::make_unique<TMultipartForm>();
@@ -74,17 +67,12 @@ QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, c
 
 bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray)
 {
-    if (!FrmUpLoadProgress)
-        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
-    const auto release = qScopeGuard([] {
-        delete FrmUpLoadProgress.data();
-        FrmUpLoadProgress = nullptr;
-    });
-    FrmUpLoadProgress->SetTotalParts(selRecordCount);
-    FrmUpLoadProgress->FKeyNo = keyno;
-    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
+    TFrmUpLoadProgress progress(nullptr);
+    progress.SetTotalParts(selRecordCount);
+    progress.FKeyNo = keyno;
+    if (progress.exec() != QDialog::Accepted)
         return false;
-    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
+    resultJsonArray = progress.aResultJsonArray;
     return true;
 }
 

@@ -205,7 +205,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
-        QVERIFY(!FrmPublishConfig);
+        QVERIFY(!FindWindow<TFrmPublishConfig>());
     }
 
     // The online form starts a thread on the signed-in account that runs a cycle against the service and
@@ -233,7 +233,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
-        QVERIFY(!Running() && !panel->isVisible() && !FrmPublishConfig);
+        QVERIFY(!Running() && !panel->isVisible() && !FindWindow<TFrmPublishConfig>());
 
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
         FRecorder->Clear();
