@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/winapi/Messages.h"
+#include "shell/uBrowserForm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QTimer;
+
 class Session;
 namespace Ui
 {
@@ -23,6 +25,9 @@ class TFrmMainPage : public QWidget
   public:
     explicit TFrmMainPage(Session &session, QWidget *owner = nullptr);
     ~TFrmMainPage() override;
+
+    // The popup window while it is open (not closing), else none.
+    TfrmBrowserForm *Popup() const { return FPopup.data(); }
 
     // Opens the popup window; dropped without a message while one is open.
     void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
@@ -51,4 +56,5 @@ class TFrmMainPage : public QWidget
     QTimer *Timer1 = nullptr;
     bool FLoadFinished = false;
     bool FCanClose = false;
+    QPointer<TfrmBrowserForm> FPopup;
 };

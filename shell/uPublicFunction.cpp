@@ -7,11 +7,9 @@
 
 #include "shell/uWebSocketTextHandler.h"
 
-QList<PTFrmPageList> *PageList = nullptr;
 QWebSocket *WebSocketClient = nullptr;
 TWebSocketTextDataReceiced *WebSocketTextHandler = nullptr;
 HWND MainFormHandle;
-HWND MainPageHandle;
 
 QWidget *VisibleMainForm()
 {

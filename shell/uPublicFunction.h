@@ -17,11 +17,9 @@ struct TFrmPageList;
 using PTFrmPageList = TFrmPageList *;
 
 // ---- Shared state of the shell (GUI thread only) ----
-extern QList<PTFrmPageList> *PageList;
 extern QWebSocket *WebSocketClient;
 extern TWebSocketTextDataReceiced *WebSocketTextHandler;
 extern HWND MainFormHandle;
-extern HWND MainPageHandle;
 
 // The main window when it is on screen, else none: the parent of a message from background work, which must
 // show even while the window is hidden in the tray.

@@ -80,6 +80,8 @@ class TFrmVantrelTool : public QMainWindow
     void ChildFormDestroy(const QString &formClassName);
     void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
 
+    // The pages open now, in the order they were opened.
+    const QList<PTFrmPageList> &Pages() const { return *PageList; }
     // The home page while it is open.
     TFrmMainPage *HomePage() const { return FHomePage.data(); }
 
@@ -122,6 +124,8 @@ class TFrmVantrelTool : public QMainWindow
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;
+    // The window's pages; none once the window is going, so pages that go with it drop nothing.
+    QList<PTFrmPageList> *PageList = nullptr;
     PTFrmPageList aPTFrmPageList = nullptr;
     bool CanChange = false;
 };

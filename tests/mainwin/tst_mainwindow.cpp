@@ -207,8 +207,8 @@ class TMainWindowTest : public QObject
         ResetApplicationTerminated();
         TFrmVantrelTool *window = ShownWindow();
         window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
-        QVERIFY(frmBrowserForm);
-        QTRY_VERIFY(frmBrowserForm->findChild<QWebEngineView *>());
+        QVERIFY(window->HomePage()->Popup());
+        QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
         FRecorder->SetAnswer(IDYES);
         if (how == QLatin1String("exit"))
@@ -309,7 +309,6 @@ class TMainWindowTest : public QObject
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
         QVERIFY(!GlobalAutoPublisher);
-        QVERIFY(!PageList);
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
@@ -342,9 +341,9 @@ class TMainWindowTest : public QObject
         QCOMPARE(FChannel.ConnectionCount(), connections);
         QCOMPARE(window->HomePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
-        QCOMPARE(PageList->size(), 1);
-        QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
-        QCOMPARE(PageList->first()->Page_Caption, QStringLiteral("首页"));
+        QCOMPARE(window->Pages().size(), 1);
+        QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QCOMPARE(window->Pages().first()->Page_Caption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
     }
@@ -357,7 +356,7 @@ class TMainWindowTest : public QObject
         window->CloseTabSheet(tab);
         window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
         window->BaseCloseTabSheetToSelectSoft(window->HomePage());
-        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(window->Pages().size(), 1);
         QVERIFY(window->HomePage());
         QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), window->HomePage());
         QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
@@ -371,12 +370,12 @@ class TMainWindowTest : public QObject
         QPointer<TFrmOtherPage> first = other;
         window->BaseOpenMDIForm(other, window);
         QCOMPARE(other.data(), first.data());
-        QCOMPARE(PageList->size(), 2);
+        QCOMPARE(window->Pages().size(), 2);
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
         QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmOtherPage")).Page_Caption, QStringLiteral("其它"));
 
         delete other.data();
-        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(window->Pages().size(), 1);
         QVERIFY(!window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
         QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
 
@@ -384,8 +383,8 @@ class TMainWindowTest : public QObject
         QVERIFY(other);
         window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
         QVERIFY(!other);
-        QCOMPARE(PageList->size(), 1);
-        QCOMPARE(PageList->first()->Page_Form.data(), window->HomePage());
+        QCOMPARE(window->Pages().size(), 1);
+        QCOMPARE(window->Pages().first()->Page_Form.data(), window->HomePage());
     }
 
     void publishPartRunsTheChooserModallyAndFreesIt()
@@ -428,12 +427,13 @@ class TMainWindowTest : public QObject
             QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->HomePage()), 20000);
             window->HomePage()->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(),
                                                QString(), QString());
-            QVERIFY(frmBrowserForm);
-            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(frmBrowserForm), 20000);
+            QPointer<TfrmBrowserForm> popup = window->HomePage()->Popup();
+            QVERIFY(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(popup), 20000);
 
             QStringList gone;
             const QList<QWebEngineView *> views =
-                window->findChildren<QWebEngineView *>() + frmBrowserForm->findChildren<QWebEngineView *>();
+                window->findChildren<QWebEngineView *>() + popup->findChildren<QWebEngineView *>();
             QCOMPARE(views.size(), 2);
             for (QWebEngineView *view : views) {
                 const QString name = view->window() == window ? QStringLiteral("home") : QStringLiteral("popup");
@@ -448,7 +448,7 @@ class TMainWindowTest : public QObject
             for (const QString &name : {QStringLiteral("home"), QStringLiteral("popup")})
                 QVERIFY2(gone.indexOf(name + u" page") < gone.indexOf(name + u" view"), qPrintable(gone.join(u',')));
             QCOMPARE(WebViewsLeft(), 0);
-            QVERIFY(!frmBrowserForm);
+            QVERIFY(!popup);
         }
     }
 
