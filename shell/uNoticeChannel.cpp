@@ -40,6 +40,8 @@ class TNoticeChannelState : public QObject
   public:
     // The customer the hello names: every new connection of the channel says hello again.
     QString FCustNo;
+    // The window its messages show over while it is on screen.
+    QPointer<QWidget> FWindow;
 
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
@@ -175,7 +177,7 @@ class TNoticeChannelState : public QObject
 
     void ReportOutage()
     {
-        MessageBox(VisibleMainForm(),
+        MessageBox(ShownOrNone(FWindow),
                    QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
                    QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
     }
@@ -273,7 +275,7 @@ void SetOrderAlertHook(TOrderAlert hook)
     OrderAlertHook() = std::move(hook);
 }
 
-void ConnectNoticeWebSocket(const QString &custNo)
+void ConnectNoticeWebSocket(const QString &custNo, QWidget *window)
 {
     if (!WebSocketClient)
         return;
@@ -281,6 +283,7 @@ void ConnectNoticeWebSocket(const QString &custNo)
     if (!state || state->parent() != WebSocketClient)
         state = new TNoticeChannelState(WebSocketClient);
     state->FCustNo = custNo;
+    state->FWindow = window;
     state->Connect();
 }
 

@@ -9,12 +9,10 @@
 
 QWebSocket *WebSocketClient = nullptr;
 TWebSocketTextDataReceiced *WebSocketTextHandler = nullptr;
-HWND MainFormHandle;
 
-QWidget *VisibleMainForm()
+QWidget *ShownOrNone(QWidget *window)
 {
-    QWidget *mainForm = MainFormHandle.data();
-    return mainForm && mainForm->isVisible() ? mainForm : nullptr;
+    return window && window->isVisible() ? window : nullptr;
 }
 
 void InitPublicFunctionUnit()

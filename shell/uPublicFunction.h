@@ -19,11 +19,10 @@ using PTFrmPageList = TFrmPageList *;
 // ---- Shared state of the shell (GUI thread only) ----
 extern QWebSocket *WebSocketClient;
 extern TWebSocketTextDataReceiced *WebSocketTextHandler;
-extern HWND MainFormHandle;
 
-// The main window when it is on screen, else none: the parent of a message from background work, which must
-// show even while the window is hidden in the tray.
-QWidget *VisibleMainForm();
+// The window when it is on screen, else none: the parent of a message from background work, which must show
+// even while the main window is hidden in the tray.
+QWidget *ShownOrNone(QWidget *window);
 
 // Unit start-up and shutdown, called first and last by each program body.
 void InitPublicFunctionUnit();

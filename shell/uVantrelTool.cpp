@@ -88,6 +88,7 @@ TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     FAutoPublisher = std::make_unique<TAutoPublisher>();
     GlobalAutoPublisher = FAutoPublisher.get();
+    FAutoPublisher->SetMessageWindow(this);
     connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
     connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
 
@@ -106,7 +107,6 @@ void TFrmVantrelTool::FormCreate()
     FSession.clearOnlineErp();
     PageList = new QList<PTFrmPageList>;
     CanChange = true;
-    MainFormHandle = this;
 
     // The indicator's picture is decoration: without it the window works the same.
     SetAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
@@ -126,7 +126,7 @@ void TFrmVantrelTool::FormShow()
         BaseOpenMDIForm(homePageClass, homePage, this);
         FHomePage = qobject_cast<TFrmMainPage *>(homePage.data());
         SearchMDIForm(QStringLiteral("TFrmMainPage"));
-        ConnectNoticeWebSocket(FSession.customerNo());
+        ConnectNoticeWebSocket(FSession.customerNo(), this);
     });
 }
 

@@ -185,8 +185,7 @@ void TestProgramBody::loginOpensTheMainWindow()
             login->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
         } else if (signedIn && !login && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
-            mainWindowShown =
-                MainFormHandle && MainFormHandle->isVisible() && qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
+            mainWindowShown = FindWindow<TFrmVantrelTool>() && FindWindow<TFrmVantrelTool>()->isVisible();
             dataModuleMade = !DataModule1.isNull();
             viewsWhileRunning = WebViewsLeft();
             if (dataModuleMade)
@@ -214,7 +213,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
     QVERIFY(!firstSight.DataModuleExisted);
     // Both are gone once the loop has ended.
-    QVERIFY(MainFormHandle.isNull());
+    QVERIFY(!FindWindow<TFrmVantrelTool>());
     QVERIFY(DataModule1.isNull());
     QVERIFY(!FindWindow<TFrmLogin>());
     QVERIFY(!GlobalCEFApp);

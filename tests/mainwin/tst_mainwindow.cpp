@@ -103,7 +103,6 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         QVERIFY(TestSession().onlineErpUrl().isEmpty());
         QVERIFY(TestSession().onlineErpAccount().isEmpty());
-        QCOMPARE(MainFormHandle.data(), window);
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), TestSession().customerName());
         QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(),
@@ -161,7 +160,6 @@ class TMainWindowTest : public QObject
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
-        QCOMPARE(MainFormHandle.data(), window);
     }
 
     void exitQuestionAnsweredNoChangesNothing_data()
@@ -253,10 +251,10 @@ class TMainWindowTest : public QObject
         QFETCH(bool, shownBefore);
         QFETCH(qint64, lParam);
         QFETCH(bool, shownAfter);
-        ShownWindow();
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        TFrmVantrelTool *window = ShownWindow();
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
         QCOMPARE(Indicator()->isVisible(), shownBefore);
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
         QCOMPARE(Indicator()->isVisible(), shownAfter);
     }
 
@@ -273,8 +271,8 @@ class TMainWindowTest : public QObject
     {
         QFETCH(int, answer);
         QFETCH(bool, threadRegistered);
-        ShownWindow();
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
+        TFrmVantrelTool *window = ShownWindow();
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
             GlobalAutoPublisher->Start(IdleTimerThread());
         const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
