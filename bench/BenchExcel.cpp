@@ -4,6 +4,7 @@
 #include "bench/BenchSupport.h"
 
 #include "core/ExcelPartSheet.h"
+#include "core/Session.h"
 #include "core/WorkDatabase.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
@@ -158,7 +159,8 @@ int RunExcelProject(const QString &sheet, int rows)
     qint64 peakKib = 0;
     int gridRows = 0;
     {
-        TFrmBaseSearchExcelData form;
+        Session session;
+        TFrmBaseSearchExcelData form(session);
         QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
         TMeasure measure;
         load->trigger();

@@ -132,9 +132,9 @@ void PutNumber(QString &out, QLatin1String key, double value)
 
 // The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
 // in place and numbers formatted into it, the option values written once.
-QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options)
+QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options, const QString &shopNoText)
 {
-    const QString shopNo = JsonStringText(GlobalShopNo);
+    const QString shopNo = JsonStringText(shopNoText);
     const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
     const QString isSaling = JsonStringText(QString::number(options.IsSaling));
     const QString platPriceShowType = JsonStringText(QString::number(options.PlatPriceShowType));
@@ -174,7 +174,8 @@ namespace
 // The upload text of rows selected rows, by the upload's own routine or by the floor.
 int RunJson(int rows, bool plain)
 {
-    GlobalShopNo = QStringLiteral("S/001");
+    TSearchFormUpload upload;
+    upload.ShopNo = QStringLiteral("S/001");
     TDBGridEh grid;
     grid.SetRows(BenchRows(rows));
     grid.SelectAll();
@@ -184,7 +185,7 @@ int RunJson(int rows, bool plain)
     QString text;
     {
         TMeasure measure;
-        text = plain ? PlainUploadText(grid, options) : UploadDataText(&grid, TSearchFormUpload(), options);
+        text = plain ? PlainUploadText(grid, options, upload.ShopNo) : UploadDataText(&grid, upload, options);
         measure.Stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12);

@@ -1,7 +1,5 @@
 #include "core/OnlineErpAddress.h"
 
-#include "core/SessionValues.h"
-
 #include <QUrl>
 
 QString OnlineErpBaseUrl()
@@ -23,9 +21,4 @@ QString OnlineErpAccountUrl(const QString &baseUrl, const QString &path, const Q
 {
     return OnlineErpUrl(baseUrl, path) + QStringLiteral("?wexelno=") +
            QString::fromLatin1(QUrl::toPercentEncoding(account));
-}
-
-QString OnlineErpDataUrl(const QString &path)
-{
-    return OnlineErpAccountUrl(GlobalLoginUrl, path, GlobalWexelNo);
 }

@@ -18,6 +18,3 @@ QString OnlineErpUrl(const QString &baseUrl, const QString &path);
 // typed, an "&" would hand the service another account ("A&1" reads "A"), a "#" would cut it, and blanks or
 // Chinese characters make no valid address at all.
 QString OnlineErpAccountUrl(const QString &baseUrl, const QString &path, const QString &account);
-
-// The signed-in account's data endpoint: GlobalLoginUrl and GlobalWexelNo.
-QString OnlineErpDataUrl(const QString &path);

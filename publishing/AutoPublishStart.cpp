@@ -12,6 +12,7 @@
 #include "ui_FrmPublishConfig.h"
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/Session.h"
 #include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -44,12 +45,8 @@ void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *
         fields.PriceFromItemIndex = priceFrom->currentIndex();
     }
 
-    FrmPublishConfig = new TFrmPublishConfig(form);
-    // Freed and the reference cleared however the run ends.
-    const std::unique_ptr<TFrmPublishConfig> dialog(FrmPublishConfig.data());
-    struct TClear {
-        ~TClear() { FrmPublishConfig.clear(); }
-    } clear;
+    // Freed however the run ends.
+    const auto dialog = std::make_unique<TFrmPublishConfig>(form);
     FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
               fields.StockAmountFromItemIndex);
     dialog->FlagExistsPriceFromConfig = fields.FlagExistsPriceItems;
@@ -153,8 +150,8 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, server, database, verifyType, user,
-                                                 password, flagConnect);
+    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
+                                                 user, password, flagConnect);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
@@ -193,8 +190,9 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
         Abort();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, wexelNo, wexelUser, wexelPassword);
-    thread->FLoginUrl = GlobalLoginUrl;
+    auto thread =
+        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
+    thread->FLoginUrl = FSession.onlineErpUrl();
     StartTimerThread(std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo, FlagExistsPriceFromConfig,
                      SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType, SyncPlatPriceRate,
                      SyncCirclePriceRate, PlatPriceField, CirclePriceField);

@@ -94,7 +94,7 @@ void TAutoPublisher::Ended(quint64 generation, const QString &error)
     Release();
     if (asked || error.isEmpty())
         return;
-    MessageBox(VisibleMainForm(), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
+    MessageBox(ShownOrNone(FMessageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
                MB_OK | MB_ICONWARNING);
 }
 

@@ -45,6 +45,9 @@ class TAutoPublisher : public QObject
     // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
     QString FailureText() const { return FFailure; }
 
+    // The window over which the message of a thread that ended on an error shows, while it is on screen.
+    void SetMessageWindow(QWidget *window) { FMessageWindow = window; }
+
     // The text for a cycle that failed at `at` for `reason`.
     static QString CycleFailureText(const QDateTime &at, const QString &reason);
     // The indicators' text between a stop and the thread's end.
@@ -64,6 +67,7 @@ class TAutoPublisher : public QObject
     bool FStopping = false;
     quint64 FGeneration = 0; // tells reports of a thread already released from the registered one's
     QString FFailure;
+    QPointer<QWidget> FMessageWindow;
 };
 
 // Puts a failure text (empty: none) on an indicator panel and everything in it, so hovering anywhere on it

@@ -6,6 +6,7 @@
 
 #include "core/ErpStatements.h"
 #include "core/PartUpload.h"
+#include "core/Session.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "publishing/SearchFormUploadFlow.h"
@@ -32,6 +33,8 @@ void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray>
 void TFrmSearchTargetDataForErp::actBatchSyncExecute()
 {
     TSearchFormUpload upload;
+    upload.ShopNo = FSession.shopNo();
+    upload.Operator = FSession.userName();
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         AfterUploadPartCallBack(failedParts, syncType);
     };

@@ -7,8 +7,6 @@
 #include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
-#include <QScopeGuard>
-
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
 {
     const QString caption = QStringLiteral("提示");
@@ -20,19 +18,14 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         upload.CheckRows();
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
-    if (!FrmDataSyncConfig)
-        FrmDataSyncConfig = new TFrmDataSyncConfig(form);
-    const auto release = qScopeGuard([] {
-        delete FrmDataSyncConfig.data();
-        FrmDataSyncConfig = nullptr;
-    });
-    if (FrmDataSyncConfig->exec() != QDialog::Accepted)
+    TFrmDataSyncConfig optionsDialog(form);
+    if (optionsDialog.exec() != QDialog::Accepted)
         return;
-    const TUploadOptions options = ReadUploadOptions(*FrmDataSyncConfig);
+    const TUploadOptions options = ReadUploadOptions(optionsDialog);
 
     const int count = grid->SelectedCount();
     auto request = std::make_unique<TMultipartForm>();
-    request->AddFormField(QStringLiteral("operator"), GlobalUserName, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
     QByteArray body;
@@ -68,23 +61,18 @@ QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, c
     const QList<TGridRecord> &rows = grid->Rows();
     return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
         const TGridRecord &row = rows.at(selected.at(index));
-        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, GlobalShopNo);
+        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, upload.ShopNo);
     });
 }
 
 bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray)
 {
-    if (!FrmUpLoadProgress)
-        FrmUpLoadProgress = new TFrmUpLoadProgress(nullptr);
-    const auto release = qScopeGuard([] {
-        delete FrmUpLoadProgress.data();
-        FrmUpLoadProgress = nullptr;
-    });
-    FrmUpLoadProgress->SetTotalParts(selRecordCount);
-    FrmUpLoadProgress->FKeyNo = keyno;
-    if (FrmUpLoadProgress->exec() != QDialog::Accepted)
+    TFrmUpLoadProgress progress(nullptr);
+    progress.SetTotalParts(selRecordCount);
+    progress.FKeyNo = keyno;
+    if (progress.exec() != QDialog::Accepted)
         return false;
-    resultJsonArray = FrmUpLoadProgress->aResultJsonArray;
+    resultJsonArray = progress.aResultJsonArray;
     return true;
 }
 

@@ -13,9 +13,13 @@ class QWidget;
 
 // What a search form brings to the shared "同步配件" flow.
 struct TSearchFormUpload {
+    // The dealer's shop number (the default upload item's "shopno") and user name (the form field "operator"),
+    // from the session.
+    QString ShopNo;
+    QString Operator;
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
     std::function<void()> CheckRows;
-    // The upload item of one selected row; when empty, PartUploadItem with the dealer's shop number.
+    // The upload item of one selected row; when empty, PartUploadItem with ShopNo.
     std::function<TJsonStringItem(const TGridRecord &row, const TUploadOptions &options)> Item;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.

@@ -3,6 +3,7 @@
 #include "ui_FrmBaseSearchExcelData.h"
 
 #include "core/ExcelPartSheet.h"
+#include "core/Session.h"
 #include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
@@ -18,8 +19,6 @@
 
 #include <QScopeGuard>
 
-QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;
-
 namespace
 {
 // A missing cell reads as a null text, which the database would store as NULL.
@@ -29,9 +28,9 @@ QString NonNullText(const QString &text)
 }
 } // namespace
 
-TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
+TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(Session &session, QWidget *owner)
     : QDialog(owner), fDConnectionExcel(new TFDConnection(this)), FDQueryTemp(new TFDQuery(this, fDConnectionExcel)),
-      FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), ui(new Ui::FrmBaseSearchExcelData)
+      FDQueryCommon(new TFDQuery(this, fDConnectionExcel)), FSession(session), ui(new Ui::FrmBaseSearchExcelData)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
@@ -77,8 +76,6 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(QWidget *owner)
 TFrmBaseSearchExcelData::~TFrmBaseSearchExcelData()
 {
     delete ui;
-    if (FrmBaseSearchExcelData == this)
-        FrmBaseSearchExcelData = nullptr;
 }
 
 void TFrmBaseSearchExcelData::FormCreate()
@@ -213,8 +210,10 @@ void TFrmBaseSearchExcelData::actBatchSyncExecute()
             Abort();
         }
     };
-    upload.Item = [](const TGridRecord &row, const TUploadOptions &options) {
-        return ExcelPartUploadItem(row, options, GlobalShopNo);
+    upload.ShopNo = FSession.shopNo();
+    upload.Operator = FSession.userName();
+    upload.Item = [shopNo = upload.ShopNo](const TGridRecord &row, const TUploadOptions &options) {
+        return ExcelPartUploadItem(row, options, shopNo);
     };
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         AfterUploadPartCallBack(failedParts, syncType);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class Session;
 class TFDConnection;
 class TFDQuery;
 
@@ -26,7 +27,7 @@ class TFrmBaseSearchExcelData : public QDialog
     Q_OBJECT
 
   public:
-    explicit TFrmBaseSearchExcelData(QWidget *owner = nullptr);
+    explicit TFrmBaseSearchExcelData(Session &session, QWidget *owner = nullptr);
     ~TFrmBaseSearchExcelData() override;
 
     TFileDialog dlgSaveDownLoadExcel;
@@ -60,6 +61,8 @@ class TFrmBaseSearchExcelData : public QDialog
     void FormCloseQuery();
 
   protected:
+    // The dealer's session: the shop and user name of uploads.
+    Session &FSession;
     void done(int result) override;
 
   private:
@@ -68,5 +71,3 @@ class TFrmBaseSearchExcelData : public QDialog
 
     Ui::FrmBaseSearchExcelData *ui;
 };
-
-extern QPointer<TFrmBaseSearchExcelData> FrmBaseSearchExcelData;

@@ -67,9 +67,10 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
     return records;
 }
 
-TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(QWidget *owner)
+TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner)
     : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
-      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), ui(new Ui::FrmBaseSearchTargetData)
+      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), FSession(session),
+      ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));

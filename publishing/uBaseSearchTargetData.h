@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class Session;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -33,7 +34,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     Q_OBJECT
 
   public:
-    explicit TFrmBaseSearchTargetData(QWidget *owner = nullptr);
+    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
@@ -87,6 +88,8 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     void FormCloseQuery();
 
   protected:
+    // The dealer's session: the shop and user name of uploads and of the publishing thread.
+    Session &FSession;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

@@ -7,8 +7,6 @@
 #include "platform/vcl/FormLook.h"
 #include "publishing/ComboValues.h"
 
-QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
-
 TFrmDataSyncConfig::TFrmDataSyncConfig(QWidget *owner)
     : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmDataSyncConfig>())
 {

@@ -37,7 +37,5 @@ class TFrmDataSyncConfig : public TFrmBaseForm
     bool rzNumEdtCirclePriceRateKeyPress(QObject *sender, QChar key);
 };
 
-extern QPointer<TFrmDataSyncConfig> FrmDataSyncConfig;
-
 // The options as the dialog's controls hold them; a multiplier that does not convert raises Exception.
 TUploadOptions ReadUploadOptions(const TFrmDataSyncConfig &dialog);

@@ -16,8 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-QPointer<TFrmFieldConfig> FrmFieldConfig;
-
 const QString FieldConfigNotSavedText = u"字段配置未能保存到配置文件，新的配置只在本次使用！"_s;
 
 namespace
@@ -325,13 +323,8 @@ void TFrmFieldConfig::rzBmpBtnSetDefaultClick()
 
 bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, TFieldConfig &config)
 {
-    if (!FrmFieldConfig)
-        FrmFieldConfig = new TFrmFieldConfig(owner);
-    // Freed and the reference cleared however the run ends, an escaping error included.
-    const std::unique_ptr<TFrmFieldConfig> dialog(FrmFieldConfig.data());
-    struct TClear {
-        ~TClear() { FrmFieldConfig.clear(); }
-    } clear;
+    // Freed however the run ends, an escaping error included.
+    const auto dialog = std::make_unique<TFrmFieldConfig>(owner);
     dialog->SetSoftType(softType, softVersion);
     if (dialog->exec() != QDialog::Accepted)
         return false;

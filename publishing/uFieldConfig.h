@@ -77,9 +77,6 @@ class TFrmFieldConfig : public QDialog
     std::array<QComboBox *, FieldTargets.size()> FTargetCombos{};
 };
 
-// The dialog while it is open.
-extern QPointer<TFrmFieldConfig> FrmFieldConfig;
-
 // Runs the mapping dialog for the opener's source, owned by the opener. On "确认" the new mapping goes to
 // config and true is returned; on cancel config stays as it was. The dialog is freed in every case.
 bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, TFieldConfig &config);

@@ -13,8 +13,6 @@
 
 #include <QMouseEvent>
 
-QPointer<TFrmPublishConfig> FrmPublishConfig;
-
 namespace
 {
 // Index order of the period choices; panel "rzPanel<name>", radio "rzRdBtn<name>".

@@ -69,5 +69,3 @@ class TFrmPublishConfig : public TFrmBaseForm
     QFrame *PeriodPanel(int periodIndex) const;
     QRadioButton *PeriodRadio(int periodIndex) const;
 };
-
-extern QPointer<TFrmPublishConfig> FrmPublishConfig;

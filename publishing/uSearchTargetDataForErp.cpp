@@ -11,11 +11,6 @@
 
 #include <QShowEvent>
 
-QPointer<TFrmSearchTargetDataForWexel> FrmSearchTargetDataForWexel;
-QPointer<TFrmSearchTargetDataForBossedWD> FrmSearchTargetDataForBossedWD;
-QPointer<TFrmSearchTargetDataForBossedOther> FrmSearchTargetDataForBossedOther;
-QPointer<TFrmSearchTargetDataForSiHui> FrmSearchTargetDataForSiHui;
-
 namespace
 {
 // The preparatory steps fill what they can; the form opens with whatever they produced, so any error is
@@ -47,9 +42,9 @@ void ReopenOn(TFDQuery *query, const QString &sql)
 }
 } // namespace
 
-TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps,
-                                                       QWidget *owner)
-    : TFrmBaseSearchTargetData(owner), FProfile(ErpProfile(kind)), FShowSteps(std::move(showSteps))
+TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind,
+                                                       QList<TErpShowStep> showSteps, QWidget *owner)
+    : TFrmBaseSearchTargetData(session, owner), FProfile(ErpProfile(kind)), FShowSteps(std::move(showSteps))
 {
     setObjectName(FProfile.SearchFormClass.mid(1)); // the form resource name, without the class prefix
     ui->rzEditSoftType->setText(FProfile.SoftType);
@@ -158,8 +153,8 @@ void TFrmSearchTargetDataForErp::LoadFieldConfig()
         ReadFieldConfig(ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), FProfile.DefaultFieldConfigPartNo);
 }
 
-TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(QWidget *owner)
-    : TFrmSearchTargetDataForErp(TErpProfileKind::Wexel,
+TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner)
+    : TFrmSearchTargetDataForErp(session, TErpProfileKind::Wexel,
                                  {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner)
 {
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
@@ -173,19 +168,20 @@ void TFrmSearchTargetDataForWexel::rzCmbPriceFromChange()
     LoadWarehouseList(compNo);
 }
 
-TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(QWidget *owner)
-    : TFrmSearchTargetDataForErp(TErpProfileKind::BossedWD,
+TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner)
+    : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedWD,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
 {
 }
 
-TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(QWidget *owner)
-    : TFrmSearchTargetDataForErp(TErpProfileKind::BossedOther, {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
+TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner)
+    : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedOther,
+                                 {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
 {
 }
 
-TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(QWidget *owner)
-    : TFrmSearchTargetDataForErp(TErpProfileKind::SiHui,
+TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner)
+    : TFrmSearchTargetDataForErp(session, TErpProfileKind::SiHui,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
 {
 }

@@ -31,7 +31,7 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
     void actBatchSyncExecute() override;
 
   protected:
-    TFrmSearchTargetDataForErp(TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
+    TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
     void showEvent(QShowEvent *event) override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
     // page count, the row range, the total and the page buttons.
@@ -57,7 +57,7 @@ class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForWexel(QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForWexel(Session &session, QWidget *owner = nullptr);
   public slots:
     void rzCmbPriceFromChange();
 };
@@ -67,7 +67,7 @@ class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForBossedWD(QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -75,7 +75,7 @@ class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForBossedOther(QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -83,11 +83,5 @@ class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForSiHui(QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner = nullptr);
 };
-
-// Each search form is created anew for one use by the import-source chooser.
-extern QPointer<TFrmSearchTargetDataForWexel> FrmSearchTargetDataForWexel;
-extern QPointer<TFrmSearchTargetDataForBossedWD> FrmSearchTargetDataForBossedWD;
-extern QPointer<TFrmSearchTargetDataForBossedOther> FrmSearchTargetDataForBossedOther;
-extern QPointer<TFrmSearchTargetDataForSiHui> FrmSearchTargetDataForSiHui;

@@ -5,6 +5,7 @@
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
+#include "core/Session.h"
 #include "core/WorkDatabase.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
@@ -22,8 +23,6 @@
 #include <QKeyEvent>
 #include <QMovie>
 #include <QShowEvent>
-
-QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;
 
 namespace
 {
@@ -43,10 +42,11 @@ QList<TColumnEh> OnlineGridColumns()
     return columns;
 }
 
-// Posts a form to one of the account's data endpoints; false with the reason when the request failed.
-bool PostToAccount(const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply, QString &err)
+// Posts a form to one of the session's account data endpoints; false with the reason when the request failed.
+bool PostToAccount(const Session &session, const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply,
+                   QString &err)
 {
-    return PostMultipartForm(OnlineErpDataUrl(path), std::move(form), reply, err);
+    return PostMultipartForm(session.onlineErpDataUrl(path), std::move(form), reply, err);
 }
 
 // A request to the service that did not go through, or whose list could not be read, is said once with its
@@ -57,10 +57,10 @@ void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err
 }
 } // namespace
 
-TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(QWidget *owner)
+TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner)
     : TFrmBaseForm(owner), fDConnectionTemp(new TFDConnection(this)),
       FDQueryCommon(new TFDQuery(this, fDConnectionTemp)), FDQueryTemp(new TFDQuery(this, fDConnectionTemp)),
-      ui(new Ui::FrmSearchTargetDataForNetWexel)
+      FSession(session), ui(new Ui::FrmSearchTargetDataForNetWexel)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
@@ -157,7 +157,7 @@ bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *even
 bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, QString &err)
 {
     QByteArray reply;
-    if (!PostToAccount(QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
+    if (!PostToAccount(FSession, QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
         return false;
     QList<TCodeItem> warehouses;
     const TOnlineReplyCheck check = ReadStockList(reply, warehouses);
@@ -181,8 +181,8 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
 
     QByteArray reply;
     QString companyErr;
-    bool companiesLoaded = PostToAccount(QStringLiteral("Company/getallcompany.do"), std::make_unique<TMultipartForm>(),
-                                         reply, companyErr);
+    bool companiesLoaded = PostToAccount(FSession, QStringLiteral("Company/getallcompany.do"),
+                                         std::make_unique<TMultipartForm>(), reply, companyErr);
     if (companiesLoaded) {
         QList<TCodeItem> companies;
         const TOnlineReplyCheck check = ReadCompanyList(reply, companies);
@@ -250,7 +250,7 @@ void TFrmSearchTargetDataForNetWexel::AppendParts(const QJsonArray &parts)
 
 void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
 {
-    if (GlobalLoginUrl.isEmpty()) {
+    if (FSession.onlineErpUrl().isEmpty()) {
         MessageBox(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
                    MB_OK | MB_ICONWARNING);
         Abort();
@@ -292,7 +292,7 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
     QString err;
     // A request that fails shows an empty page, and says why.
     const bool requested =
-        PostToAccount(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply, err);
+        PostToAccount(FSession, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply, err);
     if (requested) {
         TOnlinePartsPage page;
         const TOnlineReplyCheck check = ReadPartsPage(reply, page);
@@ -317,6 +317,8 @@ void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
     TSearchFormUpload upload;
+    upload.ShopNo = FSession.shopNo();
+    upload.Operator = FSession.userName();
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         AfterUploadPartCallBack(failedParts, syncType);
     };
@@ -353,8 +355,8 @@ bool TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, 
                                                          bool &requestFailed)
 {
     QByteArray reply;
-    requestFailed = !PostToAccount(QStringLiteral("PartsInfo/updateQelSyncState.do"), StateReportForm(partNo, syncType),
-                                   reply, reason);
+    requestFailed = !PostToAccount(FSession, QStringLiteral("PartsInfo/updateQelSyncState.do"),
+                                   StateReportForm(partNo, syncType), reply, reason);
     if (requestFailed)
         return false;
     const TOnlineReplyCheck check = ReadStateReportReply(reply);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Session;
 class TFDConnection;
 class TFDQuery;
 
@@ -17,16 +18,16 @@ class FrmSearchTargetDataForNetWexel;
 }
 
 // The search-and-upload form of the maker's online ERP service, for the account that the online-account
-// dialog signed in (GlobalLoginUrl, GlobalWexelNo). Its companies and warehouses come from the service when
-// it is shown; each search asks the service for one page of parts, shows it in the grid and appends every
-// row to the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the
-// ERP database forms; the columns are fixed. Automatic publishing starts from here as from those forms.
+// dialog signed in (the session's online ERP address and account). Its companies and warehouses come from the service
+// when it is shown; each search asks the service for one page of parts, shows it in the grid and appends every row to
+// the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the ERP database forms;
+// the columns are fixed. Automatic publishing starts from here as from those forms.
 class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublishFields
 {
     Q_OBJECT
 
   public:
-    explicit TFrmSearchTargetDataForNetWexel(QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner = nullptr);
     ~TFrmSearchTargetDataForNetWexel() override;
 
     TFDConnection *fDConnectionTemp; // the work database
@@ -68,6 +69,8 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     void rzEditPerPageRowCountKeyPress(int key);
 
   protected:
+    // The dealer's session: the online ERP account signed in to, and the shop and user name of uploads.
+    Session &FSession;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -83,5 +86,3 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
 
     Ui::FrmSearchTargetDataForNetWexel *ui;
 };
-
-extern QPointer<TFrmSearchTargetDataForNetWexel> FrmSearchTargetDataForNetWexel;

@@ -16,8 +16,6 @@
 
 #include <limits>
 
-QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;
-
 namespace
 {
 std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
@@ -58,8 +56,8 @@ void TFrmUpLoadProgress::LoadSplash()
             return; // no picture: the designed size stays
         ui->imgSplash->resize(picture);
         resize(ui->imgSplash->x() + picture.width() + 3, ui->imgSplash->y() + picture.height() + 2 +
-                                                            ui->rzPanelTop->height() +
-                                                            ui->rzProgressBarUpload->height());
+                                                             ui->rzPanelTop->height() +
+                                                             ui->rzProgressBarUpload->height());
     } catch (...) {
     }
 }
@@ -155,8 +153,8 @@ void TFrmUpLoadProgress::Poll()
         return;
     }
     QByteArray ignored;
-    PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo),
-                      ignored, err);
+    PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo), ignored,
+                      err);
     std::optional<QJsonArray> failedParts;
     if (!UploadPollFailedParts(poll, failedParts))
         return fail(UploadFailureText());

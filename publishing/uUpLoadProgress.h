@@ -30,9 +30,9 @@ class TFrmUpLoadProgress : public TFrmBaseForm
     explicit TFrmUpLoadProgress(QWidget *owner = nullptr);
     ~TFrmUpLoadProgress() override;
 
-    QString FKeyNo;                                  // the job, set before showing
-    std::optional<QJsonArray> aResultJsonArray;      // failed parts of the ended job, when it listed any
-    QTimer *Timer1;                                  // polls; its interval may be shortened (tests)
+    QString FKeyNo;                             // the job, set before showing
+    std::optional<QJsonArray> aResultJsonArray; // failed parts of the ended job, when it listed any
+    QTimer *Timer1;                             // polls; its interval may be shortened (tests)
 
     // The bar: the caller sets the total to the number of uploaded rows.
     void SetTotalParts(int total);
@@ -61,5 +61,3 @@ class TFrmUpLoadProgress : public TFrmBaseForm
     qint64 FPartsDone = 0;
     QElapsedTimer FSinceChange; // since the counts last moved (or the dialog was made)
 };
-
-extern QPointer<TFrmUpLoadProgress> FrmUpLoadProgress;

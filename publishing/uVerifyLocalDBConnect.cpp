@@ -15,8 +15,6 @@
 
 #include <QShowEvent>
 
-QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;
-
 namespace
 {
 const QString CaptionWarning = QStringLiteral("警告");

@@ -43,5 +43,3 @@ class TFrmVerifyLocalDBConnect : public QDialog
 
     Ui::FrmVerifyLocalDBConnect *ui;
 };
-
-extern QPointer<TFrmVerifyLocalDBConnect> FrmVerifyLocalDBConnect;

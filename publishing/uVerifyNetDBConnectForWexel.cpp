@@ -3,6 +3,7 @@
 #include "ui_FrmVerifyNetDBConnectForWexel.h"
 
 #include "core/OnlineErpService.h"
+#include "core/Session.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
@@ -10,8 +11,6 @@
 
 #include <QKeyEvent>
 #include <QShowEvent>
-
-QPointer<TFrmVerifyNetDBConnectForWexel> FrmVerifyNetDBConnectForWexel;
 
 namespace
 {
@@ -23,8 +22,8 @@ bool IsEnter(int key)
 }
 } // namespace
 
-TFrmVerifyNetDBConnectForWexel::TFrmVerifyNetDBConnectForWexel(QWidget *owner)
-    : TFrmBaseForm(owner), ui(new Ui::FrmVerifyNetDBConnectForWexel)
+TFrmVerifyNetDBConnectForWexel::TFrmVerifyNetDBConnectForWexel(Session &session, QWidget *owner)
+    : TFrmBaseForm(owner), FSession(session), ui(new Ui::FrmVerifyNetDBConnectForWexel)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
@@ -109,7 +108,7 @@ void TFrmVerifyNetDBConnectForWexel::RequestLoginUrl(const QString &account)
     const TOnlineReplyCheck check = ReadLoginUrlReply(reply, loginUrl);
     if (!check.Ok)
         Refuse(check.Message);
-    GlobalLoginUrl = loginUrl;
+    FSession.setOnlineErpUrl(loginUrl);
 }
 
 void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
@@ -121,21 +120,21 @@ void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
 
     // The address request carries the account as typed; everything after it the trimmed account.
     RequestLoginUrl(ui->rzEditWexelNo->text());
-    if (GlobalLoginUrl.isEmpty())
+    if (FSession.onlineErpUrl().isEmpty())
         Refuse(QStringLiteral("获取登录地址失败！"));
-    GlobalLoginUrl = WithTrailingSlash(GlobalLoginUrl);
+    FSession.setOnlineErpUrl(WithTrailingSlash(FSession.onlineErpUrl()));
 
     QByteArray reply;
     QString err;
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
-    if (!PostMultipartForm(OnlineErpUrl(GlobalLoginUrl, QStringLiteral("User/qelLoginSubmit.do")),
+    if (!PostMultipartForm(OnlineErpUrl(FSession.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
                            LoginForm(account, user, password), reply, err))
         Refuse(LoginRequestFailedText(err));
     const TOnlineReplyCheck check = ReadLoginReply(reply);
     if (!check.Ok)
         Refuse(check.Message);
 
-    GlobalWexelNo = account;
+    FSession.setOnlineErpAccount(account);
     WriteConfigString(Section, QStringLiteral("WexelNo"), account);
     WriteConfigString(Section, QStringLiteral("WexelUser"), user);
     WriteConfigString(Section, QStringLiteral("WexelPassword"), password);

@@ -4,20 +4,22 @@
 
 #include <QPointer>
 
+class Session;
+
 namespace Ui
 {
 class FrmVerifyNetDBConnectForWexel;
 }
 
 // "连接澄远账号": signs the dealer in to the maker's online ERP service. The service's fixed address names
-// the account's own service address (kept in GlobalLoginUrl at once), the login goes there; on success
-// GlobalWexelNo is set, the entries are kept in Config.ini and the dialog ends accepted.
+// the account's own service address (kept in the session at once), the login goes there; on success the
+// session's online ERP account is set, the entries are kept in Config.ini and the dialog ends accepted.
 class TFrmVerifyNetDBConnectForWexel : public TFrmBaseForm
 {
     Q_OBJECT
 
   public:
-    explicit TFrmVerifyNetDBConnectForWexel(QWidget *owner = nullptr);
+    explicit TFrmVerifyNetDBConnectForWexel(Session &session, QWidget *owner = nullptr);
     ~TFrmVerifyNetDBConnectForWexel() override;
 
     // The input check on the trimmed texts: shows the first fault, focuses its edit, ends silently.
@@ -31,6 +33,8 @@ class TFrmVerifyNetDBConnectForWexel : public TFrmBaseForm
     void rzEditWexelPasswordKeyPress(int key);
 
   protected:
+    // Where a sign-in to the service puts its address and account.
+    Session &FSession;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,5 +45,3 @@ class TFrmVerifyNetDBConnectForWexel : public TFrmBaseForm
 
     Ui::FrmVerifyNetDBConnectForWexel *ui;
 };
-
-extern QPointer<TFrmVerifyNetDBConnectForWexel> FrmVerifyNetDBConnectForWexel;

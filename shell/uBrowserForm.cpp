@@ -10,10 +10,10 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-QPointer<TfrmBrowserForm> frmBrowserForm;
-
-TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson)
-    : TFrmBaseForm(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::FrmBrowserForm>())
+TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson,
+                                 QWidget *callbackTarget)
+    : TFrmBaseForm(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::FrmBrowserForm>()),
+      FCallbackTarget(callbackTarget)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -78,13 +78,13 @@ void TfrmBrowserForm::FormCloseQuery()
     record.dwData = std::uintptr_t(callText.size());
     record.cbData = std::uint32_t(callText.size() * sizeof(char16_t));
     record.lpData = callText.utf16();
-    SendMessage(MainPageHandle, WM_BROWSERCALLBACK, 0, LPARAM(&record));
+    SendMessage(FCallbackTarget, WM_BROWSERCALLBACK, 0, LPARAM(&record));
 }
 
 // The window is freed once its browser has gone (the page before its view), never under a page still drawing.
 void TfrmBrowserForm::FormClose()
 {
-    frmBrowserForm = nullptr;
+    emit Closing();
     CloseBrowsers({this}, this, [this] { deleteLater(); });
 }
 

@@ -18,12 +18,13 @@ class FrmBrowserForm;
 // (dwData characters, cbData bytes of UTF-16, lpData the text), valid only during the call.
 constexpr int WM_BROWSERCALLBACK = WM_USER + 1005;
 
-// The modeless browser window that page script of the home page opens; at most one exists at a time.
+// The modeless browser window that page script of the home page opens; at most one exists at a time. When it
+// closes it calls back into callbackTarget (the home page), as its page asked.
 class TfrmBrowserForm : public TFrmBaseForm
 {
     Q_OBJECT
   public:
-    TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson);
+    TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson, QWidget *callbackTarget = nullptr);
     ~TfrmBrowserForm() override;
 
     const QString Url;
@@ -37,6 +38,10 @@ class TfrmBrowserForm : public TFrmBaseForm
     QString StartAddress() const; // the address the browser loads when it has been made; empty for none
 
     void reject() override; // Esc does not close the window
+
+  signals:
+    // The window is closing; it is freed once its browser has gone.
+    void Closing();
 
   protected:
     bool event(QEvent *e) override;
@@ -57,6 +62,5 @@ class TfrmBrowserForm : public TFrmBaseForm
     QTimer *Timer1 = nullptr;
     QString FCallBackFuncName;
     QString FCallBackFuncParams;
+    const HWND FCallbackTarget;
 };
-
-extern QPointer<TfrmBrowserForm> frmBrowserForm;

@@ -3,6 +3,7 @@
 #include "ui_FrmLogin.h"
 
 #include "core/ReplyEnvelope.h"
+#include "core/Session.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -37,8 +38,6 @@ static void InitLoginResources()
     }();
     Q_UNUSED(registered);
 }
-
-QPointer<TFrmLogin> FrmLogin;
 
 namespace
 {
@@ -100,7 +99,8 @@ bool ApplyRegionalFormats()
     return changed;
 }
 
-TFrmLogin::TFrmLogin(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>())
+TFrmLogin::TFrmLogin(Session &session, QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>()), m_session(session)
 {
     InitLoginResources();
     ui->setupUi(this);
@@ -259,28 +259,21 @@ bool TFrmLogin::eventFilter(QObject *watched, QEvent *event)
 void TFrmLogin::RzLabelQelRegisterClick()
 {
     RunHandler([&] {
-        if (!FrmVantrelRegister)
-            FrmVantrelRegister = new TFrmVantrelRegister(this);
-        std::unique_ptr<TFrmVantrelRegister> form(FrmVantrelRegister.data());
+        auto form = std::make_unique<TFrmVantrelRegister>(this);
         form->setWindowState(Qt::WindowMaximized);
         if (form->exec() == QDialog::Accepted) {
             ui->rzEditUserName->setText(form->RegisterUserName);
             ui->rzEditPassWord->setText(form->RegisterPassWord);
         }
-        FrmVantrelRegister = nullptr;
     });
 }
 
 bool TFrmLogin::QelCertification(const QString &custNo)
 {
     Q_UNUSED(custNo);
-    if (!FrmVantrelCertification)
-        FrmVantrelCertification = new TFrmVantrelCertification(this);
-    std::unique_ptr<TFrmVantrelCertification> form(FrmVantrelCertification.data());
+    auto form = std::make_unique<TFrmVantrelCertification>(this);
     form->setWindowState(Qt::WindowMaximized);
-    const bool certified = form->exec() == QDialog::Accepted;
-    FrmVantrelCertification = nullptr;
-    return certified;
+    return form->exec() == QDialog::Accepted;
 }
 
 void TFrmLogin::rzBmpButtonLoginClick()
@@ -337,8 +330,8 @@ void TFrmLogin::Login()
     if (custNo.isEmpty())
         Refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
 
-    GlobalCustNo = custNo;
-    GlobalCustName = JsonValueText(data.value(QStringLiteral("custname")));
+    const QString custName = JsonValueText(data.value(QStringLiteral("custname")));
+    m_session.setCustomer(custNo, custName);
 
     const QString shopNo = JsonValueText(data.value(QStringLiteral("shopno")));
     if (shopNo.isEmpty()) {
@@ -352,15 +345,13 @@ void TFrmLogin::Login()
         if (MessageBox(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MB_YESNO | MB_ICONWARNING) !=
             IDYES)
             EndProgram();
-        if (QelCertification(GlobalCustNo))
+        if (QelCertification(custNo))
             Refuse(this, InReview);
         MessageBox(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
         EndProgram();
     }
 
-    GlobalShopNo = shopNo;
-    GlobalUserName = userName;
-    GlobalPassWord = passWord;
+    m_session.signIn({custNo, custName, shopNo, userName, passWord});
 
     WriteConfigString(Section, QStringLiteral("UserName"), userName);
     WriteConfigBool(Section, QStringLiteral("AutoLogin"), ui->rzCheckBoxAutoLogin->isChecked());

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QTimer;
+class Session;
 namespace Ui
 {
 class FrmLogin;
@@ -21,12 +22,12 @@ QString UrlEncodeUserName(const QString &userName);
 bool ApplyRegionalFormats();
 
 // The first window of the program: version check, then the dealer signs in to the platform. Ends with
-// Accepted only through a successful login.
+// Accepted only through a successful login, which fills in the session's account.
 class TFrmLogin : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TFrmLogin(QWidget *owner = nullptr);
+    explicit TFrmLogin(Session &session, QWidget *owner = nullptr);
     ~TFrmLogin() override;
 
     // Shows the certification page modally; true when it ended with OK. custNo is not used.
@@ -54,8 +55,7 @@ class TFrmLogin : public QDialog
     void CloseIfTerminated();
 
     std::unique_ptr<Ui::FrmLogin> ui;
+    Session &m_session;
     QTimer *timerAutoLoginCountDown = nullptr;
     int CountDown = 5; // seconds left of the automatic login
 };
-
-extern QPointer<TFrmLogin> FrmLogin;

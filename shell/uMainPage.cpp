@@ -1,5 +1,6 @@
 #include "shell/uMainPage.h"
 
+#include "core/Session.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "shell/BrowserFormCommon.h"
@@ -12,9 +13,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-QPointer<TFrmMainPage> FrmMainPage;
-
-TFrmMainPage::TFrmMainPage(QWidget *owner) : QWidget(owner), ui(std::make_unique<Ui::FrmMainPage>())
+TFrmMainPage::TFrmMainPage(Session &session, QWidget *owner)
+    : QWidget(owner), ui(std::make_unique<Ui::FrmMainPage>()), m_session(session)
 {
     ui->setupUi(this);
     Timer1 = new QTimer(this);
@@ -44,7 +44,7 @@ TFrmMainPage::~TFrmMainPage()
 {
     // The popup has no owner but lives on this page's behalf: it goes with the page, without calling back
     // into a page that is going, and no browser page outlives the runtime at the program's end.
-    delete frmBrowserForm.data();
+    delete FPopup.data();
     if (ui->CEFWindowParent1) {
         ui->CEFWindowParent1->OnBeforePopup = nullptr;
         ui->CEFWindowParent1->OnContextMenuCommand = nullptr;
@@ -56,7 +56,6 @@ void TFrmMainPage::FormCreate()
     FLoadFinished = false;
     FCanClose = false;
     ui->CEFWindowParent1->DefaultUrl = PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
-    MainPageHandle = this;
 }
 
 void TFrmMainPage::showEvent(QShowEvent *e)
@@ -81,14 +80,15 @@ void TFrmMainPage::Chromium1AfterCreated()
     PostMessage(HWND(this), WM_BROWSERCREATED);
 }
 
-// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing.
+// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing, so
+// the password is not kept past this point.
 void TFrmMainPage::Chromium1LoadingStateChange()
 {
     RunHandler([&] {
         if (FLoadFinished)
             return;
         FLoadFinished = true;
-        for (const QString &script : SignInScripts(GlobalUserName, GlobalPassWord))
+        for (const QString &script : SignInScripts(m_session.userName(), m_session.takePassword()))
             ui->CEFWindowParent1->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
     });
 }
@@ -96,26 +96,28 @@ void TFrmMainPage::Chromium1LoadingStateChange()
 void TFrmMainPage::OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                                   const QString &callBackFuncName, const QString &callBackFuncParams)
 {
-    if (frmBrowserForm)
+    if (FPopup)
         return;
-    frmBrowserForm = new TfrmBrowserForm(nullptr, url, reqParamJson);
+    FPopup = new TfrmBrowserForm(nullptr, url, reqParamJson, this);
+    // Once it is closing another may open, while this one still takes its browser down.
+    connect(FPopup, &TfrmBrowserForm::Closing, this, [this] { FPopup = nullptr; });
     if (!formOptionJson.isEmpty()) {
         const TPopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
         if (options.Valid) {
-            frmBrowserForm->setWindowTitle(options.Title);
+            FPopup->setWindowTitle(options.Title);
             if (options.Maximized) {
-                frmBrowserForm->setWindowState(Qt::WindowMaximized);
+                FPopup->setWindowState(Qt::WindowMaximized);
             } else {
                 if (options.Width > 0)
-                    frmBrowserForm->resize(options.Width, frmBrowserForm->height());
+                    FPopup->resize(options.Width, FPopup->height());
                 if (options.Height > 0)
-                    frmBrowserForm->resize(frmBrowserForm->width(), options.Height);
+                    FPopup->resize(FPopup->width(), options.Height);
             }
         }
     }
-    frmBrowserForm->SetCallBackFuncName(callBackFuncName);
-    frmBrowserForm->SetCallBackFuncParams(callBackFuncParams);
-    frmBrowserForm->show();
+    FPopup->SetCallBackFuncName(callBackFuncName);
+    FPopup->SetCallBackFuncParams(callBackFuncParams);
+    FPopup->show();
 }
 
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.

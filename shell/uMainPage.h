@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/winapi/Messages.h"
+#include "shell/uBrowserForm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,19 +9,25 @@
 #include <memory>
 
 class QTimer;
+
+class Session;
 namespace Ui
 {
 class FrmMainPage;
 }
 
 // The platform's home page, the main window's page "首页". After the page's first load it signs the dealer
-// in with the program's own login; page script opens the popup window through jsextension.openform.
+// in with the program's own login (the session's user name and password); page script opens the popup window through
+// jsextension.openform.
 class TFrmMainPage : public QWidget
 {
     Q_OBJECT
   public:
-    explicit TFrmMainPage(QWidget *owner = nullptr);
+    explicit TFrmMainPage(Session &session, QWidget *owner = nullptr);
     ~TFrmMainPage() override;
+
+    // The popup window while it is open (not closing), else none.
+    TfrmBrowserForm *Popup() const { return FPopup.data(); }
 
     // Opens the popup window; dropped without a message while one is open.
     void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
@@ -45,9 +52,9 @@ class TFrmMainPage : public QWidget
     void WMBrowserCallback(const TMessageEvent &msg);
 
     std::unique_ptr<Ui::FrmMainPage> ui;
+    Session &m_session;
     QTimer *Timer1 = nullptr;
     bool FLoadFinished = false;
     bool FCanClose = false;
+    QPointer<TfrmBrowserForm> FPopup;
 };
-
-extern QPointer<TFrmMainPage> FrmMainPage;

@@ -38,6 +38,11 @@ TNoticeChannelTimings &Timings()
 class TNoticeChannelState : public QObject
 {
   public:
+    // The customer the hello names: every new connection of the channel says hello again.
+    QString FCustNo;
+    // The window its messages show over while it is on screen.
+    QPointer<QWidget> FWindow;
+
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
         FReconnectTimer.setSingleShot(true);
@@ -131,10 +136,7 @@ class TNoticeChannelState : public QObject
         }
     }
 
-    void SendHello()
-    {
-        FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), GlobalCustNo));
-    }
+    void SendHello() { FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), FCustNo)); }
 
     void ScheduleReconnect()
     {
@@ -175,7 +177,7 @@ class TNoticeChannelState : public QObject
 
     void ReportOutage()
     {
-        MessageBox(VisibleMainForm(),
+        MessageBox(ShownOrNone(FWindow),
                    QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
                    QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
     }
@@ -273,13 +275,15 @@ void SetOrderAlertHook(TOrderAlert hook)
     OrderAlertHook() = std::move(hook);
 }
 
-void ConnectNoticeWebSocket()
+void ConnectNoticeWebSocket(const QString &custNo, QWidget *window)
 {
     if (!WebSocketClient)
         return;
     QPointer<TNoticeChannelState> &state = ChannelState();
     if (!state || state->parent() != WebSocketClient)
         state = new TNoticeChannelState(WebSocketClient);
+    state->FCustNo = custNo;
+    state->FWindow = window;
     state->Connect();
 }
 

@@ -6,17 +6,19 @@
 
 #include <functional>
 
+class QWidget;
+
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
 
 // Connects WebSocketClient (an open connection stays in use), attaches the frame handler and sends the
-// hello. Connecting is asynchronous: the hello goes out once the connection is up, and a connection that
-// fails is reported once with the default error message. A failed connection, the first one included, and a
-// drop are followed by new attempts (NoticeReconnectDelayMs apart) for as long as the program runs; each new
-// connection sends the hello again, and an outage of a channel that has been up is reported once. An open
-// connection is pinged at a steady interval; one whose pong does not come in time is taken for dead and
-// replaced.
-void ConnectNoticeWebSocket();
+// hello, which names the customer custNo. Its messages show over window while that is on screen. Connecting is
+// asynchronous: the hello goes out once the connection is up, and a connection that fails is reported once with the
+// default error message. A failed connection, the first one included, and a drop are followed by new attempts
+// (NoticeReconnectDelayMs apart) for as long as the program runs; each new connection sends the hello again, and an
+// outage of a channel that has been up is reported once. An open connection is pinged at a steady interval; one whose
+// pong does not come in time is taken for dead and replaced.
+void ConnectNoticeWebSocket(const QString &custNo, QWidget *window = nullptr);
 
 // Closes the channel on the program's own wish: no new attempts follow until the next ConnectNoticeWebSocket.
 void CloseNoticeWebSocket();

@@ -1,5 +1,6 @@
 #include "shell/uProgramBody.h"
 
+#include "core/Session.h"
 #include "core/UpdateStaging.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
@@ -47,15 +48,12 @@ void ResetApplicationTerminated()
 namespace
 {
 
-// Shows the login modally with no owner; true when it ended with a login.
-bool RunLogin()
+// Shows the login modally with no owner; true when it ended with a login, which filled in the session.
+// The form never outlives its modal run, whatever ended it.
+bool RunLogin(Session &session)
 {
-    FrmLogin = new TFrmLogin(nullptr);
-    const bool loggedIn = FrmLogin->exec() == QDialog::Accepted;
-    // The form never outlives its modal run, whatever ended it.
-    std::unique_ptr<TFrmLogin> form(FrmLogin.data());
-    FrmLogin = nullptr;
-    return loggedIn;
+    TFrmLogin login(session);
+    return login.exec() == QDialog::Accepted;
 }
 
 // The GUI process: the login, then the main window and the message loop when the login succeeded.
@@ -66,11 +64,13 @@ int RunMainProcess()
     const TStagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
     if (!leftovers.Ok)
         MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
-    if (!RunLogin() || ApplicationTerminated())
+    // The session outlives every window that was handed it: they all go before this function returns.
+    Session session;
+    if (!RunLogin(session) || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
-    auto mainWindow = std::make_unique<TFrmVantrelTool>();
+    auto mainWindow = std::make_unique<TFrmVantrelTool>(session);
     mainWindow->show();
     std::unique_ptr<TDataModule1> dataModule(DataModule1 = new TDataModule1);
     // However the loop ended (or was never entered), pages still open close before the data module and the

@@ -7,16 +7,12 @@
 
 #include "shell/uWebSocketTextHandler.h"
 
-QList<PTFrmPageList> *PageList = nullptr;
 QWebSocket *WebSocketClient = nullptr;
 TWebSocketTextDataReceiced *WebSocketTextHandler = nullptr;
-HWND MainFormHandle;
-HWND MainPageHandle;
 
-QWidget *VisibleMainForm()
+QWidget *ShownOrNone(QWidget *window)
 {
-    QWidget *mainForm = MainFormHandle.data();
-    return mainForm && mainForm->isVisible() ? mainForm : nullptr;
+    return window && window->isVisible() ? window : nullptr;
 }
 
 void InitPublicFunctionUnit()
@@ -30,12 +26,4 @@ void FinalizePublicFunctionUnit()
     // Each reference is cleared before its object goes, so nothing reaches a half-freed object.
     delete std::exchange(WebSocketClient, nullptr);
     delete std::exchange(WebSocketTextHandler, nullptr);
-    GlobalLoginUrl.clear();
-    GlobalWexelNo.clear();
-    GlobalCustNo.clear();
-    GlobalCustName.clear();
-    GlobalShopNo.clear();
-    GlobalUserName.clear();
-    GlobalPassWord.clear();
 }
-

@@ -2,7 +2,6 @@
 
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
-#include "core/SessionValues.h"
 #include "core/VersionRoutines.h"
 #include "platform/winapi/Messages.h"
 
@@ -18,15 +17,12 @@ struct TFrmPageList;
 using PTFrmPageList = TFrmPageList *;
 
 // ---- Shared state of the shell (GUI thread only) ----
-extern QList<PTFrmPageList> *PageList;
 extern QWebSocket *WebSocketClient;
 extern TWebSocketTextDataReceiced *WebSocketTextHandler;
-extern HWND MainFormHandle;
-extern HWND MainPageHandle;
 
-// The main window when it is on screen, else none: the parent of a message from background work, which must
-// show even while the window is hidden in the tray.
-QWidget *VisibleMainForm();
+// The window when it is on screen, else none: the parent of a message from background work, which must show
+// even while the main window is hidden in the tray.
+QWidget *ShownOrNone(QWidget *window);
 
 // Unit start-up and shutdown, called first and last by each program body.
 void InitPublicFunctionUnit();

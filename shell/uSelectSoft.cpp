@@ -12,8 +12,6 @@
 
 #include <QIcon>
 
-QPointer<TFrmSelectSoft> FrmSelectSoft;
-
 namespace
 {
 // The chooser's image list: 32 x 32 pictures, 0 Excel, 1 the maker's ERP, 2 Bossed, 3 SiHui.
@@ -23,7 +21,8 @@ QIcon imageListLogo(int index)
 }
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmSelectSoft)
+TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner)
+    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
@@ -49,27 +48,16 @@ TFrmSelectSoft::TFrmSelectSoft(QWidget *owner) : QDialog(owner), ui(new Ui::FrmS
 TFrmSelectSoft::~TFrmSelectSoft()
 {
     delete ui;
-    if (FrmSelectSoft == this)
-        FrmSelectSoft = nullptr;
 }
 
 bool TFrmSelectSoft::CommonConnectLocalDB(const QString &softType, const QString &softVersion)
 {
-    if (!FrmVerifyLocalDBConnect)
-        FrmVerifyLocalDBConnect = new TFrmVerifyLocalDBConnect(this);
-    struct TFree {
-        ~TFree()
-        {
-            delete FrmVerifyLocalDBConnect.data();
-            FrmVerifyLocalDBConnect = nullptr;
-        }
-    } freeAfter;
-    FrmVerifyLocalDBConnect->PresetSource(softType, softVersion);
-    return FrmVerifyLocalDBConnect->exec() == QDialog::Accepted;
+    TFrmVerifyLocalDBConnect dialog(this);
+    dialog.PresetSource(softType, softVersion);
+    return dialog.exec() == QDialog::Accepted;
 }
 
-template <class TForm>
-void TFrmSelectSoft::ConnectAndSearch(const QString &softType, const QString &softVersion, QPointer<TForm> &form)
+template <class TForm> void TFrmSelectSoft::ConnectAndSearch(const QString &softType, const QString &softVersion)
 {
     if (!CommonConnectLocalDB(softType, softVersion))
         Abort();
@@ -79,49 +67,41 @@ void TFrmSelectSoft::ConnectAndSearch(const QString &softType, const QString &so
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(form, this);
+    FormShowModal(std::make_unique<TForm>(FSession, this));
 }
 
 void TFrmSelectSoft::actLocalWexelExecute()
 {
-    ConnectAndSearch(QStringLiteral("0"), QStringLiteral("澄远软件"), FrmSearchTargetDataForWexel);
+    ConnectAndSearch<TFrmSearchTargetDataForWexel>(QStringLiteral("0"), QStringLiteral("澄远软件"));
 }
 
 void TFrmSelectSoft::actLocalBossedForWdUpper82Execute()
 {
-    ConnectAndSearch(QStringLiteral("1"), QStringLiteral("王道系列"), FrmSearchTargetDataForBossedWD);
+    ConnectAndSearch<TFrmSearchTargetDataForBossedWD>(QStringLiteral("1"), QStringLiteral("王道系列"));
 }
 
 void TFrmSelectSoft::actLocalBossedForOtherExecute()
 {
-    ConnectAndSearch(QStringLiteral("1"), QStringLiteral("王道系列"), FrmSearchTargetDataForBossedOther);
+    ConnectAndSearch<TFrmSearchTargetDataForBossedOther>(QStringLiteral("1"), QStringLiteral("王道系列"));
 }
 
 void TFrmSelectSoft::actLocalSiHuiExecute()
 {
-    ConnectAndSearch(QStringLiteral("2"), QStringLiteral("驷惠软件"), FrmSearchTargetDataForSiHui);
+    ConnectAndSearch<TFrmSearchTargetDataForSiHui>(QStringLiteral("2"), QStringLiteral("驷惠软件"));
 }
 
 void TFrmSelectSoft::actNetWexelExecute()
 {
-    if (!FrmVerifyNetDBConnectForWexel)
-        FrmVerifyNetDBConnectForWexel = new TFrmVerifyNetDBConnectForWexel(this);
     // The account dialog goes only after the search form it led to has closed, also on error.
-    struct TFree {
-        ~TFree()
-        {
-            delete FrmVerifyNetDBConnectForWexel.data();
-            FrmVerifyNetDBConnectForWexel = nullptr;
-        }
-    } freeAfter;
-    if (FrmVerifyNetDBConnectForWexel->exec() != QDialog::Accepted)
+    TFrmVerifyNetDBConnectForWexel account(FSession, this);
+    if (account.exec() != QDialog::Accepted)
         return;
     setResult(QDialog::Accepted);
     struct TCloseAfter {
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(FrmSearchTargetDataForNetWexel, this);
+    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this));
 }
 
 void TFrmSelectSoft::actExcelExecute()
@@ -132,5 +112,5 @@ void TFrmSelectSoft::actExcelExecute()
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(FrmBaseSearchExcelData, this);
+    FormShowModal(std::make_unique<TFrmBaseSearchExcelData>(FSession, this));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
+#include <memory>
+
+class Session;
 
 namespace Ui
 {
@@ -10,13 +12,14 @@ class FrmSelectSoft;
 
 // "选择导入方式": the dealer picks an import source. A database source first runs the connection dialog;
 // once it is accepted the source's search form is shown modally and maximised, and the chooser closes
-// after it. A cancelled dialog leaves the chooser open for another choice.
+// after it. A cancelled dialog leaves the chooser open for another choice. Each dialog and form lives for
+// its modal run only, and gets the dealer's session.
 class TFrmSelectSoft : public QDialog
 {
     Q_OBJECT
 
   public:
-    explicit TFrmSelectSoft(QWidget *owner = nullptr);
+    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr);
     ~TFrmSelectSoft() override;
 
     // Runs the ERP connection dialog preset with the source kind and version text; true when accepted.
@@ -32,29 +35,16 @@ class TFrmSelectSoft : public QDialog
 
   private:
     // Connects, then shows the search form that the connection serves.
-    template <class TForm>
-    void ConnectAndSearch(const QString &softType, const QString &softVersion, QPointer<TForm> &form);
+    template <class TForm> void ConnectAndSearch(const QString &softType, const QString &softVersion);
 
     Ui::FrmSelectSoft *ui;
+    Session &FSession;
 };
 
-// Shows a newly created form of class TForm modally and maximised, held in fm while it runs, and frees it
-// afterwards, also when an error escapes.
-template <class TForm> void FormShowModal(QPointer<TForm> &fm, QWidget *owner)
+// Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
+template <class TForm> void FormShowModal(std::unique_ptr<TForm> form)
 {
-    fm = new TForm(owner);
-    struct TFree {
-        QPointer<TForm> &Fm;
-        ~TFree()
-        {
-            delete Fm.data();
-            Fm = nullptr;
-        }
-    } freeAfter{fm};
-    fm->setWindowState(Qt::WindowMaximized);
-    fm->setVisible(false);
-    fm->exec();
+    form->setWindowState(Qt::WindowMaximized);
+    form->setVisible(false);
+    form->exec();
 }
-
-// Filled and emptied by the main window around its modal run of the chooser.
-extern QPointer<TFrmSelectSoft> FrmSelectSoft;

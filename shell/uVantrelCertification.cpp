@@ -2,8 +2,6 @@
 
 #include "ui_FrmVantrelCertification.h"
 
-QPointer<TFrmVantrelCertification> FrmVantrelCertification;
-
 TFrmVantrelCertification::TFrmVantrelCertification(QWidget *owner)
     : TBrowserReportForm(owner, QStringLiteral("/web/home/authPage?CallBackVeltro=1")),
       ui(new Ui::FrmVantrelCertification)

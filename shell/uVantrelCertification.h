@@ -26,5 +26,3 @@ class TFrmVantrelCertification : public TBrowserReportForm
   private:
     Ui::FrmVantrelCertification *ui;
 };
-
-extern QPointer<TFrmVantrelCertification> FrmVantrelCertification;

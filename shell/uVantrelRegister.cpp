@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-QPointer<TFrmVantrelRegister> FrmVantrelRegister;
-
 bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord)
 {
     const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());

@@ -31,5 +31,3 @@ class TFrmVantrelRegister : public TBrowserReportForm
   private:
     Ui::FrmVantrelRegister *ui;
 };
-
-extern QPointer<TFrmVantrelRegister> FrmVantrelRegister;

@@ -1,5 +1,6 @@
 #include "shell/uVantrelTool.h"
 
+#include "core/Session.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -29,14 +30,11 @@ namespace
 
 std::function<bool()> TrayIconReachableHook;
 
-// The import-source chooser, shown modally and freed afterwards whatever happens; the reference is emptied
-// before the chooser goes, so its own clean-up never frees it a second time.
-void RunImportSourceChooser(QWidget *owner)
+// The import-source chooser, shown modally and freed afterwards whatever happens.
+void RunImportSourceChooser(Session &session, QWidget *owner)
 {
-    if (!FrmSelectSoft)
-        FrmSelectSoft = new TFrmSelectSoft(owner);
-    const auto freeChooser = qScopeGuard([] { delete std::exchange(FrmSelectSoft, nullptr).data(); });
-    FrmSelectSoft->exec();
+    TFrmSelectSoft chooser(session, owner);
+    chooser.exec();
 }
 
 } // namespace
@@ -51,7 +49,8 @@ void SetTrayIconReachableHook(std::function<bool()> hook)
     TrayIconReachableHook = std::move(hook);
 }
 
-TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>())
+TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -101,6 +100,7 @@ TFrmVantrelTool::TFrmVantrelTool(QWidget *parent) : QMainWindow(parent), ui(std:
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     FAutoPublisher = std::make_unique<TAutoPublisher>();
     GlobalAutoPublisher = FAutoPublisher.get();
+    FAutoPublisher->SetMessageWindow(this);
     connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
     connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
 
@@ -116,11 +116,9 @@ TFrmVantrelTool::~TFrmVantrelTool()
 
 void TFrmVantrelTool::FormCreate()
 {
-    GlobalLoginUrl.clear();
-    GlobalWexelNo.clear();
+    FSession.clearOnlineErp();
     PageList = new QList<PTFrmPageList>;
     CanChange = true;
-    MainFormHandle = this;
 
     // The indicator's picture is decoration: without it the window works the same.
     SetAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
@@ -131,11 +129,16 @@ void TFrmVantrelTool::FormCreate()
 void TFrmVantrelTool::FormShow()
 {
     RunHandler([&] {
-        ui->RzLabelCustName->setText(GlobalCustName);
-        ui->rzToolBtnUserName->setText(GlobalUserName);
-        BaseOpenMDIForm(FrmMainPage, this);
+        ui->RzLabelCustName->setText(FSession.customerName());
+        ui->rzToolBtnUserName->setText(FSession.userName());
+        QPointer<QWidget> homePage = FHomePage.data();
+        const TFormClass homePageClass{&TFrmMainPage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
+                                           return new TFrmMainPage(FSession, owner);
+                                       }};
+        BaseOpenMDIForm(homePageClass, homePage, this);
+        FHomePage = qobject_cast<TFrmMainPage *>(homePage.data());
         SearchMDIForm(QStringLiteral("TFrmMainPage"));
-        ConnectNoticeWebSocket();
+        ConnectNoticeWebSocket(FSession.customerNo(), this);
     });
 }
 
@@ -276,7 +279,7 @@ void TFrmVantrelTool::CloseBrowsersThen(std::function<void()> next)
 
 void TFrmVantrelTool::actPublishPartExecute()
 {
-    RunHandler([&] { RunImportSourceChooser(this); });
+    RunHandler([&] { RunImportSourceChooser(FSession, this); });
 }
 
 void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()

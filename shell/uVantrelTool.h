@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/uMainPage.h"
 #include "shell/uPublicFunction.h"
 
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class Session;
 class TAutoPublisher;
 namespace Ui
 {
@@ -61,12 +63,13 @@ bool TrayIconReachable();
 void SetTrayIconReachableHook(std::function<bool()> hook);
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
-// automatic-publishing indicator, and a tray icon that it hides into instead of closing.
+// automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
+// session's account and hands the session to its pages and to the import sources.
 class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    explicit TFrmVantrelTool(QWidget *parent = nullptr);
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr);
     ~TFrmVantrelTool() override;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
@@ -82,6 +85,11 @@ class TFrmVantrelTool : public QMainWindow
     void CloseTabSheet(QWidget *aForm);
     void ChildFormDestroy(const QString &formClassName);
     void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
+
+    // The pages open now, in the order they were opened.
+    const QList<PTFrmPageList> &Pages() const { return *PageList; }
+    // The home page while it is open.
+    TFrmMainPage *HomePage() const { return FHomePage.data(); }
 
     void ShowAutoPublishImage(TMessageEvent &msg);
     void WMSysCommand(WPARAM command);
@@ -115,11 +123,15 @@ class TFrmVantrelTool : public QMainWindow
     void CloseBrowsersThen(std::function<void()> next);
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
+    Session &FSession;
+    QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;
+    // The window's pages; none once the window is going, so pages that go with it drop nothing.
+    QList<PTFrmPageList> *PageList = nullptr;
     PTFrmPageList aPTFrmPageList = nullptr;
     bool CanChange = false;
 };

@@ -9,7 +9,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     InstallChineseTranslations();
-    auto *form = new TFrmVantrelToolUpdate;
+    // The window may free itself on closing; the reference says whether it is still there.
+    QPointer<TFrmVantrelToolUpdate> form = new TFrmVantrelToolUpdate;
     // An update started by the argument may already have been answered; closing or quitting does nothing
     // before the message loop runs, so the updater ends here instead of showing its window.
     int result = 0;
@@ -18,7 +19,6 @@ int main(int argc, char *argv[])
         form->show();
         result = app.exec();
     }
-    delete FrmVantrelToolUpdate.data();
-    BaseUrl.clear();
+    delete form.data();
     return result;
 }

@@ -19,12 +19,6 @@
 #include <QScreen>
 #include <QTreeWidget>
 
-QString BaseUrl;
-int UpdateTotal = 0;
-int UpdatedCount = 0;
-std::mutex UpdateLock;
-QPointer<TFrmVantrelToolUpdate> FrmVantrelToolUpdate;
-
 namespace
 {
 
@@ -68,7 +62,6 @@ TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent) : QWidget(parent),
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FrmVantrelToolUpdate = this;
     FormCreate();
 }
 
@@ -76,7 +69,7 @@ TFrmVantrelToolUpdate::~TFrmVantrelToolUpdate() = default;
 
 void TFrmVantrelToolUpdate::FormCreate()
 {
-    BaseUrl = FormatUrl(PlatformBaseUrl());
+    FBaseUrl = FormatUrl(PlatformBaseUrl());
     const bool update = IsUpdateArgument(QCoreApplication::arguments());
     FLock = std::make_unique<TUpdaterLock>(OwnFolder());
     if (FLock->HeldElsewhere()) {
@@ -107,7 +100,8 @@ void TFrmVantrelToolUpdate::FormCreate()
 
 bool TFrmVantrelToolUpdate::CheckToolVersion()
 {
-    return CheckPublishedVersion(BaseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
+    return CheckPublishedVersion(FBaseUrl +
+                                     QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
                                  ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
                                  QStringLiteral("当前版本已是最新版，无须更新！"));
 }
@@ -118,7 +112,7 @@ TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
     QByteArray response;
     QString err;
     TUpdateFilesReply reply;
-    if (!PostRequest(BaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"), response,
+    if (!PostRequest(FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"), response,
                      err))
         reply.Message = QStringLiteral("获取更新文件失败！\n\r");
     else
@@ -153,10 +147,10 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
     if (list->topLevelItemCount() == 0 || FStaging)
         return;
     try {
-        UpdateTotal = list->topLevelItemCount();
+        FUpdateTotal = list->topLevelItemCount();
         {
-            std::lock_guard guard(UpdateLock);
-            UpdatedCount = 0;
+            std::lock_guard guard(FCountLock);
+            FUpdatedCount = 0;
         }
         TFileRecordArr files;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -190,7 +184,7 @@ void TFrmVantrelToolUpdate::StartDownloads(const TFileRecordArr &files)
     actRunUpdate->setEnabled(false);
     const int run = ++FRun;
     UpdateThread = std::make_unique<TUpdateThread>();
-    UpdateThread->FURL = BaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
+    UpdateThread->FURL = FBaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
     UpdateThread->FDownToPath = OwnFolder();
     UpdateThread->FStagingPath = FStaging->Path();
     UpdateThread->FFiles = files;
@@ -228,8 +222,8 @@ void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason
     FStaged[row] = {LocalPathOf(item->text(colFileName), OwnFolder()),
                     file ? StagedFilePath(FStaging->Path(), row) : QString()};
     {
-        std::lock_guard guard(UpdateLock);
-        ++UpdatedCount;
+        std::lock_guard guard(FCountLock);
+        ++FUpdatedCount;
     }
     SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
 }
@@ -285,8 +279,8 @@ void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
 void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
 {
     {
-        std::lock_guard guard(UpdateLock);
-        if (UpdatedCount != UpdateTotal || !FStaging)
+        std::lock_guard guard(FCountLock);
+        if (FUpdatedCount != FUpdateTotal || !FStaging)
             return;
     }
     // Every entry is complete: only now is the program folder touched, all of it or none of it.

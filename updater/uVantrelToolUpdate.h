@@ -23,13 +23,6 @@ class FrmVantrelToolUpdate;
 // to create); when all of the run's entries are, the update is put in place.
 constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
 
-// The platform's base address with exactly one final "/"; set when the form is created.
-extern QString BaseUrl;
-// Rows of the list when the last run started, and the entries of that run that finished (under UpdateLock).
-extern int UpdateTotal;
-extern int UpdatedCount;
-extern std::mutex UpdateLock;
-
 // The updater's one window: the published files and the two buttons that check and run the update.
 class TFrmVantrelToolUpdate : public QWidget
 {
@@ -53,6 +46,13 @@ class TFrmVantrelToolUpdate : public QWidget
     // argument), before the message loop runs.
     bool Ended() const { return FEnded; }
 
+    // The entries of the last run that have finished.
+    int UpdatedCount() const
+    {
+        std::lock_guard guard(FCountLock);
+        return FUpdatedCount;
+    }
+
   protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -70,6 +70,13 @@ class TFrmVantrelToolUpdate : public QWidget
     void RestartMainProgram();
 
     std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
+    // The platform's base address with exactly one final "/"; set when the form is created.
+    QString FBaseUrl;
+    // Rows of the list when the last run started, and the entries of that run that finished (under
+    // FCountLock).
+    int FUpdateTotal = 0;
+    int FUpdatedCount = 0;
+    mutable std::mutex FCountLock;
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
     std::unique_ptr<TUpdaterLock> FLock;
@@ -82,5 +89,3 @@ class TFrmVantrelToolUpdate : public QWidget
     bool FMainProgramEnded = false; // the run ended a running main program
     bool FEnded = false;
 };
-
-extern QPointer<TFrmVantrelToolUpdate> FrmVantrelToolUpdate;

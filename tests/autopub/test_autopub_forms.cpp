@@ -66,10 +66,9 @@ class TTestAutoPublishForms : public QObject
     // The online form's account and the simulator's online service, as the account dialog leaves them.
     void UseOnlineAccount(TSimSession &sim)
     {
-        GlobalLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
-        GlobalWexelNo = QStringLiteral("A001");
-        GlobalShopNo = QStringLiteral("S77");
-        GlobalUserName = QStringLiteral("dealer");
+        TestSession().setOnlineErpUrl(sim->OnlineErpBaseUrl() + QLatin1Char('/'));
+        TestSession().setOnlineErpAccount(QStringLiteral("A001"));
+        TestSession().signIn({QString(), QString(), QStringLiteral("S77"), QStringLiteral("dealer"), QString()});
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A001"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("admin"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
@@ -110,7 +109,7 @@ class TTestAutoPublishForms : public QObject
     {
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
-        FWindow = std::make_unique<TFrmVantrelTool>();
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
         QDir::setCurrent(FDir->Path()); // the online form's work database
     }
     void cleanup()
@@ -121,8 +120,7 @@ class TTestAutoPublishForms : public QObject
         FRecorder.reset();
         QDir::setCurrent(QDir::tempPath());
         FDir.reset();
-        GlobalLoginUrl.clear();
-        GlobalWexelNo.clear();
+        TestSession().clearOnlineErp();
         ResetApplicationTerminated();
     }
 
@@ -207,7 +205,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
-        QVERIFY(!FrmPublishConfig);
+        QVERIFY(!FindWindow<TFrmPublishConfig>());
     }
 
     // The online form starts a thread on the signed-in account that runs a cycle against the service and
@@ -220,7 +218,7 @@ class TTestAutoPublishForms : public QObject
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QString());
         WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
 
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
         QVERIFY(!panel->isVisible());
@@ -235,7 +233,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
-        QVERIFY(!Running() && !panel->isVisible() && !FrmPublishConfig);
+        QVERIFY(!Running() && !panel->isVisible() && !FindWindow<TFrmPublishConfig>());
 
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
         FRecorder->Clear();
@@ -246,7 +244,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(Running());
         const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
         QCOMPARE(thread->FSoftType, 3);
-        QCOMPARE(thread->FLoginUrl, GlobalLoginUrl);
+        QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
         QCOMPARE(thread->FIntervalPeriod, 3600000);
         QCOMPARE(thread->FCompNo, QStringLiteral("C01"));
         QVERIFY(thread->FStockNo.isEmpty()); // all warehouses
@@ -296,7 +294,7 @@ class TTestAutoPublishForms : public QObject
         TSimSession sim;
         QVERIFY(sim.Started() && sim->StartOnlineErp());
         UseOnlineAccount(sim);
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         StartFrom(form);
         QVERIFY(Running());
@@ -315,7 +313,7 @@ class TTestAutoPublishForms : public QObject
                 FWindow.reset();
             } else {
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
-                TFrmSearchTargetDataForNetWexel second;
+                TFrmSearchTargetDataForNetWexel second(TestSession());
                 second.show();
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
@@ -423,11 +421,12 @@ class TTestAutoPublishForms : public QObject
             reply.Body = serviceDown ? QByteArray() : QByteArray(R"({"success":true,"total":0,"root":[]})");
             return reply;
         });
-        TFrmSearchTargetDataForNetWexel form;
-        auto thread = std::make_unique<TTimerThread>(GlobalShopNo, GlobalUserName, QStringLiteral("A001"),
-                                                     QStringLiteral("admin"), QStringLiteral("pw"));
+        TFrmSearchTargetDataForNetWexel form(TestSession());
+        auto thread =
+            std::make_unique<TTimerThread>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
+                                           QStringLiteral("admin"), QStringLiteral("pw"));
         thread->FSoftType = 3;
-        thread->FLoginUrl = GlobalLoginUrl;
+        thread->FLoginUrl = TestSession().onlineErpUrl();
         thread->FIntervalPeriod = 100;
         QSignalSpy failures(GlobalAutoPublisher.data(), &TAutoPublisher::FailureChanged);
         GlobalAutoPublisher->Start(std::move(thread));
@@ -454,7 +453,7 @@ class TTestAutoPublishForms : public QObject
     // window is away in the tray.
     void endedByErrorIsToldOnce()
     {
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         QSignalSpy running(GlobalAutoPublisher.data(), &TAutoPublisher::RunningChanged);
         GlobalAutoPublisher->Start(std::make_unique<TBrokenThread>());
         QVERIFY(!FWindow->isVisible());

@@ -42,11 +42,15 @@ class TCallbackSpy : public QObject
 
 } // namespace
 
+// A password with everything that could break out of the sign-in script.
+const QString Password = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
+
 class THomePageTest : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<TSimSession> FSim;
+    Session FSession;
     std::unique_ptr<TFrmMainPage> FPage;
 
     TChromiumWindow *Browser(QWidget *form) const
@@ -57,8 +61,7 @@ class THomePageTest : public QObject
     // Shows the home page and waits until it has signed in.
     void ShowSignedInPage()
     {
-        FPage = std::make_unique<TFrmMainPage>();
-        FrmMainPage = FPage.get();
+        FPage = std::make_unique<TFrmMainPage>(FSession);
         FPage->show();
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
     }
@@ -73,9 +76,9 @@ class THomePageTest : public QObject
 
     void ClosePopup()
     {
-        QPointer<TfrmBrowserForm> popup = frmBrowserForm;
+        QPointer<TfrmBrowserForm> popup = FPage->Popup();
         popup->close();
-        QVERIFY(!frmBrowserForm);
+        QVERIFY(!FPage->Popup());
         QTRY_VERIFY(!popup);
     }
 
@@ -84,16 +87,15 @@ class THomePageTest : public QObject
     {
         FSim = std::make_unique<TSimSession>();
         QVERIFY(FSim->Started());
-        GlobalUserName = QStringLiteral("dealer01");
-        GlobalPassWord = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
+        FSession.signIn({QStringLiteral("C1"), QString(), QStringLiteral("S1"), QStringLiteral("dealer01"), Password});
     }
 
     void cleanup()
     {
         // The browsers close first, while events flow, as the program closes them before its pages go.
         CloseBrowsersNow(QApplication::topLevelWidgets());
-        if (frmBrowserForm)
-            delete frmBrowserForm.data();
+        if (FPage && FPage->Popup())
+            delete FPage->Popup();
         FPage.reset();
         FSim.reset();
     }
@@ -104,9 +106,11 @@ class THomePageTest : public QObject
         QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
         const QJsonObject fields =
             QJsonDocument::fromJson((*FSim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
-        QCOMPARE(fields.value(QLatin1String("username")).toString(), GlobalUserName);
+        QCOMPARE(fields.value(QLatin1String("username")).toString(), FSession.userName());
         // A password field drops line breaks, as it does when the dealer types; everything else arrives.
-        QCOMPARE(fields.value(QLatin1String("password")).toString(), GlobalPassWord.chopped(1));
+        QCOMPARE(fields.value(QLatin1String("password")).toString(), Password.chopped(1));
+        // Once used, the password is kept nowhere.
+        QVERIFY(FSession.takePassword().isEmpty());
 
         Browser(FPage.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
@@ -138,12 +142,12 @@ class THomePageTest : public QObject
         QFETCH(QSize, size);
         ShowSignedInPage();
         OpenForm(QStringLiteral("{\"id\":\"7\",\"q\":\"a b\"}"), options);
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
-        QCOMPARE(frmBrowserForm->windowTitle(), caption);
-        QCOMPARE(frmBrowserForm->isMaximized(), maximized);
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QCOMPARE(FPage->Popup()->windowTitle(), caption);
+        QCOMPARE(FPage->Popup()->isMaximized(), maximized);
         if (!maximized)
-            QCOMPARE(frmBrowserForm->size(), size);
-        QCOMPARE(frmBrowserForm->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
+            QCOMPARE(FPage->Popup()->size(), size);
+        QCOMPARE(FPage->Popup()->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
         QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).first().Query, QStringLiteral("id=7&q=a%20b"));
         ClosePopup();
@@ -153,22 +157,22 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{\"id\":\"1\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
-        QPointer<TfrmBrowserForm> first = frmBrowserForm;
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QPointer<TfrmBrowserForm> first = FPage->Popup();
         OpenForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
         QTest::qWait(1000);
-        QCOMPARE(frmBrowserForm.data(), first.data());
-        QCOMPARE(frmBrowserForm->windowTitle(), QStringLiteral("frmBrowserForm"));
+        QCOMPARE(FPage->Popup(), first.data());
+        QCOMPARE(FPage->Popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
                                [](QWidget *w) { return qobject_cast<TfrmBrowserForm *>(w) != nullptr; }),
                  1);
         ClosePopup();
         OpenForm(QStringLiteral("{\"id\":\"3\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
-        QVERIFY(frmBrowserForm.data() != first.data());
-        QVERIFY(frmBrowserForm->StartAddress().endsWith(QStringLiteral("?id=3")));
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QVERIFY(FPage->Popup() != first.data());
+        QVERIFY(FPage->Popup()->StartAddress().endsWith(QStringLiteral("?id=3")));
         ClosePopup();
     }
 
@@ -188,7 +192,7 @@ class THomePageTest : public QObject
         TCallbackSpy spy;
         FPage->installEventFilter(&spy);
         OpenForm(QStringLiteral("{}"), QString(), callbackName);
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
         ClosePopup();
         QCOMPARE(spy.Count, calls);
         if (calls) {
@@ -206,11 +210,11 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
-        QTest::keyClick(frmBrowserForm.data(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QTest::keyClick(FPage->Popup(), Qt::Key_Escape);
         QTest::qWait(100);
-        QVERIFY(frmBrowserForm);
-        QVERIFY(frmBrowserForm->isVisible());
+        QVERIFY(FPage->Popup());
+        QVERIFY(FPage->Popup()->isVisible());
         ClosePopup();
     }
 
@@ -218,13 +222,12 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(frmBrowserForm, PageTimeout);
-        QPointer<TfrmBrowserForm> popup = frmBrowserForm;
+        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QPointer<TfrmBrowserForm> popup = FPage->Popup();
         TCallbackSpy spy;
         FPage->installEventFilter(&spy);
         FPage.reset();
         QVERIFY(!popup);
-        QVERIFY(!frmBrowserForm);
         QCOMPARE(spy.Count, 0);
     }
 
@@ -259,7 +262,7 @@ class THomePageTest : public QObject
         const QWidgetList windows = QApplication::topLevelWidgets();
         QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
                              [&](QWidget *w) { return w->isVisible() && !windowsBefore.contains(w); }));
-        QVERIFY(!frmBrowserForm);
+        QVERIFY(!FPage->Popup());
     }
 
     void contextMenuEndsWithShowDevTools()

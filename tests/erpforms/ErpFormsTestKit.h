@@ -38,16 +38,17 @@ class TTestProgramFolder
     QTemporaryDir FDir;
 };
 
-// A new search form of one ERP product, not shown yet.
+// A new search form of one ERP product on the test program's session, not shown yet.
 inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind)
 {
+    Session &session = TestSession();
     switch (kind) {
-    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>();
-    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>();
-    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>();
+    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>(session);
+    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>(session);
+    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>(session);
     case TErpProfileKind::SiHui: break;
     }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>();
+    return std::make_unique<TFrmSearchTargetDataForSiHui>(session);
 }
 
 // What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected

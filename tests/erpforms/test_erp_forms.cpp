@@ -19,10 +19,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -146,7 +146,7 @@ class TTestErpForms : public QObject
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
         auto erp = FSession->Connect(TErpProfileKind::BossedWD);
-        TFrmSearchTargetDataForBossedOther form; // both Bossed forms share the section
+        TFrmSearchTargetDataForBossedOther form(TestSession()); // both Bossed forms share the section
         form.show();
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
@@ -157,7 +157,7 @@ class TTestErpForms : public QObject
     void withoutCompaniesOnlyAllWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
-        TFrmSearchTargetDataForWexel form;
+        TFrmSearchTargetDataForWexel form(TestSession());
         form.show();
         QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
         QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
@@ -166,7 +166,7 @@ class TTestErpForms : public QObject
     void makerCompanyChangeReloadsWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel);
-        TFrmSearchTargetDataForWexel form;
+        TFrmSearchTargetDataForWexel form(TestSession());
         form.show();
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         stock->setCurrentIndex(2);
@@ -209,7 +209,7 @@ class TTestErpForms : public QObject
     void closingDropsTheSharedConnection()
     {
         auto erp = FSession->Connect(TErpProfileKind::SiHui);
-        TFrmSearchTargetDataForSiHui form;
+        TFrmSearchTargetDataForSiHui form(TestSession());
         form.show();
         QVERIFY(DataModule1->fDConnectionCommon->Connected());
         QVERIFY(form.close());
@@ -297,19 +297,31 @@ class TTestErpForms : public QObject
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("image");
-        QTest::newRow("maker's ERP") << "rzToolBtnLocalWexel" << "本地数据库" << "澄远软件" << 1;
-        QTest::newRow("Bossed WangDao") << "rzToolBtnLocalBossedForWd" << "本地数据库" << "王道8.2及以上版本" << 2;
-        QTest::newRow("Bossed other") << "rzToolBtnLocalBossedForZd" << "本地数据库" << "博士德其它系列" << 2;
-        QTest::newRow("SiHui") << "rzToolBtnLocalSiHui" << "本地数据库" << "驷惠软件" << 3;
-        QTest::newRow("online ERP") << "rzToolBtnNetWexel" << "网络数据库" << "澄远软件" << 1;
-        QTest::newRow("Excel") << "rzToolBtnExcel" << "Excel导入" << "Excel" << 0;
+        QTest::newRow("maker's ERP") << "rzToolBtnLocalWexel"
+                                     << "本地数据库"
+                                     << "澄远软件" << 1;
+        QTest::newRow("Bossed WangDao") << "rzToolBtnLocalBossedForWd"
+                                        << "本地数据库"
+                                        << "王道8.2及以上版本" << 2;
+        QTest::newRow("Bossed other") << "rzToolBtnLocalBossedForZd"
+                                      << "本地数据库"
+                                      << "博士德其它系列" << 2;
+        QTest::newRow("SiHui") << "rzToolBtnLocalSiHui"
+                               << "本地数据库"
+                               << "驷惠软件" << 3;
+        QTest::newRow("online ERP") << "rzToolBtnNetWexel"
+                                    << "网络数据库"
+                                    << "澄远软件" << 1;
+        QTest::newRow("Excel") << "rzToolBtnExcel"
+                               << "Excel导入"
+                               << "Excel" << 0;
     }
 
     void chooserChoices()
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        TFrmSelectSoft chooser;
+        TFrmSelectSoft chooser(TestSession());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -323,7 +335,7 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        TFrmSelectSoft chooser;
+        TFrmSelectSoft chooser(TestSession());
         chooser.show();
         bool dialogSeen = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
@@ -336,15 +348,15 @@ class TTestErpForms : public QObject
         QVERIFY(dialogSeen);
         QVERIFY(chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Rejected));
-        QVERIFY(!FrmVerifyLocalDBConnect);
-        QVERIFY(!FrmSearchTargetDataForBossedOther);
+        QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
+        QVERIFY(!FindWindow<TFrmSearchTargetDataForBossedOther>());
         QCOMPARE(MessageCount(), 0);
     }
 
     void chooserConnectsThenShowsTheSearchForm()
     {
         TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
-        TFrmSelectSoft chooser;
+        TFrmSelectSoft chooser(TestSession());
         chooser.show();
         bool searchFormSeen = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
@@ -354,15 +366,15 @@ class TTestErpForms : public QObject
             WhenModal(QStringLiteral("FrmSearchTargetDataForWexel"), [&](QWidget *form) {
                 searchFormSeen = true;
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FrmSearchTargetDataForWexel.data()));
-                QVERIFY(!FrmVerifyLocalDBConnect);
+                QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
+                QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
                 form->close();
             });
             Child<QPushButton>(dialog, "rzBmpButtonConnectDB")->click();
         });
         Child<QAbstractButton>(&chooser, "rzToolBtnLocalWexel")->click();
         QVERIFY(searchFormSeen);
-        QVERIFY(!FrmSearchTargetDataForWexel);
+        QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QVERIFY(!DataModule1->fDConnectionCommon->Connected()); // the search form dropped it on closing

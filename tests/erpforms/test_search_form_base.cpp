@@ -20,6 +20,8 @@ namespace
 class TCountingSearchForm : public TFrmBaseSearchTargetData
 {
   public:
+    TCountingSearchForm() : TFrmBaseSearchTargetData(TestSession()) {}
+
     int Searches = 0;
     QStringList SearchedPages;
 
@@ -71,10 +73,27 @@ class TTestSearchFormBase : public QObject
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         QCOMPARE(grid->RowCount(), 0);
         // Until a mapping lays the grid out, it shows every field of the part row.
-        QCOMPARE(ColumnNames(grid),
-                 (QStringList{"RowNo", "QelSyncStateDesc", "PartNo", "PartName", "PartNum", "PartUniversalNum", "OENo",
-                              "ModeName", "PartUniversalMode", "Brand", "Area", "Make", "PartSpec", "Standard", "Unit",
-                              "StockAmount", "SalePrice1", "SalePrice2", "SalePrice3", "SalePrice4", "SalePrice5"}));
+        QCOMPARE(ColumnNames(grid), (QStringList{"RowNo",
+                                                 "QelSyncStateDesc",
+                                                 "PartNo",
+                                                 "PartName",
+                                                 "PartNum",
+                                                 "PartUniversalNum",
+                                                 "OENo",
+                                                 "ModeName",
+                                                 "PartUniversalMode",
+                                                 "Brand",
+                                                 "Area",
+                                                 "Make",
+                                                 "PartSpec",
+                                                 "Standard",
+                                                 "Unit",
+                                                 "StockAmount",
+                                                 "SalePrice1",
+                                                 "SalePrice2",
+                                                 "SalePrice3",
+                                                 "SalePrice4",
+                                                 "SalePrice5"}));
         const QList<TColumnEh> &columns = grid->Columns();
         QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
         QCOMPARE(columns[1].Alignment, Qt::Alignment(Qt::AlignCenter));

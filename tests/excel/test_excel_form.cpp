@@ -160,7 +160,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({FDir->filePath(QStringLiteral("parts.xls"))});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
 
         QCOMPARE(boxes.Texts(), QStringList());
@@ -182,7 +182,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("b.xls"), {{{"配件编码"}, {"B1"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(GridRows(Grid(&form)), QStringList{"1|B1|||0|0|0|未同步"});
@@ -200,7 +200,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
@@ -251,7 +251,7 @@ class TTestExcelForm : public QObject
         }
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("parts.xls")});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Calls().size(), 1);
         QVERIFY2(boxes.Calls().at(0).Text.startsWith(message), qPrintable(boxes.Calls().at(0).Text));
@@ -273,7 +273,7 @@ class TTestExcelForm : public QObject
 
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({XlsDataFile(file)});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(), QStringList());
         QCOMPARE(GridRows(Grid(&form)), QStringList{"1|P1|||5|0|0|未同步"});
@@ -288,7 +288,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码", "库存"}, {"G1", "#5"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(), QStringList{"'x' is not a valid floating point value"});
         QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
@@ -328,7 +328,7 @@ class TTestExcelForm : public QObject
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(Grid(&form)->RowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
@@ -376,7 +376,7 @@ class TTestExcelForm : public QObject
                          {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         TDBGridEh *grid = Grid(&form);
         QCOMPARE(grid->RowCount(), 4);
@@ -416,7 +416,7 @@ class TTestExcelForm : public QObject
         QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({FDir->filePath(chosen)});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
 
         QCOMPARE(dialogs.Calls().size(), 1);
@@ -450,7 +450,7 @@ class TTestExcelForm : public QObject
         const QString target = FDir->filePath(QStringLiteral("copy.xls"));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({target});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
         QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
         QVERIFY(QFile::exists(target));
@@ -482,7 +482,7 @@ class TTestExcelForm : public QObject
         }
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : FDir->filePath(chosen)});
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
         QStringList shown;
         for (const TMessageBoxCall &call : boxes.Calls()) {
@@ -498,7 +498,7 @@ class TTestExcelForm : public QObject
     void formCreatesTheWorkDatabase()
     {
         TMessageBoxRecorder boxes;
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         QVERIFY(QFile::exists(QStringLiteral("Data.db")));
         QCOMPARE(StoredRows(), QStringList());
         QCOMPARE(Grid(&form)->RowCount(), 0);
@@ -508,7 +508,7 @@ class TTestExcelForm : public QObject
     void chooserOpensTheForm()
     {
         TMessageBoxRecorder boxes;
-        TFrmSelectSoft chooser;
+        TFrmSelectSoft chooser(TestSession());
         bool seen = false;
         Qt::WindowStates states;
         QTimer::singleShot(0, &chooser, [&] {
@@ -522,8 +522,8 @@ class TTestExcelForm : public QObject
                 timer->stop();
                 seen = true;
                 states = modal->windowState();
-                QVERIFY(FrmBaseSearchExcelData);
-                FrmBaseSearchExcelData->reject();
+                QVERIFY(FindWindow<TFrmBaseSearchExcelData>());
+                FindWindow<TFrmBaseSearchExcelData>()->reject();
             });
             timer->start(10);
             excel->trigger();
@@ -531,7 +531,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(chooser.exec(), int(QDialog::Accepted));
         QVERIFY(seen);
         QVERIFY(states.testFlag(Qt::WindowMaximized));
-        QVERIFY(!FrmBaseSearchExcelData);
+        QVERIFY(!FindWindow<TFrmBaseSearchExcelData>());
         QCOMPARE(boxes.Texts(), QStringList());
     }
 

@@ -65,8 +65,7 @@ class TTestExcelUpload : public QObject
   private slots:
     void initTestCase()
     {
-        GlobalShopNo = QStringLiteral("S0001");
-        GlobalUserName = QStringLiteral("王五");
+        TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init()
     {
@@ -147,7 +146,7 @@ class TTestExcelUpload : public QObject
                          {{{"配件编码", "库存", "价格1"}, {"P1", "#2", "#10"}, {"P2", "", "#4.5"}, {"P3", "#1"}}}));
         SetFileDialogHook([](const TFileDialogCall &) { return QStringLiteral("a.xls"); });
         TMessageBoxRecorder boxes;
-        TFrmBaseSearchExcelData form;
+        TFrmBaseSearchExcelData form(TestSession());
         form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
         auto *grid = form.findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"));
         QCOMPARE(grid->RowCount(), 3);

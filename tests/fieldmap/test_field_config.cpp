@@ -2,6 +2,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uFieldConfig.h"
 #include "shell/uPublicFunction.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -160,7 +161,7 @@ class TestFieldConfig : public QObject
         QTest::newRow("none text for OE") << "0" << Target(u"OENo") << "无"
                                           << "" << 0;
         QTest::newRow("none text for PartSpec") << "1" << Target(u"PartSpec") << "无"
-                                            << "" << 0;
+                                                << "" << 0;
         QTest::newRow("none text for standard") << "2" << Target(u"Standard") << "无"
                                                 << "" << 0;
         QTest::newRow("none text for price 4") << "0" << Target(u"SalePrice4") << "无"
@@ -292,17 +293,17 @@ class TestFieldConfig : public QObject
 
         QString defaultShown;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(FrmFieldConfig);
-            QCOMPARE(FrmFieldConfig->parentWidget(), &owner);
-            Button(FrmFieldConfig, "rzBmpBtnSetDefault")->click();
-            defaultShown = Combo(FrmFieldConfig, Target(u"PartUniversalNum"))->currentText();
-            Button(FrmFieldConfig, confirm ? "rzBmpBtnOk" : "rzBmpBtnCancel")->click();
+            QVERIFY(FindWindow<TFrmFieldConfig>());
+            QCOMPARE(FindWindow<TFrmFieldConfig>()->parentWidget(), &owner);
+            Button(FindWindow<TFrmFieldConfig>(), "rzBmpBtnSetDefault")->click();
+            defaultShown = Combo(FindWindow<TFrmFieldConfig>(), Target(u"PartUniversalNum"))->currentText();
+            Button(FindWindow<TFrmFieldConfig>(), confirm ? "rzBmpBtnOk" : "rzBmpBtnCancel")->click();
         });
         const bool accepted = ExecuteFieldConfig(&owner, u"1"_s, QString(), callers);
 
         QCOMPARE(accepted, confirm);
         QCOMPARE(defaultShown, u"peij_th_ty"_s);
-        QVERIFY(!FrmFieldConfig);
+        QVERIFY(!FindWindow<TFrmFieldConfig>());
         QVERIFY(owner.findChildren<TFrmFieldConfig *>().isEmpty());
         if (!confirm) {
             QCOMPARE(ConfigBytes(), before);

@@ -15,11 +15,6 @@ TLoginFixture::TLoginFixture()
     OverrideProgramFolder(FProgramDir.path());
     QDir::setCurrent(FCurrentDir.path());
     ResetApplicationTerminated();
-    GlobalCustNo.clear();
-    GlobalCustName.clear();
-    GlobalShopNo.clear();
-    GlobalUserName.clear();
-    GlobalPassWord.clear();
 
     SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
     SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());

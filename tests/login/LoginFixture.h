@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Session.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/PlatformSim.h"
@@ -13,7 +14,7 @@
 // One test's world for the start-up and the login: its own program folder (Config.ini, the local
 // executables), its own XDG config folder (autostart entry, regional formats), a simulator of the platform
 // that the programs' addresses point at, and a message-box hook that records every box and answers the
-// Yes/No boxes from a queue (No when the queue is empty).
+// Yes/No boxes from a queue (No when the queue is empty), and an empty session for the login.
 class TLoginFixture
 {
   public:
@@ -44,6 +45,8 @@ class TLoginFixture
     TPlatformSim &Sim = FSession.Sim();
     QList<TMessageBoxCall> Boxes;
     QList<int> Answers;
+    // The session a login form of the test fills in.
+    Session DealerSession;
 
   private:
     QTemporaryDir FProgramDir;

@@ -39,9 +39,9 @@ template <typename T> T *Child(QWidget *form, const char *name)
 }
 
 // A login form as the program body shows it, but modeless so the test can drive it.
-std::unique_ptr<TFrmLogin> ShowLogin()
+std::unique_ptr<TFrmLogin> ShowLogin(Session &session)
 {
-    auto form = std::make_unique<TFrmLogin>(nullptr);
+    auto form = std::make_unique<TFrmLogin>(session);
     form->show();
     return form;
 }
@@ -178,7 +178,7 @@ void TestLogin::formCreateReadsSettings()
     TLoginFixture fx;
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    TFrmLogin form(nullptr);
+    TFrmLogin form(fx.DealerSession);
     QCOMPARE(Child<QLineEdit>(&form, "rzEditUserName")->text(),
              config.isEmpty() ? QString() : QStringLiteral("dealer"));
     QCOMPARE(Child<QLineEdit>(&form, "rzEditPassWord")->text(), passWord);
@@ -213,7 +213,7 @@ void TestLogin::emptyFields()
     QFETCH(QString, message);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     Fill(form.get(), userName, passWord);
     ClickLogin(form.get());
     QCOMPARE(fx.Boxes.size(), 1);
@@ -229,7 +229,7 @@ void TestLogin::replies_data()
     QTest::addColumn<int>("answer"); // to the certification question
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("outcome"); // "open", "terminated" or "accepted"
-    QTest::addColumn<QString>("custNo");  // GlobalCustNo afterwards
+    QTest::addColumn<QString>("custNo");  // the session's customer afterwards
 
     const QString warning = QStringLiteral("warning");
     const QString inReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
@@ -288,7 +288,7 @@ void TestLogin::replies()
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(body));
     fx.Answers = {answer};
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
     CreateGlobalCEFApp();
     ClickLogin(form.get());
@@ -306,7 +306,7 @@ void TestLogin::replies()
         QCOMPARE(box.Flags, unsigned((question ? MB_YESNO : MB_OK) | MB_ICONWARNING));
     }
     QCOMPARE(shown, messages);
-    QCOMPARE(GlobalCustNo, custNo);
+    QCOMPARE(fx.DealerSession.customerNo(), custNo);
     QCOMPARE(ApplicationTerminated(), outcome == QStringLiteral("terminated"));
     QCOMPARE(form->result() == QDialog::Accepted, outcome == QStringLiteral("accepted"));
     if (outcome == QStringLiteral("terminated"))
@@ -315,14 +315,19 @@ void TestLogin::replies()
         QCOMPARE(form->isVisible(), outcome == QStringLiteral("open"));
 
     if (outcome == QStringLiteral("accepted")) {
-        QCOMPARE(GlobalCustName, QStringLiteral("青槐汽配"));
-        QCOMPARE(GlobalShopNo, QStringLiteral("S009"));
-        QCOMPARE(GlobalUserName, QStringLiteral("dealer"));
-        QCOMPARE(GlobalPassWord, QStringLiteral("secret"));
+        QVERIFY(fx.DealerSession.isSignedIn());
+        QCOMPARE(fx.DealerSession.customerName(), QStringLiteral("青槐汽配"));
+        QCOMPARE(fx.DealerSession.shopNo(), QStringLiteral("S009"));
+        QCOMPARE(fx.DealerSession.userName(), QStringLiteral("dealer"));
+        // The password is handed over once, to the home page's sign-in, and then gone.
+        QCOMPARE(fx.DealerSession.takePassword(), QStringLiteral("secret"));
+        QVERIFY(fx.DealerSession.takePassword().isEmpty());
     } else {
         // Nothing of a refused login is kept.
-        QVERIFY(GlobalShopNo.isEmpty());
-        QVERIFY(GlobalUserName.isEmpty());
+        QVERIFY(!fx.DealerSession.isSignedIn());
+        QVERIFY(fx.DealerSession.shopNo().isEmpty());
+        QVERIFY(fx.DealerSession.userName().isEmpty());
+        QVERIFY(fx.DealerSession.takePassword().isEmpty());
         QVERIFY(fx.ConfigText().isEmpty());
         QVERIFY(!QFileInfo::exists(AutostartFile(fx)));
     }
@@ -361,7 +366,7 @@ void TestLogin::failedRequestTellsWhy()
         return int(IDOK);
     });
 
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     // Refused only for the login: the version check at showing found the platform.
     if (failure == QStringLiteral("refused"))
         qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(ClosedLocalPort()));
@@ -384,7 +389,7 @@ void TestLogin::failedRequestTellsWhy()
     QVERIFY(form->result() != QDialog::Accepted);
     QCOMPARE(Child<QLineEdit>(form.get(), "rzEditUserName")->text(), QStringLiteral("dealer"));
     QCOMPARE(Child<QLineEdit>(form.get(), "rzEditPassWord")->text(), QStringLiteral("secret"));
-    QVERIFY(GlobalUserName.isEmpty());
+    QVERIFY(fx.DealerSession.userName().isEmpty());
 }
 
 void TestLogin::successWritesSettingsInOrder_data()
@@ -414,7 +419,7 @@ void TestLogin::successWritesSettingsInOrder()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
     Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
     Child<QCheckBox>(form.get(), "rzCheckBoxRememberPassWord")->setChecked(remember);
@@ -432,7 +437,7 @@ void TestLogin::requestFields()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
     ClickLogin(form.get());
 
@@ -480,7 +485,7 @@ void TestLogin::regionalFormats()
     QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
     QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
 
@@ -504,7 +509,7 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
     QVERIFY(countDown->isVisible());
     QVERIFY(Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
@@ -539,7 +544,7 @@ void TestLogin::countdownStops()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
@@ -569,7 +574,7 @@ void TestLogin::focusWhenShown()
     QVERIFY(fx.Ready());
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
     QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
@@ -581,7 +586,7 @@ void TestLogin::enterKeys()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin();
+    auto form = ShowLogin(fx.DealerSession);
     QApplication::setActiveWindow(form.get());
     QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
     QLineEdit *passWord = Child<QLineEdit>(form.get(), "rzEditPassWord");
@@ -601,7 +606,7 @@ void TestLogin::enterKeys()
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
     // Enter on the focused "登录" button logs in as well.
-    auto again = ShowLogin();
+    auto again = ShowLogin(fx.DealerSession);
     Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QApplication::setActiveWindow(again.get());
     QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
@@ -640,7 +645,7 @@ void TestLogin::updateEndsTheLogin()
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Answers = {int(IDNO)};
 
-    TFrmLogin form(nullptr);
+    TFrmLogin form(fx.DealerSession);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself

@@ -106,14 +106,15 @@ void TestLoginPages::registration()
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
     else
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
-    TFrmLogin form(nullptr);
+    TFrmLogin form(fx.DealerSession);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
 
-    TPageWatcher watcher([] { return FrmVantrelRegister.data(); }, PageRequested(fx, u"web/home/logon", !reports));
+    TPageWatcher watcher([] { return FindWindow<TFrmVantrelRegister>(); },
+                         PageRequested(fx, u"web/home/logon", !reports));
     QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("RzLabelQelRegister")), Qt::LeftButton);
 
-    QVERIFY(FrmVantrelRegister.isNull());
+    QVERIFY(!FindWindow<TFrmVantrelRegister>());
     QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/logon")).size(), 1);
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->text(),
@@ -145,16 +146,16 @@ void TestLoginPages::certification()
     fx.Sim.SetReply(LoginPath,
                     JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
     fx.Answers = {int(IDYES)};
-    TFrmLogin form(nullptr);
+    TFrmLogin form(fx.DealerSession);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
 
-    TPageWatcher watcher([] { return FrmVantrelCertification.data(); },
+    TPageWatcher watcher([] { return FindWindow<TFrmVantrelCertification>(); },
                          PageRequested(fx, u"web/home/authPage", !reports));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
 
-    QVERIFY(FrmVantrelCertification.isNull());
+    QVERIFY(!FindWindow<TFrmVantrelCertification>());
     QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/authPage")).size(), 1);
     QCOMPARE(fx.Boxes.size(), 2);
@@ -164,7 +165,8 @@ void TestLoginPages::certification()
     QCOMPARE(fx.Boxes[1].Flags, unsigned(MB_OK | MB_ICONWARNING));
     QCOMPARE(ApplicationTerminated(), terminated);
     QVERIFY(form.result() != QDialog::Accepted);
-    QVERIFY(GlobalShopNo.isEmpty());
+    QVERIFY(fx.DealerSession.shopNo().isEmpty());
+    QVERIFY(!fx.DealerSession.isSignedIn());
 }
 
 QTEST_MAIN(TestLoginPages)

@@ -98,10 +98,11 @@ void TestProgramBody::loginClosedEndsTheProgram()
     bool loginFreed = false;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
-        if (FrmLogin && FrmLogin->isVisible() && !loginShown) {
+        TFrmLogin *login = FindWindow<TFrmLogin>();
+        if (login && login->isVisible() && !loginShown) {
             loginShown = true;
-            connect(FrmLogin.data(), &QObject::destroyed, this, [&] { loginFreed = true; });
-            FrmLogin->close();
+            connect(login, &QObject::destroyed, this, [&] { loginFreed = true; });
+            login->close();
         }
     });
     closer.start(20);
@@ -112,7 +113,7 @@ void TestProgramBody::loginClosedEndsTheProgram()
     QVERIFY(elapsed.elapsed() < 10000);
     QVERIFY(loginShown);
     QVERIFY(loginFreed);
-    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!FindWindow<TFrmLogin>());
     QVERIFY(!GlobalCEFApp);
     QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
     QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
@@ -132,7 +133,7 @@ void TestProgramBody::newerProgramEndsTheProgram()
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QVERIFY(ApplicationTerminated());
-    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!FindWindow<TFrmLogin>());
     QVERIFY(!GlobalCEFApp);
 }
 
@@ -176,15 +177,15 @@ void TestProgramBody::loginOpensTheMainWindow()
     qApp->installEventFilter(&firstSight);
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
-        if (FrmLogin && FrmLogin->isVisible() && !signedIn) {
+        TFrmLogin *login = FindWindow<TFrmLogin>();
+        if (login && login->isVisible() && !signedIn) {
             signedIn = true;
-            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
-            FrmLogin->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
-            FrmLogin->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
-        } else if (signedIn && !FrmLogin && titleAfterLogin.isEmpty()) {
+            login->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
+            login->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
+            login->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
+        } else if (signedIn && !login && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
-            mainWindowShown =
-                MainFormHandle && MainFormHandle->isVisible() && qobject_cast<TFrmVantrelTool *>(MainFormHandle.data());
+            mainWindowShown = FindWindow<TFrmVantrelTool>() && FindWindow<TFrmVantrelTool>()->isVisible();
             dataModuleMade = !DataModule1.isNull();
             viewsWhileRunning = WebViewsLeft();
             if (dataModuleMade)
@@ -212,10 +213,9 @@ void TestProgramBody::loginOpensTheMainWindow()
     QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
     QVERIFY(!firstSight.DataModuleExisted);
     // Both are gone once the loop has ended.
-    QVERIFY(MainFormHandle.isNull());
+    QVERIFY(!FindWindow<TFrmVantrelTool>());
     QVERIFY(DataModule1.isNull());
-    QCOMPARE(GlobalCustNo, QString()); // cleared by the unit's shutdown
-    QVERIFY(FrmLogin.isNull());
+    QVERIFY(!FindWindow<TFrmLogin>());
     QVERIFY(!GlobalCEFApp);
 }
 

@@ -57,7 +57,7 @@ class TMainWindowTest : public QObject
 
     TFrmVantrelTool *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>();
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
         FWindow->show();
         return FWindow.get();
     }
@@ -75,9 +75,8 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        GlobalCustNo = QStringLiteral("C1");
-        GlobalCustName = QStringLiteral("青槐汽配");
-        GlobalUserName = QStringLiteral("dealer");
+        TestSession().signIn(
+            {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
 
@@ -101,15 +100,15 @@ class TMainWindowTest : public QObject
 
     void creationClearsTheOnlineAccountAndShowsTheNames()
     {
-        GlobalLoginUrl = QStringLiteral("http://erp.example/");
-        GlobalWexelNo = QStringLiteral("W1");
+        TestSession().setOnlineErpUrl(QStringLiteral("http://erp.example/"));
+        TestSession().setOnlineErpAccount(QStringLiteral("W1"));
         TFrmVantrelTool *window = ShownWindow();
-        QVERIFY(GlobalLoginUrl.isEmpty());
-        QVERIFY(GlobalWexelNo.isEmpty());
-        QCOMPARE(MainFormHandle.data(), window);
+        QVERIFY(TestSession().onlineErpUrl().isEmpty());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), GlobalCustName);
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(), GlobalUserName);
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), TestSession().customerName());
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(),
+                 TestSession().userName());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
         QVERIFY(!Indicator()->isVisible());
     }
@@ -163,7 +162,6 @@ class TMainWindowTest : public QObject
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
-        QCOMPARE(MainFormHandle.data(), window);
     }
 
     void withoutATrayTheWindowStaysMinimized_data()
@@ -232,9 +230,9 @@ class TMainWindowTest : public QObject
         QFETCH(bool, runtimeFreed);
         ResetApplicationTerminated();
         TFrmVantrelTool *window = ShownWindow();
-        FrmMainPage->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
-        QVERIFY(frmBrowserForm);
-        QTRY_VERIFY(frmBrowserForm->findChild<QWebEngineView *>());
+        window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
+        QVERIFY(window->HomePage()->Popup());
+        QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
         FRecorder->SetAnswer(IDYES);
         if (how == QLatin1String("exit"))
@@ -279,10 +277,10 @@ class TMainWindowTest : public QObject
         QFETCH(bool, shownBefore);
         QFETCH(qint64, lParam);
         QFETCH(bool, shownAfter);
-        ShownWindow();
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        TFrmVantrelTool *window = ShownWindow();
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
         QCOMPARE(Indicator()->isVisible(), shownBefore);
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
         QCOMPARE(Indicator()->isVisible(), shownAfter);
     }
 
@@ -299,8 +297,8 @@ class TMainWindowTest : public QObject
     {
         QFETCH(int, answer);
         QFETCH(bool, threadRegistered);
-        ShownWindow();
-        SendMessage(MainFormHandle, WM_AUTOPUBLISHSTATE, 0, 1);
+        TFrmVantrelTool *window = ShownWindow();
+        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
             GlobalAutoPublisher->Start(IdleTimerThread());
         const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
@@ -335,7 +333,6 @@ class TMainWindowTest : public QObject
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
         QVERIFY(!GlobalAutoPublisher);
-        QVERIFY(!PageList);
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
@@ -352,7 +349,7 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FChannel.Received().size(), 1);
         const int connections = FChannel.ConnectionCount();
-        QPointer<TFrmMainPage> homePage = FrmMainPage;
+        QPointer<TFrmMainPage> homePage = window->HomePage();
         QVERIFY(homePage);
         if (minimise)
             window->showMinimized();
@@ -366,11 +363,11 @@ class TMainWindowTest : public QObject
         QVERIFY(!window->isMinimized());
         QTRY_COMPARE(FChannel.Received().size(), 2);
         QCOMPARE(FChannel.ConnectionCount(), connections);
-        QCOMPARE(FrmMainPage.data(), homePage.data());
+        QCOMPARE(window->HomePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
-        QCOMPARE(PageList->size(), 1);
-        QCOMPARE(PageList->first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
-        QCOMPARE(PageList->first()->Page_Caption, QStringLiteral("首页"));
+        QCOMPARE(window->Pages().size(), 1);
+        QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QCOMPARE(window->Pages().first()->Page_Caption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
     }
@@ -381,11 +378,11 @@ class TMainWindowTest : public QObject
         auto *tab = window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmMainPage"));
         QVERIFY(tab);
         window->CloseTabSheet(tab);
-        window->CloseTabSheet(static_cast<QWidget *>(FrmMainPage.data()));
-        window->BaseCloseTabSheetToSelectSoft(FrmMainPage.data());
-        QCOMPARE(PageList->size(), 1);
-        QVERIFY(FrmMainPage);
-        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), FrmMainPage.data());
+        window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
+        window->BaseCloseTabSheetToSelectSoft(window->HomePage());
+        QCOMPARE(window->Pages().size(), 1);
+        QVERIFY(window->HomePage());
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), window->HomePage());
         QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
     }
 
@@ -397,12 +394,12 @@ class TMainWindowTest : public QObject
         QPointer<TFrmOtherPage> first = other;
         window->BaseOpenMDIForm(other, window);
         QCOMPARE(other.data(), first.data());
-        QCOMPARE(PageList->size(), 2);
+        QCOMPARE(window->Pages().size(), 2);
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
         QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmOtherPage")).Page_Caption, QStringLiteral("其它"));
 
         delete other.data();
-        QCOMPARE(PageList->size(), 1);
+        QCOMPARE(window->Pages().size(), 1);
         QVERIFY(!window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
         QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
 
@@ -410,8 +407,8 @@ class TMainWindowTest : public QObject
         QVERIFY(other);
         window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
         QVERIFY(!other);
-        QCOMPARE(PageList->size(), 1);
-        QCOMPARE(PageList->first()->Page_Form.data(), FrmMainPage.data());
+        QCOMPARE(window->Pages().size(), 1);
+        QCOMPARE(window->Pages().first()->Page_Form.data(), window->HomePage());
     }
 
     void publishPartRunsTheChooserModallyAndFreesIt()
@@ -420,7 +417,7 @@ class TMainWindowTest : public QObject
         QPointer<QDialog> chooser;
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            chooser = FrmSelectSoft.data();
+            chooser = FindWindow<TFrmSelectSoft>();
             if (!chooser)
                 return;
             caption = chooser->windowTitle();
@@ -429,7 +426,7 @@ class TMainWindowTest : public QObject
         window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
         QCOMPARE(caption, QStringLiteral("选择导入方式"));
         QVERIFY(!chooser);
-        QVERIFY(!FrmSelectSoft);
+        QVERIFY(!FindWindow<TFrmSelectSoft>());
     }
 
     // The window comes and goes many times in a row while its pages (the home page and the popup) draw all
@@ -450,16 +447,17 @@ class TMainWindowTest : public QObject
         };
         for (int round = 0; round < 30; ++round) {
             TFrmVantrelTool *window = ShownWindow();
-            QVERIFY(FrmMainPage);
-            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(FrmMainPage), 20000);
-            FrmMainPage->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(), QString(),
-                                        QString());
-            QVERIFY(frmBrowserForm);
-            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(frmBrowserForm), 20000);
+            QVERIFY(window->HomePage());
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->HomePage()), 20000);
+            window->HomePage()->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(),
+                                               QString(), QString());
+            QPointer<TfrmBrowserForm> popup = window->HomePage()->Popup();
+            QVERIFY(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(popup), 20000);
 
             QStringList gone;
             const QList<QWebEngineView *> views =
-                window->findChildren<QWebEngineView *>() + frmBrowserForm->findChildren<QWebEngineView *>();
+                window->findChildren<QWebEngineView *>() + popup->findChildren<QWebEngineView *>();
             QCOMPARE(views.size(), 2);
             for (QWebEngineView *view : views) {
                 const QString name = view->window() == window ? QStringLiteral("home") : QStringLiteral("popup");
@@ -474,7 +472,7 @@ class TMainWindowTest : public QObject
             for (const QString &name : {QStringLiteral("home"), QStringLiteral("popup")})
                 QVERIFY2(gone.indexOf(name + u" page") < gone.indexOf(name + u" view"), qPrintable(gone.join(u',')));
             QCOMPARE(WebViewsLeft(), 0);
-            QVERIFY(!frmBrowserForm);
+            QVERIFY(!popup);
         }
     }
 
@@ -486,7 +484,7 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QVERIFY(window->isVisible());
-        QVERIFY(FrmMainPage);
+        QVERIFY(window->HomePage());
         window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
         QTRY_COMPARE(FRecorder->Calls().size(), 2);

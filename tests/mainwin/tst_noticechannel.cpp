@@ -24,6 +24,9 @@ struct TShortNoticeWaits {
     ~TShortNoticeWaits() { SetNoticeChannelTimings({}); }
 };
 
+// The signed-in customer that every hello names.
+const QString CustNo = QStringLiteral("C10086");
+
 class TNoticeChannelTest : public QObject
 {
     Q_OBJECT
@@ -36,7 +39,7 @@ class TNoticeChannelTest : public QObject
     void ConnectAndWaitForHello()
     {
         const qsizetype before = FChannel.Received().size();
-        ConnectNoticeWebSocket();
+        ConnectNoticeWebSocket(CustNo);
         QTRY_COMPARE(FChannel.Received().size(), before + 1);
     }
 
@@ -44,7 +47,6 @@ class TNoticeChannelTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        GlobalCustNo = QStringLiteral("C10086");
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
@@ -198,7 +200,7 @@ class TNoticeChannelTest : public QObject
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
-            ConnectNoticeWebSocket();
+            ConnectNoticeWebSocket(CustNo);
             QTRY_COMPARE(FRecorder->Calls().size(), call);
             QTest::qWait(200);
             QCOMPARE(FRecorder->Calls().size(), call);
@@ -210,7 +212,7 @@ class TNoticeChannelTest : public QObject
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
         // With the channel back, the next call connects and greets.
         const qsizetype hellos = FChannel.Received().size();
-        ConnectNoticeWebSocket();
+        ConnectNoticeWebSocket(CustNo);
         QTRY_COMPARE(FChannel.Received().size(), hellos + 1);
         QCOMPARE(FRecorder->Calls().size(), 2);
     }
@@ -279,7 +281,7 @@ class TNoticeChannelTest : public QObject
         const quint16 port = FChannel.Port();
         FChannel.Stop();
         const qsizetype hellos = FChannel.Received().size();
-        ConnectNoticeWebSocket();
+        ConnectNoticeWebSocket(CustNo);
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
         QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile

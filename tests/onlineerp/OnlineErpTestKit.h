@@ -21,13 +21,11 @@ class TOnlineErpTestEnv
         QDir::setCurrent(FDir.path());
         FOnlineStarted = FSession.Started() && FSession->StartOnlineErp();
         qputenv("VANTREL_ONLINE_ERP_URL", FSession->OnlineErpBaseUrl().toUtf8());
-        GlobalLoginUrl.clear();
-        GlobalWexelNo.clear();
+        TestSession().clearOnlineErp();
     }
     ~TOnlineErpTestEnv()
     {
-        GlobalLoginUrl.clear();
-        GlobalWexelNo.clear();
+        TestSession().clearOnlineErp();
         qunsetenv("VANTREL_ONLINE_ERP_URL");
         QDir::setCurrent(FOldCurrent);
         OverrideProgramFolder(QString());
@@ -42,8 +40,8 @@ class TOnlineErpTestEnv
     // Signs in as the account without the dialog, the way a successful dialog leaves the state.
     void SignIn(const QString &account = QStringLiteral("A001"))
     {
-        GlobalLoginUrl = OnlineUrl();
-        GlobalWexelNo = account;
+        TestSession().setOnlineErpUrl(OnlineUrl());
+        TestSession().setOnlineErpAccount(account);
     }
 
   private:

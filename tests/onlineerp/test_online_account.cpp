@@ -1,6 +1,6 @@
 // The online-account dialog against the simulated online ERP service: the input checks, the two requests
 // as the service receives them, every reply check with its message, and what a success (only a success)
-// leaves behind: GlobalLoginUrl, GlobalWexelNo and the Net_Wexel settings.
+// leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
@@ -76,7 +76,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(QString, message);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, account, user, password);
         Connect(dialog);
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
@@ -124,17 +124,17 @@ class TTestOnlineAccount : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.Sim().SetReply(path, JsonReply(reply));
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         Connect(dialog);
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
         QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(GlobalWexelNo.isEmpty());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
         // The address is kept as soon as it is read, before the login has succeeded.
-        QCOMPARE(GlobalLoginUrl, path == LoginPath ? env.OnlineUrl() : QString());
+        QCOMPARE(TestSession().onlineErpUrl(), path == LoginPath ? env.OnlineUrl() : QString());
     }
 
     // Valid JSON of another kind than an object, as the reply or as its "root", is a fault of the service:
@@ -157,13 +157,13 @@ class TTestOnlineAccount : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.Sim().SetReply(path, JsonReply(reply));
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         Connect(dialog);
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
         QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(GlobalWexelNo.isEmpty());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
     }
 
@@ -181,7 +181,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(bool, accept);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSelectSoft chooser;
+        TFrmSelectSoft chooser(TestSession());
         chooser.show();
         bool searchFormSeen = false;
         WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *dialog) {
@@ -192,8 +192,8 @@ class TTestOnlineAccount : public QObject
             WhenModal(QStringLiteral("FrmSearchTargetDataForNetWexel"), [&](QWidget *form) {
                 searchFormSeen = true;
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FrmSearchTargetDataForNetWexel.data()));
-                QVERIFY(FrmVerifyNetDBConnectForWexel);
+                QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForNetWexel>()));
+                QVERIFY(FindWindow<TFrmVerifyNetDBConnectForWexel>());
                 form->close();
             });
             Enter(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
@@ -204,8 +204,8 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(searchFormSeen, accept);
         QCOMPARE(chooser.isVisible(), !accept);
         QCOMPARE(chooser.result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
-        QVERIFY(!FrmVerifyNetDBConnectForWexel);
-        QVERIFY(!FrmSearchTargetDataForNetWexel);
+        QVERIFY(!FindWindow<TFrmVerifyNetDBConnectForWexel>());
+        QVERIFY(!FindWindow<TFrmSearchTargetDataForNetWexel>());
         QVERIFY(env.Boxes.Texts().isEmpty());
     }
 
@@ -213,7 +213,7 @@ class TTestOnlineAccount : public QObject
     {
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
         Connect(dialog);
         QVERIFY(env.Boxes.Texts().isEmpty());
@@ -230,8 +230,8 @@ class TTestOnlineAccount : public QObject
                  (QStringList{QStringLiteral("compno=演示 A&1[utf8]"), QStringLiteral("username=张三[utf8]"),
                               QStringLiteral("password=p=1[utf8]")}));
 
-        QCOMPARE(GlobalLoginUrl, env.OnlineUrl());
-        QCOMPARE(GlobalWexelNo, QStringLiteral("演示 A&1"));
+        QCOMPARE(TestSession().onlineErpUrl(), env.OnlineUrl());
+        QCOMPARE(TestSession().onlineErpAccount(), QStringLiteral("演示 A&1"));
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("演示 A&1"));
         QCOMPARE(Setting(QStringLiteral("WexelUser")), QStringLiteral("张三"));
         QCOMPARE(Setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
@@ -246,16 +246,16 @@ class TTestOnlineAccount : public QObject
         const QString base = env.OnlineUrl(QStringLiteral("acct"));
         env.Sim().SetReply(AddressPath,
                            JsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         Connect(dialog);
-        QCOMPARE(GlobalLoginUrl, base + u'/');
+        QCOMPARE(TestSession().onlineErpUrl(), base + u'/');
         QCOMPARE(env.Sim().Requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
         QCOMPARE(env.Boxes.Texts().size(), 1);
         QVERIFY(env.Boxes.Texts().first().startsWith(QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n")));
         QVERIFY(env.Boxes.Texts().first().contains(QStringLiteral("404")));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(GlobalWexelNo.isEmpty());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
     }
 
@@ -274,8 +274,8 @@ class TTestOnlineAccount : public QObject
         QVERIFY(env.Ready());
         env.Sim().SetReply(AddressPath, JsonReply("down", 500));
         if (known)
-            GlobalLoginUrl = env.OnlineUrl();
-        TFrmVerifyNetDBConnectForWexel dialog;
+            TestSession().setOnlineErpUrl(env.OnlineUrl());
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         Connect(dialog);
         QCOMPARE(env.Boxes.Texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
@@ -290,7 +290,7 @@ class TTestOnlineAccount : public QObject
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
-        TFrmVerifyNetDBConnectForWexel dialog;
+        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         dialog.show();
         QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelNo")->text(), QStringLiteral("A9"));
         QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelUser")->text(), QStringLiteral("李四"));
@@ -301,7 +301,7 @@ class TTestOnlineAccount : public QObject
         // Enter in the password field connects.
         QTest::keyClick(password, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(GlobalWexelNo, QStringLiteral("A9"));
+        QCOMPARE(TestSession().onlineErpAccount(), QStringLiteral("A9"));
     }
 };
 

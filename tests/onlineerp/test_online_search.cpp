@@ -91,7 +91,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
@@ -149,7 +149,7 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
         if (!messages.isEmpty()) {
@@ -193,7 +193,7 @@ class TTestOnlineSearch : public QObject
         env.SignIn();
         const QString stockPath = QStringLiteral("Other/getStockInfo.do");
         env.Sim().SetReply(stockPath, JsonReply(reply));
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
@@ -222,7 +222,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         Edit(&form, "rzEditPartName")->setText(QStringLiteral("   "));
         Edit(&form, "rzEditPartUniversalMode")->setText(QStringLiteral(" 通用 "));
@@ -276,7 +276,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         Search(&form);
         QCOMPARE(Grid(&form)->RowCount(), 50);
@@ -294,7 +294,7 @@ class TTestOnlineSearch : public QObject
     {
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         Search(&form);
         QCOMPARE(env.Boxes.Texts(),
                  QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});
@@ -308,7 +308,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         SearchAndSelectThree(&form);
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
@@ -338,7 +338,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn(account);
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
         Search(&form);
@@ -404,7 +404,7 @@ class TTestOnlineSearch : public QObject
                 return JsonReply(reply, status);
             return JsonReply(R"({"success":true,"msg":""})");
         });
-        TFrmSearchTargetDataForNetWexel form;
+        TFrmSearchTargetDataForNetWexel form(TestSession());
         form.show();
         SearchAndSelectThree(&form);
         WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {

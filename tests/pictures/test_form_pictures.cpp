@@ -47,11 +47,12 @@ class TTestFormPictures : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("ERP search") << TFormFactory([] { return std::make_unique<TFrmBaseSearchTargetData>(); })
-                                    << "imgAutoPublish" << QSize(45, 30);
+        QTest::newRow("ERP search") << TFormFactory([] {
+            return std::make_unique<TFrmBaseSearchTargetData>(TestSession());
+        }) << "imgAutoPublish" << QSize(45, 30);
         QTest::newRow("online ERP search")
-            << TFormFactory([] { return std::make_unique<TFrmSearchTargetDataForNetWexel>(); }) << "imgAutoPublish"
-            << QSize(45, 30);
+            << TFormFactory([] { return std::make_unique<TFrmSearchTargetDataForNetWexel>(TestSession()); })
+            << "imgAutoPublish" << QSize(45, 30);
         QTest::newRow("upload progress") << TFormFactory([] { return std::make_unique<TFrmUpLoadProgress>(); })
                                          << "imgSplash" << QSize(436, 144);
     }

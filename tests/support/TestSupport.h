@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Session.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/CoreTestSupport.h"
 
@@ -27,6 +28,23 @@ class TMessageBoxRecorder
     QList<TMessageBoxCall> FCalls;
     int FAnswer;
 };
+
+// The session of a test program's forms: signed out until a test fills it in, and cleared by who filled it.
+inline Session &TestSession()
+{
+    static Session session;
+    return session;
+}
+
+// The first window of class TForm on screen or waiting to be, else none: forms that live for one call are
+// nobody's member, so a test finds them the way a person does.
+template <class TForm> TForm *FindWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TForm *>(window))
+            return form;
+    return nullptr;
+}
 
 // Runs action on the modal dialog of that object name as soon as it runs its own event loop.
 inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)

@@ -348,7 +348,7 @@ void TestUpdater::fullUpdate()
         fx.Boxes.Texts().contains(RestartQuestion),
         qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
     QCOMPARE(done.Count, 4);
-    QCOMPARE(UpdatedCount, 4);
+    QCOMPARE(form.UpdatedCount(), 4);
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
     QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));

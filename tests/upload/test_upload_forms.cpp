@@ -55,8 +55,7 @@ class TestUploadForms : public QObject
     {
         UseErpStandIn();
         DataModule1 = new TDataModule1(this);
-        GlobalShopNo = QStringLiteral("S0001");
-        GlobalUserName = QStringLiteral("王五");
+        TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { DataModule1->fDConnectionCommon->Close(); }
@@ -67,10 +66,14 @@ class TestUploadForms : public QObject
         QTest::addColumn<QString>("circle");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("defaults") << "1.00" << "1.00" << QStringList() << true;
-        QTest::newRow("platform 0") << "0" << "1" << QStringList{"平台价格倍率必须大于0！"} << false;
-        QTest::newRow("circle 0") << "1" << "0.00" << QStringList{"圈内价格倍率必须大于0！"} << false;
-        QTest::newRow("both 0: platform only") << "0" << "0" << QStringList{"平台价格倍率必须大于0！"} << false;
+        QTest::newRow("defaults") << "1.00"
+                                  << "1.00" << QStringList() << true;
+        QTest::newRow("platform 0") << "0"
+                                    << "1" << QStringList{"平台价格倍率必须大于0！"} << false;
+        QTest::newRow("circle 0") << "1"
+                                  << "0.00" << QStringList{"圈内价格倍率必须大于0！"} << false;
+        QTest::newRow("both 0: platform only") << "0"
+                                               << "0" << QStringList{"平台价格倍率必须大于0！"} << false;
     }
     void optionsRefuseRatesOfZero()
     {
@@ -127,8 +130,8 @@ class TestUploadForms : public QObject
         int polls = 0;
         sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const TSimRequest &) {
             TSimReply reply;
-            reply.Body = Envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})")
-                                               : last);
+            reply.Body =
+                Envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})") : last);
             return reply;
         });
         TMessageBoxRecorder boxes;
@@ -328,9 +331,13 @@ class TestUploadForms : public QObject
         DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
         DataModule1->fDConnectionCommon->Open();
 
-        TFrmSearchTargetDataForWexel form;
+        TFrmSearchTargetDataForWexel form(TestSession());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
-        grid->SetRows({{{"PartNo", "P001"}, {"PartName", "刹车片"}, {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"}, {"QelSyncState", 0}},
+        grid->SetRows({{{"PartNo", "P001"},
+                        {"PartName", "刹车片"},
+                        {"StockAmount", "3.000000"},
+                        {"SalePrice1", "10.000000"},
+                        {"QelSyncState", 0}},
                        {{"PartNo", "P'02"}, {"StockAmount", "1"}, {"SalePrice1", "5"}, {"QelSyncState", 0}},
                        {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
         grid->SelectRow(2);
@@ -379,7 +386,7 @@ class TestUploadForms : public QObject
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
         DataModule1->fDConnectionCommon->Open();
-        TFrmSearchTargetDataForWexel form;
+        TFrmSearchTargetDataForWexel form(TestSession());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
         grid->SelectRow(0);
@@ -399,7 +406,7 @@ class TestUploadForms : public QObject
     void noSelectionIsRefused()
     {
         TMessageBoxRecorder boxes;
-        TFrmSearchTargetDataForWexel form;
+        TFrmSearchTargetDataForWexel form(TestSession());
         QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
         QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));

@@ -15,6 +15,7 @@
 #include "shell/uLogin.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,7 +76,8 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
-        QTest::newRow("import-source chooser") << TFormFactory([] { return new TFrmSelectSoft; }) << QSize(609, 315);
+        QTest::newRow("import-source chooser")
+            << TFormFactory([] { return new TFrmSelectSoft(TestSession()); }) << QSize(609, 315);
         QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
         QTest::newRow("field mapping") << TFormFactory([] {
             auto *dialog = new TFrmFieldConfig(nullptr);
@@ -147,7 +149,7 @@ class TestWindowLayout : public QObject
     {
         QDialog owner;
         owner.setStyleSheet(QStringLiteral("QDialog { background-color: white; }"));
-        auto *form = new TFrmBaseSearchTargetData(&owner);
+        auto *form = new TFrmBaseSearchTargetData(TestSession(), &owner);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         const QFont expected = SongTiFont(15);
@@ -167,10 +169,10 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Excel form") << TFormFactory([] { return new TFrmBaseSearchExcelData; })
+        QTest::newRow("Excel form") << TFormFactory([] { return new TFrmBaseSearchExcelData(TestSession()); })
                                     << "rzBitBtnClearSearch";
         QTest::newRow("database search form")
-            << TFormFactory([] { return new TFrmBaseSearchTargetData; }) << "rzBitBtnStartSearch";
+            << TFormFactory([] { return new TFrmBaseSearchTargetData(TestSession()); }) << "rzBitBtnStartSearch";
     }
 
     // The buttons after the selection tip keep their place while its count grows.
@@ -197,7 +199,7 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("login") << TFormFactory([] { return new TFrmLogin; }) << "rzEditPassWord";
+        QTest::newRow("login") << TFormFactory([] { return new TFrmLogin(TestSession()); }) << "rzEditPassWord";
         QTest::newRow("database connection")
             << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << "rzEditDBPassword";
     }

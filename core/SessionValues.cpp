@@ -1,9 +1,0 @@
-#include "core/SessionValues.h"
-
-QString GlobalLoginUrl;
-QString GlobalWexelNo;
-QString GlobalCustNo;
-QString GlobalCustName;
-QString GlobalShopNo;
-QString GlobalUserName;
-QString GlobalPassWord;
