@@ -314,6 +314,18 @@ void CompareCell(const TPlainSheet &sheet, unsigned index, TPlace place, const F
     }
 }
 
+// Whether the reader program sends the library's sheet at index: where the walk counts the same sheets, only
+// those it read as sheets of cells.
+bool ReaderSendsSheet(const TBiffWorkbook &walked, unsigned index, unsigned sheetCount)
+{
+    if (walked.ListedSheets != sheetCount)
+        return true;
+    for (const TBiffSheet &sheet : walked.Sheets)
+        if (sheet.Place == index)
+            return true;
+    return false;
+}
+
 // Reads the copy with the library as the reader program does and compares its plain cells with the walk's.
 void CompareWithLibrary(ApprovedWorkbook &approved)
 {
@@ -340,7 +352,7 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
                 break;
             }
             const TPlainSheet &sheet = walked[index];
-            if (!sheet.Worksheet)
+            if (!sheet.Worksheet || !ReaderSendsSheet(approved.Walked, index, sheetCount))
                 continue;
             for (const auto &[place, value] : sheet.Cells)
                 if (place.first >= rows || place.second >= columns)
