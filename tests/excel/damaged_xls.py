@@ -101,6 +101,19 @@ def endless_chain(build, save):
     return bytes(data)
 
 
+def sheet_elsewhere(build, save):
+    # The list of sheets puts the chart before the worksheet past the end of the stream: the library then
+    # gave the worksheet without any of its cells.
+    import os
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    with open(os.path.join(folder, "chart-first-biff8.xls"), "rb") as source:
+        data = bytearray(source.read())
+    at = data.find(b"\x85\x00\x0e\x00" + struct.pack("<I", 0x52))
+    assert at >= 0, "chart's place not found"
+    struct.pack_into("<I", data, at + 4, 0x152)
+    return bytes(data)
+
+
 def password(build, save):
     # Encrypted after the first record, as Excel saves a workbook with a password to open it.
     stream = build([TEMPLATE])
@@ -145,5 +158,6 @@ DAMAGES = {
     "cell-in-globals": cell_in_globals,
     "repeated-dimension": repeated_dimension,
     "endless-chain": endless_chain,
+    "sheet-elsewhere": sheet_elsewhere,
     **{kind: biff5_damage(cells) for kind, cells in BIFF5_DAMAGES.items()},
 }

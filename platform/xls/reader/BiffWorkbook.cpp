@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 
 namespace
 {
@@ -323,6 +324,10 @@ class TBiffWalk
             }
             pos = next;
         }
+        // Each listed sheet must start where the list says: the library finds a sheet's records by that
+        // place, and one that points elsewhere leaves a worksheet without its cells, silently.
+        if (!FListedAt.empty())
+            throw TBroken{"a listed sheet does not start where the list says"};
         return book;
     }
 
@@ -338,6 +343,8 @@ class TBiffWalk
         FPending = false;
         FSheet = -1;
         FInGlobals = false;
+        if (!first)
+            FListedAt.erase(pos);
         if (first) {
             // Excel 5.0 and 95 (BIFF5 and BIFF7) write 0x0500, Excel 97 to 2003 0x0600.
             FBiff8 = type == RecBof && U16(body) == Biff8Version;
@@ -461,6 +468,7 @@ class TBiffWalk
             FCodePage.Decode(body + 7, count, name);
         }
         const unsigned place = book.ListedSheets++;
+        FListedAt.insert(U32(body));
         if (body[5] != ListedWorksheet)
             return;
         FSheetsAt[U32(body)] = book.Sheets.size();
@@ -684,6 +692,7 @@ class TBiffWalk
     int FSheet = -1;                              // index into the sheets of the substream being walked, or none
     bool FPending = false;                        // the last cell of FSheet waits for its text
     std::map<std::size_t, std::size_t> FSheetsAt; // where a worksheet's records start: its index in Sheets
+    std::set<std::size_t> FListedAt;              // where listed sheets start, until their records are met
     TCodePage FCodePage;
     bool F1904 = false;
     std::vector<std::uint16_t> FXfFormats;          // the number format of each cell format (XF)
