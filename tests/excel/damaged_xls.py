@@ -114,6 +114,19 @@ def sheet_elsewhere(build, save):
     return bytes(data)
 
 
+def chart_without_size(build, save):
+    # The chart before the worksheet has no size record: the library then gave the worksheet without its cells.
+    import os
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    with open(os.path.join(folder, "chart-first-biff8.xls"), "rb") as source:
+        data = bytearray(source.read())
+    chart = data.find(struct.pack("<HHHH", 0x0809, 16, 0x0600, 0x0020))
+    size = data.find(struct.pack("<HH", 0x0200, 14), chart)
+    assert chart >= 0 and size >= 0, "chart's size record not found"
+    struct.pack_into("<H", data, size, 0x0862)  # the record stays, as one neither reader knows
+    return bytes(data)
+
+
 def password(build, save):
     # Encrypted after the first record, as Excel saves a workbook with a password to open it.
     stream = build([TEMPLATE])
@@ -159,5 +172,6 @@ DAMAGES = {
     "repeated-dimension": repeated_dimension,
     "endless-chain": endless_chain,
     "sheet-elsewhere": sheet_elsewhere,
+    "chart-without-size": chart_without_size,
     **{kind: biff5_damage(cells) for kind, cells in BIFF5_DAMAGES.items()},
 }

@@ -435,7 +435,7 @@ class TTestXlsReader : public QObject
             QStringLiteral("无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。");
         for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
                                  "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain",
-                                 "sheet-elsewhere"})
+                                 "sheet-elsewhere", "chart-without-size"})
             QTest::newRow(kind) << kind << unreadable;
         // Excel 5.0/95 cell records cut short: the library read past them (a 6-byte number as 9.7e-308).
         for (const char *kind : {"biff5-short-number", "biff5-short-rk", "biff5-short-label", "biff5-short-rich-text",

@@ -314,8 +314,11 @@ class TBiffWalk
                     BeginSubstream(first, type, body, pos);
                 first = false;
             } else if (type == RecEof) {
-                if (--depth == 0)
+                if (--depth == 0) {
                     FSheet = -1;
+                    if (!FInGlobals && FDimensions == 0)
+                        FSizeMissing = true;
+                }
             } else if (type == RecFilePass && depth == 1) {
                 return TBiffWorkbook{TBiffVerdict::Protected, {}, {}}; // what follows is encrypted
             } else if (depth == 1) {
@@ -339,6 +342,9 @@ class TBiffWalk
 
     void BeginSubstream(bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
     {
+        // The library loses every cell of a worksheet that follows a sheet without a size record.
+        if (FSizeMissing && U16(body + 2) == WorksheetType)
+            throw TBroken{"a sheet before a worksheet has no size record"};
         FDimensions = 0;
         FPending = false;
         FSheet = -1;
@@ -689,6 +695,7 @@ class TBiffWalk
     bool FInGlobals = false;
     std::uint32_t FSharedStrings = 0;
     int FDimensions = 0;
+    bool FSizeMissing = false; // a sheet ended without a size record
     int FSheet = -1;                              // index into the sheets of the substream being walked, or none
     bool FPending = false;                        // the last cell of FSheet waits for its text
     std::map<std::size_t, std::size_t> FSheetsAt; // where a worksheet's records start: its index in Sheets
