@@ -7,6 +7,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
@@ -67,16 +68,16 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
     return records;
 }
 
-TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner)
+TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher)
     : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
-      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), FSession(session),
+      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), FSession(session), FPublisher(publisher),
       ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(ui->rzPanelAutoPublish);
+    FollowAutoPublisher(FPublisher, ui->rzPanelAutoPublish);
 
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());

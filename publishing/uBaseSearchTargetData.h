@@ -6,12 +6,14 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <optional>
 
 class QComboBox;
 class QKeyEvent;
 class Session;
+class TAutoPublisher;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -34,7 +36,9 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     Q_OBJECT
 
   public:
-    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr);
+    // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
+    // that publishes nothing by itself.
+    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
@@ -90,6 +94,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
   protected:
     // The dealer's session: the shop and user name of uploads and of the publishing thread.
     Session &FSession;
+    QPointer<TAutoPublisher> FPublisher;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

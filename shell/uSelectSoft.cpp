@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
@@ -21,8 +22,8 @@ QIcon imageListLogo(int index)
 }
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner)
-    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session)
+TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher)
+    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
@@ -67,7 +68,7 @@ template <class TForm> void TFrmSelectSoft::ConnectAndSearch(const QString &soft
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TForm>(FSession, this));
+    FormShowModal(std::make_unique<TForm>(FSession, this, FPublisher));
 }
 
 void TFrmSelectSoft::actLocalWexelExecute()
@@ -101,7 +102,7 @@ void TFrmSelectSoft::actNetWexelExecute()
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this));
+    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this, FPublisher));
 }
 
 void TFrmSelectSoft::actExcelExecute()

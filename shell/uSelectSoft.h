@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
 #include <memory>
 
 class Session;
+class TAutoPublisher;
 
 namespace Ui
 {
@@ -19,7 +22,8 @@ class TFrmSelectSoft : public QDialog
     Q_OBJECT
 
   public:
-    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr);
+    // publisher: the program's, handed to the search forms for their automatic publishing.
+    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
     ~TFrmSelectSoft() override;
 
     // Runs the ERP connection dialog preset with the source kind and version text; true when accepted.
@@ -39,6 +43,7 @@ class TFrmSelectSoft : public QDialog
 
     Ui::FrmSelectSoft *ui;
     Session &FSession;
+    QPointer<TAutoPublisher> FPublisher;
 };
 
 // Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.

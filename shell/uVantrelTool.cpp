@@ -31,9 +31,9 @@ namespace
 std::function<bool()> TrayIconReachableHook;
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner)
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher)
 {
-    TFrmSelectSoft chooser(session, owner);
+    TFrmSelectSoft chooser(session, owner, publisher);
     chooser.exec();
 }
 
@@ -99,7 +99,6 @@ TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
 
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     FAutoPublisher = std::make_unique<TAutoPublisher>();
-    GlobalAutoPublisher = FAutoPublisher.get();
     FAutoPublisher->SetMessageWindow(this);
     connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
     connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
@@ -279,12 +278,12 @@ void TFrmVantrelTool::CloseBrowsersThen(std::function<void()> next)
 
 void TFrmVantrelTool::actPublishPartExecute()
 {
-    RunHandler([&] { RunImportSourceChooser(FSession, this); });
+    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get()); });
 }
 
 void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()
 {
-    RunHandler([&] { CancelAutoPublish(this, ui->rzPanelMainAutoPublish); });
+    RunHandler([&] { CancelAutoPublish(this, FAutoPublisher.get(), ui->rzPanelMainAutoPublish); });
 }
 
 void TFrmVantrelTool::rzToolBtnMyMsgClick() {}

@@ -72,6 +72,10 @@ class TFrmVantrelTool : public QMainWindow
     explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr);
     ~TFrmVantrelTool() override;
 
+    // The program's publisher, made with the window and freed with it; the window hands it to the import
+    // sources.
+    TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
+
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
         QPointer<QWidget> form = fm.data();

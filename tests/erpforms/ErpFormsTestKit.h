@@ -39,16 +39,19 @@ class TTestProgramFolder
 };
 
 // A new search form of one ERP product on the test program's session, not shown yet.
-inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind)
+inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind,
+                                                                    TAutoPublisher *publisher = nullptr)
 {
     Session &session = TestSession();
     switch (kind) {
-    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>(session);
-    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>(session);
-    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>(session);
+    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>(session, nullptr, publisher);
+    case TErpProfileKind::BossedWD:
+        return std::make_unique<TFrmSearchTargetDataForBossedWD>(session, nullptr, publisher);
+    case TErpProfileKind::BossedOther:
+        return std::make_unique<TFrmSearchTargetDataForBossedOther>(session, nullptr, publisher);
     case TErpProfileKind::SiHui: break;
     }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>(session);
+    return std::make_unique<TFrmSearchTargetDataForSiHui>(session, nullptr, publisher);
 }
 
 // What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected

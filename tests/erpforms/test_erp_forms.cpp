@@ -3,8 +3,10 @@
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
 #include "ErpFormsTestKit.h"
+#include "core/uTimerThread.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -356,9 +358,17 @@ class TTestErpForms : public QObject
     void chooserConnectsThenShowsTheSearchForm()
     {
         TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
-        TFrmSelectSoft chooser(TestSession());
+        // The program's publisher, already running a thread with nothing to publish: the form the chooser
+        // opens must follow this one, or its indicator and stop button would act on nothing.
+        TAutoPublisher publisher;
+        auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+        thread->FSoftType = -1;
+        thread->FIntervalPeriod = 60000;
+        publisher.Start(std::move(thread));
+        TFrmSelectSoft chooser(TestSession(), nullptr, &publisher);
         chooser.show();
         bool searchFormSeen = false;
+        bool indicatorOn = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
             Child<QLineEdit>(dialog, "rzEditDBIP")->setText(erp.Folder());
             Child<QLineEdit>(dialog, "rzEditDBName")->setText(erp.DatabaseName());
@@ -368,12 +378,15 @@ class TTestErpForms : public QObject
                 QVERIFY(form->isMaximized());
                 QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
                 QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
+                indicatorOn = Child<QWidget>(form, "rzPanelAutoPublish")->isVisible();
                 form->close();
             });
             Child<QPushButton>(dialog, "rzBmpButtonConnectDB")->click();
         });
         Child<QAbstractButton>(&chooser, "rzToolBtnLocalWexel")->click();
+        publisher.StopAndWait();
         QVERIFY(searchFormSeen);
+        QVERIFY(indicatorOn);
         QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));

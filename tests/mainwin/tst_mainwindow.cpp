@@ -300,8 +300,8 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
-            GlobalAutoPublisher->Start(IdleTimerThread());
-        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+            window->AutoPublisher()->Start(IdleTimerThread());
+        const TTimerThread *thread = window->AutoPublisher()->TimerThread();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -316,15 +316,14 @@ class TMainWindowTest : public QObject
             QVERIFY(Indicator()->toolTip().isEmpty());
         }
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(GlobalAutoPublisher->TimerThread(), yes ? nullptr : thread);
+        QCOMPARE(window->AutoPublisher()->TimerThread(), yes ? nullptr : thread);
         if (thread && !yes)
             QVERIFY(!thread->Finished());
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
-        ShownWindow();
-        QPointer<TAutoPublisher> publisher = GlobalAutoPublisher;
+        QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
         publisher->Start(IdleTimerThread());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
@@ -332,7 +331,6 @@ class TMainWindowTest : public QObject
         FWindow.reset();
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
-        QVERIFY(!GlobalAutoPublisher);
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
