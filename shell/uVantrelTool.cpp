@@ -49,8 +49,8 @@ void SetTrayIconReachableHook(std::function<bool()> hook)
     TrayIconReachableHook = std::move(hook);
 }
 
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, TNoticeChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -137,7 +137,8 @@ void TFrmVantrelTool::FormShow()
         BaseOpenMDIForm(homePageClass, homePage, this);
         FHomePage = qobject_cast<TFrmMainPage *>(homePage.data());
         SearchMDIForm(QStringLiteral("TFrmMainPage"));
-        ConnectNoticeWebSocket(FSession.customerNo(), this);
+        if (FNoticeChannel)
+            FNoticeChannel->Connect(FSession.customerNo(), this);
     });
 }
 

@@ -13,6 +13,7 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
+class TNoticeChannel;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -69,7 +70,9 @@ class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr);
+    // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
+    // window that hears of no orders.
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, TNoticeChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
@@ -128,6 +131,7 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
+    TNoticeChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;

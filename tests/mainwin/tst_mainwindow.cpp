@@ -53,11 +53,12 @@ class TMainWindowTest : public QObject
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TNoticeChannel> FNotice; // the program's channel: it outlives the windows of the cases
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), nullptr, FNotice.get());
         FWindow->show();
         return FWindow.get();
     }
@@ -75,6 +76,7 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
+        FNotice = std::make_unique<TNoticeChannel>();
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
@@ -83,7 +85,7 @@ class TMainWindowTest : public QObject
     void cleanupTestCase()
     {
         SetTrayIconReachableHook(nullptr);
-        FinalizePublicFunctionUnit();
+        FNotice.reset();
         FRecorder.reset();
     }
 
@@ -477,7 +479,7 @@ class TMainWindowTest : public QObject
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
-        CloseNoticeWebSocket();
+        FNotice->Close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
