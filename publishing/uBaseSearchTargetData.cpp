@@ -30,9 +30,9 @@ TFieldType FieldTypeOf(TPartRowType type)
     return TFieldType::ftString;
 }
 
-TFDQuery *NewQuery(QObject *owner)
+TFDQuery *NewQuery(QObject *owner, TDataModule1 *dataModule)
 {
-    return new TFDQuery(owner, DataModule1 ? DataModule1->fDConnectionCommon : nullptr);
+    return new TFDQuery(owner, dataModule ? dataModule->fDConnectionCommon : nullptr);
 }
 } // namespace
 
@@ -68,9 +68,11 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
     return records;
 }
 
-TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher)
-    : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
-      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), FSession(session), FPublisher(publisher),
+TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                   TDataModule1 *dataModule)
+    : QDialog(owner), FDQueryCommon(NewQuery(this, dataModule)), FDQueryTotal(NewQuery(this, dataModule)),
+      FDQueryStockFrom(NewQuery(this, dataModule)), FDQueryPriceFrom(NewQuery(this, dataModule)),
+      FDQueryTemp(NewQuery(this, dataModule)), FSession(session), FPublisher(publisher),
       ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);

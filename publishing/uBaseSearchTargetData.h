@@ -14,6 +14,7 @@ class QComboBox;
 class QKeyEvent;
 class Session;
 class TAutoPublisher;
+class TDataModule1;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -37,8 +38,9 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
 
   public:
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
-    // that publishes nothing by itself.
-    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
+    // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
+    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                                      TDataModule1 *dataModule = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
@@ -51,7 +53,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
                                 int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
                                 const QString &PlatPriceField, const QString &CirclePriceField);
 
-    // Data sets on the shared ERP connection of the data module.
+    // Data sets on the shared ERP connection of the data module it was given (none without one).
     TFDQuery *FDQueryCommon; // the part rows of the page shown
     TFDQuery *FDQueryTotal;
     TFDQuery *FDQueryStockFrom;

@@ -45,8 +45,9 @@ void ReopenOn(TFDQuery *query, const QString &sql)
 
 TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind,
                                                        QList<TErpShowStep> showSteps, QWidget *owner,
-                                                       TAutoPublisher *publisher)
-    : TFrmBaseSearchTargetData(session, owner, publisher), FProfile(ErpProfile(kind)), FShowSteps(std::move(showSteps))
+                                                       TAutoPublisher *publisher, TDataModule1 *dataModule)
+    : TFrmBaseSearchTargetData(session, owner, publisher, dataModule), FProfile(ErpProfile(kind)),
+      FShowSteps(std::move(showSteps))
 {
     setObjectName(FProfile.SearchFormClass.mid(1)); // the form resource name, without the class prefix
     ui->rzEditSoftType->setText(FProfile.SoftType);
@@ -155,10 +156,11 @@ void TFrmSearchTargetDataForErp::LoadFieldConfig()
         ReadFieldConfig(ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), FProfile.DefaultFieldConfigPartNo);
 }
 
-TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner, TAutoPublisher *publisher)
+TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                           TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::Wexel,
                                  {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner,
-                                 publisher)
+                                 publisher, dataModule)
 {
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
@@ -172,23 +174,25 @@ void TFrmSearchTargetDataForWexel::rzCmbPriceFromChange()
 }
 
 TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner,
-                                                                 TAutoPublisher *publisher)
+                                                                 TAutoPublisher *publisher, TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedWD,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
-                                 publisher)
+                                 publisher, dataModule)
 {
 }
 
 TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner,
-                                                                       TAutoPublisher *publisher)
+                                                                       TAutoPublisher *publisher,
+                                                                       TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedOther,
-                                 {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher)
+                                 {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher, dataModule)
 {
 }
 
-TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner, TAutoPublisher *publisher)
+TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                           TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::SiHui,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
-                                 publisher)
+                                 publisher, dataModule)
 {
 }

@@ -75,7 +75,8 @@ int RunMainProcess()
     // The main window first, then the data module; the data module goes first again when the loop is over.
     auto mainWindow = std::make_unique<TFrmVantrelTool>(session, nullptr, &noticeChannel);
     mainWindow->show();
-    std::unique_ptr<TDataModule1> dataModule(DataModule1 = new TDataModule1);
+    const auto dataModule = std::make_unique<TDataModule1>();
+    mainWindow->SetDataModule(dataModule.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
     const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });

@@ -6,6 +6,7 @@
 #include "platform/vcl/FormLook.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/uBaseSearchExcelData.h"
+#include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -22,8 +23,8 @@ QIcon imageListLogo(int index)
 }
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher)
-    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher)
+TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
+    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher), FDataModule(dataModule)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
@@ -53,7 +54,7 @@ TFrmSelectSoft::~TFrmSelectSoft()
 
 bool TFrmSelectSoft::CommonConnectLocalDB(const QString &softType, const QString &softVersion)
 {
-    TFrmVerifyLocalDBConnect dialog(this);
+    TFrmVerifyLocalDBConnect dialog(this, FDataModule);
     dialog.PresetSource(softType, softVersion);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -68,7 +69,7 @@ template <class TForm> void TFrmSelectSoft::ConnectAndSearch(const QString &soft
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TForm>(FSession, this, FPublisher));
+    FormShowModal(std::make_unique<TForm>(FSession, this, FPublisher, FDataModule));
 }
 
 void TFrmSelectSoft::actLocalWexelExecute()

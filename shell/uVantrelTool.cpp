@@ -7,6 +7,7 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
@@ -31,13 +32,23 @@ namespace
 std::function<bool()> TrayIconReachableHook;
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher)
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
 {
-    TFrmSelectSoft chooser(session, owner, publisher);
+    TFrmSelectSoft chooser(session, owner, publisher, dataModule);
     chooser.exec();
 }
 
 } // namespace
+
+void TFrmVantrelTool::SetDataModule(TDataModule1 *dataModule)
+{
+    FDataModule = dataModule;
+}
+
+TDataModule1 *TFrmVantrelTool::DataModule() const
+{
+    return FDataModule;
+}
 
 bool TrayIconReachable()
 {
@@ -279,7 +290,7 @@ void TFrmVantrelTool::CloseBrowsersThen(std::function<void()> next)
 
 void TFrmVantrelTool::actPublishPartExecute()
 {
-    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get()); });
+    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get(), FDataModule); });
 }
 
 void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()

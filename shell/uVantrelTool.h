@@ -13,6 +13,7 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
+class TDataModule1;
 class TNoticeChannel;
 namespace Ui
 {
@@ -78,6 +79,10 @@ class TFrmVantrelTool : public QMainWindow
     // The program's publisher, made with the window and freed with it; the window hands it to the import
     // sources.
     TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
+    // The program's ERP connection, made by the program body after the window and handed to it then; the
+    // window hands it to the import sources. None until then.
+    void SetDataModule(TDataModule1 *dataModule);
+    TDataModule1 *DataModule() const;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
@@ -135,6 +140,7 @@ class TFrmVantrelTool : public QMainWindow
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
+    QPointer<TDataModule1> FDataModule;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

@@ -104,7 +104,7 @@ class TTestAutoPublishForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        DataModule1 = new TDataModule1(this);
+        TestDataModule() = new TDataModule1(this);
     }
     void init()
     {
@@ -115,7 +115,7 @@ class TTestAutoPublishForms : public QObject
     }
     void cleanup()
     {
-        DataModule1->fDConnectionCommon->Close();
+        TestDataModule()->fDConnectionCommon->Close();
         QPointer<TAutoPublisher> publisher = Publisher();
         FWindow.reset();
         QVERIFY(!publisher);
@@ -139,8 +139,8 @@ class TTestAutoPublishForms : public QObject
         QFETCH(bool, priceShown);
         TErpFixture erp(ErpProductOf(kind), FDir->Path());
         const TErpProfile &profile = ErpProfile(kind);
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"VerifyType", "1"},
@@ -191,8 +191,8 @@ class TTestAutoPublishForms : public QObject
         QFETCH(QString, password);
         QFETCH(QString, message);
         TErpFixture erp(TErpProduct::Wexel, FDir->Path());
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
@@ -356,8 +356,8 @@ class TTestAutoPublishForms : public QObject
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
