@@ -32,8 +32,8 @@ void FillCombo(QComboBox *combo, const QStringList &items, const QStringList &va
 }
 } // namespace
 
-void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
-                          const TAutoRunPublish &autoRun)
+void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublishFields &fields, QComboBox *stockFrom,
+                          QComboBox *priceFrom, const TAutoRunPublish &autoRun)
 {
     fields.StockAmountFromItems = ComboItems(stockFrom);
     fields.StockAmountFromValues = ComboValues(stockFrom);
@@ -46,7 +46,7 @@ void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *
     }
 
     // Freed however the run ends.
-    const auto dialog = std::make_unique<TFrmPublishConfig>(form);
+    const auto dialog = std::make_unique<TFrmPublishConfig>(form, publisher);
     FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
               fields.StockAmountFromItemIndex);
     dialog->FlagExistsPriceFromConfig = fields.FlagExistsPriceItems;
@@ -67,21 +67,20 @@ void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *
             dialog->SyncPlatPriceRate, dialog->SyncCirclePriceRate, dialog->PlatPriceField, dialog->CirclePriceField);
 }
 
-void CancelAutoPublish(QWidget *form, QWidget *indicator)
+void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indicator)
 {
     if (MessageBox(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // A running thread is only asked to stop: the indicators follow it and go off once it has ended.
-    if (GlobalAutoPublisher && GlobalAutoPublisher->Running())
-        GlobalAutoPublisher->Stop();
+    if (publisher && publisher->Running())
+        publisher->Stop();
     else
         indicator->setVisible(false);
 }
 
-void FollowAutoPublisher(QWidget *indicator)
+void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
 {
-    TAutoPublisher *publisher = GlobalAutoPublisher.data();
     if (!publisher)
         return;
     indicator->setVisible(publisher->Running());
@@ -91,9 +90,9 @@ void FollowAutoPublisher(QWidget *indicator)
                      [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
 }
 
-void StartTimerThread(std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod, const QString &CompNo,
-                      const QString &StockNo, bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
-                      int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
+void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
+                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
+                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
                       double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)
 {
     thread->FIntervalPeriod = IntervalPeriod;
@@ -109,14 +108,14 @@ void StartTimerThread(std::unique_ptr<TTimerThread> thread, int softType, int In
     thread->FPlatPriceField = PlatPriceField;
     thread->FCirclePriceField = CirclePriceField;
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
-    if (!GlobalAutoPublisher)
+    if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
-    GlobalAutoPublisher->Start(std::move(thread));
+    publisher->Start(std::move(thread));
 }
 
 void TFrmBaseSearchTargetData::actPublishConfigExecute()
 {
-    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
+    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
                          [this](auto &&...settings) { AutoRunPublish(settings...); });
 }
 
@@ -127,7 +126,7 @@ void TFrmBaseSearchTargetData::AutoRunPublish(int, const QString &, const QStrin
 
 void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
 {
-    CancelAutoPublish(this, ui->rzPanelAutoPublish);
+    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
@@ -159,20 +158,20 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
-    StartTimerThread(std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
+    StartTimerThread(FPublisher, std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
                      FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
                      SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }
 
 void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
 {
-    ExecutePublishConfig(this, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
+    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
                          [this](auto &&...settings) { AutoRunPublish(settings...); });
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
 {
-    CancelAutoPublish(this, ui->rzPanelAutoPublish);
+    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
@@ -193,7 +192,7 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
     auto thread =
         std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
     thread->FLoginUrl = FSession.onlineErpUrl();
-    StartTimerThread(std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo, FlagExistsPriceFromConfig,
-                     SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType, SyncPlatPriceRate,
-                     SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartTimerThread(FPublisher, std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
+                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
+                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }

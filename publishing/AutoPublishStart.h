@@ -8,11 +8,12 @@
 
 class QComboBox;
 class QWidget;
+class TAutoPublisher;
 class TTimerThread;
 
 // What a search form hands to the automatic publishing settings dialog. The ERP database forms and the
 // online ERP form carry the same fields. The thread a form starts belongs to the program's publisher
-// (AutoPublisher.h), never to the form.
+// (AutoPublisher.h), which the main window owns and hands down; never to the form.
 struct TAutoPublishFields {
     int StockAmountFromItemIndex = -1;
     QStringList StockAmountFromItems;
@@ -35,19 +36,21 @@ using TAutoRunPublish = std::function<void(
 // The form's "自动发布": takes the sources from its lists (priceFrom is null on a source without companies),
 // shows the settings dialog preset with them and the stored period, and on OK starts the thread through
 // autoRun. The indicators follow the publisher. The dialog is freed in every case.
-void ExecutePublishConfig(QWidget *form, TAutoPublishFields &fields, QComboBox *stockFrom, QComboBox *priceFrom,
-                          const TAutoRunPublish &autoRun);
+void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublishFields &fields, QComboBox *stockFrom,
+                          QComboBox *priceFrom, const TAutoRunPublish &autoRun);
 
 // The "是否取消发布？" of a form or of the main window: after the dealer's Yes the running thread, whoever
 // started it, is asked to stop and the call returns at once; the indicators say "正在停止自动发布…" until it
 // has ended, then go off. Without a thread the indicator just goes off.
-void CancelAutoPublish(QWidget *form, QWidget *indicator);
+void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indicator);
 
 // Makes a form's indicator show whether publishing runs and, in its tool tip, why the last cycle failed.
-void FollowAutoPublisher(QWidget *indicator);
+// Without a publisher the indicator stays as it is.
+void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator);
 
-// Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it.
-void StartTimerThread(std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod, const QString &CompNo,
-                      const QString &StockNo, bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
-                      int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
+// Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it;
+// without a publisher (the main window has gone) it ends with an exception.
+void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
+                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
+                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
                       double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField);

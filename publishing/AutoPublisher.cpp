@@ -5,8 +5,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "shell/uPublicFunction.h"
 
-QPointer<TAutoPublisher> GlobalAutoPublisher;
-
 TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
 
 TAutoPublisher::~TAutoPublisher()

@@ -73,6 +73,3 @@ class TAutoPublisher : public QObject
 // Puts a failure text (empty: none) on an indicator panel and everything in it, so hovering anywhere on it
 // shows why the last cycle failed.
 void SetIndicatorToolTip(QWidget *indicator, const QString &text);
-
-// The program's publisher while the main window lives (set and cleared by it); none before and after.
-extern QPointer<TAutoPublisher> GlobalAutoPublisher;

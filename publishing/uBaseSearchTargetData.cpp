@@ -7,6 +7,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
@@ -29,9 +30,9 @@ TFieldType FieldTypeOf(TPartRowType type)
     return TFieldType::ftString;
 }
 
-TFDQuery *NewQuery(QObject *owner)
+TFDQuery *NewQuery(QObject *owner, TDataModule1 *dataModule)
 {
-    return new TFDQuery(owner, DataModule1 ? DataModule1->fDConnectionCommon : nullptr);
+    return new TFDQuery(owner, dataModule ? dataModule->fDConnectionCommon : nullptr);
 }
 } // namespace
 
@@ -67,16 +68,18 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
     return records;
 }
 
-TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner)
-    : QDialog(owner), FDQueryCommon(NewQuery(this)), FDQueryTotal(NewQuery(this)), FDQueryStockFrom(NewQuery(this)),
-      FDQueryPriceFrom(NewQuery(this)), FDQueryTemp(NewQuery(this)), FSession(session),
+TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                   TDataModule1 *dataModule)
+    : QDialog(owner), FDQueryCommon(NewQuery(this, dataModule)), FDQueryTotal(NewQuery(this, dataModule)),
+      FDQueryStockFrom(NewQuery(this, dataModule)), FDQueryPriceFrom(NewQuery(this, dataModule)),
+      FDQueryTemp(NewQuery(this, dataModule)), FSession(session), FPublisher(publisher),
       ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(ui->rzPanelAutoPublish);
+    FollowAutoPublisher(FPublisher, ui->rzPanelAutoPublish);
 
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());

@@ -6,12 +6,15 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <optional>
 
 class QComboBox;
 class QKeyEvent;
 class Session;
+class TAutoPublisher;
+class TDataModule1;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -34,7 +37,10 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     Q_OBJECT
 
   public:
-    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr);
+    // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
+    // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
+    explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                                      TDataModule1 *dataModule = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
@@ -47,7 +53,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
                                 int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
                                 const QString &PlatPriceField, const QString &CirclePriceField);
 
-    // Data sets on the shared ERP connection of the data module.
+    // Data sets on the shared ERP connection of the data module it was given (none without one).
     TFDQuery *FDQueryCommon; // the part rows of the page shown
     TFDQuery *FDQueryTotal;
     TFDQuery *FDQueryStockFrom;
@@ -90,6 +96,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
   protected:
     // The dealer's session: the shop and user name of uploads and of the publishing thread.
     Session &FSession;
+    QPointer<TAutoPublisher> FPublisher;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

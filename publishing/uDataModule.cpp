@@ -1,7 +1,5 @@
 #include "publishing/uDataModule.h"
 
-QPointer<TDataModule1> DataModule1;
-
 TDataModule1::TDataModule1(QObject *owner)
     : QObject(owner), FCommon(std::make_unique<TFDConnection>()), FTest(std::make_unique<TFDConnection>()),
       fDConnectionCommon(FCommon.get()), fDConnectionTest(FTest.get())

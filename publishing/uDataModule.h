@@ -8,7 +8,8 @@
 #include <memory>
 
 // Holds the connection that the ERP database search forms share, and a second one that only tests
-// connection data. The connection dialog fills in the parameters at each connect.
+// connection data. The connection dialog fills in the parameters at each connect. The program body makes
+// one right after the main window and hands it to the window, which hands it through the source chooser.
 class TDataModule1 : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,3 @@ class TDataModule1 : public QObject
     // Open only while "测试连接" runs.
     TFDConnection *const fDConnectionTest;
 };
-
-// Created by the program body right after the main window; lives until the application ends.
-extern QPointer<TDataModule1> DataModule1;

@@ -31,7 +31,8 @@ int PublishPeriodMilliseconds(int periodIndex)
     return minutes[periodIndex - 1] * 60000;
 }
 
-TFrmPublishConfig::TFrmPublishConfig(QWidget *owner) : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmPublishConfig>())
+TFrmPublishConfig::TFrmPublishConfig(QWidget *owner, TAutoPublisher *publisher)
+    : TFrmBaseForm(owner), ui(std::make_unique<Ui::FrmPublishConfig>()), FPublisher(publisher)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
@@ -169,7 +170,7 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
             focus->setFocus();
         Abort();
     };
-    if (GlobalAutoPublisher && GlobalAutoPublisher->Running())
+    if (FPublisher && FPublisher->Running())
         refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
     if (ui->rzCmbStockFromConfig->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->rzCmbStockFromConfig);

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QRadioButton;
+class TAutoPublisher;
 
 namespace Ui
 {
@@ -26,7 +27,8 @@ class TFrmPublishConfig : public TFrmBaseForm
     Q_OBJECT
 
   public:
-    explicit TFrmPublishConfig(QWidget *owner = nullptr);
+    // publisher: the program's; "开始运行" refuses while it already runs a thread.
+    explicit TFrmPublishConfig(QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
     ~TFrmPublishConfig() override;
 
     int IntervalPeriodIndex = 2; // 1 to 12; set by the opener, changed by the period choice
@@ -68,4 +70,6 @@ class TFrmPublishConfig : public TFrmBaseForm
     void MarkPeriod(const QString &chosenRadioName);
     QFrame *PeriodPanel(int periodIndex) const;
     QRadioButton *PeriodRadio(int periodIndex) const;
+
+    QPointer<TAutoPublisher> FPublisher;
 };

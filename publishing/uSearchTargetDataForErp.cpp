@@ -6,6 +6,7 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchFormControls.h"
 
@@ -43,8 +44,10 @@ void ReopenOn(TFDQuery *query, const QString &sql)
 } // namespace
 
 TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind,
-                                                       QList<TErpShowStep> showSteps, QWidget *owner)
-    : TFrmBaseSearchTargetData(session, owner), FProfile(ErpProfile(kind)), FShowSteps(std::move(showSteps))
+                                                       QList<TErpShowStep> showSteps, QWidget *owner,
+                                                       TAutoPublisher *publisher, TDataModule1 *dataModule)
+    : TFrmBaseSearchTargetData(session, owner, publisher, dataModule), FProfile(ErpProfile(kind)),
+      FShowSteps(std::move(showSteps))
 {
     setObjectName(FProfile.SearchFormClass.mid(1)); // the form resource name, without the class prefix
     ui->rzEditSoftType->setText(FProfile.SoftType);
@@ -153,9 +156,11 @@ void TFrmSearchTargetDataForErp::LoadFieldConfig()
         ReadFieldConfig(ui->rzEditSoftType->text(), ui->rzEditSoftVersion->text(), FProfile.DefaultFieldConfigPartNo);
 }
 
-TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner)
+TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                           TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::Wexel,
-                                 {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner)
+                                 {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner,
+                                 publisher, dataModule)
 {
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
@@ -168,20 +173,26 @@ void TFrmSearchTargetDataForWexel::rzCmbPriceFromChange()
     LoadWarehouseList(compNo);
 }
 
-TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner)
+TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner,
+                                                                 TAutoPublisher *publisher, TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedWD,
-                                 {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
+                                 {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
+                                 publisher, dataModule)
 {
 }
 
-TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner)
+TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner,
+                                                                       TAutoPublisher *publisher,
+                                                                       TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedOther,
-                                 {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
+                                 {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher, dataModule)
 {
 }
 
-TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner)
+TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                           TDataModule1 *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::SiHui,
-                                 {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner)
+                                 {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
+                                 publisher, dataModule)
 {
 }

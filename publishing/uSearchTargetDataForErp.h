@@ -31,7 +31,8 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
     void actBatchSyncExecute() override;
 
   protected:
-    TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner);
+    TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
+                               TAutoPublisher *publisher, TDataModule1 *dataModule);
     void showEvent(QShowEvent *event) override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
     // page count, the row range, the total and the page buttons.
@@ -57,7 +58,8 @@ class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForWexel(Session &session, QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForWexel(Session &session, QWidget *owner = nullptr,
+                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
   public slots:
     void rzCmbPriceFromChange();
 };
@@ -67,7 +69,8 @@ class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner = nullptr,
+                                             TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -75,7 +78,9 @@ class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner = nullptr,
+                                                TAutoPublisher *publisher = nullptr,
+                                                TDataModule1 *dataModule = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -83,5 +88,6 @@ class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
 {
     Q_OBJECT
   public:
-    explicit TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner = nullptr);
+    explicit TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner = nullptr,
+                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
 };

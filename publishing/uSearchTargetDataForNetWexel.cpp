@@ -13,6 +13,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
@@ -57,16 +58,17 @@ void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err
 }
 } // namespace
 
-TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner)
+TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner,
+                                                                 TAutoPublisher *publisher)
     : TFrmBaseForm(owner), fDConnectionTemp(new TFDConnection(this)),
       FDQueryCommon(new TFDQuery(this, fDConnectionTemp)), FDQueryTemp(new TFDQuery(this, fDConnectionTemp)),
-      FSession(session), ui(new Ui::FrmSearchTargetDataForNetWexel)
+      FSession(session), FPublisher(publisher), ui(new Ui::FrmSearchTargetDataForNetWexel)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(ui->rzPanelAutoPublish);
+    FollowAutoPublisher(FPublisher, ui->rzPanelAutoPublish);
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(OnlineGridColumns());
 

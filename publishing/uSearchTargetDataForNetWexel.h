@@ -9,6 +9,7 @@
 #include <optional>
 
 class Session;
+class TAutoPublisher;
 class TFDConnection;
 class TFDQuery;
 
@@ -27,7 +28,9 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     Q_OBJECT
 
   public:
-    explicit TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner = nullptr);
+    // publisher: the program's, which runs the thread that "自动发布" starts.
+    explicit TFrmSearchTargetDataForNetWexel(Session &session, QWidget *owner = nullptr,
+                                             TAutoPublisher *publisher = nullptr);
     ~TFrmSearchTargetDataForNetWexel() override;
 
     TFDConnection *fDConnectionTemp; // the work database
@@ -71,6 +74,7 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
   protected:
     // The dealer's session: the online ERP account signed in to, and the shop and user name of uploads.
     Session &FSession;
+    QPointer<TAutoPublisher> FPublisher;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -37,7 +37,8 @@ bool OpenWith(TFDConnection *conn, const QStringList &params)
 }
 } // namespace
 
-TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner) : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect)
+TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 *dataModule)
+    : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect), FDataModule(dataModule)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(14));
@@ -150,7 +151,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
                        ui->rzEditDBPassword->text());
     const QString section = Section();
     TWaitCursor wait;
-    if (!OpenWith(DataModule1->fDConnectionCommon, ParamsFromEdits())) {
+    if (!FDataModule || !OpenWith(FDataModule->fDConnectionCommon, ParamsFromEdits())) {
         MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
     }
@@ -169,7 +170,11 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
 {
     CheckConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
                        ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
-    TFDConnection *conn = DataModule1->fDConnectionTest;
+    if (!FDataModule) {
+        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+        Abort();
+    }
+    TFDConnection *conn = FDataModule->fDConnectionTest;
     // The test connection is open only while the test runs: closed at the end, whatever happened.
     struct TCloseAfter {
         TFDConnection *Conn;

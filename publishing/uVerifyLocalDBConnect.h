@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class TDataModule1;
+
 namespace Ui
 {
 class FrmVerifyLocalDBConnect;
@@ -16,7 +18,9 @@ class TFrmVerifyLocalDBConnect : public QDialog
     Q_OBJECT
 
   public:
-    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr);
+    // dataModule: the program's: its shared connection is what a successful connect opens, its test
+    // connection what a test opens.
+    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr, TDataModule1 *dataModule = nullptr);
     ~TFrmVerifyLocalDBConnect() override;
 
     // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
@@ -42,4 +46,5 @@ class TFrmVerifyLocalDBConnect : public QDialog
     void SetUpUserFields();
 
     Ui::FrmVerifyLocalDBConnect *ui;
+    QPointer<TDataModule1> FDataModule;
 };

@@ -29,6 +29,8 @@ TNoticeChannelTimings &Timings()
     return timings;
 }
 
+} // namespace
+
 // What the channel remembers between calls; lives as a child of the client, so it goes with it.
 // From the first call on, a failed attempt or a drop is followed by new attempts with a growing delay for as
 // long as the program runs (a program started before the network is up still hears of orders once it is);
@@ -84,9 +86,6 @@ class TNoticeChannelState : public QObject
     void Connect()
     {
         FArmed = true;
-        FClient->disconnect(WebSocketTextHandler);
-        QObject::connect(FClient, &QWebSocket::textMessageReceived, WebSocketTextHandler,
-                         &TWebSocketTextDataReceiced::ClientTextDataReceived);
         switch (FClient->state()) {
         case QAbstractSocket::ConnectedState: SendHello(); return;
         case QAbstractSocket::UnconnectedState:
@@ -194,11 +193,8 @@ class TNoticeChannelState : public QObject
     bool FOutageReported = false; // the dealer has heard of the current outage
 };
 
-QPointer<TNoticeChannelState> &ChannelState()
+namespace
 {
-    static QPointer<TNoticeChannelState> state;
-    return state;
-}
 
 void PlayOrderAlert(const QString &soundFile)
 {
@@ -275,24 +271,26 @@ void SetOrderAlertHook(TOrderAlert hook)
     OrderAlertHook() = std::move(hook);
 }
 
-void ConnectNoticeWebSocket(const QString &custNo, QWidget *window)
+TNoticeChannel::TNoticeChannel()
+    : FHandler(std::make_unique<TWebSocketTextDataReceiced>()), FClient(std::make_unique<QWebSocket>()),
+      FState(new TNoticeChannelState(FClient.get()))
 {
-    if (!WebSocketClient)
-        return;
-    QPointer<TNoticeChannelState> &state = ChannelState();
-    if (!state || state->parent() != WebSocketClient)
-        state = new TNoticeChannelState(WebSocketClient);
-    state->FCustNo = custNo;
-    state->FWindow = window;
-    state->Connect();
+    QObject::connect(FClient.get(), &QWebSocket::textMessageReceived, FHandler.get(),
+                     &TWebSocketTextDataReceiced::ClientTextDataReceived);
 }
 
-void CloseNoticeWebSocket()
+TNoticeChannel::~TNoticeChannel() = default;
+
+void TNoticeChannel::Connect(const QString &custNo, QWidget *window)
 {
-    if (ChannelState() && ChannelState()->parent() == WebSocketClient)
-        ChannelState()->Close();
-    else if (WebSocketClient)
-        WebSocketClient->close();
+    FState->FCustNo = custNo;
+    FState->FWindow = window;
+    FState->Connect();
+}
+
+void TNoticeChannel::Close()
+{
+    FState->Close();
 }
 
 void SetNoticeChannelTimings(const TNoticeChannelTimings &timings)

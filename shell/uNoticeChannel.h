@@ -5,23 +5,46 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class QWebSocket;
 class QWidget;
+class TNoticeChannelState;
+class TWebSocketTextDataReceiced;
 
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
 
-// Connects WebSocketClient (an open connection stays in use), attaches the frame handler and sends the
-// hello, which names the customer custNo. Its messages show over window while that is on screen. Connecting is
-// asynchronous: the hello goes out once the connection is up, and a connection that fails is reported once with the
-// default error message. A failed connection, the first one included, and a drop are followed by new attempts
-// (NoticeReconnectDelayMs apart) for as long as the program runs; each new connection sends the hello again, and an
-// outage of a channel that has been up is reported once. An open connection is pinged at a steady interval; one whose
-// pong does not come in time is taken for dead and replaced.
-void ConnectNoticeWebSocket(const QString &custNo, QWidget *window = nullptr);
+// The channel's connection, its frame handler and what it remembers between calls. The program body owns
+// one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
+class TNoticeChannel
+{
+  public:
+    TNoticeChannel();
+    ~TNoticeChannel();
+    TNoticeChannel(const TNoticeChannel &) = delete;
+    TNoticeChannel &operator=(const TNoticeChannel &) = delete;
 
-// Closes the channel on the program's own wish: no new attempts follow until the next ConnectNoticeWebSocket.
-void CloseNoticeWebSocket();
+    // Connects (an open connection stays in use) and sends the hello, which names the customer custNo. Its
+    // messages show over window while that is on screen. Connecting is asynchronous: the hello goes out once
+    // the connection is up, and a connection that fails is reported once with the default error message. A
+    // failed connection, the first one included, and a drop are followed by new attempts
+    // (NoticeReconnectDelayMs apart) for as long as the channel lives; each new connection sends the hello
+    // again, and an outage of a channel that has been up is reported once. An open connection is pinged at
+    // a steady interval; one whose pong does not come in time is taken for dead and replaced.
+    void Connect(const QString &custNo, QWidget *window = nullptr);
+
+    // Closes the channel on the program's own wish: no new attempts follow until the next Connect.
+    void Close();
+
+    QWebSocket *Client() const { return FClient.get(); }
+
+  private:
+    // The handler goes after the client, which holds the state and is the only one that calls it.
+    std::unique_ptr<TWebSocketTextDataReceiced> FHandler;
+    std::unique_ptr<QWebSocket> FClient;
+    TNoticeChannelState *FState; // a child of the client
+};
 
 // The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
 // the interval between pings of an open connection, and how long a pong may take (and the answer to the

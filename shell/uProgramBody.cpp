@@ -8,6 +8,7 @@
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
+#include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 
@@ -66,13 +67,16 @@ int RunMainProcess()
         MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
+    // The new-order channel outlives the main window it is handed to; it connects once that is shown.
+    TNoticeChannel noticeChannel;
     if (!RunLogin(session) || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
-    auto mainWindow = std::make_unique<TFrmVantrelTool>(session);
+    auto mainWindow = std::make_unique<TFrmVantrelTool>(session, nullptr, &noticeChannel);
     mainWindow->show();
-    std::unique_ptr<TDataModule1> dataModule(DataModule1 = new TDataModule1);
+    const auto dataModule = std::make_unique<TDataModule1>();
+    mainWindow->SetDataModule(dataModule.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
     const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });
@@ -90,7 +94,6 @@ int RunMainProcess()
 int RunVantrelTool(int argc, char **argv)
 {
     ResetApplicationTerminated();
-    InitPublicFunctionUnit();
     // The runtime object prepares what the browser reads at its start, so it comes before the application.
     CreateGlobalCEFApp();
     int exitCode = 0;
@@ -103,6 +106,5 @@ int RunVantrelTool(int argc, char **argv)
             exitCode = RunMainProcess();
         FreeGlobalCEFApp();
     }
-    FinalizePublicFunctionUnit();
     return exitCode;
 }

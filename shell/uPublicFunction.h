@@ -11,19 +11,11 @@
 
 #include <memory>
 
-class QWebSocket;
-class TWebSocketTextDataReceiced;
+class QWidget;
 struct TFrmPageList;
 using PTFrmPageList = TFrmPageList *;
-
-// ---- Shared state of the shell (GUI thread only) ----
-extern QWebSocket *WebSocketClient;
-extern TWebSocketTextDataReceiced *WebSocketTextHandler;
 
 // The window when it is on screen, else none: the parent of a message from background work, which must show
 // even while the main window is hidden in the tray.
 QWidget *ShownOrNone(QWidget *window);
 
-// Unit start-up and shutdown, called first and last by each program body.
-void InitPublicFunctionUnit();
-void FinalizePublicFunctionUnit();

@@ -4,7 +4,9 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/uBaseSearchExcelData.h"
+#include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -21,8 +23,8 @@ QIcon imageListLogo(int index)
 }
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner)
-    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session)
+TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
+    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher), FDataModule(dataModule)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
@@ -52,7 +54,7 @@ TFrmSelectSoft::~TFrmSelectSoft()
 
 bool TFrmSelectSoft::CommonConnectLocalDB(const QString &softType, const QString &softVersion)
 {
-    TFrmVerifyLocalDBConnect dialog(this);
+    TFrmVerifyLocalDBConnect dialog(this, FDataModule);
     dialog.PresetSource(softType, softVersion);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -67,7 +69,7 @@ template <class TForm> void TFrmSelectSoft::ConnectAndSearch(const QString &soft
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TForm>(FSession, this));
+    FormShowModal(std::make_unique<TForm>(FSession, this, FPublisher, FDataModule));
 }
 
 void TFrmSelectSoft::actLocalWexelExecute()
@@ -101,7 +103,7 @@ void TFrmSelectSoft::actNetWexelExecute()
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this));
+    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this, FPublisher));
 }
 
 void TFrmSelectSoft::actExcelExecute()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
 #include <memory>
 
 class Session;
+class TAutoPublisher;
+class TDataModule1;
 
 namespace Ui
 {
@@ -19,7 +23,10 @@ class TFrmSelectSoft : public QDialog
     Q_OBJECT
 
   public:
-    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr);
+    // publisher: the program's, handed to the search forms for their automatic publishing; dataModule: the
+    // program's, whose shared connection the connection dialog opens and the database search forms use.
+    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                            TDataModule1 *dataModule = nullptr);
     ~TFrmSelectSoft() override;
 
     // Runs the ERP connection dialog preset with the source kind and version text; true when accepted.
@@ -39,6 +46,8 @@ class TFrmSelectSoft : public QDialog
 
     Ui::FrmSelectSoft *ui;
     Session &FSession;
+    QPointer<TAutoPublisher> FPublisher;
+    QPointer<TDataModule1> FDataModule;
 };
 
 // Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.

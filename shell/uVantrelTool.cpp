@@ -7,6 +7,7 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
@@ -31,13 +32,23 @@ namespace
 std::function<bool()> TrayIconReachableHook;
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner)
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
 {
-    TFrmSelectSoft chooser(session, owner);
+    TFrmSelectSoft chooser(session, owner, publisher, dataModule);
     chooser.exec();
 }
 
 } // namespace
+
+void TFrmVantrelTool::SetDataModule(TDataModule1 *dataModule)
+{
+    FDataModule = dataModule;
+}
+
+TDataModule1 *TFrmVantrelTool::DataModule() const
+{
+    return FDataModule;
+}
 
 bool TrayIconReachable()
 {
@@ -49,8 +60,8 @@ void SetTrayIconReachableHook(std::function<bool()> hook)
     TrayIconReachableHook = std::move(hook);
 }
 
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, TNoticeChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -99,7 +110,6 @@ TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent)
 
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     FAutoPublisher = std::make_unique<TAutoPublisher>();
-    GlobalAutoPublisher = FAutoPublisher.get();
     FAutoPublisher->SetMessageWindow(this);
     connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
     connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
@@ -138,7 +148,8 @@ void TFrmVantrelTool::FormShow()
         BaseOpenMDIForm(homePageClass, homePage, this);
         FHomePage = qobject_cast<TFrmMainPage *>(homePage.data());
         SearchMDIForm(QStringLiteral("TFrmMainPage"));
-        ConnectNoticeWebSocket(FSession.customerNo(), this);
+        if (FNoticeChannel)
+            FNoticeChannel->Connect(FSession.customerNo(), this);
     });
 }
 
@@ -279,12 +290,12 @@ void TFrmVantrelTool::CloseBrowsersThen(std::function<void()> next)
 
 void TFrmVantrelTool::actPublishPartExecute()
 {
-    RunHandler([&] { RunImportSourceChooser(FSession, this); });
+    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get(), FDataModule); });
 }
 
 void TFrmVantrelTool::rzToolBtnMainCanelPublishClick()
 {
-    RunHandler([&] { CancelAutoPublish(this, ui->rzPanelMainAutoPublish); });
+    RunHandler([&] { CancelAutoPublish(this, FAutoPublisher.get(), ui->rzPanelMainAutoPublish); });
 }
 
 void TFrmVantrelTool::rzToolBtnMyMsgClick() {}

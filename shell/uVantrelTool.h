@@ -13,6 +13,8 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
+class TDataModule1;
+class TNoticeChannel;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -69,8 +71,18 @@ class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr);
+    // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
+    // window that hears of no orders.
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, TNoticeChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
+
+    // The program's publisher, made with the window and freed with it; the window hands it to the import
+    // sources.
+    TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
+    // The program's ERP connection, made by the program body after the window and handed to it then; the
+    // window hands it to the import sources. None until then.
+    void SetDataModule(TDataModule1 *dataModule);
+    TDataModule1 *DataModule() const;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
@@ -124,9 +136,11 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
+    TNoticeChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
+    QPointer<TDataModule1> FDataModule;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

@@ -25,7 +25,7 @@ class TTestPublishConfig : public QObject
     // A dialog prepared as the search form prepares it, shown (not modally).
     TFrmPublishConfig &Dialog(bool withPrice = true)
     {
-        FDialog = std::make_unique<TFrmPublishConfig>();
+        FDialog = std::make_unique<TFrmPublishConfig>(nullptr, FPublisher.get());
         Ui::FrmPublishConfig &ui = *FDialog->ui;
         ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("全部仓库总数量"), QString());
         ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("主仓"), QStringLiteral("S01"));
@@ -59,7 +59,6 @@ class TTestPublishConfig : public QObject
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
         FPublisher = std::make_unique<TAutoPublisher>();
-        GlobalAutoPublisher = FPublisher.get();
     }
     void cleanup()
     {

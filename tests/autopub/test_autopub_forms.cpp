@@ -61,7 +61,8 @@ class TTestAutoPublishForms : public QObject
     {
         return FWindow && !FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish"))->isHidden();
     }
-    bool Running() const { return GlobalAutoPublisher && GlobalAutoPublisher->Running(); }
+    TAutoPublisher *Publisher() const { return FWindow ? FWindow->AutoPublisher() : nullptr; }
+    bool Running() const { return Publisher() && Publisher()->Running(); }
 
     // The online form's account and the simulator's online service, as the account dialog leaves them.
     void UseOnlineAccount(TSimSession &sim)
@@ -103,7 +104,7 @@ class TTestAutoPublishForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        DataModule1 = new TDataModule1(this);
+        TestDataModule() = new TDataModule1(this);
     }
     void init()
     {
@@ -114,9 +115,10 @@ class TTestAutoPublishForms : public QObject
     }
     void cleanup()
     {
-        DataModule1->fDConnectionCommon->Close();
+        TestDataModule()->fDConnectionCommon->Close();
+        QPointer<TAutoPublisher> publisher = Publisher();
         FWindow.reset();
-        QVERIFY(!GlobalAutoPublisher);
+        QVERIFY(!publisher);
         FRecorder.reset();
         QDir::setCurrent(QDir::tempPath());
         FDir.reset();
@@ -137,15 +139,15 @@ class TTestAutoPublishForms : public QObject
         QFETCH(bool, priceShown);
         TErpFixture erp(ErpProductOf(kind), FDir->Path());
         const TErpProfile &profile = ErpProfile(kind);
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"VerifyType", "1"},
                                                                        {"User_Name", "sa"},
                                                                        {"Password", "secret"}})
             WriteConfigString(profile.SettingsSection, key, value);
-        auto form = NewErpSearchForm(kind);
+        auto form = NewErpSearchForm(kind, Publisher());
         form->show();
         QStringList stockItems;
         bool shown = !priceShown;
@@ -156,7 +158,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+        const TTimerThread *thread = Publisher()->TimerThread();
         QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
         QCOMPARE(thread->FExistsPrice, priceShown);
         QCOMPARE(thread->FIntervalPeriod, 1800000);
@@ -164,7 +166,7 @@ class TTestAutoPublishForms : public QObject
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(GlobalAutoPublisher->TimerThread(), thread);
+        QCOMPARE(Publisher()->TimerThread(), thread);
 
         FRecorder->Clear();
         StopFrom(*form, IDNO);
@@ -189,15 +191,15 @@ class TTestAutoPublishForms : public QObject
         QFETCH(QString, password);
         QFETCH(QString, message);
         TErpFixture erp(TErpProduct::Wexel, FDir->Path());
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
         WriteConfigString(section, QStringLiteral("Database"), erp.DatabaseName());
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), password);
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), message);
@@ -218,7 +220,7 @@ class TTestAutoPublishForms : public QObject
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QString());
         WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
 
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
         QVERIFY(!panel->isVisible());
@@ -242,7 +244,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(panel->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+        const TTimerThread *thread = Publisher()->TimerThread();
         QCOMPARE(thread->FSoftType, 3);
         QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
         QCOMPARE(thread->FIntervalPeriod, 3600000);
@@ -265,7 +267,7 @@ class TTestAutoPublishForms : public QObject
         // A second start is refused by the dialog while the first runs.
         StartFrom(form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(GlobalAutoPublisher->TimerThread(), thread);
+        QCOMPARE(Publisher()->TimerThread(), thread);
 
         StopFrom(form, IDNO);
         QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
@@ -294,7 +296,7 @@ class TTestAutoPublishForms : public QObject
         TSimSession sim;
         QVERIFY(sim.Started() && sim->StartOnlineErp());
         UseOnlineAccount(sim);
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
         StartFrom(form);
         QVERIFY(Running());
@@ -313,7 +315,7 @@ class TTestAutoPublishForms : public QObject
                 FWindow.reset();
             } else {
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
-                TFrmSearchTargetDataForNetWexel second(TestSession());
+                TFrmSearchTargetDataForNetWexel second(TestSession(), nullptr, Publisher());
                 second.show();
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
@@ -328,7 +330,7 @@ class TTestAutoPublishForms : public QObject
         if (FWindow) {
             StartFrom(form);
             QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
-            GlobalAutoPublisher->StopAndWait();
+            Publisher()->StopAndWait();
         }
     }
 
@@ -354,8 +356,8 @@ class TTestAutoPublishForms : public QObject
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
@@ -364,7 +366,7 @@ class TTestAutoPublishForms : public QObject
             WriteConfigString(section, key, value);
         // The publishing cycle's count of published parts is the statement that never answers.
         SetErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
         StartFrom(*form);
         QVERIFY(Running());
@@ -377,8 +379,9 @@ class TTestAutoPublishForms : public QObject
         if (button == QLatin1String("exit")) {
             // The program's end waits for the thread, as long as the statement's limit, never for good.
             FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+            QPointer<TAutoPublisher> publisher = Publisher();
             FWindow.reset(); // what the program body does once the message loop has ended
-            QVERIFY(!GlobalAutoPublisher);
+            QVERIFY(!publisher);
             QCOMPARE(ErpStandInHanging(), 0);
             QVERIFY2(timer.elapsed() < (limitSeconds + 3) * 1000, qPrintable(QString::number(timer.elapsed())));
             return;
@@ -393,7 +396,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(panel->toolTip(), stopping);
         QCOMPARE(Child<QWidget>(form.get(), "RzLabelAutoPublish")->toolTip(), stopping);
         QCOMPARE(mainPanel->toolTip(), stopping);
-        QVERIFY(Running() && GlobalAutoPublisher->Stopping());
+        QVERIFY(Running() && Publisher()->Stopping());
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
 
@@ -421,15 +424,15 @@ class TTestAutoPublishForms : public QObject
             reply.Body = serviceDown ? QByteArray() : QByteArray(R"({"success":true,"total":0,"root":[]})");
             return reply;
         });
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         auto thread =
             std::make_unique<TTimerThread>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
                                            QStringLiteral("admin"), QStringLiteral("pw"));
         thread->FSoftType = 3;
         thread->FLoginUrl = TestSession().onlineErpUrl();
         thread->FIntervalPeriod = 100;
-        QSignalSpy failures(GlobalAutoPublisher.data(), &TAutoPublisher::FailureChanged);
-        GlobalAutoPublisher->Start(std::move(thread));
+        QSignalSpy failures(Publisher(), &TAutoPublisher::FailureChanged);
+        Publisher()->Start(std::move(thread));
         QVERIFY(failures.wait(10000));
         const QString text = failures.last().first().toString();
         QVERIFY2(text.contains(QStringLiteral("无法连接在线ERP服务")), qPrintable(text));
@@ -440,22 +443,22 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(tray->toolTip().endsWith(text));
 
         serviceDown = false;
-        QTRY_VERIFY_WITH_TIMEOUT(GlobalAutoPublisher->FailureText().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Publisher()->FailureText().isEmpty(), 10000);
         QVERIFY(Child<QWidget>(&form, "rzPanelAutoPublish")->toolTip().isEmpty());
         QVERIFY(Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish")->toolTip().isEmpty());
         QCOMPARE(tray->toolTip(), FWindow->windowTitle());
         QVERIFY(Running());
         QVERIFY(FRecorder->Calls().isEmpty());
-        GlobalAutoPublisher->StopAndWait(); // before the service's state goes
+        Publisher()->StopAndWait(); // before the service's state goes
     }
 
     // A thread that ends by an error turns the indicators off and tells the dealer once, although the main
     // window is away in the tray.
     void endedByErrorIsToldOnce()
     {
-        TFrmSearchTargetDataForNetWexel form(TestSession());
-        QSignalSpy running(GlobalAutoPublisher.data(), &TAutoPublisher::RunningChanged);
-        GlobalAutoPublisher->Start(std::make_unique<TBrokenThread>());
+        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
+        QSignalSpy running(Publisher(), &TAutoPublisher::RunningChanged);
+        Publisher()->Start(std::make_unique<TBrokenThread>());
         QVERIFY(!FWindow->isVisible());
         QTRY_COMPARE(running.size(), 2);
         QCOMPARE(running.last().first().toBool(), false);

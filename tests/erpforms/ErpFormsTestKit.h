@@ -38,17 +38,29 @@ class TTestProgramFolder
     QTemporaryDir FDir;
 };
 
-// A new search form of one ERP product on the test program's session, not shown yet.
-inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind)
+// The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
+// or by the test itself, and handed to the forms and dialogs a test makes.
+inline QPointer<TDataModule1> &TestDataModule()
+{
+    static QPointer<TDataModule1> dataModule;
+    return dataModule;
+}
+
+// A new search form of one ERP product on the test program's session and data module, not shown yet.
+inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind,
+                                                                    TAutoPublisher *publisher = nullptr)
 {
     Session &session = TestSession();
     switch (kind) {
-    case TErpProfileKind::Wexel: return std::make_unique<TFrmSearchTargetDataForWexel>(session);
-    case TErpProfileKind::BossedWD: return std::make_unique<TFrmSearchTargetDataForBossedWD>(session);
-    case TErpProfileKind::BossedOther: return std::make_unique<TFrmSearchTargetDataForBossedOther>(session);
+    case TErpProfileKind::Wexel:
+        return std::make_unique<TFrmSearchTargetDataForWexel>(session, nullptr, publisher, TestDataModule());
+    case TErpProfileKind::BossedWD:
+        return std::make_unique<TFrmSearchTargetDataForBossedWD>(session, nullptr, publisher, TestDataModule());
+    case TErpProfileKind::BossedOther:
+        return std::make_unique<TFrmSearchTargetDataForBossedOther>(session, nullptr, publisher, TestDataModule());
     case TErpProfileKind::SiHui: break;
     }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>(session);
+    return std::make_unique<TFrmSearchTargetDataForSiHui>(session, nullptr, publisher, TestDataModule());
 }
 
 // What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected
@@ -60,13 +72,13 @@ class TErpFormsSession
     static void Prepare(QObject *owner)
     {
         UseErpStandIn();
-        DataModule1 = new TDataModule1(owner);
+        TestDataModule() = new TDataModule1(owner);
     }
 
     TErpFormsSession() { ClearErpStandInFailures(); }
     ~TErpFormsSession()
     {
-        DataModule1->fDConnectionCommon->Close();
+        TestDataModule()->fDConnectionCommon->Close();
         ClearErpStandInFailures();
     }
 
@@ -75,8 +87,8 @@ class TErpFormsSession
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
-        DataModule1->fDConnectionCommon->Params = erp->ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp->ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
         return erp;
     }
 

@@ -54,14 +54,14 @@ class TTestErpConnect : public QObject
     }
 
   private slots:
-    void initTestCase() { DataModule1 = new TDataModule1(this); }
+    void initTestCase() { TestDataModule() = new TDataModule1(this); }
 
     void init()
     {
         FDir = std::make_unique<TTestProgramFolder>();
         QVERIFY(FDir->IsValid());
         FRecorder = std::make_unique<TMessageBoxRecorder>();
-        FForm = std::make_unique<TFrmVerifyLocalDBConnect>();
+        FForm = std::make_unique<TFrmVerifyLocalDBConnect>(nullptr, TestDataModule());
         FForm->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         FForm->show();
     }
@@ -134,7 +134,7 @@ class TTestErpConnect : public QObject
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
-        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
     }
 
     void connectToAClosedPortFailsQuickly()
@@ -153,7 +153,7 @@ class TTestErpConnect : public QObject
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
-        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
         QCOMPARE(ConfigText(), before);
     }
 
@@ -167,7 +167,7 @@ class TTestErpConnect : public QObject
         QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!DataModule1->fDConnectionTest->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
         QCOMPARE(ConfigText(), QString());
     }
 
@@ -201,7 +201,7 @@ class TTestErpConnect : public QObject
         WriteConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
         WriteConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
         WriteConfigInteger(section, QStringLiteral("VerifyType"), 0);
-        TFrmVerifyLocalDBConnect form;
+        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
         QCOMPARE(Child<QLineEdit>(&form, "rzEditDBIP")->text(), QStringLiteral("10.0.0.5"));

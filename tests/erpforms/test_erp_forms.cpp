@@ -3,8 +3,10 @@
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
 #include "ErpFormsTestKit.h"
+#include "core/uTimerThread.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/AutoPublisher.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -146,7 +148,8 @@ class TTestErpForms : public QObject
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
         auto erp = FSession->Connect(TErpProfileKind::BossedWD);
-        TFrmSearchTargetDataForBossedOther form(TestSession()); // both Bossed forms share the section
+        TFrmSearchTargetDataForBossedOther form(TestSession(), nullptr, nullptr,
+                                                TestDataModule()); // both Bossed forms share the section
         form.show();
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
@@ -157,7 +160,7 @@ class TTestErpForms : public QObject
     void withoutCompaniesOnlyAllWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
-        TFrmSearchTargetDataForWexel form(TestSession());
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
         QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
@@ -166,7 +169,7 @@ class TTestErpForms : public QObject
     void makerCompanyChangeReloadsWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel);
-        TFrmSearchTargetDataForWexel form(TestSession());
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         stock->setCurrentIndex(2);
@@ -209,11 +212,11 @@ class TTestErpForms : public QObject
     void closingDropsTheSharedConnection()
     {
         auto erp = FSession->Connect(TErpProfileKind::SiHui);
-        TFrmSearchTargetDataForSiHui form(TestSession());
+        TFrmSearchTargetDataForSiHui form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
-        QVERIFY(DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
         QVERIFY(form.close());
-        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
@@ -223,7 +226,7 @@ class TTestErpForms : public QObject
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        TFrmVerifyLocalDBConnect form;
+        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         form.show();
         Child<QLineEdit>(&form, "rzEditDBIP")->setText(QLatin1Char(' ') + erp.Folder());
@@ -232,8 +235,8 @@ class TTestErpForms : public QObject
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
         QCOMPARE(MessageCount(), 0);
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QVERIFY(DataModule1->fDConnectionCommon->Connected());
-        QVERIFY(DataModule1->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
+        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(TestDataModule()->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
         QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
         QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
@@ -244,7 +247,7 @@ class TTestErpForms : public QObject
     void successfulTestSavesNothing()
     {
         TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
-        TFrmVerifyLocalDBConnect form;
+        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         form.show();
         Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
@@ -255,7 +258,7 @@ class TTestErpForms : public QObject
         bool openWhileTold = false;
         SetMessageBoxHook([&](const TMessageBoxCall &call) {
             calls << call;
-            openWhileTold = DataModule1->fDConnectionTest->Connected();
+            openWhileTold = TestDataModule()->fDConnectionTest->Connected();
             return IDOK;
         });
         Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
@@ -265,8 +268,8 @@ class TTestErpForms : public QObject
         QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
         QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(openWhileTold);
-        QVERIFY(!DataModule1->fDConnectionTest->Connected());
-        QVERIFY(!DataModule1->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
+        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(FSession->Dir.FilePath(QStringLiteral("Config.ini"))));
@@ -275,7 +278,7 @@ class TTestErpForms : public QObject
     void sqlServerLoginSavesTrimmedCredentials()
     {
         TErpFixture erp(TErpProduct::SiHui, FSession->Dir.Path());
-        TFrmVerifyLocalDBConnect form;
+        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
         Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
@@ -321,7 +324,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -335,7 +338,7 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
         chooser.show();
         bool dialogSeen = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
@@ -356,9 +359,17 @@ class TTestErpForms : public QObject
     void chooserConnectsThenShowsTheSearchForm()
     {
         TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
-        TFrmSelectSoft chooser(TestSession());
+        // The program's publisher, already running a thread with nothing to publish: the form the chooser
+        // opens must follow this one, or its indicator and stop button would act on nothing.
+        TAutoPublisher publisher;
+        auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+        thread->FSoftType = -1;
+        thread->FIntervalPeriod = 60000;
+        publisher.Start(std::move(thread));
+        TFrmSelectSoft chooser(TestSession(), nullptr, &publisher, TestDataModule());
         chooser.show();
         bool searchFormSeen = false;
+        bool indicatorOn = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
             Child<QLineEdit>(dialog, "rzEditDBIP")->setText(erp.Folder());
             Child<QLineEdit>(dialog, "rzEditDBName")->setText(erp.DatabaseName());
@@ -368,16 +379,19 @@ class TTestErpForms : public QObject
                 QVERIFY(form->isMaximized());
                 QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
                 QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
+                indicatorOn = Child<QWidget>(form, "rzPanelAutoPublish")->isVisible();
                 form->close();
             });
             Child<QPushButton>(dialog, "rzBmpButtonConnectDB")->click();
         });
         Child<QAbstractButton>(&chooser, "rzToolBtnLocalWexel")->click();
+        publisher.StopAndWait();
         QVERIFY(searchFormSeen);
+        QVERIFY(indicatorOn);
         QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QVERIFY(!DataModule1->fDConnectionCommon->Connected()); // the search form dropped it on closing
+        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected()); // the search form dropped it on closing
         QCOMPARE(MessageCount(), 0);
     }
 };

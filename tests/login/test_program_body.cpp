@@ -34,10 +34,10 @@ class TFirstSight : public QObject
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!Seen && qobject_cast<TFrmVantrelTool *>(watched)) {
+        if (auto *window = qobject_cast<TFrmVantrelTool *>(watched); !Seen && window) {
             Seen = true;
             Title = QApplication::applicationName();
-            DataModuleExisted = !DataModule1.isNull();
+            DataModuleExisted = window->DataModule() != nullptr;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -169,6 +169,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QString titleAfterLogin;
     bool mainWindowShown = false;
     bool dataModuleMade = false;
+    QPointer<TDataModule1> dataModule; // the one the program body handed the main window
     // Browser views while the loop ran, and when the data module went, the first thing to go once it was over.
     int viewsWhileRunning = 0;
     int viewsWhenDataModuleWent = -1;
@@ -186,10 +187,12 @@ void TestProgramBody::loginOpensTheMainWindow()
         } else if (signedIn && !login && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
             mainWindowShown = FindWindow<TFrmVantrelTool>() && FindWindow<TFrmVantrelTool>()->isVisible();
-            dataModuleMade = !DataModule1.isNull();
+            if (mainWindowShown)
+                dataModule = FindWindow<TFrmVantrelTool>()->DataModule();
+            dataModuleMade = !dataModule.isNull();
             viewsWhileRunning = WebViewsLeft();
             if (dataModuleMade)
-                connect(DataModule1.data(), &QObject::destroyed, this,
+                connect(dataModule.data(), &QObject::destroyed, this,
                         [&] { viewsWhenDataModuleWent = WebViewsLeft(); });
             TerminateApplication();
         }
@@ -214,7 +217,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QVERIFY(!firstSight.DataModuleExisted);
     // Both are gone once the loop has ended.
     QVERIFY(!FindWindow<TFrmVantrelTool>());
-    QVERIFY(DataModule1.isNull());
+    QVERIFY(dataModule.isNull());
     QVERIFY(!FindWindow<TFrmLogin>());
     QVERIFY(!GlobalCEFApp);
 }

@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 
 // Starts channel and points the program at it (the platform's host is 127.0.0.1, where no page is served),
-// gives the program its own folder and creates the shared WebSocket objects. False when the channel cannot
-// listen.
+// and gives the program its own folder. False when the channel cannot listen.
 inline bool UseOrderChannel(TOrderChannelSim &channel, const QTemporaryDir &programFolder)
 {
     if (!channel.Start())
@@ -15,6 +14,5 @@ inline bool UseOrderChannel(TOrderChannelSim &channel, const QTemporaryDir &prog
     qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:9");
     qputenv("VANTREL_NOTICE_PORT", QByteArray::number(channel.Port()));
     OverrideProgramFolder(programFolder.path());
-    InitPublicFunctionUnit();
     return true;
 }

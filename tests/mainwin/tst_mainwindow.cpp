@@ -53,11 +53,12 @@ class TMainWindowTest : public QObject
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TNoticeChannel> FNotice; // the program's channel: it outlives the windows of the cases
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), nullptr, FNotice.get());
         FWindow->show();
         return FWindow.get();
     }
@@ -75,6 +76,7 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
+        FNotice = std::make_unique<TNoticeChannel>();
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
@@ -83,7 +85,7 @@ class TMainWindowTest : public QObject
     void cleanupTestCase()
     {
         SetTrayIconReachableHook(nullptr);
-        FinalizePublicFunctionUnit();
+        FNotice.reset();
         FRecorder.reset();
     }
 
@@ -300,8 +302,8 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
-            GlobalAutoPublisher->Start(IdleTimerThread());
-        const TTimerThread *thread = GlobalAutoPublisher->TimerThread();
+            window->AutoPublisher()->Start(IdleTimerThread());
+        const TTimerThread *thread = window->AutoPublisher()->TimerThread();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -316,15 +318,14 @@ class TMainWindowTest : public QObject
             QVERIFY(Indicator()->toolTip().isEmpty());
         }
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(GlobalAutoPublisher->TimerThread(), yes ? nullptr : thread);
+        QCOMPARE(window->AutoPublisher()->TimerThread(), yes ? nullptr : thread);
         if (thread && !yes)
             QVERIFY(!thread->Finished());
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
-        ShownWindow();
-        QPointer<TAutoPublisher> publisher = GlobalAutoPublisher;
+        QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
         publisher->Start(IdleTimerThread());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
@@ -332,7 +333,6 @@ class TMainWindowTest : public QObject
         FWindow.reset();
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
-        QVERIFY(!GlobalAutoPublisher);
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
@@ -479,7 +479,7 @@ class TMainWindowTest : public QObject
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
-        CloseNoticeWebSocket();
+        FNotice->Close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         TFrmVantrelTool *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);

@@ -35,11 +35,12 @@ class TNoticeChannelTest : public QObject
     QTemporaryDir FProgramFolder;
     QStringList FAlerts; // sound file of each announcement
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    std::unique_ptr<TNoticeChannel> FNotice; // the program's one channel, kept across the cases
 
     void ConnectAndWaitForHello()
     {
         const qsizetype before = FChannel.Received().size();
-        ConnectNoticeWebSocket(CustNo);
+        FNotice->Connect(CustNo);
         QTRY_COMPARE(FChannel.Received().size(), before + 1);
     }
 
@@ -47,13 +48,14 @@ class TNoticeChannelTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
+        FNotice = std::make_unique<TNoticeChannel>();
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
 
     void cleanupTestCase()
     {
-        FinalizePublicFunctionUnit();
+        FNotice.reset();
         SetOrderAlertHook({});
         FRecorder.reset();
     }
@@ -178,8 +180,8 @@ class TNoticeChannelTest : public QObject
         QFETCH(bool, upgradeAnswered);
         // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
         const TShortNoticeWaits waits({20000, 20000, 60000, 500});
-        CloseNoticeWebSocket();
-        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        FNotice->Close();
+        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
         QTcpServer webServer;
         int attempts = 0;
@@ -200,7 +202,7 @@ class TNoticeChannelTest : public QObject
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
-            ConnectNoticeWebSocket(CustNo);
+            FNotice->Connect(CustNo);
             QTRY_COMPARE(FRecorder->Calls().size(), call);
             QTest::qWait(200);
             QCOMPARE(FRecorder->Calls().size(), call);
@@ -212,7 +214,7 @@ class TNoticeChannelTest : public QObject
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
         // With the channel back, the next call connects and greets.
         const qsizetype hellos = FChannel.Received().size();
-        ConnectNoticeWebSocket(CustNo);
+        FNotice->Connect(CustNo);
         QTRY_COMPARE(FChannel.Received().size(), hellos + 1);
         QCOMPARE(FRecorder->Calls().size(), 2);
     }
@@ -275,13 +277,13 @@ class TNoticeChannelTest : public QObject
     // tells the dealer once, keeps trying quietly and hears of orders as soon as the server is there.
     void channelDownAtStartUpConnectsWhenItComesUp()
     {
-        CloseNoticeWebSocket();
-        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        FNotice->Close();
+        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
         const TShortNoticeWaits waits;
         const quint16 port = FChannel.Port();
         FChannel.Stop();
         const qsizetype hellos = FChannel.Received().size();
-        ConnectNoticeWebSocket(CustNo);
+        FNotice->Connect(CustNo);
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
         QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile
@@ -306,8 +308,8 @@ class TNoticeChannelTest : public QObject
     {
         QFETCH(bool, silent);
         const TShortNoticeWaits waits;
-        CloseNoticeWebSocket();
-        QTRY_COMPARE(WebSocketClient->state(), QAbstractSocket::UnconnectedState);
+        FNotice->Close();
+        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
         ConnectAndWaitForHello(); // the short ping interval applies from this connection on
         const int connections = FChannel.ConnectionCount();
         const qsizetype hellos = FChannel.Received().size();

@@ -54,11 +54,11 @@ class TestUploadForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        DataModule1 = new TDataModule1(this);
+        TestDataModule() = new TDataModule1(this);
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { DataModule1->fDConnectionCommon->Close(); }
+    void cleanup() { TestDataModule()->fDConnectionCommon->Close(); }
 
     void optionsRefuseRatesOfZero_data()
     {
@@ -328,10 +328,10 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
 
-        TFrmSearchTargetDataForWexel form(TestSession());
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P001"},
                         {"PartName", "刹车片"},
@@ -384,9 +384,9 @@ class TestUploadForms : public QObject
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        DataModule1->fDConnectionCommon->Params = erp.ConnectionParams();
-        DataModule1->fDConnectionCommon->Open();
-        TFrmSearchTargetDataForWexel form(TestSession());
+        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
+        TestDataModule()->fDConnectionCommon->Open();
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
         grid->SelectRow(0);
@@ -406,7 +406,7 @@ class TestUploadForms : public QObject
     void noSelectionIsRefused()
     {
         TMessageBoxRecorder boxes;
-        TFrmSearchTargetDataForWexel form(TestSession());
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
         QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
