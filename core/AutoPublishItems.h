@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonWriter.h"
+#include "core/OnlineErpService.h"
 #include "core/PartUpload.h"
 
 #include <QByteArray>
@@ -54,8 +55,4 @@ std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, cons
 // A page reply of the online service. Raises Exception, with a text for the dealer, when it is not a JSON
 // object with "success" and "root", "success" is not the literal true, or "root" is not an array. With
 // readTotal, Total is the text of "total" as an integer (Exception when it is missing or not an integer).
-struct TOnlinePartsPage {
-    qint64 Total = 0;
-    QJsonArray Rows;
-};
 TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal);

@@ -55,6 +55,7 @@ constexpr std::uint16_t GlobalsType = 0x0005;
 constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET record lists
 
+using XlsBytes::RkNumber;
 using XlsBytes::TBroken;
 using XlsBytes::U16;
 using XlsBytes::U32;
@@ -415,13 +416,13 @@ class TBiffWalk
         case RecRk:
             FPending = false;
             if (!FBiff8)
-                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), RkValue(U32(body + 6)));
+                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), RkNumber(U32(body + 6)));
             break;
         case RecMulRk:
             FPending = false;
             if (!FBiff8)
                 for (std::size_t at = 4, col = U16(body + 2); at + 6 <= length - 2; at += 6, ++col)
-                    NumberCell(cells, U16(body), std::uint16_t(col), U16(body + at), RkValue(U32(body + at + 2)));
+                    NumberCell(cells, U16(body), std::uint16_t(col), U16(body + at), RkNumber(U32(body + at + 2)));
             break;
         case RecArray:
         case RecTable:
@@ -524,19 +525,6 @@ class TBiffWalk
         if (8 + count > length)
             throw TBroken{"text cut short"};
         return FCodePage.Decode(body + 8, count, text);
-    }
-
-    // A number saved in 30 bits: an integer or the top of a double, either perhaps hundredfold.
-    static double RkValue(std::uint32_t rk)
-    {
-        double value;
-        if (rk & 2) {
-            value = double(std::int32_t(rk) >> 2);
-        } else {
-            const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
-            std::memcpy(&value, &bits, sizeof value);
-        }
-        return rk & 1 ? value / 100 : value;
     }
 
     void NumberCell(std::vector<TBiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
