@@ -3,12 +3,12 @@
 #include "platform/vcl/WaitCursor.h"
 
 // Both programs link this one routine, so they post the same way.
-bool PostRequest(const QString &url, QByteArray &response, QString &err)
+bool PostRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
     TWaitCursor wait;
-    THttpReply reply = HttpPostEmptyForm(url);
+    THttpReply reply = HttpPostEmptyForm(url, cancelled);
     if (!reply.Ok) {
         err = reply.Error;
         return false;

@@ -5,7 +5,8 @@
 
 #include <zlib.h>
 
-bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err)
+bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err,
+                       const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
@@ -16,7 +17,7 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
     // Every request of the forms runs on the GUI thread, which waits for the reply under the hourglass.
     TWaitCursor wait;
     try {
-        const THttpReply reply = HttpPostMultipart(url, *form);
+        const THttpReply reply = HttpPostMultipart(url, *form, cancelled);
         if (!reply.Ok) {
             err = reply.Error;
             return false;

@@ -178,7 +178,7 @@ int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentByte
 {
     auto *transfer = static_cast<TTransfer *>(user);
     if (transfer->Cancelled && transfer->Cancelled()) {
-        transfer->Fault = QStringLiteral("Download cancelled");
+        transfer->Fault = transfer->File ? QStringLiteral("Download cancelled") : QStringLiteral("Request cancelled");
         return 1;
     }
     if (transfer->Pace) {
@@ -283,6 +283,11 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(HttpDeadline()));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
+        if (cancelled) {
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        }
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -327,19 +332,20 @@ QByteArray THttpReply::Header(const QByteArray &name) const
     return {};
 }
 
-THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form)
+THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Post, form.ContentType(), form.Body());
+    return Perform(url, TMethod::Post, form.ContentType(), form.Body(), nullptr, cancelled);
 }
 
-THttpReply HttpPostEmptyForm(const QString &url)
+THttpReply HttpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {});
+    return Perform(url, TMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
+                   cancelled);
 }
 
-THttpReply HttpGet(const QString &url)
+THttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Get, {}, {});
+    return Perform(url, TMethod::Get, {}, {}, nullptr, cancelled);
 }
 
 THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)

@@ -36,9 +36,13 @@ struct THttpReply {
 // A multipart post may carry a large body (a batch of tens of thousands of parts) over a slow line, so it has
 // no overall deadline: while its body is being sent it must keep moving (TUploadPace), and once the body is
 // sent the whole answer must arrive within HttpDeadline().
-THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form);
-THttpReply HttpPostEmptyForm(const QString &url); // empty application/x-www-form-urlencoded body
-THttpReply HttpGet(const QString &url);
+// A cancelled() that answers true (asked about once a second while the request runs) ends it with the error
+// "Request cancelled": a window that closes while its request runs does not wait for the answer.
+THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form,
+                             const std::function<bool()> &cancelled = {});
+THttpReply HttpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
+                             const std::function<bool()> &cancelled = {});
+THttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = {});
 
 // The GET of a program file, its body written to file as it arrives (Body stays empty). A large file on a
 // slow line may take long, so there is no overall deadline, but the transfer must keep moving: less than

@@ -1,0 +1,65 @@
+#include "platform/vcl/BusyWindow.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+// How many requests hold a window, kept on the window itself so that two of them nest.
+const char BusyCount[] = "vantrelBusyCount";
+}
+
+struct BusyWindow::State {
+    QPointer<QWidget> window;
+    QPointer<QWidget> focus; // given back when the window takes input again
+    TWaitCursor wait;
+};
+
+BusyWindow::BusyWindow(QWidget *window) : m_state(new State)
+{
+    m_state->window = window;
+    if (!window)
+        return;
+    const int count = window->property(BusyCount).toInt();
+    window->setProperty(BusyCount, count + 1);
+    if (count == 0) {
+        m_state->focus = window->focusWidget();
+        window->setEnabled(false);
+    }
+}
+
+BusyWindow::~BusyWindow()
+{
+    QWidget *window = m_state->window;
+    if (!window)
+        return;
+    const int count = window->property(BusyCount).toInt() - 1;
+    window->setProperty(BusyCount, count > 0 ? QVariant(count) : QVariant());
+    if (count <= 0) {
+        window->setEnabled(true);
+        if (m_state->focus)
+            m_state->focus->setFocus();
+    }
+}
+
+bool BusyWindow::isBusy(const QWidget *window)
+{
+    return window && window->property(BusyCount).toInt() > 0;
+}
+
+void RunWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then)
+{
+    auto busy = std::make_shared<BusyWindow>(window);
+    BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) mutable {
+        RunHandler([&] {
+            // The window takes input again before what follows, so a message it shows is answered as usual.
+            busy.reset();
+            if (error)
+                std::rethrow_exception(error);
+            then();
+        });
+    });
+}

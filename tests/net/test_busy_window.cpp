@@ -1,0 +1,192 @@
+#include "core/PlatformRequests.h"
+#include "platform/net/Http.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+// A request the dealer waits for runs off the GUI thread: the window paints and takes events meanwhile but
+// no input, what follows runs once, on the GUI thread, and a window that goes cancels its request.
+class TestBusyWindow : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void answerArrivesOnTheGuiThread();
+    void failuresEndLikeAHandler_data();
+    void failuresEndLikeAHandler();
+    void closingTheWindowCancelsTheRequest();
+    void nestedRequestsHoldTheWindowUntilTheLast();
+};
+
+namespace
+{
+
+struct TWindow {
+    QWidget window;
+    QLineEdit *edit = new QLineEdit(&window);
+    QPushButton *button = new QPushButton(QStringLiteral("登录"), &window);
+    TWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.show();
+        edit->setFocus();
+    }
+};
+
+} // namespace
+
+void TestBusyWindow::answerArrivesOnTheGuiThread()
+{
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TSimReply slow;
+    slow.Body = R"({"success":true})";
+    slow.TrickleMs = 100; // about 1.6 s for the whole body
+    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), slow);
+
+    TMessageBoxRecorder messages;
+    TWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    int clicks = 0;
+    connect(w.button, &QPushButton::clicked, [&] { ++clicks; });
+    int ticks = 0; // the event loop keeps turning while the request runs
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+
+    QThread *answeredOn = nullptr;
+    QByteArray answer;
+    RunWhileBusy<QByteArray>(
+        &w.window,
+        [&](const BackgroundTask::CancelCheck &cancelled) {
+            QByteArray response;
+            QString err;
+            if (!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::make_unique<TMultipartForm>(), response, err,
+                                   cancelled))
+                throw Exception(err);
+            return response;
+        },
+        [&](QByteArray response) {
+            answeredOn = QThread::currentThread();
+            answer = response;
+        });
+    QVERIFY(!w.window.isEnabled());
+    QVERIFY(BusyWindow::isBusy(&w.window));
+    QTest::mouseClick(w.button, Qt::LeftButton);
+    QTest::keyClicks(&w.window, QStringLiteral("abc"));
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOn != nullptr || !messages.Calls().isEmpty(), 10000);
+    QVERIFY2(messages.Calls().isEmpty(), qPrintable(messages.Texts().join(u'|')));
+
+    QCOMPARE(answeredOn, qApp->thread());
+    QCOMPARE(answer, QByteArray(R"({"success":true})"));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(clicks, 0);
+    QVERIFY(w.edit->text().isEmpty());
+    QVERIFY(w.window.isEnabled());
+    QVERIFY(!BusyWindow::isBusy(&w.window));
+    QCOMPARE(QApplication::focusWidget(), w.edit);
+}
+
+void TestBusyWindow::failuresEndLikeAHandler_data()
+{
+    QTest::addColumn<bool>("inWork");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("error in the work") << true << false;
+    QTest::newRow("abort in the work") << true << true;
+    QTest::newRow("error in what follows") << false << false;
+    QTest::newRow("abort in what follows") << false << true;
+}
+
+void TestBusyWindow::failuresEndLikeAHandler()
+{
+    QFETCH(bool, inWork);
+    QFETCH(bool, silent);
+    TMessageBoxRecorder messages;
+    TWindow w;
+    bool done = false;
+    auto fail = [silent] {
+        if (silent)
+            Abort();
+        throw Exception(QStringLiteral("登录失败"));
+    };
+    RunWhileBusy(
+        &w.window,
+        [&](const BackgroundTask::CancelCheck &) {
+            if (inWork)
+                fail();
+        },
+        [&] {
+            done = true;
+            if (!inWork)
+                fail();
+        });
+    QTRY_VERIFY(w.window.isEnabled());
+    QCOMPARE(done, !inWork);
+    QCOMPARE(messages.Texts(), silent ? QStringList() : QStringList{QStringLiteral("登录失败")});
+}
+
+void TestBusyWindow::closingTheWindowCancelsTheRequest()
+{
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TSimReply hang;
+    hang.Hang = true;
+    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+
+    auto *w = new TWindow;
+    bool followed = false;
+    QString error;
+    std::atomic_bool workEnded = false;
+    RunWhileBusy<bool>(
+        &w->window,
+        [&](const BackgroundTask::CancelCheck &cancelled) {
+            QByteArray response;
+            const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::make_unique<TMultipartForm>(),
+                                              response, error, cancelled);
+            workEnded = true;
+            return ok;
+        },
+        [&](bool) { followed = true; });
+    QTest::qWait(300); // the request is under way
+    QVERIFY2(!workEnded, qPrintable(error));
+
+    QElapsedTimer clock;
+    clock.start();
+    delete w;
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(workEnded);
+    QCOMPARE(error, QStringLiteral("Request cancelled"));
+    QTest::qWait(100);
+    QVERIFY(!followed);
+}
+
+void TestBusyWindow::nestedRequestsHoldTheWindowUntilTheLast()
+{
+    TWindow w;
+    std::atomic_bool releaseSecond = false;
+    int followed = 0;
+    RunWhileBusy(&w.window, [](const BackgroundTask::CancelCheck &) {}, [&] { ++followed; });
+    RunWhileBusy(
+        &w.window,
+        [&](const BackgroundTask::CancelCheck &cancelled) {
+            while (!releaseSecond && !cancelled())
+                QThread::msleep(10);
+        },
+        [&] { ++followed; });
+    QTRY_COMPARE(followed, 1);
+    QVERIFY(!w.window.isEnabled());
+    releaseSecond = true;
+    QTRY_COMPARE(followed, 2);
+    QVERIFY(w.window.isEnabled());
+}
+
+QTEST_MAIN(TestBusyWindow)
+#include "test_busy_window.moc"
