@@ -2,7 +2,6 @@
 
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uPublicFunction.h"
 
 #include <QCloseEvent>
@@ -222,12 +221,6 @@ void TBrowserReportForm::moveEvent(QMoveEvent *event)
         ChromiumWindow1->NotifyMoveOrResizeStarted();
 }
 
-void TBrowserReportForm::MenuLoop(bool entering, WPARAM wParam)
-{
-    if (wParam == 0 && GlobalCEFApp)
-        GlobalCEFApp->OsmodalLoop = entering;
-}
-
 bool TBrowserReportForm::event(QEvent *event)
 {
     const int type = static_cast<int>(event->type());
@@ -239,8 +232,5 @@ bool TBrowserReportForm::event(QEvent *event)
         close();
         return true;
     }
-    const bool handled = TFrmBaseForm::event(event);
-    if (type == WM_ENTERMENULOOP || type == WM_EXITMENULOOP)
-        MenuLoop(type == WM_ENTERMENULOOP, static_cast<TMessageEvent *>(event)->WParam);
-    return handled;
+    return TFrmBaseForm::event(event);
 }

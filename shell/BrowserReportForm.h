@@ -80,7 +80,6 @@ class TBrowserReportForm : public TFrmBaseForm
     void FormCreate();
     void WMPendingJSDialog();
     void ClearPendingDialog();
-    void MenuLoop(bool entering, WPARAM wParam);
 
     QString FPagePath;
     QEventLoop *FModalLoop = nullptr;

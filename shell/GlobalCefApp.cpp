@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-TCefApplication *GlobalCEFApp = nullptr;
-
 namespace
 {
 
@@ -19,28 +17,20 @@ QString ExecutableFolder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/';
 }
 
-void GlobalCEFApp_OnWebKitInitialized()
+void RegisterPageScripts()
 {
     RegisterJsExtension();
 }
 
 } // namespace
 
-void CreateGlobalCEFApp()
+std::unique_ptr<TCefApplication> CreateBrowserRuntime()
 {
-    GlobalCEFApp = new TCefApplication;
-    GlobalCEFApp->OnWebKitInitialized = GlobalCEFApp_OnWebKitInitialized;
+    auto runtime = std::make_unique<TCefApplication>();
+    runtime->OnWebKitInitialized = RegisterPageScripts;
     const QString folder = ExecutableFolder();
-    GlobalCEFApp->FrameworkDirPath = folder;
-    GlobalCEFApp->LocalesDirPath = folder + QStringLiteral("locales");
-    GlobalCEFApp->ResourcesDirPath = folder;
-}
-
-void FreeGlobalCEFApp()
-{
-    TCefApplication *app = GlobalCEFApp;
-    if (!app)
-        return;
-    GlobalCEFApp = nullptr;
-    delete app;
+    runtime->FrameworkDirPath = folder;
+    runtime->LocalesDirPath = folder + QStringLiteral("locales");
+    runtime->ResourcesDirPath = folder;
+    return runtime;
 }

@@ -2,11 +2,9 @@
 
 #include "platform/cef/CefApplication.h"
 
-// The program's one browser runtime object. CreateGlobalCEFApp is called before the QApplication exists
-// (it prepares what the runtime reads at its start); the program body then makes the QApplication and asks
-// GlobalCEFApp->StartMainProcess(), which registers the page-script extension "jsextension".
-extern TCefApplication *GlobalCEFApp;
+#include <memory>
 
-void CreateGlobalCEFApp();
-// Clears GlobalCEFApp first, then frees the object; does nothing when there is none.
-void FreeGlobalCEFApp();
+// The program's browser runtime object, set up for this program's folder and page scripts. It is made
+// before the QApplication exists (it prepares what the runtime reads at its start); its owner then makes the
+// QApplication and asks StartMainProcess(), which registers the page-script extension "jsextension".
+std::unique_ptr<TCefApplication> CreateBrowserRuntime();

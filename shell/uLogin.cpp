@@ -11,7 +11,6 @@
 #include "platform/vcl/PasswordChar.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Regional.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uBaseForm.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -53,14 +52,6 @@ const QString InReview = QStringLiteral("您的认证已经提交审核，待审
     Abort();
 }
 
-// The early end of the program from the login: the browser runtime goes first, then the application.
-[[noreturn]] void EndProgram()
-{
-    FreeGlobalCEFApp();
-    TerminateApplication();
-    Abort();
-}
-
 } // namespace
 
 QString UrlEncodeUserName(const QString &userName)
@@ -99,8 +90,8 @@ bool ApplyRegionalFormats()
     return changed;
 }
 
-TFrmLogin::TFrmLogin(Session &session, QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>()), m_session(session)
+TFrmLogin::TFrmLogin(Session &session, TProgramBody &program, QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>()), m_session(session), FProgram(program)
 {
     InitLoginResources();
     ui->setupUi(this);
@@ -162,7 +153,7 @@ void TFrmLogin::showEvent(QShowEvent *event)
 void TFrmLogin::FormShow()
 {
     RunHandler([&] {
-        CheckVersionsAtLogin(this);
+        CheckVersionsAtLogin(this, FProgram);
         if (ui->rzEditUserName->text().trimmed().isEmpty()) {
             ui->rzEditUserName->setFocus();
             return;
@@ -285,8 +276,16 @@ void TFrmLogin::rzBmpButtonLoginClick()
 void TFrmLogin::CloseIfTerminated()
 {
     // A modal run ends when the application is told to end; the close waits until the run has started.
-    if (ApplicationTerminated())
+    if (FProgram.Terminated())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+// The early end of the program from the login: the browser runtime goes first, then the application.
+void TFrmLogin::EndProgram()
+{
+    FProgram.FreeBrowserRuntime();
+    FProgram.Terminate();
+    Abort();
 }
 
 void TFrmLogin::Login()

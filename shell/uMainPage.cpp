@@ -4,7 +4,6 @@
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "shell/BrowserFormCommon.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/HomePageRules.h"
 #include "shell/uBrowserForm.h"
 #include "shell/uPublicFunction.h"
@@ -172,9 +171,5 @@ bool TFrmMainPage::event(QEvent *e)
         close();
         return true;
     }
-    const bool handled = QWidget::event(e);
-    if ((type == WM_ENTERMENULOOP || type == WM_EXITMENULOOP) && GlobalCEFApp &&
-        static_cast<TMessageEvent *>(e)->WParam == 0)
-        GlobalCEFApp->OsmodalLoop = type == WM_ENTERMENULOOP;
-    return handled;
+    return QWidget::event(e);
 }

@@ -8,11 +8,9 @@
 #include "shell/uWebSocketTextHandler.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSoundEffect>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -22,12 +20,6 @@ namespace
 {
 
 constexpr quint16 DefaultNoticePort = 9613;
-
-TNoticeChannelTimings &Timings()
-{
-    static TNoticeChannelTimings timings;
-    return timings;
-}
 
 } // namespace
 
@@ -44,6 +36,7 @@ class TNoticeChannelState : public QObject
     QString FCustNo;
     // The window its messages show over while it is on screen.
     QPointer<QWidget> FWindow;
+    TNoticeChannelTimings FTimings;
 
     explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
     {
@@ -66,7 +59,7 @@ class TNoticeChannelState : public QObject
             FOutageReported = false;
             FReconnectTimer.stop();
             FOpenTimer.stop();
-            FPingTimer.start(Timings().PingIntervalMs);
+            FPingTimer.start(FTimings.PingIntervalMs);
             for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
                 SendHello();
         });
@@ -113,7 +106,7 @@ class TNoticeChannelState : public QObject
   private:
     void Open()
     {
-        FOpenTimer.start(Timings().PongTimeoutMs);
+        FOpenTimer.start(FTimings.PongTimeoutMs);
         FClient->open(NoticeChannelUrl());
     }
 
@@ -141,7 +134,7 @@ class TNoticeChannelState : public QObject
     {
         if (!FArmed || FReconnectTimer.isActive())
             return;
-        FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++));
+        FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++, FTimings));
     }
 
     void Reconnect()
@@ -161,7 +154,7 @@ class TNoticeChannelState : public QObject
             return;
         // The deadline runs from the oldest unanswered ping: a later ping does not push it back.
         if (!FPongTimer.isActive())
-            FPongTimer.start(Timings().PongTimeoutMs);
+            FPongTimer.start(FTimings.PongTimeoutMs);
         FClient->ping();
     }
 
@@ -192,27 +185,6 @@ class TNoticeChannelState : public QObject
     int FAttempt = 0;             // attempts since the last connection
     bool FOutageReported = false; // the dealer has heard of the current outage
 };
-
-namespace
-{
-
-void PlayOrderAlert(const QString &soundFile)
-{
-    if (QFileInfo::exists(soundFile)) {
-        static QSoundEffect *effect = new QSoundEffect(qApp);
-        effect->setSource(QUrl::fromLocalFile(soundFile));
-        effect->play();
-    }
-    QApplication::beep();
-}
-
-TOrderAlert &OrderAlertHook()
-{
-    static TOrderAlert hook;
-    return hook;
-}
-
-} // namespace
 
 QUrl NoticeChannelUrl()
 {
@@ -253,22 +225,12 @@ bool IsNewOrderNotice(const QString &frame)
     return code.isDouble() || code.isBool(); // a number or a literal still reads as text
 }
 
-void OperateReceivedTextDataInMainThread(const QString &frame)
+void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert)
 {
     TThread::Synchronize([&] {
-        if (!IsNewOrderNotice(frame))
-            return;
-        const QString soundFile = ProgramFolder() + QStringLiteral("NewOrderTip.wav");
-        if (OrderAlertHook())
-            OrderAlertHook()(soundFile);
-        else
-            PlayOrderAlert(soundFile);
+        if (IsNewOrderNotice(frame))
+            alert(ProgramFolder() + QStringLiteral("NewOrderTip.wav"));
     });
-}
-
-void SetOrderAlertHook(TOrderAlert hook)
-{
-    OrderAlertHook() = std::move(hook);
 }
 
 TNoticeChannel::TNoticeChannel()
@@ -293,14 +255,19 @@ void TNoticeChannel::Close()
     FState->Close();
 }
 
-void SetNoticeChannelTimings(const TNoticeChannelTimings &timings)
+void TNoticeChannel::SetTimings(const TNoticeChannelTimings &timings)
 {
-    Timings() = timings;
+    FState->FTimings = timings;
 }
 
-int NoticeReconnectDelayMs(int attempt)
+void TNoticeChannel::SetOrderAlert(TOrderAlert alert)
 {
-    const qint64 firstMs = std::max(Timings().FirstRetryMs, 1);
-    const qint64 longestMs = std::max<qint64>(Timings().LongestRetryMs, firstMs);
+    FHandler->SetOrderAlert(std::move(alert));
+}
+
+int NoticeReconnectDelayMs(int attempt, const TNoticeChannelTimings &timings)
+{
+    const qint64 firstMs = std::max(timings.FirstRetryMs, 1);
+    const qint64 longestMs = std::max<qint64>(timings.LongestRetryMs, firstMs);
     return int(std::min(firstMs << std::clamp(attempt, 0, 32), longestMs));
 }

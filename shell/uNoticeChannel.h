@@ -15,6 +15,20 @@ class TWebSocketTextDataReceiced;
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
 
+// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
+// the interval between pings of an open connection, and how long a pong may take (and the answer to the
+// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
+struct TNoticeChannelTimings {
+    int FirstRetryMs = 2000;
+    int LongestRetryMs = 180000;
+    int PingIntervalMs = 60000;
+    int PongTimeoutMs = 30000;
+};
+
+// How an order is announced: by default the sound file starts playing (silently without a sound device;
+// a missing file leaves only the beep) and the default beep sounds.
+using TOrderAlert = std::function<void(const QString &soundFile)>;
+
 // The channel's connection, its frame handler and what it remembers between calls. The program body owns
 // one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
 class TNoticeChannel
@@ -38,6 +52,13 @@ class TNoticeChannel
     void Close();
 
     QWebSocket *Client() const { return FClient.get(); }
+    TWebSocketTextDataReceiced *Handler() const { return FHandler.get(); }
+
+    // Tests shorten the waits here; a default-constructed value restores them. Timers already running keep
+    // theirs.
+    void SetTimings(const TNoticeChannelTimings &timings);
+    // Tests take the announcement of orders over here; an empty one restores the sound and the beep.
+    void SetOrderAlert(TOrderAlert alert);
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
@@ -46,20 +67,9 @@ class TNoticeChannel
     TNoticeChannelState *FState; // a child of the client
 };
 
-// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
-// the interval between pings of an open connection, and how long a pong may take (and the answer to the
-// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
-struct TNoticeChannelTimings {
-    int FirstRetryMs = 2000;
-    int LongestRetryMs = 180000;
-    int PingIntervalMs = 60000;
-    int PongTimeoutMs = 30000;
-};
-// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
-void SetNoticeChannelTimings(const TNoticeChannelTimings &timings);
-
-// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
-int NoticeReconnectDelayMs(int attempt);
+// The wait before the attempt-th new attempt (0 first) after a failure: by default 2 s, doubling, at most 3
+// minutes.
+int NoticeReconnectDelayMs(int attempt, const TNoticeChannelTimings &timings = {});
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
 QUrl NoticeChannelUrl();
@@ -73,10 +83,6 @@ QString NoticeHello(const QString &userId, const QString &custNo);
 // True when the frame is a JSON object whose "listcode" has a non-empty text.
 bool IsNewOrderNotice(const QString &frame);
 
-// Runs the order check of one frame on the GUI thread and returns when it has run (from any thread).
-void OperateReceivedTextDataInMainThread(const QString &frame);
-
-// How an order is announced: by default the sound file starts playing (silently without a sound device;
-// a missing file leaves only the beep) and the default beep sounds. Tests replace it; empty restores it.
-using TOrderAlert = std::function<void(const QString &soundFile)>;
-void SetOrderAlertHook(TOrderAlert hook);
+// Runs the order check of one frame on the GUI thread and returns when it has run (from any thread); a frame
+// that announces an order is handed to alert with the sound file to play.
+void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert);

@@ -8,7 +8,6 @@
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/uDataModule.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
@@ -28,8 +27,6 @@
 
 namespace
 {
-
-std::function<bool()> TrayIconReachableHook;
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
 void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
@@ -52,16 +49,13 @@ TDataModule1 *TFrmVantrelTool::DataModule() const
 
 bool TrayIconReachable()
 {
-    return TrayIconReachableHook ? TrayIconReachableHook() : QSystemTrayIcon::isSystemTrayAvailable();
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void SetTrayIconReachableHook(std::function<bool()> hook)
-{
-    TrayIconReachableHook = std::move(hook);
-}
-
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, TNoticeChannel *noticeChannel)
-    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent,
+                                 TNoticeChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FProgram(program),
+      FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -204,7 +198,7 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    CloseBrowsersThen([] { TerminateApplication(); });
+    CloseBrowsersThen([this] { FProgram.Terminate(); });
 }
 
 void TFrmVantrelTool::changeEvent(QEvent *e)
@@ -249,7 +243,7 @@ void TFrmVantrelTool::ShowAutoPublishFailure(const QString &text)
 // a tray may start after the program.
 void TFrmVantrelTool::ApplicationEvents1Minimize()
 {
-    if (isMinimized() && TrayIconReachable())
+    if (isMinimized() && (FTrayIconReachable ? FTrayIconReachable() : TrayIconReachable()))
         actHideWindowExecute();
 }
 
@@ -274,9 +268,9 @@ void TFrmVantrelTool::actExitExecute()
         if (MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
-        CloseBrowsersThen([] {
-            FreeGlobalCEFApp();
-            TerminateApplication();
+        CloseBrowsersThen([this] {
+            FProgram.FreeBrowserRuntime();
+            FProgram.Terminate();
         });
     });
 }

@@ -15,6 +15,7 @@ class Session;
 class TAutoPublisher;
 class TDataModule1;
 class TNoticeChannel;
+class TProgramBody;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -61,8 +62,6 @@ struct TFrmPageList {
 // Whether the desktop shows a tray icon, the only way back to a hidden main window. Many Linux desktops show
 // none (GNOME without an extension, a bare window manager); there the window stays minimized instead.
 bool TrayIconReachable();
-// Answers TrayIconReachable instead of the desktop (tests); an empty hook asks the desktop again.
-void SetTrayIconReachableHook(std::function<bool()> hook);
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
@@ -71,10 +70,14 @@ class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
-    // window that hears of no orders.
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, TNoticeChannel *noticeChannel = nullptr);
+    // program: the program body, told when the dealer ends the program. noticeChannel: the program's
+    // new-order channel, connected each time the window is shown; none in a window that hears of no orders.
+    TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent = nullptr,
+                    TNoticeChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
+
+    // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
+    void SetTrayIconReachable(std::function<bool()> reachable) { FTrayIconReachable = std::move(reachable); }
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
     // sources.
@@ -136,6 +139,8 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
+    TProgramBody &FProgram;
+    std::function<bool()> FTrayIconReachable;
     TNoticeChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.

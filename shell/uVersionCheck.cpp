@@ -7,7 +7,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Shell.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -112,19 +111,19 @@ bool DownloadToUpdaterExe(const QString &url, const QString &md5)
     return true;
 }
 
-void CheckVersionsAtLogin(QWidget *form)
+void CheckVersionsAtLogin(QWidget *form, TProgramBody &program)
 {
     if (CheckUpdaterVersion() && !DownloadUpdater()) {
         MessageBox(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MB_OK | MB_ICONWARNING);
         // The check of the main program still runs; the login closes once it is shown.
-        TerminateApplication();
+        program.Terminate();
     }
     if (CheckToolVersion()) {
         if (MessageBox(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                        MB_YESNO | MB_ICONINFORMATION) == IDYES)
             ShellExecuteW(UpdaterExe(), QStringLiteral("update"));
-        FreeGlobalCEFApp();
-        TerminateApplication();
+        program.FreeBrowserRuntime();
+        program.Terminate();
         Abort();
     }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QWidget;
+class TProgramBody;
 
 // The start-up check of the published versions of the updater and of the main program. Everything here
 // runs on the GUI thread and blocks it; only the login form calls it, while it is being shown.
@@ -20,5 +21,5 @@ bool DownloadToUpdaterExe(const QString &url, const QString &md5 = {});
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
 // (a failed download is reported and the application told to end); a newer main program offers to start
-// the updater and then ends the program in either case with Abort().
-void CheckVersionsAtLogin(QWidget *form);
+// the updater and then ends the program in either case with Abort(). The end goes through program.
+void CheckVersionsAtLogin(QWidget *form, TProgramBody &program);

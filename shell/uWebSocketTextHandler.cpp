@@ -2,7 +2,33 @@
 
 #include "shell/uNoticeChannel.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
+
+void TWebSocketTextDataReceiced::SetOrderAlert(std::function<void(const QString &soundFile)> alert)
+{
+    FAlert = std::move(alert);
+}
+
 void TWebSocketTextDataReceiced::ClientTextDataReceived(const QString &text)
 {
-    OperateReceivedTextDataInMainThread(text);
+    OperateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
+        if (FAlert)
+            FAlert(soundFile);
+        else
+            PlayOrderAlert(soundFile);
+    });
+}
+
+void TWebSocketTextDataReceiced::PlayOrderAlert(const QString &soundFile)
+{
+    if (QFileInfo::exists(soundFile)) {
+        if (!FEffect)
+            FEffect = new QSoundEffect(this);
+        FEffect->setSource(QUrl::fromLocalFile(soundFile));
+        FEffect->play();
+    }
+    QApplication::beep();
 }

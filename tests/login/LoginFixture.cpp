@@ -14,7 +14,6 @@ TLoginFixture::TLoginFixture()
     qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
     OverrideProgramFolder(FProgramDir.path());
     QDir::setCurrent(FCurrentDir.path());
-    ResetApplicationTerminated();
 
     SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
     SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());

@@ -3,7 +3,6 @@
 
 #include "platform/winapi/Regional.h"
 #include "platform/winapi/Shell.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -39,9 +38,9 @@ template <typename T> T *Child(QWidget *form, const char *name)
 }
 
 // A login form as the program body shows it, but modeless so the test can drive it.
-std::unique_ptr<TFrmLogin> ShowLogin(Session &session)
+std::unique_ptr<TFrmLogin> ShowLogin(Session &session, TProgramBody &program)
 {
-    auto form = std::make_unique<TFrmLogin>(session);
+    auto form = std::make_unique<TFrmLogin>(session, program);
     form->show();
     return form;
 }
@@ -178,7 +177,7 @@ void TestLogin::formCreateReadsSettings()
     TLoginFixture fx;
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     QCOMPARE(Child<QLineEdit>(&form, "rzEditUserName")->text(),
              config.isEmpty() ? QString() : QStringLiteral("dealer"));
     QCOMPARE(Child<QLineEdit>(&form, "rzEditPassWord")->text(), passWord);
@@ -213,7 +212,7 @@ void TestLogin::emptyFields()
     QFETCH(QString, message);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), userName, passWord);
     ClickLogin(form.get());
     QCOMPARE(fx.Boxes.size(), 1);
@@ -288,12 +287,12 @@ void TestLogin::replies()
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(body));
     fx.Answers = {answer};
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
-    CreateGlobalCEFApp();
+    fx.Program.CreateBrowserRuntime();
     ClickLogin(form.get());
-    const bool runtimeKept = GlobalCEFApp != nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
+    fx.Program.FreeBrowserRuntime();
 
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     // Ending the program from the login shuts the browser runtime down first.
@@ -307,7 +306,7 @@ void TestLogin::replies()
     }
     QCOMPARE(shown, messages);
     QCOMPARE(fx.DealerSession.customerNo(), custNo);
-    QCOMPARE(ApplicationTerminated(), outcome == QStringLiteral("terminated"));
+    QCOMPARE(fx.Program.Terminated(), outcome == QStringLiteral("terminated"));
     QCOMPARE(form->result() == QDialog::Accepted, outcome == QStringLiteral("accepted"));
     if (outcome == QStringLiteral("terminated"))
         QTRY_VERIFY(!form->isVisible()); // the login closes once it gets control back
@@ -366,7 +365,7 @@ void TestLogin::failedRequestTellsWhy()
         return int(IDOK);
     });
 
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     // Refused only for the login: the version check at showing found the platform.
     if (failure == QStringLiteral("refused"))
         qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(ClosedLocalPort()));
@@ -419,7 +418,7 @@ void TestLogin::successWritesSettingsInOrder()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
     Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
     Child<QCheckBox>(form.get(), "rzCheckBoxRememberPassWord")->setChecked(remember);
@@ -437,7 +436,7 @@ void TestLogin::requestFields()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
     ClickLogin(form.get());
 
@@ -485,7 +484,7 @@ void TestLogin::regionalFormats()
     QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
     QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
 
@@ -509,7 +508,7 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
     QVERIFY(countDown->isVisible());
     QVERIFY(Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
@@ -544,7 +543,7 @@ void TestLogin::countdownStops()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
@@ -574,7 +573,7 @@ void TestLogin::focusWhenShown()
     QVERIFY(fx.Ready());
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
     QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
@@ -586,7 +585,7 @@ void TestLogin::enterKeys()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QApplication::setActiveWindow(form.get());
     QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
     QLineEdit *passWord = Child<QLineEdit>(form.get(), "rzEditPassWord");
@@ -606,7 +605,7 @@ void TestLogin::enterKeys()
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
     // Enter on the focused "登录" button logs in as well.
-    auto again = ShowLogin(fx.DealerSession);
+    auto again = ShowLogin(fx.DealerSession, fx.Program);
     Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QApplication::setActiveWindow(again.get());
     QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
@@ -645,13 +644,13 @@ void TestLogin::updateEndsTheLogin()
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Answers = {int(IDNO)};
 
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself
     guard.start(10000);
     QCOMPARE(form.exec(), int(QDialog::Rejected));
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, message);
     if (newerProgram) // the form went no further: no countdown started

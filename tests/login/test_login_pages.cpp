@@ -106,7 +106,7 @@ void TestLoginPages::registration()
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
     else
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
 
@@ -146,7 +146,7 @@ void TestLoginPages::certification()
     fx.Sim.SetReply(LoginPath,
                     JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
     fx.Answers = {int(IDYES)};
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     form.show();
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
@@ -163,7 +163,7 @@ void TestLoginPages::certification()
     QCOMPARE(fx.Boxes[1].Text, message);
     QCOMPARE(fx.Boxes[1].Caption, QStringLiteral("提示"));
     QCOMPARE(fx.Boxes[1].Flags, unsigned(MB_OK | MB_ICONWARNING));
-    QCOMPARE(ApplicationTerminated(), terminated);
+    QCOMPARE(fx.Program.Terminated(), terminated);
     QVERIFY(form.result() != QDialog::Accepted);
     QVERIFY(fx.DealerSession.shopNo().isEmpty());
     QVERIFY(!fx.DealerSession.isSignedIn());

@@ -3,7 +3,6 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/winapi/Shell.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"
 
@@ -200,10 +199,10 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
     fx.Sim.SetReply(downloadPath, download);
 
-    CheckVersionsAtLogin(nullptr);
+    CheckVersionsAtLogin(nullptr, fx.Program);
 
     QCOMPARE(fx.Boxes.size(), 0);
-    QVERIFY(!ApplicationTerminated());
+    QVERIFY(!fx.Program.Terminated());
     QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
     QCOMPARE(fx.Sim.Requests(downloadPath)[0].Method, QByteArray("GET"));
     QCOMPARE(ReadFile(updater), published);
@@ -253,18 +252,18 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     fx.Sim.SetReply(
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
 
-    CreateGlobalCEFApp();
-    CheckVersionsAtLogin(nullptr); // no newer main program: no abort
+    fx.Program.CreateBrowserRuntime();
+    CheckVersionsAtLogin(nullptr, fx.Program); // no newer main program: no abort
     // Only told to end: the program body shuts the browser runtime down on its way out.
-    const bool runtimeKept = GlobalCEFApp != nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
+    fx.Program.FreeBrowserRuntime();
     QVERIFY(runtimeKept);
 
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);
     QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(ReadFile(updater), before);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
 }
@@ -288,19 +287,19 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.Answers = {answer};
 
-    CreateGlobalCEFApp();
+    fx.Program.CreateBrowserRuntime();
     bool aborted = false;
     try {
-        CheckVersionsAtLogin(nullptr);
+        CheckVersionsAtLogin(nullptr, fx.Program);
     } catch (const EAbort &) {
         aborted = true;
     }
-    const bool runtimeFreed = GlobalCEFApp == nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeFreed = fx.Program.BrowserRuntime() == nullptr;
+    fx.Program.FreeBrowserRuntime();
 
     QVERIFY(aborted);
     QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);

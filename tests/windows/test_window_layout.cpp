@@ -13,6 +13,7 @@
 #include "publishing/uPublishConfig.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uLogin.h"
+#include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
@@ -77,7 +78,8 @@ class TestWindowLayout : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
         QTest::newRow("import-source chooser")
-            << TFormFactory([] { return new TFrmSelectSoft(TestSession()); }) << QSize(609, 315);
+            << TFormFactory([] { return new TFrmSelectSoft(TestSession()); })
+            << QSize(609, 315);
         QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
         QTest::newRow("field mapping") << TFormFactory([] {
             auto *dialog = new TFrmFieldConfig(nullptr);
@@ -199,7 +201,10 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("login") << TFormFactory([] { return new TFrmLogin(TestSession()); }) << "rzEditPassWord";
+        QTest::newRow("login") << TFormFactory([] {
+            static TProgramBody program;
+            return new TFrmLogin(TestSession(), program);
+        }) << "rzEditPassWord";
         QTest::newRow("database connection")
             << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << "rzEditDBPassword";
     }
