@@ -4,13 +4,6 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
-#include "publishing/AutoPublisher.h"
-#include "publishing/uBaseSearchExcelData.h"
-#include "publishing/uDataModule.h"
-#include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
-#include "publishing/uVerifyLocalDBConnect.h"
-#include "publishing/uVerifyNetDBConnectForWexel.h"
 
 #include <QIcon>
 
@@ -21,10 +14,18 @@ QIcon imageListLogo(int index)
 {
     return QIcon(QStringLiteral(":/SelectSoft/%1.png").arg(index));
 }
+
+// Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
+void FormShowModal(std::unique_ptr<QDialog> form)
+{
+    form->setWindowState(Qt::WindowMaximized);
+    form->setVisible(false);
+    form->exec();
+}
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
-    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher), FDataModule(dataModule)
+TFrmSelectSoft::TFrmSelectSoft(PartsSourceFactory sources, Session &session, QWidget *owner)
+    : QDialog(owner), ui(new Ui::FrmSelectSoft), FSources(std::move(sources)), FSession(session)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(SelectSoft);
@@ -52,67 +53,58 @@ TFrmSelectSoft::~TFrmSelectSoft()
     delete ui;
 }
 
-bool TFrmSelectSoft::CommonConnectLocalDB(const QString &softType, const QString &softVersion)
+void TFrmSelectSoft::OpenSource(PartsSourceKind kind)
 {
-    TFrmVerifyLocalDBConnect dialog(this, FDataModule);
-    dialog.PresetSource(softType, softVersion);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-template <class TForm> void TFrmSelectSoft::ConnectAndSearch(const QString &softType, const QString &softVersion)
-{
-    if (!CommonConnectLocalDB(softType, softVersion))
-        Abort();
-    // The chooser closes with OK once the search form's own modal run is over, also when it failed.
+    const PartsSource *source = FSources.source(kind);
+    if (!source)
+        return;
+    const PartsSourceContext context{FSession, this};
+    std::unique_ptr<QDialog> connectDialog;
+    if (source->connectDialog) {
+        connectDialog = source->connectDialog(context);
+        const bool accepted = connectDialog->exec() == QDialog::Accepted;
+        if (!source->connectDialogOutlivesSearch)
+            connectDialog.reset();
+        // A cancelled dialog leaves the chooser open for another choice.
+        if (!accepted)
+            return;
+    }
+    // The chooser closes with OK once the search form's own modal run is over, also when it failed; a dialog
+    // kept for the search goes after that form.
     setResult(QDialog::Accepted);
     struct TCloseAfter {
         QDialog *Dialog;
         ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(std::make_unique<TForm>(FSession, this, FPublisher, FDataModule));
+    FormShowModal(source->searchForm(context));
 }
 
 void TFrmSelectSoft::actLocalWexelExecute()
 {
-    ConnectAndSearch<TFrmSearchTargetDataForWexel>(QStringLiteral("0"), QStringLiteral("澄远软件"));
+    OpenSource(PartsSourceKind::LocalWexel);
 }
 
 void TFrmSelectSoft::actLocalBossedForWdUpper82Execute()
 {
-    ConnectAndSearch<TFrmSearchTargetDataForBossedWD>(QStringLiteral("1"), QStringLiteral("王道系列"));
+    OpenSource(PartsSourceKind::LocalBossedWd);
 }
 
 void TFrmSelectSoft::actLocalBossedForOtherExecute()
 {
-    ConnectAndSearch<TFrmSearchTargetDataForBossedOther>(QStringLiteral("1"), QStringLiteral("王道系列"));
+    OpenSource(PartsSourceKind::LocalBossedOther);
 }
 
 void TFrmSelectSoft::actLocalSiHuiExecute()
 {
-    ConnectAndSearch<TFrmSearchTargetDataForSiHui>(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+    OpenSource(PartsSourceKind::LocalSiHui);
 }
 
 void TFrmSelectSoft::actNetWexelExecute()
 {
-    // The account dialog goes only after the search form it led to has closed, also on error.
-    TFrmVerifyNetDBConnectForWexel account(FSession, this);
-    if (account.exec() != QDialog::Accepted)
-        return;
-    setResult(QDialog::Accepted);
-    struct TCloseAfter {
-        QDialog *Dialog;
-        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
-    } closeAfter{this};
-    FormShowModal(std::make_unique<TFrmSearchTargetDataForNetWexel>(FSession, this, FPublisher));
+    OpenSource(PartsSourceKind::OnlineWexel);
 }
 
 void TFrmSelectSoft::actExcelExecute()
 {
-    // A sheet needs no connection: the form opens at once, and the chooser closes after it.
-    setResult(QDialog::Accepted);
-    struct TCloseAfter {
-        QDialog *Dialog;
-        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
-    } closeAfter{this};
-    FormShowModal(std::make_unique<TFrmBaseSearchExcelData>(FSession, this));
+    OpenSource(PartsSourceKind::Excel);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "shell/PartsSourceFactory.h"
+
 #include <QDialog>
-#include <QPointer>
 
 #include <memory>
 
 class Session;
-class TAutoPublisher;
-class TDataModule1;
 
 namespace Ui
 {
@@ -17,20 +16,16 @@ class FrmSelectSoft;
 // "选择导入方式": the dealer picks an import source. A database source first runs the connection dialog;
 // once it is accepted the source's search form is shown modally and maximised, and the chooser closes
 // after it. A cancelled dialog leaves the chooser open for another choice. Each dialog and form lives for
-// its modal run only, and gets the dealer's session.
+// its modal run only (the online ERP's account dialog until the search form has closed), and gets the
+// dealer's session. The sources come from whoever makes the chooser; a choice with no source does nothing.
 class TFrmSelectSoft : public QDialog
 {
     Q_OBJECT
 
   public:
-    // publisher: the program's, handed to the search forms for their automatic publishing; dataModule: the
-    // program's, whose shared connection the connection dialog opens and the database search forms use.
-    explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
-                            TDataModule1 *dataModule = nullptr);
+    // sources: what each choice opens, with what its dialogs and forms need of the program.
+    TFrmSelectSoft(PartsSourceFactory sources, Session &session, QWidget *owner = nullptr);
     ~TFrmSelectSoft() override;
-
-    // Runs the ERP connection dialog preset with the source kind and version text; true when accepted.
-    bool CommonConnectLocalDB(const QString &softType, const QString &softVersion);
 
   public slots:
     void actLocalWexelExecute();
@@ -41,19 +36,10 @@ class TFrmSelectSoft : public QDialog
     void actExcelExecute();
 
   private:
-    // Connects, then shows the search form that the connection serves.
-    template <class TForm> void ConnectAndSearch(const QString &softType, const QString &softVersion);
+    // Connects (unless the source needs no connection), then shows the search form that the connection serves.
+    void OpenSource(PartsSourceKind kind);
 
     Ui::FrmSelectSoft *ui;
+    PartsSourceFactory FSources;
     Session &FSession;
-    QPointer<TAutoPublisher> FPublisher;
-    QPointer<TDataModule1> FDataModule;
 };
-
-// Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
-template <class TForm> void FormShowModal(std::unique_ptr<TForm> form)
-{
-    form->setWindowState(Qt::WindowMaximized);
-    form->setVisible(false);
-    form->exec();
-}

@@ -7,6 +7,7 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uDataModule.h"
 #include "shell/uMainPage.h"
 #include "shell/uNoticeChannel.h"
@@ -31,7 +32,7 @@ namespace
 // The import-source chooser, shown modally and freed afterwards whatever happens.
 void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
 {
-    TFrmSelectSoft chooser(session, owner, publisher, dataModule);
+    TFrmSelectSoft chooser(PublishingPartsSources(publisher, dataModule), session, owner);
     chooser.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -324,7 +325,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -338,7 +339,7 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         chooser.show();
         bool dialogSeen = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
@@ -366,7 +367,7 @@ class TTestErpForms : public QObject
         thread->FSoftType = -1;
         thread->FIntervalPeriod = 60000;
         publisher.Start(std::move(thread));
-        TFrmSelectSoft chooser(TestSession(), nullptr, &publisher, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
         chooser.show();
         bool searchFormSeen = false;
         bool indicatorOn = false;

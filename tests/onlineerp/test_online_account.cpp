@@ -3,6 +3,7 @@
 // leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyNetDBConnectForWexel.h"
 #include "shell/uSelectSoft.h"
@@ -181,7 +182,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(bool, accept);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
         chooser.show();
         bool searchFormSeen = false;
         WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *dialog) {

@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/WaitCursor.h"
+#include "publishing/PartsSources.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uBaseSearchTargetData.h"
@@ -78,7 +79,7 @@ class TestWindowLayout : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
         QTest::newRow("import-source chooser")
-            << TFormFactory([] { return new TFrmSelectSoft(TestSession()); })
+            << TFormFactory([] { return new TFrmSelectSoft(PublishingPartsSources(), TestSession()); })
             << QSize(609, 315);
         QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
         QTest::newRow("field mapping") << TFormFactory([] {
