@@ -14,12 +14,12 @@
 
 #include "core/Session.h"
 #include "core/uTimerThread.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
-#include "shell/uPublicFunction.h"
 
 namespace
 {

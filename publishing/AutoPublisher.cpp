@@ -1,9 +1,9 @@
 #include "publishing/AutoPublisher.h"
 
 #include "core/uTimerThread.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/uPublicFunction.h"
 
 TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PartsSourceFactory.h"
+#include "gui/PartsSourceFactory.h"
 
 class TAutoPublisher;
 class TDataModule1;

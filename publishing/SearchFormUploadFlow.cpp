@@ -1,11 +1,11 @@
 #include "publishing/SearchFormUploadFlow.h"
 
 #include "core/PartRow.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataSyncConfig.h"
 #include "publishing/uUpLoadProgress.h"
-#include "shell/uPublicFunction.h"
 
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/uBaseForm.h"
 #include "publishing/AutoPublishStart.h"
-#include "shell/uBaseForm.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -2,8 +2,12 @@
 
 #include "ui_FrmLogin.h"
 
+#include "browser/uVantrelCertification.h"
+#include "browser/uVantrelRegister.h"
 #include "core/ReplyEnvelope.h"
 #include "core/Session.h"
+#include "gui/uBaseForm.h"
+#include "gui/uPublicFunction.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -11,11 +15,7 @@
 #include "platform/vcl/PasswordChar.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Regional.h"
-#include "shell/uBaseForm.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uVantrelCertification.h"
-#include "shell/uVantrelRegister.h"
 #include "shell/uVersionCheck.h"
 
 #include <QGuiApplication>

@@ -1,15 +1,15 @@
 #include "shell/uProgramBody.h"
 
+#include "browser/GlobalCefApp.h"
 #include "core/Session.h"
 #include "core/UpdateStaging.h"
+#include "gui/uNoticeChannel.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
 #include "publishing/uDataModule.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
-#include "shell/uNoticeChannel.h"
-#include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 
 #include <QApplication>

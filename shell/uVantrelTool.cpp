@@ -1,6 +1,9 @@
 #include "shell/uVantrelTool.h"
 
+#include "browser/uMainPage.h"
 #include "core/Session.h"
+#include "gui/uNoticeChannel.h"
+#include "gui/uSelectSoft.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -9,10 +12,7 @@
 #include "publishing/AutoPublisher.h"
 #include "publishing/PartsSources.h"
 #include "publishing/uDataModule.h"
-#include "shell/uMainPage.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
-#include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/uMainPage.h"
-#include "shell/uPublicFunction.h"
+#include "browser/uMainPage.h"
+#include "gui/uPublicFunction.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 #include "core/UpdateFiles.h"
 #include "core/VersionRoutines.h"
+#include "gui/uPublicFunction.h"
+#include "gui_shared/PublishedVersionCheck.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Shell.h"
-#include "shell/PublishedVersionCheck.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
+#include "gui_shared/PublishedVersionCheck.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
-#include "shell/PublishedVersionCheck.h"
 #include "updater/UpdateThread.h"
 
 #include "ui_FrmVantrelToolUpdate.h"

@@ -1,8 +1,8 @@
 #include "tests/browser/BrowserTestSupport.h"
 
+#include "browser/BrowserReportForm.h"
+#include "browser/GlobalCefApp.h"
 #include "platform/cef/ChromiumWindow.h"
-#include "shell/BrowserReportForm.h"
-#include "shell/GlobalCefApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>

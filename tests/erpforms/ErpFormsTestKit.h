@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/uPublicFunction.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"

@@ -3,10 +3,10 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uVerifyLocalDBConnect.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -4,6 +4,8 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/uTimerThread.h"
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -11,8 +13,6 @@
 #include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"

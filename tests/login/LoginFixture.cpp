@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/winapi/Regional.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QApplication>
 #include <QCheckBox>

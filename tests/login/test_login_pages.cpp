@@ -1,11 +1,11 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "browser/uVantrelCertification.h"
+#include "browser/uVantrelRegister.h"
+#include "gui/uPublicFunction.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uVantrelCertification.h"
-#include "shell/uVantrelRegister.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "gui/uPublicFunction.h"
 #include "publishing/uDataModule.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 #include "tests/browser/BrowserTestSupport.h"
 

@@ -1,8 +1,8 @@
+#include "gui/uNoticeChannel.h"
+#include "gui/uPublicFunction.h"
+#include "gui/uWebSocketTextHandler.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
-#include "shell/uNoticeChannel.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uWebSocketTextHandler.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
 

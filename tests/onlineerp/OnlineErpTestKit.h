@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/uPublicFunction.h"
+#include "gui/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "tools/platform-sim/SimOnlineErp.h"

@@ -3,10 +3,10 @@
 // leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
+#include "gui/uSelectSoft.h"
 #include "publishing/PartsSources.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyNetDBConnectForWexel.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/updater/UpdaterTestKit.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
-#include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/UpdateThread.h"
 #include "updater/uVantrelToolUpdate.h"

@@ -2,6 +2,8 @@
 // controls, the forms' font reaching every widget (also under an owner's style sheet), password edits, and
 // the hourglass stepping aside for messages.
 
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
@@ -15,8 +17,6 @@
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>

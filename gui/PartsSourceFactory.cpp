@@ -1,4 +1,4 @@
-#include "shell/PartsSourceFactory.h"
+#include "gui/PartsSourceFactory.h"
 
 void PartsSourceFactory::registerSource(PartsSourceKind kind, PartsSource source)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "browser/uBrowserForm.h"
 #include "platform/winapi/Messages.h"
-#include "shell/uBrowserForm.h"
 
 #include <QPointer>
 #include <QWidget>

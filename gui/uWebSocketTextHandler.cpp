@@ -1,6 +1,6 @@
-#include "shell/uWebSocketTextHandler.h"
+#include "gui/uWebSocketTextHandler.h"
 
-#include "shell/uNoticeChannel.h"
+#include "gui/uNoticeChannel.h"
 
 #include <QApplication>
 #include <QFileInfo>

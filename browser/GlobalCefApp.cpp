@@ -1,7 +1,7 @@
-#include "shell/GlobalCefApp.h"
+#include "browser/GlobalCefApp.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/cef/JsExtension.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/uBaseForm.h"
 #include "platform/winapi/Messages.h"
-#include "shell/uBaseForm.h"
 
 #include <QPointer>
 #include <QString>

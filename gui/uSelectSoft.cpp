@@ -1,4 +1,4 @@
-#include "shell/uSelectSoft.h"
+#include "gui/uSelectSoft.h"
 
 #include "ui_FrmSelectSoft.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/uBaseForm.h"
 #include "platform/cef/CefTypes.h"
 #include "platform/winapi/Messages.h"
-#include "shell/uBaseForm.h"
 
 #include <QString>
 

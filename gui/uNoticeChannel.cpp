@@ -1,11 +1,11 @@
-#include "shell/uNoticeChannel.h"
+#include "gui/uNoticeChannel.h"
 
+#include "gui/JsLiteral.h"
+#include "gui/uPublicFunction.h"
+#include "gui/uWebSocketTextHandler.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
-#include "shell/JsLiteral.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uWebSocketTextHandler.h"
 
 #include <QApplication>
 #include <QJsonDocument>
