@@ -15,8 +15,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<void(const char *point, qsizetype index)> TUpdateStaging::KillPointForTests;
-
 namespace
 {
 
@@ -227,7 +225,7 @@ bool MakePlan(const QString &root, const QList<TStagedEntry> &entries, TPlan &pl
     return true;
 }
 
-bool Execute(const QString &staging, const TPlan &plan, QString &err)
+bool Execute(const QString &staging, const TPlan &plan, const TUpdateStaging::TKillPoint &killPoint, QString &err)
 {
     for (const QString &folder : plan.Folders) {
         if (!QDir().mkdir(folder)) {
@@ -242,15 +240,15 @@ bool Execute(const QString &staging, const TPlan &plan, QString &err)
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
-        if (TUpdateStaging::KillPointForTests)
-            TUpdateStaging::KillPointForTests("aside", i);
+        if (killPoint)
+            killPoint("aside", i);
         if (!RenamePath(staging + u'/' + file.Staged, file.Target, reason)) {
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
     }
-    if (TUpdateStaging::KillPointForTests)
-        TUpdateStaging::KillPointForTests("placed", -1);
+    if (killPoint)
+        killPoint("placed", -1);
     return SyncFolders(TouchedFolders(staging, plan), err);
 }
 
@@ -349,7 +347,7 @@ TStagingResult TUpdateStaging::Commit(const QList<TStagedEntry> &entries)
         FDir.setAutoRemove(true);
         return result;
     }
-    if (Execute(FDir.path(), plan, result.Error)) {
+    if (Execute(FDir.path(), plan, KillPointForTests, result.Error)) {
         plan.Placed = true;
         if (WriteJournal(FDir.path(), FProgramFolder, plan, result.Error)) {
             if (KillPointForTests)

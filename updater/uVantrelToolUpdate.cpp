@@ -176,6 +176,7 @@ void TFrmVantrelToolUpdate::StartDownloads(const TFileRecordArr &files)
     if (!leftovers.Ok)
         return RunFailed(UndoFailedText(leftovers));
     FStaging = std::make_unique<TUpdateStaging>(OwnFolder());
+    FStaging->KillPointForTests = FStagingKillPoint;
     if (!FStaging->IsValid())
         return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString()));
     FStaged = QList<TStagedEntry>(files.size());

@@ -46,6 +46,12 @@ class TFrmVantrelToolUpdate : public QWidget
     // argument), before the message loop runs.
     bool Ended() const { return FEnded; }
 
+    // Handed to the staging of every run from now on (tests: see TUpdateStaging::KillPointForTests).
+    void SetStagingKillPointForTests(std::function<void(const char *point, qsizetype index)> hook)
+    {
+        FStagingKillPoint = std::move(hook);
+    }
+
     // The entries of the last run that have finished.
     int UpdatedCount() const
     {
@@ -83,6 +89,7 @@ class TFrmVantrelToolUpdate : public QWidget
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
     std::unique_ptr<TUpdateStaging> FStaging;
+    std::function<void(const char *point, qsizetype index)> FStagingKillPoint;
     QList<TStagedEntry> FStaged;
     std::unique_ptr<TUpdateThread> UpdateThread;
     int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped

@@ -577,11 +577,11 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
     const QStringList targets{"a.dat", "empty/new/c.dat", "b.dat"};
     {
-        TKillPoint kill([&](const char *at, qsizetype i) {
+        TUpdateStaging staging(fx.Folder.path());
+        staging.KillPointForTests = [&](const char *at, qsizetype i) {
             if (point == at && i == index)
                 throw TKilled();
-        });
-        TUpdateStaging staging(fx.Folder.path());
+        };
         QVERIFY(staging.IsValid());
         QList<TStagedEntry> entries;
         for (int i = 0; i < targets.size(); ++i) {
@@ -648,11 +648,11 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
     // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
     const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
-    TKillPoint taken([&](const char *at, qsizetype) {
+    auto form = std::make_unique<TFrmVantrelToolUpdate>();
+    form->SetStagingKillPointForTests([&](const char *at, qsizetype) {
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
     });
-    auto form = std::make_unique<TFrmVantrelToolUpdate>();
     form->actCheckUpdateExecute();
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
