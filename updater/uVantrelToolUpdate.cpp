@@ -41,7 +41,8 @@ QString UnchangedText(const QString &fileName, const QString &reason)
 
 } // namespace
 
-TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent) : QWidget(parent), ui(new Ui::FrmVantrelToolUpdate)
+TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent, qint64 onlyChildrenOf)
+    : QWidget(parent), ui(new Ui::FrmVantrelToolUpdate), FOnlyChildrenOf(onlyChildrenOf)
 {
     ui->setupUi(this);
     QTreeWidget *list = ui->rzListViewCheckUpdate;
@@ -158,7 +159,7 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
         EnableDebugPrivilege();
-        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")));
+        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), FOnlyChildrenOf);
         StartDownloads(files);
     } catch (const EAbort &) {
         throw;

@@ -27,7 +27,9 @@ constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
 class TFrmVantrelToolUpdate : public QWidget
 {
   public:
-    explicit TFrmVantrelToolUpdate(QWidget *parent = nullptr);
+    // onlyChildrenOf: when not 0, the main program is stopped only among that process's children (tests, so
+    // they never stop a program they did not start).
+    explicit TFrmVantrelToolUpdate(QWidget *parent = nullptr, qint64 onlyChildrenOf = 0);
     ~TFrmVantrelToolUpdate() override;
 
     // Whether the platform publishes a newer main program than the one in this folder.
@@ -89,6 +91,7 @@ class TFrmVantrelToolUpdate : public QWidget
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
     std::unique_ptr<TUpdateStaging> FStaging;
+    qint64 FOnlyChildrenOf = 0;
     std::function<void(const char *point, qsizetype index)> FStagingKillPoint;
     QList<TStagedEntry> FStaged;
     std::unique_ptr<TUpdateThread> UpdateThread;

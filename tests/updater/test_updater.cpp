@@ -33,6 +33,12 @@
 namespace
 {
 
+// The process whose children alone the test's windows and stops may look at: the test itself.
+qint64 OwnChildren()
+{
+    return QCoreApplication::applicationPid();
+}
+
 const QString Caption = QStringLiteral("提示");
 const QString VersionPath = QStringLiteral("baselist/checkQelShareUpdateVersion");
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
@@ -187,8 +193,8 @@ class TestUpdater : public QObject
 
 void TestUpdater::initTestCase()
 {
-    // The process stop must never reach processes this test did not start.
-    RestrictProcessListToChildrenOf(QCoreApplication::applicationPid());
+    // The process stop must never reach processes this test did not start: every window and stop of the test
+    // looks only among its children (OwnChildren).
 }
 
 void TestUpdater::versionCheck_data()
@@ -232,7 +238,7 @@ void TestUpdater::versionCheck()
     if (!localVersion.isEmpty())
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     QCOMPARE(form.CheckToolVersion(), newer);
     QVERIFY(!QApplication::overrideCursor());
 
@@ -252,7 +258,7 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QVERIFY(fx.Sim.Started());
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     const TFileRecordArr files = form.GetUpdateFiles();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
@@ -290,7 +296,7 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
@@ -332,7 +338,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     TDoneCounter done;
     form.installEventFilter(&done);
     form.actCheckUpdateExecute();
@@ -495,7 +501,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
                      secondReply);
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
@@ -541,7 +547,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -598,7 +604,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -648,7 +654,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
     // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
     const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
-    auto form = std::make_unique<TFrmVantrelToolUpdate>();
+    auto form = std::make_unique<TFrmVantrelToolUpdate>(nullptr, OwnChildren());
     form->SetStagingKillPointForTests([&](const char *at, qsizetype) {
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
@@ -678,7 +684,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.Boxes.Clear();
-    TFrmVantrelToolUpdate next;
+    TFrmVantrelToolUpdate next(nullptr, OwnChildren());
     QVERIFY(fx.Boxes.Calls().isEmpty());
     QCOMPARE(FolderContents(fx.Folder.path()), before);
 }
@@ -717,7 +723,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -726,7 +732,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
 
     // Started by the dealer, it says so and ends.
     {
-        TFrmVantrelToolUpdate second;
+        TFrmVantrelToolUpdate second(nullptr, OwnChildren());
         QVERIFY(second.Ended());
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
@@ -767,7 +773,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -789,7 +795,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     TSimReply slow = FileReply(QByteArray(100, 's'));
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
 
     int ticks = 0;
@@ -817,7 +823,7 @@ void TestUpdater::currentRowStaysReadable()
 {
     QFETCH(bool, windowActive);
     TUpdaterFixture fx;
-    TFrmVantrelToolUpdate form;
+    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})
@@ -868,14 +874,14 @@ void TestUpdater::killTaskEndsOnlyTheMainProgram()
     }
     QTest::qWait(100);
 
-    QVERIFY(KillTask(QStringLiteral("VantrelTool")));
+    QVERIFY(KillTask(QStringLiteral("VantrelTool"), OwnChildren()));
     for (int i = 0; i < 2; ++i) {
         QVERIFY(processes[i]->waitForFinished(5000));
         QCOMPARE(processes[i]->exitStatus(), QProcess::CrashExit);
     }
     for (int i = 2; i < processes.size(); ++i)
         QCOMPARE(processes[i]->state(), QProcess::Running);
-    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram")));
+    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram"), OwnChildren()));
     for (QProcess *process : processes) {
         process->kill();
         process->waitForFinished();
@@ -913,7 +919,7 @@ void TestUpdater::killTaskRule()
     process.UserId = userId;
     QCOMPARE(IsTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
     // The processes listed carry their user: those this test started are its own.
-    const QList<TProcessEntry> own = ProcessList();
+    const QList<TProcessEntry> own = ProcessList(OwnChildren());
     QVERIFY(
         std::all_of(own.cbegin(), own.cend(), [](const TProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
 }
