@@ -20,9 +20,6 @@
 
 namespace
 {
-constexpr int DefaultStatementLimit = 60;
-std::atomic_int StatementLimit{DefaultStatementLimit};
-
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
 QString ErrorText(const std::exception &error)
 {
@@ -32,21 +29,12 @@ QString ErrorText(const std::exception &error)
 }
 } // namespace
 
-void SetTimerThreadStatementLimit(int seconds)
-{
-    StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
-}
-
-int TimerThreadStatementLimit()
-{
-    return StatementLimit;
-}
-
 TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                            const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                           bool &flagConnect)
+                           bool &flagConnect, int statementLimitSeconds)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
-      FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
+      FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl()),
+      FStatementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : DefaultStatementLimitSeconds)
 {
     FConnectionParams << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
                       << QStringLiteral("Server=") + FServerName.trimmed()
@@ -103,7 +91,7 @@ void TTimerThread::OpenConnection()
     FDConn = std::make_unique<TFDConnection>();
     FDConn->Params = FConnectionParams;
     FDConn->LoginPrompt = true;
-    FDConn->QueryTimeout = TimerThreadStatementLimit();
+    FDConn->QueryTimeout = FStatementLimitSeconds;
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
         FDConn->Open();

@@ -21,10 +21,8 @@ struct TErpProfile;
 // Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
 // then fails and says so; the next period tries again). A database server that stops answering thus holds
 // the thread, and the program's end that waits for it, about as long as a platform request's deadline
-// (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
-// default. Read when the thread's connection opens.
-void SetTimerThreadStatementLimit(int seconds);
-int TimerThreadStatementLimit();
+// (a server that takes not even the cancel, twice that). Tests give a thread a shorter limit.
+inline constexpr int DefaultStatementLimitSeconds = 60;
 
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
@@ -39,10 +37,11 @@ class TTimerThread : public TThread
 {
   public:
     // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
-    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text).
+    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text). Each of
+    // its statements may take statementLimitSeconds (0: the default).
     TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                  const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                 bool &flagConnect);
+                 bool &flagConnect, int statementLimitSeconds = DefaultStatementLimitSeconds);
     // The online ERP service: no connection.
     TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
                  const QString &wexelUser, const QString &wexelPassWord);
@@ -118,6 +117,7 @@ class TTimerThread : public TThread
     std::unique_ptr<TFDConnection> FDConn; // created, used and freed on the worker only
     std::unique_ptr<TFDQuery> FDQuery;
     QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
+    int FStatementLimitSeconds = DefaultStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment).
     bool FGated = false;

@@ -149,8 +149,9 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
-                                                 user, password, flagConnect);
+    auto thread =
+        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType, user,
+                                       password, flagConnect, FPublisher ? FPublisher->StatementLimitSeconds() : 0);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();

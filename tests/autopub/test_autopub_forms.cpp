@@ -349,11 +349,8 @@ class TTestAutoPublishForms : public QObject
     {
         QFETCH(QString, button);
         const int limitSeconds = 2;
-        SetTimerThreadStatementLimit(limitSeconds);
-        const auto restore = qScopeGuard([] {
-            SetTimerThreadStatementLimit(0);
-            ClearErpStandInHangs();
-        });
+        Publisher()->SetStatementLimitSeconds(limitSeconds);
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
