@@ -251,6 +251,12 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(thread->FSettings.companyCode, QStringLiteral("C01"));
         QVERIFY(thread->FSettings.warehouseCode.isEmpty()); // all warehouses
         QVERIFY(thread->FSettings.hasPriceSource);
+        // The rest of the dialog's settings arrive as the dialog left them.
+        QCOMPARE(thread->FSettings.periodIndex, 3);
+        QCOMPARE(thread->FSettings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.platformPriceRate, 1.0);
+        QCOMPARE(thread->FSettings.circlePriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.stockAmountType, 0);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
