@@ -21,6 +21,9 @@ constexpr const char *PeriodNames[PublishPeriodCount] = {"TenMinute", "ThirtyMin
                                                          "SevenHour", "EightHour",    "NineHour", "TenHour"};
 
 const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
+
+// A period that could not be stored still serves this run; the dealer must know it will not be there next time.
+const QString PeriodNotSavedText = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
 } // namespace
 
 int PublishPeriodMilliseconds(int periodIndex)
@@ -158,7 +161,10 @@ bool TFrmPublishConfig::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmPublishConfig::rzBmpBtnSaveConfigClick()
 {
-    writePublishingSettings(Settings);
+    if (!writePublishingSettings(Settings)) {
+        MessageBox(this, PeriodNotSavedText, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        return;
+    }
     MessageBox(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MB_OK | MB_ICONINFORMATION);
 }
 
@@ -184,7 +190,8 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
     if (MessageBox(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    writePublishingSettings(Settings);
+    if (!writePublishingSettings(Settings))
+        MessageBox(this, PeriodNotSavedText, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
 
     const auto selectedValue = [](const QComboBox *combo) {
         return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();

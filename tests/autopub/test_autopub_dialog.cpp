@@ -11,6 +11,7 @@
 
 #include "ui_FrmPublishConfig.h"
 
+#include <QFile>
 #include <QTest>
 
 class TTestPublishConfig : public QObject
@@ -223,6 +224,39 @@ class TTestPublishConfig : public QObject
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.Settings.periodMs, 0);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+    }
+
+    // A period that cannot be stored is never reported as saved; a start still runs with the chosen period.
+    void periodNotSavedIsTold_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::newRow("保存配置") << false;
+        QTest::newRow("开始运行") << true;
+    }
+    void periodNotSavedIsTold()
+    {
+        QFETCH(bool, start);
+        const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
+        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        TFrmPublishConfig &dialog = Dialog();
+        dialog.ui->rzRdBtnOneHour->click();
+        FRecorder->SetAnswer(IDYES);
+        (start ? dialog.ui->rzBmpBtnOk : dialog.ui->rzBmpBtnSaveConfig)->click();
+        const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
+        const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
+        QCOMPARE(FRecorder->Texts(), shown);
+        QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        if (start)
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        else
+            QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.Settings.periodMs, start ? 3600000 : 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 
