@@ -158,7 +158,7 @@ void TTimerThread::Execute()
 
 void TTimerThread::RunCycles()
 {
-    const double steps = std::ceil(double(FIntervalPeriod) / 100.0);
+    const double steps = std::ceil(double(FSettings.periodMs) / 100.0);
     while (!Terminated()) {
         const QString error = RunCycle();
         if (OnCycleDone)
@@ -179,7 +179,7 @@ QString TTimerThread::RunCycle()
     try {
         switch (FSoftType) {
         case 0: AutoSyncForWexel(); break;
-        case 1: FExistsPrice ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
+        case 1: FSettings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
         case 2: AutoSyncForSiHui(); break;
         case 3: AutoSyncForNetWexel(); break;
         default: break;
@@ -224,13 +224,13 @@ TAutoSyncOptions TTimerThread::Options() const
 {
     TAutoSyncOptions options;
     options.ShopNo = FGlobalShopNo;
-    options.StockShowType = FSyncStockAmountType;
-    options.PlatPriceShowType = FSyncPlatPriceType;
-    options.CirclePriceShowType = FSyncCirclePriceType;
-    options.PlatPriceRate = FSyncPlatPriceRate;
-    options.CirclePriceRate = FSyncCirclePriceRate;
-    options.PlatPriceField = FPlatPriceField;
-    options.CirclePriceField = FCirclePriceField;
+    options.StockShowType = FSettings.stockAmountType;
+    options.PlatPriceShowType = FSettings.platformPriceType;
+    options.CirclePriceShowType = FSettings.circlePriceType;
+    options.PlatPriceRate = FSettings.platformPriceRate;
+    options.CirclePriceRate = FSettings.circlePriceRate;
+    options.PlatPriceField = FSettings.platformPriceLevel;
+    options.CirclePriceField = FSettings.circlePriceLevel;
     return options;
 }
 
@@ -279,8 +279,8 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
             throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
         }
     }
-    const TErpStatementPair statements =
-        ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig), FStockNo, FCompNo);
+    const TErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig),
+                                                               FSettings.warehouseCode, FSettings.companyCode);
     const auto reopen = [this](const QString &sql) {
         FDQuery->Close();
         FDQuery->SQL.clear();
@@ -328,7 +328,8 @@ void TTimerThread::AutoSyncForNetWexel()
         QByteArray response;
         QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        if (!PostFormData(url, OnlinePartsPageForm(FStockNo, FCompNo, int(page)), response, err))
+        if (!PostFormData(url, OnlinePartsPageForm(FSettings.warehouseCode, FSettings.companyCode, int(page)), response,
+                          err))
             throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
         StopPoint();
         const TOnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);

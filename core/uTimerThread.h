@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishingSettings.h"
 #include "core/uPublicStruct.h"
 #include "platform/vcl/Thread.h"
 
@@ -52,19 +53,9 @@ class TTimerThread : public TThread
     void Start() override;
 
     // Set by the starter before the start, never afterwards.
-    int FIntervalPeriod = 0; // milliseconds of pause after each cycle
-    int FSoftType = 0;       // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    PublishingSettings FSettings; // for Bossed, hasPriceSource picks the series with companies
+    int FSoftType = 0;            // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
     TFieldConfig FCommonFieldConfig;
-    bool FExistsPrice = false; // for Bossed: the series with companies
-    QString FCompNo;
-    QString FStockNo; // empty: all warehouses
-    int FSyncPlatPriceType = 0;
-    int FSyncCirclePriceType = 0;
-    int FSyncStockAmountType = 0;
-    double FSyncPlatPriceRate = 0;
-    double FSyncCirclePriceRate = 0;
-    QString FPlatPriceField;
-    QString FCirclePriceField;
     QString FLoginUrl; // the online service's base address, ending in "/"
 
     // Set by the owner before the start; called on the worker thread. OnCycleDone after every cycle that

@@ -48,10 +48,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     TFieldConfig CommonFieldConfig;
 
     // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
-    virtual void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                                bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                                int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                                const QString &PlatPriceField, const QString &CirclePriceField);
+    virtual void AutoRunPublish(const PublishingSettings &settings);
 
     // Data sets on the shared ERP connection of the data module it was given (none without one).
     TFDQuery *FDQueryCommon; // the part rows of the page shown

@@ -20,10 +20,7 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
   public:
     const TErpProfile &Profile() const { return FProfile; }
     // Starts a publishing thread on the connection saved in the profile's section.
-    void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                        bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                        int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                        const QString &PlatPriceField, const QString &CirclePriceField) override;
+    void AutoRunPublish(const PublishingSettings &settings) override;
 
   public slots:
     void FormShow();

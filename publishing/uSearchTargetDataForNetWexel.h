@@ -47,10 +47,7 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // when it was not stored; requestFailed tells that the service did not answer at all.
     bool UpdateQelSyncState(const QString &partNo, int syncType, QString &reason, bool &requestFailed);
     // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
-    void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                        bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                        int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                        const QString &PlatPriceField, const QString &CirclePriceField);
+    void AutoRunPublish(const PublishingSettings &settings);
 
   public slots:
     void FormShow();

@@ -114,8 +114,8 @@ inline std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpPro
     if (!connected)
         return nullptr;
     thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
-    thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
-    thread->FIntervalPeriod = 600000;
+    thread->FSettings.hasPriceSource = kind != TErpProfileKind::BossedOther;
+    thread->FSettings.periodMs = 600000;
     return thread;
 }
 
@@ -135,7 +135,7 @@ inline std::unique_ptr<TTimerThread> LoggedThread(const TErpFixture &erp, TCycle
     auto thread = LocalThread(erp, TErpProfileKind::Wexel);
     if (thread) {
         log.Attach(*thread);
-        thread->FIntervalPeriod = period;
+        thread->FSettings.periodMs = period;
     }
     return thread;
 }

@@ -168,8 +168,8 @@ class TTestAutoPublishFaults : public QObject
         TCycleLog log;
         auto thread = LoggedThread(*erp, log, 600000);
         QVERIFY(thread);
-        thread->FPlatPriceField = QStringLiteral("SalePrice1");
-        thread->FSyncPlatPriceRate = 1;
+        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread->FSettings.platformPriceRate = 1;
         thread->Start();
         QTRY_VERIFY(!log.Cycles().isEmpty());
         StopMs(*thread);

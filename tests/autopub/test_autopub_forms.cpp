@@ -160,8 +160,8 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(Running());
         const TTimerThread *thread = Publisher()->TimerThread();
         QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
-        QCOMPARE(thread->FExistsPrice, priceShown);
-        QCOMPARE(thread->FIntervalPeriod, 1800000);
+        QCOMPARE(thread->FSettings.hasPriceSource, priceShown);
+        QCOMPARE(thread->FSettings.periodMs, 1800000);
 
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
@@ -247,10 +247,16 @@ class TTestAutoPublishForms : public QObject
         const TTimerThread *thread = Publisher()->TimerThread();
         QCOMPARE(thread->FSoftType, 3);
         QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
-        QCOMPARE(thread->FIntervalPeriod, 3600000);
-        QCOMPARE(thread->FCompNo, QStringLiteral("C01"));
-        QVERIFY(thread->FStockNo.isEmpty()); // all warehouses
-        QVERIFY(thread->FExistsPrice);
+        QCOMPARE(thread->FSettings.periodMs, 3600000);
+        QCOMPARE(thread->FSettings.companyCode, QStringLiteral("C01"));
+        QVERIFY(thread->FSettings.warehouseCode.isEmpty()); // all warehouses
+        QVERIFY(thread->FSettings.hasPriceSource);
+        // The rest of the dialog's settings arrive as the dialog left them.
+        QCOMPARE(thread->FSettings.periodIndex, 3);
+        QCOMPARE(thread->FSettings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.platformPriceRate, 1.0);
+        QCOMPARE(thread->FSettings.circlePriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.stockAmountType, 0);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
@@ -430,7 +436,7 @@ class TTestAutoPublishForms : public QObject
                                            QStringLiteral("admin"), QStringLiteral("pw"));
         thread->FSoftType = 3;
         thread->FLoginUrl = TestSession().onlineErpUrl();
-        thread->FIntervalPeriod = 100;
+        thread->FSettings.periodMs = 100;
         QSignalSpy failures(Publisher(), &TAutoPublisher::FailureChanged);
         Publisher()->Start(std::move(thread));
         QVERIFY(failures.wait(10000));

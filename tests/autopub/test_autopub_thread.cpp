@@ -76,7 +76,7 @@ class TTestAutoPublishThread : public QObject
         TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = period;
+        thread.FSettings.periodMs = period;
         QElapsedTimer running;
         running.start();
         thread.Start();
@@ -101,7 +101,7 @@ class TTestAutoPublishThread : public QObject
     {
         TTimerThread thread{QString(), QString(), QString(), QString(), QString()};
         thread.FSoftType = 4;
-        thread.FIntervalPeriod = 36000000;
+        thread.FSettings.periodMs = 36000000;
         thread.Start();
         QTest::qWait(150);
         QVERIFY(!thread.Finished());
@@ -190,10 +190,10 @@ class TTestAutoPublishThread : public QObject
         erp.SetSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
         auto thread = LocalThread(erp, TErpProfileKind::Wexel);
         QVERIFY(thread);
-        thread->FCompNo = QStringLiteral("C01");
-        thread->FPlatPriceField = QStringLiteral("SalePrice2");
-        thread->FSyncPlatPriceRate = 1.5;
-        thread->FSyncCirclePriceType = 1;
+        thread->FSettings.companyCode = QStringLiteral("C01");
+        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice2");
+        thread->FSettings.platformPriceRate = 1.5;
+        thread->FSettings.circlePriceType = 1;
         thread->Start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
@@ -267,11 +267,11 @@ class TTestAutoPublishThread : public QObject
         log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = 36000000;
-        thread.FStockNo = QStringLiteral("K1");
-        thread.FCompNo = QStringLiteral("G1");
-        thread.FPlatPriceField = QStringLiteral("SalePrice1");
-        thread.FSyncPlatPriceRate = 2;
+        thread.FSettings.periodMs = 36000000;
+        thread.FSettings.warehouseCode = QStringLiteral("K1");
+        thread.FSettings.companyCode = QStringLiteral("G1");
+        thread.FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread.FSettings.platformPriceRate = 2;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         QVERIFY(!thread.Finished()); // pausing until the next period
@@ -322,7 +322,7 @@ class TTestAutoPublishThread : public QObject
         log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = 36000000;
+        thread.FSettings.periodMs = 36000000;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         StopMs(thread);

@@ -364,7 +364,7 @@ class TTestErpForms : public QObject
         TAutoPublisher publisher;
         auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
         thread->FSoftType = -1;
-        thread->FIntervalPeriod = 60000;
+        thread->FSettings.periodMs = 60000;
         publisher.Start(std::move(thread));
         TFrmSelectSoft chooser(TestSession(), nullptr, &publisher, TestDataModule());
         chooser.show();

@@ -35,7 +35,7 @@ static std::unique_ptr<TTimerThread> IdleTimerThread()
 {
     auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
     thread->FSoftType = -1;
-    thread->FIntervalPeriod = 60000;
+    thread->FSettings.periodMs = 60000;
     return thread;
 }
 
