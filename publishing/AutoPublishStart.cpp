@@ -12,8 +12,8 @@
 #include "ui_FrmPublishConfig.h"
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -90,10 +90,11 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
                      [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
 }
 
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
-                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
-                      double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+                           int IntervalPeriod, const QString &CompNo, const QString &StockNo,
+                           bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
+                           int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
+                           const QString &PlatPriceField, const QString &CirclePriceField)
 {
     thread->FIntervalPeriod = IntervalPeriod;
     thread->FSoftType = softType;
@@ -149,8 +150,8 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
-                                                 user, password, flagConnect);
+    auto thread = std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database,
+                                                     verifyType, user, password, flagConnect);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
@@ -158,9 +159,9 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
-    StartTimerThread(FPublisher, std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
-                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
+                          FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
+                          SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }
 
 void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
@@ -190,9 +191,9 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread =
-        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
+        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
     thread->FLoginUrl = FSession.onlineErpUrl();
-    StartTimerThread(FPublisher, std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
-                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartPublishingWorker(FPublisher, std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
+                          FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
+                          SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
 }

@@ -9,7 +9,7 @@
 class QComboBox;
 class QWidget;
 class TAutoPublisher;
-class TTimerThread;
+class PublishingWorker;
 
 // What a search form hands to the automatic publishing settings dialog. The ERP database forms and the
 // online ERP form carry the same fields. The thread a form starts belongs to the program's publisher
@@ -50,7 +50,8 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator);
 
 // Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it;
 // without a publisher (the main window has gone) it ends with an exception.
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
-                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
-                      double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField);
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+                           int IntervalPeriod, const QString &CompNo, const QString &StockNo,
+                           bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
+                           int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
+                           const QString &PlatPriceField, const QString &CirclePriceField);

@@ -1,4 +1,4 @@
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -31,9 +31,9 @@
 
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
-static std::unique_ptr<TTimerThread> IdleTimerThread()
+static std::unique_ptr<PublishingWorker> IdleWorker()
 {
-    auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+    auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
     thread->FSoftType = -1;
     thread->FIntervalPeriod = 60000;
     return thread;
@@ -302,8 +302,8 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
-            window->AutoPublisher()->Start(IdleTimerThread());
-        const TTimerThread *thread = window->AutoPublisher()->TimerThread();
+            window->AutoPublisher()->Start(IdleWorker());
+        const PublishingWorker *thread = window->AutoPublisher()->Worker();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -318,7 +318,7 @@ class TMainWindowTest : public QObject
             QVERIFY(Indicator()->toolTip().isEmpty());
         }
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(window->AutoPublisher()->TimerThread(), yes ? nullptr : thread);
+        QCOMPARE(window->AutoPublisher()->Worker(), yes ? nullptr : thread);
         if (thread && !yes)
             QVERIFY(!thread->Finished());
     }
@@ -326,7 +326,7 @@ class TMainWindowTest : public QObject
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
         QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
-        publisher->Start(IdleTimerThread());
+        publisher->Start(IdleWorker());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
         connect(publisher, &TAutoPublisher::RunningChanged, this, [&](bool running) { stoppedBeforeGone = !running; });
