@@ -7,8 +7,8 @@
 #include "platform/vcl/Translations.h"
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uLogin.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 
@@ -68,7 +68,7 @@ int RunMainProcess()
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.
-    TNoticeChannel noticeChannel;
+    NewOrderChannel noticeChannel;
     if (!RunLogin(session) || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));

@@ -9,8 +9,8 @@
 #include "publishing/AutoPublisher.h"
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uMainPage.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
@@ -60,7 +60,7 @@ void SetTrayIconReachableHook(std::function<bool()> hook)
     TrayIconReachableHook = std::move(hook);
 }
 
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, TNoticeChannel *noticeChannel)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, NewOrderChannel *noticeChannel)
     : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);

@@ -14,7 +14,7 @@ class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
 class TDataModule1;
-class TNoticeChannel;
+class NewOrderChannel;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -73,7 +73,7 @@ class TFrmVantrelTool : public QMainWindow
   public:
     // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
     // window that hears of no orders.
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, TNoticeChannel *noticeChannel = nullptr);
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, NewOrderChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
@@ -136,7 +136,7 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
-    TNoticeChannel *FNoticeChannel;
+    NewOrderChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;

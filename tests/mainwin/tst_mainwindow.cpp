@@ -3,9 +3,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uBrowserForm.h"
 #include "shell/uMainPage.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
@@ -53,7 +53,7 @@ class TMainWindowTest : public QObject
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TNoticeChannel> FNotice; // the program's channel: it outlives the windows of the cases
+    std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
@@ -76,7 +76,7 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<TNoticeChannel>();
+        FNotice = std::make_unique<NewOrderChannel>();
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);

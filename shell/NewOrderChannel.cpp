@@ -1,11 +1,11 @@
-#include "shell/uNoticeChannel.h"
+#include "shell/NewOrderChannel.h"
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
 #include "shell/JsLiteral.h"
 #include "shell/uPublicFunction.h"
-#include "shell/uWebSocketTextHandler.h"
+#include "shell/OrderMessageHandler.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,9 +23,9 @@ namespace
 
 constexpr quint16 DefaultNoticePort = 9613;
 
-TNoticeChannelTimings &Timings()
+NewOrderChannelTimings &Timings()
 {
-    static TNoticeChannelTimings timings;
+    static NewOrderChannelTimings timings;
     return timings;
 }
 
@@ -37,7 +37,7 @@ TNoticeChannelTimings &Timings()
 // every new connection greets again, and the dealer hears of an outage once. A connection whose peer has gone
 // without a word (a half-open connection after a network change) looks open for ever, so an open connection
 // is pinged, and one whose pong does not come in time is dropped and made anew.
-class TNoticeChannelState : public QObject
+class NewOrderConnection : public QObject
 {
   public:
     // The customer the hello names: every new connection of the channel says hello again.
@@ -45,14 +45,14 @@ class TNoticeChannelState : public QObject
     // The window its messages show over while it is on screen.
     QPointer<QWidget> FWindow;
 
-    explicit TNoticeChannelState(QWebSocket *client) : QObject(client), FClient(client)
+    explicit NewOrderConnection(QWebSocket *client) : QObject(client), FClient(client)
     {
         FReconnectTimer.setSingleShot(true);
         FPongTimer.setSingleShot(true);
         FOpenTimer.setSingleShot(true);
-        connect(&FReconnectTimer, &QTimer::timeout, this, &TNoticeChannelState::Reconnect);
-        connect(&FPingTimer, &QTimer::timeout, this, &TNoticeChannelState::Ping);
-        connect(&FPongTimer, &QTimer::timeout, this, &TNoticeChannelState::PongMissing);
+        connect(&FReconnectTimer, &QTimer::timeout, this, &NewOrderConnection::Reconnect);
+        connect(&FPingTimer, &QTimer::timeout, this, &NewOrderConnection::Ping);
+        connect(&FPongTimer, &QTimer::timeout, this, &NewOrderConnection::PongMissing);
         // A peer that takes the connection but never answers the upgrade would keep it connecting for good.
         connect(&FOpenTimer, &QTimer::timeout, this, [this] {
             if (FClient->state() != QAbstractSocket::ConnectedState)
@@ -271,29 +271,29 @@ void SetOrderAlertHook(TOrderAlert hook)
     OrderAlertHook() = std::move(hook);
 }
 
-TNoticeChannel::TNoticeChannel()
-    : FHandler(std::make_unique<TWebSocketTextDataReceiced>()), FClient(std::make_unique<QWebSocket>()),
-      FState(new TNoticeChannelState(FClient.get()))
+NewOrderChannel::NewOrderChannel()
+    : FHandler(std::make_unique<OrderMessageHandler>()), FClient(std::make_unique<QWebSocket>()),
+      FState(new NewOrderConnection(FClient.get()))
 {
     QObject::connect(FClient.get(), &QWebSocket::textMessageReceived, FHandler.get(),
-                     &TWebSocketTextDataReceiced::ClientTextDataReceived);
+                     &OrderMessageHandler::handleTextFrame);
 }
 
-TNoticeChannel::~TNoticeChannel() = default;
+NewOrderChannel::~NewOrderChannel() = default;
 
-void TNoticeChannel::Connect(const QString &custNo, QWidget *window)
+void NewOrderChannel::Connect(const QString &custNo, QWidget *window)
 {
     FState->FCustNo = custNo;
     FState->FWindow = window;
     FState->Connect();
 }
 
-void TNoticeChannel::Close()
+void NewOrderChannel::Close()
 {
     FState->Close();
 }
 
-void SetNoticeChannelTimings(const TNoticeChannelTimings &timings)
+void SetNoticeChannelTimings(const NewOrderChannelTimings &timings)
 {
     Timings() = timings;
 }
