@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/NewOrderConnection.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -9,7 +11,6 @@
 
 class QWebSocket;
 class QWidget;
-class NewOrderConnection;
 class OrderMessageHandler;
 
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
@@ -45,21 +46,6 @@ class NewOrderChannel
     std::unique_ptr<QWebSocket> FClient;
     NewOrderConnection *FState; // a child of the client
 };
-
-// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
-// the interval between pings of an open connection, and how long a pong may take (and the answer to the
-// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
-struct NewOrderChannelTimings {
-    int FirstRetryMs = 2000;
-    int LongestRetryMs = 180000;
-    int PingIntervalMs = 60000;
-    int PongTimeoutMs = 30000;
-};
-// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
-void SetNoticeChannelTimings(const NewOrderChannelTimings &timings);
-
-// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
-int NoticeReconnectDelayMs(int attempt);
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
 QUrl NoticeChannelUrl();
