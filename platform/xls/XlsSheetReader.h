@@ -21,7 +21,7 @@
 // Rows and columns count from 0.
 
 // One worksheet's cells. A cell "exists" when it holds a value; formatted but empty cells do not.
-class TXlsSheet
+class XlsSheet
 {
   public:
     QString Name;
@@ -39,7 +39,7 @@ class TXlsSheet
     QString AsString(int row, int col) const;
 
   private:
-    friend class TXlsReader;
+    friend class XlsSheetReader;
     void SetCell(int row, int col, const QString &text);
     // Puts the cells in order once all are set; a later cell of the same place replaces an earlier one.
     void Finish();
@@ -69,7 +69,7 @@ class TXlsSheet
 // A workbook read from FileName by Read(). Errors come out as Exception (platform/vcl/Abort.h) with a text
 // the dealer can act on: a missing file, a file that is not an .xls workbook or is damaged, a protected
 // workbook.
-class TXlsReader
+class XlsSheetReader
 {
   public:
     QString FileName;
@@ -84,10 +84,10 @@ class TXlsReader
 
     int SheetCount() const { return int(FSheets.size()); }
     // The sheet at index; raises Exception when there is none.
-    const TXlsSheet &Sheet(int index) const;
+    const XlsSheet &Sheet(int index) const;
 
   private:
-    QList<TXlsSheet> FSheets;
+    QList<XlsSheet> FSheets;
 };
 
 // A number as the reader shows it: integral values without a fraction, others in their shortest form.

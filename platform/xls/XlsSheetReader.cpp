@@ -1,4 +1,4 @@
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
 
 #include "platform/vcl/Abort.h"
 #include "platform/xls/reader/XlsAnswer.h"
@@ -160,9 +160,9 @@ QString XlsNumberText(double value, QChar decimalSeparator)
     return text;
 }
 
-// ---- TXlsSheet ----
+// ---- XlsSheet ----
 
-const TXlsSheet::TCell *TXlsSheet::FindCell(int row, int col) const
+const XlsSheet::TCell *XlsSheet::FindCell(int row, int col) const
 {
     if (row < 0 || col < 0 || FRowStarts.empty())
         return nullptr;
@@ -183,18 +183,18 @@ const TXlsSheet::TCell *TXlsSheet::FindCell(int row, int col) const
     return at != last && at->Col == col ? &*at : nullptr;
 }
 
-bool TXlsSheet::CellExists(int row, int col) const
+bool XlsSheet::CellExists(int row, int col) const
 {
     return FindCell(row, col) != nullptr;
 }
 
-QString TXlsSheet::AsString(int row, int col) const
+QString XlsSheet::AsString(int row, int col) const
 {
     const TCell *cell = FindCell(row, col);
     return cell ? cell->Text : QString();
 }
 
-void TXlsSheet::Finish()
+void XlsSheet::Finish()
 {
     // The library's cells come row by row, column by column; cells found besides come after them, in the
     // order of the file, and take the place of the library's reading of the same cell.
@@ -221,7 +221,7 @@ void TXlsSheet::Finish()
             FRowStarts.push_back(TRowStart{FCells[size_t(i)].Row, i});
 }
 
-void TXlsSheet::SetCell(int row, int col, const QString &text)
+void XlsSheet::SetCell(int row, int col, const QString &text)
 {
     FCells.push_back(TCell{row, col, text});
     if (IsEmpty()) {
@@ -235,16 +235,16 @@ void TXlsSheet::SetCell(int row, int col, const QString &text)
     FLastCol = qMax(FLastCol, col);
 }
 
-// ---- TXlsReader ----
+// ---- XlsSheetReader ----
 
-const TXlsSheet &TXlsReader::Sheet(int index) const
+const XlsSheet &XlsSheetReader::Sheet(int index) const
 {
     if (index < 0 || index >= FSheets.size())
         throw Exception(QStringLiteral("Excel文件中没有第%1个工作表。").arg(index + 1));
     return FSheets.at(index);
 }
 
-void TXlsReader::Read()
+void XlsSheetReader::Read()
 {
     FSheets.clear();
     if (FileName.isEmpty())
@@ -262,7 +262,7 @@ void TXlsReader::Read()
         throw Exception(UnreadableText(FileName));
 
     TAnswerParser parser(*answer, FileName);
-    QList<TXlsSheet> sheets;
+    QList<XlsSheet> sheets;
     for (;;) {
         const char kind = parser.Byte();
         if (kind == XlsAnswer::End && parser.AtEnd())
@@ -272,7 +272,7 @@ void TXlsReader::Read()
         if (kind == XlsAnswer::Protected)
             throw Exception(ProtectedText(FileName));
         if (kind == XlsAnswer::Sheet) {
-            sheets << TXlsSheet();
+            sheets << XlsSheet();
             sheets.last().Name = parser.Text();
             continue;
         }
@@ -286,7 +286,7 @@ void TXlsReader::Read()
             parser.Unreadable();
         sheets.last().SetCell(int(row), col, text);
     }
-    for (TXlsSheet &sheet : sheets)
+    for (XlsSheet &sheet : sheets)
         sheet.Finish();
     FSheets = sheets;
 }
