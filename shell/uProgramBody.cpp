@@ -62,7 +62,7 @@ int RunMainProcess()
 {
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
-    const TStagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
+    const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
     if (!leftovers.Ok)
         MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
     // The session outlives every window that was handed it: they all go before this function returns.

@@ -1,4 +1,4 @@
-#include "updater/UpdateThread.h"
+#include "updater/UpdateDownloader.h"
 
 #include "core/UpdateStaging.h"
 #include "platform/net/Http.h"
@@ -10,14 +10,14 @@
 
 #include <unistd.h>
 
-TUpdateThread::TUpdateThread() = default;
+UpdateDownloader::UpdateDownloader() = default;
 
-TUpdateThread::~TUpdateThread()
+UpdateDownloader::~UpdateDownloader()
 {
     TerminateAndWait();
 }
 
-void TUpdateThread::Execute()
+void UpdateDownloader::Execute()
 {
     // The calls carry copies of the callbacks: they may run after this thread object is gone.
     for (int row = 0; row < FFiles.size() && !Terminated(); ++row) {
@@ -30,14 +30,14 @@ void TUpdateThread::Execute()
     }
 }
 
-void TUpdateThread::Report(std::function<void()> call)
+void UpdateDownloader::Report(std::function<void()> call)
 {
     // Queued to the window, so the call runs on the GUI thread, and not at all once the window is gone.
     if (QObject *window = FWindow.data())
         QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
 }
 
-QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &stagedPath)
+QString UpdateDownloader::DownloadFile(const PublishedFile &entry, const QString &stagedPath)
 {
     const QString refused = QStringLiteral("文件名不可用，已拒绝");
     // A name that leads out of the program folder, or names the updater itself, is never written.

@@ -14,16 +14,16 @@
 // window keeps answering. Each file goes into the staging folder; the program folder is not touched here.
 // The thread stops at the first entry that fails. It touches no widget: each outcome is handed to the GUI
 // thread through the callbacks, which run there (queued to FWindow) and only while the window exists.
-class TUpdateThread : public TThread
+class UpdateDownloader : public TThread
 {
   public:
-    TUpdateThread();
-    ~TUpdateThread() override;
+    UpdateDownloader();
+    ~UpdateDownloader() override;
 
     QString FURL;         // download base, ending in "/"
     QString FDownToPath;  // the program folder, without a final separator
     QString FStagingPath; // where the downloads wait
-    TFileRecordArr FFiles;
+    PublishedFileList FFiles;
     QPointer<QObject> FWindow;
 
     // Row index of FFiles as it starts, and as it ends: reason empty when the entry is complete.
@@ -33,7 +33,7 @@ class TUpdateThread : public TThread
     // Fetches one entry into stagedPath (a folder entry only has its name checked). Empty when the entry is
     // complete: its download ended well and, where the list gives an MD5, the MD5 matches; otherwise why not.
     // A name that leads out of the program folder, is empty, or names the updater itself is refused.
-    QString DownloadFile(const TFileRecord &entry, const QString &stagedPath);
+    QString DownloadFile(const PublishedFile &entry, const QString &stagedPath);
 
   protected:
     void Execute() override;
