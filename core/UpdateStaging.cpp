@@ -1,5 +1,7 @@
 #include "core/UpdateStaging.h"
 
+#include "core/UpdaterLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -395,15 +397,6 @@ StagingResult UpdateStaging::RecoverLeftovers(const QString &programFolder)
         QDir(staging).removeRecursively();
     }
     return result;
-}
-
-UpdaterLock::UpdaterLock(const QString &programFolder)
-    : FLock(CleanRoot(programFolder) + QStringLiteral("/.VantrelToolUpdate.lock"))
-{
-    // An update may run for long: only a lock whose program has ended is taken over, never one by its age.
-    FLock.setStaleLockTime(0);
-    FHeld = FLock.tryLock(0);
-    FHeldElsewhere = !FHeld && FLock.error() == QLockFile::LockFailedError;
 }
 
 StagingResult RecoverInterruptedUpdate(const QString &programFolder)

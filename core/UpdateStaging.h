@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -72,23 +71,6 @@ class UpdateStaging
   private:
     QString FProgramFolder;
     QTemporaryDir FDir;
-};
-
-// The lock a running updater holds on its program folder: one updater works there at a time, and the main
-// program leaves the staging folders of a running update alone. Tried once, without waiting.
-class UpdaterLock
-{
-  public:
-    explicit UpdaterLock(const QString &programFolder);
-
-    bool Held() const { return FHeld; }
-    // Another running program holds it (a lock left by a process that has ended does not count).
-    bool HeldElsewhere() const { return FHeldElsewhere; }
-
-  private:
-    QLockFile FLock;
-    bool FHeld = false;
-    bool FHeldElsewhere = false;
 };
 
 // For the main program's start: RecoverLeftovers while holding the updater lock; when an updater holds it,

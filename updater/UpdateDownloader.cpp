@@ -2,13 +2,10 @@
 
 #include "core/UpdateStaging.h"
 #include "platform/net/Http.h"
-#include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-
-#include <unistd.h>
 
 UpdateDownloader::UpdateDownloader() = default;
 
@@ -74,23 +71,4 @@ QString UpdateDownloader::DownloadFile(const PublishedFile &entry, const QString
     if (program)
         MarkExecutable(stagedPath);
     return QString();
-}
-
-bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user)
-{
-    const QString wanted = exeName.toUpper();
-    return process.UserId >= 0 && process.UserId == user &&
-           (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
-}
-
-bool KillTask(const QString &exeName)
-{
-    const qint64 user = qint64(::getuid());
-    bool result = false;
-    const QList<TProcessEntry> processes = ProcessList();
-    for (const TProcessEntry &process : processes) {
-        if (IsTaskToKill(process, exeName, user))
-            result = TerminateProcessById(process.Pid);
-    }
-    return result;
 }

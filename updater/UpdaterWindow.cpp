@@ -8,6 +8,7 @@
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "shell/PublishedVersionCheck.h"
+#include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
 #include "ui_UpdaterWindow.h"

@@ -2,6 +2,7 @@
 
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
+#include "core/UpdaterLock.h"
 #include "platform/winapi/Messages.h"
 
 #include <QPointer>

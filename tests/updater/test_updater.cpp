@@ -6,6 +6,7 @@
 #include "platform/winapi/Shell.h"
 #include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
+#include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 #include "updater/UpdaterWindow.h"
 
