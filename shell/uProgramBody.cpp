@@ -5,7 +5,7 @@
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/NewOrderChannel.h"
 #include "shell/uLogin.h"
@@ -75,7 +75,7 @@ int RunMainProcess()
     // The main window first, then the data module; the data module goes first again when the loop is over.
     auto mainWindow = std::make_unique<TFrmVantrelTool>(session, nullptr, &noticeChannel);
     mainWindow->show();
-    const auto dataModule = std::make_unique<TDataModule1>();
+    const auto dataModule = std::make_unique<ErpConnection>();
     mainWindow->SetDataModule(dataModule.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.

@@ -13,7 +13,7 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
-class TDataModule1;
+class ErpConnection;
 class NewOrderChannel;
 namespace Ui
 {
@@ -81,8 +81,8 @@ class TFrmVantrelTool : public QMainWindow
     TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
     // The program's ERP connection, made by the program body after the window and handed to it then; the
     // window hands it to the import sources. None until then.
-    void SetDataModule(TDataModule1 *dataModule);
-    TDataModule1 *DataModule() const;
+    void SetDataModule(ErpConnection *dataModule);
+    ErpConnection *DataModule() const;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
@@ -140,7 +140,7 @@ class TFrmVantrelTool : public QMainWindow
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

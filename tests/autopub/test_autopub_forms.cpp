@@ -6,7 +6,7 @@
 #include "core/PublishingWorker.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
@@ -104,7 +104,7 @@ class TTestAutoPublishForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(this);
+        TestDataModule() = new ErpConnection(this);
     }
     void init()
     {

@@ -7,7 +7,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
