@@ -13,8 +13,8 @@
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
 #include "core/PublishingSettings.h"
+#include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -88,7 +88,7 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
                      [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
 }
 
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType,
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
                       const PublishingSettings &settings)
 {
     thread->FSettings = settings;
@@ -126,8 +126,8 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
-                                                 user, password, flagConnect);
+    auto thread = std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database,
+                                                     verifyType, user, password, flagConnect);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
@@ -135,7 +135,7 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
-    StartTimerThread(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
+    StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
 }
 
 void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
@@ -161,7 +161,7 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &s
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread =
-        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
+        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
     thread->FLoginUrl = FSession.onlineErpUrl();
-    StartTimerThread(FPublisher, std::move(thread), OnlineErpSoftType, settings);
+    StartPublishingWorker(FPublisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -9,7 +9,7 @@
 class QComboBox;
 class QWidget;
 class TAutoPublisher;
-class TTimerThread;
+class PublishingWorker;
 struct PublishingSettings;
 
 // What a search form hands to the automatic publishing settings dialog. The ERP database forms and the
@@ -48,5 +48,5 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator);
 
 // Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it;
 // without a publisher (the main window has gone) it ends with an exception.
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType,
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
                       const PublishingSettings &settings);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/FileDialogs.h"
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -32,14 +32,14 @@ class TFrmBaseSearchExcelData : public QDialog
 
     TFileDialog dlgSaveDownLoadExcel;
     TFileDialog dlgOpenUpLoadExcel;
-    TXlsReader XLSReadWriteII5;
+    XlsSheetReader sheetReader;
 
     // The work database: its connection, the existence test of its table and the grid's data set.
     TFDConnection *fDConnectionExcel;
     TFDQuery *FDQueryTemp;
     TFDQuery *FDQueryCommon;
 
-    // Appends the rows of the first sheet of the workbook read into XLSReadWriteII5 to the grid and the
+    // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
     void LoadExcelData();
 

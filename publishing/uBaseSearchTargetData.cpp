@@ -9,9 +9,9 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/uDataModule.h"
 #include "publishing/uFieldConfig.h"
 
 #include <QKeyEvent>
@@ -30,7 +30,7 @@ TFieldType FieldTypeOf(TPartRowType type)
     return TFieldType::ftString;
 }
 
-TFDQuery *NewQuery(QObject *owner, TDataModule1 *dataModule)
+TFDQuery *NewQuery(QObject *owner, ErpConnection *dataModule)
 {
     return new TFDQuery(owner, dataModule ? dataModule->fDConnectionCommon : nullptr);
 }
@@ -69,7 +69,7 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
 }
 
 TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                   TDataModule1 *dataModule)
+                                                   ErpConnection *dataModule)
     : QDialog(owner), FDQueryCommon(NewQuery(this, dataModule)), FDQueryTotal(NewQuery(this, dataModule)),
       FDQueryStockFrom(NewQuery(this, dataModule)), FDQueryPriceFrom(NewQuery(this, dataModule)),
       FDQueryTemp(NewQuery(this, dataModule)), FSession(session), FPublisher(publisher),

@@ -14,7 +14,7 @@ class QComboBox;
 class QKeyEvent;
 class Session;
 class TAutoPublisher;
-class TDataModule1;
+class ErpConnection;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -40,7 +40,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
     // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
     explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
-                                      TDataModule1 *dataModule = nullptr);
+                                      ErpConnection *dataModule = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the

@@ -45,7 +45,7 @@ void ReopenOn(TFDQuery *query, const QString &sql)
 
 TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind,
                                                        QList<TErpShowStep> showSteps, QWidget *owner,
-                                                       TAutoPublisher *publisher, TDataModule1 *dataModule)
+                                                       TAutoPublisher *publisher, ErpConnection *dataModule)
     : TFrmBaseSearchTargetData(session, owner, publisher, dataModule), FProfile(ErpProfile(kind)),
       FShowSteps(std::move(showSteps))
 {
@@ -157,7 +157,7 @@ void TFrmSearchTargetDataForErp::LoadFieldConfig()
 }
 
 TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                           TDataModule1 *dataModule)
+                                                           ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::Wexel,
                                  {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)
@@ -174,7 +174,7 @@ void TFrmSearchTargetDataForWexel::rzCmbPriceFromChange()
 }
 
 TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner,
-                                                                 TAutoPublisher *publisher, TDataModule1 *dataModule)
+                                                                 TAutoPublisher *publisher, ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedWD,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)
@@ -183,14 +183,14 @@ TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &sessio
 
 TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner,
                                                                        TAutoPublisher *publisher,
-                                                                       TDataModule1 *dataModule)
+                                                                       ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedOther,
                                  {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher, dataModule)
 {
 }
 
 TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                           TDataModule1 *dataModule)
+                                                           ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::SiHui,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)

@@ -29,7 +29,7 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 
   protected:
     TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
-                               TAutoPublisher *publisher, TDataModule1 *dataModule);
+                               TAutoPublisher *publisher, ErpConnection *dataModule);
     void showEvent(QShowEvent *event) override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
     // page count, the row range, the total and the page buttons.
@@ -56,7 +56,7 @@ class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForWexel(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
   public slots:
     void rzCmbPriceFromChange();
 };
@@ -67,7 +67,7 @@ class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner = nullptr,
-                                             TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                             TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -77,7 +77,7 @@ class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
   public:
     explicit TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner = nullptr,
                                                 TAutoPublisher *publisher = nullptr,
-                                                TDataModule1 *dataModule = nullptr);
+                                                ErpConnection *dataModule = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -86,5 +86,5 @@ class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
 };

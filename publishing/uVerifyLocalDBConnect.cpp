@@ -10,7 +10,7 @@
 #include "platform/vcl/PasswordChar.h"
 #include "platform/vcl/WaitCursor.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/uPublicFunction.h"
 
 #include <QShowEvent>
@@ -37,7 +37,7 @@ bool OpenWith(TFDConnection *conn, const QStringList &params)
 }
 } // namespace
 
-TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 *dataModule)
+TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, ErpConnection *dataModule)
     : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect), FDataModule(dataModule)
 {
     ui->setupUi(this);

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
-class TDataModule1;
+class ErpConnection;
 
 namespace Ui
 {
@@ -20,7 +20,7 @@ class TFrmVerifyLocalDBConnect : public QDialog
   public:
     // dataModule: the program's: its shared connection is what a successful connect opens, its test
     // connection what a test opens.
-    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr, TDataModule1 *dataModule = nullptr);
+    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr, ErpConnection *dataModule = nullptr);
     ~TFrmVerifyLocalDBConnect() override;
 
     // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
@@ -46,5 +46,5 @@ class TFrmVerifyLocalDBConnect : public QDialog
     void SetUpUserFields();
 
     Ui::FrmVerifyLocalDBConnect *ui;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
 };

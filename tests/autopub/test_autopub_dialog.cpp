@@ -1,7 +1,7 @@
 // The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
@@ -154,7 +154,7 @@ class TTestPublishConfig : public QObject
         QFETCH(QString, focus);
         if (running) {
             // A thread with nothing to publish: it only pauses until it is stopped.
-            auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+            auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
             thread->FSoftType = -1;
             thread->FSettings.periodMs = 60000;
             FPublisher->Start(std::move(thread));

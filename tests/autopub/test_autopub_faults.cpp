@@ -3,7 +3,7 @@
 // not take, a statement that never answers, a database that goes away and comes back, a part whose stock
 // cannot be read.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -50,9 +50,9 @@ class TTestAutoPublishFaults : public QObject
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
-        SetTimerThreadStatementLimit(1);
+        SetPublishingStatementLimit(1);
         const auto restore = qScopeGuard([] {
-            SetTimerThreadStatementLimit(0);
+            SetPublishingStatementLimit(0);
             ClearErpStandInHangs();
         });
         TSimSession sim;

@@ -3,10 +3,10 @@
 // indicator on only once the thread started, the form's stop button, the stops of the forms, the main window
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
@@ -34,10 +34,10 @@ Q_DECLARE_METATYPE(TErpProfileKind)
 namespace
 {
 // A thread that ends by an error of its own right after its start, as nothing a cycle meets does.
-class TBrokenThread : public TTimerThread
+class TBrokenThread : public PublishingWorker
 {
   public:
-    TBrokenThread() : TTimerThread(QString(), QString(), QString(), QString(), QString()) {}
+    TBrokenThread() : PublishingWorker(QString(), QString(), QString(), QString(), QString()) {}
 
   protected:
     void Execute() override
@@ -104,7 +104,7 @@ class TTestAutoPublishForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(this);
+        TestDataModule() = new ErpConnection(this);
     }
     void init()
     {
@@ -158,7 +158,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = Publisher()->TimerThread();
+        const PublishingWorker *thread = Publisher()->Worker();
         QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
         QCOMPARE(thread->FSettings.hasPriceSource, priceShown);
         QCOMPARE(thread->FSettings.periodMs, 1800000);
@@ -166,7 +166,7 @@ class TTestAutoPublishForms : public QObject
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(Publisher()->TimerThread(), thread);
+        QCOMPARE(Publisher()->Worker(), thread);
 
         FRecorder->Clear();
         StopFrom(*form, IDNO);
@@ -244,7 +244,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(panel->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = Publisher()->TimerThread();
+        const PublishingWorker *thread = Publisher()->Worker();
         QCOMPARE(thread->FSoftType, 3);
         QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
         QCOMPARE(thread->FSettings.periodMs, 3600000);
@@ -273,7 +273,7 @@ class TTestAutoPublishForms : public QObject
         // A second start is refused by the dialog while the first runs.
         StartFrom(form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(Publisher()->TimerThread(), thread);
+        QCOMPARE(Publisher()->Worker(), thread);
 
         StopFrom(form, IDNO);
         QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
@@ -354,9 +354,9 @@ class TTestAutoPublishForms : public QObject
     {
         QFETCH(QString, button);
         const int limitSeconds = 2;
-        SetTimerThreadStatementLimit(limitSeconds);
+        SetPublishingStatementLimit(limitSeconds);
         const auto restore = qScopeGuard([] {
-            SetTimerThreadStatementLimit(0);
+            SetPublishingStatementLimit(0);
             ClearErpStandInHangs();
         });
         TErpFixtureOptions options;
@@ -432,8 +432,8 @@ class TTestAutoPublishForms : public QObject
         });
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         auto thread =
-            std::make_unique<TTimerThread>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
-                                           QStringLiteral("admin"), QStringLiteral("pw"));
+            std::make_unique<PublishingWorker>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
+                                               QStringLiteral("admin"), QStringLiteral("pw"));
         thread->FSoftType = 3;
         thread->FLoginUrl = TestSession().onlineErpUrl();
         thread->FSettings.periodMs = 100;

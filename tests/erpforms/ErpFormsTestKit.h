@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/ErpFixture.h"
@@ -40,9 +40,9 @@ class TTestProgramFolder
 
 // The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
 // or by the test itself, and handed to the forms and dialogs a test makes.
-inline QPointer<TDataModule1> &TestDataModule()
+inline QPointer<ErpConnection> &TestDataModule()
 {
-    static QPointer<TDataModule1> dataModule;
+    static QPointer<ErpConnection> dataModule;
     return dataModule;
 }
 
@@ -72,7 +72,7 @@ class TErpFormsSession
     static void Prepare(QObject *owner)
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(owner);
+        TestDataModule() = new ErpConnection(owner);
     }
 
     TErpFormsSession() { ClearErpStandInFailures(); }

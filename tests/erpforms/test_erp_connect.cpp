@@ -4,7 +4,7 @@
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
@@ -54,7 +54,7 @@ class TTestErpConnect : public QObject
     }
 
   private slots:
-    void initTestCase() { TestDataModule() = new TDataModule1(this); }
+    void initTestCase() { TestDataModule() = new ErpConnection(this); }
 
     void init()
     {

@@ -3,11 +3,11 @@
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
 #include "ErpFormsTestKit.h"
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
@@ -362,7 +362,7 @@ class TTestErpForms : public QObject
         // The program's publisher, already running a thread with nothing to publish: the form the chooser
         // opens must follow this one, or its indicator and stop button would act on nothing.
         TAutoPublisher publisher;
-        auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+        auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
         thread->FSoftType = -1;
         thread->FSettings.periodMs = 60000;
         publisher.Start(std::move(thread));

@@ -6,7 +6,7 @@
 #include "core/SearchPaging.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"

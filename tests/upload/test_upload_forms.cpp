@@ -6,7 +6,7 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/DBGridEh.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uDataSyncConfig.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uUpLoadProgress.h"
@@ -54,7 +54,7 @@ class TestUploadForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(this);
+        TestDataModule() = new ErpConnection(this);
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }

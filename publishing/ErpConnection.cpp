@@ -1,6 +1,6 @@
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 
-TDataModule1::TDataModule1(QObject *owner)
+ErpConnection::ErpConnection(QObject *owner)
     : QObject(owner), FCommon(std::make_unique<TFDConnection>()), FTest(std::make_unique<TFDConnection>()),
       fDConnectionCommon(FCommon.get()), fDConnectionTest(FTest.get())
 {
@@ -10,7 +10,7 @@ TDataModule1::TDataModule1(QObject *owner)
     fDConnectionTest->LoginPrompt = false;
 }
 
-TDataModule1::~TDataModule1()
+ErpConnection::~ErpConnection()
 {
     fDConnectionTest->Close();
     fDConnectionCommon->Close();

@@ -1,4 +1,4 @@
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 
 #include "core/AutoPublishItems.h"
 #include "core/ErpStatements.h"
@@ -32,19 +32,19 @@ QString ErrorText(const std::exception &error)
 }
 } // namespace
 
-void SetTimerThreadStatementLimit(int seconds)
+void SetPublishingStatementLimit(int seconds)
 {
     StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
 }
 
-int TimerThreadStatementLimit()
+int PublishingStatementLimit()
 {
     return StatementLimit;
 }
 
-TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
-                           const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                           bool &flagConnect)
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
+                                   const QString &serverName, const QString &dbName, int verifyType,
+                                   const QString &dbUser, const QString &dbPassWord, bool &flagConnect)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
       FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
 {
@@ -64,21 +64,21 @@ TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUse
     flagConnect = FConnectError.isEmpty();
 }
 
-TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
-                           const QString &wexelUser, const QString &wexelPassWord)
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
+                                   const QString &wexelUser, const QString &wexelPassWord)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FWexelNo(wexelNo), FWexelUser(wexelUser),
       FWexelPassWord(wexelPassWord), FPlatformUrl(PlatformBaseUrl())
 {
 }
 
-TTimerThread::~TTimerThread()
+PublishingWorker::~PublishingWorker()
 {
     Terminate();
     OpenGate();
     WaitFor();
 }
 
-void TTimerThread::Start()
+void PublishingWorker::Start()
 {
     if (FGated)
         OpenGate();
@@ -86,24 +86,24 @@ void TTimerThread::Start()
         TThread::Start();
 }
 
-QStringList TTimerThread::ConnectionParams() const
+QStringList PublishingWorker::ConnectionParams() const
 {
     return FConnectionParams;
 }
 
-QString TTimerThread::ConnectError() const
+QString PublishingWorker::ConnectError() const
 {
     std::lock_guard<std::mutex> lock(FGateLock);
     return FConnectError;
 }
 
-void TTimerThread::OpenConnection()
+void PublishingWorker::OpenConnection()
 {
     QString error;
     FDConn = std::make_unique<TFDConnection>();
     FDConn->Params = FConnectionParams;
     FDConn->LoginPrompt = true;
-    FDConn->QueryTimeout = TimerThreadStatementLimit();
+    FDConn->QueryTimeout = PublishingStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
         FDConn->Open();
@@ -119,21 +119,21 @@ void TTimerThread::OpenConnection()
 }
 
 // Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
-void TTimerThread::WaitForStart()
+void PublishingWorker::WaitForStart()
 {
     std::unique_lock<std::mutex> lock(FGateLock);
     while (!FGateOpen && !Terminated())
         FGateChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
-void TTimerThread::OpenGate()
+void PublishingWorker::OpenGate()
 {
     std::lock_guard<std::mutex> lock(FGateLock);
     FGateOpen = true;
     FGateChanged.notify_all();
 }
 
-void TTimerThread::Execute()
+void PublishingWorker::Execute()
 {
     FreeOnTerminate = false;
     QString endError;
@@ -156,7 +156,7 @@ void TTimerThread::Execute()
         OnEnd(endError);
 }
 
-void TTimerThread::RunCycles()
+void PublishingWorker::RunCycles()
 {
     const double steps = std::ceil(double(FSettings.periodMs) / 100.0);
     while (!Terminated()) {
@@ -172,7 +172,7 @@ void TTimerThread::RunCycles()
 }
 
 // A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
-QString TTimerThread::RunCycle()
+QString PublishingWorker::RunCycle()
 {
     FSkippedRows = 0;
     FSkippedExample.clear();
@@ -200,7 +200,7 @@ QString TTimerThread::RunCycle()
     return QString();
 }
 
-void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
+void PublishingWorker::SkipRow(const QString &partNo, const QString &reason)
 {
     if (FSkippedRows++ == 0)
         FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
@@ -208,19 +208,19 @@ void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand.
-bool TTimerThread::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
-                                QString &err)
+bool PublishingWorker::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
+                                    QString &err)
 {
     return PostMultipartForm(url, std::move(form), response, err);
 }
 
-void TTimerThread::StopPoint() const
+void PublishingWorker::StopPoint() const
 {
     if (Terminated())
         Abort();
 }
 
-TAutoSyncOptions TTimerThread::Options() const
+TAutoSyncOptions PublishingWorker::Options() const
 {
     TAutoSyncOptions options;
     options.ShopNo = FGlobalShopNo;
@@ -236,7 +236,7 @@ TAutoSyncOptions TTimerThread::Options() const
 
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
-void TTimerThread::PostBatch(const QString &data)
+void PublishingWorker::PostBatch(const QString &data)
 {
     QByteArray response;
     QString err;
@@ -248,27 +248,27 @@ void TTimerThread::PostBatch(const QString &data)
                         EnvelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
 }
 
-void TTimerThread::AutoSyncForWexel()
+void PublishingWorker::AutoSyncForWexel()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::Wexel));
 }
 
-void TTimerThread::AutoSyncForBossedWD()
+void PublishingWorker::AutoSyncForBossedWD()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::BossedWD));
 }
 
-void TTimerThread::AutoSyncForBossedOther()
+void PublishingWorker::AutoSyncForBossedOther()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::BossedOther));
 }
 
-void TTimerThread::AutoSyncForSiHui()
+void PublishingWorker::AutoSyncForSiHui()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::SiHui));
 }
 
-void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
+void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
 {
     if (!FDConn)
         return;
@@ -317,7 +317,7 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
     }
 }
 
-void TTimerThread::AutoSyncForNetWexel()
+void PublishingWorker::AutoSyncForNetWexel()
 {
     const TAutoSyncOptions options = Options();
     const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FWexelNo);

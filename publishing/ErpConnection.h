@@ -10,7 +10,7 @@
 // Holds the connection that the ERP database search forms share, and a second one that only tests
 // connection data. The connection dialog fills in the parameters at each connect. The program body makes
 // one right after the main window and hands it to the window, which hands it through the source chooser.
-class TDataModule1 : public QObject
+class ErpConnection : public QObject
 {
     Q_OBJECT
 
@@ -19,8 +19,8 @@ class TDataModule1 : public QObject
     std::unique_ptr<TFDConnection> FTest;
 
   public:
-    explicit TDataModule1(QObject *owner = nullptr);
-    ~TDataModule1() override;
+    explicit ErpConnection(QObject *owner = nullptr);
+    ~ErpConnection() override;
 
     // Opened by the connection dialog; the queries of the ERP database search forms run on it.
     TFDConnection *const fDConnectionCommon;
