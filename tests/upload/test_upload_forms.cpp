@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -167,6 +168,40 @@ class TestUploadForms : public QObject
         QCOMPARE(keyNo.second, QByteArray("K1"));
         QVERIFY(keyNo.first.contains("charset=UTF-8"));
         QVERIFY(keyNo.first.contains("8bit"));
+    }
+
+    // A poll whose answer is slower than the timer is not overlapped by the next: the timer goes on again
+    // only once the answer has been read, and the dialog keeps taking events meanwhile.
+    void progressPollsOneAtATime()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> received;
+        QMutex guard; // the simulator answers on its own thread
+        sim->SetHandler("baselist/searchAsynResultNode", [&](const TSimRequest &) {
+            QMutexLocker lock(&guard);
+            received << clock.elapsed();
+            TSimReply reply;
+            reply.Body = Envelope(received.size() < 3 ? QByteArray(R"({"resultcode":"0"})")
+                                                      : QByteArray(R"({"resultcode":"1"})"));
+            reply.TrickleMs = 5; // about 0.3 s for the whole answer
+            return reply;
+        });
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(20);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QMutexLocker lock(&guard);
+        QCOMPARE(received.size(), 3);
+        for (int poll = 1; poll < received.size(); ++poll)
+            QVERIFY2(received.at(poll) - received.at(poll - 1) >= 250, qPrintable(QString::number(poll)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
     }
 
     // The dealer cannot end the dialog while the job runs: its end, with the summary, ends it.
