@@ -204,6 +204,27 @@ class TestUploadForms : public QObject
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
     }
 
+    // A dialog ended (by the program) while its poll hangs, but not yet gone, lets nothing of the poll follow:
+    // no message about the cancelled request, no further poll.
+    void progressEndedDuringAPollLetsNothingFollow()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TSimReply hang;
+        hang.Hang = true;
+        sim->SetReply("baselist/searchAsynResultNode", hang);
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(20);
+        dialog.show();
+        QTRY_COMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        dialog.reject();
+        QTest::qWait(1500); // the cancelled request has ended by now
+        QVERIFY2(boxes.Calls().isEmpty(), qPrintable(boxes.Texts().join(u'|')));
+        QCOMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
     // The dealer cannot end the dialog while the job runs: its end, with the summary, ends it.
     void progressOutlastsTheDealersAttemptsToEndIt_data()
     {
