@@ -11,10 +11,10 @@
 #include "platform/db/FDQuery.h"
 #include "publishing/SearchFormUploadFlow.h"
 
-bool TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                           std::optional<QJsonArray> &resultJsonArray)
+void TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                           TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)

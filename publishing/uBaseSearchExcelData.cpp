@@ -223,10 +223,10 @@ void TFrmBaseSearchExcelData::actBatchSyncExecute()
     ExecuteSearchFormUpload(this, grid, upload);
 }
 
-bool TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                          std::optional<QJsonArray> &resultJsonArray)
+void TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                          TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/FileDialogs.h"
 #include "platform/xls/XlsSheetReader.h"
+#include "publishing/SearchFormUploadFlow.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -43,10 +44,9 @@ class TFrmBaseSearchExcelData : public QDialog
     // work database, numbered on from the rows the grid holds.
     void LoadExcelData();
 
-    // Runs the progress dialog of an upload job; true with the failed parts (possibly none) when it ended
-    // with OK.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
+    // Runs the progress dialog of an upload job and returns at once; ended gets true with the failed parts
+    // (possibly none) when it ended with OK.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Marks the uploaded rows that the list does not name, in the grid only.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 

@@ -3,6 +3,7 @@
 #include "core/uPublicStruct.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/AutoPublishStart.h"
+#include "publishing/SearchFormUploadFlow.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -60,10 +61,9 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
 
-    // Follows an asynchronous upload job in the progress dialog; true with the job's failed parts (none when
-    // it listed none) once it has ended with OK, false otherwise.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
+    // Follows an asynchronous upload job in the progress dialog and returns at once; ended gets true with the
+    // job's failed parts (none when it listed none) once it has ended with OK, false otherwise.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);

@@ -327,10 +327,10 @@ void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
     ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
 }
 
-bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                                  std::optional<QJsonArray> &resultJsonArray)
+void TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                                  TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publishing/AutoPublishStart.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "shell/uBaseForm.h"
 
 #include <QJsonArray>
@@ -37,9 +38,9 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     TFDQuery *FDQueryCommon;         // the part rows of the page shown
     TFDQuery *FDQueryTemp;
 
-    // Follows the upload job keyno in the progress dialog; true with its failed parts when it ended with OK.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
+    // Follows the upload job keyno in the progress dialog and returns at once; ended gets true with its
+    // failed parts when it ended with OK.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Marks the uploaded rows that the list does not name and reports each one's state to the service. A row
     // whose state the service did not store keeps the state it had; the dealer is told once how many.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);

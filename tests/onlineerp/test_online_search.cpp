@@ -3,6 +3,7 @@
 // state report after an upload.
 
 #include "OnlineErpTestKit.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
@@ -411,6 +412,7 @@ class TTestOnlineSearch : public QObject
             QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
         });
         Child<QAbstractButton>(&form, "rzBitBtnBatchSync")->click();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the platform's answer is in, and the state reports made
 
         QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};
         if (!told.isEmpty())
