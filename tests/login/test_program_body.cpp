@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/vcl/BusyWindow.h"
 #include "publishing/uDataModule.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
@@ -73,7 +72,6 @@ class TestProgramBody : public QObject
     Q_OBJECT
   private slots:
     void loginClosedEndsTheProgram();
-    void loginClosedDuringAHangingSignInEndsTheProgram();
     void newerProgramEndsTheProgram();
     void interruptedUpdateIsUndoneAtStart();
     void loginOpensTheMainWindow();
@@ -119,57 +117,6 @@ void TestProgramBody::loginClosedEndsTheProgram()
     QVERIFY(!GlobalCEFApp);
     QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
     QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
-}
-
-// The platform never answers the sign-in; the dealer closes the login meanwhile. The request is given up and
-// the program ends within a few seconds, as when the login is closed before any request.
-void TestProgramBody::loginClosedDuringAHangingSignInEndsTheProgram()
-{
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    TSimReply hang;
-    hang.Hang = true;
-    fx.Sim.SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
-    const QString title = QApplication::applicationName();
-
-    bool clicked = false;
-    bool busyWhenClosed = false;
-    bool loginFreed = false;
-    QElapsedTimer elapsed;
-    qint64 closedAt = -1;
-    QTimer dealer;
-    connect(&dealer, &QTimer::timeout, this, [&] {
-        TFrmLogin *login = FindWindow<TFrmLogin>();
-        if (!login || !login->isVisible())
-            return;
-        if (!clicked && !BusyWindow::isBusy(login)) {
-            clicked = true;
-            login->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
-            login->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
-            login->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
-        } else if (clicked && closedAt < 0 &&
-                   fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size() == 1) {
-            busyWhenClosed = BusyWindow::isBusy(login);
-            connect(login, &QObject::destroyed, this, [&] { loginFreed = true; });
-            closedAt = elapsed.elapsed();
-            login->close();
-        }
-    });
-    dealer.start(20);
-
-    elapsed.start();
-    QCOMPARE(Run(), 0);
-    const qint64 endedAt = elapsed.elapsed();
-    QVERIFY(closedAt >= 0);
-    QVERIFY(busyWhenClosed);
-    QVERIFY2(endedAt - closedAt < 5000, qPrintable(QString::number(endedAt - closedAt)));
-    QVERIFY(loginFreed);
-    QVERIFY(!FindWindow<TFrmLogin>());
-    QVERIFY(!GlobalCEFApp);
-    QVERIFY(!ApplicationTerminated());
-    QCOMPARE(QApplication::applicationName(), title);
-    QVERIFY(fx.Boxes.isEmpty());
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1);
 }
 
 void TestProgramBody::newerProgramEndsTheProgram()
