@@ -1,6 +1,7 @@
 #include "core/uTimerThread.h"
 
 #include "core/AutoPublishItems.h"
+#include "core/ErpConnectParams.h"
 #include "core/ErpStatements.h"
 #include "core/OnlineErpAddress.h"
 #include "core/PlatformRequests.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-constexpr int DefaultStatementLimit = 60;
+constexpr int DefaultStatementLimit = ErpStatementLimitSeconds;
 std::atomic_int StatementLimit{DefaultStatementLimit};
 
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
@@ -48,14 +49,7 @@ TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUse
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
       FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
 {
-    FConnectionParams << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
-                      << QStringLiteral("Server=") + FServerName.trimmed()
-                      << QStringLiteral("Database=") + FDBName.trimmed();
-    if (FVerifyType != 0)
-        FConnectionParams << QStringLiteral("User_Name=") + FDBUser.trimmed()
-                          << QStringLiteral("Password=") + FDBPassWord.trimmed();
-    else
-        FConnectionParams << QStringLiteral("OSAuthent=Yes");
+    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassWord);
     // The worker opens the connection and then waits at the gate for Start.
     FGated = true;
     TThread::Start();
@@ -101,12 +95,9 @@ void TTimerThread::OpenConnection()
 {
     QString error;
     FDConn = std::make_unique<TFDConnection>();
-    FDConn->Params = FConnectionParams;
-    FDConn->LoginPrompt = true;
-    FDConn->QueryTimeout = TimerThreadStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
-        FDConn->Open();
+        OpenErpConnection(*FDConn, FConnectionParams, TimerThreadStatementLimit());
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())

@@ -1,17 +1,73 @@
 #include "publishing/uDataModule.h"
 
-TDataModule1::TDataModule1(QObject *owner)
-    : QObject(owner), FCommon(std::make_unique<TFDConnection>()), FTest(std::make_unique<TFDConnection>()),
-      fDConnectionCommon(FCommon.get()), fDConnectionTest(FTest.get())
+#include "core/ErpConnectParams.h"
+#include "platform/db/FDConnection.h"
+
+TDataModule1::TDataModule1(QObject *owner) : QObject(owner), FStatementLimit(ErpStatementLimitSeconds)
 {
     setObjectName(QStringLiteral("DataModule1"));
-    // No stored parameters and no login prompt: the connection dialog builds the parameters at each connect.
-    fDConnectionCommon->LoginPrompt = false;
-    fDConnectionTest->LoginPrompt = false;
 }
 
 TDataModule1::~TDataModule1()
 {
-    fDConnectionTest->Close();
-    fDConnectionCommon->Close();
+    // The workers close their connections after what they were handed and are waited for.
+    FTest.reset();
+    FCommon.reset();
+    FRetired.clear();
+}
+
+DatabaseWorker *TDataModule1::CommonWorker()
+{
+    if (!FCommon)
+        FCommon = std::make_unique<DatabaseWorker>();
+    return FCommon.get();
+}
+
+DatabaseWorker *TDataModule1::CommonWorkerForConnect()
+{
+    if (FCommon && FCommon->busy())
+        Retire(std::move(FCommon));
+    return CommonWorker();
+}
+
+DatabaseWorker *TDataModule1::TestWorker()
+{
+    if (FTest && FTest->busy())
+        Retire(std::move(FTest));
+    if (!FTest)
+        FTest = std::make_unique<DatabaseWorker>();
+    return FTest.get();
+}
+
+void TDataModule1::Retire(std::unique_ptr<DatabaseWorker> worker)
+{
+    DatabaseWorker *retired = worker.get();
+    connect(retired, &DatabaseWorker::finished, this, [this, retired] {
+        for (auto it = FRetired.begin(); it != FRetired.end(); ++it) {
+            if (it->get() == retired) {
+                // Not deleted inside its own signal.
+                it->release()->deleteLater();
+                FRetired.erase(it);
+                return;
+            }
+        }
+    });
+    retired->finish();
+    FRetired.push_back(std::move(worker));
+}
+
+bool TDataModule1::OpenQuietly(TFDConnection &connection, const QStringList &params, int statementLimit)
+{
+    try {
+        OpenErpConnection(connection, params, statementLimit);
+        return true;
+    } catch (...) {
+        connection.Close();
+        return false;
+    }
+}
+
+void TDataModule1::PostClose(DatabaseJobQueue &jobs)
+{
+    jobs.post([](TFDConnection &connection) { connection.Close(); });
 }

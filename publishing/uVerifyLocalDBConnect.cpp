@@ -4,11 +4,11 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
+#include "platform/db/FDConnection.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/PasswordChar.h"
-#include "platform/vcl/WaitCursor.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uDataModule.h"
 #include "shell/uPublicFunction.h"
@@ -18,23 +18,6 @@
 namespace
 {
 const QString CaptionWarning = QStringLiteral("警告");
-
-// Opens conn on params; true on success. The connection is left closed when it fails.
-bool OpenWith(TFDConnection *conn, const QStringList &params)
-{
-    try {
-        conn->Close();
-        // No login dialog is registered, so the prompt never asks the dealer anything.
-        conn->LoginPrompt = true;
-        conn->Params.clear();
-        conn->Params << params;
-        conn->Open();
-        return true;
-    } catch (...) {
-        conn->Close();
-        return false;
-    }
-}
 } // namespace
 
 TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 *dataModule)
@@ -150,20 +133,31 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
     CheckConnectParams(verifyType, ui->rzEditDBIP->text(), ui->rzEditDBName->text(), ui->rzEditDBUser->text(),
                        ui->rzEditDBPassword->text());
     const QString section = Section();
-    TWaitCursor wait;
-    if (!FDataModule || !OpenWith(FDataModule->fDConnectionCommon, ParamsFromEdits())) {
+    if (!FDataModule) {
         MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
     }
-    // Saved only once the connection is open, so failed data never replaces working data.
-    WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
-    WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
-    WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
-    if (verifyType == evtSqlServer) {
-        WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
-        WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
-    }
-    accept();
+    // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
+    const QStringList params = ParamsFromEdits();
+    const int limit = FDataModule->StatementLimit();
+    RunOnConnection<bool>(
+        this, FDataModule->CommonWorkerForConnect(),
+        [params, limit](TFDConnection &connection) { return TDataModule1::OpenQuietly(connection, params, limit); },
+        [this, section, verifyType](bool opened) {
+            if (!opened) {
+                MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+                Abort();
+            }
+            // Saved only once the connection is open, so failed data never replaces working data.
+            WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
+            WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
+            WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
+            if (verifyType == evtSqlServer) {
+                WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
+                WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
+            }
+            accept();
+        });
 }
 
 void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
@@ -174,16 +168,22 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
         MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
     }
-    TFDConnection *conn = FDataModule->fDConnectionTest;
-    // The test connection is open only while the test runs: closed at the end, whatever happened.
-    struct TCloseAfter {
-        TFDConnection *Conn;
-        ~TCloseAfter() { Conn->Close(); }
-    } closeAfter{conn};
-    TWaitCursor wait;
-    if (!OpenWith(conn, ParamsFromEdits())) {
-        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
-        Abort();
-    }
-    MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+    DatabaseWorker *worker = FDataModule->TestWorker();
+    const QStringList params = ParamsFromEdits();
+    const int limit = FDataModule->StatementLimit();
+    RunOnConnection<bool>(
+        this, worker,
+        [params, limit](TFDConnection &connection) { return TDataModule1::OpenQuietly(connection, params, limit); },
+        [this, jobs = worker->jobs()](bool opened) {
+            // The test connection is open only while the test runs: closed at the end, whatever happened.
+            struct TCloseAfter {
+                std::shared_ptr<DatabaseJobQueue> Jobs;
+                ~TCloseAfter() { TDataModule1::PostClose(*Jobs); }
+            } closeAfter{jobs};
+            if (!opened) {
+                MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+                Abort();
+            }
+            MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+        });
 }

@@ -3,6 +3,7 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uDataModule.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -134,7 +135,7 @@ class TTestErpConnect : public QObject
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->CommonConnected());
     }
 
     void connectToAClosedPortFailsQuickly()
@@ -145,15 +146,16 @@ class TTestErpConnect : public QObject
         QElapsedTimer clock;
         clock.start();
         Child<QPushButton>(FForm.get(), "rzBmpButtonConnectDB")->click();
+        QVERIFY(BusyWindow::isBusy(FForm.get())); // the dialog waits without taking input
+        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
-        QCOMPARE(Messages().size(), 1);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->CommonConnected());
         QCOMPARE(ConfigText(), before);
     }
 
@@ -161,13 +163,13 @@ class TTestErpConnect : public QObject
     {
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
         Child<QPushButton>(FForm.get(), "rzBmpButtonTestConnect")->click();
-        QCOMPARE(Messages().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
+        QTRY_VERIFY(!TestDataModule()->TestConnected());
         QCOMPARE(ConfigText(), QString());
     }
 

@@ -81,6 +81,7 @@ class TTestErpForms : public QObject
             QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
             auto form = NewErpSearchForm(kind);
             form->show();
+            QVERIFY(WaitUntilIdle(form.get()));
             QVERIFY(erp->HasColumn(table, QStringLiteral("QelSyncState")));
             QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
                      QStringLiteral("DF_") + table + QStringLiteral("_QelSyncState"));
@@ -97,6 +98,7 @@ class TTestErpForms : public QObject
             erp->SetSyncState(QStringLiteral("P002"), 2);
             auto form = NewErpSearchForm(kind);
             form->show();
+            QVERIFY(WaitUntilIdle(form.get()));
             QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
             QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
         }
@@ -126,6 +128,7 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(kind);
         auto form = NewErpSearchForm(kind);
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         if (kind == TErpProfileKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("rzCmbPriceFrom")));
         } else {
@@ -151,6 +154,7 @@ class TTestErpForms : public QObject
         TFrmSearchTargetDataForBossedOther form(TestSession(), nullptr, nullptr,
                                                 TestDataModule()); // both Bossed forms share the section
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         QCOMPARE(grid->ColumnCount(), 4);
@@ -162,6 +166,7 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
         QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
     }
@@ -171,9 +176,12 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::Wexel);
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         stock->setCurrentIndex(2);
         Child<QComboBox>(&form, "rzCmbPriceFrom")->setCurrentIndex(1);
+        QVERIFY(BusyWindow::isBusy(&form)); // the dealer waits for the new list
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Items(&form, "rzCmbStockFrom"), (QStringList{All, "分公司:分仓=S03"}));
         QCOMPARE(stock->currentIndex(), 0);
     }
@@ -202,6 +210,7 @@ class TTestErpForms : public QObject
         SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
         auto form = NewErpSearchForm(kind);
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
         QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
         QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
@@ -214,9 +223,10 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::SiHui);
         TFrmSearchTargetDataForSiHui form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
-        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(WaitUntilIdle(&form));
+        QVERIFY(TestDataModule()->CommonConnected());
         QVERIFY(form.close());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QTRY_VERIFY(!TestDataModule()->CommonConnected());
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
@@ -233,10 +243,10 @@ class TTestErpForms : public QObject
         Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName() + QLatin1Char(' '));
         Child<QComboBox>(&form, "rzCmbVerifyType")->setCurrentIndex(0);
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
-        QCOMPARE(form.result(), int(QDialog::Accepted));
-        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
-        QVERIFY(TestDataModule()->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
+        QVERIFY(TestDataModule()->CommonConnected());
+        QVERIFY(SharedConnectionParams().contains(QStringLiteral("OSAuthent=Yes")));
         QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
         QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
@@ -258,18 +268,18 @@ class TTestErpForms : public QObject
         bool openWhileTold = false;
         SetMessageBoxHook([&](const TMessageBoxCall &call) {
             calls << call;
-            openWhileTold = TestDataModule()->fDConnectionTest->Connected();
+            openWhileTold = TestDataModule()->TestConnected();
             return IDOK;
         });
         Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
+        QTRY_COMPARE(calls.size(), 1);
         SetMessageBoxHook({});
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
         QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
         QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
         QVERIFY(openWhileTold);
-        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QTRY_VERIFY(!TestDataModule()->TestConnected());
+        QVERIFY(!TestDataModule()->CommonConnected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(FSession->Dir.FilePath(QStringLiteral("Config.ini"))));
@@ -286,8 +296,8 @@ class TTestErpForms : public QObject
         Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral(" dealer "));
         Child<QLineEdit>(&form, "rzEditDBPassword")->setText(QStringLiteral("   "));
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
-        QCOMPARE(form.result(), int(QDialog::Accepted));
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
         QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
@@ -376,6 +386,7 @@ class TTestErpForms : public QObject
             Child<QLineEdit>(dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
             WhenModal(QStringLiteral("FrmSearchTargetDataForWexel"), [&](QWidget *form) {
                 searchFormSeen = true;
+                QVERIFY(WaitUntilIdle(form));
                 QVERIFY(form->isMaximized());
                 QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
                 QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
@@ -391,7 +402,7 @@ class TTestErpForms : public QObject
         QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected()); // the search form dropped it on closing
+        QTRY_VERIFY(!TestDataModule()->CommonConnected()); // the search form dropped it on closing
         QCOMPARE(MessageCount(), 0);
     }
 };

@@ -58,7 +58,7 @@ class TestUploadForms : public QObject
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { TestDataModule()->fDConnectionCommon->Close(); }
+    void cleanup() { CloseSharedConnection(); }
 
     void optionsRefuseRatesOfZero_data()
     {
@@ -328,8 +328,7 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
 
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
@@ -345,6 +344,7 @@ class TestUploadForms : public QObject
         TMessageBoxRecorder boxes;
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
+        QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
@@ -384,8 +384,7 @@ class TestUploadForms : public QObject
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
@@ -398,6 +397,7 @@ class TestUploadForms : public QObject
         });
         TMessageBoxRecorder boxes;
         RunHandler([&] { form.actBatchSyncExecute(); });
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(erp.SyncState("P'02"), 2);
         QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
         QVERIFY(ErpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
