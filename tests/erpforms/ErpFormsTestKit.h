@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErpConnectParams.h"
 #include "platform/db/FDConnection.h"
 #include "platform/vcl/BusyWindow.h"
 #include "publishing/uDataModule.h"
@@ -53,10 +54,9 @@ inline QPointer<TDataModule1> &TestDataModule()
 // test waits until it is done (a form never waits so).
 inline void OpenSharedConnection(const QStringList &params)
 {
-    TestDataModule()->CommonWorker()->jobs()->run([params](TFDConnection &connection) {
-        connection.Params = params;
-        connection.Open();
-    });
+    const int limit = TestDataModule()->StatementLimit();
+    TestDataModule()->CommonWorker()->jobs()->run(
+        [params, limit](TFDConnection &connection) { OpenErpConnection(connection, params, limit); });
 }
 inline QStringList SharedConnectionParams()
 {

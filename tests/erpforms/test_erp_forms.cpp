@@ -3,7 +3,10 @@
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
 #include "ErpFormsTestKit.h"
+#include "core/ErpConnectParams.h"
 #include "core/uTimerThread.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -18,11 +21,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -227,6 +232,86 @@ class TTestErpForms : public QObject
         QVERIFY(TestDataModule()->CommonConnected());
         QVERIFY(form.close());
         QTRY_VERIFY(!TestDataModule()->CommonConnected());
+    }
+
+    // A statement that never answers: closing the form ends it at once and nothing of the statement's answer
+    // reaches anyone; the next connect does not queue behind it, and neither does the next form.
+    void closingWhileAStatementHangs_data()
+    {
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("company list of a form being shown") << "from Company order" << false;
+        QTest::newRow("page query of a search") << "with tempList" << true;
+    }
+
+    void closingWhileAStatementHangs()
+    {
+        QFETCH(QString, fragment);
+        QFETCH(bool, search);
+        const int limitSeconds = 2;
+        TestDataModule()->SetStatementLimit(limitSeconds);
+        const auto restore = qScopeGuard([] {
+            TestDataModule()->SetStatementLimit(ErpStatementLimitSeconds);
+            ClearErpStandInHangs();
+        });
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
+        SetErpStandInHang(fragment);
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        form->show();
+        if (search) {
+            QVERIFY(WaitUntilIdle(form.get()));
+            Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        }
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QVERIFY(BusyWindow::isBusy(form.get()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(form->close());
+        form.reset();
+        QVERIFY2(clock.elapsed() < 1000, "the form goes without waiting for the statement");
+
+        TFrmVerifyLocalDBConnect dialog(nullptr, TestDataModule());
+        dialog.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        dialog.show();
+        Child<QLineEdit>(&dialog, "rzEditDBIP")->setText(erp->Folder());
+        Child<QLineEdit>(&dialog, "rzEditDBName")->setText(erp->DatabaseName());
+        Child<QLineEdit>(&dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
+        Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ErpStandInHanging(), 1); // connected while the old statement still waits
+
+        // The old statement gives up at its limit; the connect's connection serves the next form.
+        QTRY_COMPARE_WITH_TIMEOUT(ErpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
+        ClearErpStandInHangs();
+        auto next = NewErpSearchForm(TErpProfileKind::Wexel);
+        next->show();
+        QVERIFY(WaitUntilIdle(next.get()));
+        QCOMPARE(Items(next.get(), "rzCmbPriceFrom"), (QStringList{"总公司=C01", "分公司=C02"}));
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    // The program's end waits for a statement that never answers only as long as the statement's limit.
+    void endingWhileAStatementHangsIsBounded()
+    {
+        const int limitSeconds = 2;
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
+        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
+        auto dataModule = std::make_unique<TDataModule1>();
+        dataModule->SetStatementLimit(limitSeconds);
+        const QStringList params = erp.ConnectionParams();
+        dataModule->CommonWorker()->jobs()->run(
+            [params, limitSeconds](TFDConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
+        SetErpStandInHang(QStringLiteral("from Company"));
+        dataModule->CommonWorker()->jobs()->post([](TFDConnection &connection) {
+            TFDQuery query(nullptr, &connection);
+            query.Open(QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+        });
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        dataModule.reset();
+        QVERIFY2(clock.elapsed() < (2 * limitSeconds + 1) * 1000, "the end waits no longer than the limit");
+        QCOMPARE(ErpStandInHanging(), 0);
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
