@@ -4,6 +4,7 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "core/ErpStatements.h"
 #include "core/uTimerThread.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/BusyWindow.h"
@@ -149,6 +150,83 @@ class TTestErpForms : public QObject
         QCOMPARE(form->CommonFieldConfig.FieldConfigValueMake, QString());
         QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
         QCOMPARE(MessageCount(), 0);
+    }
+
+    // The statements of a form being shown reach the database in the form's own order, then a search's page
+    // and count, all on the connection's worker (the stand-in refuses a statement from another thread).
+    void statementsInTheFormsOrder_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("order"); // s schema, c companies, w warehouses
+        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << "scw";
+        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << "csw";
+        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << "sw";
+        QTest::newRow("SiHui") << TErpProfileKind::SiHui << "csw";
+    }
+
+    void statementsInTheFormsOrder()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, order);
+        auto erp = FSession->Connect(kind);
+        const TErpProfile &profile = ErpProfile(kind);
+        const QString firstCompany = kind == TErpProfileKind::BossedOther
+                                         ? QString()
+                                         : erp->Value(QStringLiteral("select CompNo from (") +
+                                                      ErpCompanyStatement(profile) + QStringLiteral(") limit 1"))
+                                               .toString();
+        QStringList expected;
+        for (const QChar step : order) {
+            if (step == u's')
+                expected << ErpSchemaStatement(profile);
+            else if (step == u'c')
+                expected << ErpCompanyStatement(profile);
+            else
+                expected << ErpWarehouseStatement(profile, firstCompany);
+        }
+        ClearErpStandInStatements();
+        auto form = NewErpSearchForm(kind);
+        form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
+        QCOMPARE(ErpStandInStatements(), expected);
+
+        ClearErpStandInStatements();
+        Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        QVERIFY(WaitUntilIdle(form.get()));
+        const QStringList search = ErpStandInStatements();
+        QCOMPARE(search.size(), 2);
+        QVERIFY(search.at(0).startsWith(QStringLiteral("with tempList")));
+        QVERIFY(search.at(1).startsWith(QStringLiteral("select count(1) total")));
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    // The write-back after an upload stops at the first row whose statement fails: the rows before it are
+    // marked in the grid and the database, the failing one in the grid only, the rest not at all, and the
+    // error is shown.
+    void writeBackStopsAtTheFailingRow()
+    {
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
+        auto *grid = Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P002"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        for (int row : {0, 1, 2})
+            grid->SelectRow(row);
+        SetErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
+        RunHandler([&] { form->AfterUploadPartCallBack(std::nullopt, 0); });
+        QVERIFY(WaitUntilIdle(form.get()));
+        QCOMPARE(erp->SyncState(QStringLiteral("P001")), 1);
+        QCOMPARE(erp->SyncState(QStringLiteral("P002")), 0);
+        QCOMPARE(erp->SyncState(QStringLiteral("P003")), 0);
+        QCOMPARE(grid->FieldValue(0, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->FieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->FieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
+        QCOMPARE(MessageCount(), 1);
+        QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
     }
 
     void mappingFromConfigLaysOutTheGrid()
