@@ -243,16 +243,16 @@ void TFrmBaseSearchTargetData::rzEditPerPageRowCountKeyPress(int key)
         actStartSearchExecute();
 }
 
-DatabaseWorker *TFrmBaseSearchTargetData::Worker() const
+std::shared_ptr<DatabaseJobQueue> TFrmBaseSearchTargetData::Worker() const
 {
-    return FDataModule ? FDataModule->CommonWorker() : nullptr;
+    return FDataModule ? FDataModule->CommonWorker()->jobs() : nullptr;
 }
 
 void TFrmBaseSearchTargetData::FormCloseQuery()
 {
     // Every later ERP database form needs the connection dialog again.
-    if (DatabaseWorker *worker = Worker())
-        TDataModule1::PostClose(*worker->jobs());
+    if (const std::shared_ptr<DatabaseJobQueue> jobs = Worker())
+        TDataModule1::PostClose(*jobs);
 }
 
 void TFrmBaseSearchTargetData::done(int result)

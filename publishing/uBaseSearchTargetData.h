@@ -8,11 +8,12 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
 class QKeyEvent;
-class DatabaseWorker;
+class DatabaseJobQueue;
 class Session;
 class TAutoPublisher;
 class TDataModule1;
@@ -98,8 +99,8 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     QPointer<TAutoPublisher> FPublisher;
     // The program's: its shared connection's worker runs the form's statements.
     QPointer<TDataModule1> FDataModule;
-    // The worker of the shared ERP connection; none without a data module.
-    DatabaseWorker *Worker() const;
+    // The jobs of the shared ERP connection's worker; none without a data module.
+    std::shared_ptr<DatabaseJobQueue> Worker() const;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

@@ -3,6 +3,8 @@
 #include "core/ErpConnectParams.h"
 #include "platform/db/FDConnection.h"
 
+#include <algorithm>
+
 TDataModule1::TDataModule1(QObject *owner) : QObject(owner), FStatementLimit(ErpStatementLimitSeconds)
 {
     setObjectName(QStringLiteral("DataModule1"));
@@ -37,6 +39,13 @@ DatabaseWorker *TDataModule1::TestWorker()
     if (!FTest)
         FTest = std::make_unique<DatabaseWorker>();
     return FTest.get();
+}
+
+bool TDataModule1::Busy() const
+{
+    if ((FCommon && FCommon->busy()) || (FTest && FTest->busy()))
+        return true;
+    return std::any_of(FRetired.begin(), FRetired.end(), [](const auto &worker) { return worker->busy(); });
 }
 
 void TDataModule1::Retire(std::unique_ptr<DatabaseWorker> worker)

@@ -43,6 +43,9 @@ class TDataModule1 : public QObject
     bool CommonConnected() const { return FCommon && FCommon->connected(); }
     bool TestConnected() const { return FTest && FTest->connected(); }
 
+    // A connect or a statement still runs on some worker, one left to finish on its own included.
+    bool Busy() const;
+
     // Seconds a statement of the forms may wait for the database (ErpStatementLimitSeconds unless a test
     // shortens it); read when a connection opens.
     int StatementLimit() const { return FStatementLimit; }
@@ -64,17 +67,16 @@ class TDataModule1 : public QObject
     int FStatementLimit;
 };
 
-// Runs job on worker's connection while window is busy (see RunWhileBusy); then gets its value on the GUI
-// thread. Closing the window drops the value: the statement itself runs on to its end, or its limit, on the
-// worker. Without a worker the job fails as a statement on no connection does.
+// Runs job on the connection of a worker (given by its jobs) while window is busy (see RunWhileBusy); then
+// gets its value on the GUI thread. Closing the window drops the value: the statement itself runs on to its
+// end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
 template <typename Result>
-void RunOnConnection(QWidget *window, DatabaseWorker *worker, std::function<Result(TFDConnection &)> job,
-                     std::function<void(Result)> then)
+void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
+                     std::function<Result(TFDConnection &)> job, std::function<void(Result)> then)
 {
-    std::shared_ptr<DatabaseJobQueue> jobs = worker ? worker->jobs() : nullptr;
     RunWhileBusy<Result>(
         window,
-        [jobs, job = std::move(job)](const BackgroundTask::CancelCheck &cancelled) {
+        [jobs = std::move(jobs), job = std::move(job)](const BackgroundTask::CancelCheck &cancelled) {
             if (!jobs)
                 throw Exception(QStringLiteral("Connection is not defined"));
             return jobs->call<Result>(job, cancelled);

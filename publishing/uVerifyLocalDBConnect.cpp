@@ -45,6 +45,9 @@ TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 
 
 TFrmVerifyLocalDBConnect::~TFrmVerifyLocalDBConnect()
 {
+    // Closed before its answer: the connection it was opening must not stay open for nobody.
+    if (FOpening)
+        TDataModule1::PostClose(*FOpening);
     delete ui;
 }
 
@@ -138,26 +141,21 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
         Abort();
     }
     // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
-    const QStringList params = ParamsFromEdits();
-    const int limit = FDataModule->StatementLimit();
-    RunOnConnection<bool>(
-        this, FDataModule->CommonWorkerForConnect(),
-        [params, limit](TFDConnection &connection) { return TDataModule1::OpenQuietly(connection, params, limit); },
-        [this, section, verifyType](bool opened) {
-            if (!opened) {
-                MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
-                Abort();
-            }
-            // Saved only once the connection is open, so failed data never replaces working data.
-            WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
-            WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
-            WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
-            if (verifyType == evtSqlServer) {
-                WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
-                WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
-            }
-            accept();
-        });
+    OpenOnWorker(FDataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
+        if (!opened) {
+            MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+            Abort();
+        }
+        // Saved only once the connection is open, so failed data never replaces working data.
+        WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
+        WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
+        WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
+        if (verifyType == evtSqlServer) {
+            WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
+            WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
+        }
+        accept();
+    });
 }
 
 void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
@@ -168,22 +166,32 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
         MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
         Abort();
     }
-    DatabaseWorker *worker = FDataModule->TestWorker();
+    const std::shared_ptr<DatabaseJobQueue> jobs = FDataModule->TestWorker()->jobs();
+    OpenOnWorker(jobs, [this, jobs](bool opened) {
+        // The test connection is open only while the test runs: closed at the end, whatever happened.
+        struct TCloseAfter {
+            std::shared_ptr<DatabaseJobQueue> Jobs;
+            ~TCloseAfter() { TDataModule1::PostClose(*Jobs); }
+        } closeAfter{jobs};
+        if (!opened) {
+            MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+            Abort();
+        }
+        MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+    });
+}
+
+void TFrmVerifyLocalDBConnect::OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs,
+                                            std::function<void(bool opened)> then)
+{
     const QStringList params = ParamsFromEdits();
     const int limit = FDataModule->StatementLimit();
+    FOpening = jobs;
     RunOnConnection<bool>(
-        this, worker,
+        this, jobs,
         [params, limit](TFDConnection &connection) { return TDataModule1::OpenQuietly(connection, params, limit); },
-        [this, jobs = worker->jobs()](bool opened) {
-            // The test connection is open only while the test runs: closed at the end, whatever happened.
-            struct TCloseAfter {
-                std::shared_ptr<DatabaseJobQueue> Jobs;
-                ~TCloseAfter() { TDataModule1::PostClose(*Jobs); }
-            } closeAfter{jobs};
-            if (!opened) {
-                MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
-                Abort();
-            }
-            MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+        [this, then = std::move(then)](bool opened) {
+            FOpening.reset();
+            then(opened);
         });
 }

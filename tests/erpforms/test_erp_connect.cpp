@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -157,6 +159,38 @@ class TTestErpConnect : public QObject
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
         QVERIFY(!TestDataModule()->CommonConnected());
         QCOMPARE(ConfigText(), before);
+    }
+
+    // A server that takes the connection and never answers: the dialog waits without taking input, closing
+    // it ends the wait at once, and nothing is told afterwards; the worker gives up at the login time-out
+    // and the connection stays closed.
+    void closingWhileTheConnectWaits_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("连接") << "rzBmpButtonConnectDB";
+        QTest::newRow("测试连接") << "rzBmpButtonTestConnect";
+    }
+
+    void closingWhileTheConnectWaits()
+    {
+        QFETCH(QString, button);
+        qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
+        const auto restore = qScopeGuard([] { qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT"); });
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Fill(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"), 1, QStringLiteral("sa"),
+             QStringLiteral("pw"));
+        Child<QPushButton>(FForm.get(), button.toLatin1().constData())->click();
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QVERIFY(BusyWindow::isBusy(FForm.get()));
+        QElapsedTimer clock;
+        clock.start();
+        FForm.reset();
+        QVERIFY2(clock.elapsed() < 1000, "the dialog goes without waiting for the server");
+        QTRY_VERIFY_WITH_TIMEOUT(!TestDataModule()->Busy(), 10000);
+        QCOMPARE(Messages().size(), 0);
+        QVERIFY(!TestDataModule()->CommonConnected());
+        QVERIFY(!TestDataModule()->TestConnected());
     }
 
     void failingTestKeepsTheDialogOpen()
