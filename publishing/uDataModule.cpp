@@ -12,7 +12,11 @@ TDataModule1::TDataModule1(QObject *owner) : QObject(owner), FStatementLimit(Erp
 
 TDataModule1::~TDataModule1()
 {
-    // The workers close their connections after what they were handed and are waited for.
+    // The workers close their connections after what they were handed and are waited for, all at once.
+    for (DatabaseWorker *worker : {FTest.get(), FCommon.get()}) {
+        if (worker)
+            worker->finish();
+    }
     FTest.reset();
     FCommon.reset();
     FRetired.clear();
