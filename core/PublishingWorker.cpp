@@ -1,6 +1,7 @@
 #include "core/PublishingWorker.h"
 
 #include "core/AutoPublishItems.h"
+#include "core/ErpConnectParams.h"
 #include "core/ErpStatements.h"
 #include "core/OnlineErpAddress.h"
 #include "core/PlatformRequests.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-constexpr int DefaultStatementLimit = 60;
+constexpr int DefaultStatementLimit = ErpStatementLimitSeconds;
 std::atomic_int StatementLimit{DefaultStatementLimit};
 
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
@@ -48,14 +49,7 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
       FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
 {
-    FConnectionParams << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
-                      << QStringLiteral("Server=") + FServerName.trimmed()
-                      << QStringLiteral("Database=") + FDBName.trimmed();
-    if (FVerifyType != 0)
-        FConnectionParams << QStringLiteral("User_Name=") + FDBUser.trimmed()
-                          << QStringLiteral("Password=") + FDBPassWord.trimmed();
-    else
-        FConnectionParams << QStringLiteral("OSAuthent=Yes");
+    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassWord);
     // The worker opens the connection and then waits at the gate for Start.
     FGated = true;
     TThread::Start();
@@ -101,12 +95,9 @@ void PublishingWorker::OpenConnection()
 {
     QString error;
     FDConn = std::make_unique<TFDConnection>();
-    FDConn->Params = FConnectionParams;
-    FDConn->LoginPrompt = true;
-    FDConn->QueryTimeout = PublishingStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
-        FDConn->Open();
+        OpenErpConnection(*FDConn, FConnectionParams, PublishingStatementLimit());
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())

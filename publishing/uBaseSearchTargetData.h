@@ -9,10 +9,12 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
 class QKeyEvent;
+class DatabaseJobQueue;
 class Session;
 class TAutoPublisher;
 class ErpConnection;
@@ -51,12 +53,9 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
     virtual void AutoRunPublish(const PublishingSettings &settings);
 
-    // Data sets on the shared ERP connection of the data module it was given (none without one).
-    TFDQuery *FDQueryCommon; // the part rows of the page shown
-    TFDQuery *FDQueryTotal;
-    TFDQuery *FDQueryStockFrom;
-    TFDQuery *FDQueryPriceFrom;
-    TFDQuery *FDQueryTemp;
+    // The fields of the part rows the grid shows. The rows themselves come from the worker of the shared ERP
+    // connection, which runs the form's statements (Worker()); this data set is never opened on the GUI thread.
+    TFDQuery *FDQueryCommon;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
@@ -87,13 +86,18 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     void rzEditPageIndexKeyPress(int key);
     void rzEditPerPageRowCountKeyPress(int key);
 
-    // Closing always succeeds; it drops the shared ERP connection and closes the data sets.
+    // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose
+    // result nobody takes any more).
     void FormCloseQuery();
 
   protected:
     // The dealer's session: the shop and user name of uploads and of the publishing thread.
     Session &FSession;
     QPointer<TAutoPublisher> FPublisher;
+    // The program's: its shared connection's worker runs the form's statements.
+    QPointer<ErpConnection> FDataModule;
+    // The jobs of the shared ERP connection's worker; none without a data module.
+    std::shared_ptr<DatabaseJobQueue> Worker() const;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
+#include "publishing/ErpFormQueries.h"
 #include "publishing/uBaseSearchTargetData.h"
 
 #include <QList>
 #include <QPointer>
 
-// The preparatory database steps of an ERP search form when it is shown; each form runs them in its own
-// order.
-enum class TErpShowStep { Schema, Companies, Warehouses };
-
 // An ERP database search form: the base form bound to one ERP profile. When shown it extends the parts
 // table by the publication-state column, fills its price and stock sources, reads its field mapping from
-// Config.ini and lays out the grid. The four product forms below differ only by their data.
+// Config.ini and lays out the grid. The four product forms below differ only by their data. Every statement
+// runs on the worker of the shared connection while the form waits disabled.
 class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 {
     Q_OBJECT
@@ -36,18 +34,16 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
     void SearchData() override;
 
     // Fills the stock source with the warehouses of one company (where the profile filters by company) and
-    // selects "全部仓库总数量"; a failing statement leaves the list empty, without a message.
+    // selects "全部仓库总数量"; a failing statement leaves the list as it is (emptied by the caller), without a
+    // message.
     void LoadWarehouseList(const QString &compNo);
 
   private:
     void ClearSourceLists();
-    void RunSchemaStatement();
-    void LoadCompanyList();
     void LoadFieldConfig();
 
     const TErpProfile &FProfile;
     const QList<TErpShowStep> FShowSteps;
-    QString FFirstCompNo;
 };
 
 // The maker's ERP ("澄远软件"); picking another company rebuilds its warehouse list.

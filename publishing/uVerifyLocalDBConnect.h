@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
+class DatabaseJobQueue;
 class ErpConnection;
 
 namespace Ui
@@ -45,6 +49,12 @@ class TFrmVerifyLocalDBConnect : public QDialog
     QStringList ParamsFromEdits() const;
     void SetUpUserFields();
 
+    // Opens a connection on the worker of jobs while the dialog waits; then gets whether it opened. A
+    // dialog that goes before the answer has the connection closed again after it.
+    void OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
+
     Ui::FrmVerifyLocalDBConnect *ui;
     QPointer<ErpConnection> FDataModule;
+    // The worker of the connection being opened, while the dialog waits for it.
+    std::shared_ptr<DatabaseJobQueue> FOpening;
 };

@@ -115,7 +115,7 @@ class TTestAutoPublishForms : public QObject
     }
     void cleanup()
     {
-        TestDataModule()->fDConnectionCommon->Close();
+        CloseSharedConnection();
         QPointer<TAutoPublisher> publisher = Publisher();
         FWindow.reset();
         QVERIFY(!publisher);
@@ -139,8 +139,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(bool, priceShown);
         TErpFixture erp(ErpProductOf(kind), FDir->Path());
         const TErpProfile &profile = ErpProfile(kind);
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"VerifyType", "1"},
@@ -149,6 +148,7 @@ class TTestAutoPublishForms : public QObject
             WriteConfigString(profile.SettingsSection, key, value);
         auto form = NewErpSearchForm(kind, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         QStringList stockItems;
         bool shown = !priceShown;
         StartFrom(*form, &stockItems, &shown);
@@ -191,8 +191,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(QString, password);
         QFETCH(QString, message);
         TErpFixture erp(TErpProduct::Wexel, FDir->Path());
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
@@ -201,6 +200,7 @@ class TTestAutoPublishForms : public QObject
         WriteConfigString(section, QStringLiteral("Password"), password);
         auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), message);
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
@@ -362,8 +362,7 @@ class TTestAutoPublishForms : public QObject
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
@@ -374,6 +373,7 @@ class TTestAutoPublishForms : public QObject
         SetErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
         auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
         QVERIFY(Running());
         QTRY_COMPARE(ErpStandInHanging(), 1);

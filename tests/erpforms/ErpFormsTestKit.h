@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/ErpConnectParams.h"
+#include "platform/db/FDConnection.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "shell/uPublicFunction.h"
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -46,6 +50,31 @@ inline QPointer<ErpConnection> &TestDataModule()
     return dataModule;
 }
 
+// The shared connection of the test program's data module, opened on params or closed on its worker; the
+// test waits until it is done (a form never waits so).
+inline void OpenSharedConnection(const QStringList &params)
+{
+    const int limit = TestDataModule()->StatementLimit();
+    TestDataModule()->CommonWorker()->jobs()->run(
+        [params, limit](TFDConnection &connection) { OpenErpConnection(connection, params, limit); });
+}
+inline QStringList SharedConnectionParams()
+{
+    return TestDataModule()->CommonWorker()->jobs()->call<QStringList>(
+        [](TFDConnection &connection) { return connection.Params; });
+}
+inline void CloseSharedConnection()
+{
+    TestDataModule()->CommonWorker()->jobs()->run([](TFDConnection &connection) { connection.Close(); });
+}
+
+// Waits until the window takes input again, its statements or requests answered; false when it is still busy
+// after timeout milliseconds.
+inline bool WaitUntilIdle(const QWidget *window, int timeout = 10000)
+{
+    return QTest::qWaitFor([window] { return !BusyWindow::isBusy(window); }, timeout);
+}
+
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
 inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind,
                                                                     TAutoPublisher *publisher = nullptr)
@@ -78,7 +107,7 @@ class TErpFormsSession
     TErpFormsSession() { ClearErpStandInFailures(); }
     ~TErpFormsSession()
     {
-        TestDataModule()->fDConnectionCommon->Close();
+        CloseSharedConnection();
         ClearErpStandInFailures();
     }
 
@@ -87,8 +116,7 @@ class TErpFormsSession
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
-        TestDataModule()->fDConnectionCommon->Params = erp->ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp->ConnectionParams());
         return erp;
     }
 

@@ -72,7 +72,7 @@ class TestUploadForms : public QObject
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { TestDataModule()->fDConnectionCommon->Close(); }
+    void cleanup() { CloseSharedConnection(); }
 
     void optionsRefuseRatesOfZero_data()
     {
@@ -397,8 +397,7 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
 
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
@@ -415,7 +414,7 @@ class TestUploadForms : public QObject
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
         QVERIFY(!form.isEnabled()); // no input while the platform answers
-        QTRY_VERIFY(!BusyWindow::isBusy(&form));
+        QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
@@ -482,8 +481,7 @@ class TestUploadForms : public QObject
                                 : last;
         });
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
@@ -535,8 +533,7 @@ class TestUploadForms : public QObject
         hang.Hang = true;
         sim->SetReply(hanging, hang);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         QPointer<TFrmSearchTargetDataForWexel> form =
             new TFrmSearchTargetDataForWexel(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(form, "DBGrdEhSearchPart");
@@ -585,8 +582,7 @@ class TestUploadForms : public QObject
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
@@ -599,7 +595,7 @@ class TestUploadForms : public QObject
         });
         TMessageBoxRecorder boxes;
         RunHandler([&] { form.actBatchSyncExecute(); });
-        QTRY_VERIFY(!BusyWindow::isBusy(&form));
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(erp.SyncState("P'02"), 2);
         QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
         QVERIFY(ErpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
