@@ -1,6 +1,7 @@
 #include "core/OnlineErpService.h"
 
 #include "core/PartRow.h"
+#include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
 #include "platform/db/FDConnection.h"
@@ -131,6 +132,14 @@ void AssignInteger(TFDField &field, const QJsonValue &value)
         field.SetAsInteger(StrToInt(text));
 }
 } // namespace
+
+TOnlineErpReply PostOnlineErpForm(const QString &url, const TMultipartForm &form,
+                                  const std::function<bool()> &cancelled)
+{
+    TOnlineErpReply reply;
+    reply.Ok = PostMultipartForm(url, std::make_unique<TMultipartForm>(form), reply.Body, reply.Err, cancelled);
+    return reply;
+}
 
 std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
 {
