@@ -4,6 +4,7 @@
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
 #include "core/uTimerThread.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uDataModule.h"
@@ -222,6 +223,7 @@ class TTestAutoPublishForms : public QObject
 
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
         QVERIFY(!panel->isVisible());
 
@@ -298,6 +300,7 @@ class TTestAutoPublishForms : public QObject
         UseOnlineAccount(sim);
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         StartFrom(form);
         QVERIFY(Running());
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
@@ -317,6 +320,7 @@ class TTestAutoPublishForms : public QObject
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
                 TFrmSearchTargetDataForNetWexel second(TestSession(), nullptr, Publisher());
                 second.show();
+                QTRY_VERIFY(!BusyWindow::isBusy(&second));
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
                 StopFrom(second, IDYES);
