@@ -4,6 +4,7 @@
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
 #include "core/PublishingWorker.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
@@ -222,6 +223,7 @@ class TTestAutoPublishForms : public QObject
 
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
         QVERIFY(!panel->isVisible());
 
@@ -304,6 +306,7 @@ class TTestAutoPublishForms : public QObject
         UseOnlineAccount(sim);
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         StartFrom(form);
         QVERIFY(Running());
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
@@ -323,6 +326,7 @@ class TTestAutoPublishForms : public QObject
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
                 TFrmSearchTargetDataForNetWexel second(TestSession(), nullptr, Publisher());
                 second.show();
+                QTRY_VERIFY(!BusyWindow::isBusy(&second));
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
                 StopFrom(second, IDYES);
