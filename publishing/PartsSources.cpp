@@ -1,8 +1,8 @@
 #include "publishing/PartsSources.h"
 
 #include "publishing/AutoPublisher.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uBaseSearchExcelData.h"
-#include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -16,7 +16,7 @@ namespace
 // An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
 template <class TForm>
 PartsSource ErpSource(const QString &softType, const QString &softVersion, const QPointer<TAutoPublisher> &publisher,
-                      const QPointer<TDataModule1> &dataModule)
+                      const QPointer<ErpConnection> &dataModule)
 {
     PartsSource source;
     source.connectDialog = [softType, softVersion,
@@ -33,10 +33,10 @@ PartsSource ErpSource(const QString &softType, const QString &softVersion, const
 
 } // namespace
 
-PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, TDataModule1 *dataModule)
+PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnection *dataModule)
 {
     const QPointer<TAutoPublisher> weakPublisher(publisher);
-    const QPointer<TDataModule1> weakDataModule(dataModule);
+    const QPointer<ErpConnection> weakDataModule(dataModule);
     PartsSourceFactory sources;
     sources.registerSource(PartsSourceKind::LocalWexel,
                            ErpSource<TFrmSearchTargetDataForWexel>(QStringLiteral("0"), QStringLiteral("澄远软件"),

@@ -3,12 +3,12 @@
 #include "browser/GlobalCefApp.h"
 #include "core/Session.h"
 #include "core/UpdateStaging.h"
-#include "gui/uNoticeChannel.h"
+#include "gui/NewOrderChannel.h"
 #include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/uLogin.h"
 #include "shell/uVantrelTool.h"
 
@@ -62,20 +62,20 @@ int TProgramBody::RunMainProcess()
 {
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
-    const TStagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
+    const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
     if (!leftovers.Ok)
         MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.
-    TNoticeChannel noticeChannel;
+    NewOrderChannel noticeChannel;
     if (!RunLogin(session, *this) || Terminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
     auto mainWindow = std::make_unique<TFrmVantrelTool>(session, *this, nullptr, &noticeChannel);
     mainWindow->show();
-    const auto dataModule = std::make_unique<TDataModule1>();
+    const auto dataModule = std::make_unique<ErpConnection>();
     mainWindow->SetDataModule(dataModule.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.

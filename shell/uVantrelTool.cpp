@@ -2,7 +2,7 @@
 
 #include "browser/uMainPage.h"
 #include "core/Session.h"
-#include "gui/uNoticeChannel.h"
+#include "gui/NewOrderChannel.h"
 #include "gui/uSelectSoft.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
@@ -10,8 +10,8 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/PartsSources.h"
-#include "publishing/uDataModule.h"
 #include "shell/uProgramBody.h"
 #include "ui_FrmVantrelTool.h"
 
@@ -30,7 +30,7 @@ namespace
 {
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
 {
     TFrmSelectSoft chooser(PublishingPartsSources(publisher, dataModule), session, owner);
     chooser.exec();
@@ -38,12 +38,12 @@ void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *pu
 
 } // namespace
 
-void TFrmVantrelTool::SetDataModule(TDataModule1 *dataModule)
+void TFrmVantrelTool::SetDataModule(ErpConnection *dataModule)
 {
     FDataModule = dataModule;
 }
 
-TDataModule1 *TFrmVantrelTool::DataModule() const
+ErpConnection *TFrmVantrelTool::DataModule() const
 {
     return FDataModule;
 }
@@ -54,7 +54,7 @@ bool TrayIconReachable()
 }
 
 TFrmVantrelTool::TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent,
-                                 TNoticeChannel *noticeChannel)
+                                 NewOrderChannel *noticeChannel)
     : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FProgram(program),
       FNoticeChannel(noticeChannel)
 {

@@ -13,8 +13,8 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
-class TDataModule1;
-class TNoticeChannel;
+class ErpConnection;
+class NewOrderChannel;
 class TProgramBody;
 namespace Ui
 {
@@ -73,7 +73,7 @@ class TFrmVantrelTool : public QMainWindow
     // program: the program body, told when the dealer ends the program. noticeChannel: the program's
     // new-order channel, connected each time the window is shown; none in a window that hears of no orders.
     TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent = nullptr,
-                    TNoticeChannel *noticeChannel = nullptr);
+                    NewOrderChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
 
     // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
@@ -84,8 +84,8 @@ class TFrmVantrelTool : public QMainWindow
     TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
     // The program's ERP connection, made by the program body after the window and handed to it then; the
     // window hands it to the import sources. None until then.
-    void SetDataModule(TDataModule1 *dataModule);
-    TDataModule1 *DataModule() const;
+    void SetDataModule(ErpConnection *dataModule);
+    ErpConnection *DataModule() const;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
@@ -141,11 +141,11 @@ class TFrmVantrelTool : public QMainWindow
     Session &FSession;
     TProgramBody &FProgram;
     std::function<bool()> FTrayIconReachable;
-    TNoticeChannel *FNoticeChannel;
+    NewOrderChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

@@ -2,7 +2,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/uPublicFunction.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
@@ -168,7 +168,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QString titleAfterLogin;
     bool mainWindowShown = false;
     bool dataModuleMade = false;
-    QPointer<TDataModule1> dataModule; // the one the program body handed the main window
+    QPointer<ErpConnection> dataModule; // the one the program body handed the main window
     // Browser views while the loop ran, and when the data module went, the first thing to go once it was over.
     int viewsWhileRunning = 0;
     int viewsWhenDataModuleWent = -1;

@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/vcl/Abort.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"
@@ -13,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -48,6 +48,21 @@ TSimReply UpdaterListed(const QString &md5)
 }
 
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
+
+// The login's checks, started with no window, and how they ended.
+struct TChecksRun {
+    bool WentOn = false;
+    bool Ended = false;
+    explicit TChecksRun(TProgramBody &program)
+    {
+        CheckVersionsAtLogin(
+            nullptr, program, [this] { WentOn = true; }, [this] { Ended = true; });
+    }
+    bool Over()
+    {
+        return QTest::qWaitFor([this] { return Ended; }, 15000);
+    }
+};
 
 } // namespace
 
@@ -136,7 +151,7 @@ void TestVersionCheck::checkReplies()
     const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
     if (!localVersion.isEmpty())
         fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
-    // The hourglass shows while the platform is asked (the GUI thread waits in the request meanwhile).
+    // The hourglass shows while the platform is asked.
     std::atomic<bool> waitCursorDuringRequest = false;
     fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const TSimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
@@ -152,7 +167,10 @@ void TestVersionCheck::checkReplies()
         return int(IDOK);
     });
 
-    QCOMPARE(isTool ? CheckToolVersion() : CheckUpdaterVersion(), newer);
+    std::optional<bool> answer;
+    (isTool ? CheckToolVersion : CheckUpdaterVersion)(nullptr, [&](bool published) { answer = published; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QCOMPARE(*answer, newer);
     QVERIFY(waitCursorDuringRequest);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!waitCursorAtMessage);
@@ -199,8 +217,10 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
     fx.Sim.SetReply(downloadPath, download);
 
-    CheckVersionsAtLogin(nullptr, fx.Program);
+    TChecksRun run(fx.Program);
+    QVERIFY(run.Over());
 
+    QVERIFY(run.WentOn);
     QCOMPARE(fx.Boxes.size(), 0);
     QVERIFY(!fx.Program.Terminated());
     QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
@@ -253,7 +273,9 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
 
     fx.Program.CreateBrowserRuntime();
-    CheckVersionsAtLogin(nullptr, fx.Program); // no newer main program: no abort
+    TChecksRun run(fx.Program);
+    QVERIFY(run.Over());
+    QVERIFY(run.WentOn); // no newer main program: no abort
     // Only told to end: the program body shuts the browser runtime down on its way out.
     const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
     fx.Program.FreeBrowserRuntime();
@@ -288,16 +310,12 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     fx.Answers = {answer};
 
     fx.Program.CreateBrowserRuntime();
-    bool aborted = false;
-    try {
-        CheckVersionsAtLogin(nullptr, fx.Program);
-    } catch (const EAbort &) {
-        aborted = true;
-    }
+    TChecksRun run(fx.Program);
+    QVERIFY(run.Over());
     const bool runtimeFreed = fx.Program.BrowserRuntime() == nullptr;
     fx.Program.FreeBrowserRuntime();
 
-    QVERIFY(aborted);
+    QVERIFY(!run.WentOn);  // aborted
     QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
     QVERIFY(fx.Program.Terminated());
     QCOMPARE(fx.Boxes.size(), 1);

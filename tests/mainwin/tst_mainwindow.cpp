@@ -1,7 +1,7 @@
 #include "browser/uBrowserForm.h"
 #include "browser/uMainPage.h"
-#include "core/uTimerThread.h"
-#include "gui/uNoticeChannel.h"
+#include "core/PublishingWorker.h"
+#include "gui/NewOrderChannel.h"
 #include "gui/uPublicFunction.h"
 #include "gui/uSelectSoft.h"
 #include "platform/cef/CefApplication.h"
@@ -31,11 +31,11 @@
 
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
-static std::unique_ptr<TTimerThread> IdleTimerThread()
+static std::unique_ptr<PublishingWorker> IdleWorker()
 {
-    auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+    auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
     thread->FSoftType = -1;
-    thread->FIntervalPeriod = 60000;
+    thread->FSettings.periodMs = 60000;
     return thread;
 }
 
@@ -53,8 +53,8 @@ class TMainWindowTest : public QObject
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TNoticeChannel> FNotice; // the program's channel: it outlives the windows of the cases
-    TProgramBody FProgram;                   // what ending the program tells, with the runtime it frees
+    std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
+    TProgramBody FProgram;                    // what ending the program tells, with the runtime it frees
     std::function<bool()> FTrayIconReachable; // what the windows of the cases take for the desktop's tray
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
@@ -79,7 +79,7 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<TNoticeChannel>();
+        FNotice = std::make_unique<NewOrderChannel>();
         FProgram.CreateBrowserRuntime();
         QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
         TestSession().signIn(
@@ -306,8 +306,8 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
         if (threadRegistered)
-            window->AutoPublisher()->Start(IdleTimerThread());
-        const TTimerThread *thread = window->AutoPublisher()->TimerThread();
+            window->AutoPublisher()->Start(IdleWorker());
+        const PublishingWorker *thread = window->AutoPublisher()->Worker();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -322,7 +322,7 @@ class TMainWindowTest : public QObject
             QVERIFY(Indicator()->toolTip().isEmpty());
         }
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(window->AutoPublisher()->TimerThread(), yes ? nullptr : thread);
+        QCOMPARE(window->AutoPublisher()->Worker(), yes ? nullptr : thread);
         if (thread && !yes)
             QVERIFY(!thread->Finished());
     }
@@ -330,7 +330,7 @@ class TMainWindowTest : public QObject
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
         QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
-        publisher->Start(IdleTimerThread());
+        publisher->Start(IdleWorker());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
         connect(publisher, &TAutoPublisher::RunningChanged, this, [&](bool running) { stoppedBeforeGone = !running; });

@@ -6,8 +6,9 @@
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "tools/platform-sim/SimDefaults.h"
-#include "updater/UpdateThread.h"
-#include "updater/uVantrelToolUpdate.h"
+#include "updater/RunningPrograms.h"
+#include "updater/UpdateDownloader.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -238,7 +239,7 @@ void TestUpdater::versionCheck()
     if (!localVersion.isEmpty())
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     QCOMPARE(form.CheckToolVersion(), newer);
     QVERIFY(!QApplication::overrideCursor());
 
@@ -258,8 +259,8 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QVERIFY(fx.Sim.Started());
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
-    const TFileRecordArr files = form.GetUpdateFiles();
+    UpdaterWindow form(nullptr, OwnChildren());
+    const PublishedFileList files = form.GetUpdateFiles();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
     QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
@@ -296,7 +297,7 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
@@ -338,7 +339,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     TDoneCounter done;
     form.installEventFilter(&done);
     form.actCheckUpdateExecute();
@@ -442,7 +443,7 @@ void TestUpdater::unsafeOrFailedEntries()
     for (const QString &servedPath : {path, QDir::cleanPath(path)})
         fx.Sim->SetReply(servedPath, served);
 
-    TUpdateThread thread;
+    UpdateDownloader thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
     thread.FDownToPath = folder;
     const QString stagedPath = staging + QStringLiteral("/file-0");
@@ -501,7 +502,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
                      secondReply);
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
@@ -547,7 +548,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -583,13 +584,13 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
     const QStringList targets{"a.dat", "empty/new/c.dat", "b.dat"};
     {
-        TUpdateStaging staging(fx.Folder.path());
+        UpdateStaging staging(fx.Folder.path());
         staging.KillPointForTests = [&](const char *at, qsizetype i) {
             if (point == at && i == index)
                 throw TKilled();
         };
         QVERIFY(staging.IsValid());
-        QList<TStagedEntry> entries;
+        QList<StagedEntry> entries;
         for (int i = 0; i < targets.size(); ++i) {
             WriteFile(StagedFilePath(staging.Path(), i), "new " + targets[i].toUtf8());
             entries.append({fx.Path(targets[i]), StagedFilePath(staging.Path(), i)});
@@ -604,7 +605,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -634,12 +635,12 @@ void TestUpdater::killedUpdatersLockIsTakenOver()
         QVERIFY(lock.open(QIODevice::ReadWrite));
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+    QVERIFY(UpdaterLock(folder.path()).HeldElsewhere());
     updater.kill();
     QVERIFY(updater.waitForFinished());
     // Its lock file stays behind, but no program holds it any more.
     QVERIFY(QFileInfo::exists(folder.filePath(LockName)));
-    QVERIFY(TUpdaterLock(folder.path()).Held());
+    QVERIFY(UpdaterLock(folder.path()).Held());
 }
 
 void TestUpdater::failedUndoKeepsTheOriginals()
@@ -654,7 +655,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
     // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
     const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
-    auto form = std::make_unique<TFrmVantrelToolUpdate>(nullptr, OwnChildren());
+    auto form = std::make_unique<UpdaterWindow>(nullptr, OwnChildren());
     form->SetStagingKillPointForTests([&](const char *at, qsizetype) {
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
@@ -684,7 +685,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.Boxes.Clear();
-    TFrmVantrelToolUpdate next(nullptr, OwnChildren());
+    UpdaterWindow next(nullptr, OwnChildren());
     QVERIFY(fx.Boxes.Calls().isEmpty());
     QCOMPARE(FolderContents(fx.Folder.path()), before);
 }
@@ -695,7 +696,7 @@ void TestUpdater::diskFullAtTheEndOfADownload()
     QVERIFY(fx.Sim.Started());
     // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), FileReply(QByteArray(10000, 'x')));
-    TUpdateThread thread;
+    UpdateDownloader thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
     thread.FDownToPath = fx.Folder.path();
     QTemporaryDir staging;
@@ -723,7 +724,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -732,7 +733,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
 
     // Started by the dealer, it says so and ends.
     {
-        TFrmVantrelToolUpdate second(nullptr, OwnChildren());
+        UpdaterWindow second(nullptr, OwnChildren());
         QVERIFY(second.Ended());
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
@@ -773,7 +774,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -795,7 +796,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     TSimReply slow = FileReply(QByteArray(100, 's'));
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     form.actCheckUpdateExecute();
 
     int ticks = 0;
@@ -823,7 +824,7 @@ void TestUpdater::currentRowStaysReadable()
 {
     QFETCH(bool, windowActive);
     TUpdaterFixture fx;
-    TFrmVantrelToolUpdate form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, OwnChildren());
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})

@@ -1,6 +1,6 @@
-#include "gui/uNoticeChannel.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/OrderMessageHandler.h"
 #include "gui/uPublicFunction.h"
-#include "gui/uWebSocketTextHandler.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
 #include "tests/mainwin/OrderChannelSetup.h"
@@ -17,9 +17,9 @@
 
 // Shortens the channel's waits while it lives.
 struct TShortNoticeWaits {
-    TNoticeChannel &Channel;
-    const TNoticeChannelTimings Timings;
-    explicit TShortNoticeWaits(TNoticeChannel &channel, const TNoticeChannelTimings &timings = {100, 400, 100, 300})
+    NewOrderChannel &Channel;
+    const NewOrderChannelTimings Timings;
+    explicit TShortNoticeWaits(NewOrderChannel &channel, const NewOrderChannelTimings &timings = {100, 400, 100, 300})
         : Channel(channel), Timings(timings)
     {
         Channel.SetTimings(Timings);
@@ -30,7 +30,7 @@ struct TShortNoticeWaits {
 // The signed-in customer that every hello names.
 const QString CustNo = QStringLiteral("C10086");
 
-class TNoticeChannelTest : public QObject
+class TestNewOrderChannel : public QObject
 {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ class TNoticeChannelTest : public QObject
     QTemporaryDir FProgramFolder;
     QStringList FAlerts; // sound file of each announcement
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TNoticeChannel> FNotice; // the program's one channel, kept across the cases
+    std::unique_ptr<NewOrderChannel> FNotice; // the program's one channel, kept across the cases
 
     void ConnectAndWaitForHello()
     {
@@ -51,7 +51,7 @@ class TNoticeChannelTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<TNoticeChannel>();
+        FNotice = std::make_unique<NewOrderChannel>();
         FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
     }
@@ -170,7 +170,7 @@ class TNoticeChannelTest : public QObject
     void missingSoundFileLeavesOnlyTheBeep()
     {
         FNotice->SetOrderAlert({});
-        FNotice->Handler()->ClientTextDataReceived(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        FNotice->Handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
         FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
         QVERIFY(FRecorder->Calls().isEmpty());
     }
@@ -338,5 +338,5 @@ class TNoticeChannelTest : public QObject
     }
 };
 
-QTEST_MAIN(TNoticeChannelTest)
-#include "tst_noticechannel.moc"
+QTEST_MAIN(TestNewOrderChannel)
+#include "tst_neworderchannel.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/NewOrderConnection.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -9,21 +11,10 @@
 
 class QWebSocket;
 class QWidget;
-class TNoticeChannelState;
-class TWebSocketTextDataReceiced;
+class OrderMessageHandler;
 
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
-
-// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
-// the interval between pings of an open connection, and how long a pong may take (and the answer to the
-// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
-struct TNoticeChannelTimings {
-    int FirstRetryMs = 2000;
-    int LongestRetryMs = 180000;
-    int PingIntervalMs = 60000;
-    int PongTimeoutMs = 30000;
-};
 
 // How an order is announced: by default the sound file starts playing (silently without a sound device;
 // a missing file leaves only the beep) and the default beep sounds.
@@ -31,13 +22,13 @@ using TOrderAlert = std::function<void(const QString &soundFile)>;
 
 // The channel's connection, its frame handler and what it remembers between calls. The program body owns
 // one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
-class TNoticeChannel
+class NewOrderChannel
 {
   public:
-    TNoticeChannel();
-    ~TNoticeChannel();
-    TNoticeChannel(const TNoticeChannel &) = delete;
-    TNoticeChannel &operator=(const TNoticeChannel &) = delete;
+    NewOrderChannel();
+    ~NewOrderChannel();
+    NewOrderChannel(const NewOrderChannel &) = delete;
+    NewOrderChannel &operator=(const NewOrderChannel &) = delete;
 
     // Connects (an open connection stays in use) and sends the hello, which names the customer custNo. Its
     // messages show over window while that is on screen. Connecting is asynchronous: the hello goes out once
@@ -52,24 +43,20 @@ class TNoticeChannel
     void Close();
 
     QWebSocket *Client() const { return FClient.get(); }
-    TWebSocketTextDataReceiced *Handler() const { return FHandler.get(); }
+    OrderMessageHandler *Handler() const { return FHandler.get(); }
 
     // Tests shorten the waits here; a default-constructed value restores them. Timers already running keep
     // theirs.
-    void SetTimings(const TNoticeChannelTimings &timings);
+    void SetTimings(const NewOrderChannelTimings &timings);
     // Tests take the announcement of orders over here; an empty one restores the sound and the beep.
     void SetOrderAlert(TOrderAlert alert);
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
-    std::unique_ptr<TWebSocketTextDataReceiced> FHandler;
+    std::unique_ptr<OrderMessageHandler> FHandler;
     std::unique_ptr<QWebSocket> FClient;
-    TNoticeChannelState *FState; // a child of the client
+    NewOrderConnection *FState; // a child of the client
 };
-
-// The wait before the attempt-th new attempt (0 first) after a failure: by default 2 s, doubling, at most 3
-// minutes.
-int NoticeReconnectDelayMs(int attempt, const TNoticeChannelTimings &timings = {});
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
 QUrl NoticeChannelUrl();

@@ -9,7 +9,7 @@ class QSoundEffect;
 
 // Receives the text frames of the new-order channel; its handler runs on the GUI thread and announces each
 // order.
-class TWebSocketTextDataReceiced : public QObject
+class OrderMessageHandler : public QObject
 {
     Q_OBJECT
   public:
@@ -19,7 +19,7 @@ class TWebSocketTextDataReceiced : public QObject
     void SetOrderAlert(std::function<void(const QString &soundFile)> alert);
 
   public slots:
-    void ClientTextDataReceived(const QString &text);
+    void handleTextFrame(const QString &text);
 
   private:
     void PlayOrderAlert(const QString &soundFile);

@@ -1,18 +1,18 @@
-#include "gui/uWebSocketTextHandler.h"
+#include "gui/OrderMessageHandler.h"
 
-#include "gui/uNoticeChannel.h"
+#include "gui/NewOrderChannel.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
 
-void TWebSocketTextDataReceiced::SetOrderAlert(std::function<void(const QString &soundFile)> alert)
+void OrderMessageHandler::SetOrderAlert(std::function<void(const QString &soundFile)> alert)
 {
     FAlert = std::move(alert);
 }
 
-void TWebSocketTextDataReceiced::ClientTextDataReceived(const QString &text)
+void OrderMessageHandler::handleTextFrame(const QString &text)
 {
     OperateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
         if (FAlert)
@@ -22,7 +22,7 @@ void TWebSocketTextDataReceiced::ClientTextDataReceived(const QString &text)
     });
 }
 
-void TWebSocketTextDataReceiced::PlayOrderAlert(const QString &soundFile)
+void OrderMessageHandler::PlayOrderAlert(const QString &soundFile)
 {
     if (QFileInfo::exists(soundFile)) {
         if (!FEffect)

@@ -2,6 +2,7 @@
 
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
+#include "core/UpdaterLock.h"
 #include "platform/winapi/Messages.h"
 
 #include <QPointer>
@@ -12,11 +13,11 @@
 
 class QAction;
 class QTreeWidgetItem;
-class TUpdateStaging;
-class TUpdateThread;
+class UpdateStaging;
+class UpdateDownloader;
 namespace Ui
 {
-class FrmVantrelToolUpdate;
+class UpdaterWindow;
 }
 
 // Sent to the updater's window after each list entry that is complete (downloaded and checked, or a folder
@@ -24,18 +25,18 @@ class FrmVantrelToolUpdate;
 constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
 
 // The updater's one window: the published files and the two buttons that check and run the update.
-class TFrmVantrelToolUpdate : public QWidget
+class UpdaterWindow : public QWidget
 {
   public:
     // onlyChildrenOf: when not 0, the main program is stopped only among that process's children (tests, so
     // they never stop a program they did not start).
-    explicit TFrmVantrelToolUpdate(QWidget *parent = nullptr, qint64 onlyChildrenOf = 0);
-    ~TFrmVantrelToolUpdate() override;
+    explicit UpdaterWindow(QWidget *parent = nullptr, qint64 onlyChildrenOf = 0);
+    ~UpdaterWindow() override;
 
     // Whether the platform publishes a newer main program than the one in this folder.
     bool CheckToolVersion();
     // The published files, the updater's own executable left out; empty after any failure (shown).
-    TFileRecordArr GetUpdateFiles();
+    PublishedFileList GetUpdateFiles();
 
     void actCheckUpdateExecute();
     void actRunUpdateExecute();
@@ -48,11 +49,8 @@ class TFrmVantrelToolUpdate : public QWidget
     // argument), before the message loop runs.
     bool Ended() const { return FEnded; }
 
-    // Handed to the staging of every run from now on (tests: see TUpdateStaging::KillPointForTests).
-    void SetStagingKillPointForTests(std::function<void(const char *point, qsizetype index)> hook)
-    {
-        FStagingKillPoint = std::move(hook);
-    }
+    // Handed to the staging of every run from now on (tests: see UpdateStaging::KillPointForTests).
+    void SetStagingKillPointForTests(UpdateStaging::KillPoint hook) { FStagingKillPoint = std::move(hook); }
 
     // The entries of the last run that have finished.
     int UpdatedCount() const
@@ -68,7 +66,7 @@ class TFrmVantrelToolUpdate : public QWidget
   private:
     void FormCreate();
     void WMUpdateFileDone(TMessageEvent &message);
-    void StartDownloads(const TFileRecordArr &files);
+    void StartDownloads(const PublishedFileList &files);
     void FileStarted(int run, int row);
     void FileFinished(int run, int row, const QString &reason);
     // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
@@ -77,7 +75,7 @@ class TFrmVantrelToolUpdate : public QWidget
     // Starts the main program again when the run ended it.
     void RestartMainProgram();
 
-    std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
+    std::unique_ptr<Ui::UpdaterWindow> ui;
     // The platform's base address with exactly one final "/"; set when the form is created.
     QString FBaseUrl;
     // Rows of the list when the last run started, and the entries of that run that finished (under
@@ -87,14 +85,14 @@ class TFrmVantrelToolUpdate : public QWidget
     mutable std::mutex FCountLock;
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
-    std::unique_ptr<TUpdaterLock> FLock;
+    std::unique_ptr<UpdaterLock> FLock;
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
-    std::unique_ptr<TUpdateStaging> FStaging;
+    std::unique_ptr<UpdateStaging> FStaging;
     qint64 FOnlyChildrenOf = 0;
-    std::function<void(const char *point, qsizetype index)> FStagingKillPoint;
-    QList<TStagedEntry> FStaged;
-    std::unique_ptr<TUpdateThread> UpdateThread;
+    UpdateStaging::KillPoint FStagingKillPoint;
+    QList<StagedEntry> FStaged;
+    std::unique_ptr<UpdateDownloader> FDownloader;
     int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped
     bool FMainProgramEnded = false; // the run ended a running main program
     bool FEnded = false;
