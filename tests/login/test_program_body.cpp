@@ -2,6 +2,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/uPublicFunction.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
@@ -178,7 +179,8 @@ void TestProgramBody::loginOpensTheMainWindow()
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
         TFrmLogin *login = FindWindow<TFrmLogin>();
-        if (login && login->isVisible() && !signedIn) {
+        // The login takes input once its version checks are over; a click before that starts nothing.
+        if (login && login->isVisible() && !BusyWindow::isBusy(login) && !signedIn) {
             signedIn = true;
             login->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
             login->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
