@@ -3,6 +3,7 @@
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
@@ -91,44 +92,59 @@ void UpdaterWindow::FormCreate()
         MessageBox(this, UndoFailedText(leftovers), Caption, MB_OK | MB_ICONERROR);
         return;
     }
-    if (update) {
-        RunHandler([this] {
-            actCheckUpdateExecute();
-            actRunUpdateExecute();
+    if (update)
+        RunHandler([this] { actCheckUpdateExecute([this] { actRunUpdateExecute(); }); });
+}
+
+void UpdaterWindow::CheckToolVersion(std::function<void(bool newer)> then)
+{
+    CheckPublishedVersionWhileBusy(
+        this, FBaseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
+        ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
+        QStringLiteral("当前版本已是最新版，无须更新！"), std::move(then));
+}
+
+void UpdaterWindow::GetUpdateFiles(std::function<void(PublishedFileList files)> then)
+{
+    const QString url = FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
+    const QString folder = OwnFolder();
+    RunWhileBusy<UpdateFilesReply>(
+        this,
+        [url, folder](const BackgroundTask::CancelCheck &cancelled) {
+            QByteArray response;
+            QString err;
+            UpdateFilesReply reply;
+            if (!PostRequest(url, response, err, cancelled))
+                reply.Message = QStringLiteral("获取更新文件失败！\n\r");
+            else
+                reply = ReadUpdateFilesReply(response, folder);
+            return reply;
+        },
+        [this, then = std::move(then)](UpdateFilesReply reply) {
+            if (!reply.Message.isEmpty())
+                MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
+            then(reply.Files);
         });
-    }
 }
 
-bool UpdaterWindow::CheckToolVersion()
+void UpdaterWindow::actCheckUpdateExecute(std::function<void()> then)
 {
-    return CheckPublishedVersion(FBaseUrl +
-                                     QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
-                                 ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
-                                 QStringLiteral("当前版本已是最新版，无须更新！"));
+    // What follows the check runs however it ends, as it did when the check held the window until it was done;
+    // a window closed during the check ends it, and nothing follows.
+    if (!then)
+        then = [] {};
+    CheckToolVersion([this, then](bool newer) {
+        if (!newer)
+            return then();
+        GetUpdateFiles([this, then](const PublishedFileList &files) {
+            ShowUpdateFiles(files);
+            then();
+        });
+    });
 }
 
-PublishedFileList UpdaterWindow::GetUpdateFiles()
+void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
 {
-    TWaitCursor wait;
-    QByteArray response;
-    QString err;
-    UpdateFilesReply reply;
-    if (!PostRequest(FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"), response,
-                     err))
-        reply.Message = QStringLiteral("获取更新文件失败！\n\r");
-    else
-        reply = ReadUpdateFilesReply(response, OwnFolder());
-    wait.Restore();
-    if (!reply.Message.isEmpty())
-        MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
-    return reply.Files;
-}
-
-void UpdaterWindow::actCheckUpdateExecute()
-{
-    if (!CheckToolVersion())
-        return;
-    const PublishedFileList files = GetUpdateFiles();
     if (files.isEmpty())
         return;
     QTreeWidget *list = ui->rzListViewCheckUpdate;

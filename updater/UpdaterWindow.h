@@ -31,12 +31,14 @@ class UpdaterWindow : public QWidget
     explicit UpdaterWindow(QWidget *parent = nullptr);
     ~UpdaterWindow() override;
 
-    // Whether the platform publishes a newer main program than the one in this folder.
-    bool CheckToolVersion();
+    // Whether the platform publishes a newer main program than the one in this folder. The requests run off
+    // the GUI thread while the window waits without taking input; then gets the answer, after any message.
+    void CheckToolVersion(std::function<void(bool newer)> then);
     // The published files, the updater's own executable left out; empty after any failure (shown).
-    PublishedFileList GetUpdateFiles();
+    void GetUpdateFiles(std::function<void(PublishedFileList files)> then);
 
-    void actCheckUpdateExecute();
+    // Checks the version, then lists the files to update; then runs once the check has ended, however it ended.
+    void actCheckUpdateExecute(std::function<void()> then = {});
     void actRunUpdateExecute();
 
     QAction *actCheckUpdate = nullptr;
@@ -59,6 +61,8 @@ class UpdaterWindow : public QWidget
     void closeEvent(QCloseEvent *e) override;
 
   private:
+    void ShowUpdateFiles(const PublishedFileList &files);
+
     void FormCreate();
     void WMUpdateFileDone(TMessageEvent &message);
     void StartDownloads(const PublishedFileList &files);

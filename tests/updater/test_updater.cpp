@@ -2,6 +2,7 @@
 #include "tests/updater/UpdaterTestKit.h"
 
 #include "platform/net/Http.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Shell.h"
 #include "shell/uPublicFunction.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -150,6 +152,28 @@ class TDoneCounter : public QObject
     }
 };
 
+// The window's check, waited for: its requests run off the GUI thread while the window takes no input.
+bool CheckForUpdates(UpdaterWindow &form)
+{
+    form.actCheckUpdateExecute();
+    return QTest::qWaitFor([&] { return !BusyWindow::isBusy(&form); }, 20000);
+}
+
+bool ToolVersionNewer(UpdaterWindow &form)
+{
+    std::optional<bool> newer;
+    form.CheckToolVersion([&](bool answer) { newer = answer; });
+    return QTest::qWaitFor([&] { return newer.has_value(); }, 20000) && *newer;
+}
+
+PublishedFileList UpdateFilesOf(UpdaterWindow &form)
+{
+    std::optional<PublishedFileList> files;
+    form.GetUpdateFiles([&](const PublishedFileList &answer) { files = answer; });
+    QTest::qWaitFor([&] { return files.has_value(); }, 20000);
+    return files.value_or(PublishedFileList());
+}
+
 } // namespace
 
 class TestUpdater : public QObject
@@ -234,7 +258,7 @@ void TestUpdater::versionCheck()
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
     UpdaterWindow form;
-    QCOMPARE(form.CheckToolVersion(), newer);
+    QCOMPARE(ToolVersionNewer(form), newer);
     QVERIFY(!QApplication::overrideCursor());
 
     const QList<TSimRequest> requests = fx.Sim->Requests(VersionPath);
@@ -254,7 +278,7 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
     UpdaterWindow form;
-    const PublishedFileList files = form.GetUpdateFiles();
+    const PublishedFileList files = UpdateFilesOf(form);
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
     QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
@@ -263,10 +287,10 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QCOMPARE(fx.Sim->Requests(ListPath)[0].Query, QStringLiteral("updatepath=ToolUpdateFile"));
     QVERIFY(fx.Boxes.Calls().isEmpty());
     // A served main program is published in the version it carries.
-    QVERIFY(!form.CheckToolVersion());
+    QVERIFY(!ToolVersionNewer(form));
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
-    QVERIFY(form.CheckToolVersion());
+    QVERIFY(ToolVersionNewer(form));
     QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
 }
 
@@ -292,12 +316,12 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
 
     fx.Sim->SetReply(ListPath, JsonReply(body));
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     QCOMPARE(fx.Boxes.Texts(), QStringList{message});
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
@@ -336,7 +360,7 @@ void TestUpdater::fullUpdate()
     UpdaterWindow form;
     TDoneCounter done;
     form.installEventFilter(&done);
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("4"));
@@ -497,7 +521,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
     form.actRunUpdateExecute();
@@ -543,7 +567,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
@@ -600,7 +624,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\na.dat：")),
@@ -654,7 +678,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
             WriteFile(blocker, "x");
     });
     auto form = std::make_unique<UpdaterWindow>();
-    form->actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(*form));
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     const TMessageBoxCall box = fx.Boxes.Calls().at(0);
@@ -719,7 +743,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
     const QStringList staging = StagingFolders(fx.Folder.path());
@@ -769,7 +793,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
     QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
@@ -791,7 +815,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
     UpdaterWindow form;
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
 
     int ticks = 0;
     QTimer ticker;
