@@ -5,6 +5,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "shell/uPublicFunction.h"
 
+#include <QWidget>
+
 TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
 
 TAutoPublisher::~TAutoPublisher()

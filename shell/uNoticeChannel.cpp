@@ -15,6 +15,7 @@
 #include <QSoundEffect>
 #include <QTimer>
 #include <QWebSocket>
+#include <QWidget>
 
 #include <algorithm>
 

@@ -59,6 +59,8 @@ TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent) : QWidget(parent),
     connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
     connect(ui->rzBtnCheckUpdate, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->rzBtnRunUpdate, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
+    connect(this, &TFrmVantrelToolUpdate::entryCompleted, this,
+            [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -225,7 +227,7 @@ void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason
         std::lock_guard guard(FCountLock);
         ++FUpdatedCount;
     }
-    SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
+    emit entryCompleted();
 }
 
 void TFrmVantrelToolUpdate::RunFailed(const QString &text)
@@ -256,15 +258,6 @@ void TFrmVantrelToolUpdate::EndRun()
     actRunUpdate->setEnabled(true);
 }
 
-bool TFrmVantrelToolUpdate::event(QEvent *e)
-{
-    if (int(e->type()) == WM_UPDATEFILEDONE) {
-        RunHandler([&] { WMUpdateFileDone(static_cast<TMessageEvent &>(*e)); });
-        return true;
-    }
-    return QWidget::event(e);
-}
-
 void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
 {
     // Closing the window in the middle of a run cancels it before anything is put in place; the main
@@ -276,7 +269,7 @@ void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
-void TFrmVantrelToolUpdate::WMUpdateFileDone(TMessageEvent &)
+void TFrmVantrelToolUpdate::placeUpdateWhenComplete()
 {
     {
         std::lock_guard guard(FCountLock);

@@ -262,28 +262,24 @@ class TMainWindowTest : public QObject
         QVERIFY(!window->isVisible());
     }
 
-    void indicatorFollowsTheAutoPublishMessage_data()
+    void indicatorFollowsThePublishersRunningState_data()
     {
         QTest::addColumn<bool>("shownBefore");
-        QTest::addColumn<qint64>("lParam");
-        QTest::addColumn<bool>("shownAfter");
-        QTest::newRow("1 shows") << false << qint64(1) << true;
-        QTest::newRow("0 hides") << true << qint64(0) << false;
-        QTest::newRow("2 hides") << true << qint64(2) << false;
-        QTest::newRow("-1 hides") << true << qint64(-1) << false;
-        QTest::newRow("1 in the upper half only hides") << true << (qint64(1) << 32) << false;
+        QTest::addColumn<bool>("running");
+        QTest::newRow("starts running") << false << true;
+        QTest::newRow("stops running") << true << false;
+        QTest::newRow("still running") << true << true;
     }
 
-    void indicatorFollowsTheAutoPublishMessage()
+    void indicatorFollowsThePublishersRunningState()
     {
         QFETCH(bool, shownBefore);
-        QFETCH(qint64, lParam);
-        QFETCH(bool, shownAfter);
+        QFETCH(bool, running);
         TFrmVantrelTool *window = ShownWindow();
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        emit window->AutoPublisher()->RunningChanged(shownBefore);
         QCOMPARE(Indicator()->isVisible(), shownBefore);
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
-        QCOMPARE(Indicator()->isVisible(), shownAfter);
+        emit window->AutoPublisher()->RunningChanged(running);
+        QCOMPARE(Indicator()->isVisible(), running);
     }
 
     void stopButtonAsksAndStopsTheRegisteredThread_data()
@@ -300,7 +296,7 @@ class TMainWindowTest : public QObject
         QFETCH(int, answer);
         QFETCH(bool, threadRegistered);
         TFrmVantrelTool *window = ShownWindow();
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
+        window->showPublishingIndicator(true);
         if (threadRegistered)
             window->AutoPublisher()->Start(IdleTimerThread());
         const TTimerThread *thread = window->AutoPublisher()->TimerThread();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -135,19 +136,6 @@ bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
     running.start(copy, {QStringLiteral("60")});
     return running.waitForStarted();
 }
-
-// Counts the WM_UPDATEFILEDONE messages the window receives.
-class TDoneCounter : public QObject
-{
-  public:
-    int Count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (int(e->type()) == WM_UPDATEFILEDONE)
-            ++Count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -333,8 +321,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
     TFrmVantrelToolUpdate form;
-    TDoneCounter done;
-    form.installEventFilter(&done);
+    QSignalSpy done(&form, &TFrmVantrelToolUpdate::entryCompleted);
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 4);
@@ -346,8 +333,8 @@ void TestUpdater::fullUpdate()
     QVERIFY(!form.Ended());
     QTRY_VERIFY2_WITH_TIMEOUT(
         fx.Boxes.Texts().contains(RestartQuestion),
-        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
-    QCOMPARE(done.Count, 4);
+        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.count()).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+    QCOMPARE(done.count(), 4);
     QCOMPARE(form.UpdatedCount(), 4);
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
