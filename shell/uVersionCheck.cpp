@@ -6,7 +6,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
 #include "shell/uProgramBody.h"
@@ -122,7 +122,7 @@ void CheckVersionsAtLogin(QWidget *form)
     if (CheckToolVersion()) {
         if (MessageBox(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                        MB_YESNO | MB_ICONINFORMATION) == IDYES)
-            ShellExecuteW(UpdaterExe(), QStringLiteral("update"));
+            StartProgram(UpdaterExe(), QStringLiteral("update"));
         FreeGlobalCEFApp();
         TerminateApplication();
         Abort();

@@ -6,7 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/PublishedVersionCheck.h"
 #include "updater/UpdateThread.h"
 
@@ -245,7 +245,7 @@ void TFrmVantrelToolUpdate::RunFailed(const QString &text)
 void TFrmVantrelToolUpdate::RestartMainProgram()
 {
     if (FMainProgramEnded)
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
     FMainProgramEnded = false;
 }
 
@@ -287,7 +287,7 @@ void TFrmVantrelToolUpdate::placeUpdateWhenComplete()
                                     MB_YESNO | MB_ICONINFORMATION) == IDYES;
     FEnded = true;
     if (restart) {
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
         close();
     } else {
         QCoreApplication::quit();

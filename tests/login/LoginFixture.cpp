@@ -1,6 +1,6 @@
 #include "LoginFixture.h"
 
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 

@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "platform/winapi/Shell.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"

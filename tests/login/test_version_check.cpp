@@ -2,7 +2,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/vcl/Abort.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"

@@ -3,7 +3,7 @@
 
 #include "platform/net/Http.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/UpdateThread.h"
