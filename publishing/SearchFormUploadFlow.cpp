@@ -11,7 +11,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
 {
     const QString caption = QStringLiteral("提示");
     if (grid->SelectedCount() == 0) {
-        MessageBox(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     if (upload.CheckRows)
@@ -32,14 +32,14 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
     QString err;
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                            std::move(request), body, err)) {
-        MessageBox(form, UploadFailureText(err), caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, UploadFailureText(err), caption, MessageIcon::Warning);
         Abort();
     }
 
     TBatchUploadResult result;
     QString message;
     if (!ParseBatchUploadReply(body, result, message)) {
-        MessageBox(form, message, caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, message, caption, MessageIcon::Warning);
         Abort();
     }
     if (!result.KeyNo.isEmpty()) {
@@ -50,7 +50,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
     }
     if (result.FailedParts || upload.SummaryWhenNoneFailed) {
         const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
-        MessageBox(form, UploadSummaryText(count, count - failed, failed), caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, UploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
     }
     upload.MarkRows(result.FailedParts, options.IsSaling);
 }

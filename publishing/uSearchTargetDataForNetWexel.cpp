@@ -54,7 +54,7 @@ bool PostToAccount(const Session &session, const QString &path, std::unique_ptr<
 // reason: an empty list or page must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
-    MessageBox(parent, what + u'\n' + err, CaptionHint, MB_OK | MB_ICONWARNING);
+    ShowMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
 }
 } // namespace
 
@@ -227,7 +227,7 @@ void TFrmSearchTargetDataForNetWexel::OpenGridDataSet()
     FDQueryCommon->Open(WorkDBAppendStatement());
     ui->DBGrdEhSearchPart->Clear();
     if (!FDQueryCommon->Active()) {
-        MessageBox(this, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
 }
@@ -253,16 +253,16 @@ void TFrmSearchTargetDataForNetWexel::AppendParts(const QJsonArray &parts)
 void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
 {
     if (FSession.onlineErpUrl().isEmpty()) {
-        MessageBox(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
-                   MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+                    MessageIcon::Warning);
         Abort();
     }
     for (QComboBox *source : {ui->rzCmbStockFrom, ui->rzCmbPriceFrom}) {
         if (source->currentText().isEmpty()) {
-            MessageBox(this,
-                       source == ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
-                                                    : QStringLiteral("价格来源不能为空！"),
-                       CaptionHint, MB_OK | MB_ICONWARNING);
+            ShowMessage(this,
+                        source == ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
+                                                     : QStringLiteral("价格来源不能为空！"),
+                        CaptionHint, MessageIcon::Warning);
             source->setFocus();
             Abort();
         }
@@ -299,7 +299,7 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
         TOnlinePartsPage page;
         const TOnlineReplyCheck check = ReadPartsPage(reply, page);
         if (!check.Ok) {
-            MessageBox(this, check.Message, CaptionHint, MB_OK | MB_ICONWARNING);
+            ShowMessage(this, check.Message, CaptionHint, MessageIcon::Warning);
             Abort();
         }
         total = page.Total;
@@ -350,7 +350,7 @@ void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJso
         return false;
     });
     if (notStored > 0)
-        MessageBox(this, StateReportsFailedText(notStored, firstReason), CaptionHint, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, StateReportsFailedText(notStored, firstReason), CaptionHint, MessageIcon::Warning);
 }
 
 bool TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType, QString &reason,

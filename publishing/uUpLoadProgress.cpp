@@ -127,7 +127,7 @@ void TFrmUpLoadProgress::Poll()
     QString err;
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
     const auto fail = [this](const QString &message) {
-        MessageBox(this, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, message, QStringLiteral("提示"), MessageIcon::Warning);
     };
     if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/searchAsynResultNode"), KeyNoForm(FKeyNo),
                            body, err))
@@ -148,8 +148,8 @@ void TFrmUpLoadProgress::Poll()
         }
         // The platform still has the job but nothing has moved for long: the dealer need not sit before the
         // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
-        MessageBox(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
-                   MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
+                    MessageIcon::Warning);
         return;
     }
     QByteArray ignored;
@@ -159,7 +159,7 @@ void TFrmUpLoadProgress::Poll()
     if (!UploadPollFailedParts(poll, failedParts))
         return fail(UploadFailureText());
     aResultJsonArray = failedParts;
-    MessageBox(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
-               MB_OK | MB_ICONWARNING);
+    ShowMessage(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
+                MessageIcon::Warning);
     accept();
 }

@@ -128,7 +128,7 @@ bool TFrmVerifyLocalDBConnect::CheckConnectParams(int verifyType, const QString 
     const TConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
     if (check.Fault == TConnectParamsFault::None)
         return true;
-    MessageBox(this, check.Message, CaptionWarning, MB_ICONWARNING);
+    ShowMessage(this, check.Message, CaptionWarning, MessageIcon::Warning);
     switch (check.Fault) {
     case TConnectParamsFault::Server: ui->rzEditDBIP->setFocus(); break;
     case TConnectParamsFault::Database: ui->rzEditDBName->setFocus(); break;
@@ -152,7 +152,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
     const QString section = Section();
     TWaitCursor wait;
     if (!FDataModule || !OpenWith(FDataModule->fDConnectionCommon, ParamsFromEdits())) {
-        MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
     // Saved only once the connection is open, so failed data never replaces working data.
@@ -171,7 +171,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
     CheckConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
                        ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
     if (!FDataModule) {
-        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
     TFDConnection *conn = FDataModule->fDConnectionTest;
@@ -182,8 +182,8 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
     } closeAfter{conn};
     TWaitCursor wait;
     if (!OpenWith(conn, ParamsFromEdits())) {
-        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
-    MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+    ShowMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
 }

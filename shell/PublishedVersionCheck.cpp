@@ -23,7 +23,7 @@ bool CheckPublishedVersion(const QString &url, const QString &localFile, const Q
     TWaitCursor wait;
     const auto fail = [&wait](const QString &text) {
         wait.Restore();
-        MessageBox(QApplication::activeWindow(), text, Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 

@@ -188,9 +188,7 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
-    const int answer =
-        MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
-    if (answer != IDYES) {
+    if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question)) {
         e->ignore();
         return;
     }
@@ -253,8 +251,7 @@ void TFrmVantrelTool::actShowWindowExecute()
 void TFrmVantrelTool::actExitExecute()
 {
     RunHandler([&] {
-        if (MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
-                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
             return;
         CloseBrowsersThen([] {
             FreeGlobalCEFApp();

@@ -115,13 +115,12 @@ bool DownloadToUpdaterExe(const QString &url, const QString &md5)
 void CheckVersionsAtLogin(QWidget *form)
 {
     if (CheckUpdaterVersion() && !DownloadUpdater()) {
-        MessageBox(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
         // The check of the main program still runs; the login closes once it is shown.
         TerminateApplication();
     }
     if (CheckToolVersion()) {
-        if (MessageBox(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
-                       MB_YESNO | MB_ICONINFORMATION) == IDYES)
+        if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption, MessageIcon::Information))
             StartProgram(UpdaterExe(), QStringLiteral("update"));
         FreeGlobalCEFApp();
         TerminateApplication();

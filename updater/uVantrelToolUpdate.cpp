@@ -82,14 +82,14 @@ void TFrmVantrelToolUpdate::FormCreate()
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
         if (!update)
-            MessageBox(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
-                       MB_OK | MB_ICONINFORMATION);
+            ShowMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                        MessageIcon::Information);
         return;
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const TStagingResult leftovers = TUpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok) {
-        MessageBox(this, UndoFailedText(leftovers), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, UndoFailedText(leftovers), Caption, MessageIcon::Error);
         return;
     }
     if (update) {
@@ -121,7 +121,7 @@ TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
         reply = ReadUpdateFilesReply(response, OwnFolder());
     wait.Restore();
     if (!reply.Message.isEmpty())
-        MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, reply.Message, Caption, MessageIcon::Warning);
     return reply.Files;
 }
 
@@ -166,7 +166,7 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
         throw;
     } catch (...) {
         EndRun();
-        MessageBox(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
@@ -238,7 +238,7 @@ void TFrmVantrelToolUpdate::RunFailed(const QString &text)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    MessageBox(this, text, Caption, MB_OK | MB_ICONERROR);
+    ShowMessage(this, text, Caption, MessageIcon::Error);
     RestartMainProgram();
 }
 
@@ -283,8 +283,8 @@ void TFrmVantrelToolUpdate::placeUpdateWhenComplete()
     if (!placed.Ok)
         return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();
-    const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
-                                    MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    const bool restart =
+        AskYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
     FEnded = true;
     if (restart) {
         StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());

@@ -130,7 +130,7 @@ class TTestErpConnect : public QObject
             QCOMPARE(Messages().size(), 1);
             QTEST(Messages()[0].Text, "message");
             QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-            QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+            QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
@@ -149,7 +149,7 @@ class TTestErpConnect : public QObject
         QCOMPARE(Messages().size(), 1);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
@@ -164,7 +164,7 @@ class TTestErpConnect : public QObject
         QCOMPARE(Messages().size(), 1);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!TestDataModule()->fDConnectionTest->Connected());

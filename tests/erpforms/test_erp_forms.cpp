@@ -259,14 +259,14 @@ class TTestErpForms : public QObject
         SetMessageBoxHook([&](const TMessageBoxCall &call) {
             calls << call;
             openWhileTold = TestDataModule()->fDConnectionTest->Connected();
-            return IDOK;
+            return MessageAnswer::Ok;
         });
         Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
         SetMessageBoxHook({});
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
         QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
-        QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(calls[0].Icon, MessageIcon::Warning);
         QVERIFY(openWhileTold);
         QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
         QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());

@@ -71,7 +71,7 @@ class TTestSystem : public QObject
         QFETCH(QString, text);
         QFETCH(QString, shown);
         TMessageBoxRecorder boxes;
-        MessageBox(nullptr, text, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        ShowMessage(nullptr, text, QStringLiteral("提示"), MessageIcon::Warning);
         ShowMessage(text);
         QCOMPARE(boxes.Texts(), QStringList({shown, shown}));
     }

@@ -100,7 +100,7 @@ class THeldDownload
 struct TUpdaterFixture {
     QTemporaryDir Folder;
     TSimSession Sim;
-    TMessageBoxRecorder Boxes{IDNO};
+    TMessageBoxRecorder Boxes{MessageAnswer::No};
     TShortHttpTimeouts Timeouts;
 
     TUpdaterFixture() { OverrideProgramFolder(Folder.path()); }
@@ -230,7 +230,7 @@ void TestUpdater::versionCheck()
     QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
         QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Warning);
     }
 }
 
@@ -292,14 +292,14 @@ void TestUpdater::refusedListLeavesTheRows()
 
 void TestUpdater::fullUpdate_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("no restart") << int(IDNO);
-    QTest::newRow("restart") << int(IDYES);
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("no restart") << MessageAnswer::No;
+    QTest::newRow("restart") << MessageAnswer::Yes;
 }
 
 void TestUpdater::fullUpdate()
 {
-    QFETCH(int, answer);
+    QFETCH(MessageAnswer, answer);
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
     fx.Boxes.SetAnswer(answer);
@@ -338,7 +338,8 @@ void TestUpdater::fullUpdate()
     QCOMPARE(form.UpdatedCount(), 4);
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
-    QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Information);
+    QCOMPARE(fx.Boxes.Calls()[0].Buttons, MessageButtons::YesNo);
     QCOMPARE(StatusTexts(list), QStringList(4, QStringLiteral("更新完成")));
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("old.txt"))), QByteArray("new"));
     // Nothing of the run is left behind but the files put in place.
@@ -355,7 +356,7 @@ void TestUpdater::fullUpdate()
     const QList<TSimRequest> gets = fx.Sim->Requests();
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
                          [](const TSimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
-    if (answer == IDYES)
+    if (answer == MessageAnswer::Yes)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
     else {
         QTest::qWait(300);
@@ -492,7 +493,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QVERIFY(!form.Ended());
 
     // The failed row says so; nothing was put in place, so no row counts as updated.
@@ -651,7 +652,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
                  fx.Path(kept[0]) + QStringLiteral("”中")),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QCOMPARE(ReadFile(fx.Path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
 
     // No new run starts over the originals kept.
@@ -718,7 +719,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
         QCOMPARE(fx.Boxes.Calls().at(0).Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+        QCOMPARE(fx.Boxes.Calls().at(0).Icon, MessageIcon::Information);
     }
     // Started by the main program with "update", the real updater ends quietly: no box, no request.
     const QString copy = fx.Path(QStringLiteral("VantrelToolUpdate"));
