@@ -9,7 +9,7 @@
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "shell/uPublicFunction.h"
 
@@ -179,7 +179,7 @@ int RunExcelProject(const QString &sheet, int rows)
 
 int RunExcelRead(const QString &sheet)
 {
-    TXlsReader reader;
+    XlsSheetReader reader;
     reader.FileName = sheet;
     reader.DecimalSeparator = UserDecimalSeparator();
     double ms = 0;
@@ -194,7 +194,7 @@ int RunExcelRead(const QString &sheet)
     qint64 cellsPeakKib = 0;
     qsizetype characters = 0;
     {
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         TMeasure measure;
         for (int row = sheet.FirstRow(); row <= sheet.LastRow(); ++row)
             for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col)

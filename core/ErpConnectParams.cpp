@@ -1,5 +1,7 @@
 #include "core/ErpConnectParams.h"
 
+#include "platform/db/FDConnection.h"
+
 QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                              const QString &password)
 {
@@ -23,4 +25,14 @@ TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server
     if (verifyType == evtSqlServer && user.trimmed().isEmpty())
         return {TConnectParamsFault::User, QStringLiteral("数据库用户不能为空！")};
     return {};
+}
+
+void OpenErpConnection(TFDConnection &connection, const QStringList &params, int statementLimitSeconds)
+{
+    connection.Close();
+    // No login dialog is registered, so the prompt never asks the dealer anything.
+    connection.LoginPrompt = true;
+    connection.Params = params;
+    connection.QueryTimeout = statementLimitSeconds;
+    connection.Open();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class TFDConnection;
+
 // Authentication choices of the ERP connection, as stored under "VerifyType".
 enum TErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
 
@@ -10,6 +12,16 @@ enum TErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
 // Authentication index 0 gives the Windows form ("OSAuthent=Yes"); any other index the SQL Server form.
 QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                              const QString &password);
+
+// Seconds an ERP statement may wait for the database before it fails with the driver's time-out error, so
+// that a server which stops answering holds the thread that waits for it about as long as a platform
+// request's deadline, never for good.
+inline constexpr int ErpStatementLimitSeconds = 60;
+
+// (Re)opens connection on params, on the calling thread, which then owns it: closes it first, replaces its
+// parameters and gives its statements the limit (0: none). Raises Exception with the driver's message when
+// the database cannot be reached.
+void OpenErpConnection(TFDConnection &connection, const QStringList &params, int statementLimitSeconds);
 
 // The first input that keeps the connection data from being tried, in the order the dealer is told.
 enum class TConnectParamsFault { None, Server, Database, User };

@@ -33,13 +33,10 @@ struct TErpTextFieldSource {
     QString FilterColumn; // column its filter edit is matched against; empty: the source has none
 };
 
-struct TErpProfile {
-    TErpProfileKind Kind;
-    QString ChooserText;     // entry of the import-source chooser
-    QString SearchFormClass; // class of the search form that serves the source
+// The tables and columns of one ERP product's database; every edition of the product shares them.
+struct TErpDatabaseLayout {
     QString SoftType;        // source kind "0", "1" or "2"
     QString SettingsSection; // Config.ini section of the connection and the field mapping
-    QString DefaultFieldConfigPartNo;
 
     QString PartsTable;     // also the table that receives the publication-state column
     QString RowIdColumn;    // qualified, read as Rid
@@ -49,29 +46,42 @@ struct TErpProfile {
     std::array<TErpTextFieldSource, ErpTextFieldCount> TextFields;
 
     QString StockTableOne; // stock of one warehouse
-    QString StockTableAll; // stock over all warehouses (table or derived-table alias)
-    QString StockColumn;   // default stock column of both
+    QString StockColumn;   // default stock column of one warehouse and of all
+    QString StockJoinOne;  // followed by the warehouse code and "' "
     QString PriceTable;
     std::array<QString, 5> PriceColumns; // default price columns 1 to 5; empty: none (the constant zero)
 
-    // Joins, appended in this order: JoinAlways, then the stock join (StockJoinOne + code + "' " for one
-    // warehouse, else StockJoinAll), then PriceJoin + company code + "' " when PriceJoin is not empty.
-    QString JoinAlways;
-    QString StockJoinOne;
-    QString StockJoinAll;
-    QString PriceJoin;
-
-    bool HasPriceSource; // the source has a company (price-source) list
-    QString CompanyStatement;
-    // A warehouse list filtered by company: WarehouseHead + company literal + ") c " + WarehouseOrder;
-    // without companies the fixed WarehouseStatement.
-    QString WarehouseHead;
-    QString WarehouseOrder;
-    QString WarehouseStatement;
-
     QString WriteBackTable; // table and key column the publication state is written back to
     QString WriteBackKey;
-    bool SchemaStatementEndsWithBlank;
+    bool SchemaStatementEndsWithBlank = false;
+};
+
+// One entry of the import-source chooser: a product's edition, with where it keeps the stock over all
+// warehouses, its prices and its company and warehouse lists. What an edition does not have stays empty.
+struct TErpEdition {
+    TErpProfileKind Kind;
+    QString ChooserText;     // entry of the import-source chooser
+    QString SearchFormClass; // class of the search form that serves the source
+    QString DefaultFieldConfigPartNo;
+
+    QString StockTableAll; // stock over all warehouses (table or derived-table alias)
+    // Joins, appended in this order: JoinAlways, then the stock join (StockJoinOne + code + "' " for one
+    // warehouse, else StockJoinAll), then PriceJoin + company code + "' " when PriceJoin is not empty.
+    QString JoinAlways = {};
+    QString StockJoinAll = {};
+    QString PriceJoin = {};
+
+    bool HasPriceSource = false; // the source has a company (price-source) list
+    QString CompanyStatement = {};
+    // A warehouse list filtered by company: WarehouseHead + company literal + ") c " + WarehouseOrder;
+    // without companies the fixed WarehouseStatement.
+    QString WarehouseHead = {};
+    QString WarehouseOrder = {};
+    QString WarehouseStatement = {};
+};
+
+// Everything the statements of one source are built from: its product's layout and its edition.
+struct TErpProfile : TErpDatabaseLayout, TErpEdition {
 };
 
 const TErpProfile &ErpProfile(TErpProfileKind kind);

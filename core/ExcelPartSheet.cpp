@@ -3,7 +3,7 @@
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
 #include "platform/vcl/Abort.h"
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ const QList<TExcelTitle> &ExcelHeaderTitles()
     return titles;
 }
 
-QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet)
+QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet)
 {
     QHash<QString, int> columns;
     const int headerRow = sheet.FirstRow();

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-class TXlsSheet;
+class XlsSheet;
 
 // How a sheet filled in by the dealer becomes part rows: the header titles, the template and its copy.
 
@@ -24,7 +24,7 @@ const QList<TExcelTitle> &ExcelHeaderTitles();
 // The column of each field whose title stands in the header row (the sheet's first used row): a cell
 // names a field when its text equals the title exactly (case, blanks and full-width characters count).
 // With two columns of one title the rightmost counts. Fields without a column are absent.
-QHash<QString, int> ExcelHeaderColumns(const TXlsSheet &sheet);
+QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet);
 
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.

@@ -1,6 +1,7 @@
 #include "core/OnlineErpService.h"
 
 #include "core/PartRow.h"
+#include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
 #include "platform/db/FDConnection.h"
@@ -131,6 +132,14 @@ void AssignInteger(TFDField &field, const QJsonValue &value)
         field.SetAsInteger(StrToInt(text));
 }
 } // namespace
+
+TOnlineErpReply PostOnlineErpForm(const QString &url, const TMultipartForm &form,
+                                  const std::function<bool()> &cancelled)
+{
+    TOnlineErpReply reply;
+    reply.Ok = PostMultipartForm(url, std::make_unique<TMultipartForm>(form), reply.Body, reply.Err, cancelled);
+    return reply;
+}
 
 std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
 {
@@ -282,7 +291,36 @@ TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
     return {true, {}};
 }
 
-QString StateReportsFailedText(int count, const QString &firstReason)
+QList<TStateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                            const std::function<bool()> &cancelled)
 {
-    return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(count) + firstReason;
+    QList<TStateReportOutcome> outcomes;
+    bool answered = true;
+    for (const QString &partNo : partNos) {
+        TStateReportOutcome outcome;
+        if (answered) {
+            const TOnlineErpReply reply = PostOnlineErpForm(url, *StateReportForm(partNo, syncType), cancelled);
+            answered = reply.Ok;
+            if (reply.Ok) {
+                const TOnlineReplyCheck check = ReadStateReportReply(reply.Body);
+                outcome = {check.Ok, check.Message};
+            } else {
+                outcome.Reason = reply.Err;
+            }
+        }
+        outcomes.append(outcome);
+    }
+    return outcomes;
+}
+
+QString StateReportsFailedText(const QList<TStateReportOutcome> &outcomes)
+{
+    int notStored = 0;
+    QString firstReason;
+    for (const TStateReportOutcome &outcome : outcomes)
+        if (!outcome.Stored && notStored++ == 0)
+            firstReason = outcome.Reason;
+    if (notStored == 0)
+        return {};
+    return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(notStored) + firstReason;
 }

@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TFDQuery;
@@ -17,6 +19,18 @@ struct TCodeItem;
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
 // login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
 // "root" (the company list is a bare array); "success" counts only as the JSON literal true.
+
+// ---- requests ----
+// What one request to the service brought back: the reply body, or the reason it did not go through.
+struct TOnlineErpReply {
+    bool Ok = false;
+    QByteArray Body;
+    QString Err;
+};
+// Posts form to url on the calling thread (a form's requests run on a thread of their own); a cancelled() that
+// answers true ends a request under way within about a second.
+TOnlineErpReply PostOnlineErpForm(const QString &url, const TMultipartForm &form,
+                                  const std::function<bool()> &cancelled = {});
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.
@@ -75,5 +89,16 @@ std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncT
 // The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
 // (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
 TOnlineReplyCheck ReadStateReportReply(const QByteArray &body);
-// What the dealer is told once after an upload when some reported states were not stored.
-QString StateReportsFailedText(int count, const QString &firstReason);
+// What became of one part's state report: Stored, or the reason it was not (empty for a part not tried).
+struct TStateReportOutcome {
+    bool Stored = false;
+    QString Reason;
+};
+// Reports each part's new state (syncType + 1) to url, one request per part, in order. Once a request does not go
+// through (the service does not answer, or the round was cancelled) the parts after it are not tried: each would
+// wait for the time-out while the dealer waits. They count as not stored.
+QList<TStateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                            const std::function<bool()> &cancelled = {});
+// What the dealer is told once after an upload when some reported states were not stored: how many, and the
+// first reason; empty when every state was stored.
+QString StateReportsFailedText(const QList<TStateReportOutcome> &outcomes);

@@ -57,10 +57,10 @@ bool IsUpdateArgument(const QStringList &arguments)
     return arguments.size() > 1 && arguments.at(1).toLower() == QStringLiteral("update");
 }
 
-TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder)
+UpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder)
 {
     const QString failed = QStringLiteral("获取更新文件失败！");
-    TUpdateFilesReply result;
+    UpdateFilesReply result;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success"))) {

@@ -5,13 +5,13 @@
 #include <QString>
 
 // One published file (or folder) of the update list.
-struct TFileRecord {
+struct PublishedFile {
     QString FileType; // "文件" for a file to download; anything else names a folder to create
     QString FileName; // relative to the program folder, "/" as the separator, URL-encoded UTF-8
     QString MD5;      // checked when it is an MD5 (32 hexadecimal digits); "0" or empty: not checked
     QString FileSize; // shown only
 };
-using TFileRecordArr = QList<TFileRecord>;
+using PublishedFileList = QList<PublishedFile>;
 
 // The type of a list entry that is downloaded; every other type is a folder.
 QString FileEntryType();
@@ -24,12 +24,12 @@ bool IsUpdateArgument(const QStringList &arguments);
 
 // What the file-list reply gives: the records (every entry naming the updater's own executable left out) and
 // the message to show, empty when there is none. folder is the program folder the names are read in.
-struct TUpdateFilesReply {
-    TFileRecordArr Files;
+struct UpdateFilesReply {
+    PublishedFileList Files;
     QString Message;
     QString OwnMd5; // the MD5 text of the first entry naming the updater's own executable; empty when none
 };
-TUpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder);
+UpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder);
 
 // The local path of a list entry: the name's URL encoding decoded (a "+" is a blank) as UTF-8, below folder.
 // Empty when the name is empty, holds a NUL, or resolves to the folder itself or anything outside it: such a

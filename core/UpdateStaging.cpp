@@ -1,5 +1,7 @@
 #include "core/UpdateStaging.h"
 
+#include "core/UpdaterLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<void(const char *point, qsizetype index)> TUpdateStaging::KillPointForTests;
+std::function<void(const char *point, qsizetype index)> UpdateStaging::KillPointForTests;
 
 namespace
 {
@@ -185,7 +187,7 @@ bool ReadJournal(const QString &staging, const QString &root, TPlan &plan, QStri
 
 // Works out what a commit of entries does, before anything is changed; false with the reason when an entry
 // cannot be put in place at all.
-bool MakePlan(const QString &root, const QList<TStagedEntry> &entries, TPlan &plan, QString &err)
+bool MakePlan(const QString &root, const QList<StagedEntry> &entries, TPlan &plan, QString &err)
 {
     QSet<QString> planned;
     // Only the folders missing are noted, each after its parent: undoing removes those and no other.
@@ -207,7 +209,7 @@ bool MakePlan(const QString &root, const QList<TStagedEntry> &entries, TPlan &pl
         return true;
     };
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const TStagedEntry &entry = entries[i];
+        const StagedEntry &entry = entries[i];
         const QString target = QDir::cleanPath(entry.Target);
         if (entry.Staged.isEmpty()) {
             if (!addFolders(target))
@@ -242,15 +244,15 @@ bool Execute(const QString &staging, const TPlan &plan, QString &err)
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
-        if (TUpdateStaging::KillPointForTests)
-            TUpdateStaging::KillPointForTests("aside", i);
+        if (UpdateStaging::KillPointForTests)
+            UpdateStaging::KillPointForTests("aside", i);
         if (!RenamePath(staging + u'/' + file.Staged, file.Target, reason)) {
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
     }
-    if (TUpdateStaging::KillPointForTests)
-        TUpdateStaging::KillPointForTests("placed", -1);
+    if (UpdateStaging::KillPointForTests)
+        UpdateStaging::KillPointForTests("placed", -1);
     return SyncFolders(TouchedFolders(staging, plan), err);
 }
 
@@ -323,21 +325,21 @@ bool SyncFolderToDisk(const QString &path, QString &err)
     return synced;
 }
 
-QString UndoFailedText(const TStagingResult &result)
+QString UndoFailedText(const StagingResult &result)
 {
     return QStringLiteral("更新失败，且未能恢复原来的文件，程序文件夹可能不完整！\n"
                           "原来的文件保存在“%1”中，请勿删除该文件夹。\n%2")
         .arg(QDir::toNativeSeparators(result.KeptFolder), result.Error);
 }
 
-TUpdateStaging::TUpdateStaging(const QString &programFolder)
+UpdateStaging::UpdateStaging(const QString &programFolder)
     : FProgramFolder(CleanRoot(programFolder)), FDir(FProgramFolder + u'/' + StagingPrefix + QStringLiteral("XXXXXX"))
 {
 }
 
-TStagingResult TUpdateStaging::Commit(const QList<TStagedEntry> &entries)
+StagingResult UpdateStaging::Commit(const QList<StagedEntry> &entries)
 {
-    TStagingResult result;
+    StagingResult result;
     result.Ok = false;
     TPlan plan;
     if (!MakePlan(FProgramFolder, entries, plan, result.Error))
@@ -370,9 +372,9 @@ TStagingResult TUpdateStaging::Commit(const QList<TStagedEntry> &entries)
     return result;
 }
 
-TStagingResult TUpdateStaging::RecoverLeftovers(const QString &programFolder)
+StagingResult UpdateStaging::RecoverLeftovers(const QString &programFolder)
 {
-    TStagingResult result;
+    StagingResult result;
     const QString root = CleanRoot(programFolder);
     const QStringList leftovers =
         QDir(root).entryList({StagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -397,19 +399,10 @@ TStagingResult TUpdateStaging::RecoverLeftovers(const QString &programFolder)
     return result;
 }
 
-TUpdaterLock::TUpdaterLock(const QString &programFolder)
-    : FLock(CleanRoot(programFolder) + QStringLiteral("/.VantrelToolUpdate.lock"))
+StagingResult RecoverInterruptedUpdate(const QString &programFolder)
 {
-    // An update may run for long: only a lock whose program has ended is taken over, never one by its age.
-    FLock.setStaleLockTime(0);
-    FHeld = FLock.tryLock(0);
-    FHeldElsewhere = !FHeld && FLock.error() == QLockFile::LockFailedError;
-}
-
-TStagingResult RecoverInterruptedUpdate(const QString &programFolder)
-{
-    const TUpdaterLock lock(programFolder);
+    const UpdaterLock lock(programFolder);
     if (!lock.Held())
         return {};
-    return TUpdateStaging::RecoverLeftovers(programFolder);
+    return UpdateStaging::RecoverLeftovers(programFolder);
 }

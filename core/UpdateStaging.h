@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,7 +13,7 @@ QString StagedFilePath(const QString &stagingPath, int index);
 
 // One entry of an update run once it is complete: a downloaded file waiting in the staging folder, or a
 // folder to create.
-struct TStagedEntry {
+struct StagedEntry {
     QString Target; // absolute path inside the program folder
     QString Staged; // the downloaded file in the staging folder; empty for a folder entry
 };
@@ -26,7 +25,7 @@ bool SyncFileToDisk(QFileDevice &file, QString &err);
 bool SyncFolderToDisk(const QString &path, QString &err);
 
 // How putting an update in place, or finishing one that was cut short, ended.
-struct TStagingResult {
+struct StagingResult {
     bool Ok = true;
     // The replacement failed and could not be undone either: the program folder may be incomplete, and the
     // files it had before wait in KeptFolder, which is kept for that reason.
@@ -36,16 +35,16 @@ struct TStagingResult {
 };
 
 // What the dealer is told when a replacement could be neither completed nor undone.
-QString UndoFailedText(const TStagingResult &result);
+QString UndoFailedText(const StagingResult &result);
 
 // The staging folder of one update run, inside the program folder (so putting a file in place is a rename
 // on the same file system). Downloads go here first; only when every entry is complete does Commit put them
 // in place. The folder and whatever is left in it go when the object does, unless it keeps originals that
 // could not be put back.
-class TUpdateStaging
+class UpdateStaging
 {
   public:
-    explicit TUpdateStaging(const QString &programFolder);
+    explicit UpdateStaging(const QString &programFolder);
 
     bool IsValid() const { return FDir.isValid(); }
     QString ErrorString() const { return FDir.errorString(); }
@@ -56,12 +55,12 @@ class TUpdateStaging
     // moves where, so a run killed half way is finished or undone by RecoverLeftovers at the next start. When a
     // step fails, every step before it is undone and the program folder is as it was; when the undo fails as
     // well, the result says so and the staging folder with the originals stays.
-    TStagingResult Commit(const QList<TStagedEntry> &entries);
+    StagingResult Commit(const QList<StagedEntry> &entries);
 
     // Finishes or undoes what runs killed half way left in programFolder, then removes their staging folders.
     // A folder whose originals cannot be put back is kept, and the result says so. The caller holds the
     // updater lock, so no running update is touched.
-    static TStagingResult RecoverLeftovers(const QString &programFolder);
+    static StagingResult RecoverLeftovers(const QString &programFolder);
 
     // Test hook: called with "aside" and the entry's index once the file at its target (if any) has been moved
     // out of the way and before the new one takes its place; with "placed" and -1 once every file is in place,
@@ -74,23 +73,6 @@ class TUpdateStaging
     QTemporaryDir FDir;
 };
 
-// The lock a running updater holds on its program folder: one updater works there at a time, and the main
-// program leaves the staging folders of a running update alone. Tried once, without waiting.
-class TUpdaterLock
-{
-  public:
-    explicit TUpdaterLock(const QString &programFolder);
-
-    bool Held() const { return FHeld; }
-    // Another running program holds it (a lock left by a process that has ended does not count).
-    bool HeldElsewhere() const { return FHeldElsewhere; }
-
-  private:
-    QLockFile FLock;
-    bool FHeld = false;
-    bool FHeldElsewhere = false;
-};
-
 // For the main program's start: RecoverLeftovers while holding the updater lock; when an updater holds it,
 // nothing is touched.
-TStagingResult RecoverInterruptedUpdate(const QString &programFolder);
+StagingResult RecoverInterruptedUpdate(const QString &programFolder);

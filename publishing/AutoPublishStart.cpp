@@ -12,8 +12,9 @@
 #include "ui_FrmPublishConfig.h"
 #include "ui_FrmSearchTargetDataForNetWexel.h"
 
+#include "core/PublishingSettings.h"
+#include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "core/uTimerThread.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
@@ -49,7 +50,6 @@ void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublish
     const auto dialog = std::make_unique<TFrmPublishConfig>(form, publisher);
     FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
               fields.StockAmountFromItemIndex);
-    dialog->FlagExistsPriceFromConfig = fields.FlagExistsPriceItems;
     if (fields.FlagExistsPriceItems) {
         FillCombo(dialog->ui->rzCmbPriceFromConfig, fields.PriceFromItems, fields.PriceFromValues,
                   fields.PriceFromItemIndex);
@@ -57,14 +57,12 @@ void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublish
         dialog->ui->RzLabelPriceFrom->hide();
         dialog->ui->rzCmbPriceFromConfig->hide();
     }
-    dialog->IntervalPeriodIndex =
-        ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2);
+    dialog->Settings = readPublishingSettings();
+    dialog->Settings.hasPriceSource = fields.FlagExistsPriceItems;
     dialog->ShowPeriodIndex();
     if (dialog->exec() != QDialog::Accepted)
         return;
-    autoRun(dialog->IntervalPeriod, dialog->ConfigCompNo, dialog->ConfigStockNo, dialog->FlagExistsPriceFromConfig,
-            dialog->SyncPlatPriceType, dialog->SyncCirclePriceType, dialog->SyncStockAmountType,
-            dialog->SyncPlatPriceRate, dialog->SyncCirclePriceRate, dialog->PlatPriceField, dialog->CirclePriceField);
+    autoRun(dialog->Settings);
 }
 
 void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indicator)
@@ -89,23 +87,11 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
                      [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
 }
 
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
-                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
-                      double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+                      const PublishingSettings &settings)
 {
-    thread->FIntervalPeriod = IntervalPeriod;
+    thread->FSettings = settings;
     thread->FSoftType = softType;
-    thread->FCompNo = CompNo;
-    thread->FStockNo = StockNo;
-    thread->FExistsPrice = FlagExistsPriceFromConfig;
-    thread->FSyncPlatPriceType = SyncPlatPriceType;
-    thread->FSyncCirclePriceType = SyncCirclePriceType;
-    thread->FSyncStockAmountType = SyncStockAmountType;
-    thread->FSyncPlatPriceRate = SyncPlatPriceRate;
-    thread->FSyncCirclePriceRate = SyncCirclePriceRate;
-    thread->FPlatPriceField = PlatPriceField;
-    thread->FCirclePriceField = CirclePriceField;
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
@@ -115,28 +101,19 @@ void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> t
 void TFrmBaseSearchTargetData::actPublishConfigExecute()
 {
     ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](auto &&...settings) { AutoRunPublish(settings...); });
+                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
 }
 
-void TFrmBaseSearchTargetData::AutoRunPublish(int, const QString &, const QString &, bool, int, int, int, double,
-                                              double, const QString &, const QString &)
-{
-}
+void TFrmBaseSearchTargetData::AutoRunPublish(const PublishingSettings &) {}
 
 void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
 {
     CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
 }
 
-void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                                                bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
-                                                int SyncCirclePriceType, int SyncStockAmountType,
-                                                double SyncPlatPriceRate, double SyncCirclePriceRate,
-                                                const QString &PlatPriceField, const QString &CirclePriceField)
+void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settings)
 {
-    TFrmBaseSearchTargetData::AutoRunPublish(IntervalPeriod, CompNo, StockNo, FlagExistsPriceFromConfig,
-                                             SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                                             SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    TFrmBaseSearchTargetData::AutoRunPublish(settings);
     const QString &section = Profile().SettingsSection;
     const QString server = ReadConfigString(section, QStringLiteral("Server"), QString());
     const QString database = ReadConfigString(section, QStringLiteral("Database"), QString());
@@ -148,8 +125,8 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), server, database, verifyType,
-                                                 user, password, flagConnect);
+    auto thread = std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database,
+                                                     verifyType, user, password, flagConnect);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
@@ -157,15 +134,13 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(int IntervalPeriod, const QStrin
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
-    StartTimerThread(FPublisher, std::move(thread), Profile().SoftType.toInt(), IntervalPeriod, CompNo, StockNo,
-                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
 }
 
 void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
 {
     ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](auto &&...settings) { AutoRunPublish(settings...); });
+                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
 }
 
 void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
@@ -173,11 +148,7 @@ void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
     CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
 }
 
-void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                                                     bool FlagExistsPriceFromConfig, int SyncPlatPriceType,
-                                                     int SyncCirclePriceType, int SyncStockAmountType,
-                                                     double SyncPlatPriceRate, double SyncCirclePriceRate,
-                                                     const QString &PlatPriceField, const QString &CirclePriceField)
+void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &settings)
 {
     const QString section = QStringLiteral("Net_Wexel");
     const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
@@ -189,9 +160,7 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(int IntervalPeriod, const Q
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread =
-        std::make_unique<TTimerThread>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
+        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
     thread->FLoginUrl = FSession.onlineErpUrl();
-    StartTimerThread(FPublisher, std::move(thread), OnlineErpSoftType, IntervalPeriod, CompNo, StockNo,
-                     FlagExistsPriceFromConfig, SyncPlatPriceType, SyncCirclePriceType, SyncStockAmountType,
-                     SyncPlatPriceRate, SyncCirclePriceRate, PlatPriceField, CirclePriceField);
+    StartPublishingWorker(FPublisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -9,7 +9,8 @@
 class QComboBox;
 class QWidget;
 class TAutoPublisher;
-class TTimerThread;
+class PublishingWorker;
+struct PublishingSettings;
 
 // What a search form hands to the automatic publishing settings dialog. The ERP database forms and the
 // online ERP form carry the same fields. The thread a form starts belongs to the program's publisher
@@ -28,10 +29,7 @@ struct TAutoPublishFields {
 inline constexpr int OnlineErpSoftType = 3;
 
 // A form's AutoRunPublish: starts its thread or ends with Abort().
-using TAutoRunPublish = std::function<void(
-    int IntervalPeriod, const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-    int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
-    double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField)>;
+using TAutoRunPublish = std::function<void(const PublishingSettings &settings)>;
 
 // The form's "自动发布": takes the sources from its lists (priceFrom is null on a source without companies),
 // shows the settings dialog preset with them and the stored period, and on OK starts the thread through
@@ -50,7 +48,5 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator);
 
 // Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it;
 // without a publisher (the main window has gone) it ends with an exception.
-void StartTimerThread(TAutoPublisher *publisher, std::unique_ptr<TTimerThread> thread, int softType, int IntervalPeriod,
-                      const QString &CompNo, const QString &StockNo, bool FlagExistsPriceFromConfig,
-                      int SyncPlatPriceType, int SyncCirclePriceType, int SyncStockAmountType, double SyncPlatPriceRate,
-                      double SyncCirclePriceRate, const QString &PlatPriceField, const QString &CirclePriceField);
+void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+                      const PublishingSettings &settings);

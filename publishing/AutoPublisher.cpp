@@ -1,6 +1,6 @@
 #include "publishing/AutoPublisher.h"
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "shell/uPublicFunction.h"
@@ -25,7 +25,7 @@ QString TAutoPublisher::StoppingText()
     return QStringLiteral("正在停止自动发布…");
 }
 
-void TAutoPublisher::Start(std::unique_ptr<TTimerThread> thread)
+void TAutoPublisher::Start(std::unique_ptr<PublishingWorker> thread)
 {
     if (FThread)
         throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));

@@ -8,7 +8,7 @@
 #include <memory>
 
 class QWidget;
-class TTimerThread;
+class PublishingWorker;
 
 // The one owner of the automatic publishing thread: it starts it, stops it and frees it once it has ended,
 // and tells everyone else through its signals whether publishing runs and what the indicators say (why the
@@ -28,7 +28,7 @@ class TAutoPublisher : public QObject
 
     // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
     // at most one publishing thread runs.
-    void Start(std::unique_ptr<TTimerThread> thread);
+    void Start(std::unique_ptr<PublishingWorker> thread);
     // Asks the running thread to stop and returns at once; the indicators' text becomes StoppingText, and once
     // the thread has ended it is freed and RunningChanged(false) follows. Nothing when none runs or it is
     // stopping already.
@@ -41,7 +41,7 @@ class TAutoPublisher : public QObject
     bool Running() const { return FThread != nullptr; }
     bool Stopping() const { return FStopping; }
     // The registered thread (its settings), or none.
-    const TTimerThread *TimerThread() const { return FThread.get(); }
+    const PublishingWorker *Worker() const { return FThread.get(); }
     // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
     QString FailureText() const { return FFailure; }
 
@@ -63,7 +63,7 @@ class TAutoPublisher : public QObject
     void Release(); // frees the ended thread and turns the indicators off
     void SetFailure(const QString &text);
 
-    std::unique_ptr<TTimerThread> FThread;
+    std::unique_ptr<PublishingWorker> FThread;
     bool FStopping = false;
     quint64 FGeneration = 0; // tells reports of a thread already released from the registered one's
     QString FFailure;

@@ -7,27 +7,39 @@
 #include "core/ErpStatements.h"
 #include "core/PartUpload.h"
 #include "core/Session.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "publishing/ErpFormQueries.h"
 #include "publishing/SearchFormUploadFlow.h"
+#include "publishing/ErpConnection.h"
 
-bool TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                           std::optional<QJsonArray> &resultJsonArray)
+void TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                           TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
+    // The statements run on the worker of the shared connection, in the order the rows are marked; the rows
+    // are marked once they are back, up to the row whose statement failed, as if each had been written as
+    // it was marked.
     const QString softType = ui->rzEditSoftType->text();
-    TFDConnection *connection = FDQueryCommon->Connection();
-    MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &partNo, int state) {
-        const QString statement = ErpWriteBackStatement(softType, state, partNo);
-        if (statement.isEmpty())
-            return;
-        TFDQuery query(nullptr, connection);
-        query.ExecSQL(statement);
-    });
+    const int state = syncType + 1;
+    QStringList statements;
+    const TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        if (!IsPartListed(aJsonArray, partNo))
+            statements << ErpWriteBackStatement(softType, state, partNo);
+    }
+    RunOnConnection<TErpStatementsRun>(
+        this, Worker(), [statements](TFDConnection &connection) { return RunErpStatements(connection, statements); },
+        [this, aJsonArray, syncType](TErpStatementsRun run) {
+            int done = 0;
+            MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &, int) {
+                if (done++ == run.Written && run.Error)
+                    std::rethrow_exception(run.Error);
+            });
+        });
 }
 
 void TFrmSearchTargetDataForErp::actBatchSyncExecute()

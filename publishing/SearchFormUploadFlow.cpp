@@ -2,14 +2,48 @@
 
 #include "core/PartRow.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
+#include "publishing/UploadPost.h"
 #include "publishing/uDataSyncConfig.h"
 #include "publishing/uUpLoadProgress.h"
 #include "shell/uPublicFunction.h"
 
-void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
+namespace
+{
+// What follows the upload's answer, on the GUI thread, form taking input again.
+void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int count, int syncType,
+                            const TUploadPostReply &reply)
 {
     const QString caption = QStringLiteral("提示");
+    if (!reply.Ok) {
+        ShowMessage(form, UploadFailureText(reply.Error), caption, MessageIcon::Warning);
+        Abort();
+    }
+    TBatchUploadResult result;
+    QString message;
+    if (!ParseBatchUploadReply(reply.Body, result, message)) {
+        ShowMessage(form, message, caption, MessageIcon::Warning);
+        Abort();
+    }
+    if (!result.KeyNo.isEmpty()) {
+        FollowUploadJob(form, result.KeyNo, count,
+                        [markRows = upload.MarkRows, syncType](bool ended, const std::optional<QJsonArray> &failed) {
+                            if (ended)
+                                markRows(failed, syncType);
+                        });
+        return;
+    }
+    if (result.FailedParts || upload.SummaryWhenNoneFailed) {
+        const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
+        ShowMessage(form, UploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
+    }
+    upload.MarkRows(result.FailedParts, syncType);
+}
+} // namespace
+
+void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
+{
     if (grid->SelectedCount() == 0) {
         ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
@@ -28,31 +62,13 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
     request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    QByteArray body;
-    QString err;
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                           std::move(request), body, err)) {
-        ShowMessage(form, UploadFailureText(err), caption, MessageIcon::Warning);
-        Abort();
-    }
-
-    TBatchUploadResult result;
-    QString message;
-    if (!ParseBatchUploadReply(body, result, message)) {
-        ShowMessage(form, message, caption, MessageIcon::Warning);
-        Abort();
-    }
-    if (!result.KeyNo.isEmpty()) {
-        std::optional<QJsonArray> failedParts;
-        if (FollowUploadJob(result.KeyNo, count, failedParts))
-            upload.MarkRows(failedParts, options.IsSaling);
-        return;
-    }
-    if (result.FailedParts || upload.SummaryWhenNoneFailed) {
-        const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
-        ShowMessage(form, UploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
-    }
-    upload.MarkRows(result.FailedParts, options.IsSaling);
+    RunWhileBusy<TUploadPostReply>(
+        form,
+        UploadPostWork(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                       std::move(request)),
+        [form, upload, count, syncType = options.IsSaling](TUploadPostReply reply) {
+            FinishSearchFormUpload(form, upload, count, syncType, reply);
+        });
 }
 
 QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options)
@@ -65,15 +81,26 @@ QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, c
     });
 }
 
-bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray)
+void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TUploadJobEnded ended)
 {
-    TFrmUpLoadProgress progress(nullptr);
-    progress.SetTotalParts(selRecordCount);
-    progress.FKeyNo = keyno;
-    if (progress.exec() != QDialog::Accepted)
-        return false;
-    resultJsonArray = progress.aResultJsonArray;
-    return true;
+    // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
+    // its poll cancelled.
+    auto *progress = new TFrmUpLoadProgress(nullptr);
+    progress->SetTotalParts(selRecordCount);
+    progress->FKeyNo = keyno;
+    progress->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(form, &QObject::destroyed, progress, [progress] { delete progress; });
+    auto busy = std::make_shared<BusyWindow>(form);
+    QObject::connect(
+        progress, &QDialog::finished, form,
+        [progress, busy, ended = std::move(ended)](int result) mutable {
+            const std::optional<QJsonArray> failedParts = progress->aResultJsonArray;
+            progress->deleteLater();
+            busy.reset();
+            RunHandler([&] { ended(result == QDialog::Accepted, failedParts); });
+        },
+        Qt::SingleShotConnection);
+    progress->show();
 }
 
 void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,

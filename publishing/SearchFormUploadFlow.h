@@ -29,16 +29,23 @@ struct TSearchFormUpload {
 };
 
 // "同步配件": the selected rows of grid go to the platform with the options the dealer picks; an asynchronous
-// job is followed in the progress dialog. Refusals are shown over form and end in Abort().
+// job is followed in the progress dialog. Refusals before the request are shown over form and end in Abort().
+// The request runs off the GUI thread and this returns once it is under way: form takes no input until the
+// upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
+// first, the request is cancelled and nothing of the upload follows.
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
 // JSON array.
 QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options);
 
-// Follows the upload job keyno in the progress dialog; true with the job's failed parts (none when it listed
-// none) once it has ended with OK, false otherwise.
-bool FollowUploadJob(const QString &keyno, int selRecordCount, std::optional<QJsonArray> &resultJsonArray);
+// Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
+// false otherwise.
+using TUploadJobEnded = std::function<void(bool ended, const std::optional<QJsonArray> &failedParts)>;
+// Follows the upload job keyno in the progress dialog and returns at once; form takes no input meanwhile, the
+// dialog (modal to the program, without a loop of its own) does. ended runs as a handler does, form taking
+// input again. When form goes first the dialog goes with it and ended never runs.
+void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TUploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
 // hands the part number and state to writeState (the source's own store). An error of writeState ends the

@@ -43,7 +43,7 @@ TFrmBaseSearchExcelData::TFrmBaseSearchExcelData(Session &session, QWidget *owne
     dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
     dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
     dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
-    XLSReadWriteII5.DecimalSeparator = UserDecimalSeparator();
+    sheetReader.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
     DefinePartRowFields(*FDQueryCommon);
@@ -117,8 +117,8 @@ void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
         return;
     // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
     TWaitCursor wait;
-    XLSReadWriteII5.FileName = dlgOpenUpLoadExcel.FileName;
-    XLSReadWriteII5.Read();
+    sheetReader.FileName = dlgOpenUpLoadExcel.FileName;
+    sheetReader.Read();
     LoadExcelData();
 }
 
@@ -133,7 +133,7 @@ void TFrmBaseSearchExcelData::LoadExcelData()
     });
 
     // The first worksheet: charts and macro sheets are not among the reader's sheets.
-    const TXlsSheet &sheet = XLSReadWriteII5.Sheet(0);
+    const XlsSheet &sheet = sheetReader.Sheet(0);
     const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
     struct TTitleField {
         TFDField *Field;
@@ -223,10 +223,10 @@ void TFrmBaseSearchExcelData::actBatchSyncExecute()
     ExecuteSearchFormUpload(this, grid, upload);
 }
 
-bool TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                          std::optional<QJsonArray> &resultJsonArray)
+void TFrmBaseSearchExcelData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                          TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmBaseSearchExcelData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/vcl/FileDialogs.h"
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
+#include "publishing/SearchFormUploadFlow.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -32,21 +33,20 @@ class TFrmBaseSearchExcelData : public QDialog
 
     TFileDialog dlgSaveDownLoadExcel;
     TFileDialog dlgOpenUpLoadExcel;
-    TXlsReader XLSReadWriteII5;
+    XlsSheetReader sheetReader;
 
     // The work database: its connection, the existence test of its table and the grid's data set.
     TFDConnection *fDConnectionExcel;
     TFDQuery *FDQueryTemp;
     TFDQuery *FDQueryCommon;
 
-    // Appends the rows of the first sheet of the workbook read into XLSReadWriteII5 to the grid and the
+    // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
     void LoadExcelData();
 
-    // Runs the progress dialog of an upload job; true with the failed parts (possibly none) when it ended
-    // with OK.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
+    // Runs the progress dialog of an upload job and returns at once; ended gets true with the failed parts
+    // (possibly none) when it ended with OK.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Marks the uploaded rows that the list does not name, in the grid only.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 

@@ -3,15 +3,16 @@
 #include "ui_FrmBaseSearchTargetData.h"
 
 #include "core/PartRow.h"
+#include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/uDataModule.h"
 #include "publishing/uFieldConfig.h"
 
 #include <QKeyEvent>
@@ -28,11 +29,6 @@ TFieldType FieldTypeOf(TPartRowType type)
     case TPartRowType::Text: break;
     }
     return TFieldType::ftString;
-}
-
-TFDQuery *NewQuery(QObject *owner, TDataModule1 *dataModule)
-{
-    return new TFDQuery(owner, dataModule ? dataModule->fDConnectionCommon : nullptr);
 }
 } // namespace
 
@@ -69,11 +65,9 @@ QList<TGridRecord> DataSetRecords(const TFDQuery &dataSet)
 }
 
 TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                   TDataModule1 *dataModule)
-    : QDialog(owner), FDQueryCommon(NewQuery(this, dataModule)), FDQueryTotal(NewQuery(this, dataModule)),
-      FDQueryStockFrom(NewQuery(this, dataModule)), FDQueryPriceFrom(NewQuery(this, dataModule)),
-      FDQueryTemp(NewQuery(this, dataModule)), FSession(session), FPublisher(publisher),
-      ui(new Ui::FrmBaseSearchTargetData)
+                                                   ErpConnection *dataModule)
+    : QDialog(owner), FDQueryCommon(new TFDQuery(this)), FSession(session), FPublisher(publisher),
+      FDataModule(dataModule), ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
@@ -83,11 +77,6 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *ow
 
     DefinePartRowFields(*FDQueryCommon);
     ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
-    FDQueryTotal->DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
-    FDQueryStockFrom->DefineField(QStringLiteral("StockNo"), TFieldType::ftString, 50);
-    FDQueryStockFrom->DefineField(QStringLiteral("StockName"), TFieldType::ftString, 100);
-    FDQueryPriceFrom->DefineField(QStringLiteral("CompNo"), TFieldType::ftString, 50);
-    FDQueryPriceFrom->DefineField(QStringLiteral("CompName"), TFieldType::ftString, 200);
 
     for (const TCodeItem &item : QelSyncStateFilterItems())
         ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
@@ -254,15 +243,16 @@ void TFrmBaseSearchTargetData::rzEditPerPageRowCountKeyPress(int key)
         actStartSearchExecute();
 }
 
+std::shared_ptr<DatabaseJobQueue> TFrmBaseSearchTargetData::Worker() const
+{
+    return FDataModule ? FDataModule->CommonWorker()->jobs() : nullptr;
+}
+
 void TFrmBaseSearchTargetData::FormCloseQuery()
 {
-    TFDConnection *connection = FDQueryCommon->Connection();
-    if (connection && connection->Connected())
-        connection->Close();
-    for (TFDQuery *query : {FDQueryCommon, FDQueryTotal, FDQueryStockFrom, FDQueryPriceFrom, FDQueryTemp}) {
-        if (query->Active())
-            query->Close();
-    }
+    // Every later ERP database form needs the connection dialog again.
+    if (const std::shared_ptr<DatabaseJobQueue> jobs = Worker())
+        ErpConnection::PostClose(*jobs);
 }
 
 void TFrmBaseSearchTargetData::done(int result)

@@ -3,18 +3,21 @@
 #include "core/uPublicStruct.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/AutoPublishStart.h"
+#include "publishing/SearchFormUploadFlow.h"
 
 #include <QDialog>
 #include <QJsonArray>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
 class QKeyEvent;
+class DatabaseJobQueue;
 class Session;
 class TAutoPublisher;
-class TDataModule1;
+class ErpConnection;
 class TFDQuery;
 
 // Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
@@ -40,7 +43,7 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
     // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
     explicit TFrmBaseSearchTargetData(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
-                                      TDataModule1 *dataModule = nullptr);
+                                      ErpConnection *dataModule = nullptr);
     ~TFrmBaseSearchTargetData() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
@@ -48,25 +51,18 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     TFieldConfig CommonFieldConfig;
 
     // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
-    virtual void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                                bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                                int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                                const QString &PlatPriceField, const QString &CirclePriceField);
+    virtual void AutoRunPublish(const PublishingSettings &settings);
 
-    // Data sets on the shared ERP connection of the data module it was given (none without one).
-    TFDQuery *FDQueryCommon; // the part rows of the page shown
-    TFDQuery *FDQueryTotal;
-    TFDQuery *FDQueryStockFrom;
-    TFDQuery *FDQueryPriceFrom;
-    TFDQuery *FDQueryTemp;
+    // The fields of the part rows the grid shows. The rows themselves come from the worker of the shared ERP
+    // connection, which runs the form's statements (Worker()); this data set is never opened on the GUI thread.
+    TFDQuery *FDQueryCommon;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
 
-    // Follows an asynchronous upload job in the progress dialog; true with the job's failed parts (none when
-    // it listed none) once it has ended with OK, false otherwise.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
+    // Follows an asynchronous upload job in the progress dialog and returns at once; ended gets true with the
+    // job's failed parts (none when it listed none) once it has ended with OK, false otherwise.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
@@ -90,13 +86,18 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     void rzEditPageIndexKeyPress(int key);
     void rzEditPerPageRowCountKeyPress(int key);
 
-    // Closing always succeeds; it drops the shared ERP connection and closes the data sets.
+    // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose
+    // result nobody takes any more).
     void FormCloseQuery();
 
   protected:
     // The dealer's session: the shop and user name of uploads and of the publishing thread.
     Session &FSession;
     QPointer<TAutoPublisher> FPublisher;
+    // The program's: its shared connection's worker runs the form's statements.
+    QPointer<ErpConnection> FDataModule;
+    // The jobs of the shared ERP connection's worker; none without a data module.
+    std::shared_ptr<DatabaseJobQueue> Worker() const;
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 

@@ -21,6 +21,9 @@ constexpr const char *PeriodNames[PublishPeriodCount] = {"TenMinute", "ThirtyMin
                                                          "SevenHour", "EightHour",    "NineHour", "TenHour"};
 
 const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
+
+// A period that could not be stored still serves this run; the dealer must know it will not be there next time.
+const QString PeriodNotSavedText = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
 } // namespace
 
 int PublishPeriodMilliseconds(int periodIndex)
@@ -84,7 +87,7 @@ QColor TFrmPublishConfig::PeriodPanelColor(int periodIndex) const
 void TFrmPublishConfig::ShowPeriodIndex()
 {
     for (int index = 1; index <= PublishPeriodCount; ++index) {
-        PeriodRadio(index)->setChecked(PeriodRadio(index)->property("tag").toInt() == IntervalPeriodIndex);
+        PeriodRadio(index)->setChecked(PeriodRadio(index)->property("tag").toInt() == Settings.periodIndex);
         QFrame *panel = PeriodPanel(index);
         const QColor color = PeriodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
         panel->setProperty("BorderColor", color);
@@ -105,7 +108,7 @@ void TFrmPublishConfig::MarkPeriod(const QString &chosenRadioName)
     }
     if (chosen == 0)
         return;
-    IntervalPeriodIndex = chosen;
+    Settings.periodIndex = chosen;
     ShowPeriodIndex();
 }
 
@@ -158,7 +161,10 @@ bool TFrmPublishConfig::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmPublishConfig::rzBmpBtnSaveConfigClick()
 {
-    WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), IntervalPeriodIndex);
+    if (!writePublishingSettings(Settings)) {
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+        return;
+    }
     ShowMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
 }
 
@@ -183,16 +189,17 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
 
     if (!AskYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
-    WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), IntervalPeriodIndex);
+    if (!writePublishingSettings(Settings))
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
 
     const auto selectedValue = [](const QComboBox *combo) {
         return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();
     };
-    ConfigCompNo = selectedValue(ui->rzCmbPriceFromConfig);
-    ConfigStockNo = selectedValue(ui->rzCmbStockFromConfig);
-    FlagExistsPriceFromConfig = !ui->rzCmbPriceFromConfig->isHidden();
-    if (const int period = PublishPeriodMilliseconds(IntervalPeriodIndex); period > 0)
-        IntervalPeriod = period;
+    Settings.companyCode = selectedValue(ui->rzCmbPriceFromConfig);
+    Settings.warehouseCode = selectedValue(ui->rzCmbStockFromConfig);
+    Settings.hasPriceSource = !ui->rzCmbPriceFromConfig->isHidden();
+    if (const int period = PublishPeriodMilliseconds(Settings.periodIndex); period > 0)
+        Settings.periodMs = period;
 
     const auto readPrice = [](QRadioButton *radio, QLineEdit *rate, QComboBox *column, int &type, double &factor,
                               QString &field) {
@@ -206,10 +213,10 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
             field.clear();
         }
     };
-    readPrice(ui->rzRdBtnPlatPrice, ui->rzNumEdtPlatPriceRate, ui->rzCmbPlatPrice, SyncPlatPriceType, SyncPlatPriceRate,
-              PlatPriceField);
-    readPrice(ui->rzRdBtnCirclePrice, ui->rzNumEdtCirclePriceRate, ui->rzCmbCirclePrice, SyncCirclePriceType,
-              SyncCirclePriceRate, CirclePriceField);
-    SyncStockAmountType = ui->rzRdBtnStockAmount->isChecked() ? 0 : 1;
+    readPrice(ui->rzRdBtnPlatPrice, ui->rzNumEdtPlatPriceRate, ui->rzCmbPlatPrice, Settings.platformPriceType,
+              Settings.platformPriceRate, Settings.platformPriceLevel);
+    readPrice(ui->rzRdBtnCirclePrice, ui->rzNumEdtCirclePriceRate, ui->rzCmbCirclePrice, Settings.circlePriceType,
+              Settings.circlePriceRate, Settings.circlePriceLevel);
+    Settings.stockAmountType = ui->rzRdBtnStockAmount->isChecked() ? 0 : 1;
     accept();
 }

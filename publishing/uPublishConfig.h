@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishingSettings.h"
 #include "shell/uBaseForm.h"
 
 #include <QColor>
@@ -31,20 +32,11 @@ class TFrmPublishConfig : public TFrmBaseForm
     explicit TFrmPublishConfig(QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
     ~TFrmPublishConfig() override;
 
-    int IntervalPeriodIndex = 2; // 1 to 12; set by the opener, changed by the period choice
-    int IntervalPeriod = 0;      // milliseconds, filled by "开始运行"
-    QString ConfigCompNo;
-    QString ConfigStockNo; // empty: the total over all warehouses
-    bool FlagExistsPriceFromConfig = false;
-    int SyncPlatPriceType = 0;
-    int SyncCirclePriceType = 0;
-    int SyncStockAmountType = 0;
-    double SyncPlatPriceRate = 0;
-    double SyncCirclePriceRate = 0;
-    QString PlatPriceField;
-    QString CirclePriceField;
+    // The period index is set by the opener and changed by the period choice; the rest, periodMs included,
+    // is filled by "开始运行".
+    PublishingSettings Settings;
 
-    // Selects the radio of IntervalPeriodIndex (none for an index outside 1 to 12) and frames its panel red.
+    // Selects the radio of Settings.periodIndex (none for an index outside 1 to 12) and frames its panel red.
     void ShowPeriodIndex();
     // The frame colour of a period's panel (index 1 to 12).
     QColor PeriodPanelColor(int periodIndex) const;

@@ -3,49 +3,31 @@
 #include "ui_FrmBaseSearchTargetData.h"
 
 #include "core/ErpStatements.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchFormControls.h"
+#include "publishing/ErpConnection.h"
 
 #include <QShowEvent>
 
 namespace
 {
-// The preparatory steps fill what they can; the form opens with whatever they produced, so any error is
-// dropped without a message.
-template <class TStep> void Silently(TStep step)
+// Fills a two-list combo from a list as read and selects the first item; a list that failed to load leaves
+// the combo as it is.
+void FillSourceList(QComboBox *combo, const TErpSourceList &list)
 {
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-// Fills a two-list combo from the rows of an open query and selects the first item.
-void FillSourceList(QComboBox *combo, TFDQuery *query, const QString &valueField, const QString &textField)
-{
-    query->First();
-    while (!query->Eof()) {
-        ComboAddItem(combo, query->FieldByName(textField).AsString(), query->FieldByName(valueField).AsString());
-        query->Next();
-    }
+    if (!list)
+        return;
+    for (const TCodeItem &item : *list)
+        ComboAddItem(combo, item.Text, item.Value);
     ComboSelectIndex(combo, 0);
-}
-
-void ReopenOn(TFDQuery *query, const QString &sql)
-{
-    query->Close();
-    query->SQL.clear();
-    query->Open(sql);
 }
 } // namespace
 
 TFrmSearchTargetDataForErp::TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind,
                                                        QList<TErpShowStep> showSteps, QWidget *owner,
-                                                       TAutoPublisher *publisher, TDataModule1 *dataModule)
+                                                       TAutoPublisher *publisher, ErpConnection *dataModule)
     : TFrmBaseSearchTargetData(session, owner, publisher, dataModule), FProfile(ErpProfile(kind)),
       FShowSteps(std::move(showSteps))
 {
@@ -65,15 +47,20 @@ void TFrmSearchTargetDataForErp::showEvent(QShowEvent *event)
 void TFrmSearchTargetDataForErp::FormShow()
 {
     ClearSourceLists();
-    for (const TErpShowStep step : FShowSteps) {
-        switch (step) {
-        case TErpShowStep::Schema: Silently([this] { RunSchemaStatement(); }); break;
-        case TErpShowStep::Companies: Silently([this] { LoadCompanyList(); }); break;
-        case TErpShowStep::Warehouses: LoadWarehouseList(FFirstCompNo); break;
-        }
-    }
-    LoadFieldConfig();
-    CreateGridLayOutByFieldConfig(CommonFieldConfig);
+    // The database steps run on the connection's worker while the form waits disabled; the dealer can act on
+    // it once the lists are in and the grid is laid out.
+    const TErpProfile &profile = FProfile;
+    const QList<TErpShowStep> steps = FShowSteps;
+    RunOnConnection<TErpSourceLists>(
+        this, Worker(),
+        [&profile, steps](TFDConnection &connection) { return ReadErpSourceLists(connection, profile, steps); },
+        [this](TErpSourceLists lists) {
+            if (ui->rzCmbPriceFrom)
+                FillSourceList(ui->rzCmbPriceFrom, lists.Companies);
+            FillSourceList(ui->rzCmbStockFrom, lists.Warehouses);
+            LoadFieldConfig();
+            CreateGridLayOutByFieldConfig(CommonFieldConfig);
+        });
 }
 
 void TFrmSearchTargetDataForErp::SearchData()
@@ -97,21 +84,19 @@ void TFrmSearchTargetDataForErp::SearchData()
     request.Page = page.Page;
     const TErpStatementPair statements = ErpSearchStatements(FProfile, request);
 
-    TDBGridEh *grid = ui->DBGrdEhSearchPart;
-    FDQueryCommon->Close();
-    FDQueryCommon->SQL.clear();
-    grid->Clear();
-    FDQueryCommon->Open(statements.Page);
-    grid->SetRows(DataSetRecords(*FDQueryCommon));
-    const int rows = FDQueryCommon->RecordCount();
-
-    FDQueryTotal->Close();
-    FDQueryTotal->SQL.clear();
-    FDQueryTotal->Open(statements.Count);
-    const qint64 total = FDQueryTotal->Active() ? FDQueryTotal->FieldByName(QStringLiteral("Total")).AsLargeInt() : 0;
-    FDQueryTotal->Close();
-
-    ShowSearchPage(controls, SearchPageReport(total, request.Page, request.PerPage, rows), total);
+    // The grid empties before the page query runs, so a failing one leaves it empty.
+    ui->DBGrdEhSearchPart->Clear();
+    RunOnConnection<TErpSearchRows>(
+        this, Worker(), [statements](TFDConnection &connection) { return RunErpSearch(connection, statements); },
+        [this, controls, request](TErpSearchRows found) {
+            ui->DBGrdEhSearchPart->SetRows(found.Rows);
+            // The page stays shown when only the count failed; the paging fields keep what they had.
+            if (found.CountError)
+                std::rethrow_exception(found.CountError);
+            ShowSearchPage(controls,
+                           SearchPageReport(found.Total, request.Page, request.PerPage, int(found.Rows.size())),
+                           found.Total);
+        });
 }
 
 void TFrmSearchTargetDataForErp::ClearSourceLists()
@@ -119,35 +104,15 @@ void TFrmSearchTargetDataForErp::ClearSourceLists()
     if (ui->rzCmbPriceFrom)
         ComboClearItems(ui->rzCmbPriceFrom);
     ComboClearItems(ui->rzCmbStockFrom);
-    FFirstCompNo.clear();
-}
-
-void TFrmSearchTargetDataForErp::RunSchemaStatement()
-{
-    FDQueryTemp->Close();
-    FDQueryTemp->SQL.clear();
-    FDQueryTemp->ExecSQL(ErpSchemaStatement(FProfile));
-}
-
-void TFrmSearchTargetDataForErp::LoadCompanyList()
-{
-    ReopenOn(FDQueryPriceFrom, ErpCompanyStatement(FProfile));
-    if (!FDQueryPriceFrom->Active())
-        return;
-    FillSourceList(ui->rzCmbPriceFrom, FDQueryPriceFrom, QStringLiteral("CompNo"), QStringLiteral("CompName"));
-    FFirstCompNo = ComboValue(ui->rzCmbPriceFrom);
-    FDQueryPriceFrom->Close();
 }
 
 void TFrmSearchTargetDataForErp::LoadWarehouseList(const QString &compNo)
 {
-    Silently([&] {
-        ReopenOn(FDQueryStockFrom, ErpWarehouseStatement(FProfile, compNo));
-        if (!FDQueryStockFrom->Active())
-            return;
-        FillSourceList(ui->rzCmbStockFrom, FDQueryStockFrom, QStringLiteral("StockNo"), QStringLiteral("StockName"));
-        FDQueryStockFrom->Close();
-    });
+    const TErpProfile &profile = FProfile;
+    RunOnConnection<TErpSourceList>(
+        this, Worker(),
+        [&profile, compNo](TFDConnection &connection) { return ReadErpWarehouseList(connection, profile, compNo); },
+        [this](TErpSourceList list) { FillSourceList(ui->rzCmbStockFrom, list); });
 }
 
 void TFrmSearchTargetDataForErp::LoadFieldConfig()
@@ -157,7 +122,7 @@ void TFrmSearchTargetDataForErp::LoadFieldConfig()
 }
 
 TFrmSearchTargetDataForWexel::TFrmSearchTargetDataForWexel(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                           TDataModule1 *dataModule)
+                                                           ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::Wexel,
                                  {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)
@@ -174,7 +139,7 @@ void TFrmSearchTargetDataForWexel::rzCmbPriceFromChange()
 }
 
 TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner,
-                                                                 TAutoPublisher *publisher, TDataModule1 *dataModule)
+                                                                 TAutoPublisher *publisher, ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedWD,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)
@@ -183,14 +148,14 @@ TFrmSearchTargetDataForBossedWD::TFrmSearchTargetDataForBossedWD(Session &sessio
 
 TFrmSearchTargetDataForBossedOther::TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner,
                                                                        TAutoPublisher *publisher,
-                                                                       TDataModule1 *dataModule)
+                                                                       ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::BossedOther,
                                  {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher, dataModule)
 {
 }
 
 TFrmSearchTargetDataForSiHui::TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                           TDataModule1 *dataModule)
+                                                           ErpConnection *dataModule)
     : TFrmSearchTargetDataForErp(session, TErpProfileKind::SiHui,
                                  {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
                                  publisher, dataModule)

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
+#include "publishing/ErpFormQueries.h"
 #include "publishing/uBaseSearchTargetData.h"
 
 #include <QList>
 #include <QPointer>
 
-// The preparatory database steps of an ERP search form when it is shown; each form runs them in its own
-// order.
-enum class TErpShowStep { Schema, Companies, Warehouses };
-
 // An ERP database search form: the base form bound to one ERP profile. When shown it extends the parts
 // table by the publication-state column, fills its price and stock sources, reads its field mapping from
-// Config.ini and lays out the grid. The four product forms below differ only by their data.
+// Config.ini and lays out the grid. The four product forms below differ only by their data. Every statement
+// runs on the worker of the shared connection while the form waits disabled.
 class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 {
     Q_OBJECT
@@ -20,10 +18,7 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
   public:
     const TErpProfile &Profile() const { return FProfile; }
     // Starts a publishing thread on the connection saved in the profile's section.
-    void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                        bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                        int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                        const QString &PlatPriceField, const QString &CirclePriceField) override;
+    void AutoRunPublish(const PublishingSettings &settings) override;
 
   public slots:
     void FormShow();
@@ -32,25 +27,23 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 
   protected:
     TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
-                               TAutoPublisher *publisher, TDataModule1 *dataModule);
+                               TAutoPublisher *publisher, ErpConnection *dataModule);
     void showEvent(QShowEvent *event) override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
     // page count, the row range, the total and the page buttons.
     void SearchData() override;
 
     // Fills the stock source with the warehouses of one company (where the profile filters by company) and
-    // selects "全部仓库总数量"; a failing statement leaves the list empty, without a message.
+    // selects "全部仓库总数量"; a failing statement leaves the list as it is (emptied by the caller), without a
+    // message.
     void LoadWarehouseList(const QString &compNo);
 
   private:
     void ClearSourceLists();
-    void RunSchemaStatement();
-    void LoadCompanyList();
     void LoadFieldConfig();
 
     const TErpProfile &FProfile;
     const QList<TErpShowStep> FShowSteps;
-    QString FFirstCompNo;
 };
 
 // The maker's ERP ("澄远软件"); picking another company rebuilds its warehouse list.
@@ -59,7 +52,7 @@ class TFrmSearchTargetDataForWexel : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForWexel(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
   public slots:
     void rzCmbPriceFromChange();
 };
@@ -70,7 +63,7 @@ class TFrmSearchTargetDataForBossedWD : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForBossedWD(Session &session, QWidget *owner = nullptr,
-                                             TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                             TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -80,7 +73,7 @@ class TFrmSearchTargetDataForBossedOther : public TFrmSearchTargetDataForErp
   public:
     explicit TFrmSearchTargetDataForBossedOther(Session &session, QWidget *owner = nullptr,
                                                 TAutoPublisher *publisher = nullptr,
-                                                TDataModule1 *dataModule = nullptr);
+                                                ErpConnection *dataModule = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -89,5 +82,5 @@ class TFrmSearchTargetDataForSiHui : public TFrmSearchTargetDataForErp
     Q_OBJECT
   public:
     explicit TFrmSearchTargetDataForSiHui(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, TDataModule1 *dataModule = nullptr);
+                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
 };

@@ -10,11 +10,13 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
+#include "publishing/OnlineErpRequest.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
@@ -43,18 +45,24 @@ QList<TColumnEh> OnlineGridColumns()
     return columns;
 }
 
-// Posts a form to one of the session's account data endpoints; false with the reason when the request failed.
-bool PostToAccount(const Session &session, const QString &path, std::unique_ptr<TMultipartForm> form, QByteArray &reply,
-                   QString &err)
-{
-    return PostMultipartForm(session.onlineErpDataUrl(path), std::move(form), reply, err);
-}
-
 // A request to the service that did not go through, or whose list could not be read, is said once with its
 // reason: an empty list or page must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
     ShowMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
+}
+
+// The part numbers of the selected rows that the failed-parts list does not name, in selection order: the rows
+// an upload marks.
+QStringList UnlistedSelectedParts(const TDBGridEh *grid, const std::optional<QJsonArray> &failedParts)
+{
+    QStringList partNos;
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        if (!IsPartListed(failedParts, partNo))
+            partNos << partNo;
+    }
+    return partNos;
 }
 } // namespace
 
@@ -141,7 +149,8 @@ void TFrmSearchTargetDataForNetWexel::showEvent(QShowEvent *event)
 
 bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    // A field of a form that waits for an answer is disabled: its keys start nothing.
+    if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         // Enter is handled here and still passes on to the widget.
         RunHandler([&] {
@@ -156,21 +165,21 @@ bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *even
     return TFrmBaseForm::eventFilter(watched, event);
 }
 
-bool TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, QString &err)
+void TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, TListLoaded then)
 {
-    QByteArray reply;
-    if (!PostToAccount(FSession, QStringLiteral("Other/getStockInfo.do"), StockListForm(compNo), reply, err))
-        return false;
-    QList<TCodeItem> warehouses;
-    const TOnlineReplyCheck check = ReadStockList(reply, warehouses);
-    if (!check.Ok) {
-        err = check.Message;
-        return false;
-    }
-    for (const TCodeItem &warehouse : warehouses)
-        ComboAddItem(ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
-    ComboSelectIndex(ui->rzCmbStockFrom, 0);
-    return true;
+    PostOnlineErpWhileBusy(this, FSession.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
+                           StockListForm(compNo), [this, then = std::move(then)](const TOnlineErpReply &reply) {
+                               if (!reply.Ok)
+                                   return then(false, reply.Err);
+                               QList<TCodeItem> warehouses;
+                               const TOnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
+                               if (!check.Ok)
+                                   return then(false, check.Message);
+                               for (const TCodeItem &warehouse : warehouses)
+                                   ComboAddItem(ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
+                               ComboSelectIndex(ui->rzCmbStockFrom, 0);
+                               then(true, QString());
+                           });
 }
 
 void TFrmSearchTargetDataForNetWexel::FormShow()
@@ -179,15 +188,20 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
     ComboClearItems(ui->rzCmbStockFrom);
     ComboAddItem(ui->rzCmbStockFrom, AllWarehouses, QString());
     ComboSelectIndex(ui->rzCmbStockFrom, -1); // selected only once the warehouses have arrived
-    QString compNo;
+    // The form takes no input until both lists are in: a search needs them.
+    PostOnlineErpWhileBusy(this, FSession.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
+                           std::make_unique<TMultipartForm>(),
+                           [this](const TOnlineErpReply &reply) { ShowCompanies(reply); });
+}
 
-    QByteArray reply;
-    QString companyErr;
-    bool companiesLoaded = PostToAccount(FSession, QStringLiteral("Company/getallcompany.do"),
-                                         std::make_unique<TMultipartForm>(), reply, companyErr);
+void TFrmSearchTargetDataForNetWexel::ShowCompanies(const TOnlineErpReply &reply)
+{
+    QString compNo;
+    bool companiesLoaded = reply.Ok;
+    QString companyErr = reply.Err;
     if (companiesLoaded) {
         QList<TCodeItem> companies;
-        const TOnlineReplyCheck check = ReadCompanyList(reply, companies);
+        const TOnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
         // An empty reply has no list to give: the lists stop filling here.
         if (!check.Ok && check.Message.isEmpty())
             Abort();
@@ -201,21 +215,22 @@ void TFrmSearchTargetDataForNetWexel::FormShow()
         if (ui->rzCmbPriceFrom->currentIndex() >= 0)
             compNo = ComboValue(ui->rzCmbPriceFrom);
     }
-    QString stockErr;
-    const bool stockLoaded = LoadWarehouseList(compNo, stockErr);
-    // One message for both lists: a service that is down fails them both.
-    if (!companiesLoaded || !stockLoaded)
-        ShowRequestFailure(this, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
-                           companiesLoaded ? stockErr : companyErr);
+    LoadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
+        // One message for both lists: a service that is down fails them both.
+        if (!companiesLoaded || !stockLoaded)
+            ShowRequestFailure(this, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
+                               companiesLoaded ? stockErr : companyErr);
+    });
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCmbPriceFromChange()
 {
     const QString compNo = ComboValue(ui->rzCmbPriceFrom);
     ComboClearItems(ui->rzCmbStockFrom);
-    QString err;
-    if (!LoadWarehouseList(compNo, err))
-        ShowRequestFailure(this, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+    LoadWarehouseList(compNo, [this](bool loaded, const QString &err) {
+        if (!loaded)
+            ShowRequestFailure(this, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+    });
 }
 
 void TFrmSearchTargetDataForNetWexel::OpenGridDataSet()
@@ -289,15 +304,18 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
     query.PerPage = pageInput.PerPage;
     query.Page = pageInput.Page;
 
+    PostOnlineErpWhileBusy(this, FSession.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
+                           PartsPageForm(query),
+                           [this, query](const TOnlineErpReply &reply) { ShowPartsPage(query, reply); });
+}
+
+void TFrmSearchTargetDataForNetWexel::ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply)
+{
     qint64 total = 0;
-    QByteArray reply;
-    QString err;
     // A request that fails shows an empty page, and says why.
-    const bool requested =
-        PostToAccount(FSession, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), PartsPageForm(query), reply, err);
-    if (requested) {
+    if (reply.Ok) {
         TOnlinePartsPage page;
-        const TOnlineReplyCheck check = ReadPartsPage(reply, page);
+        const TOnlineReplyCheck check = ReadPartsPage(reply.Body, page);
         if (!check.Ok) {
             ShowMessage(this, check.Message, CaptionHint, MessageIcon::Warning);
             Abort();
@@ -306,9 +324,10 @@ void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
         AppendParts(page.Rows);
     }
 
-    ShowSearchPage(controls, SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount()), total);
-    if (!requested)
-        ShowRequestFailure(this, QStringLiteral("数据查询失败！"), err);
+    ShowSearchPage(SearchFormControlsOf(*ui),
+                   SearchPageReport(total, query.Page, query.PerPage, FDQueryCommon->RecordCount()), total);
+    if (!reply.Ok)
+        ShowRequestFailure(this, QStringLiteral("数据查询失败！"), reply.Err);
 }
 
 void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
@@ -327,43 +346,42 @@ void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
     ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
 }
 
-bool TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                                  std::optional<QJsonArray> &resultJsonArray)
+void TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                                  TUploadJobEnded ended)
 {
-    return FollowUploadJob(keyno, selRecordCount, resultJsonArray);
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
-    int notStored = 0;
-    QString firstReason;
-    bool serviceDown = false;
     // The service keeps the state; the work database's state columns are never written.
-    MarkUploadedRowsWhereStored(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &partNo, int) {
-        QString reason;
-        // Once the service did not answer, the other rows are not tried: each would wait for the time-out
-        // while the form is blocked. They keep their state as well.
-        if (!serviceDown && UpdateQelSyncState(partNo, syncType, reason, serviceDown))
-            return true;
-        if (notStored++ == 0)
-            firstReason = reason;
-        return false;
-    });
-    if (notStored > 0)
-        ShowMessage(this, StateReportsFailedText(notStored, firstReason), CaptionHint, MessageIcon::Warning);
+    const QStringList partNos = UnlistedSelectedParts(ui->DBGrdEhSearchPart, aJsonArray);
+    if (partNos.isEmpty())
+        return;
+    const QString url = FSession.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
+    RunWhileBusy<QList<TStateReportOutcome>>(
+        this,
+        [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
+            return ReportPartStates(url, partNos, syncType, cancelled);
+        },
+        [this, aJsonArray, syncType, partNos](const QList<TStateReportOutcome> &outcomes) {
+            MarkReportedRows(aJsonArray, syncType, partNos, outcomes);
+        });
 }
 
-bool TFrmSearchTargetDataForNetWexel::UpdateQelSyncState(const QString &partNo, int syncType, QString &reason,
-                                                         bool &requestFailed)
+void TFrmSearchTargetDataForNetWexel::MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType,
+                                                       const QStringList &partNos,
+                                                       const QList<TStateReportOutcome> &outcomes)
 {
-    QByteArray reply;
-    requestFailed = !PostToAccount(FSession, QStringLiteral("PartsInfo/updateQelSyncState.do"),
-                                   StateReportForm(partNo, syncType), reply, reason);
-    if (requestFailed)
-        return false;
-    const TOnlineReplyCheck check = ReadStateReportReply(reply);
-    reason = check.Message;
-    return check.Ok;
+    // The rows come in the order their states were reported in: the form took no input meanwhile.
+    qsizetype next = 0;
+    MarkUploadedRowsWhereStored(ui->DBGrdEhSearchPart, failedParts, syncType, [&](const QString &partNo, int) {
+        const qsizetype index = next++;
+        return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).Stored;
+    });
+    const QString notStored = StateReportsFailedText(outcomes);
+    if (!notStored.isEmpty())
+        ShowMessage(this, notStored, CaptionHint, MessageIcon::Warning);
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()

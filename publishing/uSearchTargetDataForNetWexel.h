@@ -1,14 +1,19 @@
 #pragma once
 
 #include "publishing/AutoPublishStart.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "shell/uBaseForm.h"
 
 #include <QJsonArray>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class Session;
+struct TOnlineErpReply;
+struct TOnlinePartsQuery;
+struct TStateReportOutcome;
 class TAutoPublisher;
 class TFDConnection;
 class TFDQuery;
@@ -37,20 +42,15 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     TFDQuery *FDQueryCommon;         // the part rows of the page shown
     TFDQuery *FDQueryTemp;
 
-    // Follows the upload job keyno in the progress dialog; true with its failed parts when it ended with OK.
-    bool AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                     std::optional<QJsonArray> &resultJsonArray);
-    // Marks the uploaded rows that the list does not name and reports each one's state to the service. A row
-    // whose state the service did not store keeps the state it had; the dealer is told once how many.
+    // Follows the upload job keyno in the progress dialog and returns at once; ended gets true with its
+    // failed parts when it ended with OK.
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
+    // Reports the state of each uploaded row that the list does not name to the service, while the form waits,
+    // then marks the rows whose state it stored. A row whose state the service did not store keeps the state it
+    // had; the dealer is told once how many.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
-    // Reports one uploaded part's new publication state (syncType + 1) to the service. False with the reason
-    // when it was not stored; requestFailed tells that the service did not answer at all.
-    bool UpdateQelSyncState(const QString &partNo, int syncType, QString &reason, bool &requestFailed);
     // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
-    void AutoRunPublish(int IntervalPeriod, const QString &CompNo, const QString &StockNo,
-                        bool FlagExistsPriceFromConfig, int SyncPlatPriceType, int SyncCirclePriceType,
-                        int SyncStockAmountType, double SyncPlatPriceRate, double SyncCirclePriceRate,
-                        const QString &PlatPriceField, const QString &CirclePriceField);
+    void AutoRunPublish(const PublishingSettings &settings);
 
   public slots:
     void FormShow();
@@ -84,9 +84,17 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
     // an error stay.
     void AppendParts(const QJsonArray &parts);
-    // Fills the stock source from the service; false with the reason when the request failed or its reply
-    // could not be read.
-    bool LoadWarehouseList(const QString &compNo, QString &err);
+    // What follows a list request: false with the reason when the request failed or its reply could not be read.
+    using TListLoaded = std::function<void(bool loaded, const QString &err)>;
+    // Fills the company list from the reply to its request, then asks for the warehouses.
+    void ShowCompanies(const TOnlineErpReply &reply);
+    // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
+    void LoadWarehouseList(const QString &compNo, TListLoaded then);
+    // Shows the page of parts that answered the search for query.
+    void ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply);
+    // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
+    void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
+                          const QList<TStateReportOutcome> &outcomes);
 
     Ui::FrmSearchTargetDataForNetWexel *ui;
 };

@@ -24,6 +24,11 @@ std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
     form->AddFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     return form;
 }
+
+void ShowPollFailure(QWidget *dialog, const QString &message)
+{
+    ShowMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
+}
 } // namespace
 
 TFrmUpLoadProgress::TFrmUpLoadProgress(QWidget *owner)
@@ -111,31 +116,62 @@ void TFrmUpLoadProgress::AdvanceBy(qint64 parts)
     ui->rzProgressBarUpload->setValue(int(qBound(qint64(0), FPartsDone, qint64(ui->rzProgressBarUpload->maximum()))));
 }
 
+void TFrmUpLoadProgress::done(int result)
+{
+    // A request under way ends within about a second; nothing follows it.
+    FEnded = true;
+    Timer1->stop();
+    if (FRequest)
+        FRequest->cancel();
+    TFrmBaseForm::done(result);
+}
+
 void TFrmUpLoadProgress::Timer1Timer()
 {
     Timer1->stop();
-    RunHandler([this] { Poll(); });
+    // A poll never overlaps the one before: the timer goes on again only once its answer has been read.
+    if (FRequest || FEnded)
+        return;
+    Post(QStringLiteral("/baselist/searchAsynResultNode"),
+         [this](const TUploadPostReply &reply) { PollAnswered(reply); });
+}
+
+void TFrmUpLoadProgress::Post(const QString &path, std::function<void(const TUploadPostReply &)> then)
+{
+    const auto work = UploadPostWork(PlatformBaseUrl() + path, KeyNoForm(FKeyNo));
+    auto reply = std::make_shared<TUploadPostReply>();
+    FRequest = BackgroundTask::start(
+        this, [work, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = work(cancelled); },
+        [this, reply, then = std::move(then)](std::exception_ptr error) {
+            FRequest = nullptr;
+            if (FEnded)
+                return;
+            AfterRequest([&] {
+                if (error)
+                    std::rethrow_exception(error);
+                then(*reply);
+            });
+        });
+}
+
+void TFrmUpLoadProgress::AfterRequest(const std::function<void()> &body)
+{
+    RunHandler(body);
     // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
     // so it ends without OK and the upload writes nothing back.
-    if (!Timer1->isActive() && result() != QDialog::Accepted && isVisible())
+    if (!FEnded && !FRequest && !Timer1->isActive() && isVisible())
         reject();
 }
 
-void TFrmUpLoadProgress::Poll()
+void TFrmUpLoadProgress::PollAnswered(const TUploadPostReply &reply)
 {
-    QByteArray body;
-    QString err;
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
-    const auto fail = [this](const QString &message) {
-        ShowMessage(this, message, QStringLiteral("提示"), MessageIcon::Warning);
-    };
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/searchAsynResultNode"), KeyNoForm(FKeyNo),
-                           body, err))
-        return fail(UploadFailureText(err));
+    if (!reply.Ok)
+        return ShowPollFailure(this, UploadFailureText(reply.Error));
     TUploadPoll poll;
     QString message;
-    if (!ParseUploadPollReply(body, poll, message))
-        return fail(message);
+    if (!ParseUploadPollReply(reply.Body, poll, message))
+        return ShowPollFailure(this, message);
     const qint64 before = FPartsDone;
     AdvanceBy(poll.CountOk);
     AdvanceBy(poll.CountFail);
@@ -152,12 +188,16 @@ void TFrmUpLoadProgress::Poll()
                     MessageIcon::Warning);
         return;
     }
-    QByteArray ignored;
-    PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/baselist/deleteAsynResultNode"), KeyNoForm(FKeyNo), ignored,
-                      err);
+    // The delete's own result is not read: the job has ended either way.
+    Post(QStringLiteral("/baselist/deleteAsynResultNode"),
+         [this, poll](const TUploadPostReply &) { JobRemoved(poll); });
+}
+
+void TFrmUpLoadProgress::JobRemoved(const TUploadPoll &poll)
+{
     std::optional<QJsonArray> failedParts;
     if (!UploadPollFailedParts(poll, failedParts))
-        return fail(UploadFailureText());
+        return ShowPollFailure(this, UploadFailureText());
     aResultJsonArray = failedParts;
     ShowMessage(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
                 MessageIcon::Warning);

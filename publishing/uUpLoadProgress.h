@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PartUpload.h"
+#include "publishing/UploadPost.h"
 #include "shell/uBaseForm.h"
 
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +24,9 @@ class FrmUpLoadProgress;
 // each answer reports, and when the job has ended removes its result at the platform, keeps the failed
 // parts, shows the summary and ends with OK. A poll that fails or cannot be read says so and ends the dialog
 // without OK, so the caller writes nothing back. A job whose counts stand still for StallLimitMs is left to
-// the platform: the dealer is told where to find its result and the dialog ends without OK.
+// the platform: the dealer is told where to find its result and the dialog ends without OK. The requests run
+// off the GUI thread, one at a time; once the dialog has ended (or goes) a request under way is cancelled and
+// nothing follows it.
 class TFrmUpLoadProgress : public TFrmBaseForm
 {
     Q_OBJECT
@@ -49,15 +54,24 @@ class TFrmUpLoadProgress : public TFrmBaseForm
     void LoadSplash();
 
   protected:
+    void done(int result) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void Poll();
+    void PollAnswered(const TUploadPostReply &reply);
+    void JobRemoved(const TUploadPoll &poll);
+    // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
+    // dialog without OK.
+    void AfterRequest(const std::function<void()> &body);
     void AdvanceBy(qint64 parts);
+    // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
+    void Post(const QString &path, std::function<void(const TUploadPostReply &)> then);
 
     std::unique_ptr<Ui::FrmUpLoadProgress> ui;
     qint64 FPartsDone = 0;
-    QElapsedTimer FSinceChange; // since the counts last moved (or the dialog was made)
+    QElapsedTimer FSinceChange;        // since the counts last moved (or the dialog was made)
+    QPointer<BackgroundTask> FRequest; // the poll or the delete under way
+    bool FEnded = false;               // the dialog has ended: what would follow a request does not run
 };

@@ -4,13 +4,13 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
+#include "platform/db/FDConnection.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/PasswordChar.h"
-#include "platform/vcl/WaitCursor.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/uPublicFunction.h"
 
 #include <QShowEvent>
@@ -18,26 +18,9 @@
 namespace
 {
 const QString CaptionWarning = QStringLiteral("警告");
-
-// Opens conn on params; true on success. The connection is left closed when it fails.
-bool OpenWith(TFDConnection *conn, const QStringList &params)
-{
-    try {
-        conn->Close();
-        // No login dialog is registered, so the prompt never asks the dealer anything.
-        conn->LoginPrompt = true;
-        conn->Params.clear();
-        conn->Params << params;
-        conn->Open();
-        return true;
-    } catch (...) {
-        conn->Close();
-        return false;
-    }
-}
 } // namespace
 
-TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 *dataModule)
+TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, ErpConnection *dataModule)
     : QDialog(owner), ui(new Ui::FrmVerifyLocalDBConnect), FDataModule(dataModule)
 {
     ui->setupUi(this);
@@ -62,6 +45,9 @@ TFrmVerifyLocalDBConnect::TFrmVerifyLocalDBConnect(QWidget *owner, TDataModule1 
 
 TFrmVerifyLocalDBConnect::~TFrmVerifyLocalDBConnect()
 {
+    // Closed before its answer: the connection it was opening must not stay open for nobody.
+    if (FOpening)
+        ErpConnection::PostClose(*FOpening);
     delete ui;
 }
 
@@ -150,20 +136,26 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
     CheckConnectParams(verifyType, ui->rzEditDBIP->text(), ui->rzEditDBName->text(), ui->rzEditDBUser->text(),
                        ui->rzEditDBPassword->text());
     const QString section = Section();
-    TWaitCursor wait;
-    if (!FDataModule || !OpenWith(FDataModule->fDConnectionCommon, ParamsFromEdits())) {
+    if (!FDataModule) {
         ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
-    // Saved only once the connection is open, so failed data never replaces working data.
-    WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
-    WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
-    WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
-    if (verifyType == evtSqlServer) {
-        WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
-        WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
-    }
-    accept();
+    // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
+    OpenOnWorker(FDataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
+        if (!opened) {
+            ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
+            Abort();
+        }
+        // Saved only once the connection is open, so failed data never replaces working data.
+        WriteConfigString(section, QStringLiteral("Server"), ui->rzEditDBIP->text().trimmed());
+        WriteConfigString(section, QStringLiteral("Database"), ui->rzEditDBName->text().trimmed());
+        WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
+        if (verifyType == evtSqlServer) {
+            WriteConfigString(section, QStringLiteral("User_Name"), ui->rzEditDBUser->text().trimmed());
+            WriteConfigString(section, QStringLiteral("Password"), ui->rzEditDBPassword->text().trimmed());
+        }
+        accept();
+    });
 }
 
 void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
@@ -174,16 +166,32 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
         ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
-    TFDConnection *conn = FDataModule->fDConnectionTest;
-    // The test connection is open only while the test runs: closed at the end, whatever happened.
-    struct TCloseAfter {
-        TFDConnection *Conn;
-        ~TCloseAfter() { Conn->Close(); }
-    } closeAfter{conn};
-    TWaitCursor wait;
-    if (!OpenWith(conn, ParamsFromEdits())) {
-        ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
-        Abort();
-    }
-    ShowMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
+    const std::shared_ptr<DatabaseJobQueue> jobs = FDataModule->TestWorker()->jobs();
+    OpenOnWorker(jobs, [this, jobs](bool opened) {
+        // The test connection is open only while the test runs: closed at the end, whatever happened.
+        struct TCloseAfter {
+            std::shared_ptr<DatabaseJobQueue> Jobs;
+            ~TCloseAfter() { ErpConnection::PostClose(*Jobs); }
+        } closeAfter{jobs};
+        if (!opened) {
+            ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
+            Abort();
+        }
+        ShowMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
+    });
+}
+
+void TFrmVerifyLocalDBConnect::OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs,
+                                            std::function<void(bool opened)> then)
+{
+    const QStringList params = ParamsFromEdits();
+    const int limit = FDataModule->StatementLimit();
+    FOpening = jobs;
+    RunOnConnection<bool>(
+        this, jobs,
+        [params, limit](TFDConnection &connection) { return ErpConnection::OpenQuietly(connection, params, limit); },
+        [this, then = std::move(then)](bool opened) {
+            FOpening.reset();
+            then(opened);
+        });
 }

@@ -3,7 +3,11 @@
 #include <QDialog>
 #include <QPointer>
 
-class TDataModule1;
+#include <functional>
+#include <memory>
+
+class DatabaseJobQueue;
+class ErpConnection;
 
 namespace Ui
 {
@@ -20,7 +24,7 @@ class TFrmVerifyLocalDBConnect : public QDialog
   public:
     // dataModule: the program's: its shared connection is what a successful connect opens, its test
     // connection what a test opens.
-    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr, TDataModule1 *dataModule = nullptr);
+    explicit TFrmVerifyLocalDBConnect(QWidget *owner = nullptr, ErpConnection *dataModule = nullptr);
     ~TFrmVerifyLocalDBConnect() override;
 
     // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
@@ -45,6 +49,12 @@ class TFrmVerifyLocalDBConnect : public QDialog
     QStringList ParamsFromEdits() const;
     void SetUpUserFields();
 
+    // Opens a connection on the worker of jobs while the dialog waits; then gets whether it opened. A
+    // dialog that goes before the answer has the connection closed again after it.
+    void OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
+
     Ui::FrmVerifyLocalDBConnect *ui;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
+    // The worker of the connection being opened, while the dialog waits for it.
+    std::shared_ptr<DatabaseJobQueue> FOpening;
 };

@@ -7,6 +7,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
+#include "publishing/OnlineErpRequest.h"
 #include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>
@@ -47,7 +48,8 @@ void TFrmVerifyNetDBConnectForWexel::showEvent(QShowEvent *event)
 
 bool TFrmVerifyNetDBConnectForWexel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    // A field of a form that waits for an answer is disabled: its keys start nothing.
+    if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         RunHandler([&] {
             if (watched == ui->rzEditWexelNo)
@@ -96,21 +98,6 @@ void TFrmVerifyNetDBConnectForWexel::Refuse(const QString &text)
     Abort();
 }
 
-void TFrmVerifyNetDBConnectForWexel::RequestLoginUrl(const QString &account)
-{
-    QByteArray reply;
-    QString err;
-    // A failed request keeps the address of an earlier successful one of this run.
-    if (!PostMultipartForm(OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
-                           LoginUrlForm(account), reply, err))
-        return;
-    QString loginUrl;
-    const TOnlineReplyCheck check = ReadLoginUrlReply(reply, loginUrl);
-    if (!check.Ok)
-        Refuse(check.Message);
-    FSession.setOnlineErpUrl(loginUrl);
-}
-
 void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
 {
     const QString account = ui->rzEditWexelNo->text().trimmed();
@@ -118,19 +105,45 @@ void TFrmVerifyNetDBConnectForWexel::rzBmpButtonConnectDBClick()
     const QString password = ui->rzEditWexelPassword->text().trimmed();
     CheckAccountInput(account, user, password);
 
-    // The address request carries the account as typed; everything after it the trimmed account.
-    RequestLoginUrl(ui->rzEditWexelNo->text());
+    // The address request carries the account as typed; everything after it the trimmed account. The dialog
+    // takes no input until both requests have been answered.
+    PostOnlineErpWhileBusy(this, OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
+                           LoginUrlForm(ui->rzEditWexelNo->text()),
+                           [this, account, user, password](const TOnlineErpReply &reply) {
+                               KeepLoginUrl(reply);
+                               SubmitLogin(account, user, password);
+                           });
+}
+
+void TFrmVerifyNetDBConnectForWexel::KeepLoginUrl(const TOnlineErpReply &reply)
+{
+    if (!reply.Ok)
+        return;
+    QString loginUrl;
+    const TOnlineReplyCheck check = ReadLoginUrlReply(reply.Body, loginUrl);
+    if (!check.Ok)
+        Refuse(check.Message);
+    FSession.setOnlineErpUrl(loginUrl);
+}
+
+void TFrmVerifyNetDBConnectForWexel::SubmitLogin(const QString &account, const QString &user, const QString &password)
+{
     if (FSession.onlineErpUrl().isEmpty())
         Refuse(QStringLiteral("获取登录地址失败！"));
     FSession.setOnlineErpUrl(WithTrailingSlash(FSession.onlineErpUrl()));
+    PostOnlineErpWhileBusy(
+        this, OnlineErpUrl(FSession.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
+        LoginForm(account, user, password),
+        [this, account, user, password](const TOnlineErpReply &reply) { FinishLogin(reply, account, user, password); });
+}
 
-    QByteArray reply;
-    QString err;
+void TFrmVerifyNetDBConnectForWexel::FinishLogin(const TOnlineErpReply &reply, const QString &account,
+                                                 const QString &user, const QString &password)
+{
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
-    if (!PostMultipartForm(OnlineErpUrl(FSession.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
-                           LoginForm(account, user, password), reply, err))
-        Refuse(LoginRequestFailedText(err));
-    const TOnlineReplyCheck check = ReadLoginReply(reply);
+    if (!reply.Ok)
+        Refuse(LoginRequestFailedText(reply.Err));
+    const TOnlineReplyCheck check = ReadLoginReply(reply.Body);
     if (!check.Ok)
         Refuse(check.Message);
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class Session;
+struct TOnlineErpReply;
 
 namespace Ui
 {
@@ -39,7 +40,13 @@ class TFrmVerifyNetDBConnectForWexel : public TFrmBaseForm
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void RequestLoginUrl(const QString &account);
+    // Keeps the account's service address from the reply of the address request in the session. A request that
+    // did not go through keeps the address of an earlier successful one of this run.
+    void KeepLoginUrl(const TOnlineErpReply &reply);
+    // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
+    void SubmitLogin(const QString &account, const QString &user, const QString &password);
+    void FinishLogin(const TOnlineErpReply &reply, const QString &account, const QString &user,
+                     const QString &password);
     // Shows text with caption "提示" and the warning icon, then ends the action silently.
     [[noreturn]] void Refuse(const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitCursor.h"
 
@@ -17,22 +18,26 @@ const QString CheckFailed = QStringLiteral("检测更新失败！");
 
 } // namespace
 
-bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText)
+TPublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
 {
-    // The hourglass covers the whole check; it goes back to the default before any message and at the end.
-    TWaitCursor wait;
-    const auto fail = [&wait](const QString &text) {
-        wait.Restore();
+    TPublishedVersionReply reply;
+    QString err;
+    reply.Ok = PostRequest(url, reply.Body, err, cancelled);
+    return reply;
+}
+
+bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &localFile,
+                           const QString &notPublishedText)
+{
+    const auto fail = [](const QString &text) {
         ShowMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 
-    QByteArray response;
-    QString err;
-    if (!PostRequest(url, response, err))
+    if (!answer.Ok)
         return fail(CheckFailed + QStringLiteral("\n\r"));
 
-    const QJsonDocument document = QJsonDocument::fromJson(response);
+    const QJsonDocument document = QJsonDocument::fromJson(answer.Body);
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success")))
         return fail(CheckFailed);
@@ -53,4 +58,23 @@ bool CheckPublishedVersion(const QString &url, const QString &localFile, const Q
     if (local.isEmpty())
         return fail(QStringLiteral("无法获取本地程序版本号，本次不能更新！"));
     return CompareVersion(published, local) == 1;
+}
+
+bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText)
+{
+    // The hourglass covers the whole check; it goes back to the default before any message and at the end.
+    TWaitCursor wait;
+    const TPublishedVersionReply reply = RequestPublishedVersion(url);
+    wait.Restore();
+    return JudgePublishedVersion(reply, localFile, notPublishedText);
+}
+
+void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
+                                    const QString &notPublishedText, std::function<void(bool newer)> then)
+{
+    RunWhileBusy<TPublishedVersionReply>(
+        window, [url](const BackgroundTask::CancelCheck &cancelled) { return RequestPublishedVersion(url, cancelled); },
+        [localFile, notPublishedText, then = std::move(then)](TPublishedVersionReply reply) {
+            then(JudgePublishedVersion(reply, localFile, notPublishedText));
+        });
 }

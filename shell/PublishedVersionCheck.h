@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+class QWidget;
 
 // The check of a published version against a local executable, shared by the main program and the updater.
 // It posts to url, shows every failure as a warning box captioned "提示" (the hourglass shows while it runs and
@@ -8,3 +13,18 @@
 // When nothing is published ("data"."result" other than "1") it shows notPublishedText, or nothing when that
 // is empty.
 bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText = {});
+
+// The same check with its request off the GUI thread while window waits for it (see RunWhileBusy); then gets
+// the answer on the GUI thread, after any message. Closing the window cancels the request and then never runs.
+void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
+                                    const QString &notPublishedText, std::function<void(bool newer)> then);
+
+// The two halves of the check. The request runs on any thread and touches no widget; the judgement of its
+// reply shows the messages and reads the local version, on the GUI thread.
+struct TPublishedVersionReply {
+    bool Ok = false;
+    QByteArray Body;
+};
+TPublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
+bool JudgePublishedVersion(const TPublishedVersionReply &reply, const QString &localFile,
+                           const QString &notPublishedText);

@@ -6,10 +6,10 @@
 #include "core/Session.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/PasswordChar.h"
-#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Regional.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uBaseForm.h"
@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -130,7 +131,12 @@ TFrmLogin::TFrmLogin(Session &session, QWidget *owner)
     FormCreate();
 }
 
-TFrmLogin::~TFrmLogin() = default;
+TFrmLogin::~TFrmLogin()
+{
+    // A request still running is cancelled while the whole form is there: what the busy window gives back
+    // (enabled, focus) and the end of the checks must not meet a form half taken apart.
+    qDeleteAll(findChildren<BackgroundTask *>(Qt::FindDirectChildrenOnly));
+}
 
 void TFrmLogin::FormCreate()
 {
@@ -161,24 +167,27 @@ void TFrmLogin::showEvent(QShowEvent *event)
 
 void TFrmLogin::FormShow()
 {
-    RunHandler([&] {
-        CheckVersionsAtLogin(this);
-        if (ui->rzEditUserName->text().trimmed().isEmpty()) {
-            ui->rzEditUserName->setFocus();
-            return;
-        }
-        if (ui->rzEditPassWord->text().trimmed().isEmpty()) {
-            ui->rzEditPassWord->setFocus();
-            return;
-        }
-        ui->rzBmpButtonLogin->setFocus();
-        if (ui->rzCheckBoxAutoLogin->isChecked()) {
-            ui->RzLabelAutoLoginCountDown->setVisible(true);
-            ui->RzLabelCancelAutoLogin->setVisible(true);
-            timerAutoLoginCountDown->start();
-        }
-    });
-    CloseIfTerminated();
+    // The checks ask the platform while the login waits, painting but taking no input; what the login does
+    // when shown follows them, and a program they told to end closes the login however they ended.
+    CheckVersionsAtLogin(
+        this,
+        [this] {
+            if (ui->rzEditUserName->text().trimmed().isEmpty()) {
+                ui->rzEditUserName->setFocus();
+                return;
+            }
+            if (ui->rzEditPassWord->text().trimmed().isEmpty()) {
+                ui->rzEditPassWord->setFocus();
+                return;
+            }
+            ui->rzBmpButtonLogin->setFocus();
+            if (ui->rzCheckBoxAutoLogin->isChecked()) {
+                ui->RzLabelAutoLoginCountDown->setVisible(true);
+                ui->RzLabelCancelAutoLogin->setVisible(true);
+                timerAutoLoginCountDown->start();
+            }
+        },
+        [this] { CloseIfTerminated(); });
 }
 
 void TFrmLogin::timerAutoLoginCountDownTimer()
@@ -278,6 +287,10 @@ bool TFrmLogin::QelCertification(const QString &custNo)
 
 void TFrmLogin::rzBmpButtonLoginClick()
 {
+    // One sign-in at a time: while one waits for its answer the window takes no input, and a tick of the
+    // countdown or a key sent from code must not start a second.
+    if (BusyWindow::isBusy(this))
+        return;
     RunHandler([&] { Login(); });
     CloseIfTerminated();
 }
@@ -306,15 +319,31 @@ void TFrmLogin::Login()
     // Set before the request: the rest of the program formats and parses dates and times with them.
     ApplyRegionalFormats();
 
-    auto form = std::make_unique<TMultipartForm>();
-    form->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
-    form->AddFormField(QStringLiteral("password"), passWord);
-    QByteArray response;
-    QString err;
+    auto form = std::make_shared<std::unique_ptr<TMultipartForm>>(std::make_unique<TMultipartForm>());
+    (*form)->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
+    (*form)->AddFormField(QStringLiteral("password"), passWord);
+    const QString url = PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
+    // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
+    RunWhileBusy<TLoginAnswer>(
+        this,
+        [form, url](const BackgroundTask::CancelCheck &cancelled) {
+            TLoginAnswer answer;
+            answer.Ok = PostMultipartForm(url, std::move(*form), answer.Response, answer.Error, cancelled);
+            return answer;
+        },
+        [this, userName, passWord](TLoginAnswer answer) {
+            // However the answer ends the sign-in, a program told to end closes the login afterwards.
+            const auto closeIfTerminated = qScopeGuard([this] { CloseIfTerminated(); });
+            SignIn(userName, passWord, answer);
+        });
+}
+
+void TFrmLogin::SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer)
+{
+    const QByteArray &response = answer.Response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
-    if (!PostMultipartForm(PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit"), std::move(form),
-                           response, err))
-        Refuse(this, LoginRequestFailedText(err));
+    if (!answer.Ok)
+        Refuse(this, LoginRequestFailedText(answer.Error));
 
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
     const QJsonObject reply = document.object();

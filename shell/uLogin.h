@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -50,7 +51,14 @@ class TFrmLogin : public QDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // The answer of the platform to a sign-in, as the request left it.
+    struct TLoginAnswer {
+        bool Ok = false;
+        QByteArray Response;
+        QString Error;
+    };
     void Login();
+    void SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer);
     void StopCountDown();
     void CloseIfTerminated();
 

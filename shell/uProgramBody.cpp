@@ -5,10 +5,10 @@
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uLogin.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 
@@ -62,20 +62,20 @@ int RunMainProcess()
 {
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
-    const TStagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
+    const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
     if (!leftovers.Ok)
         ShowMessage(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.
-    TNoticeChannel noticeChannel;
+    NewOrderChannel noticeChannel;
     if (!RunLogin(session) || ApplicationTerminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
     auto mainWindow = std::make_unique<TFrmVantrelTool>(session, nullptr, &noticeChannel);
     mainWindow->show();
-    const auto dataModule = std::make_unique<TDataModule1>();
+    const auto dataModule = std::make_unique<ErpConnection>();
     mainWindow->SetDataModule(dataModule.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.

@@ -5,8 +5,8 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AutoPublisher.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uBaseSearchExcelData.h"
-#include "publishing/uDataModule.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyLocalDBConnect.h"
@@ -23,7 +23,7 @@ QIcon imageListLogo(int index)
 }
 } // namespace
 
-TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
+TFrmSelectSoft::TFrmSelectSoft(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
     : QDialog(owner), ui(new Ui::FrmSelectSoft), FSession(session), FPublisher(publisher), FDataModule(dataModule)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.

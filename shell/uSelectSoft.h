@@ -7,7 +7,7 @@
 
 class Session;
 class TAutoPublisher;
-class TDataModule1;
+class ErpConnection;
 
 namespace Ui
 {
@@ -26,7 +26,7 @@ class TFrmSelectSoft : public QDialog
     // publisher: the program's, handed to the search forms for their automatic publishing; dataModule: the
     // program's, whose shared connection the connection dialog opens and the database search forms use.
     explicit TFrmSelectSoft(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
-                            TDataModule1 *dataModule = nullptr);
+                            ErpConnection *dataModule = nullptr);
     ~TFrmSelectSoft() override;
 
     // Runs the ERP connection dialog preset with the source kind and version text; true when accepted.
@@ -47,7 +47,7 @@ class TFrmSelectSoft : public QDialog
     Ui::FrmSelectSoft *ui;
     Session &FSession;
     QPointer<TAutoPublisher> FPublisher;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
 };
 
 // Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.

@@ -7,10 +7,10 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uMainPage.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
@@ -32,7 +32,7 @@ namespace
 std::function<bool()> TrayIconReachableHook;
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, TDataModule1 *dataModule)
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
 {
     TFrmSelectSoft chooser(session, owner, publisher, dataModule);
     chooser.exec();
@@ -40,12 +40,12 @@ void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *pu
 
 } // namespace
 
-void TFrmVantrelTool::SetDataModule(TDataModule1 *dataModule)
+void TFrmVantrelTool::SetDataModule(ErpConnection *dataModule)
 {
     FDataModule = dataModule;
 }
 
-TDataModule1 *TFrmVantrelTool::DataModule() const
+ErpConnection *TFrmVantrelTool::DataModule() const
 {
     return FDataModule;
 }
@@ -60,7 +60,7 @@ void SetTrayIconReachableHook(std::function<bool()> hook)
     TrayIconReachableHook = std::move(hook);
 }
 
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, TNoticeChannel *noticeChannel)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, NewOrderChannel *noticeChannel)
     : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);

@@ -13,8 +13,8 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 class TAutoPublisher;
-class TDataModule1;
-class TNoticeChannel;
+class ErpConnection;
+class NewOrderChannel;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -65,7 +65,7 @@ class TFrmVantrelTool : public QMainWindow
   public:
     // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
     // window that hears of no orders.
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, TNoticeChannel *noticeChannel = nullptr);
+    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, NewOrderChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
@@ -73,8 +73,8 @@ class TFrmVantrelTool : public QMainWindow
     TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
     // The program's ERP connection, made by the program body after the window and handed to it then; the
     // window hands it to the import sources. None until then.
-    void SetDataModule(TDataModule1 *dataModule);
-    TDataModule1 *DataModule() const;
+    void SetDataModule(ErpConnection *dataModule);
+    ErpConnection *DataModule() const;
 
     template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
@@ -126,11 +126,11 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
-    TNoticeChannel *FNoticeChannel;
+    NewOrderChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<TAutoPublisher> FAutoPublisher;
-    QPointer<TDataModule1> FDataModule;
+    QPointer<ErpConnection> FDataModule;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *pmExit = nullptr;

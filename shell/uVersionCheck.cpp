@@ -4,8 +4,8 @@
 #include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Programs.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
@@ -15,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace
 {
@@ -33,14 +35,14 @@ QString UpdaterExe()
 
 // The MD5 the platform's file list gives for the updater, when it gives one to check. The list is asked
 // quietly: without it, the download is still checked for being a program of this machine.
-QString PublishedUpdaterMd5()
+QString PublishedUpdaterMd5(const QString &listUrl, const QString &programFolder,
+                            const std::function<bool()> &cancelled)
 {
     QByteArray body;
     QString err;
-    if (!PostRequest(PlatformBaseUrl() + QStringLiteral("/baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"),
-                     body, err))
+    if (!PostRequest(listUrl, body, err, cancelled))
         return QString();
-    const QString md5 = ReadUpdateFilesReply(body, ProgramFolder()).OwnMd5;
+    const QString md5 = ReadUpdateFilesReply(body, programFolder).OwnMd5;
     return IsCheckableMd5(md5) ? md5.toLower() : QString();
 }
 
@@ -70,38 +72,49 @@ class TCheckedDownload : public QIODevice
 
 } // namespace
 
-bool CheckUpdaterVersion()
+void CheckUpdaterVersion(QWidget *window, std::function<void(bool newer)> then)
 {
-    return CheckPublishedVersion(VersionCheckUrl(QStringLiteral("updateToolVersion")), UpdaterExe());
+    CheckPublishedVersionWhileBusy(window, VersionCheckUrl(QStringLiteral("updateToolVersion")), UpdaterExe(), {},
+                                   std::move(then));
 }
 
-bool CheckToolVersion()
+void CheckToolVersion(QWidget *window, std::function<void(bool newer)> then)
 {
-    return CheckPublishedVersion(VersionCheckUrl(QStringLiteral("toolVersion")),
-                                 ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")));
+    CheckPublishedVersionWhileBusy(window, VersionCheckUrl(QStringLiteral("toolVersion")),
+                                   ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), {},
+                                   std::move(then));
 }
 
-bool DownloadUpdater()
+void DownloadUpdater(QWidget *window, std::function<void(bool saved)> then)
 {
-    const QString md5 = PublishedUpdaterMd5();
-    return DownloadToUpdaterExe(PlatformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") +
-                                    ExecutableName(QStringLiteral("VantrelToolUpdate")),
-                                md5);
+    // The addresses and the folder are read here, on the GUI thread; the worker gets copies.
+    const QString listUrl =
+        PlatformBaseUrl() + QStringLiteral("/baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
+    const QString url = PlatformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") +
+                        ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    const QString folder = ProgramFolder();
+    const QString path = UpdaterExe();
+    RunWhileBusy<bool>(
+        window,
+        [listUrl, url, folder, path](const BackgroundTask::CancelCheck &cancelled) {
+            const QString md5 = PublishedUpdaterMd5(listUrl, folder, cancelled);
+            return DownloadToUpdaterExe(url, path, md5, cancelled);
+        },
+        std::move(then));
 }
 
-bool DownloadToUpdaterExe(const QString &url, const QString &md5)
+bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString &md5,
+                          const std::function<bool()> &cancelled)
 {
     // The download goes straight into the new file; the old updater stays whole until the new one has
     // arrived completely, and a failed download leaves it as it was.
-    TWaitCursor wait;
-    const QString path = UpdaterExe();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     TCheckedDownload download(file);
     // Only a program this machine can run, and the one the list names where it gives an MD5, takes the
     // updater's place: anything else would leave the dealer with no way to update.
-    if (!HttpDownload(url, download).Ok || !IsProgramForThisMachine(download.Head) ||
+    if (!HttpDownload(url, download, cancelled).Ok || !IsProgramForThisMachine(download.Head) ||
         (!md5.isEmpty() && download.Md5() != md5.toLower())) {
         file.cancelWriting();
         return false;
@@ -112,18 +125,37 @@ bool DownloadToUpdaterExe(const QString &url, const QString &md5)
     return true;
 }
 
-void CheckVersionsAtLogin(QWidget *form)
+void CheckVersionsAtLogin(QWidget *form, std::function<void()> goOn, std::function<void()> atEnd)
 {
-    if (CheckUpdaterVersion() && !DownloadUpdater()) {
-        ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
-        // The check of the main program still runs; the login closes once it is shown.
-        TerminateApplication();
-    }
-    if (CheckToolVersion()) {
-        if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption, MessageIcon::Information))
-            StartProgram(UpdaterExe(), QStringLiteral("update"));
-        FreeGlobalCEFApp();
-        TerminateApplication();
-        Abort();
-    }
+    // Every step holds the end; it runs when the last step lets it go, however that step ended.
+    const std::shared_ptr<void> ending(nullptr, [atEnd = std::move(atEnd)](void *) {
+        if (atEnd)
+            atEnd();
+    });
+    const auto checkTool = [form, goOn, ending] {
+        CheckToolVersion(form, [form, goOn, ending](bool newer) {
+            if (newer) {
+                if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
+                             MessageIcon::Information))
+                    StartProgram(UpdaterExe(), QStringLiteral("update"));
+                FreeGlobalCEFApp();
+                TerminateApplication();
+                Abort();
+            }
+            if (goOn)
+                goOn();
+        });
+    };
+    CheckUpdaterVersion(form, [form, checkTool](bool newer) {
+        if (!newer)
+            return checkTool();
+        DownloadUpdater(form, [form, checkTool](bool saved) {
+            if (!saved) {
+                ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
+                // The check of the main program still runs; the login closes once it is over.
+                TerminateApplication();
+            }
+            checkTool();
+        });
+    });
 }

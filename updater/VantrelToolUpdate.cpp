@@ -1,5 +1,5 @@
 #include "platform/vcl/Translations.h"
-#include "updater/uVantrelToolUpdate.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     InstallChineseTranslations();
     // The window may free itself on closing; the reference says whether it is still there.
-    QPointer<TFrmVantrelToolUpdate> form = new TFrmVantrelToolUpdate;
+    QPointer<UpdaterWindow> form = new UpdaterWindow;
     // An update started by the argument may already have been answered; closing or quitting does nothing
     // before the message loop runs, so the updater ends here instead of showing its window.
     int result = 0;

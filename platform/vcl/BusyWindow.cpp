@@ -33,7 +33,19 @@ BusyWindow::BusyWindow(QWidget *window) : m_state(new State)
 
 BusyWindow::~BusyWindow()
 {
+    end();
+}
+
+void BusyWindow::forget()
+{
+    m_state->window.clear();
+    m_state->focus.clear();
+}
+
+void BusyWindow::end()
+{
     QWidget *window = m_state->window;
+    m_state->window.clear();
     if (!window)
         return;
     const int count = window->property(BusyCount).toInt() - 1;
@@ -53,13 +65,16 @@ bool BusyWindow::isBusy(const QWidget *window)
 void RunWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then)
 {
     auto busy = std::make_shared<BusyWindow>(window);
-    BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) mutable {
+    auto *task = BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) {
         RunHandler([&] {
             // The window takes input again before what follows, so a message it shows is answered as usual.
-            busy.reset();
+            busy->end();
             if (error)
                 std::rethrow_exception(error);
             then();
         });
     });
+    // A task that goes before it has finished goes with its window, which is being taken apart: its
+    // widgets are not touched any more.
+    QObject::connect(task, &QObject::destroyed, [busy] { busy->forget(); });
 }

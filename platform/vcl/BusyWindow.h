@@ -19,6 +19,11 @@ class BusyWindow
     BusyWindow(const BusyWindow &) = delete;
     BusyWindow &operator=(const BusyWindow &) = delete;
 
+    // The window takes input again (once; the destructor does it otherwise).
+    void end();
+    // The window is going: it is left as it is, since it may be half taken apart.
+    void forget();
+
     // True while some request holds the window.
     static bool isBusy(const QWidget *window);
 

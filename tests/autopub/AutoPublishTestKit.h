@@ -3,7 +3,7 @@
 // What the publishing thread's tests share: reading the requests the simulator received, the thread's own
 // reports, and threads on ERP stand-in fixtures.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "tests/support/CoreTestSupport.h"
 #include "tests/support/ErpFixture.h"
 
@@ -66,7 +66,7 @@ inline bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
 class TCycleLog
 {
   public:
-    void Attach(TTimerThread &thread)
+    void Attach(PublishingWorker &thread)
     {
         thread.OnCycleDone = [this](const QString &error) {
             std::lock_guard<std::mutex> lock(FLock);
@@ -95,7 +95,7 @@ class TCycleLog
 };
 
 // Stops the thread and tells how long the stop took.
-inline qint64 StopMs(TTimerThread &thread)
+inline qint64 StopMs(PublishingWorker &thread)
 {
     QElapsedTimer timer;
     timer.start();
@@ -105,17 +105,17 @@ inline qint64 StopMs(TTimerThread &thread)
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
-inline std::unique_ptr<TTimerThread> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
+inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
 {
     bool connected = false;
-    auto thread = std::make_unique<TTimerThread>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
-                                                 erp.DatabaseName(), 1, QStringLiteral("sa"), QStringLiteral("secret"),
-                                                 connected);
+    auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
+                                                     erp.DatabaseName(), 1, QStringLiteral("sa"),
+                                                     QStringLiteral("secret"), connected);
     if (!connected)
         return nullptr;
     thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
-    thread->FExistsPrice = kind != TErpProfileKind::BossedOther;
-    thread->FIntervalPeriod = 600000;
+    thread->FSettings.hasPriceSource = kind != TErpProfileKind::BossedOther;
+    thread->FSettings.periodMs = 600000;
     return thread;
 }
 
@@ -130,12 +130,12 @@ inline std::unique_ptr<TErpFixture> PublishedErp(const QString &folder)
 }
 
 // A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
-inline std::unique_ptr<TTimerThread> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
+inline std::unique_ptr<PublishingWorker> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
 {
     auto thread = LocalThread(erp, TErpProfileKind::Wexel);
     if (thread) {
         log.Attach(*thread);
-        thread->FIntervalPeriod = period;
+        thread->FSettings.periodMs = period;
     }
     return thread;
 }

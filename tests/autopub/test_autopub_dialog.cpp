@@ -1,7 +1,7 @@
 // The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
@@ -11,6 +11,7 @@
 
 #include "ui_FrmPublishConfig.h"
 
+#include <QFile>
 #include <QTest>
 
 class TTestPublishConfig : public QObject
@@ -37,8 +38,7 @@ class TTestPublishConfig : public QObject
             ui.RzLabelPriceFrom->hide();
             ui.rzCmbPriceFromConfig->hide();
         }
-        FDialog->IntervalPeriodIndex =
-            ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2);
+        FDialog->Settings = readPublishingSettings();
         FDialog->ShowPeriodIndex();
         FDialog->show();
         return *FDialog;
@@ -91,7 +91,7 @@ class TTestPublishConfig : public QObject
             QCOMPARE(dialog.PeriodPanelColor(index) == QColor(Qt::red), stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
         dialog.ui->rzBmpBtnOk->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.IntervalPeriod, period);
+        QCOMPARE(dialog.Settings.periodMs, period);
     }
 
     void clickingAPanelChoosesItsPeriod()
@@ -100,12 +100,12 @@ class TTestPublishConfig : public QObject
         QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("rzPanelSixHour"));
         QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(CheckedPeriods(), QStringList{"6小时"});
-        QCOMPARE(dialog.IntervalPeriodIndex, 8);
+        QCOMPARE(dialog.Settings.periodIndex, 8);
         QCOMPARE(dialog.PeriodPanelColor(8), QColor(Qt::red));
         QVERIFY(dialog.PeriodPanelColor(2) != QColor(Qt::red));
         dialog.ui->rzRdBtnTenMinute->click();
         QCOMPARE(CheckedPeriods(), QStringList{"10分钟"});
-        QCOMPARE(dialog.IntervalPeriodIndex, 1);
+        QCOMPARE(dialog.Settings.periodIndex, 1);
     }
 
     void rateKeyFilter()
@@ -154,9 +154,9 @@ class TTestPublishConfig : public QObject
         QFETCH(QString, focus);
         if (running) {
             // A thread with nothing to publish: it only pauses until it is stopped.
-            auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+            auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
             thread->FSoftType = -1;
-            thread->FIntervalPeriod = 60000;
+            thread->FSettings.periodMs = 60000;
             FPublisher->Start(std::move(thread));
         }
         TFrmPublishConfig &dialog = Dialog();
@@ -197,17 +197,17 @@ class TTestPublishConfig : public QObject
         QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
         QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.IntervalPeriod, 28800000);
+        QCOMPARE(dialog.Settings.periodMs, 28800000);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
-        QCOMPARE(dialog.ConfigStockNo, stockIndex == 0 ? QString() : QStringLiteral("S01"));
-        QCOMPARE(dialog.ConfigCompNo, withPrice ? QStringLiteral("C01") : QString());
-        QCOMPARE(dialog.FlagExistsPriceFromConfig, withPrice);
-        QCOMPARE(dialog.SyncPlatPriceType, 0);
-        QCOMPARE(dialog.SyncPlatPriceRate, 1.0);
-        QCOMPARE(dialog.PlatPriceField, QStringLiteral("SalePrice1"));
-        QCOMPARE(dialog.SyncCirclePriceRate, 1.25);
-        QCOMPARE(dialog.CirclePriceField, QStringLiteral("SalePrice3"));
-        QCOMPARE(dialog.SyncStockAmountType, 0);
+        QCOMPARE(dialog.Settings.warehouseCode, stockIndex == 0 ? QString() : QStringLiteral("S01"));
+        QCOMPARE(dialog.Settings.companyCode, withPrice ? QStringLiteral("C01") : QString());
+        QCOMPARE(dialog.Settings.hasPriceSource, withPrice);
+        QCOMPARE(dialog.Settings.platformPriceType, 0);
+        QCOMPARE(dialog.Settings.platformPriceRate, 1.0);
+        QCOMPARE(dialog.Settings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(dialog.Settings.circlePriceRate, 1.25);
+        QCOMPARE(dialog.Settings.circlePriceLevel, QStringLiteral("SalePrice3"));
+        QCOMPARE(dialog.Settings.stockAmountType, 0);
     }
 
     void saveThenNoStoresOnlyThePeriod()
@@ -223,8 +223,41 @@ class TTestPublishConfig : public QObject
         FRecorder->SetAnswer(MessageAnswer::No);
         dialog.ui->rzBmpBtnOk->click();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.IntervalPeriod, 0);
+        QCOMPARE(dialog.Settings.periodMs, 0);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+    }
+
+    // A period that cannot be stored is never reported as saved; a start still runs with the chosen period.
+    void periodNotSavedIsTold_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::newRow("保存配置") << false;
+        QTest::newRow("开始运行") << true;
+    }
+    void periodNotSavedIsTold()
+    {
+        QFETCH(bool, start);
+        const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
+        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        TFrmPublishConfig &dialog = Dialog();
+        dialog.ui->rzRdBtnOneHour->click();
+        FRecorder->SetAnswer(MessageAnswer::Yes);
+        (start ? dialog.ui->rzBmpBtnOk : dialog.ui->rzBmpBtnSaveConfig)->click();
+        const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
+        const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
+        QCOMPARE(FRecorder->Texts(), shown);
+        QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Warning);
+        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        if (start)
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        else
+            QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.Settings.periodMs, start ? 3600000 : 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 

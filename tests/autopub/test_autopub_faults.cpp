@@ -3,7 +3,7 @@
 // not take, a statement that never answers, a database that goes away and comes back, a part whose stock
 // cannot be read.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -50,9 +50,9 @@ class TTestAutoPublishFaults : public QObject
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
-        SetTimerThreadStatementLimit(1);
+        SetPublishingStatementLimit(1);
         const auto restore = qScopeGuard([] {
-            SetTimerThreadStatementLimit(0);
+            SetPublishingStatementLimit(0);
             ClearErpStandInHangs();
         });
         TSimSession sim;
@@ -168,8 +168,8 @@ class TTestAutoPublishFaults : public QObject
         TCycleLog log;
         auto thread = LoggedThread(*erp, log, 600000);
         QVERIFY(thread);
-        thread->FPlatPriceField = QStringLiteral("SalePrice1");
-        thread->FSyncPlatPriceRate = 1;
+        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread->FSettings.platformPriceRate = 1;
         thread->Start();
         QTRY_VERIFY(!log.Cycles().isEmpty());
         StopMs(*thread);

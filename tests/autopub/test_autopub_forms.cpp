@@ -3,10 +3,11 @@
 // indicator on only once the thread started, the form's stop button, the stops of the forms, the main window
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVantrelTool.h"
@@ -34,10 +35,10 @@ Q_DECLARE_METATYPE(TErpProfileKind)
 namespace
 {
 // A thread that ends by an error of its own right after its start, as nothing a cycle meets does.
-class TBrokenThread : public TTimerThread
+class TBrokenThread : public PublishingWorker
 {
   public:
-    TBrokenThread() : TTimerThread(QString(), QString(), QString(), QString(), QString()) {}
+    TBrokenThread() : PublishingWorker(QString(), QString(), QString(), QString(), QString()) {}
 
   protected:
     void Execute() override
@@ -104,7 +105,7 @@ class TTestAutoPublishForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(this);
+        TestDataModule() = new ErpConnection(this);
     }
     void init()
     {
@@ -115,7 +116,7 @@ class TTestAutoPublishForms : public QObject
     }
     void cleanup()
     {
-        TestDataModule()->fDConnectionCommon->Close();
+        CloseSharedConnection();
         QPointer<TAutoPublisher> publisher = Publisher();
         FWindow.reset();
         QVERIFY(!publisher);
@@ -139,8 +140,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(bool, priceShown);
         TErpFixture erp(ErpProductOf(kind), FDir->Path());
         const TErpProfile &profile = ErpProfile(kind);
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"VerifyType", "1"},
@@ -149,6 +149,7 @@ class TTestAutoPublishForms : public QObject
             WriteConfigString(profile.SettingsSection, key, value);
         auto form = NewErpSearchForm(kind, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         QStringList stockItems;
         bool shown = !priceShown;
         StartFrom(*form, &stockItems, &shown);
@@ -158,15 +159,15 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = Publisher()->TimerThread();
+        const PublishingWorker *thread = Publisher()->Worker();
         QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
-        QCOMPARE(thread->FExistsPrice, priceShown);
-        QCOMPARE(thread->FIntervalPeriod, 1800000);
+        QCOMPARE(thread->FSettings.hasPriceSource, priceShown);
+        QCOMPARE(thread->FSettings.periodMs, 1800000);
 
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(Publisher()->TimerThread(), thread);
+        QCOMPARE(Publisher()->Worker(), thread);
 
         FRecorder->Clear();
         StopFrom(*form, MessageAnswer::No);
@@ -191,8 +192,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(QString, password);
         QFETCH(QString, message);
         TErpFixture erp(TErpProduct::Wexel, FDir->Path());
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
@@ -201,6 +201,7 @@ class TTestAutoPublishForms : public QObject
         WriteConfigString(section, QStringLiteral("Password"), password);
         auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
         QCOMPARE(FRecorder->Texts().last(), message);
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
@@ -222,6 +223,7 @@ class TTestAutoPublishForms : public QObject
 
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
         QVERIFY(!panel->isVisible());
 
@@ -244,13 +246,19 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(MainIndicatorOn());
         QVERIFY(panel->isVisible());
         QVERIFY(Running());
-        const TTimerThread *thread = Publisher()->TimerThread();
+        const PublishingWorker *thread = Publisher()->Worker();
         QCOMPARE(thread->FSoftType, 3);
         QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
-        QCOMPARE(thread->FIntervalPeriod, 3600000);
-        QCOMPARE(thread->FCompNo, QStringLiteral("C01"));
-        QVERIFY(thread->FStockNo.isEmpty()); // all warehouses
-        QVERIFY(thread->FExistsPrice);
+        QCOMPARE(thread->FSettings.periodMs, 3600000);
+        QCOMPARE(thread->FSettings.companyCode, QStringLiteral("C01"));
+        QVERIFY(thread->FSettings.warehouseCode.isEmpty()); // all warehouses
+        QVERIFY(thread->FSettings.hasPriceSource);
+        // The rest of the dialog's settings arrive as the dialog left them.
+        QCOMPARE(thread->FSettings.periodIndex, 3);
+        QCOMPARE(thread->FSettings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.platformPriceRate, 1.0);
+        QCOMPARE(thread->FSettings.circlePriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->FSettings.stockAmountType, 0);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
@@ -267,7 +275,7 @@ class TTestAutoPublishForms : public QObject
         // A second start is refused by the dialog while the first runs.
         StartFrom(form);
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-        QCOMPARE(Publisher()->TimerThread(), thread);
+        QCOMPARE(Publisher()->Worker(), thread);
 
         StopFrom(form, MessageAnswer::No);
         QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
@@ -298,6 +306,7 @@ class TTestAutoPublishForms : public QObject
         UseOnlineAccount(sim);
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         form.show();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         StartFrom(form);
         QVERIFY(Running());
         auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
@@ -317,6 +326,7 @@ class TTestAutoPublishForms : public QObject
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
                 TFrmSearchTargetDataForNetWexel second(TestSession(), nullptr, Publisher());
                 second.show();
+                QTRY_VERIFY(!BusyWindow::isBusy(&second));
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
                 StopFrom(second, MessageAnswer::Yes);
@@ -348,16 +358,15 @@ class TTestAutoPublishForms : public QObject
     {
         QFETCH(QString, button);
         const int limitSeconds = 2;
-        SetTimerThreadStatementLimit(limitSeconds);
+        SetPublishingStatementLimit(limitSeconds);
         const auto restore = qScopeGuard([] {
-            SetTimerThreadStatementLimit(0);
+            SetPublishingStatementLimit(0);
             ClearErpStandInHangs();
         });
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
@@ -368,6 +377,7 @@ class TTestAutoPublishForms : public QObject
         SetErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
         auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
         QVERIFY(Running());
         QTRY_COMPARE(ErpStandInHanging(), 1);
@@ -426,11 +436,11 @@ class TTestAutoPublishForms : public QObject
         });
         TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
         auto thread =
-            std::make_unique<TTimerThread>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
-                                           QStringLiteral("admin"), QStringLiteral("pw"));
+            std::make_unique<PublishingWorker>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
+                                               QStringLiteral("admin"), QStringLiteral("pw"));
         thread->FSoftType = 3;
         thread->FLoginUrl = TestSession().onlineErpUrl();
-        thread->FIntervalPeriod = 100;
+        thread->FSettings.periodMs = 100;
         QSignalSpy failures(Publisher(), &TAutoPublisher::FailureChanged);
         Publisher()->Start(std::move(thread));
         QVERIFY(failures.wait(10000));

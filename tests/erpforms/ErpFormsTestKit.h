@@ -1,6 +1,9 @@
 #pragma once
 
-#include "publishing/uDataModule.h"
+#include "core/ErpConnectParams.h"
+#include "platform/db/FDConnection.h"
+#include "platform/vcl/BusyWindow.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/ErpFixture.h"
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,10 +44,35 @@ class TTestProgramFolder
 
 // The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
 // or by the test itself, and handed to the forms and dialogs a test makes.
-inline QPointer<TDataModule1> &TestDataModule()
+inline QPointer<ErpConnection> &TestDataModule()
 {
-    static QPointer<TDataModule1> dataModule;
+    static QPointer<ErpConnection> dataModule;
     return dataModule;
+}
+
+// The shared connection of the test program's data module, opened on params or closed on its worker; the
+// test waits until it is done (a form never waits so).
+inline void OpenSharedConnection(const QStringList &params)
+{
+    const int limit = TestDataModule()->StatementLimit();
+    TestDataModule()->CommonWorker()->jobs()->run(
+        [params, limit](TFDConnection &connection) { OpenErpConnection(connection, params, limit); });
+}
+inline QStringList SharedConnectionParams()
+{
+    return TestDataModule()->CommonWorker()->jobs()->call<QStringList>(
+        [](TFDConnection &connection) { return connection.Params; });
+}
+inline void CloseSharedConnection()
+{
+    TestDataModule()->CommonWorker()->jobs()->run([](TFDConnection &connection) { connection.Close(); });
+}
+
+// Waits until the window takes input again, its statements or requests answered; false when it is still busy
+// after timeout milliseconds.
+inline bool WaitUntilIdle(const QWidget *window, int timeout = 10000)
+{
+    return QTest::qWaitFor([window] { return !BusyWindow::isBusy(window); }, timeout);
 }
 
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
@@ -72,13 +101,13 @@ class TErpFormsSession
     static void Prepare(QObject *owner)
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(owner);
+        TestDataModule() = new ErpConnection(owner);
     }
 
     TErpFormsSession() { ClearErpStandInFailures(); }
     ~TErpFormsSession()
     {
-        TestDataModule()->fDConnectionCommon->Close();
+        CloseSharedConnection();
         ClearErpStandInFailures();
     }
 
@@ -87,8 +116,7 @@ class TErpFormsSession
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
-        TestDataModule()->fDConnectionCommon->Params = erp->ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp->ConnectionParams());
         return erp;
     }
 

@@ -3,8 +3,9 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -54,7 +57,7 @@ class TTestErpConnect : public QObject
     }
 
   private slots:
-    void initTestCase() { TestDataModule() = new TDataModule1(this); }
+    void initTestCase() { TestDataModule() = new ErpConnection(this); }
 
     void init()
     {
@@ -134,7 +137,7 @@ class TTestErpConnect : public QObject
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->CommonConnected());
     }
 
     void connectToAClosedPortFailsQuickly()
@@ -145,29 +148,62 @@ class TTestErpConnect : public QObject
         QElapsedTimer clock;
         clock.start();
         Child<QPushButton>(FForm.get(), "rzBmpButtonConnectDB")->click();
+        QVERIFY(BusyWindow::isBusy(FForm.get())); // the dialog waits without taking input
+        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
-        QCOMPARE(Messages().size(), 1);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(!TestDataModule()->CommonConnected());
         QCOMPARE(ConfigText(), before);
+    }
+
+    // A server that takes the connection and never answers: the dialog waits without taking input, closing
+    // it ends the wait at once, and nothing is told afterwards; the worker gives up at the login time-out
+    // and the connection stays closed.
+    void closingWhileTheConnectWaits_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("连接") << "rzBmpButtonConnectDB";
+        QTest::newRow("测试连接") << "rzBmpButtonTestConnect";
+    }
+
+    void closingWhileTheConnectWaits()
+    {
+        QFETCH(QString, button);
+        qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
+        const auto restore = qScopeGuard([] { qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT"); });
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Fill(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"), 1, QStringLiteral("sa"),
+             QStringLiteral("pw"));
+        Child<QPushButton>(FForm.get(), button.toLatin1().constData())->click();
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QVERIFY(BusyWindow::isBusy(FForm.get()));
+        QElapsedTimer clock;
+        clock.start();
+        FForm.reset();
+        QVERIFY2(clock.elapsed() < 1000, "the dialog goes without waiting for the server");
+        QTRY_VERIFY_WITH_TIMEOUT(!TestDataModule()->Busy(), 10000);
+        QCOMPARE(Messages().size(), 0);
+        QVERIFY(!TestDataModule()->CommonConnected());
+        QVERIFY(!TestDataModule()->TestConnected());
     }
 
     void failingTestKeepsTheDialogOpen()
     {
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
         Child<QPushButton>(FForm.get(), "rzBmpButtonTestConnect")->click();
-        QCOMPARE(Messages().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
+        QTRY_VERIFY(!TestDataModule()->TestConnected());
         QCOMPARE(ConfigText(), QString());
     }
 

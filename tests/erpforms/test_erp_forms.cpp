@@ -3,11 +3,15 @@
 // the mapping read when shown, closing, the successful connect and the chooser's cancel and accept paths.
 
 #include "ErpFormsTestKit.h"
-#include "core/uTimerThread.h"
+#include "core/ErpConnectParams.h"
+#include "core/ErpStatements.h"
+#include "core/PublishingWorker.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uPublicFunction.h"
@@ -18,11 +22,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -81,6 +87,7 @@ class TTestErpForms : public QObject
             QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
             auto form = NewErpSearchForm(kind);
             form->show();
+            QVERIFY(WaitUntilIdle(form.get()));
             QVERIFY(erp->HasColumn(table, QStringLiteral("QelSyncState")));
             QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
                      QStringLiteral("DF_") + table + QStringLiteral("_QelSyncState"));
@@ -97,6 +104,7 @@ class TTestErpForms : public QObject
             erp->SetSyncState(QStringLiteral("P002"), 2);
             auto form = NewErpSearchForm(kind);
             form->show();
+            QVERIFY(WaitUntilIdle(form.get()));
             QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
             QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
         }
@@ -126,6 +134,7 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(kind);
         auto form = NewErpSearchForm(kind);
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         if (kind == TErpProfileKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("rzCmbPriceFrom")));
         } else {
@@ -143,6 +152,83 @@ class TTestErpForms : public QObject
         QCOMPARE(MessageCount(), 0);
     }
 
+    // The statements of a form being shown reach the database in the form's own order, then a search's page
+    // and count, all on the connection's worker (the stand-in refuses a statement from another thread).
+    void statementsInTheFormsOrder_data()
+    {
+        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<QString>("order"); // s schema, c companies, w warehouses
+        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << "scw";
+        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << "csw";
+        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << "sw";
+        QTest::newRow("SiHui") << TErpProfileKind::SiHui << "csw";
+    }
+
+    void statementsInTheFormsOrder()
+    {
+        QFETCH(TErpProfileKind, kind);
+        QFETCH(QString, order);
+        auto erp = FSession->Connect(kind);
+        const TErpProfile &profile = ErpProfile(kind);
+        const QString firstCompany = kind == TErpProfileKind::BossedOther
+                                         ? QString()
+                                         : erp->Value(QStringLiteral("select CompNo from (") +
+                                                      ErpCompanyStatement(profile) + QStringLiteral(") limit 1"))
+                                               .toString();
+        QStringList expected;
+        for (const QChar step : order) {
+            if (step == u's')
+                expected << ErpSchemaStatement(profile);
+            else if (step == u'c')
+                expected << ErpCompanyStatement(profile);
+            else
+                expected << ErpWarehouseStatement(profile, firstCompany);
+        }
+        ClearErpStandInStatements();
+        auto form = NewErpSearchForm(kind);
+        form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
+        QCOMPARE(ErpStandInStatements(), expected);
+
+        ClearErpStandInStatements();
+        Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        QVERIFY(WaitUntilIdle(form.get()));
+        const QStringList search = ErpStandInStatements();
+        QCOMPARE(search.size(), 2);
+        QVERIFY(search.at(0).startsWith(QStringLiteral("with tempList")));
+        QVERIFY(search.at(1).startsWith(QStringLiteral("select count(1) total")));
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    // The write-back after an upload stops at the first row whose statement fails: the rows before it are
+    // marked in the grid and the database, the failing one in the grid only, the rest not at all, and the
+    // error is shown.
+    void writeBackStopsAtTheFailingRow()
+    {
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
+        auto *grid = Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P002"}, {"QelSyncState", 0}},
+                       {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        for (int row : {0, 1, 2})
+            grid->SelectRow(row);
+        SetErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
+        RunHandler([&] { form->AfterUploadPartCallBack(std::nullopt, 0); });
+        QVERIFY(WaitUntilIdle(form.get()));
+        QCOMPARE(erp->SyncState(QStringLiteral("P001")), 1);
+        QCOMPARE(erp->SyncState(QStringLiteral("P002")), 0);
+        QCOMPARE(erp->SyncState(QStringLiteral("P003")), 0);
+        QCOMPARE(grid->FieldValue(0, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->FieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->FieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
+        QCOMPARE(MessageCount(), 1);
+        QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
+    }
+
     void mappingFromConfigLaysOutTheGrid()
     {
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
@@ -151,6 +237,7 @@ class TTestErpForms : public QObject
         TFrmSearchTargetDataForBossedOther form(TestSession(), nullptr, nullptr,
                                                 TestDataModule()); // both Bossed forms share the section
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         QCOMPARE(grid->ColumnCount(), 4);
@@ -162,6 +249,7 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
         QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
     }
@@ -171,9 +259,12 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::Wexel);
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
+        QVERIFY(WaitUntilIdle(&form));
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         stock->setCurrentIndex(2);
         Child<QComboBox>(&form, "rzCmbPriceFrom")->setCurrentIndex(1);
+        QVERIFY(BusyWindow::isBusy(&form)); // the dealer waits for the new list
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Items(&form, "rzCmbStockFrom"), (QStringList{All, "分公司:分仓=S03"}));
         QCOMPARE(stock->currentIndex(), 0);
     }
@@ -202,6 +293,7 @@ class TTestErpForms : public QObject
         SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
         auto form = NewErpSearchForm(kind);
         form->show();
+        QVERIFY(WaitUntilIdle(form.get()));
         QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
         QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
         QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
@@ -214,9 +306,90 @@ class TTestErpForms : public QObject
         auto erp = FSession->Connect(TErpProfileKind::SiHui);
         TFrmSearchTargetDataForSiHui form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
-        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
+        QVERIFY(WaitUntilIdle(&form));
+        QVERIFY(TestDataModule()->CommonConnected());
         QVERIFY(form.close());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QTRY_VERIFY(!TestDataModule()->CommonConnected());
+    }
+
+    // A statement that never answers: closing the form ends it at once and nothing of the statement's answer
+    // reaches anyone; the next connect does not queue behind it, and neither does the next form.
+    void closingWhileAStatementHangs_data()
+    {
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("company list of a form being shown") << "from Company order" << false;
+        QTest::newRow("page query of a search") << "with tempList" << true;
+    }
+
+    void closingWhileAStatementHangs()
+    {
+        QFETCH(QString, fragment);
+        QFETCH(bool, search);
+        const int limitSeconds = 2;
+        TestDataModule()->SetStatementLimit(limitSeconds);
+        const auto restore = qScopeGuard([] {
+            TestDataModule()->SetStatementLimit(ErpStatementLimitSeconds);
+            ClearErpStandInHangs();
+        });
+        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
+        SetErpStandInHang(fragment);
+        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        form->show();
+        if (search) {
+            QVERIFY(WaitUntilIdle(form.get()));
+            Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        }
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QVERIFY(BusyWindow::isBusy(form.get()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(form->close());
+        form.reset();
+        QVERIFY2(clock.elapsed() < 1000, "the form goes without waiting for the statement");
+
+        TFrmVerifyLocalDBConnect dialog(nullptr, TestDataModule());
+        dialog.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        dialog.show();
+        Child<QLineEdit>(&dialog, "rzEditDBIP")->setText(erp->Folder());
+        Child<QLineEdit>(&dialog, "rzEditDBName")->setText(erp->DatabaseName());
+        Child<QLineEdit>(&dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
+        Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ErpStandInHanging(), 1); // connected while the old statement still waits
+
+        // The old statement gives up at its limit; the connect's connection serves the next form.
+        QTRY_COMPARE_WITH_TIMEOUT(ErpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
+        ClearErpStandInHangs();
+        auto next = NewErpSearchForm(TErpProfileKind::Wexel);
+        next->show();
+        QVERIFY(WaitUntilIdle(next.get()));
+        QCOMPARE(Items(next.get(), "rzCmbPriceFrom"), (QStringList{"总公司=C01", "分公司=C02"}));
+        QCOMPARE(MessageCount(), 0);
+    }
+
+    // The program's end waits for a statement that never answers only as long as the statement's limit.
+    void endingWhileAStatementHangsIsBounded()
+    {
+        const int limitSeconds = 2;
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
+        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
+        auto dataModule = std::make_unique<ErpConnection>();
+        dataModule->SetStatementLimit(limitSeconds);
+        const QStringList params = erp.ConnectionParams();
+        dataModule->CommonWorker()->jobs()->run(
+            [params, limitSeconds](TFDConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
+        SetErpStandInHang(QStringLiteral("from Company"));
+        dataModule->CommonWorker()->jobs()->post([](TFDConnection &connection) {
+            TFDQuery query(nullptr, &connection);
+            query.Open(QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+        });
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        dataModule.reset();
+        QVERIFY2(clock.elapsed() < (2 * limitSeconds + 1) * 1000, "the end waits no longer than the limit");
+        QCOMPARE(ErpStandInHanging(), 0);
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
@@ -233,10 +406,10 @@ class TTestErpForms : public QObject
         Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName() + QLatin1Char(' '));
         Child<QComboBox>(&form, "rzCmbVerifyType")->setCurrentIndex(0);
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
-        QCOMPARE(form.result(), int(QDialog::Accepted));
-        QVERIFY(TestDataModule()->fDConnectionCommon->Connected());
-        QVERIFY(TestDataModule()->fDConnectionCommon->Params.contains(QStringLiteral("OSAuthent=Yes")));
+        QVERIFY(TestDataModule()->CommonConnected());
+        QVERIFY(SharedConnectionParams().contains(QStringLiteral("OSAuthent=Yes")));
         QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
         QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
@@ -258,18 +431,18 @@ class TTestErpForms : public QObject
         bool openWhileTold = false;
         SetMessageBoxHook([&](const TMessageBoxCall &call) {
             calls << call;
-            openWhileTold = TestDataModule()->fDConnectionTest->Connected();
+            openWhileTold = TestDataModule()->TestConnected();
             return MessageAnswer::Ok;
         });
         Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
+        QTRY_COMPARE(calls.size(), 1);
         SetMessageBoxHook({});
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
         QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
         QCOMPARE(calls[0].Icon, MessageIcon::Warning);
         QVERIFY(openWhileTold);
-        QVERIFY(!TestDataModule()->fDConnectionTest->Connected());
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected());
+        QTRY_VERIFY(!TestDataModule()->TestConnected());
+        QVERIFY(!TestDataModule()->CommonConnected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(FSession->Dir.FilePath(QStringLiteral("Config.ini"))));
@@ -286,8 +459,8 @@ class TTestErpForms : public QObject
         Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral(" dealer "));
         Child<QLineEdit>(&form, "rzEditDBPassword")->setText(QStringLiteral("   "));
         Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
-        QCOMPARE(form.result(), int(QDialog::Accepted));
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
         QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
@@ -362,9 +535,9 @@ class TTestErpForms : public QObject
         // The program's publisher, already running a thread with nothing to publish: the form the chooser
         // opens must follow this one, or its indicator and stop button would act on nothing.
         TAutoPublisher publisher;
-        auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+        auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
         thread->FSoftType = -1;
-        thread->FIntervalPeriod = 60000;
+        thread->FSettings.periodMs = 60000;
         publisher.Start(std::move(thread));
         TFrmSelectSoft chooser(TestSession(), nullptr, &publisher, TestDataModule());
         chooser.show();
@@ -376,6 +549,7 @@ class TTestErpForms : public QObject
             Child<QLineEdit>(dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
             WhenModal(QStringLiteral("FrmSearchTargetDataForWexel"), [&](QWidget *form) {
                 searchFormSeen = true;
+                QVERIFY(WaitUntilIdle(form));
                 QVERIFY(form->isMaximized());
                 QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
                 QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
@@ -391,7 +565,7 @@ class TTestErpForms : public QObject
         QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QVERIFY(!TestDataModule()->fDConnectionCommon->Connected()); // the search form dropped it on closing
+        QTRY_VERIFY(!TestDataModule()->CommonConnected()); // the search form dropped it on closing
         QCOMPARE(MessageCount(), 0);
     }
 };

@@ -6,7 +6,7 @@
 #include "core/SearchPaging.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -60,9 +60,11 @@ QString PagingState(QWidget *form)
            QLatin1Char('|') + Edit(form, "rzEditRowCount")->text() + QLatin1Char('|') + buttons;
 }
 
+// "开始查询", and the wait for its answer.
 void Search(QWidget *form)
 {
     Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+    QVERIFY(WaitUntilIdle(form));
 }
 } // namespace
 
@@ -81,6 +83,8 @@ class TTestErpSearch : public QObject
     {
         auto form = NewErpSearchForm(kind);
         form->show();
+        QTest::qVerify(WaitUntilIdle(form.get()), "WaitUntilIdle(form.get())", "the form's lists arrive", __FILE__,
+                       __LINE__);
         SelectValue(form.get(), "rzCmbQelSyncState", QStringLiteral("-1"));
         return form;
     }
@@ -191,13 +195,16 @@ class TTestErpSearch : public QObject
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
         Child<QAbstractButton>(form.get(), "rzToolBtnLastPage")->click();
+        QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(GridPartNos(form.get()).value(0), QStringLiteral("G00098"));
         QCOMPARE(PagingState(form.get()), QStringLiteral("3|101--120|120|1111"));
         Child<QAbstractButton>(form.get(), "rzToolBtnPrevPage")->click();
+        QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(PagingState(form.get()), QStringLiteral("3|51--100|120|1111"));
         // No rows at all: the footer no longer shows the earlier count.
         Edit(form.get(), "rzEditPartNo")->setText(QStringLiteral("nothing"));
         Child<QAbstractButton>(form.get(), "rzToolBtnFirstPage")->click();
+        QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(GridPartNos(form.get()), QStringList());
         QCOMPARE(PagingState(form.get()), QStringLiteral("0|1--0|0|0000"));
         QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：0"));
@@ -336,6 +343,7 @@ class TTestErpSearch : public QObject
         auto form = ShownForm(kind);
         if (!compNo.isEmpty())
             SelectValue(form.get(), "rzCmbPriceFrom", compNo); // the maker's ERP reloads its warehouses here
+        QVERIFY(WaitUntilIdle(form.get()));
         SelectValue(form.get(), "rzCmbStockFrom", stockNo);
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 0);

@@ -337,8 +337,8 @@ class TTestExcelForm : public QObject
         db.close();
 
         if (!reader.isEmpty()) {
-            form.XLSReadWriteII5.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
-            form.XLSReadWriteII5.TimeLimitMs = 2000;
+            form.sheetReader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+            form.sheetReader.TimeLimitMs = 2000;
         }
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(),
@@ -350,7 +350,7 @@ class TTestExcelForm : public QObject
         db.close();
 
         // The form goes on: the next good file loads.
-        form.XLSReadWriteII5.ReaderProgram.clear();
+        form.sheetReader.ReaderProgram.clear();
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(GridRows(Grid(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
         QCOMPARE(boxes.Texts().size(), 1);
@@ -431,7 +431,7 @@ class TTestExcelForm : public QObject
             QVERIFY(!QFile::exists(chosen));
 
         // The copy is the template: its header row carries every title the form reads.
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = written;
         reader.Read();
         QStringList titles;

@@ -5,6 +5,7 @@
 
 #include "core/ExcelPartSheet.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
 #include "publishing/uBaseSearchExcelData.h"
@@ -153,6 +154,7 @@ class TTestExcelUpload : public QObject
         grid->SelectAll();
         AcceptOptions();
         form.findChild<QAction *>(QStringLiteral("actBatchSync"))->trigger();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the platform's answer is in
 
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));

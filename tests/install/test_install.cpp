@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -271,6 +272,50 @@ void VerifyDesktopEntry(const QString &entryFile, const QString &programFolder)
     QCOMPARE(keys.value(QStringLiteral("Icon")), programFolder + QStringLiteral("/VantrelTool.png"));
 }
 
+// Starts the program that the desktop entry names, in workDir with a home and config folder below temp, and
+// waits for its login window; none when the program ended without showing one.
+xcb_window_t StartWithLogin(QProcess &program, const QString &entryFile, const QString &temp, const QString &workDir,
+                            const TDisplay &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), temp + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), temp + QStringLiteral("/config"));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workDir);
+    program.start(ExecArguments(DesktopEntryKeys(FileBytes(entryFile)).value(QStringLiteral("Exec"))).value(0));
+    if (!program.waitForStarted())
+        return XCB_NONE;
+    xcb_window_t login = XCB_NONE;
+    QTest::qWaitFor(
+        [&] {
+            login = display.ShownWindow(QStringLiteral("登录"), program.processId());
+            return login != XCB_NONE || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    return login;
+}
+
+// The program folder of this build installed below a temporary folder by the dealer's one command, run from an
+// empty folder; the desktop entry goes to the data folder, the installing user's home is the test's own.
+struct TInstallation {
+    QTemporaryDir Temp;
+    QString Prefix;
+    QString DataHome = Temp.filePath(QStringLiteral("data"));
+    QString Elsewhere = Temp.filePath(QStringLiteral("elsewhere"));
+    TRun Run;
+
+    explicit TInstallation(const QString &programFolder) : Prefix(Temp.filePath(programFolder))
+    {
+        if (Temp.isValid() && QDir().mkpath(Elsewhere))
+            Run = RunProgram(
+                QStringLiteral(VANTREL_CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(VANTREL_BUILD_DIR), QStringLiteral("--prefix"), Prefix},
+                InstallEnvironment(Temp.filePath(QStringLiteral("home")), DataHome), Elsewhere);
+    }
+    bool Ok() const { return Run.Finished && Run.ExitCode == 0; }
+};
+
 } // namespace
 
 class TTestInstall : public QObject
@@ -281,6 +326,7 @@ class TTestInstall : public QObject
     void desktopEntry_data();
     void desktopEntry();
     void installedProgramShowsItsLogin();
+    void closingTheLoginEndsAHangingSignIn();
 };
 
 void TTestInstall::desktopEntry_data()
@@ -350,19 +396,11 @@ void TTestInstall::desktopEntry()
 
 void TTestInstall::installedProgramShowsItsLogin()
 {
-    QTemporaryDir temp;
-    QVERIFY(temp.isValid());
-    const QString prefix = temp.filePath(QStringLiteral("程序 文件夹/VantrelTool"));
-    const QString dataHome = temp.filePath(QStringLiteral("data"));
-    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
-    QVERIFY(QDir().mkpath(elsewhere));
-
-    // The dealer's one command.
-    const TRun install =
-        RunProgram(QStringLiteral(VANTREL_CMAKE_COMMAND),
-                   {QStringLiteral("--install"), QStringLiteral(VANTREL_BUILD_DIR), QStringLiteral("--prefix"), prefix},
-                   InstallEnvironment(temp.filePath(QStringLiteral("home")), dataHome), elsewhere);
-    QVERIFY2(install.Finished && install.ExitCode == 0, install.Output.constData());
+    const TInstallation installed(QStringLiteral("程序 文件夹/VantrelTool"));
+    QVERIFY2(installed.Ok(), installed.Run.Output.constData());
+    const QString &prefix = installed.Prefix;
+    const QString &dataHome = installed.DataHome;
+    const QString &elsewhere = installed.Elsewhere;
 
     // The program folder holds the programs and what they read at run time, nothing else.
     QCOMPARE(EntriesUnder(prefix),
@@ -392,21 +430,11 @@ void TTestInstall::installedProgramShowsItsLogin()
     QVERIFY(sim.Started());
     TDisplay display;
     QVERIFY2(display.Open(), "no X display");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), temp.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), temp.filePath(QStringLiteral("config")));
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(elsewhere);
-    program.start(ExecArguments(DesktopEntryKeys(FileBytes(entryFile)).value(QStringLiteral("Exec"))).value(0));
-    QVERIFY(program.waitForStarted());
-    xcb_window_t login = XCB_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((login = display.ShownWindow(QStringLiteral("登录"), program.processId())) != XCB_NONE ||
-                                 program.state() == QProcess::NotRunning,
-                             30000);
+    const xcb_window_t login = StartWithLogin(program, entryFile, installed.Temp.path(), elsewhere, display);
     QVERIFY2(login != XCB_NONE, "the installed program ended without showing its login window");
-    QVERIFY(!sim->Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).isEmpty());
+    // The window is up before the platform is asked: the check runs while the window waits.
+    QTRY_VERIFY(!sim->Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).isEmpty());
     QCOMPARE(EntriesUnder(elsewhere), QStringList());
 
     // Closed by its window's close button, the program ends well.
@@ -414,6 +442,41 @@ void TTestInstall::installedProgramShowsItsLogin()
     QVERIFY(program.waitForFinished(8000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// The platform never answers the automatic sign-in, and the dealer closes the login meanwhile: the program
+// gives the request up and ends within a few seconds, as it does when the login is closed before any request.
+void TTestInstall::closingTheLoginEndsAHangingSignIn()
+{
+    const TInstallation installed(QStringLiteral("VantrelTool"));
+    QVERIFY2(installed.Ok(), installed.Run.Output.constData());
+    QFile config(installed.Prefix + QStringLiteral("/Config.ini"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    config.close();
+
+    TSimSession sim;
+    QVERIFY(sim.Started());
+    TSimReply hang;
+    hang.Hang = true;
+    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+    TDisplay display;
+    QVERIFY2(display.Open(), "no X display");
+    QProcess program;
+    const xcb_window_t login =
+        StartWithLogin(program, installed.DataHome + QStringLiteral("/applications/VantrelTool.desktop"),
+                       installed.Temp.path(), installed.Elsewhere, display);
+    QVERIFY2(login != XCB_NONE, "the installed program ended without showing its login window");
+    // The countdown signs in after five seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1, 20000);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    display.RequestClose(login);
+    QVERIFY2(program.waitForFinished(5000), qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TTestInstall)

@@ -1,6 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
 #include "shell/GlobalCefApp.h"
@@ -10,10 +11,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -38,11 +41,20 @@ template <typename T> T *Child(QWidget *form, const char *name)
     return child;
 }
 
-// A login form as the program body shows it, but modeless so the test can drive it.
+// Waits until the form's request (the version checks when it is shown, a sign-in) has been answered and
+// what follows it has run: until then the form takes no input.
+bool Settled(QWidget *form)
+{
+    return QTest::qWaitFor([form] { return !BusyWindow::isBusy(form); }, 20000);
+}
+
+// A login form as the program body shows it, but modeless so the test can drive it; its checks are over.
 std::unique_ptr<TFrmLogin> ShowLogin(Session &session)
 {
     auto form = std::make_unique<TFrmLogin>(session);
     form->show();
+    if (!Settled(form.get()))
+        qWarning("the login's version checks did not end");
     return form;
 }
 
@@ -52,9 +64,24 @@ void Fill(QWidget *form, const QString &userName, const QString &passWord)
     Child<QLineEdit>(form, "rzEditPassWord")->setText(passWord);
 }
 
-void ClickLogin(QWidget *form)
+void ClickLoginOnly(QWidget *form)
 {
     QTest::mouseClick(Child<QPushButton>(form, "rzBmpButtonLogin"), Qt::LeftButton);
+}
+
+// Clicks "登录" and waits for the sign-in to be over.
+void ClickLogin(QWidget *form)
+{
+    ClickLoginOnly(form);
+    if (!Settled(form))
+        qWarning("the sign-in did not end");
+}
+
+// A tick of the automatic login's countdown, then the wait for a sign-in it started.
+void Tick(QWidget *form)
+{
+    if (!QMetaObject::invokeMethod(form, "timerAutoLoginCountDownTimer") || !Settled(form))
+        qWarning("the countdown's tick did not end");
 }
 
 void WriteConfig(const QString &folder, const QByteArray &text)
@@ -79,23 +106,32 @@ QByteArray PartOf(const QByteArray &body, const QByteArray &name)
     return body.mid(at, end - at);
 }
 
-// Counts the events of one type that reach the application object.
+// Counts the events of one type that reach one object (the application object unless another is given).
 class TEventCounter : public QObject
 {
   public:
-    explicit TEventCounter(QEvent::Type type) : FType(type) {}
+    explicit TEventCounter(QEvent::Type type, QObject *target = nullptr) : FType(type), FTarget(target ? target : qApp)
+    {
+        FTarget->installEventFilter(this);
+    }
+    ~TEventCounter() override
+    {
+        if (FTarget)
+            FTarget->removeEventFilter(this);
+    }
     int Count = 0;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == qApp && event->type() == FType)
+        if (watched == FTarget && event->type() == FType)
             ++Count;
         return false;
     }
 
   private:
     QEvent::Type FType;
+    QPointer<QObject> FTarget;
 };
 
 } // namespace
@@ -114,6 +150,7 @@ class TestLogin : public QObject
     void replies();
     void failedRequestTellsWhy_data();
     void failedRequestTellsWhy();
+    void slowAnswerKeepsTheWindowAlive();
     void successWritesSettingsInOrder_data();
     void successWritesSettingsInOrder();
     void requestFields();
@@ -399,6 +436,58 @@ void TestLogin::failedRequestTellsWhy()
     QVERIFY(fx.DealerSession.userName().isEmpty());
 }
 
+// An answer that trickles in for about 20 s: meanwhile the login repaints, moves and keeps its timers
+// turning, but a click or a key starts nothing; once the answer is in, the sign-in ends as it always does.
+void TestLogin::slowAnswerKeepsTheWindowAlive()
+{
+    TLoginFixture fx;
+    QVERIFY(fx.Ready());
+    TSimReply slow = JsonReply(Success);
+    slow.TrickleMs = int(20000 / Success.size());
+    fx.Sim.SetReply(LoginPath, slow);
+    auto form = ShowLogin(fx.DealerSession);
+    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
+    TEventCounter paints(QEvent::Paint, form.get());
+    TEventCounter moves(QEvent::Move, form.get());
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(100);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ClickLoginOnly(form.get());
+    QVERIFY(BusyWindow::isBusy(form.get()));
+    QVERIFY(!form->isEnabled());
+    QTRY_COMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+
+    const int paintsBefore = paints.Count;
+    form->update();
+    QTRY_VERIFY(paints.Count > paintsBefore);
+    const QPoint from = form->pos();
+    form->move(from + QPoint(40, 30));
+    QTRY_COMPARE(form->pos(), from + QPoint(40, 30));
+    QTRY_VERIFY(moves.Count > 0);
+    ClickLoginOnly(form.get());
+    QTest::keyClicks(userName, QStringLiteral("x"));
+    QTest::keyClick(Child<QLineEdit>(form.get(), "rzEditPassWord"), Qt::Key_Return);
+    QTRY_VERIFY(ticks >= 20);
+    // All of it while the answer was still on its way.
+    QVERIFY(BusyWindow::isBusy(form.get()));
+    QVERIFY(form->result() != QDialog::Accepted);
+    QVERIFY2(elapsed.elapsed() < 12000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(userName->text(), QStringLiteral("dealer"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!BusyWindow::isBusy(form.get()), 40000);
+    QVERIFY2(elapsed.elapsed() >= 15000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QVERIFY2(fx.Boxes.isEmpty(), qPrintable(fx.Boxes.value(0).Text));
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QVERIFY(fx.DealerSession.isSignedIn());
+    QCOMPARE(fx.DealerSession.userName(), QStringLiteral("dealer"));
+}
+
 void TestLogin::successWritesSettingsInOrder_data()
 {
     QTest::addColumn<bool>("autoLogin");
@@ -496,18 +585,20 @@ void TestLogin::regionalFormats()
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
 
-    TEventCounter localeChanges(QEvent::LocaleChange);
-    qApp->installEventFilter(&localeChanges);
-    ClickLogin(form.get());
-    QCoreApplication::sendPostedEvents();
-    qApp->removeEventFilter(&localeChanges);
+    bool broadcastSeen = false;
+    {
+        TEventCounter localeChanges(QEvent::LocaleChange);
+        ClickLogin(form.get());
+        QCoreApplication::sendPostedEvents();
+        broadcastSeen = localeChanges.Count > 0;
+    }
 
     // Set before the request, so they stay set when the login is refused.
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(GetLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(GetLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
     QCOMPARE(GetLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
-    QCOMPARE(localeChanges.Count > 0, broadcast);
+    QCOMPARE(broadcastSeen, broadcast);
 }
 
 void TestLogin::countdownLogsInAtTheFifthTick()
@@ -527,11 +618,11 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     QCOMPARE(timer->interval(), 1000);
 
     for (const int left : {4, 3, 2, 1}) {
-        QVERIFY(QMetaObject::invokeMethod(form.get(), "timerAutoLoginCountDownTimer"));
+        Tick(form.get());
         QCOMPARE(countDown->text(), QString::number(left) + QStringLiteral("秒后自动登录..."));
         QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
     }
-    QVERIFY(QMetaObject::invokeMethod(form.get(), "timerAutoLoginCountDownTimer"));
+    Tick(form.get());
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QVERIFY(!timer->isActive());
@@ -555,6 +646,7 @@ void TestLogin::countdownStops()
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
+    QVERIFY(Settled(form.get()));
     QVERIFY(!timer->isActive());
     QVERIFY(!Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown")->isVisible());
     QVERIFY(!Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
@@ -609,6 +701,7 @@ void TestLogin::enterKeys()
     QCOMPARE(fx.Boxes.size(), 0);
     QTest::keyClicks(passWord, QStringLiteral("secret"));
     QTest::keyClick(passWord, Qt::Key_Return);
+    QVERIFY(Settled(form.get()));
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
@@ -619,6 +712,7 @@ void TestLogin::enterKeys()
     QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
     login->setFocus();
     QTest::keyClick(login, Qt::Key_Return);
+    QVERIFY(Settled(again.get()));
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 2);
     QCOMPARE(again->result(), int(QDialog::Accepted));
 }

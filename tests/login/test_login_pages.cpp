@@ -1,6 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "platform/vcl/BusyWindow.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
@@ -108,6 +109,7 @@ void TestLoginPages::registration()
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
     TFrmLogin form(fx.DealerSession);
     form.show();
+    QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
 
     TPageWatcher watcher([] { return FindWindow<TFrmVantrelRegister>(); },
@@ -148,12 +150,14 @@ void TestLoginPages::certification()
     fx.Answers = {MessageAnswer::Yes};
     TFrmLogin form(fx.DealerSession);
     form.show();
+    QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
 
     TPageWatcher watcher([] { return FindWindow<TFrmVantrelCertification>(); },
                          PageRequested(fx, u"web/home/authPage", !reports));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
+    QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the sign-in is over
 
     QVERIFY(!FindWindow<TFrmVantrelCertification>());
     QVERIFY(watcher.ShownMaximized);

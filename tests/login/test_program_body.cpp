@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
@@ -169,7 +169,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QString titleAfterLogin;
     bool mainWindowShown = false;
     bool dataModuleMade = false;
-    QPointer<TDataModule1> dataModule; // the one the program body handed the main window
+    QPointer<ErpConnection> dataModule; // the one the program body handed the main window
     // Browser views while the loop ran, and when the data module went, the first thing to go once it was over.
     int viewsWhileRunning = 0;
     int viewsWhenDataModuleWent = -1;

@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/vcl/Abort.h"
 #include "platform/winapi/Programs.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/uProgramBody.h"
@@ -14,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -49,6 +49,21 @@ TSimReply UpdaterListed(const QString &md5)
 }
 
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
+
+// The login's checks, started with no window, and how they ended.
+struct TChecksRun {
+    bool WentOn = false;
+    bool Ended = false;
+    TChecksRun()
+    {
+        CheckVersionsAtLogin(
+            nullptr, [this] { WentOn = true; }, [this] { Ended = true; });
+    }
+    bool Over()
+    {
+        return QTest::qWaitFor([this] { return Ended; }, 15000);
+    }
+};
 
 } // namespace
 
@@ -137,7 +152,7 @@ void TestVersionCheck::checkReplies()
     const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
     if (!localVersion.isEmpty())
         fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
-    // The hourglass shows while the platform is asked (the GUI thread waits in the request meanwhile).
+    // The hourglass shows while the platform is asked.
     std::atomic<bool> waitCursorDuringRequest = false;
     fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const TSimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
@@ -153,7 +168,10 @@ void TestVersionCheck::checkReplies()
         return MessageAnswer::Ok;
     });
 
-    QCOMPARE(isTool ? CheckToolVersion() : CheckUpdaterVersion(), newer);
+    std::optional<bool> answer;
+    (isTool ? CheckToolVersion : CheckUpdaterVersion)(nullptr, [&](bool published) { answer = published; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+    QCOMPARE(*answer, newer);
     QVERIFY(waitCursorDuringRequest);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!waitCursorAtMessage);
@@ -200,8 +218,10 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
     fx.Sim.SetReply(downloadPath, download);
 
-    CheckVersionsAtLogin(nullptr);
+    TChecksRun run;
+    QVERIFY(run.Over());
 
+    QVERIFY(run.WentOn);
     QCOMPARE(fx.Boxes.size(), 0);
     QVERIFY(!ApplicationTerminated());
     QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
@@ -254,7 +274,9 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
 
     CreateGlobalCEFApp();
-    CheckVersionsAtLogin(nullptr); // no newer main program: no abort
+    TChecksRun run;
+    QVERIFY(run.Over());
+    QVERIFY(run.WentOn); // no newer main program: no abort
     // Only told to end: the program body shuts the browser runtime down on its way out.
     const bool runtimeKept = GlobalCEFApp != nullptr;
     FreeGlobalCEFApp();
@@ -289,16 +311,12 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     fx.Answers = {answer};
 
     CreateGlobalCEFApp();
-    bool aborted = false;
-    try {
-        CheckVersionsAtLogin(nullptr);
-    } catch (const EAbort &) {
-        aborted = true;
-    }
+    TChecksRun run;
+    QVERIFY(run.Over());
     const bool runtimeFreed = GlobalCEFApp == nullptr;
     FreeGlobalCEFApp();
 
-    QVERIFY(aborted);
+    QVERIFY(!run.WentOn); // aborted
     QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
     QVERIFY(ApplicationTerminated());
     QCOMPARE(fx.Boxes.size(), 1);

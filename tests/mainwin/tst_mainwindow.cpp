@@ -1,11 +1,11 @@
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "shell/GlobalCefApp.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uBrowserForm.h"
 #include "shell/uMainPage.h"
-#include "shell/uNoticeChannel.h"
 #include "shell/uProgramBody.h"
 #include "shell/uPublicFunction.h"
 #include "shell/uSelectSoft.h"
@@ -31,11 +31,11 @@
 
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
-static std::unique_ptr<TTimerThread> IdleTimerThread()
+static std::unique_ptr<PublishingWorker> IdleWorker()
 {
-    auto thread = std::make_unique<TTimerThread>(QString(), QString(), QString(), QString(), QString());
+    auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
     thread->FSoftType = -1;
-    thread->FIntervalPeriod = 60000;
+    thread->FSettings.periodMs = 60000;
     return thread;
 }
 
@@ -53,7 +53,7 @@ class TMainWindowTest : public QObject
     TOrderChannelSim FChannel;
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TNoticeChannel> FNotice; // the program's channel: it outlives the windows of the cases
+    std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
@@ -76,7 +76,7 @@ class TMainWindowTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<TNoticeChannel>();
+        FNotice = std::make_unique<NewOrderChannel>();
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
@@ -299,8 +299,8 @@ class TMainWindowTest : public QObject
         TFrmVantrelTool *window = ShownWindow();
         window->showPublishingIndicator(true);
         if (threadRegistered)
-            window->AutoPublisher()->Start(IdleTimerThread());
-        const TTimerThread *thread = window->AutoPublisher()->TimerThread();
+            window->AutoPublisher()->Start(IdleWorker());
+        const PublishingWorker *thread = window->AutoPublisher()->Worker();
         FRecorder->SetAnswer(answer);
         FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
@@ -316,7 +316,7 @@ class TMainWindowTest : public QObject
             QVERIFY(Indicator()->toolTip().isEmpty());
         }
         QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(window->AutoPublisher()->TimerThread(), yes ? nullptr : thread);
+        QCOMPARE(window->AutoPublisher()->Worker(), yes ? nullptr : thread);
         if (thread && !yes)
             QVERIFY(!thread->Finished());
     }
@@ -324,7 +324,7 @@ class TMainWindowTest : public QObject
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
         QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
-        publisher->Start(IdleTimerThread());
+        publisher->Start(IdleWorker());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
         connect(publisher, &TAutoPublisher::RunningChanged, this, [&](bool running) { stoppedBeforeGone = !running; });

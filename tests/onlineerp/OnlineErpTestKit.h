@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vcl/BusyWindow.h"
 #include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 // What one online ERP test needs: a folder of its own as program folder (Config.ini) and current folder
@@ -68,4 +70,10 @@ template <class T> T *Child(QWidget *form, const char *name)
     if (!child)
         qFatal("no child %s", name);
     return child;
+}
+
+// Waits until the window has the answers it waited for and takes input again; false after 10 s.
+[[nodiscard]] inline bool WaitUntilIdle(QWidget *window)
+{
+    return QTest::qWaitFor([window] { return !BusyWindow::isBusy(window); }, 10000);
 }

@@ -9,8 +9,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace
@@ -25,9 +27,16 @@ void Enter(TFrmVerifyNetDBConnectForWexel &dialog, const QString &account, const
     Child<QLineEdit>(&dialog, "rzEditWexelPassword")->setText(password);
 }
 
-void Connect(TFrmVerifyNetDBConnectForWexel &dialog)
+void Press(TFrmVerifyNetDBConnectForWexel &dialog)
 {
     Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+}
+
+// Presses "连接" and waits for the answers.
+[[nodiscard]] bool Connect(TFrmVerifyNetDBConnectForWexel &dialog)
+{
+    Press(dialog);
+    return WaitUntilIdle(&dialog);
 }
 
 QString Setting(const QString &key)
@@ -78,7 +87,7 @@ class TTestOnlineAccount : public QObject
         QVERIFY(env.Ready());
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, account, user, password);
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("警告"));
         QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
@@ -126,7 +135,7 @@ class TTestOnlineAccount : public QObject
         env.Sim().SetReply(path, JsonReply(reply));
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
         QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
@@ -159,7 +168,7 @@ class TTestOnlineAccount : public QObject
         env.Sim().SetReply(path, JsonReply(reply));
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
         QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -198,7 +207,7 @@ class TTestOnlineAccount : public QObject
             });
             Enter(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
                   QStringLiteral("p"));
-            Connect(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog));
+            Press(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog));
         });
         Child<QAbstractButton>(&chooser, "rzToolBtnNetWexel")->click();
         QCOMPARE(searchFormSeen, accept);
@@ -215,7 +224,7 @@ class TTestOnlineAccount : public QObject
         QVERIFY(env.Ready());
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -248,7 +257,7 @@ class TTestOnlineAccount : public QObject
                            JsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QCOMPARE(TestSession().onlineErpUrl(), base + u'/');
         QCOMPARE(env.Sim().Requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
         QCOMPARE(env.Boxes.Texts().size(), 1);
@@ -277,10 +286,62 @@ class TTestOnlineAccount : public QObject
             TestSession().setOnlineErpUrl(env.OnlineUrl());
         TFrmVerifyNetDBConnectForWexel dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        Connect(dialog);
+        QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
         QCOMPARE(env.Sim().Requests(LoginPath).size(), known ? 1 : 0);
         QCOMPARE(dialog.result(), int(known ? QDialog::Accepted : QDialog::Rejected));
+    }
+
+    // While a request runs the dialog takes no input: a second "连接" or Enter sends nothing. The dealer closes
+    // it: it goes within a few seconds, its request with it, and nothing of what would have followed the answer
+    // happens afterwards (no message, no address or account kept, no login sent, no settings written).
+    void closingWhileARequestHangs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("address request") << AddressPath;
+        QTest::newRow("login request") << LoginPath;
+    }
+    void closingWhileARequestHangs()
+    {
+        QFETCH(QString, path);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        TSimReply hang;
+        hang.Hang = true;
+        env.Sim().SetReply(path, hang);
+        TFrmSelectSoft chooser(TestSession());
+        chooser.show();
+        QElapsedTimer closing;
+        WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *modal) {
+            auto &dialog = *static_cast<TFrmVerifyNetDBConnectForWexel *>(modal);
+            // The dealer closes the dialog, also when a check below fails.
+            const auto close = qScopeGuard([&] {
+                closing.start();
+                dialog.close();
+            });
+            Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+            Press(dialog);
+            QVERIFY(QTest::qWaitFor([&] { return !env.Sim().Requests(path).isEmpty(); }, 10000));
+            QVERIFY(!dialog.isEnabled());
+            Press(dialog);
+            QTest::keyClick(Child<QLineEdit>(&dialog, "rzEditWexelPassword"), Qt::Key_Return);
+            QTest::qWait(200);
+            QCOMPARE(env.Sim().Requests().size(), path == LoginPath ? 2 : 1);
+        });
+        Child<QAbstractButton>(&chooser, "rzToolBtnNetWexel")->click();
+        QVERIFY(closing.isValid());
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY(!FindWindow<TFrmVerifyNetDBConnectForWexel>());
+        QVERIFY(chooser.isVisible());
+
+        QTest::qWait(300);
+        QVERIFY2(env.Boxes.Texts().isEmpty(), qPrintable(env.Boxes.Texts().join(u'|')));
+        QCOMPARE(env.Sim().Requests(LoginPath).size(), path == LoginPath ? 1 : 0);
+        // The address is kept as soon as it is read, as ever; the account only after a login.
+        QCOMPARE(TestSession().onlineErpUrl(), path == LoginPath ? env.OnlineUrl() : QString());
+        QVERIFY(TestSession().onlineErpAccount().isEmpty());
+        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QVERIFY(!FindWindow<TFrmSearchTargetDataForNetWexel>());
     }
 
     void showFillsFromSettings()
@@ -300,6 +361,7 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(dialog.windowTitle(), QStringLiteral("连接澄远账号"));
         // Enter in the password field connects.
         QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(WaitUntilIdle(&dialog));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(TestSession().onlineErpAccount(), QStringLiteral("A9"));
     }

@@ -3,12 +3,14 @@
 // state report after an upload.
 
 #include "OnlineErpTestKit.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -41,18 +43,29 @@ TDBGridEh *Grid(QWidget *form)
     return Child<TDBGridEh>(form, "DBGrdEhSearchPart");
 }
 
-void Search(QWidget *form)
+// Shows the form and waits for its lists.
+[[nodiscard]] bool Show(QWidget &form)
+{
+    form.show();
+    return WaitUntilIdle(&form);
+}
+
+// Presses "开始查询" and waits for the page.
+[[nodiscard]] bool Search(QWidget *form)
 {
     Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+    return WaitUntilIdle(form);
 }
 
 // Searches and selects P0003, P0001 and P0002, in that order.
-void SearchAndSelectThree(QWidget *form)
+[[nodiscard]] bool SearchAndSelectThree(QWidget *form)
 {
-    Search(form);
+    if (!Search(form))
+        return false;
     Grid(form)->SelectRow(2);
     Grid(form)->SelectRow(0);
     Grid(form)->SelectRow(1);
+    return true;
 }
 
 // Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
@@ -92,7 +105,7 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
+        QVERIFY(Show(form));
         auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         QCOMPARE(ComboItems(price), (QStringList{QStringLiteral("演示总公司"), QStringLiteral("演示分公司")}));
@@ -108,6 +121,7 @@ class TTestOnlineSearch : public QObject
 
         // The dealer picks another company: only its warehouses, the first one selected.
         price->setCurrentIndex(1);
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("分公司仓库")});
         QCOMPARE(ComboValue(stock), QStringLiteral("K03"));
     }
@@ -150,7 +164,7 @@ class TTestOnlineSearch : public QObject
         env.SignIn();
         env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
+        QVERIFY(Show(form));
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
         if (!messages.isEmpty()) {
             QCOMPARE(env.Boxes.Texts().first().section(u'\n', 1), reason);
@@ -164,7 +178,7 @@ class TTestOnlineSearch : public QObject
             QCOMPARE(FormFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
         QCOMPARE(ComboItems(Child<QComboBox>(&form, "rzCmbStockFrom")), stockItems);
         if (stockRequests == 0) {
-            Search(&form);
+            QVERIFY(Search(&form));
             QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
         }
     }
@@ -194,7 +208,7 @@ class TTestOnlineSearch : public QObject
         const QString stockPath = QStringLiteral("Other/getStockInfo.do");
         env.Sim().SetReply(stockPath, JsonReply(reply));
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
+        QVERIFY(Show(form));
         auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
         auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
@@ -203,6 +217,7 @@ class TTestOnlineSearch : public QObject
 
         env.Boxes.Clear();
         price->setCurrentIndex(1);
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的仓库列表失败！\n") + reason});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
         QVERIFY(ComboItems(stock).isEmpty());
@@ -210,9 +225,10 @@ class TTestOnlineSearch : public QObject
         env.Sim().ResetReplies();
         env.Boxes.Clear();
         price->setCurrentIndex(0);
+        QVERIFY(WaitUntilIdle(&form));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(ComboItems(stock), (QStringList{QStringLiteral("总仓"), QStringLiteral("门店仓")}));
-        Search(&form);
+        QVERIFY(Search(&form));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(Grid(&form)->RowCount(), 50);
     }
@@ -223,13 +239,13 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
+        QVERIFY(Show(form));
         Edit(&form, "rzEditPartName")->setText(QStringLiteral("   "));
         Edit(&form, "rzEditPartUniversalMode")->setText(QStringLiteral(" 通用 "));
         Edit(&form, "rzEditPageIndex")->setText(QStringLiteral(""));
         Edit(&form, "rzEditPerPageRowCount")->setText(QStringLiteral(""));
         ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("4"));
-        Search(&form);
+        QVERIFY(Search(&form));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()),
                  (QStringList{QStringLiteral("qelsyncstate=4[utf8]"), QStringLiteral("partuniversalmode =通用[utf8]"),
@@ -239,10 +255,11 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(Edit(&form, "rzEditPerPageRowCount")->text(), QStringLiteral("50"));
         Edit(&form, "rzEditPartUniversalMode")->clear();
         ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
-        Search(&form);
+        QVERIFY(Search(&form));
         QCOMPARE(PagingState(&form), QStringLiteral("3|1--50|120|0011"));
         QCOMPARE(Grid(&form)->FooterText(1), QStringLiteral("记录数：120"));
         Child<QAbstractButton>(&form, "rzToolBtnLastPage")->click();
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()).mid(2),
                  (QStringList{QStringLiteral("start=100"), QStringLiteral("limit=50")}));
         QCOMPARE(PagingState(&form), QStringLiteral("3|101--120|120|1111"));
@@ -277,11 +294,11 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
-        Search(&form);
+        QVERIFY(Show(form));
+        QVERIFY(Search(&form));
         QCOMPARE(Grid(&form)->RowCount(), 50);
         env.Sim().SetReply(PartsPath, JsonReply(reply, status));
-        Search(&form);
+        QVERIFY(Search(&form));
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
         for (const TMessageBoxCall &call : env.Boxes.Calls())
             QCOMPARE(call.Caption, QStringLiteral("提示"));
@@ -295,10 +312,72 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        Search(&form);
+        QVERIFY(Search(&form));
         QCOMPARE(env.Boxes.Texts(),
                  QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});
         QVERIFY(env.Sim().Requests(PartsPath).isEmpty());
+    }
+
+    // While a request runs the form takes no input: neither "开始查询" nor Enter sends another request. The
+    // dealer closes it: it goes within a few seconds, its request with it, and nothing of what would have
+    // followed the answer happens afterwards (no message, no further request, no crash).
+    void closingWhileARequestHangs_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("companies at the start") << "open"
+                                                << "Company/getallcompany.do";
+        QTest::newRow("warehouses at the start") << "open"
+                                                 << "Other/getStockInfo.do";
+        QTest::newRow("warehouses of another company") << "company"
+                                                       << "Other/getStockInfo.do";
+        QTest::newRow("a page of parts") << "search" << PartsPath;
+        QTest::newRow("state report after an upload") << "report"
+                                                      << "PartsInfo/updateQelSyncState.do";
+    }
+    void closingWhileARequestHangs()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, path);
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        auto form = std::make_unique<TFrmSearchTargetDataForNetWexel>(TestSession());
+        if (step != QLatin1String("open"))
+            QVERIFY(Show(*form));
+        if (step == QLatin1String("report")) {
+            QVERIFY(Search(form.get()));
+            Grid(form.get())->SelectRow(0);
+        }
+        const qsizetype before = env.Sim().Requests(path).size();
+        TSimReply hang;
+        hang.Hang = true;
+        env.Sim().SetReply(path, hang);
+        if (step == QLatin1String("open"))
+            form->show();
+        else if (step == QLatin1String("company"))
+            Child<QComboBox>(form.get(), "rzCmbPriceFrom")->setCurrentIndex(1);
+        else if (step == QLatin1String("search"))
+            Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        else
+            form->AfterUploadPartCallBack(std::nullopt, 1);
+        QVERIFY(QTest::qWaitFor([&] { return env.Sim().Requests(path).size() > before; }, 10000));
+
+        QVERIFY(!form->isEnabled());
+        const qsizetype sent = env.Sim().Requests().size();
+        Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        QTest::keyClick(Edit(form.get(), "rzEditPartNo"), Qt::Key_Return);
+        QTest::qWait(200);
+        QCOMPARE(env.Sim().Requests().size(), sent);
+
+        QElapsedTimer closing;
+        closing.start();
+        form->close();
+        form.reset(); // as the source chooser frees the form it ran
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+        QTest::qWait(300);
+        QVERIFY2(env.Boxes.Texts().isEmpty(), qPrintable(env.Boxes.Texts().join(u'|')));
+        QCOMPARE(env.Sim().Requests().size(), sent);
     }
 
     // After an upload every marked row's state goes to the service, one request per row in selection order;
@@ -309,9 +388,10 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
-        SearchAndSelectThree(&form);
+        QVERIFY(Show(form));
+        QVERIFY(SearchAndSelectThree(&form));
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
+        QVERIFY(WaitUntilIdle(&form));
         const QList<TSimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
         QCOMPARE(reports[0].Query, QStringLiteral("wexelno=A001"));
@@ -339,12 +419,13 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn(account);
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
+        QVERIFY(Show(form));
         ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
-        Search(&form);
+        QVERIFY(Search(&form));
         Grid(&form)->SelectRow(0);
         form.AfterUploadPartCallBack(std::nullopt, 1);
-        Search(&form);
+        QVERIFY(WaitUntilIdle(&form));
+        QVERIFY(Search(&form));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
         const QStringList paths{"Company/getallcompany.do", "Other/getStockInfo.do", PartsPath,
@@ -405,12 +486,13 @@ class TTestOnlineSearch : public QObject
             return JsonReply(R"({"success":true,"msg":""})");
         });
         TFrmSearchTargetDataForNetWexel form(TestSession());
-        form.show();
-        SearchAndSelectThree(&form);
+        QVERIFY(Show(form));
+        QVERIFY(SearchAndSelectThree(&form));
         WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
             QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
         });
         Child<QAbstractButton>(&form, "rzBitBtnBatchSync")->click();
+        QVERIFY(WaitUntilIdle(&form)); // the platform's answer is in, and the state reports made
 
         QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};
         if (!told.isEmpty())

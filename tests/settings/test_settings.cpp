@@ -2,6 +2,7 @@
 // write must keep, and writes that must fail without touching the file.
 
 #include "core/ProgramSettings.h"
+#include "core/PublishingSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,65 @@ class TTestSettings : public QObject
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2), 12);
         QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), false), true);
         QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), true), false);
+    }
+
+    // Of the publishing settings only the period is kept, under the key the program always used; writing the
+    // whole struct changes that one line and leaves the dealer's other keys and line ends as they were.
+    void PublishingSettingsRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no Config.ini at all
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file: 30 minutes")
+            << QByteArray() << 2 << 10 << QByteArray("[UserConfig]\nIntervalPeriodIndex=10\n");
+        QTest::newRow("among other keys, CRLF")
+            << QByteArray("[UserConfig]\r\nUserName=a\r\nIntervalPeriodIndex=7\r\nAutoRun=1\r\n") << 7 << 3
+            << QByteArray("[UserConfig]\r\nUserName=a\r\nIntervalPeriodIndex=3\r\nAutoRun=1\r\n");
+        QTest::newRow("edited by hand out of range") << QByteArray("[UserConfig]\nIntervalPeriodIndex=13\n") << 13 << 1
+                                                     << QByteArray("[UserConfig]\nIntervalPeriodIndex=1\n");
+        QTest::newRow("not a number") << QByteArray("[UserConfig]\nIntervalPeriodIndex=x\n") << 2 << 12
+                                      << QByteArray("[UserConfig]\nIntervalPeriodIndex=12\n");
+    }
+
+    void PublishingSettingsRoundTrip()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, read);
+        QFETCH(int, written);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            WriteAll(ConfigPath(), before);
+        PublishingSettings settings = readPublishingSettings();
+        QCOMPARE(settings.periodIndex, read);
+
+        settings.periodIndex = written;
+        settings.periodMs = 60000;
+        settings.companyCode = QStringLiteral("C01");
+        settings.warehouseCode = QStringLiteral("S01");
+        settings.hasPriceSource = true;
+        settings.platformPriceRate = 1.5;
+        settings.platformPriceLevel = QStringLiteral("SalePrice2");
+        QVERIFY(writePublishingSettings(settings));
+        QCOMPARE(ReadAll(ConfigPath()), after);
+
+        const PublishingSettings back = readPublishingSettings();
+        QCOMPARE(back.periodIndex, written);
+        QCOMPARE(back.periodMs, 0);
+        QVERIFY(back.companyCode.isEmpty() && back.warehouseCode.isEmpty() && back.platformPriceLevel.isEmpty());
+        QVERIFY(!back.hasPriceSource);
+    }
+
+    void PublishingSettingsWriteFailure()
+    {
+        const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
+        WriteAll(ConfigPath(), before);
+        QVERIFY(QFile::setPermissions(ConfigPath(), ReadOnly));
+        PublishingSettings settings;
+        settings.periodIndex = 9;
+        QVERIFY(!writePublishingSettings(settings));
+        QCOMPARE(ReadAll(ConfigPath()), before);
+        QCOMPARE(readPublishingSettings().periodIndex, 4);
     }
 
     void HandEditSeenAtOnce()

@@ -76,7 +76,7 @@ class TKillPoint
   public:
     explicit TKillPoint(std::function<void(const char *, qsizetype)> hook)
     {
-        TUpdateStaging::KillPointForTests = std::move(hook);
+        UpdateStaging::KillPointForTests = std::move(hook);
     }
-    ~TKillPoint() { TUpdateStaging::KillPointForTests = nullptr; }
+    ~TKillPoint() { UpdateStaging::KillPointForTests = nullptr; }
 };

@@ -2,6 +2,7 @@
 
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
+#include "core/UpdaterLock.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,9 +61,9 @@ void TestUpdateFiles::fileListReplies()
     QFETCH(QStringList, names);
     QFETCH(QString, message);
 
-    const TUpdateFilesReply reply = ReadUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
+    const UpdateFilesReply reply = ReadUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
     QStringList got;
-    for (const TFileRecord &record : reply.Files)
+    for (const PublishedFile &record : reply.Files)
         got << record.FileName;
     QCOMPARE(got, names);
     QCOMPARE(reply.Message, message);
@@ -76,18 +77,18 @@ void TestUpdateFiles::undoRemovesOnlyTheFoldersItMade()
     const QMap<QString, QByteArray> before = FolderContents(folder.path());
     QString stagingPath;
     {
-        TUpdateStaging staging(folder.path());
+        UpdateStaging staging(folder.path());
         QVERIFY(staging.IsValid());
         stagingPath = staging.Path();
         WriteFile(StagedFilePath(staging.Path(), 0), "new a");
         WriteFile(StagedFilePath(staging.Path(), 1), "new b");
         // The last download is missing: its rename fails after the others have been done.
-        const QList<TStagedEntry> entries{
+        const QList<StagedEntry> entries{
             {folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)},
             {folder.filePath(QStringLiteral("empty/new/deep/b.dat")), StagedFilePath(staging.Path(), 1)},
             {folder.filePath(QStringLiteral("empty/made")), QString()},
             {folder.filePath(QStringLiteral("c.dat")), StagedFilePath(staging.Path(), 2)}};
-        const TStagingResult result = staging.Commit(entries);
+        const StagingResult result = staging.Commit(entries);
         QVERIFY(!result.Ok);
         QVERIFY(!result.UndoFailed);
         QVERIFY2(result.Error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.Error));
@@ -103,7 +104,7 @@ void TestUpdateFiles::mainProgramLeavesARunningUpdateAlone()
     WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
     {
         TKillPoint kill([](const char *, qsizetype) { throw TKilled(); });
-        TUpdateStaging staging(folder.path());
+        UpdateStaging staging(folder.path());
         WriteFile(StagedFilePath(staging.Path(), 0), "new a");
         QVERIFY_THROWS_EXCEPTION(
             TKilled, staging.Commit({{folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)}}));
@@ -111,12 +112,12 @@ void TestUpdateFiles::mainProgramLeavesARunningUpdateAlone()
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
     {
         // An updater at work holds the lock: what looks half done may be its own run, and stays.
-        const TUpdaterLock running(folder.path());
+        const UpdaterLock running(folder.path());
         QVERIFY(running.Held());
         QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
         QCOMPARE(StagingFolders(folder.path()).size(), 1);
-        QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+        QVERIFY(UpdaterLock(folder.path()).HeldElsewhere());
     }
     QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
     QCOMPARE(ReadFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));

@@ -6,8 +6,9 @@
 #include "platform/winapi/Programs.h"
 #include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
-#include "updater/UpdateThread.h"
-#include "updater/uVantrelToolUpdate.h"
+#include "updater/RunningPrograms.h"
+#include "updater/UpdateDownloader.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -220,7 +221,7 @@ void TestUpdater::versionCheck()
     if (!localVersion.isEmpty())
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     QCOMPARE(form.CheckToolVersion(), newer);
     QVERIFY(!QApplication::overrideCursor());
 
@@ -240,8 +241,8 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QVERIFY(fx.Sim.Started());
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
-    TFrmVantrelToolUpdate form;
-    const TFileRecordArr files = form.GetUpdateFiles();
+    UpdaterWindow form;
+    const PublishedFileList files = form.GetUpdateFiles();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
     QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
@@ -278,7 +279,7 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
@@ -320,8 +321,8 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
-    TFrmVantrelToolUpdate form;
-    QSignalSpy done(&form, &TFrmVantrelToolUpdate::entryCompleted);
+    UpdaterWindow form;
+    QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 4);
@@ -424,7 +425,7 @@ void TestUpdater::unsafeOrFailedEntries()
     for (const QString &servedPath : {path, QDir::cleanPath(path)})
         fx.Sim->SetReply(servedPath, served);
 
-    TUpdateThread thread;
+    UpdateDownloader thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
     thread.FDownToPath = folder;
     const QString stagedPath = staging + QStringLiteral("/file-0");
@@ -483,7 +484,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
                      secondReply);
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
@@ -529,7 +530,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -569,9 +570,9 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
             if (point == at && i == index)
                 throw TKilled();
         });
-        TUpdateStaging staging(fx.Folder.path());
+        UpdateStaging staging(fx.Folder.path());
         QVERIFY(staging.IsValid());
-        QList<TStagedEntry> entries;
+        QList<StagedEntry> entries;
         for (int i = 0; i < targets.size(); ++i) {
             WriteFile(StagedFilePath(staging.Path(), i), "new " + targets[i].toUtf8());
             entries.append({fx.Path(targets[i]), StagedFilePath(staging.Path(), i)});
@@ -586,7 +587,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -616,12 +617,12 @@ void TestUpdater::killedUpdatersLockIsTakenOver()
         QVERIFY(lock.open(QIODevice::ReadWrite));
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    QVERIFY(TUpdaterLock(folder.path()).HeldElsewhere());
+    QVERIFY(UpdaterLock(folder.path()).HeldElsewhere());
     updater.kill();
     QVERIFY(updater.waitForFinished());
     // Its lock file stays behind, but no program holds it any more.
     QVERIFY(QFileInfo::exists(folder.filePath(LockName)));
-    QVERIFY(TUpdaterLock(folder.path()).Held());
+    QVERIFY(UpdaterLock(folder.path()).Held());
 }
 
 void TestUpdater::failedUndoKeepsTheOriginals()
@@ -640,7 +641,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
     });
-    auto form = std::make_unique<TFrmVantrelToolUpdate>();
+    auto form = std::make_unique<UpdaterWindow>();
     form->actCheckUpdateExecute();
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -666,7 +667,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.Boxes.Clear();
-    TFrmVantrelToolUpdate next;
+    UpdaterWindow next;
     QVERIFY(fx.Boxes.Calls().isEmpty());
     QCOMPARE(FolderContents(fx.Folder.path()), before);
 }
@@ -677,7 +678,7 @@ void TestUpdater::diskFullAtTheEndOfADownload()
     QVERIFY(fx.Sim.Started());
     // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), FileReply(QByteArray(10000, 'x')));
-    TUpdateThread thread;
+    UpdateDownloader thread;
     thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
     thread.FDownToPath = fx.Folder.path();
     QTemporaryDir staging;
@@ -705,7 +706,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -714,7 +715,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
 
     // Started by the dealer, it says so and ends.
     {
-        TFrmVantrelToolUpdate second;
+        UpdaterWindow second;
         QVERIFY(second.Ended());
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
@@ -755,7 +756,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -777,7 +778,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     TSimReply slow = FileReply(QByteArray(100, 's'));
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     form.actCheckUpdateExecute();
 
     int ticks = 0;
@@ -805,7 +806,7 @@ void TestUpdater::currentRowStaysReadable()
 {
     QFETCH(bool, windowActive);
     TUpdaterFixture fx;
-    TFrmVantrelToolUpdate form;
+    UpdaterWindow form;
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})

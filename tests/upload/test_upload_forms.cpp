@@ -5,15 +5,19 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
-#include "publishing/uDataModule.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/uDataSyncConfig.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uUpLoadProgress.h"
 #include "ui_FrmDataSyncConfig.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +39,16 @@ QPair<QByteArray, QByteArray> Field(const QByteArray &body, const QByteArray &na
     return {body.mid(at, start - at), body.mid(start + 4, end - start - 4)};
 }
 
+// The progress dialog of an upload job, once it shows.
+TFrmUpLoadProgress *ShownProgress()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *progress = qobject_cast<TFrmUpLoadProgress *>(window); progress && progress->isVisible())
+            return progress;
+    }
+    return nullptr;
+}
+
 // Answers the options dialog with OK as soon as it runs.
 void AcceptOptions()
 {
@@ -54,11 +68,11 @@ class TestUploadForms : public QObject
     void initTestCase()
     {
         UseErpStandIn();
-        TestDataModule() = new TDataModule1(this);
+        TestDataModule() = new ErpConnection(this);
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { FDir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { TestDataModule()->fDConnectionCommon->Close(); }
+    void cleanup() { CloseSharedConnection(); }
 
     void optionsRefuseRatesOfZero_data()
     {
@@ -154,6 +168,61 @@ class TestUploadForms : public QObject
         QCOMPARE(keyNo.second, QByteArray("K1"));
         QVERIFY(keyNo.first.contains("charset=UTF-8"));
         QVERIFY(keyNo.first.contains("8bit"));
+    }
+
+    // A poll whose answer is slower than the timer is not overlapped by the next: the timer goes on again
+    // only once the answer has been read, and the dialog keeps taking events meanwhile.
+    void progressPollsOneAtATime()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> received;
+        QMutex guard; // the simulator answers on its own thread
+        sim->SetHandler("baselist/searchAsynResultNode", [&](const TSimRequest &) {
+            QMutexLocker lock(&guard);
+            received << clock.elapsed();
+            TSimReply reply;
+            reply.Body = Envelope(received.size() < 3 ? QByteArray(R"({"resultcode":"0"})")
+                                                      : QByteArray(R"({"resultcode":"1"})"));
+            reply.TrickleMs = 5; // about 0.3 s for the whole answer
+            return reply;
+        });
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(20);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QMutexLocker lock(&guard);
+        QCOMPARE(received.size(), 3);
+        for (int poll = 1; poll < received.size(); ++poll)
+            QVERIFY2(received.at(poll) - received.at(poll - 1) >= 250, qPrintable(QString::number(poll)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    }
+
+    // A dialog ended (by the program) while its poll hangs, but not yet gone, lets nothing of the poll follow:
+    // no message about the cancelled request, no further poll.
+    void progressEndedDuringAPollLetsNothingFollow()
+    {
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TSimReply hang;
+        hang.Hang = true;
+        sim->SetReply("baselist/searchAsynResultNode", hang);
+        TMessageBoxRecorder boxes;
+        TFrmUpLoadProgress dialog;
+        dialog.Timer1->setInterval(20);
+        dialog.show();
+        QTRY_COMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        dialog.reject();
+        QTest::qWait(1500); // the cancelled request has ended by now
+        QVERIFY2(boxes.Calls().isEmpty(), qPrintable(boxes.Texts().join(u'|')));
+        QCOMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     // The dealer cannot end the dialog while the job runs: its end, with the summary, ends it.
@@ -328,8 +397,7 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
 
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
@@ -345,6 +413,9 @@ class TestUploadForms : public QObject
         TMessageBoxRecorder boxes;
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
+        QVERIFY(!form.isEnabled()); // no input while the platform answers
+        QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
+        QVERIFY(form.isEnabled());
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
@@ -376,6 +447,133 @@ class TestUploadForms : public QObject
         QCOMPARE(erp.SyncState("P'02"), 0);
     }
 
+    // An asynchronous job is followed in the progress dialog while the form waits without input; the rows are
+    // marked only when the job has ended with OK.
+    void uploadFollowsAJobWhileTheFormWaits_data()
+    {
+        QTest::addColumn<TSimReply>("last"); // the poll that ends the job
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
+        QTest::addColumn<int>("deletes");
+        QTest::newRow("ended, P003 failed")
+            << JsonReply(
+                   Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":[{"partno":"P003"}]})"))
+            << QStringList{UploadSummaryText(2, 1, 1)} << QList<int>{1, 0} << 1;
+        QTest::newRow("ended, none failed")
+            << JsonReply(Envelope(R"({"resultcode":"1","execcountok":2,"execcountfail":0})"))
+            << QStringList{UploadSummaryText(2, 2, 0)} << QList<int>{1, 1} << 1;
+        QTest::newRow("poll refused: nothing written back") << JsonReply(R"({"success":false,"msg":"任务不存在"})")
+                                                            << QStringList{"任务不存在"} << QList<int>{0, 0} << 0;
+    }
+    void uploadFollowsAJobWhileTheFormWaits()
+    {
+        QFETCH(TSimReply, last);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, states);
+        QFETCH(int, deletes);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
+                      JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
+        int polls = 0;
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const TSimRequest &) {
+            return polls++ == 0 ? JsonReply(Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})"))
+                                : last;
+        });
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        OpenSharedConnection(erp.ConnectionParams());
+        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        grid->SelectAll();
+        TMessageBoxRecorder boxes;
+        AcceptOptions();
+        RunHandler([&] { form.actBatchSyncExecute(); });
+
+        TFrmUpLoadProgress *shown = nullptr;
+        QTRY_VERIFY((shown = ShownProgress()) != nullptr);
+        QPointer<TFrmUpLoadProgress> progress = shown;
+        QCOMPARE(progress->FKeyNo, QStringLiteral("K9"));
+        QCOMPARE(progress->TotalParts(), 2);
+        QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
+        QVERIFY(!form.isEnabled());     // the form waits for the job
+        QVERIFY(progress->isEnabled()); // while the dialog follows it
+        progress->Timer1->start(20);
+        QTRY_VERIFY(!BusyWindow::isBusy(&form));
+        QVERIFY(form.isEnabled());
+        QTRY_VERIFY(progress.isNull());
+        QCOMPARE(polls, 2);
+        QCOMPARE(boxes.Texts(), messages);
+        QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
+        QCOMPARE(erp.SyncState("P001"), states.at(0));
+        QCOMPARE(erp.SyncState("P003"), states.at(1));
+        QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), states.at(0));
+        QCOMPARE(grid->FieldValue(1, "QelSyncState").toInt(), states.at(1));
+    }
+
+    // Closing the form, or the progress dialog, while the platform does not answer ends the request within a
+    // few seconds, and nothing of the upload follows: no message, no poll, no state written.
+    void closingWhileARequestHangsEndsIt_data()
+    {
+        QTest::addColumn<QString>("hanging"); // the path that never answers
+        QTest::addColumn<bool>("closeForm");  // else the progress dialog ends
+        QTest::newRow("upload hangs, form closes") << "uploadtool/parts/batchUploadPartByTool" << true;
+        QTest::newRow("poll hangs, form closes") << "baselist/searchAsynResultNode" << true;
+        QTest::newRow("poll hangs, dialog ends") << "baselist/searchAsynResultNode" << false;
+    }
+    void closingWhileARequestHangsEndsIt()
+    {
+        QFETCH(QString, hanging);
+        QFETCH(bool, closeForm);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
+                      JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
+        TSimReply hang;
+        hang.Hang = true;
+        sim->SetReply(hanging, hang);
+        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        OpenSharedConnection(erp.ConnectionParams());
+        QPointer<TFrmSearchTargetDataForWexel> form =
+            new TFrmSearchTargetDataForWexel(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}});
+        grid->SelectAll();
+        TMessageBoxRecorder boxes;
+        AcceptOptions();
+        RunHandler([&] { form->actBatchSyncExecute(); });
+        QPointer<TFrmUpLoadProgress> progress;
+        if (hanging.startsWith(QLatin1String("baselist"))) {
+            TFrmUpLoadProgress *shown = nullptr;
+            QTRY_VERIFY((shown = ShownProgress()) != nullptr);
+            progress = shown;
+            progress->Timer1->start(20);
+        }
+        QTRY_COMPARE(sim->Requests(hanging).size(), 1);
+        QTest::qWait(200); // the request is under way
+
+        QElapsedTimer clock;
+        clock.start();
+        if (closeForm) {
+            form->close(); // as the source chooser ends its run
+            delete form;
+        } else {
+            progress->reject(); // as when the program ends
+        }
+        QTRY_VERIFY(progress.isNull()); // it goes once its request has ended
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(100);
+        QVERIFY2(boxes.Calls().isEmpty(), qPrintable(boxes.Texts().join(u'|')));
+        QCOMPARE(sim->Requests(hanging).size(), 1);
+        QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
+        QCOMPARE(erp.SyncState("P001"), 0);
+        if (!closeForm) {
+            QTRY_VERIFY(!BusyWindow::isBusy(form));
+            QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), 0);
+            delete form;
+        }
+    }
+
     void partNumberWithAQuoteIsWrittenBack()
     {
         TSimSession sim;
@@ -384,8 +582,7 @@ class TestUploadForms : public QObject
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        TestDataModule()->fDConnectionCommon->Params = erp.ConnectionParams();
-        TestDataModule()->fDConnectionCommon->Open();
+        OpenSharedConnection(erp.ConnectionParams());
         TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
@@ -398,6 +595,7 @@ class TestUploadForms : public QObject
         });
         TMessageBoxRecorder boxes;
         RunHandler([&] { form.actBatchSyncExecute(); });
+        QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(erp.SyncState("P'02"), 2);
         QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
         QVERIFY(ErpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));

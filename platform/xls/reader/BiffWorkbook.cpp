@@ -1,8 +1,8 @@
 #include "platform/xls/reader/BiffWorkbook.h"
 
+#include "platform/xls/reader/BiffCodePage.h"
+#include "platform/xls/reader/BiffSharedStrings.h"
 #include "platform/xls/reader/FileBytes.h"
-
-#include <iconv.h>
 
 #include <cerrno>
 #include <climits>
@@ -107,177 +107,6 @@ std::size_t TakeChars(const std::uint8_t *p, std::size_t available, bool wide, s
     return count;
 }
 
-// The byte strings of an Excel 5.0/95 workbook, in the code page its CODEPAGE record names. Each string is
-// converted on its own and the converter emptied after it: the Vietnamese one holds back a letter in case
-// a tone mark follows, and would otherwise hand it out with the next string.
-class TCodePage
-{
-  public:
-    TCodePage() = default;
-    TCodePage(const TCodePage &) = delete;
-    TCodePage &operator=(const TCodePage &) = delete;
-    ~TCodePage() { Close(); }
-
-    // What the workbook declares; without a CODEPAGE record Excel's Western one holds.
-    void Declare(std::uint16_t number)
-    {
-        Close();
-        FNumber = number;
-    }
-
-    // False when the code page is none the machine knows: then the texts are left to the library.
-    bool Decode(const std::uint8_t *p, std::size_t size, std::string &out)
-    {
-        if (!Open())
-            return false;
-        out.clear();
-        iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
-        char *in = reinterpret_cast<char *>(const_cast<std::uint8_t *>(p));
-        std::size_t inLeft = size;
-        char buffer[1024];
-        while (inLeft > 0) {
-            char *at = buffer;
-            std::size_t room = sizeof buffer;
-            const std::size_t done = iconv(FConverter, &in, &inLeft, &at, &room);
-            out.append(buffer, std::size_t(at - buffer));
-            if (done == std::size_t(-1) && errno != E2BIG) {
-                // A byte the code page has no character for: shown as such, the rest still read.
-                out += "\xEF\xBF\xBD";
-                ++in;
-                --inLeft;
-                iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        char *at = buffer;
-        std::size_t room = sizeof buffer;
-        iconv(FConverter, nullptr, nullptr, &at, &room); // the character held back, if any
-        out.append(buffer, std::size_t(at - buffer));
-        return true;
-    }
-
-  private:
-    bool Open()
-    {
-        if (FConverter != Unopened)
-            return FConverter != Failed;
-        char name[16];
-        if (FNumber == 367)
-            std::snprintf(name, sizeof name, "ASCII");
-        else if (FNumber == 10000 || FNumber == 32768)
-            std::snprintf(name, sizeof name, "MACINTOSH");
-        else
-            std::snprintf(name, sizeof name, "CP%u", FNumber == 32769 ? 1252u : unsigned(FNumber));
-        FConverter = iconv_open("UTF-8", name);
-        return FConverter != Failed;
-    }
-    void Close()
-    {
-        if (FConverter != Unopened && FConverter != Failed)
-            iconv_close(FConverter);
-        FConverter = Unopened;
-    }
-
-    static inline const iconv_t Failed = reinterpret_cast<iconv_t>(-1);
-    static inline const iconv_t Unopened = nullptr;
-    std::uint16_t FNumber = 1252;
-    iconv_t FConverter = Unopened;
-};
-
-// The shared strings: one SST record and the CONTINUE records after it, read as one run of bytes, except
-// that characters going on in a new record start with a fresh width flag there.
-class TSharedStrings
-{
-  public:
-    TSharedStrings(const std::uint8_t *data, std::size_t size, std::size_t sstBody, std::size_t sstLength)
-    {
-        FParts.push_back({data + sstBody, sstLength});
-        for (std::size_t next = sstBody + sstLength;
-             next + 4 <= size && U16(data + next) == RecContinue && next + 4 + U16(data + next + 2) <= size;
-             next += 4 + U16(data + next + 2))
-            FParts.push_back({data + next + 4, U16(data + next + 2)});
-    }
-
-    // The number of strings, after every one of them was found whole.
-    std::uint32_t Check()
-    {
-        Skip(4);
-        const std::uint32_t unique = U32Value();
-        for (std::uint32_t i = 0; i < unique; ++i) {
-            const std::size_t count = U16Value();
-            const std::uint8_t flags = Byte();
-            const std::size_t runs = flags & 0x08 ? U16Value() : 0;
-            const std::size_t extra = flags & 0x04 ? U32Value() : 0;
-            Chars(count, flags & 1);
-            Skip(4 * runs);
-            Skip(extra);
-        }
-        return unique;
-    }
-
-  private:
-    struct TPart {
-        const std::uint8_t *Data;
-        std::size_t Size;
-    };
-
-    std::uint8_t Byte()
-    {
-        while (FPart < FParts.size() && FAt == FParts[FPart].Size) {
-            ++FPart;
-            FAt = 0;
-        }
-        if (FPart == FParts.size())
-            throw TBroken{"shared strings cut short"};
-        return FParts[FPart].Data[FAt++];
-    }
-    std::uint16_t U16Value()
-    {
-        const std::uint16_t low = Byte();
-        return std::uint16_t(low | Byte() << 8);
-    }
-    std::uint32_t U32Value()
-    {
-        const std::uint32_t low = U16Value();
-        return low | std::uint32_t(U16Value()) << 16;
-    }
-    void Skip(std::size_t count)
-    {
-        while (count > 0) {
-            if (FPart == FParts.size())
-                throw TBroken{"shared strings cut short"};
-            const std::size_t step = std::min(count, FParts[FPart].Size - FAt);
-            FAt += step;
-            count -= step;
-            if (FAt == FParts[FPart].Size && count > 0) {
-                ++FPart;
-                FAt = 0;
-            }
-        }
-    }
-    void Chars(std::size_t count, bool wide)
-    {
-        while (count > 0) {
-            if (FAt == FParts[FPart].Size) {
-                if (++FPart == FParts.size())
-                    throw TBroken{"shared string cut short"};
-                FAt = 0;
-                wide = Byte() & 1;
-                continue;
-            }
-            const std::size_t width = wide ? 2 : 1;
-            const std::size_t step = std::min(count, (FParts[FPart].Size - FAt) / width);
-            if (step == 0)
-                throw TBroken{"character split between records"};
-            FAt += step * width;
-            count -= step;
-        }
-    }
-
-    std::vector<TPart> FParts;
-    std::size_t FPart = 0;
-    std::size_t FAt = 0;
-};
-
 class TBiffWalk
 {
   public:
@@ -373,7 +202,7 @@ class TBiffWalk
         else if (type == RecBoundSheet)
             BoundSheet(book, body, length);
         else if (type == RecSst && FBiff8)
-            FSharedStrings = TSharedStrings(FData, FSize, std::size_t(body - FData), length).Check();
+            FSharedStrings = BiffSharedStrings(FData, FSize, std::size_t(body - FData), length).Check();
         else if (type == RecCodePage && length >= 2 && FInGlobals)
             FCodePage.Declare(U16(body));
         else if (type == RecDateMode && length >= 2 && FInGlobals)
@@ -688,7 +517,7 @@ class TBiffWalk
     bool FPending = false;                        // the last cell of FSheet waits for its text
     std::map<std::size_t, std::size_t> FSheetsAt; // where a worksheet's records start: its index in Sheets
     std::set<std::size_t> FListedAt;              // where listed sheets start, until their records are met
-    TCodePage FCodePage;
+    BiffCodePage FCodePage;
     bool F1904 = false;
     std::vector<std::uint16_t> FXfFormats;          // the number format of each cell format (XF)
     std::map<std::uint16_t, TXlsDateKind> FFormats; // the formats of FORMAT records

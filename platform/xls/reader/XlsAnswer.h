@@ -1,6 +1,6 @@
 #pragma once
 
-// The answer of the reader program (VantrelXlsReader) on its standard output, read by TXlsReader. Numbers
+// The answer of the reader program (VantrelXlsReader) on its standard output, read by XlsSheetReader. Numbers
 // are in the machine's byte order (both ends run on the same machine); texts are UTF-8 with their length
 // in front:
 //   'S' u32 length, name          a sheet begins; the cells after it are on it

@@ -4,7 +4,7 @@
 #include "XlsFixture.h"
 
 #include "platform/vcl/Abort.h"
-#include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsSheetReader.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ extern char **environ;
 namespace
 {
 // Reads a workbook of data/ with reader; the names of its sheets.
-QStringList ReadDataWorkbook(TXlsReader &reader, const QString &file)
+QStringList ReadDataWorkbook(XlsSheetReader &reader, const QString &file)
 {
     reader.FileName = XlsDataFile(file);
     reader.Read();
@@ -91,7 +91,7 @@ TReaderRun RunReaderDirectly(const QString &fileName, const QByteArray &extraEnv
 
 } // namespace
 
-class TTestXlsReader : public QObject
+class TestXlsSheetReader : public QObject
 {
     Q_OBJECT
 
@@ -148,11 +148,11 @@ class TTestXlsReader : public QObject
         QFETCH(bool, exists);
 
         QVERIFY(WriteXls(QStringLiteral("cells.xls"), {{{QStringLiteral("A"), cell}}}));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("cells.xls");
         reader.DecimalSeparator = separator;
         reader.Read();
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QCOMPARE(sheet.AsString(0, 1), text);
         QCOMPARE(sheet.CellExists(0, 1), exists);
         QCOMPARE(sheet.AsString(0, 0), QStringLiteral("A"));
@@ -197,11 +197,11 @@ class TTestXlsReader : public QObject
         QFETCH(QList<int>, range);
 
         QVERIFY(WriteXls(QStringLiteral("range.xls"), {sheet, {{"second sheet"}}}));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("range.xls");
         reader.Read();
         QCOMPARE(reader.SheetCount(), 2);
-        const TXlsSheet &first = reader.Sheet(0);
+        const XlsSheet &first = reader.Sheet(0);
         QCOMPARE((QList<int>{first.FirstRow(), first.LastRow(), first.FirstCol(), first.LastCol()}), range);
         QVERIFY(!first.IsEmpty());
         QVERIFY(!first.CellExists(range.at(1) + 1, range.at(2)));
@@ -266,9 +266,9 @@ class TTestXlsReader : public QObject
         QFETCH(QString, file);
         QFETCH(QStringList, cells);
 
-        TXlsReader reader;
+        XlsSheetReader reader;
         QCOMPARE(ReadDataWorkbook(reader, file), (QStringList{"Cells", "Second"}));
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QCOMPARE(sheet.LastRow(), cells.size() - 1);
         for (int row = 0; row < cells.size(); ++row) {
             const QString where = QStringLiteral("row %1: %2").arg(row + 1).arg(sheet.AsString(row, 0));
@@ -308,9 +308,9 @@ class TTestXlsReader : public QObject
         QFETCH(QString, sheetName);
         QFETCH(QStringList, texts);
 
-        TXlsReader reader;
+        XlsSheetReader reader;
         QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("codepage-%1.xls").arg(codePage)), QStringList{sheetName});
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QStringList read;
         for (int row = 0; row <= sheet.LastRow(); ++row)
             read << sheet.AsString(row, 0);
@@ -321,9 +321,9 @@ class TTestXlsReader : public QObject
     // number formats of these workbooks, so they are read beside it).
     void excel95Numbers()
     {
-        TXlsReader reader;
+        XlsSheetReader reader;
         QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QStringList read;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 4; ++col)
@@ -344,9 +344,9 @@ class TTestXlsReader : public QObject
     {
         QFETCH(QString, file);
 
-        TXlsReader reader;
+        XlsSheetReader reader;
         QCOMPARE(ReadDataWorkbook(reader, file), QStringList{"配件"});
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QCOMPARE((QStringList{sheet.AsString(0, 0), sheet.AsString(0, 1), sheet.AsString(1, 0), sheet.AsString(1, 1)}),
                  (QStringList{"配件编码", "库存", "P1", "5"}));
     }
@@ -364,7 +364,7 @@ class TTestXlsReader : public QObject
 
         QFile::remove(QStringLiteral("old.xls"));
         QVERIFY(QFile::copy(XlsDataFile(file), QStringLiteral("old.xls")));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("old.xls");
         try {
             reader.Read();
@@ -380,7 +380,7 @@ class TTestXlsReader : public QObject
     void emptySheet()
     {
         QVERIFY(WriteXls(QStringLiteral("empty.xls"), {TSheetLayout{}}));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("empty.xls");
         reader.Read();
         QVERIFY(reader.Sheet(0).IsEmpty());
@@ -412,7 +412,7 @@ class TTestXlsReader : public QObject
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = fileName;
         try {
             reader.Read();
@@ -433,9 +433,9 @@ class TTestXlsReader : public QObject
 
         const QString unreadable =
             QStringLiteral("无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。");
-        for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
-                                 "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain",
-                                 "sheet-elsewhere", "chart-without-size"})
+        for (const char *kind :
+             {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length", "number-nan",
+              "cell-in-globals", "repeated-dimension", "endless-chain", "sheet-elsewhere", "chart-without-size"})
             QTest::newRow(kind) << kind << unreadable;
         // Excel 5.0/95 cell records cut short: the library read past them (a 6-byte number as 9.7e-308).
         for (const char *kind : {"biff5-short-number", "biff5-short-rk", "biff5-short-label", "biff5-short-rich-text",
@@ -463,7 +463,7 @@ class TTestXlsReader : public QObject
 
         QVERIFY(WriteDamagedXls(QStringLiteral("damaged.xls"), kind));
         QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("good.xls");
         reader.Read();
         reader.FileName = QStringLiteral("damaged.xls");
@@ -512,7 +512,7 @@ class TTestXlsReader : public QObject
         QFETCH(int, lastRow);
 
         QVERIFY(WriteDamagedXls(QStringLiteral("layout.xls"), kind));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("layout.xls");
         try {
             reader.Read();
@@ -520,7 +520,7 @@ class TTestXlsReader : public QObject
             QFAIL(qPrintable(e.Message()));
         }
         QCOMPARE(reader.SheetCount(), 1);
-        const TXlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.Sheet(0);
         QCOMPARE(sheet.LastRow(), lastRow);
         QCOMPARE(sheet.LastCol(), cells.first().size() - 1);
         for (int row = 0; row < cells.size(); ++row)
@@ -607,7 +607,7 @@ class TTestXlsReader : public QObject
         QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
         QVERIFY(WriteReaderScript(QStringLiteral("reader.sh"), script));
 
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("good.xls");
         reader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
         reader.TimeLimitMs = 2000;
@@ -627,7 +627,7 @@ class TTestXlsReader : public QObject
     void missingReaderProgram()
     {
         QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
-        TXlsReader reader;
+        XlsSheetReader reader;
         reader.FileName = QStringLiteral("good.xls");
         reader.ReaderProgram = QDir::current().filePath(QStringLiteral("no-such-reader"));
         QVERIFY_THROWS_EXCEPTION(Exception, reader.Read());
@@ -638,5 +638,5 @@ class TTestXlsReader : public QObject
     QTemporaryDir FDir;
 };
 
-QTEST_GUILESS_MAIN(TTestXlsReader)
-#include "test_xls_reader.moc"
+QTEST_GUILESS_MAIN(TestXlsSheetReader)
+#include "test_xls_sheet_reader.moc"

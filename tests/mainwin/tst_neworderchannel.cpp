@@ -1,6 +1,6 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
-#include "shell/uNoticeChannel.h"
+#include "shell/NewOrderChannel.h"
 #include "shell/uPublicFunction.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
@@ -16,8 +16,8 @@
 
 // Shortens the channel's waits while it lives.
 struct TShortNoticeWaits {
-    const TNoticeChannelTimings Timings;
-    explicit TShortNoticeWaits(const TNoticeChannelTimings &timings = {100, 400, 100, 300}) : Timings(timings)
+    const NewOrderChannelTimings Timings;
+    explicit TShortNoticeWaits(const NewOrderChannelTimings &timings = {100, 400, 100, 300}) : Timings(timings)
     {
         SetNoticeChannelTimings(Timings);
     }
@@ -27,7 +27,7 @@ struct TShortNoticeWaits {
 // The signed-in customer that every hello names.
 const QString CustNo = QStringLiteral("C10086");
 
-class TNoticeChannelTest : public QObject
+class TestNewOrderChannel : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ class TNoticeChannelTest : public QObject
     QTemporaryDir FProgramFolder;
     QStringList FAlerts; // sound file of each announcement
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TNoticeChannel> FNotice; // the program's one channel, kept across the cases
+    std::unique_ptr<NewOrderChannel> FNotice; // the program's one channel, kept across the cases
 
     void ConnectAndWaitForHello()
     {
@@ -48,7 +48,7 @@ class TNoticeChannelTest : public QObject
     void initTestCase()
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<TNoticeChannel>();
+        FNotice = std::make_unique<NewOrderChannel>();
         SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
@@ -328,5 +328,5 @@ class TNoticeChannelTest : public QObject
     }
 };
 
-QTEST_MAIN(TNoticeChannelTest)
-#include "tst_noticechannel.moc"
+QTEST_MAIN(TestNewOrderChannel)
+#include "tst_neworderchannel.moc"

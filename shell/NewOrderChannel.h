@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/NewOrderConnection.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -9,21 +11,20 @@
 
 class QWebSocket;
 class QWidget;
-class TNoticeChannelState;
-class TWebSocketTextDataReceiced;
+class OrderMessageHandler;
 
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
 
 // The channel's connection, its frame handler and what it remembers between calls. The program body owns
 // one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
-class TNoticeChannel
+class NewOrderChannel
 {
   public:
-    TNoticeChannel();
-    ~TNoticeChannel();
-    TNoticeChannel(const TNoticeChannel &) = delete;
-    TNoticeChannel &operator=(const TNoticeChannel &) = delete;
+    NewOrderChannel();
+    ~NewOrderChannel();
+    NewOrderChannel(const NewOrderChannel &) = delete;
+    NewOrderChannel &operator=(const NewOrderChannel &) = delete;
 
     // Connects (an open connection stays in use) and sends the hello, which names the customer custNo. Its
     // messages show over window while that is on screen. Connecting is asynchronous: the hello goes out once
@@ -41,25 +42,10 @@ class TNoticeChannel
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
-    std::unique_ptr<TWebSocketTextDataReceiced> FHandler;
+    std::unique_ptr<OrderMessageHandler> FHandler;
     std::unique_ptr<QWebSocket> FClient;
-    TNoticeChannelState *FState; // a child of the client
+    NewOrderConnection *FState; // a child of the client
 };
-
-// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
-// the interval between pings of an open connection, and how long a pong may take (and the answer to the
-// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
-struct TNoticeChannelTimings {
-    int FirstRetryMs = 2000;
-    int LongestRetryMs = 180000;
-    int PingIntervalMs = 60000;
-    int PongTimeoutMs = 30000;
-};
-// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
-void SetNoticeChannelTimings(const TNoticeChannelTimings &timings);
-
-// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
-int NoticeReconnectDelayMs(int attempt);
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
 QUrl NoticeChannelUrl();

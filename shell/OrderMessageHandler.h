@@ -4,11 +4,12 @@
 #include <QString>
 
 // Receives the text frames of the new-order channel; its handler runs on the GUI thread.
-class TWebSocketTextDataReceiced : public QObject {
+class OrderMessageHandler : public QObject
+{
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-public slots:
-    void ClientTextDataReceived(const QString &text);
+  public slots:
+    void handleTextFrame(const QString &text);
 };

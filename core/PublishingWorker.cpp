@@ -1,6 +1,7 @@
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 
 #include "core/AutoPublishItems.h"
+#include "core/ErpConnectParams.h"
 #include "core/ErpStatements.h"
 #include "core/OnlineErpAddress.h"
 #include "core/PlatformRequests.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-constexpr int DefaultStatementLimit = 60;
+constexpr int DefaultStatementLimit = ErpStatementLimitSeconds;
 std::atomic_int StatementLimit{DefaultStatementLimit};
 
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
@@ -32,30 +33,23 @@ QString ErrorText(const std::exception &error)
 }
 } // namespace
 
-void SetTimerThreadStatementLimit(int seconds)
+void SetPublishingStatementLimit(int seconds)
 {
     StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
 }
 
-int TimerThreadStatementLimit()
+int PublishingStatementLimit()
 {
     return StatementLimit;
 }
 
-TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
-                           const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                           bool &flagConnect)
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
+                                   const QString &serverName, const QString &dbName, int verifyType,
+                                   const QString &dbUser, const QString &dbPassWord, bool &flagConnect)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
       FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
 {
-    FConnectionParams << QStringLiteral("DriverID=MSSQL") << QStringLiteral("Pooled=False")
-                      << QStringLiteral("Server=") + FServerName.trimmed()
-                      << QStringLiteral("Database=") + FDBName.trimmed();
-    if (FVerifyType != 0)
-        FConnectionParams << QStringLiteral("User_Name=") + FDBUser.trimmed()
-                          << QStringLiteral("Password=") + FDBPassWord.trimmed();
-    else
-        FConnectionParams << QStringLiteral("OSAuthent=Yes");
+    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassWord);
     // The worker opens the connection and then waits at the gate for Start.
     FGated = true;
     TThread::Start();
@@ -64,21 +58,21 @@ TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUse
     flagConnect = FConnectError.isEmpty();
 }
 
-TTimerThread::TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
-                           const QString &wexelUser, const QString &wexelPassWord)
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
+                                   const QString &wexelUser, const QString &wexelPassWord)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FWexelNo(wexelNo), FWexelUser(wexelUser),
       FWexelPassWord(wexelPassWord), FPlatformUrl(PlatformBaseUrl())
 {
 }
 
-TTimerThread::~TTimerThread()
+PublishingWorker::~PublishingWorker()
 {
     Terminate();
     OpenGate();
     WaitFor();
 }
 
-void TTimerThread::Start()
+void PublishingWorker::Start()
 {
     if (FGated)
         OpenGate();
@@ -86,27 +80,24 @@ void TTimerThread::Start()
         TThread::Start();
 }
 
-QStringList TTimerThread::ConnectionParams() const
+QStringList PublishingWorker::ConnectionParams() const
 {
     return FConnectionParams;
 }
 
-QString TTimerThread::ConnectError() const
+QString PublishingWorker::ConnectError() const
 {
     std::lock_guard<std::mutex> lock(FGateLock);
     return FConnectError;
 }
 
-void TTimerThread::OpenConnection()
+void PublishingWorker::OpenConnection()
 {
     QString error;
     FDConn = std::make_unique<TFDConnection>();
-    FDConn->Params = FConnectionParams;
-    FDConn->LoginPrompt = true;
-    FDConn->QueryTimeout = TimerThreadStatementLimit();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
-        FDConn->Open();
+        OpenErpConnection(*FDConn, FConnectionParams, PublishingStatementLimit());
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())
@@ -119,21 +110,21 @@ void TTimerThread::OpenConnection()
 }
 
 // Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
-void TTimerThread::WaitForStart()
+void PublishingWorker::WaitForStart()
 {
     std::unique_lock<std::mutex> lock(FGateLock);
     while (!FGateOpen && !Terminated())
         FGateChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
-void TTimerThread::OpenGate()
+void PublishingWorker::OpenGate()
 {
     std::lock_guard<std::mutex> lock(FGateLock);
     FGateOpen = true;
     FGateChanged.notify_all();
 }
 
-void TTimerThread::Execute()
+void PublishingWorker::Execute()
 {
     FreeOnTerminate = false;
     QString endError;
@@ -156,9 +147,9 @@ void TTimerThread::Execute()
         OnEnd(endError);
 }
 
-void TTimerThread::RunCycles()
+void PublishingWorker::RunCycles()
 {
-    const double steps = std::ceil(double(FIntervalPeriod) / 100.0);
+    const double steps = std::ceil(double(FSettings.periodMs) / 100.0);
     while (!Terminated()) {
         const QString error = RunCycle();
         if (OnCycleDone)
@@ -172,14 +163,14 @@ void TTimerThread::RunCycles()
 }
 
 // A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
-QString TTimerThread::RunCycle()
+QString PublishingWorker::RunCycle()
 {
     FSkippedRows = 0;
     FSkippedExample.clear();
     try {
         switch (FSoftType) {
         case 0: AutoSyncForWexel(); break;
-        case 1: FExistsPrice ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
+        case 1: FSettings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
         case 2: AutoSyncForSiHui(); break;
         case 3: AutoSyncForNetWexel(); break;
         default: break;
@@ -200,7 +191,7 @@ QString TTimerThread::RunCycle()
     return QString();
 }
 
-void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
+void PublishingWorker::SkipRow(const QString &partNo, const QString &reason)
 {
     if (FSkippedRows++ == 0)
         FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
@@ -208,35 +199,35 @@ void TTimerThread::SkipRow(const QString &partNo, const QString &reason)
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand.
-bool TTimerThread::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
-                                QString &err)
+bool PublishingWorker::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
+                                    QString &err)
 {
     return PostMultipartForm(url, std::move(form), response, err);
 }
 
-void TTimerThread::StopPoint() const
+void PublishingWorker::StopPoint() const
 {
     if (Terminated())
         Abort();
 }
 
-TAutoSyncOptions TTimerThread::Options() const
+TAutoSyncOptions PublishingWorker::Options() const
 {
     TAutoSyncOptions options;
     options.ShopNo = FGlobalShopNo;
-    options.StockShowType = FSyncStockAmountType;
-    options.PlatPriceShowType = FSyncPlatPriceType;
-    options.CirclePriceShowType = FSyncCirclePriceType;
-    options.PlatPriceRate = FSyncPlatPriceRate;
-    options.CirclePriceRate = FSyncCirclePriceRate;
-    options.PlatPriceField = FPlatPriceField;
-    options.CirclePriceField = FCirclePriceField;
+    options.StockShowType = FSettings.stockAmountType;
+    options.PlatPriceShowType = FSettings.platformPriceType;
+    options.CirclePriceShowType = FSettings.circlePriceType;
+    options.PlatPriceRate = FSettings.platformPriceRate;
+    options.CirclePriceRate = FSettings.circlePriceRate;
+    options.PlatPriceField = FSettings.platformPriceLevel;
+    options.CirclePriceField = FSettings.circlePriceLevel;
     return options;
 }
 
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
-void TTimerThread::PostBatch(const QString &data)
+void PublishingWorker::PostBatch(const QString &data)
 {
     QByteArray response;
     QString err;
@@ -248,27 +239,27 @@ void TTimerThread::PostBatch(const QString &data)
                         EnvelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
 }
 
-void TTimerThread::AutoSyncForWexel()
+void PublishingWorker::AutoSyncForWexel()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::Wexel));
 }
 
-void TTimerThread::AutoSyncForBossedWD()
+void PublishingWorker::AutoSyncForBossedWD()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::BossedWD));
 }
 
-void TTimerThread::AutoSyncForBossedOther()
+void PublishingWorker::AutoSyncForBossedOther()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::BossedOther));
 }
 
-void TTimerThread::AutoSyncForSiHui()
+void PublishingWorker::AutoSyncForSiHui()
 {
     AutoSyncLocal(ErpProfile(TErpProfileKind::SiHui));
 }
 
-void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
+void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
 {
     if (!FDConn)
         return;
@@ -279,8 +270,8 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
             throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
         }
     }
-    const TErpStatementPair statements =
-        ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig), FStockNo, FCompNo);
+    const TErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig),
+                                                               FSettings.warehouseCode, FSettings.companyCode);
     const auto reopen = [this](const QString &sql) {
         FDQuery->Close();
         FDQuery->SQL.clear();
@@ -317,7 +308,7 @@ void TTimerThread::AutoSyncLocal(const TErpProfile &profile)
     }
 }
 
-void TTimerThread::AutoSyncForNetWexel()
+void PublishingWorker::AutoSyncForNetWexel()
 {
     const TAutoSyncOptions options = Options();
     const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FWexelNo);
@@ -328,7 +319,8 @@ void TTimerThread::AutoSyncForNetWexel()
         QByteArray response;
         QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        if (!PostFormData(url, OnlinePartsPageForm(FStockNo, FCompNo, int(page)), response, err))
+        if (!PostFormData(url, OnlinePartsPageForm(FSettings.warehouseCode, FSettings.companyCode, int(page)), response,
+                          err))
             throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
         StopPoint();
         const TOnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/xls/XlsSheet.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
-
-#include <vector>
 
 // Reading of Excel 97-2003 workbooks (.xls). The whole workbook is read at once, by the reader program
 // VantrelXlsReader in a process of its own (see platform/xls/reader/XlsReaderMain.cpp): a file that makes
@@ -20,56 +20,10 @@
 // Only worksheets count: charts, macro sheets and modules are not among the sheets.
 // Rows and columns count from 0.
 
-// One worksheet's cells. A cell "exists" when it holds a value; formatted but empty cells do not.
-class TXlsSheet
-{
-  public:
-    QString Name;
-
-    // The used range: the smallest rectangle holding every existing cell. An empty sheet has no used
-    // range: LastRow() < FirstRow() and LastCol() < FirstCol().
-    int FirstRow() const { return FFirstRow; }
-    int LastRow() const { return FLastRow; }
-    int FirstCol() const { return FFirstCol; }
-    int LastCol() const { return FLastCol; }
-    bool IsEmpty() const { return FLastRow < FFirstRow; }
-
-    bool CellExists(int row, int col) const;
-    // The cell's text; empty for a missing cell or one outside the sheet.
-    QString AsString(int row, int col) const;
-
-  private:
-    friend class TXlsReader;
-    void SetCell(int row, int col, const QString &text);
-    // Puts the cells in order once all are set; a later cell of the same place replaces an earlier one.
-    void Finish();
-
-    struct TCell {
-        int Row;
-        int Col;
-        QString Text;
-    };
-    const TCell *FindCell(int row, int col) const;
-
-    // Only the cells there are, in the order of their rows and columns: a sheet's size says nothing about
-    // how many cells it holds. A cell is found by halving, first among the rows, then in its row: far
-    // cheaper than hashing every cell of a large sheet.
-    std::vector<TCell> FCells;
-    struct TRowStart {
-        int Row;
-        qsizetype First; // the row's first cell in FCells
-    };
-    std::vector<TRowStart> FRowStarts;
-    int FFirstRow = 0;
-    int FLastRow = -1;
-    int FFirstCol = 0;
-    int FLastCol = -1;
-};
-
 // A workbook read from FileName by Read(). Errors come out as Exception (platform/vcl/Abort.h) with a text
 // the dealer can act on: a missing file, a file that is not an .xls workbook or is damaged, a protected
 // workbook.
-class TXlsReader
+class XlsSheetReader
 {
   public:
     QString FileName;
@@ -84,10 +38,10 @@ class TXlsReader
 
     int SheetCount() const { return int(FSheets.size()); }
     // The sheet at index; raises Exception when there is none.
-    const TXlsSheet &Sheet(int index) const;
+    const XlsSheet &Sheet(int index) const;
 
   private:
-    QList<TXlsSheet> FSheets;
+    QList<XlsSheet> FSheets;
 };
 
 // A number as the reader shows it: integral values without a fraction, others in their shortest form.

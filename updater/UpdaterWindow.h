@@ -2,6 +2,7 @@
 
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
+#include "core/UpdaterLock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,25 +12,25 @@
 
 class QAction;
 class QTreeWidgetItem;
-class TUpdateStaging;
-class TUpdateThread;
+class UpdateStaging;
+class UpdateDownloader;
 namespace Ui
 {
-class FrmVantrelToolUpdate;
+class UpdaterWindow;
 }
 
 // The updater's one window: the published files and the two buttons that check and run the update.
-class TFrmVantrelToolUpdate : public QWidget
+class UpdaterWindow : public QWidget
 {
     Q_OBJECT
   public:
-    explicit TFrmVantrelToolUpdate(QWidget *parent = nullptr);
-    ~TFrmVantrelToolUpdate() override;
+    explicit UpdaterWindow(QWidget *parent = nullptr);
+    ~UpdaterWindow() override;
 
     // Whether the platform publishes a newer main program than the one in this folder.
     bool CheckToolVersion();
     // The published files, the updater's own executable left out; empty after any failure (shown).
-    TFileRecordArr GetUpdateFiles();
+    PublishedFileList GetUpdateFiles();
 
     void actCheckUpdateExecute();
     void actRunUpdateExecute();
@@ -61,7 +62,7 @@ class TFrmVantrelToolUpdate : public QWidget
     void FormCreate();
     // Puts the update in place once every entry of the run is complete.
     void placeUpdateWhenComplete();
-    void StartDownloads(const TFileRecordArr &files);
+    void StartDownloads(const PublishedFileList &files);
     void FileStarted(int run, int row);
     void FileFinished(int run, int row, const QString &reason);
     // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
@@ -70,7 +71,7 @@ class TFrmVantrelToolUpdate : public QWidget
     // Starts the main program again when the run ended it.
     void RestartMainProgram();
 
-    std::unique_ptr<Ui::FrmVantrelToolUpdate> ui;
+    std::unique_ptr<Ui::UpdaterWindow> ui;
     // The platform's base address with exactly one final "/"; set when the form is created.
     QString FBaseUrl;
     // Rows of the list when the last run started, and the entries of that run that finished (under
@@ -80,12 +81,12 @@ class TFrmVantrelToolUpdate : public QWidget
     mutable std::mutex FCountLock;
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
-    std::unique_ptr<TUpdaterLock> FLock;
+    std::unique_ptr<UpdaterLock> FLock;
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
-    std::unique_ptr<TUpdateStaging> FStaging;
-    QList<TStagedEntry> FStaged;
-    std::unique_ptr<TUpdateThread> UpdateThread;
+    std::unique_ptr<UpdateStaging> FStaging;
+    QList<StagedEntry> FStaged;
+    std::unique_ptr<UpdateDownloader> FDownloader;
     int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped
     bool FMainProgramEnded = false; // the run ended a running main program
     bool FEnded = false;

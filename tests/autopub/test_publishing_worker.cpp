@@ -3,7 +3,7 @@
 // online cycle's page requests, reply checks and failures.
 
 #include "core/AutoPublishItems.h"
-#include "core/uTimerThread.h"
+#include "core/PublishingWorker.h"
 #include "platform/db/FDConnection.h"
 #include "platform/net/Multipart.h"
 #include "tests/autopub/AutoPublishTestKit.h"
@@ -22,7 +22,7 @@
 
 Q_DECLARE_METATYPE(TErpProfileKind)
 
-class TTestAutoPublishThread : public QObject
+class TestPublishingWorker : public QObject
 {
     Q_OBJECT
 
@@ -51,8 +51,8 @@ class TTestAutoPublishThread : public QObject
         bool connected = true;
         QElapsedTimer timer;
         timer.start();
-        TTimerThread thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
-                            QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
+        PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
+                                QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
         QVERIFY(!connected); // no such stand-in database: reported through the flag only
         QCOMPARE(thread.ConnectionParams(),
                  QStringList({"DriverID=MSSQL", "Pooled=False", "Server=nowhere", "Database=db"}) + tail);
@@ -73,10 +73,10 @@ class TTestAutoPublishThread : public QObject
         QVERIFY(sim.Started());
         sim->SetReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
                       Reply(R"({"success":true,"total":0,"root":[]})"));
-        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
+        PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = period;
+        thread.FSettings.periodMs = period;
         QElapsedTimer running;
         running.start();
         thread.Start();
@@ -99,9 +99,9 @@ class TTestAutoPublishThread : public QObject
 
     void noCycleKindOnlyPauses()
     {
-        TTimerThread thread{QString(), QString(), QString(), QString(), QString()};
+        PublishingWorker thread{QString(), QString(), QString(), QString(), QString()};
         thread.FSoftType = 4;
-        thread.FIntervalPeriod = 36000000;
+        thread.FSettings.periodMs = 36000000;
         thread.Start();
         QTest::qWait(150);
         QVERIFY(!thread.Finished());
@@ -112,7 +112,7 @@ class TTestAutoPublishThread : public QObject
     {
         QElapsedTimer timer;
         timer.start();
-        delete new TTimerThread(QString(), QString(), QString(), QString(), QString());
+        delete new PublishingWorker(QString(), QString(), QString(), QString(), QString());
         QVERIFY(timer.elapsed() < 50);
     }
 
@@ -190,10 +190,10 @@ class TTestAutoPublishThread : public QObject
         erp.SetSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
         auto thread = LocalThread(erp, TErpProfileKind::Wexel);
         QVERIFY(thread);
-        thread->FCompNo = QStringLiteral("C01");
-        thread->FPlatPriceField = QStringLiteral("SalePrice2");
-        thread->FSyncPlatPriceRate = 1.5;
-        thread->FSyncCirclePriceType = 1;
+        thread->FSettings.companyCode = QStringLiteral("C01");
+        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice2");
+        thread->FSettings.platformPriceRate = 1.5;
+        thread->FSettings.circlePriceType = 1;
         thread->Start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
@@ -263,15 +263,16 @@ class TTestAutoPublishThread : public QObject
         });
         TCycleLog log;
         // The account number goes into the address percent-encoded, whatever it holds.
-        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(), QString());
+        PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(),
+                                QString());
         log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = 36000000;
-        thread.FStockNo = QStringLiteral("K1");
-        thread.FCompNo = QStringLiteral("G1");
-        thread.FPlatPriceField = QStringLiteral("SalePrice1");
-        thread.FSyncPlatPriceRate = 2;
+        thread.FSettings.periodMs = 36000000;
+        thread.FSettings.warehouseCode = QStringLiteral("K1");
+        thread.FSettings.companyCode = QStringLiteral("G1");
+        thread.FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread.FSettings.platformPriceRate = 2;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         QVERIFY(!thread.Finished()); // pausing until the next period
@@ -318,11 +319,11 @@ class TTestAutoPublishThread : public QObject
         TSimSession sim;
         QVERIFY(sim.Started() && sim->StartOnlineErp());
         TCycleLog log;
-        TTimerThread thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
+        PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
         log.Attach(thread);
         thread.FSoftType = 3;
         thread.FLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
-        thread.FIntervalPeriod = 36000000;
+        thread.FSettings.periodMs = 36000000;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         StopMs(thread);
@@ -334,5 +335,5 @@ class TTestAutoPublishThread : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TTestAutoPublishThread)
-#include "test_autopub_thread.moc"
+QTEST_GUILESS_MAIN(TestPublishingWorker)
+#include "test_publishing_worker.moc"

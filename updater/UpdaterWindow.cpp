@@ -1,4 +1,4 @@
-#include "updater/uVantrelToolUpdate.h"
+#include "updater/UpdaterWindow.h"
 
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
@@ -8,9 +8,10 @@
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Programs.h"
 #include "shell/PublishedVersionCheck.h"
-#include "updater/UpdateThread.h"
+#include "updater/RunningPrograms.h"
+#include "updater/UpdateDownloader.h"
 
-#include "ui_FrmVantrelToolUpdate.h"
+#include "ui_UpdaterWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,7 @@ QString UnchangedText(const QString &fileName, const QString &reason)
 
 } // namespace
 
-TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent) : QWidget(parent), ui(new Ui::FrmVantrelToolUpdate)
+UpdaterWindow::UpdaterWindow(QWidget *parent) : QWidget(parent), ui(new Ui::UpdaterWindow)
 {
     ui->setupUi(this);
     QTreeWidget *list = ui->rzListViewCheckUpdate;
@@ -59,21 +60,20 @@ TFrmVantrelToolUpdate::TFrmVantrelToolUpdate(QWidget *parent) : QWidget(parent),
     connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
     connect(ui->rzBtnCheckUpdate, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->rzBtnRunUpdate, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
-    connect(this, &TFrmVantrelToolUpdate::entryCompleted, this,
-            [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
+    connect(this, &UpdaterWindow::entryCompleted, this, [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
-TFrmVantrelToolUpdate::~TFrmVantrelToolUpdate() = default;
+UpdaterWindow::~UpdaterWindow() = default;
 
-void TFrmVantrelToolUpdate::FormCreate()
+void UpdaterWindow::FormCreate()
 {
     FBaseUrl = FormatUrl(PlatformBaseUrl());
     const bool update = IsUpdateArgument(QCoreApplication::arguments());
-    FLock = std::make_unique<TUpdaterLock>(OwnFolder());
+    FLock = std::make_unique<UpdaterLock>(OwnFolder());
     if (FLock->HeldElsewhere()) {
         // One updater at a time: this one ends before touching anything. Started with "update" by the main
         // program, which has ended meanwhile, it ends quietly: the running updater's window is on the screen
@@ -87,7 +87,7 @@ void TFrmVantrelToolUpdate::FormCreate()
         return;
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
-    const TStagingResult leftovers = TUpdateStaging::RecoverLeftovers(OwnFolder());
+    const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok) {
         ShowMessage(this, UndoFailedText(leftovers), Caption, MessageIcon::Error);
         return;
@@ -100,7 +100,7 @@ void TFrmVantrelToolUpdate::FormCreate()
     }
 }
 
-bool TFrmVantrelToolUpdate::CheckToolVersion()
+bool UpdaterWindow::CheckToolVersion()
 {
     return CheckPublishedVersion(FBaseUrl +
                                      QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
@@ -108,12 +108,12 @@ bool TFrmVantrelToolUpdate::CheckToolVersion()
                                  QStringLiteral("当前版本已是最新版，无须更新！"));
 }
 
-TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
+PublishedFileList UpdaterWindow::GetUpdateFiles()
 {
     TWaitCursor wait;
     QByteArray response;
     QString err;
-    TUpdateFilesReply reply;
+    UpdateFilesReply reply;
     if (!PostRequest(FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"), response,
                      err))
         reply.Message = QStringLiteral("获取更新文件失败！\n\r");
@@ -125,17 +125,17 @@ TFileRecordArr TFrmVantrelToolUpdate::GetUpdateFiles()
     return reply.Files;
 }
 
-void TFrmVantrelToolUpdate::actCheckUpdateExecute()
+void UpdaterWindow::actCheckUpdateExecute()
 {
     if (!CheckToolVersion())
         return;
-    const TFileRecordArr files = GetUpdateFiles();
+    const PublishedFileList files = GetUpdateFiles();
     if (files.isEmpty())
         return;
     QTreeWidget *list = ui->rzListViewCheckUpdate;
     list->clear();
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const TFileRecord &file = files[i];
+        const PublishedFile &file = files[i];
         auto *row = new QTreeWidgetItem(list, {QString::number(i + 1), file.FileName, file.FileType, file.MD5,
                                                file.FileSize, QStringLiteral("待更新")});
         for (int column : {colMD5, colFileSize, colStatus})
@@ -143,7 +143,7 @@ void TFrmVantrelToolUpdate::actCheckUpdateExecute()
     }
 }
 
-void TFrmVantrelToolUpdate::actRunUpdateExecute()
+void UpdaterWindow::actRunUpdateExecute()
 {
     QTreeWidget *list = ui->rzListViewCheckUpdate;
     if (list->topLevelItemCount() == 0 || FStaging)
@@ -154,7 +154,7 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
             std::lock_guard guard(FCountLock);
             FUpdatedCount = 0;
         }
-        TFileRecordArr files;
+        PublishedFileList files;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *row = list->topLevelItem(i);
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
@@ -170,35 +170,35 @@ void TFrmVantrelToolUpdate::actRunUpdateExecute()
     }
 }
 
-void TFrmVantrelToolUpdate::StartDownloads(const TFileRecordArr &files)
+void UpdaterWindow::StartDownloads(const PublishedFileList &files)
 {
     // A new run never starts over originals an earlier one could not put back: its journal would undo the
     // new files later.
-    const TStagingResult leftovers = TUpdateStaging::RecoverLeftovers(OwnFolder());
+    const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok)
         return RunFailed(UndoFailedText(leftovers));
-    FStaging = std::make_unique<TUpdateStaging>(OwnFolder());
+    FStaging = std::make_unique<UpdateStaging>(OwnFolder());
     if (!FStaging->IsValid())
         return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString()));
-    FStaged = QList<TStagedEntry>(files.size());
+    FStaged = QList<StagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
     actRunUpdate->setEnabled(false);
     const int run = ++FRun;
-    UpdateThread = std::make_unique<TUpdateThread>();
-    UpdateThread->FURL = FBaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    UpdateThread->FDownToPath = OwnFolder();
-    UpdateThread->FStagingPath = FStaging->Path();
-    UpdateThread->FFiles = files;
-    UpdateThread->FWindow = this;
-    UpdateThread->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
-    UpdateThread->OnFinished = [this, run](int row, const QString &reason) {
+    FDownloader = std::make_unique<UpdateDownloader>();
+    FDownloader->FURL = FBaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
+    FDownloader->FDownToPath = OwnFolder();
+    FDownloader->FStagingPath = FStaging->Path();
+    FDownloader->FFiles = files;
+    FDownloader->FWindow = this;
+    FDownloader->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
+    FDownloader->OnFinished = [this, run](int row, const QString &reason) {
         RunHandler([&] { FileFinished(run, row, reason); });
     };
-    UpdateThread->Start();
+    FDownloader->Start();
 }
 
-void TFrmVantrelToolUpdate::FileStarted(int run, int row)
+void UpdaterWindow::FileStarted(int run, int row)
 {
     QTreeWidget *list = ui->rzListViewCheckUpdate;
     QTreeWidgetItem *item = list->topLevelItem(row);
@@ -209,7 +209,7 @@ void TFrmVantrelToolUpdate::FileStarted(int run, int row)
     list->scrollToItem(item);
 }
 
-void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason)
+void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
 {
     QTreeWidgetItem *item = ui->rzListViewCheckUpdate->topLevelItem(row);
     if (run != FRun || !FStaging || !item)
@@ -230,7 +230,7 @@ void TFrmVantrelToolUpdate::FileFinished(int run, int row, const QString &reason
     emit entryCompleted();
 }
 
-void TFrmVantrelToolUpdate::RunFailed(const QString &text)
+void UpdaterWindow::RunFailed(const QString &text)
 {
     EndRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
@@ -242,23 +242,23 @@ void TFrmVantrelToolUpdate::RunFailed(const QString &text)
     RestartMainProgram();
 }
 
-void TFrmVantrelToolUpdate::RestartMainProgram()
+void UpdaterWindow::RestartMainProgram()
 {
     if (FMainProgramEnded)
         StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
     FMainProgramEnded = false;
 }
 
-void TFrmVantrelToolUpdate::EndRun()
+void UpdaterWindow::EndRun()
 {
-    UpdateThread.reset(); // stops a download still running and waits for it
-    FStaging.reset();     // with the staging folder go the downloads, unless it keeps originals not put back
+    FDownloader.reset(); // stops a download still running and waits for it
+    FStaging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
     FStaged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
 }
 
-void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
+void UpdaterWindow::closeEvent(QCloseEvent *e)
 {
     // Closing the window in the middle of a run cancels it before anything is put in place; the main
     // program the run ended starts again, as after a failed run, so the dealer is not left with neither.
@@ -269,7 +269,7 @@ void TFrmVantrelToolUpdate::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
-void TFrmVantrelToolUpdate::placeUpdateWhenComplete()
+void UpdaterWindow::placeUpdateWhenComplete()
 {
     {
         std::lock_guard guard(FCountLock);
@@ -277,9 +277,9 @@ void TFrmVantrelToolUpdate::placeUpdateWhenComplete()
             return;
     }
     // Every entry is complete: only now is the program folder touched, all of it or none of it.
-    const QList<TStagedEntry> staged = FStaged;
-    UpdateThread.reset();
-    const TStagingResult placed = FStaging->Commit(staged);
+    const QList<StagedEntry> staged = FStaged;
+    FDownloader.reset();
+    const StagingResult placed = FStaging->Commit(staged);
     if (!placed.Ok)
         return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();

@@ -1,23 +1,20 @@
-#include "updater/UpdateThread.h"
+#include "updater/UpdateDownloader.h"
 
 #include "core/UpdateStaging.h"
 #include "platform/net/Http.h"
-#include "platform/winapi/Processes.h"
 #include "platform/winapi/Programs.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <unistd.h>
+UpdateDownloader::UpdateDownloader() = default;
 
-TUpdateThread::TUpdateThread() = default;
-
-TUpdateThread::~TUpdateThread()
+UpdateDownloader::~UpdateDownloader()
 {
     TerminateAndWait();
 }
 
-void TUpdateThread::Execute()
+void UpdateDownloader::Execute()
 {
     // The calls carry copies of the callbacks: they may run after this thread object is gone.
     for (int row = 0; row < FFiles.size() && !Terminated(); ++row) {
@@ -30,14 +27,14 @@ void TUpdateThread::Execute()
     }
 }
 
-void TUpdateThread::Report(std::function<void()> call)
+void UpdateDownloader::Report(std::function<void()> call)
 {
     // Queued to the window, so the call runs on the GUI thread, and not at all once the window is gone.
     if (QObject *window = FWindow.data())
         QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
 }
 
-QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &stagedPath)
+QString UpdateDownloader::DownloadFile(const PublishedFile &entry, const QString &stagedPath)
 {
     const QString refused = QStringLiteral("文件名不可用，已拒绝");
     // A name that leads out of the program folder, or names the updater itself, is never written.
@@ -74,23 +71,4 @@ QString TUpdateThread::DownloadFile(const TFileRecord &entry, const QString &sta
     if (program)
         MarkExecutable(stagedPath);
     return QString();
-}
-
-bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user)
-{
-    const QString wanted = exeName.toUpper();
-    return process.UserId >= 0 && process.UserId == user &&
-           (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
-}
-
-bool KillTask(const QString &exeName)
-{
-    const qint64 user = qint64(::getuid());
-    bool result = false;
-    const QList<TProcessEntry> processes = ProcessList();
-    for (const TProcessEntry &process : processes) {
-        if (IsTaskToKill(process, exeName, user))
-            result = TerminateProcessById(process.Pid);
-    }
-    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PublishingSettings.h"
 #include "core/uPublicStruct.h"
 #include "platform/vcl/Thread.h"
 
@@ -23,8 +24,8 @@ struct TErpProfile;
 // the thread, and the program's end that waits for it, about as long as a platform request's deadline
 // (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
 // default. Read when the thread's connection opens.
-void SetTimerThreadStatementLimit(int seconds);
-int TimerThreadStatementLimit();
+void SetPublishingStatementLimit(int seconds);
+int PublishingStatementLimit();
 
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
@@ -35,36 +36,26 @@ int TimerThreadStatementLimit();
 // A local thread's database connection lives on the worker: the worker starts at construction, opens the
 // connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
 // only by the thread that opened it.
-class TTimerThread : public TThread
+class PublishingWorker : public TThread
 {
   public:
     // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
     // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text).
-    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
-                 const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                 bool &flagConnect);
+    PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
+                     const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
+                     bool &flagConnect);
     // The online ERP service: no connection.
-    TTimerThread(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
-                 const QString &wexelUser, const QString &wexelPassWord);
+    PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
+                     const QString &wexelUser, const QString &wexelPassWord);
     // Stops a running body first (a thread that never started is not waited for).
-    ~TTimerThread() override;
+    ~PublishingWorker() override;
 
     void Start() override;
 
     // Set by the starter before the start, never afterwards.
-    int FIntervalPeriod = 0; // milliseconds of pause after each cycle
-    int FSoftType = 0;       // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    PublishingSettings FSettings; // for Bossed, hasPriceSource picks the series with companies
+    int FSoftType = 0;            // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
     TFieldConfig FCommonFieldConfig;
-    bool FExistsPrice = false; // for Bossed: the series with companies
-    QString FCompNo;
-    QString FStockNo; // empty: all warehouses
-    int FSyncPlatPriceType = 0;
-    int FSyncCirclePriceType = 0;
-    int FSyncStockAmountType = 0;
-    double FSyncPlatPriceRate = 0;
-    double FSyncCirclePriceRate = 0;
-    QString FPlatPriceField;
-    QString FCirclePriceField;
     QString FLoginUrl; // the online service's base address, ending in "/"
 
     // Set by the owner before the start; called on the worker thread. OnCycleDone after every cycle that

@@ -2,7 +2,6 @@
 
 #include "core/UpdateFiles.h"
 #include "platform/vcl/Thread.h"
-#include "platform/winapi/Processes.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,16 +13,16 @@
 // window keeps answering. Each file goes into the staging folder; the program folder is not touched here.
 // The thread stops at the first entry that fails. It touches no widget: each outcome is handed to the GUI
 // thread through the callbacks, which run there (queued to FWindow) and only while the window exists.
-class TUpdateThread : public TThread
+class UpdateDownloader : public TThread
 {
   public:
-    TUpdateThread();
-    ~TUpdateThread() override;
+    UpdateDownloader();
+    ~UpdateDownloader() override;
 
     QString FURL;         // download base, ending in "/"
     QString FDownToPath;  // the program folder, without a final separator
     QString FStagingPath; // where the downloads wait
-    TFileRecordArr FFiles;
+    PublishedFileList FFiles;
     QPointer<QObject> FWindow;
 
     // Row index of FFiles as it starts, and as it ends: reason empty when the entry is complete.
@@ -33,7 +32,7 @@ class TUpdateThread : public TThread
     // Fetches one entry into stagedPath (a folder entry only has its name checked). Empty when the entry is
     // complete: its download ended well and, where the list gives an MD5, the MD5 matches; otherwise why not.
     // A name that leads out of the program folder, is empty, or names the updater itself is refused.
-    QString DownloadFile(const TFileRecord &entry, const QString &stagedPath);
+    QString DownloadFile(const PublishedFile &entry, const QString &stagedPath);
 
   protected:
     void Execute() override;
@@ -41,11 +40,3 @@ class TUpdateThread : public TThread
   private:
     void Report(std::function<void()> call);
 };
-
-// Ends every process of the current user whose executable is named exeName (any letter case) or whose
-// reported path equals it; the outcome of the last attempt, false when none was made.
-bool KillTask(const QString &exeName);
-
-// Whether KillTask ends process: it runs under user (its real user id) and is named exeName as above. Another
-// user's program of the same name is none of this updater's business, even where it could be ended.
-bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user);

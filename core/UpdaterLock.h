@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+// The lock a running updater holds on its program folder: one updater works there at a time, and the main
+// program leaves the staging folders of a running update alone. Tried once, without waiting.
+class UpdaterLock
+{
+  public:
+    explicit UpdaterLock(const QString &programFolder);
+
+    bool Held() const { return FHeld; }
+    // Another running program holds it (a lock left by a process that has ended does not count).
+    bool HeldElsewhere() const { return FHeldElsewhere; }
+
+  private:
+    QLockFile FLock;
+    bool FHeld = false;
+    bool FHeldElsewhere = false;
+};

@@ -1,0 +1,150 @@
+#include "platform/db/DatabaseWorker.h"
+
+#include "platform/db/FDConnection.h"
+#include "platform/vcl/Abort.h"
+
+#include <QThread>
+
+#include <chrono>
+
+namespace
+{
+// How often a waiter looks whether it still wants the answer.
+constexpr std::chrono::milliseconds CancelPoll{100};
+} // namespace
+
+bool DatabaseJobQueue::push(Job job)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_ended)
+        return false;
+    m_jobs.push_back(std::move(job));
+    ++m_pending;
+    m_changed.notify_all();
+    return true;
+}
+
+void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
+{
+    // Shared with the job, which may outlive a waiter that gave up.
+    struct Outcome {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const bool taken = push([outcome, job = std::move(job)](TFDConnection &connection) {
+        std::exception_ptr error;
+        try {
+            job(connection);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(outcome->lock);
+        outcome->error = error;
+        outcome->done = true;
+        outcome->changed.notify_all();
+    });
+    if (!taken)
+        throw Exception(QStringLiteral("The database connection has been closed"));
+
+    std::unique_lock<std::mutex> lock(outcome->lock);
+    while (!outcome->done) {
+        if (cancelled && cancelled())
+            Abort();
+        outcome->changed.wait_for(lock, CancelPoll);
+    }
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+}
+
+void DatabaseJobQueue::post(Job job)
+{
+    push([job = std::move(job)](TFDConnection &connection) {
+        try {
+            job(connection);
+        } catch (...) {
+        }
+    });
+}
+
+bool DatabaseJobQueue::busy() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_pending > 0;
+}
+
+bool DatabaseJobQueue::connected() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_connected;
+}
+
+std::optional<DatabaseJobQueue::Job> DatabaseJobQueue::next()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return !m_jobs.empty() || m_finishing; });
+    if (m_jobs.empty()) {
+        // Decided under the same lock as a push: a job is either run or refused, never left waiting.
+        m_ended = true;
+        return std::nullopt;
+    }
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    return job;
+}
+
+void DatabaseJobQueue::jobDone(bool connected)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_pending;
+    m_connected = connected;
+}
+
+void DatabaseJobQueue::finish()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_finishing = true;
+    m_changed.notify_all();
+}
+
+void DatabaseJobQueue::ended()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_connected = false;
+}
+
+DatabaseWorker::DatabaseWorker(QObject *owner) : QObject(owner), m_jobs(std::make_shared<DatabaseJobQueue>())
+{
+    m_thread.reset(QThread::create([jobs = m_jobs] {
+        {
+            // Made and freed here: the connection never leaves this thread.
+            TFDConnection connection;
+            while (std::optional<DatabaseJobQueue::Job> job = jobs->next()) {
+                try {
+                    (*job)(connection);
+                } catch (...) {
+                }
+                jobs->jobDone(connection.Connected());
+            }
+            connection.Close();
+        }
+        jobs->ended();
+    }));
+    m_thread->setObjectName(QStringLiteral("DatabaseWorker"));
+    // Emitted on the worker's thread, received on this object's.
+    connect(m_thread.get(), &QThread::finished, this, &DatabaseWorker::finished);
+    m_thread->start();
+}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    finish();
+    m_thread->wait();
+}
+
+void DatabaseWorker::finish()
+{
+    m_jobs->finish();
+}

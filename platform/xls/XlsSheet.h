@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class XlsSheetReader;
+
+// One worksheet's cells, as XlsSheetReader gives them. A cell "exists" when it holds a value; formatted but
+// empty cells do not. Rows and columns count from 0.
+class XlsSheet
+{
+  public:
+    QString Name;
+
+    // The used range: the smallest rectangle holding every existing cell. An empty sheet has no used
+    // range: LastRow() < FirstRow() and LastCol() < FirstCol().
+    int FirstRow() const { return FFirstRow; }
+    int LastRow() const { return FLastRow; }
+    int FirstCol() const { return FFirstCol; }
+    int LastCol() const { return FLastCol; }
+    bool IsEmpty() const { return FLastRow < FFirstRow; }
+
+    bool CellExists(int row, int col) const;
+    // The cell's text; empty for a missing cell or one outside the sheet.
+    QString AsString(int row, int col) const;
+
+  private:
+    friend class XlsSheetReader;
+    void SetCell(int row, int col, const QString &text);
+    // Puts the cells in order once all are set; a later cell of the same place replaces an earlier one.
+    void Finish();
+
+    struct Cell {
+        int Row;
+        int Col;
+        QString Text;
+    };
+    const Cell *FindCell(int row, int col) const;
+
+    // Only the cells there are, in the order of their rows and columns: a sheet's size says nothing about
+    // how many cells it holds. A cell is found by halving, first among the rows, then in its row: far
+    // cheaper than hashing every cell of a large sheet.
+    std::vector<Cell> FCells;
+    struct RowStart {
+        int Row;
+        qsizetype First; // the row's first cell in FCells
+    };
+    std::vector<RowStart> FRowStarts;
+    int FFirstRow = 0;
+    int FLastRow = -1;
+    int FFirstCol = 0;
+    int FLastCol = -1;
+};

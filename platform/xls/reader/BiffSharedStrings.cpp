@@ -1,0 +1,98 @@
+#include "platform/xls/reader/BiffSharedStrings.h"
+
+#include "platform/xls/reader/FileBytes.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr std::uint16_t RecContinue = 0x003C; // the record that goes on where the one before it ended
+
+using XlsBytes::TBroken;
+using XlsBytes::U16;
+
+} // namespace
+
+BiffSharedStrings::BiffSharedStrings(const std::uint8_t *data, std::size_t size, std::size_t sstBody,
+                                     std::size_t sstLength)
+{
+    FParts.push_back({data + sstBody, sstLength});
+    for (std::size_t next = sstBody + sstLength;
+         next + 4 <= size && U16(data + next) == RecContinue && next + 4 + U16(data + next + 2) <= size;
+         next += 4 + U16(data + next + 2))
+        FParts.push_back({data + next + 4, U16(data + next + 2)});
+}
+
+std::uint32_t BiffSharedStrings::Check()
+{
+    Skip(4);
+    const std::uint32_t unique = U32Value();
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        const std::size_t count = U16Value();
+        const std::uint8_t flags = Byte();
+        const std::size_t runs = flags & 0x08 ? U16Value() : 0;
+        const std::size_t extra = flags & 0x04 ? U32Value() : 0;
+        Chars(count, flags & 1);
+        Skip(4 * runs);
+        Skip(extra);
+    }
+    return unique;
+}
+
+std::uint8_t BiffSharedStrings::Byte()
+{
+    while (FPart < FParts.size() && FAt == FParts[FPart].Size) {
+        ++FPart;
+        FAt = 0;
+    }
+    if (FPart == FParts.size())
+        throw TBroken{"shared strings cut short"};
+    return FParts[FPart].Data[FAt++];
+}
+
+std::uint16_t BiffSharedStrings::U16Value()
+{
+    const std::uint16_t low = Byte();
+    return std::uint16_t(low | Byte() << 8);
+}
+
+std::uint32_t BiffSharedStrings::U32Value()
+{
+    const std::uint32_t low = U16Value();
+    return low | std::uint32_t(U16Value()) << 16;
+}
+
+void BiffSharedStrings::Skip(std::size_t count)
+{
+    while (count > 0) {
+        if (FPart == FParts.size())
+            throw TBroken{"shared strings cut short"};
+        const std::size_t step = std::min(count, FParts[FPart].Size - FAt);
+        FAt += step;
+        count -= step;
+        if (FAt == FParts[FPart].Size && count > 0) {
+            ++FPart;
+            FAt = 0;
+        }
+    }
+}
+
+void BiffSharedStrings::Chars(std::size_t count, bool wide)
+{
+    while (count > 0) {
+        if (FAt == FParts[FPart].Size) {
+            if (++FPart == FParts.size())
+                throw TBroken{"shared string cut short"};
+            FAt = 0;
+            wide = Byte() & 1;
+            continue;
+        }
+        const std::size_t width = wide ? 2 : 1;
+        const std::size_t step = std::min(count, (FParts[FPart].Size - FAt) / width);
+        if (step == 0)
+            throw TBroken{"character split between records"};
+        FAt += step * width;
+        count -= step;
+    }
+}

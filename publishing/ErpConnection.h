@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/db/DatabaseWorker.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TFDConnection;
+
+// Holds the ERP connection that the ERP database search forms share, and a second one that only tests
+// connection data. Each lives on a worker thread of its own that opens, uses and closes it (Qt SQL lets a
+// connection be used only by the thread that opened it); the forms hand the workers their statements and
+// get plain values back. The connection dialog fills in the parameters at each connect. The program body
+// makes one right after the main window and hands it to the window, which hands it through the source
+// chooser.
+class ErpConnection : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit ErpConnection(QObject *owner = nullptr);
+    // Closes both connections and waits for their workers: at most as long as a statement's limit.
+    ~ErpConnection() override;
+
+    // The shared connection: opened by the connection dialog, used by the ERP database search forms, closed
+    // when a search form closes.
+    DatabaseWorker *CommonWorker();
+    // The shared connection for a new connect. A worker still busy with a statement nobody waits for any
+    // more (its form closed in the middle) is left to finish on its own, so the connect does not queue
+    // behind it; it closes its connection when done.
+    DatabaseWorker *CommonWorkerForConnect();
+    // Open only while "测试连接" runs.
+    DatabaseWorker *TestWorker();
+
+    // Whether the shared or the test connection is open, as their workers last saw it.
+    bool CommonConnected() const { return FCommon && FCommon->connected(); }
+    bool TestConnected() const { return FTest && FTest->connected(); }
+
+    // A connect or a statement still runs on some worker, one left to finish on its own included.
+    bool Busy() const;
+
+    // Seconds a statement of the forms may wait for the database (ErpStatementLimitSeconds unless a test
+    // shortens it); read when a connection opens.
+    int StatementLimit() const { return FStatementLimit; }
+    void SetStatementLimit(int seconds) { FStatementLimit = seconds; }
+
+    // Opens the worker's connection on params with the statement limit; false when it failed (the
+    // connection is then closed). To be run on the worker.
+    static bool OpenQuietly(TFDConnection &connection, const QStringList &params, int statementLimit);
+    // Closes a worker's connection after the statements handed before; nobody waits for it.
+    static void PostClose(DatabaseJobQueue &jobs);
+
+  private:
+    void Retire(std::unique_ptr<DatabaseWorker> worker);
+
+    std::unique_ptr<DatabaseWorker> FCommon;
+    std::unique_ptr<DatabaseWorker> FTest;
+    // Workers finishing a statement that was given up; each goes once its thread has ended.
+    std::vector<std::unique_ptr<DatabaseWorker>> FRetired;
+    int FStatementLimit;
+};
+
+// Runs job on the connection of a worker (given by its jobs) while window is busy (see RunWhileBusy); then
+// gets its value on the GUI thread. Closing the window drops the value: the statement itself runs on to its
+// end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
+template <typename Result>
+void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
+                     std::function<Result(TFDConnection &)> job, std::function<void(Result)> then)
+{
+    RunWhileBusy<Result>(
+        window,
+        [jobs = std::move(jobs), job = std::move(job)](const BackgroundTask::CancelCheck &cancelled) {
+            if (!jobs)
+                throw Exception(QStringLiteral("Connection is not defined"));
+            return jobs->call<Result>(job, cancelled);
+        },
+        std::move(then));
+}

@@ -1,0 +1,108 @@
+#include "publishing/ErpFormQueries.h"
+
+#include "core/ErpProfiles.h"
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "publishing/uBaseSearchTargetData.h"
+
+namespace
+{
+// The rows of a two-column list, with the widths the forms have always declared for its fields.
+QList<TCodeItem> ReadCodeList(TFDConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
+                              const QString &textField, int textWidth)
+{
+    TFDQuery query(nullptr, &connection);
+    query.DefineField(valueField, TFieldType::ftString, valueWidth);
+    query.DefineField(textField, TFieldType::ftString, textWidth);
+    query.Open(sql);
+    QList<TCodeItem> items;
+    for (query.First(); !query.Eof(); query.Next())
+        items << TCodeItem{query.FieldByName(textField).AsString(), query.FieldByName(valueField).AsString()};
+    return items;
+}
+
+TErpSourceList ReadCompanyList(TFDConnection &connection, const TErpProfile &profile)
+{
+    try {
+        return ReadCodeList(connection, ErpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
+                            QStringLiteral("CompName"), 200);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void RunSchemaStatement(TFDConnection &connection, const TErpProfile &profile)
+{
+    try {
+        TFDQuery query(nullptr, &connection);
+        query.ExecSQL(ErpSchemaStatement(profile));
+    } catch (...) {
+    }
+}
+} // namespace
+
+TErpSourceLists ReadErpSourceLists(TFDConnection &connection, const TErpProfile &profile,
+                                   const QList<TErpShowStep> &steps)
+{
+    TErpSourceLists lists;
+    QString firstCompNo;
+    for (const TErpShowStep step : steps) {
+        switch (step) {
+        case TErpShowStep::Schema: RunSchemaStatement(connection, profile); break;
+        case TErpShowStep::Companies:
+            lists.Companies = ReadCompanyList(connection, profile);
+            if (lists.Companies && !lists.Companies->isEmpty())
+                firstCompNo = lists.Companies->first().Value;
+            break;
+        case TErpShowStep::Warehouses: lists.Warehouses = ReadErpWarehouseList(connection, profile, firstCompNo); break;
+        }
+    }
+    return lists;
+}
+
+TErpSourceList ReadErpWarehouseList(TFDConnection &connection, const TErpProfile &profile, const QString &compNo)
+{
+    try {
+        return ReadCodeList(connection, ErpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
+                            QStringLiteral("StockName"), 100);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+TErpSearchRows RunErpSearch(TFDConnection &connection, const TErpStatementPair &statements)
+{
+    TErpSearchRows result;
+    TFDQuery page(nullptr, &connection);
+    DefinePartRowFields(page);
+    page.Open(statements.Page);
+    result.Rows = DataSetRecords(page);
+    page.Close();
+    try {
+        TFDQuery total(nullptr, &connection);
+        total.DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
+        total.Open(statements.Count);
+        result.Total = total.FieldByName(QStringLiteral("Total")).AsLargeInt();
+    } catch (...) {
+        result.CountError = std::current_exception();
+    }
+    return result;
+}
+
+TErpStatementsRun RunErpStatements(TFDConnection &connection, const QStringList &statements)
+{
+    TErpStatementsRun run;
+    for (const QString &statement : statements) {
+        if (!statement.isEmpty()) {
+            try {
+                TFDQuery query(nullptr, &connection);
+                query.ExecSQL(statement);
+            } catch (...) {
+                run.Error = std::current_exception();
+                return run;
+            }
+        }
+        ++run.Written;
+    }
+    return run;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/ErpStatements.h"
+#include "core/PartRow.h"
+#include "platform/vcl/GridRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+
+class TFDConnection;
+struct TErpProfile;
+
+// What the ERP database search forms ask of their connection. Each function runs on the thread that owns the
+// connection (the data module's worker) and hands back plain values that the form shows on the GUI thread.
+
+// The preparatory database steps of an ERP search form when it is shown; each form runs them in its own
+// order.
+enum class TErpShowStep { Schema, Companies, Warehouses };
+
+// A source list as read: the item texts and values, or none when its statement failed.
+using TErpSourceList = std::optional<QList<TCodeItem>>;
+
+struct TErpSourceLists {
+    TErpSourceList Companies;
+    TErpSourceList Warehouses;
+};
+
+// The steps in their order: the schema statement, the company list, the warehouse list of the first company
+// (of no company when the company list is empty or failed). Each step that fails is skipped without a word,
+// and the next one runs.
+TErpSourceLists ReadErpSourceLists(TFDConnection &connection, const TErpProfile &profile,
+                                   const QList<TErpShowStep> &steps);
+// The warehouse list of one company (where the profile filters by company), headed by "全部仓库总数量"; none
+// when its statement fails.
+TErpSourceList ReadErpWarehouseList(TFDConnection &connection, const TErpProfile &profile, const QString &compNo);
+
+// One page of part rows and the total. A failing page query raises its error; a failing count query leaves
+// the page's rows and its error in CountError.
+struct TErpSearchRows {
+    QList<TGridRecord> Rows;
+    qint64 Total = 0;
+    std::exception_ptr CountError;
+};
+TErpSearchRows RunErpSearch(TFDConnection &connection, const TErpStatementPair &statements);
+
+// Runs the statements in order up to the first that fails; an empty one is passed over as done. Written
+// counts the statements done before the failure (all of them without one); Error holds the failure.
+struct TErpStatementsRun {
+    int Written = 0;
+    std::exception_ptr Error;
+};
+TErpStatementsRun RunErpStatements(TFDConnection &connection, const QStringList &statements);

@@ -1,0 +1,16 @@
+#include "publishing/OnlineErpRequest.h"
+
+#include "platform/vcl/BusyWindow.h"
+
+void PostOnlineErpWhileBusy(QWidget *window, const QString &url, std::unique_ptr<TMultipartForm> form,
+                            std::function<void(TOnlineErpReply)> then)
+{
+    // The form is built here, on the GUI thread; the worker only sends it.
+    const std::shared_ptr<const TMultipartForm> request(std::move(form));
+    RunWhileBusy<TOnlineErpReply>(
+        window,
+        [url, request](const BackgroundTask::CancelCheck &cancelled) {
+            return PostOnlineErpForm(url, *request, cancelled);
+        },
+        std::move(then));
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/OnlineErpService.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// Posts form to url on a thread of its own while window waits for the answer: the window keeps painting but
+// takes no input (see RunWhileBusy). then gets the reply on the GUI thread and runs as a handler does: its abort
+// is silent, its error shown. A window that goes while the request runs cancels it, and then never runs.
+void PostOnlineErpWhileBusy(QWidget *window, const QString &url, std::unique_ptr<TMultipartForm> form,
+                            std::function<void(TOnlineErpReply)> then);

@@ -1,0 +1,16 @@
+#include "publishing/UploadPost.h"
+
+#include "core/PlatformRequests.h"
+
+std::function<TUploadPostReply(const BackgroundTask::CancelCheck &)>
+UploadPostWork(const QString &url, std::unique_ptr<TMultipartForm> form)
+{
+    // The work is copied into its task, the form is not: it goes out with the one request made of it.
+    std::shared_ptr<TMultipartForm> shared = std::move(form);
+    return [url, shared](const BackgroundTask::CancelCheck &cancelled) {
+        TUploadPostReply reply;
+        reply.Ok =
+            PostMultipartForm(url, std::make_unique<TMultipartForm>(*shared), reply.Body, reply.Error, cancelled);
+        return reply;
+    };
+}

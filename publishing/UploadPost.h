@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/net/Multipart.h"
+#include "platform/vcl/BackgroundTask.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// What one post of the upload brought back: the reply body, or the error of a post that failed.
+struct TUploadPostReply {
+    bool Ok = false;
+    QByteArray Body;
+    QString Error;
+};
+
+// The work of posting form to url off the GUI thread (for RunWhileBusy or RunInBackground): the same request
+// as on the GUI thread, ended early when the task is cancelled.
+std::function<TUploadPostReply(const BackgroundTask::CancelCheck &)>
+UploadPostWork(const QString &url, std::unique_ptr<TMultipartForm> form);

@@ -1,0 +1,116 @@
+#include "shell/NewOrderChannel.h"
+
+#include "platform/vcl/Thread.h"
+#include "shell/JsLiteral.h"
+#include "shell/NewOrderConnection.h"
+#include "shell/OrderMessageHandler.h"
+#include "shell/uPublicFunction.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSoundEffect>
+#include <QWebSocket>
+
+namespace
+{
+
+constexpr quint16 DefaultNoticePort = 9613;
+
+void PlayOrderAlert(const QString &soundFile)
+{
+    if (QFileInfo::exists(soundFile)) {
+        static QSoundEffect *effect = new QSoundEffect(qApp);
+        effect->setSource(QUrl::fromLocalFile(soundFile));
+        effect->play();
+    }
+    QApplication::beep();
+}
+
+TOrderAlert &OrderAlertHook()
+{
+    static TOrderAlert hook;
+    return hook;
+}
+
+} // namespace
+
+QUrl NoticeChannelUrl()
+{
+    bool ok = false;
+    const uint port = qEnvironmentVariable("VANTREL_NOTICE_PORT").toUInt(&ok);
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(QUrl(PlatformBaseUrl()).host());
+    url.setPort(ok && port > 0 && port <= 65535 ? int(port) : DefaultNoticePort);
+    url.setPath(QStringLiteral("/webSocket"));
+    return url;
+}
+
+QString NoticeUserId(const QDateTime &localNow)
+{
+    // Both instants as wall-clock times, so the count is what the two clock readings differ by.
+    const QDateTime from(QDate(1970, 1, 1), QTime(8, 0), Qt::UTC);
+    const QDateTime to(localNow.date(), localNow.time(), Qt::UTC);
+    return QString::number(from.msecsTo(to));
+}
+
+QString NoticeHello(const QString &userId, const QString &custNo)
+{
+    return QStringLiteral("{\"listcode\":\"M0001\",\"userid\":") % JsStringLiteral(userId) %
+           QStringLiteral(",\"custno\":") % JsStringLiteral(custNo) % u'}';
+}
+
+bool IsNewOrderNotice(const QString &frame)
+{
+    if (frame.isEmpty())
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(frame.trimmed().toUtf8());
+    if (!doc.isObject())
+        return false;
+    const QJsonValue code = doc.object().value(QLatin1String("listcode"));
+    if (code.isString())
+        return !code.toString().isEmpty();
+    return code.isDouble() || code.isBool(); // a number or a literal still reads as text
+}
+
+void OperateReceivedTextDataInMainThread(const QString &frame)
+{
+    TThread::Synchronize([&] {
+        if (!IsNewOrderNotice(frame))
+            return;
+        const QString soundFile = ProgramFolder() + QStringLiteral("NewOrderTip.wav");
+        if (OrderAlertHook())
+            OrderAlertHook()(soundFile);
+        else
+            PlayOrderAlert(soundFile);
+    });
+}
+
+void SetOrderAlertHook(TOrderAlert hook)
+{
+    OrderAlertHook() = std::move(hook);
+}
+
+NewOrderChannel::NewOrderChannel()
+    : FHandler(std::make_unique<OrderMessageHandler>()), FClient(std::make_unique<QWebSocket>()),
+      FState(new NewOrderConnection(FClient.get()))
+{
+    QObject::connect(FClient.get(), &QWebSocket::textMessageReceived, FHandler.get(),
+                     &OrderMessageHandler::handleTextFrame);
+}
+
+NewOrderChannel::~NewOrderChannel() = default;
+
+void NewOrderChannel::Connect(const QString &custNo, QWidget *window)
+{
+    FState->FCustNo = custNo;
+    FState->FWindow = window;
+    FState->Connect();
+}
+
+void NewOrderChannel::Close()
+{
+    FState->Close();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QWebSocket;
+
+// The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
+// the interval between pings of an open connection, and how long a pong may take (and the answer to the
+// upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
+struct NewOrderChannelTimings {
+    int FirstRetryMs = 2000;
+    int LongestRetryMs = 180000;
+    int PingIntervalMs = 60000;
+    int PongTimeoutMs = 30000;
+};
+// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
+void SetNoticeChannelTimings(const NewOrderChannelTimings &timings);
+
+// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
+int NoticeReconnectDelayMs(int attempt);
+
+// What the new-order channel remembers between calls; lives as a child of the client, so it goes with it.
+// From the first call on, a failed attempt or a drop is followed by new attempts with a growing delay for as
+// long as the program runs (a program started before the network is up still hears of orders once it is);
+// every new connection greets again, and the dealer hears of an outage once. A connection whose peer has gone
+// without a word (a half-open connection after a network change) looks open for ever, so an open connection
+// is pinged, and one whose pong does not come in time is dropped and made anew.
+class NewOrderConnection : public QObject
+{
+  public:
+    // The customer the hello names: every new connection of the channel says hello again.
+    QString FCustNo;
+    // The window its messages show over while it is on screen.
+    QPointer<QWidget> FWindow;
+
+    explicit NewOrderConnection(QWebSocket *client);
+
+    // Connects (an open connection stays in use) and greets once connected.
+    void Connect();
+    // A close the program asks for: no new attempts until a connection is asked for again.
+    void Close();
+
+  private:
+    void Open();
+    void AttemptFailed(const QString &reason);
+    void SendHello();
+    void ScheduleReconnect();
+    void Reconnect();
+    void Ping();
+    void PongMissing();
+    void ReportOutage();
+
+    QWebSocket *FClient;
+    QTimer FReconnectTimer;
+    QTimer FPingTimer;
+    QTimer FPongTimer; // runs while a ping waits for its pong
+    QTimer FOpenTimer; // runs while an attempt waits for the upgrade
+    int FPendingHellos = 0;
+    bool FReportFailure = false;
+    bool FArmed = false;          // the channel is wanted: failures and drops are answered with new attempts
+    int FAttempt = 0;             // attempts since the last connection
+    bool FOutageReported = false; // the dealer has heard of the current outage
+};

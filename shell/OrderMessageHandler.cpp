@@ -1,0 +1,8 @@
+#include "shell/OrderMessageHandler.h"
+
+#include "shell/NewOrderChannel.h"
+
+void OrderMessageHandler::handleTextFrame(const QString &text)
+{
+    OperateReceivedTextDataInMainThread(text);
+}

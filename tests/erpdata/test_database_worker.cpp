@@ -1,0 +1,111 @@
+// The worker that owns a database connection: jobs run in the order handed, on the thread that opened the
+// connection; a waiter that gives up is released at once while the job still runs; an ended worker refuses
+// jobs instead of leaving their waiters waiting.
+
+#include "core/ErpConnectParams.h"
+#include "platform/db/DatabaseWorker.h"
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+class TestDatabaseWorker : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        UseErpStandIn();
+    }
+
+    void jobsRunInOrderOnTheConnectionsThread()
+    {
+        TErpFixture erp(TErpProduct::Wexel, FDir.path());
+        DatabaseWorker worker;
+        const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
+        const QStringList params = erp.ConnectionParams();
+        jobs->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+        QVERIFY(worker.connected());
+        ClearErpStandInStatements();
+        QThread *openedOn = nullptr;
+        jobs->post([&openedOn](TFDConnection &connection) {
+            openedOn = QThread::currentThread();
+            TFDQuery(nullptr, &connection).ExecSQL(QStringLiteral("update PartsInfo set PartName = 'a'"));
+        });
+        const int parts = jobs->call<int>([](TFDConnection &connection) {
+            TFDQuery query(nullptr, &connection);
+            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            return query.FieldByName(QStringLiteral("total")).AsInteger();
+        });
+        QCOMPARE(parts, 3);
+        QCOMPARE(ErpStandInStatements(),
+                 (QStringList{"update PartsInfo set PartName = 'a'", "select count(1) total from PartsInfo "}));
+        QVERIFY(openedOn && openedOn != QThread::currentThread());
+        QVERIFY(!worker.busy());
+        // A statement's error reaches the waiter.
+        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](TFDConnection &connection) {
+            TFDQuery(nullptr, &connection).ExecSQL(QStringLiteral("select * from NoSuchTable"));
+        }));
+    }
+
+    void aWaiterThatGivesUpIsReleasedAtOnce()
+    {
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
+        TErpFixture erp(TErpProduct::Wexel, FDir.path(), {}, QStringLiteral("Hanging"));
+        DatabaseWorker worker;
+        const QStringList params = erp.ConnectionParams();
+        worker.jobs()->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+        SetErpStandInHang(QStringLiteral("from Company"));
+        std::atomic_bool cancelled{false};
+        QElapsedTimer clock;
+        std::atomic_bool aborted{false};
+        QScopedPointer<QThread> waiter(QThread::create([&] {
+            try {
+                worker.jobs()->run(
+                    [](TFDConnection &connection) {
+                        TFDQuery(nullptr, &connection).Open(QStringLiteral("select CompNo from Company"));
+                    },
+                    [&] { return cancelled.load(); });
+            } catch (const EAbort &) {
+                aborted = true;
+            }
+        }));
+        waiter->start();
+        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QVERIFY(worker.busy());
+        clock.start();
+        cancelled = true;
+        QVERIFY(waiter->wait(2000));
+        QVERIFY(aborted);
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(ErpStandInHanging(), 1); // the statement itself still waits on the worker
+        ClearErpStandInHangs();
+        QTRY_VERIFY(!worker.busy());
+    }
+
+    void anEndedWorkerRefusesJobs()
+    {
+        auto worker = std::make_unique<DatabaseWorker>();
+        const std::shared_ptr<DatabaseJobQueue> jobs = worker->jobs();
+        worker.reset();
+        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](TFDConnection &) {}));
+        jobs->post([](TFDConnection &) {}); // dropped, not queued for nobody
+        QVERIFY(!jobs->busy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseWorker)
+#include "test_database_worker.moc"

@@ -1,0 +1,22 @@
+#include "updater/RunningPrograms.h"
+
+#include <unistd.h>
+
+bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user)
+{
+    const QString wanted = exeName.toUpper();
+    return process.UserId >= 0 && process.UserId == user &&
+           (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
+}
+
+bool KillTask(const QString &exeName)
+{
+    const qint64 user = qint64(::getuid());
+    bool result = false;
+    const QList<TProcessEntry> processes = ProcessList();
+    for (const TProcessEntry &process : processes) {
+        if (IsTaskToKill(process, exeName, user))
+            result = TerminateProcessById(process.Pid);
+    }
+    return result;
+}
