@@ -2,7 +2,6 @@
 
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uPublicFunction.h"
 
 #include <QCloseEvent>
@@ -145,7 +144,9 @@ TCefJsDialogAnswer TBrowserReportForm::ChromiumWindow1Jsdialog(const TCefJsDialo
     FDialogType = request.DialogType;
     FCallback = request.Callback;
     FPendingDlg = true;
-    PostMessage(HWND(this), WM_PENDINGJSDIALOG);
+    // Read once the browser's handler has returned, on the GUI thread.
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([&] { WMPendingJSDialog(); }); }, Qt::QueuedConnection);
     return TCefJsDialogAnswer::Handled;
 }
 
@@ -202,7 +203,7 @@ void TBrowserReportForm::ChromiumWindow1Close()
     RunHandler([&] {
         if (!ChromiumWindow1->DestroyChildWindow()) {
             FCanClose = true;
-            PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+            CloseLater();
         }
     });
 }
@@ -211,7 +212,7 @@ void TBrowserReportForm::ChromiumWindow1BeforeClose()
 {
     RunHandler([&] {
         FCanClose = true;
-        PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+        CloseLater();
     });
 }
 
@@ -222,25 +223,9 @@ void TBrowserReportForm::moveEvent(QMoveEvent *event)
         ChromiumWindow1->NotifyMoveOrResizeStarted();
 }
 
-void TBrowserReportForm::MenuLoop(bool entering, WPARAM wParam)
+// The close runs once the browser's handler has returned.
+void TBrowserReportForm::CloseLater()
 {
-    if (wParam == 0 && GlobalCEFApp)
-        GlobalCEFApp->OsmodalLoop = entering;
-}
-
-bool TBrowserReportForm::event(QEvent *event)
-{
-    const int type = static_cast<int>(event->type());
-    if (type == WM_PENDINGJSDIALOG) {
-        RunHandler([&] { WMPendingJSDialog(); });
-        return true;
-    }
-    if (type == WM_CLOSE_MESSAGE) {
-        close();
-        return true;
-    }
-    const bool handled = TFrmBaseForm::event(event);
-    if (type == WM_ENTERMENULOOP || type == WM_EXITMENULOOP)
-        MenuLoop(type == WM_ENTERMENULOOP, static_cast<TMessageEvent *>(event)->WParam);
-    return handled;
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }

@@ -29,7 +29,7 @@ bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &
                            const QString &notPublishedText)
 {
     const auto fail = [](const QString &text) {
-        MessageBox(QApplication::activeWindow(), text, Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 

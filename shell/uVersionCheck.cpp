@@ -6,7 +6,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/GlobalCefApp.h"
 #include "shell/PublishedVersionCheck.h"
 #include "shell/uProgramBody.h"
@@ -135,9 +135,9 @@ void CheckVersionsAtLogin(QWidget *form, std::function<void()> goOn, std::functi
     const auto checkTool = [form, goOn, ending] {
         CheckToolVersion(form, [form, goOn, ending](bool newer) {
             if (newer) {
-                if (MessageBox(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
-                               MB_YESNO | MB_ICONINFORMATION) == IDYES)
-                    ShellExecuteW(UpdaterExe(), QStringLiteral("update"));
+                if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
+                             MessageIcon::Information))
+                    StartProgram(UpdaterExe(), QStringLiteral("update"));
                 FreeGlobalCEFApp();
                 TerminateApplication();
                 Abort();
@@ -151,7 +151,7 @@ void CheckVersionsAtLogin(QWidget *form, std::function<void()> goOn, std::functi
             return checkTool();
         DownloadUpdater(form, [form, checkTool](bool saved) {
             if (!saved) {
-                MessageBox(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MB_OK | MB_ICONWARNING);
+                ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
                 // The check of the main program still runs; the login closes once it is over.
                 TerminateApplication();
             }

@@ -5,9 +5,8 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/PublishedVersionCheck.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
@@ -61,6 +60,7 @@ UpdaterWindow::UpdaterWindow(QWidget *parent) : QWidget(parent), ui(new Ui::Upda
     connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
     connect(ui->rzBtnCheckUpdate, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->rzBtnRunUpdate, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
+    connect(this, &UpdaterWindow::entryCompleted, this, [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -82,14 +82,14 @@ void UpdaterWindow::FormCreate()
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
         if (!update)
-            MessageBox(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
-                       MB_OK | MB_ICONINFORMATION);
+            ShowMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                        MessageIcon::Information);
         return;
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok) {
-        MessageBox(this, UndoFailedText(leftovers), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, UndoFailedText(leftovers), Caption, MessageIcon::Error);
         return;
     }
     if (update)
@@ -122,7 +122,7 @@ void UpdaterWindow::GetUpdateFiles(std::function<void(PublishedFileList files)> 
         },
         [this, then = std::move(then)](UpdateFilesReply reply) {
             if (!reply.Message.isEmpty())
-                MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
+                ShowMessage(this, reply.Message, Caption, MessageIcon::Warning);
             then(reply.Files);
         });
 }
@@ -181,7 +181,7 @@ void UpdaterWindow::actRunUpdateExecute()
         throw;
     } catch (...) {
         EndRun();
-        MessageBox(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
@@ -242,7 +242,7 @@ void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
         std::lock_guard guard(FCountLock);
         ++FUpdatedCount;
     }
-    SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
+    emit entryCompleted();
 }
 
 void UpdaterWindow::RunFailed(const QString &text)
@@ -253,14 +253,14 @@ void UpdaterWindow::RunFailed(const QString &text)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    MessageBox(this, text, Caption, MB_OK | MB_ICONERROR);
+    ShowMessage(this, text, Caption, MessageIcon::Error);
     RestartMainProgram();
 }
 
 void UpdaterWindow::RestartMainProgram()
 {
     if (FMainProgramEnded)
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
     FMainProgramEnded = false;
 }
 
@@ -271,15 +271,6 @@ void UpdaterWindow::EndRun()
     FStaged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
-}
-
-bool UpdaterWindow::event(QEvent *e)
-{
-    if (int(e->type()) == WM_UPDATEFILEDONE) {
-        RunHandler([&] { WMUpdateFileDone(static_cast<TMessageEvent &>(*e)); });
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 void UpdaterWindow::closeEvent(QCloseEvent *e)
@@ -293,7 +284,7 @@ void UpdaterWindow::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
-void UpdaterWindow::WMUpdateFileDone(TMessageEvent &)
+void UpdaterWindow::placeUpdateWhenComplete()
 {
     {
         std::lock_guard guard(FCountLock);
@@ -307,11 +298,11 @@ void UpdaterWindow::WMUpdateFileDone(TMessageEvent &)
     if (!placed.Ok)
         return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();
-    const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
-                                    MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    const bool restart =
+        AskYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
     FEnded = true;
     if (restart) {
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
         close();
     } else {
         QCoreApplication::quit();

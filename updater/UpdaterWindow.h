@@ -3,7 +3,6 @@
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
 #include "core/UpdaterLock.h"
-#include "platform/winapi/Messages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,13 +19,10 @@ namespace Ui
 class UpdaterWindow;
 }
 
-// Sent to the updater's window after each list entry that is complete (downloaded and checked, or a folder
-// to create); when all of the run's entries are, the update is put in place.
-constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
-
 // The updater's one window: the published files and the two buttons that check and run the update.
 class UpdaterWindow : public QWidget
 {
+    Q_OBJECT
   public:
     explicit UpdaterWindow(QWidget *parent = nullptr);
     ~UpdaterWindow() override;
@@ -56,15 +52,20 @@ class UpdaterWindow : public QWidget
         return FUpdatedCount;
     }
 
+  signals:
+    // A list entry of the run is complete (downloaded and checked, or a folder to create); when all of the
+    // run's entries are, the update is put in place.
+    void entryCompleted();
+
   protected:
-    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
   private:
     void ShowUpdateFiles(const PublishedFileList &files);
 
     void FormCreate();
-    void WMUpdateFileDone(TMessageEvent &message);
+    // Puts the update in place once every entry of the run is complete.
+    void placeUpdateWhenComplete();
     void StartDownloads(const PublishedFileList &files);
     void FileStarted(int run, int row);
     void FileFinished(int run, int row, const QString &reason);

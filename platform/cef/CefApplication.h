@@ -30,9 +30,6 @@ class TCefApplication
     // Runs once when the runtime starts; registers page-script extensions (RegisterJsExtension).
     std::function<void()> OnWebKitInitialized;
 
-    // Set while a window's own menu runs its modal loop.
-    bool OsmodalLoop = false;
-
     // True when a browser can be created right now: a GUI application object exists and this is its thread.
     static bool RuntimeReady();
 

@@ -44,7 +44,7 @@ class TLoginFixture
   public:
     TPlatformSim &Sim = FSession.Sim();
     QList<TMessageBoxCall> Boxes;
-    QList<int> Answers;
+    QList<MessageAnswer> Answers;
     // The session a login form of the test fills in.
     Session DealerSession;
 

@@ -4,7 +4,7 @@
 #include "platform/net/Http.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/RunningPrograms.h"
@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,7 +103,7 @@ class THeldDownload
 struct TUpdaterFixture {
     QTemporaryDir Folder;
     TSimSession Sim;
-    TMessageBoxRecorder Boxes{IDNO};
+    TMessageBoxRecorder Boxes{MessageAnswer::No};
     TShortHttpTimeouts Timeouts;
 
     TUpdaterFixture() { OverrideProgramFolder(Folder.path()); }
@@ -138,19 +139,6 @@ bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
     running.start(copy, {QStringLiteral("60")});
     return running.waitForStarted();
 }
-
-// Counts the WM_UPDATEFILEDONE messages the window receives.
-class TDoneCounter : public QObject
-{
-  public:
-    int Count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (int(e->type()) == WM_UPDATEFILEDONE)
-            ++Count;
-        return false;
-    }
-};
 
 // The window's check, waited for: its requests run off the GUI thread while the window takes no input.
 bool CheckForUpdates(UpdaterWindow &form)
@@ -267,7 +255,7 @@ void TestUpdater::versionCheck()
     QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
         QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Warning);
     }
 }
 
@@ -329,14 +317,14 @@ void TestUpdater::refusedListLeavesTheRows()
 
 void TestUpdater::fullUpdate_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("no restart") << int(IDNO);
-    QTest::newRow("restart") << int(IDYES);
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("no restart") << MessageAnswer::No;
+    QTest::newRow("restart") << MessageAnswer::Yes;
 }
 
 void TestUpdater::fullUpdate()
 {
-    QFETCH(int, answer);
+    QFETCH(MessageAnswer, answer);
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
     fx.Boxes.SetAnswer(answer);
@@ -358,8 +346,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
     UpdaterWindow form;
-    TDoneCounter done;
-    form.installEventFilter(&done);
+    QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
     QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 4);
@@ -371,12 +358,13 @@ void TestUpdater::fullUpdate()
     QVERIFY(!form.Ended());
     QTRY_VERIFY2_WITH_TIMEOUT(
         fx.Boxes.Texts().contains(RestartQuestion),
-        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
-    QCOMPARE(done.Count, 4);
+        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.count()).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+    QCOMPARE(done.count(), 4);
     QCOMPARE(form.UpdatedCount(), 4);
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
-    QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Information);
+    QCOMPARE(fx.Boxes.Calls()[0].Buttons, MessageButtons::YesNo);
     QCOMPARE(StatusTexts(list), QStringList(4, QStringLiteral("更新完成")));
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("old.txt"))), QByteArray("new"));
     // Nothing of the run is left behind but the files put in place.
@@ -393,7 +381,7 @@ void TestUpdater::fullUpdate()
     const QList<TSimRequest> gets = fx.Sim->Requests();
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
                          [](const TSimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
-    if (answer == IDYES)
+    if (answer == MessageAnswer::Yes)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
     else {
         QTest::qWait(300);
@@ -530,7 +518,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QVERIFY(!form.Ended());
 
     // The failed row says so; nothing was put in place, so no row counts as updated.
@@ -689,7 +677,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
                  fx.Path(kept[0]) + QStringLiteral("”中")),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QCOMPARE(ReadFile(fx.Path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
 
     // No new run starts over the originals kept.
@@ -756,7 +744,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
         QCOMPARE(fx.Boxes.Calls().at(0).Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+        QCOMPARE(fx.Boxes.Calls().at(0).Icon, MessageIcon::Information);
     }
     // Started by the main program with "update", the real updater ends quietly: no box, no request.
     const QString copy = fx.Path(QStringLiteral("VantrelToolUpdate"));
