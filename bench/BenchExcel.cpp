@@ -152,7 +152,7 @@ int RunExcelProject(const QString &sheet, int rows)
     QStringList shown;
     SetMessageBoxHook([&shown](const TMessageBoxCall &call) {
         shown << call.Text;
-        return IDOK;
+        return MessageAnswer::Ok;
     });
     SetFileDialogHook([&sheet](const TFileDialogCall &) { return sheet; });
     double ms = 0;

@@ -5,11 +5,6 @@
 class QTimer;
 class TChromiumWindow;
 
-// Posted by a browser form to itself when its browser exists (nothing is done with it) and when the browser
-// is closing and its window control can go.
-constexpr int WM_BROWSERCREATED = 0x8A03;
-constexpr int WM_BROWSERDESTROY = 0x8A06;
-
 // Command id of the context-menu item "Show DevTools".
 constexpr int DevToolsCommandId = 26504;
 

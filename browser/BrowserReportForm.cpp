@@ -144,7 +144,9 @@ TCefJsDialogAnswer TBrowserReportForm::ChromiumWindow1Jsdialog(const TCefJsDialo
     FDialogType = request.DialogType;
     FCallback = request.Callback;
     FPendingDlg = true;
-    PostMessage(HWND(this), WM_PENDINGJSDIALOG);
+    // Read once the browser's handler has returned, on the GUI thread.
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([&] { WMPendingJSDialog(); }); }, Qt::QueuedConnection);
     return TCefJsDialogAnswer::Handled;
 }
 
@@ -201,7 +203,7 @@ void TBrowserReportForm::ChromiumWindow1Close()
     RunHandler([&] {
         if (!ChromiumWindow1->DestroyChildWindow()) {
             FCanClose = true;
-            PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+            CloseLater();
         }
     });
 }
@@ -210,7 +212,7 @@ void TBrowserReportForm::ChromiumWindow1BeforeClose()
 {
     RunHandler([&] {
         FCanClose = true;
-        PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+        CloseLater();
     });
 }
 
@@ -221,16 +223,9 @@ void TBrowserReportForm::moveEvent(QMoveEvent *event)
         ChromiumWindow1->NotifyMoveOrResizeStarted();
 }
 
-bool TBrowserReportForm::event(QEvent *event)
+// The close runs once the browser's handler has returned.
+void TBrowserReportForm::CloseLater()
 {
-    const int type = static_cast<int>(event->type());
-    if (type == WM_PENDINGJSDIALOG) {
-        RunHandler([&] { WMPendingJSDialog(); });
-        return true;
-    }
-    if (type == WM_CLOSE_MESSAGE) {
-        close();
-        return true;
-    }
-    return TFrmBaseForm::event(event);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }

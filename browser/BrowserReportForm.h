@@ -2,7 +2,6 @@
 
 #include "gui/uBaseForm.h"
 #include "platform/cef/CefTypes.h"
-#include "platform/winapi/Messages.h"
 
 #include <QString>
 
@@ -11,9 +10,6 @@
 class QEventLoop;
 class QTimer;
 class TChromiumWindow;
-
-// Posted by the dialog handler to the form itself; the stored alert is read on the GUI thread.
-constexpr int WM_PENDINGJSDIALOG = WM_APP + 0x101;
 
 // True when an alert's text is a page's report: its first 14 characters are "CallBackVeltro" in any case.
 bool IsBrowserReport(const QString &messageText);
@@ -47,7 +43,6 @@ class TBrowserReportForm : public TFrmBaseForm
     // Runs under FJSDialogInfoCS.
     virtual bool TakeReport(const QString &payload) = 0;
 
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -80,6 +75,7 @@ class TBrowserReportForm : public TFrmBaseForm
     void FormCreate();
     void WMPendingJSDialog();
     void ClearPendingDialog();
+    void CloseLater();
 
     QString FPagePath;
     QEventLoop *FModalLoop = nullptr;

@@ -10,10 +10,8 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson,
-                                 QWidget *callbackTarget)
-    : TFrmBaseForm(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::FrmBrowserForm>()),
-      FCallbackTarget(callbackTarget)
+TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson)
+    : TFrmBaseForm(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::FrmBrowserForm>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -22,7 +20,6 @@ TfrmBrowserForm::TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QStr
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, &TfrmBrowserForm::Timer1Timer);
     InstallBrowserFormRules(ui->CEFWindowParent1);
-    connect(ui->CEFWindowParent1, &TChromiumWindow::OnAfterCreated, this, &TfrmBrowserForm::Chromium1AfterCreated);
     FormCreate();
 }
 
@@ -59,11 +56,6 @@ void TfrmBrowserForm::Timer1Timer()
     RunHandler([&] { RetryBrowserCreation(ui->CEFWindowParent1, Timer1); });
 }
 
-void TfrmBrowserForm::Chromium1AfterCreated()
-{
-    PostMessage(HWND(this), WM_BROWSERCREATED);
-}
-
 // A dialog would hide itself on Esc, skipping the callback and leaving the reference set; this is a plain
 // window, and Esc belongs to the page it shows.
 void TfrmBrowserForm::reject() {}
@@ -73,12 +65,7 @@ void TfrmBrowserForm::FormCloseQuery()
 {
     if (FCallBackFuncName.isEmpty())
         return;
-    const QString callText = BrowserCallbackText(FCallBackFuncName, FCallBackFuncParams);
-    TCopyDataStruct record;
-    record.dwData = std::uintptr_t(callText.size());
-    record.cbData = std::uint32_t(callText.size() * sizeof(char16_t));
-    record.lpData = callText.utf16();
-    SendMessage(FCallbackTarget, WM_BROWSERCALLBACK, 0, LPARAM(&record));
+    emit callbackRequested(BrowserCallbackText(FCallBackFuncName, FCallBackFuncParams));
 }
 
 // The window is freed once its browser has gone (the page before its view), never under a page still drawing.
@@ -93,11 +80,4 @@ void TfrmBrowserForm::closeEvent(QCloseEvent *e)
     RunHandler([&] { FormCloseQuery(); });
     FormClose();
     e->accept();
-}
-
-bool TfrmBrowserForm::event(QEvent *e)
-{
-    if (int(e->type()) == WM_BROWSERCREATED)
-        return true;
-    return TFrmBaseForm::event(e);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "gui/uBaseForm.h"
-#include "platform/winapi/Messages.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -14,17 +12,13 @@ namespace Ui
 class FrmBrowserForm;
 }
 
-// Sent to the home page when the popup closes; LParam points at a TCopyDataStruct holding the call text
-// (dwData characters, cbData bytes of UTF-16, lpData the text), valid only during the call.
-constexpr int WM_BROWSERCALLBACK = WM_USER + 1005;
-
 // The modeless browser window that page script of the home page opens; at most one exists at a time. When it
-// closes it calls back into callbackTarget (the home page), as its page asked.
+// closes it asks the home page to run the call its page named (callbackRequested).
 class TfrmBrowserForm : public TFrmBaseForm
 {
     Q_OBJECT
   public:
-    TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson, QWidget *callbackTarget = nullptr);
+    TfrmBrowserForm(QWidget *owner, const QString &fUrl, const QString &fParamJson);
     ~TfrmBrowserForm() override;
 
     const QString Url;
@@ -42,16 +36,17 @@ class TfrmBrowserForm : public TFrmBaseForm
   signals:
     // The window is closing; it is freed once its browser has gone.
     void Closing();
+    // The window is closing and its page named a call to run in the page that opened it: callText is that
+    // call as script. Emitted before Closing.
+    void callbackRequested(const QString &callText);
 
   protected:
-    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
   private slots:
     void FormShow();
     void Timer1Timer();
-    void Chromium1AfterCreated();
 
   private:
     void FormCreate();
@@ -62,5 +57,4 @@ class TfrmBrowserForm : public TFrmBaseForm
     QTimer *Timer1 = nullptr;
     QString FCallBackFuncName;
     QString FCallBackFuncParams;
-    const HWND FCallbackTarget;
 };

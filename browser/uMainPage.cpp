@@ -23,7 +23,6 @@ TFrmMainPage::TFrmMainPage(Session &session, QWidget *owner)
     TChromiumWindow *browser = ui->CEFWindowParent1;
     InstallBrowserFormRules(browser);
     browser->SetJsExtensionEnabled(true);
-    connect(browser, &TChromiumWindow::OnAfterCreated, this, &TFrmMainPage::Chromium1AfterCreated);
     connect(browser, &TChromiumWindow::OnLoadEnd, this, &TFrmMainPage::Chromium1LoadingStateChange);
     connect(browser, &TChromiumWindow::OnClose, this, &TFrmMainPage::Chromium1Close);
     connect(browser, &TChromiumWindow::OnBeforeClose, this, &TFrmMainPage::Chromium1BeforeClose);
@@ -74,11 +73,6 @@ void TFrmMainPage::Timer1Timer()
     RunHandler([&] { RetryBrowserCreation(ui->CEFWindowParent1, Timer1); });
 }
 
-void TFrmMainPage::Chromium1AfterCreated()
-{
-    PostMessage(HWND(this), WM_BROWSERCREATED);
-}
-
 // Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing, so
 // the password is not kept past this point.
 void TFrmMainPage::Chromium1LoadingStateChange()
@@ -97,7 +91,8 @@ void TFrmMainPage::OpenPublicForm(const QString &url, const QString &reqParamJso
 {
     if (FPopup)
         return;
-    FPopup = new TfrmBrowserForm(nullptr, url, reqParamJson, this);
+    FPopup = new TfrmBrowserForm(nullptr, url, reqParamJson);
+    connect(FPopup, &TfrmBrowserForm::callbackRequested, this, &TFrmMainPage::runPopupCallback);
     // Once it is closing another may open, while this one still takes its browser down.
     connect(FPopup, &TfrmBrowserForm::Closing, this, [this] { FPopup = nullptr; });
     if (!formOptionJson.isEmpty()) {
@@ -120,25 +115,23 @@ void TFrmMainPage::OpenPublicForm(const QString &url, const QString &reqParamJso
 }
 
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.
-void TFrmMainPage::WMBrowserCallback(const TMessageEvent &msg)
+void TFrmMainPage::runPopupCallback(const QString &callText)
 {
-    const auto *record = reinterpret_cast<const TCopyDataStruct *>(msg.LParam);
-    if (!record || !record->lpData)
-        return;
-    const qsizetype length = qsizetype(qMin<std::uintptr_t>(record->dwData, record->cbData / 2));
-    const QString callText(static_cast<const QChar *>(record->lpData), length);
-    ui->CEFWindowParent1->ExecuteJavaScript(callText, QStringLiteral("about:blank"), 0);
+    RunHandler([&] { ui->CEFWindowParent1->ExecuteJavaScript(callText, QStringLiteral("about:blank"), 0); });
 }
 
+// The browser's window control goes, and the page closes, only after the browser's own handler has returned.
 void TFrmMainPage::Chromium1Close()
 {
-    PostMessage(HWND(this), WM_BROWSERDESTROY);
+    QMetaObject::invokeMethod(
+        this, [this] { ui->CEFWindowParent1->DestroyChildWindow(); }, Qt::QueuedConnection);
 }
 
 void TFrmMainPage::Chromium1BeforeClose()
 {
     FCanClose = true;
-    PostMessage(HWND(this), WM_CLOSE_MESSAGE);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TFrmMainPage::closeEvent(QCloseEvent *e)
@@ -152,24 +145,4 @@ void TFrmMainPage::moveEvent(QMoveEvent *e)
     QWidget::moveEvent(e);
     if (ui->CEFWindowParent1->Initialized())
         ui->CEFWindowParent1->NotifyMoveOrResizeStarted();
-}
-
-bool TFrmMainPage::event(QEvent *e)
-{
-    const int type = int(e->type());
-    if (type == WM_BROWSERCALLBACK) {
-        RunHandler([&] { WMBrowserCallback(static_cast<const TMessageEvent &>(*e)); });
-        return true;
-    }
-    if (type == WM_BROWSERCREATED)
-        return true;
-    if (type == WM_BROWSERDESTROY) {
-        ui->CEFWindowParent1->DestroyChildWindow();
-        return true;
-    }
-    if (type == WM_CLOSE_MESSAGE) {
-        close();
-        return true;
-    }
-    return QWidget::event(e);
 }

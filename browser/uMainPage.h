@@ -1,7 +1,6 @@
 #pragma once
 
 #include "browser/uBrowserForm.h"
-#include "platform/winapi/Messages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +33,6 @@ class TFrmMainPage : public QWidget
                         const QString &callBackFuncName, const QString &callBackFuncParams);
 
   protected:
-    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
@@ -42,14 +40,13 @@ class TFrmMainPage : public QWidget
   private slots:
     void FormShow();
     void Timer1Timer();
-    void Chromium1AfterCreated();
     void Chromium1LoadingStateChange();
     void Chromium1Close();
     void Chromium1BeforeClose();
+    void runPopupCallback(const QString &callText);
 
   private:
     void FormCreate();
-    void WMBrowserCallback(const TMessageEvent &msg);
 
     std::unique_ptr<Ui::FrmMainPage> ui;
     Session &m_session;

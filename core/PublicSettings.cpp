@@ -3,7 +3,7 @@
 #include "core/ProgramSettings.h"
 
 #include "platform/winapi/AutoStart.h"
-#include "platform/winapi/ProfileFile.h"
+#include "platform/winapi/IniFile.h"
 #include "platform/winapi/SystemInfo.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ QString ConfigFileName()
 
 QString ReadConfigString(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return GetPrivateProfileStringW(section, key, defaultValue, ConfigFileName());
+    return IniFile(ConfigFileName()).value(section, key, defaultValue);
 }
 
 int ReadConfigInteger(const QString &section, const QString &key, int defaultValue)
@@ -43,7 +43,7 @@ bool ReadConfigBool(const QString &section, const QString &key, bool defaultValu
 bool WriteConfigString(const QString &section, const QString &key, const QString &value)
 {
     try {
-        return WritePrivateProfileStringW(section, key, value, ConfigFileName());
+        return IniFile(ConfigFileName()).setValue(section, key, value);
     } catch (const std::exception &) {
         return false; // a failed write is never the caller's problem
     }

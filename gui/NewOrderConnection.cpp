@@ -142,9 +142,9 @@ void NewOrderConnection::PongMissing()
 
 void NewOrderConnection::ReportOutage()
 {
-    MessageBox(ShownOrNone(FWindow),
-               QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
-               QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    ShowMessage(ShownOrNone(FWindow),
+                QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
+                QStringLiteral("提示"), MessageIcon::Warning);
 }
 
 int NoticeReconnectDelayMs(int attempt, const NewOrderChannelTimings &timings)

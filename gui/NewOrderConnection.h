@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 class QWebSocket;
-class QWidget;
 
 // The channel's waits: the first new attempt after a failure (each further one doubles, up to the longest),
 // the interval between pings of an open connection, and how long a pong may take (and the answer to the

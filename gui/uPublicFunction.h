@@ -3,7 +3,6 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
-#include "platform/winapi/Messages.h"
 
 #include <QByteArray>
 #include <QList>

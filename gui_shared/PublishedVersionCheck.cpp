@@ -4,7 +4,6 @@
 #include "core/VersionRoutines.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/WaitCursor.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -30,7 +29,7 @@ bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &
                            const QString &notPublishedText)
 {
     const auto fail = [](const QString &text) {
-        MessageBox(QApplication::activeWindow(), text, Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 
@@ -58,15 +57,6 @@ bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &
     if (local.isEmpty())
         return fail(QStringLiteral("无法获取本地程序版本号，本次不能更新！"));
     return CompareVersion(published, local) == 1;
-}
-
-bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText)
-{
-    // The hourglass covers the whole check; it goes back to the default before any message and at the end.
-    TWaitCursor wait;
-    const TPublishedVersionReply reply = RequestPublishedVersion(url);
-    wait.Restore();
-    return JudgePublishedVersion(reply, localFile, notPublishedText);
 }
 
 void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,

@@ -8,14 +8,11 @@
 class QWidget;
 
 // The check of a published version against a local executable, shared by the main program and the updater.
-// It posts to url, shows every failure as a warning box captioned "提示" (the hourglass shows while it runs and
-// is gone before any message) and answers true only when the published version is newer than localFile's.
+// It posts to url off the GUI thread while window waits for it (see RunWhileBusy), shows every failure as a
+// warning box captioned "提示", and answers true only when the published version is newer than localFile's.
 // When nothing is published ("data"."result" other than "1") it shows notPublishedText, or nothing when that
-// is empty.
-bool CheckPublishedVersion(const QString &url, const QString &localFile, const QString &notPublishedText = {});
-
-// The same check with its request off the GUI thread while window waits for it (see RunWhileBusy); then gets
-// the answer on the GUI thread, after any message. Closing the window cancels the request and then never runs.
+// is empty. then gets the answer on the GUI thread, after any message; closing the window cancels the request
+// and then never runs.
 void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
                                     const QString &notPublishedText, std::function<void(bool newer)> then);
 

@@ -67,8 +67,7 @@ void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublish
 
 void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indicator)
 {
-    if (MessageBox(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"),
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!AskYesNo(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
     // A running thread is only asked to stop: the indicators follow it and go off once it has ended.
     if (publisher && publisher->Running())
@@ -122,7 +121,7 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
     const QString user = ReadConfigString(section, QStringLiteral("User_Name"), QString());
     const QString password = ReadConfigString(section, QStringLiteral("Password"), QString());
     if (server.isEmpty() || database.isEmpty() || user.isEmpty() || password.isEmpty()) {
-        MessageBox(this, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     bool flagConnect = false;
@@ -132,7 +131,7 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();
-        MessageBox(this, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
@@ -157,7 +156,7 @@ void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &s
     const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
     const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
     if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
-        MessageBox(this, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.

@@ -5,6 +5,8 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <QWidget>
+
 TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
 
 TAutoPublisher::~TAutoPublisher()
@@ -92,8 +94,8 @@ void TAutoPublisher::Ended(quint64 generation, const QString &error)
     Release();
     if (asked || error.isEmpty())
         return;
-    MessageBox(ShownOrNone(FMessageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
-               MB_OK | MB_ICONWARNING);
+    ShowMessage(ShownOrNone(FMessageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
+                MessageIcon::Warning);
 }
 
 void TAutoPublisher::SetFailure(const QString &text)

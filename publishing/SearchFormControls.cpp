@@ -113,11 +113,11 @@ TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &c
     input.Page = StrToInt(controls.PageIndex->text().trimmed());
     // A page count needs at least one row per page, and rows are numbered from 1.
     if (input.PerPage < 1) {
-        MessageBox(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     if (input.Page < 1) {
-        MessageBox(form, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(form, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     return input;
@@ -139,7 +139,7 @@ void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport
 void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent)
 {
     if (!OpenPartsInfoSelection(dataSet)) {
-        MessageBox(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
 }

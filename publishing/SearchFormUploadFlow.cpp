@@ -17,13 +17,13 @@ void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int 
 {
     const QString caption = QStringLiteral("提示");
     if (!reply.Ok) {
-        MessageBox(form, UploadFailureText(reply.Error), caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, UploadFailureText(reply.Error), caption, MessageIcon::Warning);
         Abort();
     }
     TBatchUploadResult result;
     QString message;
     if (!ParseBatchUploadReply(reply.Body, result, message)) {
-        MessageBox(form, message, caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, message, caption, MessageIcon::Warning);
         Abort();
     }
     if (!result.KeyNo.isEmpty()) {
@@ -36,7 +36,7 @@ void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int 
     }
     if (result.FailedParts || upload.SummaryWhenNoneFailed) {
         const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
-        MessageBox(form, UploadSummaryText(count, count - failed, failed), caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(form, UploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
     }
     upload.MarkRows(result.FailedParts, syncType);
 }
@@ -45,7 +45,7 @@ void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int 
 void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
 {
     if (grid->SelectedCount() == 0) {
-        MessageBox(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     if (upload.CheckRows)

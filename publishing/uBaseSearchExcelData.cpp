@@ -100,10 +100,10 @@ void TFrmBaseSearchExcelData::actDownLoadExcelTemplateExecute()
     const QString target = ExcelTemplateTarget(dlgSaveDownLoadExcel.FileName);
     QString err;
     if (!CopyExcelTemplate(source, target, err)) {
-        MessageBox(this, err, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, err, QStringLiteral("警告"), MessageIcon::Warning);
         return;
     }
-    MessageBox(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    ShowMessage(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MessageIcon::Warning);
 }
 
 void TFrmBaseSearchExcelData::actUpLoadExcelExecute()
@@ -206,7 +206,7 @@ void TFrmBaseSearchExcelData::actBatchSyncExecute()
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")
                                      : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
-            MessageBox(this, text, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+            ShowMessage(this, text, QStringLiteral("警告"), MessageIcon::Warning);
             Abort();
         }
     };

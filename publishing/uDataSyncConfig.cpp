@@ -45,7 +45,7 @@ void TFrmDataSyncConfig::rzBmpBtnOkClick()
 {
     const auto checkRate = [this](QRadioButton *radio, QLineEdit *edit, const QString &message) {
         if (radio->isChecked() && StrToFloatUser(edit->text()) <= 0) {
-            MessageBox(this, message, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+            ShowMessage(this, message, QStringLiteral("警告"), MessageIcon::Warning);
             edit->setFocus();
             Abort();
         }

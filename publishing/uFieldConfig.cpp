@@ -286,9 +286,9 @@ void TFrmFieldConfig::rzBmpBtnOkClick()
     RunHandler([this] {
         const QString section = ErpSettingsSection(SoftType());
         if (section.isEmpty()) {
-            MessageBox(this,
-                       QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
-                       QStringLiteral("警告"), MB_ICONWARNING | MB_OK);
+            ShowMessage(
+                this, QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
+                QStringLiteral("警告"), MessageIcon::Warning);
             Abort();
         }
         TFieldConfig config;
@@ -302,7 +302,7 @@ void TFrmFieldConfig::rzBmpBtnOkClick()
         }
         // The search still gets the new mapping, but the dealer must know it will not be there next time.
         if (!saved)
-            MessageBox(this, FieldConfigNotSavedText, QStringLiteral("警告"), MB_ICONWARNING | MB_OK);
+            ShowMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
         CurFieldConfig = config;
         accept();
     });

@@ -162,16 +162,16 @@ bool TFrmPublishConfig::eventFilter(QObject *watched, QEvent *event)
 void TFrmPublishConfig::rzBmpBtnSaveConfigClick()
 {
     if (!writePublishingSettings(Settings)) {
-        MessageBox(this, PeriodNotSavedText, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
         return;
     }
-    MessageBox(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MB_OK | MB_ICONINFORMATION);
+    ShowMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
 }
 
 void TFrmPublishConfig::rzBmpBtnOkClick()
 {
     const auto refuse = [this](const QString &text, const QString &caption, QWidget *focus) {
-        MessageBox(this, text, caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, text, caption, MessageIcon::Warning);
         if (focus)
             focus->setFocus();
         Abort();
@@ -187,11 +187,10 @@ void TFrmPublishConfig::rzBmpBtnOkClick()
     if (ui->rzRdBtnCirclePrice->isChecked() && StrToFloatUser(ui->rzNumEdtCirclePriceRate->text()) <= 0)
         refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->rzNumEdtCirclePriceRate);
 
-    if (MessageBox(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"),
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!AskYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
     if (!writePublishingSettings(Settings))
-        MessageBox(this, PeriodNotSavedText, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
 
     const auto selectedValue = [](const QComboBox *combo) {
         return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();

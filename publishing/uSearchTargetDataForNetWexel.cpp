@@ -49,7 +49,7 @@ QList<TColumnEh> OnlineGridColumns()
 // reason: an empty list or page must not pass for an account without data.
 void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
-    MessageBox(parent, what + u'\n' + err, CaptionHint, MB_OK | MB_ICONWARNING);
+    ShowMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
 }
 
 // The part numbers of the selected rows that the failed-parts list does not name, in selection order: the rows
@@ -242,7 +242,7 @@ void TFrmSearchTargetDataForNetWexel::OpenGridDataSet()
     FDQueryCommon->Open(WorkDBAppendStatement());
     ui->DBGrdEhSearchPart->Clear();
     if (!FDQueryCommon->Active()) {
-        MessageBox(this, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
 }
@@ -268,16 +268,16 @@ void TFrmSearchTargetDataForNetWexel::AppendParts(const QJsonArray &parts)
 void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
 {
     if (FSession.onlineErpUrl().isEmpty()) {
-        MessageBox(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
-                   MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+                    MessageIcon::Warning);
         Abort();
     }
     for (QComboBox *source : {ui->rzCmbStockFrom, ui->rzCmbPriceFrom}) {
         if (source->currentText().isEmpty()) {
-            MessageBox(this,
-                       source == ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
-                                                    : QStringLiteral("价格来源不能为空！"),
-                       CaptionHint, MB_OK | MB_ICONWARNING);
+            ShowMessage(this,
+                        source == ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
+                                                     : QStringLiteral("价格来源不能为空！"),
+                        CaptionHint, MessageIcon::Warning);
             source->setFocus();
             Abort();
         }
@@ -317,7 +317,7 @@ void TFrmSearchTargetDataForNetWexel::ShowPartsPage(const TOnlinePartsQuery &que
         TOnlinePartsPage page;
         const TOnlineReplyCheck check = ReadPartsPage(reply.Body, page);
         if (!check.Ok) {
-            MessageBox(this, check.Message, CaptionHint, MB_OK | MB_ICONWARNING);
+            ShowMessage(this, check.Message, CaptionHint, MessageIcon::Warning);
             Abort();
         }
         total = page.Total;
@@ -381,7 +381,7 @@ void TFrmSearchTargetDataForNetWexel::MarkReportedRows(const std::optional<QJson
     });
     const QString notStored = StateReportsFailedText(outcomes);
     if (!notStored.isEmpty())
-        MessageBox(this, notStored, CaptionHint, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, notStored, CaptionHint, MessageIcon::Warning);
 }
 
 void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()

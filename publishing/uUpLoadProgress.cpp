@@ -27,7 +27,7 @@ std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
 
 void ShowPollFailure(QWidget *dialog, const QString &message)
 {
-    MessageBox(dialog, message, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    ShowMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
 }
 } // namespace
 
@@ -184,8 +184,8 @@ void TFrmUpLoadProgress::PollAnswered(const TUploadPostReply &reply)
         }
         // The platform still has the job but nothing has moved for long: the dealer need not sit before the
         // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
-        MessageBox(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
-                   MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
+                    MessageIcon::Warning);
         return;
     }
     // The delete's own result is not read: the job has ended either way.
@@ -199,7 +199,7 @@ void TFrmUpLoadProgress::JobRemoved(const TUploadPoll &poll)
     if (!UploadPollFailedParts(poll, failedParts))
         return ShowPollFailure(this, UploadFailureText());
     aResultJsonArray = failedParts;
-    MessageBox(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
-               MB_OK | MB_ICONWARNING);
+    ShowMessage(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
+                MessageIcon::Warning);
     accept();
 }

@@ -114,7 +114,7 @@ bool TFrmVerifyLocalDBConnect::CheckConnectParams(int verifyType, const QString 
     const TConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
     if (check.Fault == TConnectParamsFault::None)
         return true;
-    MessageBox(this, check.Message, CaptionWarning, MB_ICONWARNING);
+    ShowMessage(this, check.Message, CaptionWarning, MessageIcon::Warning);
     switch (check.Fault) {
     case TConnectParamsFault::Server: ui->rzEditDBIP->setFocus(); break;
     case TConnectParamsFault::Database: ui->rzEditDBName->setFocus(); break;
@@ -137,13 +137,13 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonConnectDBClick()
                        ui->rzEditDBPassword->text());
     const QString section = Section();
     if (!FDataModule) {
-        MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
     // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
     OpenOnWorker(FDataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
         if (!opened) {
-            MessageBox(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MB_ICONWARNING);
+            ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
             Abort();
         }
         // Saved only once the connection is open, so failed data never replaces working data.
@@ -163,7 +163,7 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
     CheckConnectParams(ui->rzCmbVerifyType->currentIndex(), ui->rzEditDBIP->text(), ui->rzEditDBName->text(),
                        ui->rzEditDBUser->text(), ui->rzEditDBPassword->text());
     if (!FDataModule) {
-        MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
     const std::shared_ptr<DatabaseJobQueue> jobs = FDataModule->TestWorker()->jobs();
@@ -174,10 +174,10 @@ void TFrmVerifyLocalDBConnect::rzBmpButtonTestConnectClick()
             ~TCloseAfter() { ErpConnection::PostClose(*Jobs); }
         } closeAfter{jobs};
         if (!opened) {
-            MessageBox(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MB_ICONWARNING);
+            ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
             Abort();
         }
-        MessageBox(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
     });
 }
 

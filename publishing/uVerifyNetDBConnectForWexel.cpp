@@ -84,7 +84,7 @@ bool TFrmVerifyNetDBConnectForWexel::CheckAccountInput(const QString &account, c
     };
     for (const auto &check : checks) {
         if (check.Text.trimmed().isEmpty()) {
-            MessageBox(this, check.Message, QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
+            ShowMessage(this, check.Message, QStringLiteral("警告"), MessageIcon::Warning);
             check.Edit->setFocus();
             Abort();
         }
@@ -94,7 +94,7 @@ bool TFrmVerifyNetDBConnectForWexel::CheckAccountInput(const QString &account, c
 
 void TFrmVerifyNetDBConnectForWexel::Refuse(const QString &text)
 {
-    MessageBox(this, text, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+    ShowMessage(this, text, QStringLiteral("提示"), MessageIcon::Warning);
     Abort();
 }
 

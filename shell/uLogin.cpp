@@ -49,7 +49,7 @@ const QString InReview = QStringLiteral("您的认证已经提交审核，待审
 // A refusal of the platform: one warning box, then the action ends.
 [[noreturn]] void Refuse(QWidget *form, const QString &text)
 {
-    MessageBox(form, text, Caption, MB_OK | MB_ICONWARNING);
+    ShowMessage(form, text, Caption, MessageIcon::Warning);
     Abort();
 }
 
@@ -367,15 +367,14 @@ void TFrmLogin::SignIn(const QString &userName, const QString &passWord, const T
         if (applyShopState == QStringLiteral("1"))
             Refuse(this, InReview);
         if (applyShopState == QStringLiteral("3")) {
-            MessageBox(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
+            ShowMessage(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MessageIcon::Warning);
             EndProgram();
         }
-        if (MessageBox(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MB_YESNO | MB_ICONWARNING) !=
-            IDYES)
+        if (!AskYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
             EndProgram();
         if (QelCertification(custNo))
             Refuse(this, InReview);
-        MessageBox(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
         EndProgram();
     }
 

@@ -64,7 +64,7 @@ int TProgramBody::RunMainProcess()
     // updater is at work in it).
     const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
     if (!leftovers.Ok)
-        MessageBox(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MB_OK | MB_ICONERROR);
+        ShowMessage(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.

@@ -106,7 +106,7 @@ TFrmVantrelTool::TFrmVantrelTool(Session &session, TProgramBody &program, QWidge
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     FAutoPublisher = std::make_unique<TAutoPublisher>();
     FAutoPublisher->SetMessageWindow(this);
-    connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, ui->rzPanelMainAutoPublish, &QWidget::setVisible);
+    connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, this, &TFrmVantrelTool::showPublishingIndicator);
     connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &TFrmVantrelTool::ShowAutoPublishFailure);
 
     FormCreate();
@@ -168,15 +168,6 @@ void TFrmVantrelTool::FormDestroy()
     FAutoPublisher->StopAndWait();
 }
 
-bool TFrmVantrelTool::event(QEvent *e)
-{
-    if (e->type() == QEvent::Type(WM_AUTOPUBLISHSTATE)) {
-        ShowAutoPublishImage(static_cast<TMessageEvent &>(*e));
-        return true;
-    }
-    return QMainWindow::event(e);
-}
-
 void TFrmVantrelTool::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
@@ -189,12 +180,10 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
     // The window system's close (title-bar button, system menu, Alt+F4) only hides the window into the tray.
     if (e->spontaneous()) {
         e->ignore();
-        WMSysCommand(SC_CLOSE);
+        setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
-    const int answer =
-        MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
-    if (answer != IDYES) {
+    if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question)) {
         e->ignore();
         return;
     }
@@ -218,18 +207,9 @@ bool TFrmVantrelTool::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-void TFrmVantrelTool::WMSysCommand(WPARAM command)
+void TFrmVantrelTool::showPublishingIndicator(bool shown)
 {
-    switch (command & 0xFFFFFFFFu) {
-    case SC_CLOSE: WMSysCommand(SC_MINIMIZE); break;
-    case SC_MINIMIZE: setWindowState(windowState() | Qt::WindowMinimized); break;
-    default: break;
-    }
-}
-
-void TFrmVantrelTool::ShowAutoPublishImage(TMessageEvent &msg)
-{
-    ui->rzPanelMainAutoPublish->setVisible(msg.LParam == 1);
+    ui->rzPanelMainAutoPublish->setVisible(shown);
 }
 
 // A failed cycle shows where the dealer looks without opening anything: on the indicator and on the tray icon.
@@ -266,8 +246,7 @@ void TFrmVantrelTool::actShowWindowExecute()
 void TFrmVantrelTool::actExitExecute()
 {
     RunHandler([&] {
-        if (MessageBox(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"),
-                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
             return;
         CloseBrowsersThen([this] {
             FProgram.FreeBrowserRuntime();

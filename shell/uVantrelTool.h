@@ -21,14 +21,6 @@ namespace Ui
 class FrmVantrelTool;
 }
 
-// Shows (LParam 1) or hides (anything else) the main window's publishing indicator. The indicator follows the
-// publisher's signals; the message stays for whoever still posts it.
-constexpr int WM_AUTOPUBLISHSTATE = WM_USER + 109;
-
-// System commands of the window's title bar and system menu.
-constexpr WPARAM SC_MINIMIZE = 0xF020;
-constexpr WPARAM SC_CLOSE = 0xF060;
-
 // A form class as a value: its meta-object names it, Create makes one with the given owner.
 struct TFormClass {
     const QMetaObject *Meta = nullptr;
@@ -106,10 +98,9 @@ class TFrmVantrelTool : public QMainWindow
     // The home page while it is open.
     TFrmMainPage *HomePage() const { return FHomePage.data(); }
 
-    void ShowAutoPublishImage(TMessageEvent &msg);
-    void WMSysCommand(WPARAM command);
-
   public slots:
+    // Shows or hides the automatic-publishing indicator; it follows the publisher's running state.
+    void showPublishingIndicator(bool shown);
     void actShowWindowExecute();
     void actHideWindowExecute();
     void ApplicationEvents1Minimize();
@@ -122,7 +113,6 @@ class TFrmVantrelTool : public QMainWindow
     void RzPageControlQelDblClick();
 
   protected:
-    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;

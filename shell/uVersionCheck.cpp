@@ -8,7 +8,7 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uProgramBody.h"
 
 #include <QCryptographicHash>
@@ -134,9 +134,9 @@ void CheckVersionsAtLogin(QWidget *form, TProgramBody &program, std::function<vo
     const auto checkTool = [form, &program, goOn, ending] {
         CheckToolVersion(form, [form, &program, goOn, ending](bool newer) {
             if (newer) {
-                if (MessageBox(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
-                               MB_YESNO | MB_ICONINFORMATION) == IDYES)
-                    ShellExecuteW(UpdaterExe(), QStringLiteral("update"));
+                if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
+                             MessageIcon::Information))
+                    StartProgram(UpdaterExe(), QStringLiteral("update"));
                 program.FreeBrowserRuntime();
                 program.Terminate();
                 Abort();
@@ -150,7 +150,7 @@ void CheckVersionsAtLogin(QWidget *form, TProgramBody &program, std::function<vo
             return checkTool();
         DownloadUpdater(form, [form, &program, checkTool](bool saved) {
             if (!saved) {
-                MessageBox(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MB_OK | MB_ICONWARNING);
+                ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
                 // The check of the main program still runs; the login closes once it is over.
                 program.Terminate();
             }

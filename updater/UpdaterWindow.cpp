@@ -4,10 +4,10 @@
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
 #include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/WaitCursor.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
@@ -61,6 +61,7 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
     connect(ui->rzBtnCheckUpdate, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->rzBtnRunUpdate, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
+    connect(this, &UpdaterWindow::entryCompleted, this, [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -82,54 +83,69 @@ void UpdaterWindow::FormCreate()
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
         if (!update)
-            MessageBox(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
-                       MB_OK | MB_ICONINFORMATION);
+            ShowMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                        MessageIcon::Information);
         return;
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok) {
-        MessageBox(this, UndoFailedText(leftovers), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, UndoFailedText(leftovers), Caption, MessageIcon::Error);
         return;
     }
-    if (update) {
-        RunHandler([this] {
-            actCheckUpdateExecute();
-            actRunUpdateExecute();
+    if (update)
+        RunHandler([this] { actCheckUpdateExecute([this] { actRunUpdateExecute(); }); });
+}
+
+void UpdaterWindow::CheckToolVersion(std::function<void(bool newer)> then)
+{
+    CheckPublishedVersionWhileBusy(
+        this, FBaseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
+        ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
+        QStringLiteral("当前版本已是最新版，无须更新！"), std::move(then));
+}
+
+void UpdaterWindow::GetUpdateFiles(std::function<void(PublishedFileList files)> then)
+{
+    const QString url = FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
+    const QString folder = OwnFolder();
+    RunWhileBusy<UpdateFilesReply>(
+        this,
+        [url, folder](const BackgroundTask::CancelCheck &cancelled) {
+            QByteArray response;
+            QString err;
+            UpdateFilesReply reply;
+            if (!PostRequest(url, response, err, cancelled))
+                reply.Message = QStringLiteral("获取更新文件失败！\n\r");
+            else
+                reply = ReadUpdateFilesReply(response, folder);
+            return reply;
+        },
+        [this, then = std::move(then)](UpdateFilesReply reply) {
+            if (!reply.Message.isEmpty())
+                ShowMessage(this, reply.Message, Caption, MessageIcon::Warning);
+            then(reply.Files);
         });
-    }
 }
 
-bool UpdaterWindow::CheckToolVersion()
+void UpdaterWindow::actCheckUpdateExecute(std::function<void()> then)
 {
-    return CheckPublishedVersion(FBaseUrl +
-                                     QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
-                                 ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
-                                 QStringLiteral("当前版本已是最新版，无须更新！"));
+    // What follows the check runs however it ends, as it did when the check held the window until it was done;
+    // a window closed during the check ends it, and nothing follows.
+    if (!then)
+        then = [] {};
+    CheckToolVersion([this, then](bool newer) {
+        if (!newer)
+            return then();
+        GetUpdateFiles([this, then](const PublishedFileList &files) {
+            ShowUpdateFiles(files);
+            then();
+        });
+    });
 }
 
-PublishedFileList UpdaterWindow::GetUpdateFiles()
+void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
 {
-    TWaitCursor wait;
-    QByteArray response;
-    QString err;
-    UpdateFilesReply reply;
-    if (!PostRequest(FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile"), response,
-                     err))
-        reply.Message = QStringLiteral("获取更新文件失败！\n\r");
-    else
-        reply = ReadUpdateFilesReply(response, OwnFolder());
-    wait.Restore();
-    if (!reply.Message.isEmpty())
-        MessageBox(this, reply.Message, Caption, MB_OK | MB_ICONWARNING);
-    return reply.Files;
-}
-
-void UpdaterWindow::actCheckUpdateExecute()
-{
-    if (!CheckToolVersion())
-        return;
-    const PublishedFileList files = GetUpdateFiles();
     if (files.isEmpty())
         return;
     QTreeWidget *list = ui->rzListViewCheckUpdate;
@@ -166,7 +182,7 @@ void UpdaterWindow::actRunUpdateExecute()
         throw;
     } catch (...) {
         EndRun();
-        MessageBox(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MB_OK | MB_ICONERROR);
+        ShowMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
@@ -228,7 +244,7 @@ void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
         std::lock_guard guard(FCountLock);
         ++FUpdatedCount;
     }
-    SendMessage(this, WM_UPDATEFILEDONE, 0, 0);
+    emit entryCompleted();
 }
 
 void UpdaterWindow::RunFailed(const QString &text)
@@ -239,14 +255,14 @@ void UpdaterWindow::RunFailed(const QString &text)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    MessageBox(this, text, Caption, MB_OK | MB_ICONERROR);
+    ShowMessage(this, text, Caption, MessageIcon::Error);
     RestartMainProgram();
 }
 
 void UpdaterWindow::RestartMainProgram()
 {
     if (FMainProgramEnded)
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
     FMainProgramEnded = false;
 }
 
@@ -257,15 +273,6 @@ void UpdaterWindow::EndRun()
     FStaged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
-}
-
-bool UpdaterWindow::event(QEvent *e)
-{
-    if (int(e->type()) == WM_UPDATEFILEDONE) {
-        RunHandler([&] { WMUpdateFileDone(static_cast<TMessageEvent &>(*e)); });
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 void UpdaterWindow::closeEvent(QCloseEvent *e)
@@ -279,7 +286,7 @@ void UpdaterWindow::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
-void UpdaterWindow::WMUpdateFileDone(TMessageEvent &)
+void UpdaterWindow::placeUpdateWhenComplete()
 {
     {
         std::lock_guard guard(FCountLock);
@@ -293,11 +300,11 @@ void UpdaterWindow::WMUpdateFileDone(TMessageEvent &)
     if (!placed.Ok)
         return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();
-    const bool restart = MessageBox(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption,
-                                    MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    const bool restart =
+        AskYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
     FEnded = true;
     if (restart) {
-        ShellExecuteW(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
         close();
     } else {
         QCoreApplication::quit();

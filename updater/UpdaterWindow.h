@@ -3,7 +3,6 @@
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
 #include "core/UpdaterLock.h"
-#include "platform/winapi/Messages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,25 +19,24 @@ namespace Ui
 class UpdaterWindow;
 }
 
-// Sent to the updater's window after each list entry that is complete (downloaded and checked, or a folder
-// to create); when all of the run's entries are, the update is put in place.
-constexpr int WM_UPDATEFILEDONE = WM_USER + 1002;
-
 // The updater's one window: the published files and the two buttons that check and run the update.
 class UpdaterWindow : public QWidget
 {
+    Q_OBJECT
   public:
     // onlyChildrenOf: when not 0, the main program is stopped only among that process's children (tests, so
     // they never stop a program they did not start).
     explicit UpdaterWindow(QWidget *parent = nullptr, qint64 onlyChildrenOf = 0);
     ~UpdaterWindow() override;
 
-    // Whether the platform publishes a newer main program than the one in this folder.
-    bool CheckToolVersion();
+    // Whether the platform publishes a newer main program than the one in this folder. The requests run off
+    // the GUI thread while the window waits without taking input; then gets the answer, after any message.
+    void CheckToolVersion(std::function<void(bool newer)> then);
     // The published files, the updater's own executable left out; empty after any failure (shown).
-    PublishedFileList GetUpdateFiles();
+    void GetUpdateFiles(std::function<void(PublishedFileList files)> then);
 
-    void actCheckUpdateExecute();
+    // Checks the version, then lists the files to update; then runs once the check has ended, however it ended.
+    void actCheckUpdateExecute(std::function<void()> then = {});
     void actRunUpdateExecute();
 
     QAction *actCheckUpdate = nullptr;
@@ -59,13 +57,20 @@ class UpdaterWindow : public QWidget
         return FUpdatedCount;
     }
 
+  signals:
+    // A list entry of the run is complete (downloaded and checked, or a folder to create); when all of the
+    // run's entries are, the update is put in place.
+    void entryCompleted();
+
   protected:
-    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
   private:
+    void ShowUpdateFiles(const PublishedFileList &files);
+
     void FormCreate();
-    void WMUpdateFileDone(TMessageEvent &message);
+    // Puts the update in place once every entry of the run is complete.
+    void placeUpdateWhenComplete();
     void StartDownloads(const PublishedFileList &files);
     void FileStarted(int run, int row);
     void FileFinished(int run, int row, const QString &reason);

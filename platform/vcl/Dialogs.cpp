@@ -17,15 +17,16 @@ TMessageBoxHook &Hook()
     return hook;
 }
 
-QMessageBox::Icon IconOf(unsigned flags)
+QMessageBox::Icon IconOf(MessageIcon icon)
 {
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None: break;
     }
+    return QMessageBox::NoIcon;
 }
 
 // The window manager cuts a caption that is wider than its box ("V…ol"), so the box is made wide enough to
@@ -40,31 +41,27 @@ void FitCaption(QMessageBox &box, const QString &caption)
                   grid->columnCount());
 }
 
-int ShowBox(QWidget *parent, TMessageBoxCall call)
+// The one way a message box is shown: the busy cursor steps aside, the text is cut to its readable part, and
+// a test's hook answers in the dealer's place.
+MessageAnswer ShowBox(QWidget *parent, TMessageBoxCall call)
 {
     // A message is read with the normal cursor, also when it comes in the middle of a wait.
     TWaitCursorPause normalCursor;
     call.Text = ReadablePart(call.Text);
     if (Hook())
         return Hook()(call);
-    QMessageBox box(IconOf(call.Flags), call.Caption, call.Text, QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(call.Icon), call.Caption, call.Text, QMessageBox::NoButton, parent);
     FitCaption(box, call.Caption);
-    switch (call.Flags & 0x0F) {
-    case MB_YESNO:
+    if (call.Buttons == MessageButtons::YesNo) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-        break;
-    case MB_OKCANCEL:
+    } else {
         box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-        box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-        break;
-    default: box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定")); break;
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Ok: return IDOK;
-    default: return (call.Flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    default: return call.Buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
 }
 
@@ -87,14 +84,20 @@ QString ReadablePart(const QString &text)
     return text.left(end) + QChar(0x2026);
 }
 
-int MessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags)
+void ShowMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
 {
-    return ShowBox(parent, {text, caption, flags, false});
+    ShowBox(parent, {text, caption, icon, MessageButtons::Ok, false});
+}
+
+bool AskYesNo(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
+{
+    return ShowBox(parent, {text, caption, icon, MessageButtons::YesNo, false}) == MessageAnswer::Yes;
 }
 
 void ShowMessage(const QString &text)
 {
-    ShowBox(QApplication::activeWindow(), {text, QApplication::applicationName(), MB_OK, true});
+    ShowBox(QApplication::activeWindow(),
+            {text, QApplication::applicationName(), MessageIcon::None, MessageButtons::Ok, true});
 }
 
 void SetMessageBoxHook(TMessageBoxHook hook)

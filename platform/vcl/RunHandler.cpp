@@ -6,7 +6,7 @@
 
 void ShowDefaultError(const QString &message)
 {
-    MessageBox(QApplication::activeWindow(), message, QApplication::applicationName(), MB_OK | MB_ICONERROR);
+    ShowMessage(QApplication::activeWindow(), message, QApplication::applicationName(), MessageIcon::Error);
 }
 
 bool RunHandler(const std::function<void()> &body)

@@ -1,6 +1,6 @@
 #include "platform/winapi/Regional.h"
 
-#include "platform/winapi/ProfileFile.h"
+#include "platform/winapi/IniFile.h"
 #include "platform/winapi/SystemInfo.h"
 
 #include <QApplication>
@@ -97,14 +97,13 @@ QString RegionalSettingsFileName()
 
 QString GetLocaleInfoW(TLocaleItem item)
 {
-    return GetPrivateProfileStringW(Section, KeyOf(item), SystemDefault(item), RegionalSettingsFileName());
+    return IniFile(RegionalSettingsFileName()).value(Section, KeyOf(item), SystemDefault(item));
 }
 
 bool SetLocaleInfoW(TLocaleItem item, const QString &value)
 {
     const QString fileName = RegionalSettingsFileName();
-    return QDir().mkpath(QFileInfo(fileName).absolutePath()) &&
-           WritePrivateProfileStringW(Section, KeyOf(item), value, fileName);
+    return QDir().mkpath(QFileInfo(fileName).absolutePath()) && IniFile(fileName).setValue(Section, KeyOf(item), value);
 }
 
 void BroadcastSettingChange()

@@ -57,7 +57,7 @@ class TTestPublishConfig : public QObject
     void init()
     {
         FDir = std::make_unique<TTestProgramFolder>();
-        FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
+        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
         FPublisher = std::make_unique<TAutoPublisher>();
     }
     void cleanup()
@@ -169,7 +169,7 @@ class TTestPublishConfig : public QObject
         ui.rzBmpBtnOk->click();
         QCOMPARE(FRecorder->Texts(), QStringList{message});
         QCOMPARE(FRecorder->Calls().first().Caption, caption);
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
         QVERIFY(dialog.isVisible());
         if (!focus.isEmpty())
             QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focus);
@@ -194,7 +194,8 @@ class TTestPublishConfig : public QObject
         dialog.ui->rzNumEdtCirclePriceRate->setText(QStringLiteral("1.25"));
         dialog.ui->rzBmpBtnOk->click();
         QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.Settings.periodMs, 28800000);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
@@ -213,13 +214,13 @@ class TTestPublishConfig : public QObject
     {
         TFrmPublishConfig &dialog = Dialog();
         dialog.ui->rzRdBtnOneHour->click();
-        FRecorder->SetAnswer(IDOK);
+        FRecorder->SetAnswer(MessageAnswer::Ok);
         dialog.ui->rzBmpBtnSaveConfig->click();
         QCOMPARE(FRecorder->Texts(), QStringList{"保存成功！"});
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Information);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
         dialog.ui->rzRdBtnTenHour->click();
-        FRecorder->SetAnswer(IDNO);
+        FRecorder->SetAnswer(MessageAnswer::No);
         dialog.ui->rzBmpBtnOk->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.Settings.periodMs, 0);
@@ -243,12 +244,12 @@ class TTestPublishConfig : public QObject
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         TFrmPublishConfig &dialog = Dialog();
         dialog.ui->rzRdBtnOneHour->click();
-        FRecorder->SetAnswer(IDYES);
+        FRecorder->SetAnswer(MessageAnswer::Yes);
         (start ? dialog.ui->rzBmpBtnOk : dialog.ui->rzBmpBtnSaveConfig)->click();
         const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
         const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
         QCOMPARE(FRecorder->Texts(), shown);
-        QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Warning);
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
         if (start)
             QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -95,11 +95,11 @@ class TTestAutoPublishForms : public QObject
     }
 
     // Presses the form's stop button, the confirmation answered with answer.
-    void StopFrom(QWidget &form, int answer)
+    void StopFrom(QWidget &form, MessageAnswer answer)
     {
         FRecorder->SetAnswer(answer);
         Child<QToolButton>(&form, "rzToolBtnCanelPublish")->click();
-        FRecorder->SetAnswer(IDYES);
+        FRecorder->SetAnswer(MessageAnswer::Yes);
     }
 
   private slots:
@@ -111,7 +111,7 @@ class TTestAutoPublishForms : public QObject
     void init()
     {
         FDir = std::make_unique<TTestProgramFolder>();
-        FRecorder = std::make_unique<TMessageBoxRecorder>(IDYES);
+        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
         FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), FProgram);
         QDir::setCurrent(FDir->Path()); // the online form's work database
     }
@@ -171,9 +171,9 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(Publisher()->Worker(), thread);
 
         FRecorder->Clear();
-        StopFrom(*form, IDNO);
+        StopFrom(*form, MessageAnswer::No);
         QVERIFY(Running() && MainIndicatorOn());
-        StopFrom(*form, IDYES);
+        StopFrom(*form, MessageAnswer::Yes);
         QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
         QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
@@ -278,11 +278,11 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
         QCOMPARE(Publisher()->Worker(), thread);
 
-        StopFrom(form, IDNO);
+        StopFrom(form, MessageAnswer::No);
         QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
         QElapsedTimer timer;
         timer.start();
-        StopFrom(form, IDYES);
+        StopFrom(form, MessageAnswer::Yes);
         QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(timer.elapsed() < 1000); // the thread was pausing
         QVERIFY(!Running() && !panel->isVisible());
@@ -316,7 +316,7 @@ class TTestAutoPublishForms : public QObject
             if (stop == QLatin1String("main")) {
                 Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
             } else if (stop == QLatin1String("form")) {
-                StopFrom(form, IDYES);
+                StopFrom(form, MessageAnswer::Yes);
             } else if (stop == QLatin1String("exit")) {
                 FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
                 QVERIFY(FProgram.Terminated());
@@ -330,7 +330,7 @@ class TTestAutoPublishForms : public QObject
                 QTRY_VERIFY(!BusyWindow::isBusy(&second));
                 auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
                 QVERIFY(secondPanel->isVisible());
-                StopFrom(second, IDYES);
+                StopFrom(second, MessageAnswer::Yes);
                 QTRY_VERIFY(!secondPanel->isVisible());
             }
             QTRY_VERIFY(!Running());
@@ -397,7 +397,7 @@ class TTestAutoPublishForms : public QObject
         if (button == QLatin1String("main"))
             Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
         else
-            StopFrom(*form, IDYES);
+            StopFrom(*form, MessageAnswer::Yes);
         QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
         const QString stopping = QStringLiteral("正在停止自动发布…");
         QVERIFY(panel->isVisible() && MainIndicatorOn());
@@ -473,7 +473,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(!Running() && !MainIndicatorOn() && Child<QWidget>(&form, "rzPanelAutoPublish")->isHidden());
         QCOMPARE(FRecorder->Texts(), QStringList{"自动发布已停止：内存不足"});
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -16,29 +17,6 @@ namespace
 {
 
 constexpr int PageTimeout = 30000;
-
-// Records the popup's callback as the home page receives it.
-class TCallbackSpy : public QObject
-{
-  public:
-    int Count = 0;
-    std::uintptr_t DwData = 0;
-    std::uint32_t CbData = 0;
-    QString Text;
-
-  protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (int(e->type()) == WM_BROWSERCALLBACK) {
-            const auto *record = reinterpret_cast<const TCopyDataStruct *>(static_cast<TMessageEvent *>(e)->LParam);
-            ++Count;
-            DwData = record->dwData;
-            CbData = record->cbData;
-            Text = QString(static_cast<const QChar *>(record->lpData), qsizetype(record->dwData));
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -189,16 +167,13 @@ class THomePageTest : public QObject
         QFETCH(QString, callbackName);
         QFETCH(int, calls);
         ShowSignedInPage();
-        TCallbackSpy spy;
-        FPage->installEventFilter(&spy);
         OpenForm(QStringLiteral("{}"), QString(), callbackName);
         QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
+        QSignalSpy spy(FPage->Popup(), &TfrmBrowserForm::callbackRequested);
         ClosePopup();
-        QCOMPARE(spy.Count, calls);
+        QCOMPARE(spy.count(), calls);
         if (calls) {
-            QCOMPARE(spy.Text, QStringLiteral("refresh()"));
-            QCOMPARE(spy.DwData, std::uintptr_t(9));
-            QCOMPARE(spy.CbData, std::uint32_t(18));
+            QCOMPARE(spy.first().first().toString(), QStringLiteral("refresh()"));
             QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
         } else {
             QTest::qWait(500);
@@ -224,11 +199,10 @@ class THomePageTest : public QObject
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
         QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
         QPointer<TfrmBrowserForm> popup = FPage->Popup();
-        TCallbackSpy spy;
-        FPage->installEventFilter(&spy);
+        QSignalSpy spy(popup.data(), &TfrmBrowserForm::callbackRequested);
         FPage.reset();
         QVERIFY(!popup);
-        QCOMPARE(spy.Count, 0);
+        QCOMPARE(spy.count(), 0);
     }
 
     void newWindowsAskedByThePageAreCancelled_data()

@@ -133,7 +133,7 @@ class TTestErpConnect : public QObject
             QCOMPARE(Messages().size(), 1);
             QTEST(Messages()[0].Text, "message");
             QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-            QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+            QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
             QTEST(FForm->focusWidget()->objectName(), "focus");
         }
         QVERIFY(FForm->isVisible());
@@ -153,7 +153,7 @@ class TTestErpConnect : public QObject
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(FForm->result(), int(QDialog::Rejected));
@@ -200,7 +200,7 @@ class TTestErpConnect : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
         QVERIFY(FForm->isVisible());
         QVERIFY(!QApplication::overrideCursor());
         QTRY_VERIFY(!TestDataModule()->TestConnected());

@@ -227,7 +227,7 @@ class TTestErpForms : public QObject
         QCOMPARE(grid->FieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
         QCOMPARE(MessageCount(), 1);
         QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
-        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
     }
 
     void mappingFromConfigLaysOutTheGrid()
@@ -433,14 +433,14 @@ class TTestErpForms : public QObject
         SetMessageBoxHook([&](const TMessageBoxCall &call) {
             calls << call;
             openWhileTold = TestDataModule()->TestConnected();
-            return IDOK;
+            return MessageAnswer::Ok;
         });
         Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
         QTRY_COMPARE(calls.size(), 1);
         SetMessageBoxHook({});
         QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
         QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
-        QCOMPARE(calls[0].Flags, unsigned(MB_ICONWARNING));
+        QCOMPARE(calls[0].Icon, MessageIcon::Warning);
         QVERIFY(openWhileTold);
         QTRY_VERIFY(!TestDataModule()->TestConnected());
         QVERIFY(!TestDataModule()->CommonConnected());

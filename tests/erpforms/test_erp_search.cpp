@@ -416,16 +416,16 @@ class TTestErpSearch : public QObject
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("perPage");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<unsigned>("flags");
+        QTest::addColumn<MessageIcon>("icon");
         QTest::newRow("no rows per page") << "1"
                                           << "0"
-                                          << "每页条数必须大于0！" << unsigned(MB_OK | MB_ICONWARNING);
+                                          << "每页条数必须大于0！" << MessageIcon::Warning;
         QTest::newRow("page 0") << "0"
                                 << "50"
-                                << "页码必须大于0！" << unsigned(MB_OK | MB_ICONWARNING);
+                                << "页码必须大于0！" << MessageIcon::Warning;
         QTest::newRow("page not a number") << "x"
                                            << "50"
-                                           << "'x' is not a valid integer value" << unsigned(MB_OK | MB_ICONERROR);
+                                           << "'x' is not a valid integer value" << MessageIcon::Error;
     }
 
     void refusedPagingValues()
@@ -433,7 +433,7 @@ class TTestErpSearch : public QObject
         QFETCH(QString, page);
         QFETCH(QString, perPage);
         QFETCH(QString, text);
-        QFETCH(unsigned, flags);
+        QFETCH(MessageIcon, icon);
         auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
@@ -444,8 +444,8 @@ class TTestErpSearch : public QObject
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
         QCOMPARE(FSession->Recorder.Calls().first().Text, text);
-        QCOMPARE(FSession->Recorder.Calls().first().Flags, flags);
-        if ((flags & 0xF0) == MB_ICONWARNING)
+        QCOMPARE(FSession->Recorder.Calls().first().Icon, icon);
+        if (icon == MessageIcon::Warning)
             QCOMPARE(FSession->Recorder.Calls().first().Caption, QStringLiteral("警告"));
         QCOMPARE(ErpStandInStatements(), QStringList());
         QCOMPARE(GridPartNos(form.get()).size(), 3);
@@ -464,7 +464,7 @@ class TTestErpSearch : public QObject
         ClearErpStandInStatements();
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
-        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(ErpStandInStatements(), QStringList());
         // The empty paging fields are filled before the source is read, and stay filled.
         QCOMPARE(Edit(form.get(), "rzEditPageIndex")->text(), QStringLiteral("1"));
@@ -495,7 +495,7 @@ class TTestErpSearch : public QObject
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
         QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
-        QCOMPARE(FSession->Recorder.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(GridPartNos(form.get()).size(), rowsShown);
         QCOMPARE(PagingState(form.get()), before);
         QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：120"));

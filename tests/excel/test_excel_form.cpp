@@ -256,7 +256,7 @@ class TTestExcelForm : public QObject
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Calls().size(), 1);
         QVERIFY2(boxes.Calls().at(0).Text.startsWith(message), qPrintable(boxes.Calls().at(0).Text));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Error);
         QCOMPARE(GridRows(Grid(&form)), rows);
         QCOMPARE(StoredRows().size(), rows.size());
     }
@@ -344,7 +344,7 @@ class TTestExcelForm : public QObject
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(),
                  QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Error);
         QCOMPARE(Grid(&form)->RowCount(), 0);
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(db.readAll() == stored);
@@ -386,7 +386,7 @@ class TTestExcelForm : public QObject
         Trigger(&form, "actBatchSync");
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         if (currentRow >= 0)
             QCOMPARE(grid->CurrentRow(), currentRow);
     }
@@ -426,7 +426,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
         QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         QVERIFY(QFile::exists(written));
         if (written != chosen)
             QVERIFY(!QFile::exists(chosen));

@@ -158,7 +158,7 @@ class TTestExcelUpload : public QObject
 
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         const QList<TSimRequest> uploads = sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
         QCOMPARE(uploads.size(), 1);
         QCOMPARE(FieldBody(uploads.at(0).Body, "operator"), QByteArray("王五"));

@@ -90,7 +90,7 @@ class TestFieldConfig : public QObject
         QCOMPARE(FBoxes.size(), 1);
         QCOMPARE(FBoxes.at(0).Text, text);
         QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
-        QCOMPARE(FBoxes.at(0).Flags, unsigned(MB_ICONWARNING | MB_OK));
+        QCOMPARE(FBoxes.at(0).Icon, MessageIcon::Warning);
     }
 
   private slots:
@@ -102,7 +102,7 @@ class TestFieldConfig : public QObject
         FBoxes.clear();
         SetMessageBoxHook([this](const TMessageBoxCall &call) {
             FBoxes.append(call);
-            return IDOK;
+            return MessageAnswer::Ok;
         });
     }
 

@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 
 #include "gui/uPublicFunction.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uProgramBody.h"
 
 #include <QDir>
@@ -20,9 +20,9 @@ TLoginFixture::TLoginFixture()
 
     SetMessageBoxHook([this](const TMessageBoxCall &call) {
         Boxes.append(call);
-        if ((call.Flags & 0x0F) != MB_YESNO)
-            return int(IDOK);
-        return Answers.isEmpty() ? int(IDNO) : Answers.takeFirst();
+        if (call.Buttons != MessageButtons::YesNo)
+            return MessageAnswer::Ok;
+        return Answers.isEmpty() ? MessageAnswer::No : Answers.takeFirst();
     });
 }
 

@@ -45,7 +45,7 @@ class TLoginFixture
   public:
     TPlatformSim &Sim = FSession.Sim();
     QList<TMessageBoxCall> Boxes;
-    QList<int> Answers;
+    QList<MessageAnswer> Answers;
     // The session a login form of the test fills in.
     Session DealerSession;
     // The program body a login form or the version check of the test ends the program through.

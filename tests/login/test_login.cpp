@@ -3,8 +3,8 @@
 
 #include "gui/uPublicFunction.h"
 #include "platform/vcl/BusyWindow.h"
+#include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "platform/winapi/Shell.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
 
@@ -262,7 +262,7 @@ void TestLogin::emptyFields()
 void TestLogin::replies_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("answer"); // to the certification question
+    QTest::addColumn<MessageAnswer>("answer"); // to the certification question
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("outcome"); // "open", "terminated" or "accepted"
     QTest::addColumn<QString>("custNo");  // the session's customer afterwards
@@ -274,48 +274,54 @@ void TestLogin::replies_data()
     const QString open = QStringLiteral("open");
     const QString terminated = QStringLiteral("terminated");
 
-    QTest::newRow("not JSON") << QByteArray("<html>") << 0 << QStringList{QStringLiteral("登录失败！")} << open
-                              << QString();
-    QTest::newRow("JSON array") << QByteArray("[true]") << 0 << QStringList{QStringLiteral("登录失败！")} << open
-                                << QString();
-    QTest::newRow("no success") << QByteArray(R"({"msg":"x"})") << 0 << QStringList{QStringLiteral("登录失败！")}
-                                << open << QString();
-    QTest::newRow("refused with msg") << QByteArray(R"({"success":false,"msg":"用户名或密码错误"})") << 0
-                                      << QStringList{QStringLiteral("用户名或密码错误")} << open << QString();
-    QTest::newRow("refused without msg") << QByteArray(R"({"success":false})") << 0 << QStringList{checkEntries} << open
-                                         << QString();
+    QTest::newRow("not JSON") << QByteArray("<html>") << MessageAnswer::No << QStringList{QStringLiteral("登录失败！")}
+                              << open << QString();
+    QTest::newRow("JSON array") << QByteArray("[true]") << MessageAnswer::No
+                                << QStringList{QStringLiteral("登录失败！")} << open << QString();
+    QTest::newRow("no success") << QByteArray(R"({"msg":"x"})") << MessageAnswer::No
+                                << QStringList{QStringLiteral("登录失败！")} << open << QString();
+    QTest::newRow("refused with msg") << QByteArray(R"({"success":false,"msg":"用户名或密码错误"})")
+                                      << MessageAnswer::No << QStringList{QStringLiteral("用户名或密码错误")} << open
+                                      << QString();
+    QTest::newRow("refused without msg") << QByteArray(R"({"success":false})") << MessageAnswer::No
+                                         << QStringList{checkEntries} << open << QString();
     QTest::newRow("success as text is refused")
-        << QByteArray(R"({"success":"true","data":{"custno":"C001","shopno":"S009"}})") << 0
+        << QByteArray(R"({"success":"true","data":{"custno":"C001","shopno":"S009"}})") << MessageAnswer::No
         << QStringList{checkEntries} << open << QString();
-    QTest::newRow("no data") << QByteArray(R"({"success":true})") << 0 << QStringList{noInfo} << open << QString();
-    QTest::newRow("data not an object") << QByteArray(R"({"success":true,"data":"C001"})") << 0 << QStringList{noInfo}
-                                        << open << QString();
-    QTest::newRow("no custno") << QByteArray(R"({"success":true,"data":{"shopno":"S009"}})") << 0 << QStringList{noInfo}
-                               << open << QString();
-    QTest::newRow("no shopno") << QByteArray(R"({"success":true,"data":{"custno":"C001"}})") << 0 << QStringList{noInfo}
-                               << open << QString();
-    QTest::newRow("empty custno") << QByteArray(R"({"success":true,"data":{"custno":"","shopno":"S009"}})") << 0
+    QTest::newRow("no data") << QByteArray(R"({"success":true})") << MessageAnswer::No << QStringList{noInfo} << open
+                             << QString();
+    QTest::newRow("data not an object") << QByteArray(R"({"success":true,"data":"C001"})") << MessageAnswer::No
+                                        << QStringList{noInfo} << open << QString();
+    QTest::newRow("no custno") << QByteArray(R"({"success":true,"data":{"shopno":"S009"}})") << MessageAnswer::No
+                               << QStringList{noInfo} << open << QString();
+    QTest::newRow("no shopno") << QByteArray(R"({"success":true,"data":{"custno":"C001"}})") << MessageAnswer::No
+                               << QStringList{noInfo} << open << QString();
+    QTest::newRow("empty custno") << QByteArray(R"({"success":true,"data":{"custno":"","shopno":"S009"}})")
+                                  << MessageAnswer::No
                                   << QStringList{QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！")}
                                   << open << QString();
     QTest::newRow("certification in review")
-        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"1"}})") << 0
-        << QStringList{inReview} << open << QStringLiteral("C001");
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"1"}})")
+        << MessageAnswer::No << QStringList{inReview} << open << QStringLiteral("C001");
     QTest::newRow("certification refused")
-        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"3"}})") << 0
-        << QStringList{QStringLiteral("您的认证未通过审核，您本次不能登录！")} << terminated << QStringLiteral("C001");
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"3"}})")
+        << MessageAnswer::No << QStringList{QStringLiteral("您的认证未通过审核，您本次不能登录！")} << terminated
+        << QStringLiteral("C001");
     QTest::newRow("not certified, no")
-        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})") << int(IDNO)
-        << QStringList{QStringLiteral("您尚未认证，您需要现在去认证吗?")} << terminated << QStringLiteral("C001");
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})")
+        << MessageAnswer::No << QStringList{QStringLiteral("您尚未认证，您需要现在去认证吗?")} << terminated
+        << QStringLiteral("C001");
     QTest::newRow("not certified, no state")
-        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":""}})") << int(IDNO)
+        << QByteArray(R"({"success":true,"data":{"custno":"C001","shopno":""}})") << MessageAnswer::No
         << QStringList{QStringLiteral("您尚未认证，您需要现在去认证吗?")} << terminated << QStringLiteral("C001");
-    QTest::newRow("success") << Success << 0 << QStringList{} << QStringLiteral("accepted") << QStringLiteral("C001");
+    QTest::newRow("success") << Success << MessageAnswer::No << QStringList{} << QStringLiteral("accepted")
+                             << QStringLiteral("C001");
 }
 
 void TestLogin::replies()
 {
     QFETCH(QByteArray, body);
-    QFETCH(int, answer);
+    QFETCH(MessageAnswer, answer);
     QFETCH(QStringList, messages);
     QFETCH(QString, outcome);
     QFETCH(QString, custNo);
@@ -339,7 +345,8 @@ void TestLogin::replies()
         shown << box.Text;
         QCOMPARE(box.Caption, Caption);
         const bool question = box.Text.endsWith(u'?');
-        QCOMPARE(box.Flags, unsigned((question ? MB_YESNO : MB_OK) | MB_ICONWARNING));
+        QCOMPARE(box.Icon, MessageIcon::Warning);
+        QCOMPARE(box.Buttons, question ? MessageButtons::YesNo : MessageButtons::Ok);
     }
     QCOMPARE(shown, messages);
     QCOMPARE(fx.DealerSession.customerNo(), custNo);
@@ -399,7 +406,7 @@ void TestLogin::failedRequestTellsWhy()
     SetMessageBoxHook([&](const TMessageBoxCall &call) {
         fx.Boxes.append(call);
         cursorAtMessage = QApplication::overrideCursor() != nullptr;
-        return int(IDOK);
+        return MessageAnswer::Ok;
     });
 
     auto form = ShowLogin(fx.DealerSession, fx.Program);
@@ -414,7 +421,7 @@ void TestLogin::failedRequestTellsWhy()
     QVERIFY2(fx.Boxes[0].Text.startsWith(reason) && fx.Boxes[0].Text.size() > reason.size(),
              qPrintable(fx.Boxes[0].Text));
     QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
     QVERIFY(!cursorAtMessage);
     QVERIFY(!QApplication::overrideCursor());
     if (failure != QStringLiteral("refused")) {
@@ -736,7 +743,7 @@ void TestLogin::updateEndsTheLogin()
     }
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Answers = {int(IDNO)};
+    fx.Answers = {MessageAnswer::No};
 
     TFrmLogin form(fx.DealerSession, fx.Program);
     QTimer guard;

@@ -147,7 +147,7 @@ void TestLoginPages::certification()
     fx.Sim.SetReply(QStringLiteral("web/home/authPage"), Page(reports ? CertificationReport : QString()));
     fx.Sim.SetReply(LoginPath,
                     JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
-    fx.Answers = {int(IDYES)};
+    fx.Answers = {MessageAnswer::Yes};
     TFrmLogin form(fx.DealerSession, fx.Program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
@@ -166,7 +166,7 @@ void TestLoginPages::certification()
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("您尚未认证，您需要现在去认证吗?"));
     QCOMPARE(fx.Boxes[1].Text, message);
     QCOMPARE(fx.Boxes[1].Caption, QStringLiteral("提示"));
-    QCOMPARE(fx.Boxes[1].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QCOMPARE(fx.Boxes[1].Icon, MessageIcon::Warning);
     QCOMPARE(fx.Program.Terminated(), terminated);
     QVERIFY(form.result() != QDialog::Accepted);
     QVERIFY(fx.DealerSession.shopNo().isEmpty());

@@ -61,7 +61,7 @@ void DeclineNewerProgram(TLoginFixture &fx)
     fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
     fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
     fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Answers = {int(IDNO)};
+    fx.Answers = {MessageAnswer::No};
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"
 
@@ -164,7 +164,7 @@ void TestVersionCheck::checkReplies()
     SetMessageBoxHook([&](const TMessageBoxCall &call) {
         fx.Boxes.append(call);
         waitCursorAtMessage = QApplication::overrideCursor() != nullptr;
-        return int(IDOK);
+        return MessageAnswer::Ok;
     });
 
     std::optional<bool> answer;
@@ -187,7 +187,7 @@ void TestVersionCheck::checkReplies()
         QCOMPARE(fx.Boxes.size(), 1);
         QCOMPARE(fx.Boxes[0].Text, message);
         QCOMPARE(fx.Boxes[0].Caption, Caption);
-        QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
     }
 }
 
@@ -284,7 +284,7 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
     QVERIFY(fx.Program.Terminated());
     QCOMPARE(ReadFile(updater), before);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
@@ -292,14 +292,14 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
 
 void TestVersionCheck::newerProgramOffersTheUpdater_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("yes starts the updater") << int(IDYES);
-    QTest::newRow("no ends without it") << int(IDNO);
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("yes starts the updater") << MessageAnswer::Yes;
+    QTest::newRow("no ends without it") << MessageAnswer::No;
 }
 
 void TestVersionCheck::newerProgramOffersTheUpdater()
 {
-    QFETCH(int, answer);
+    QFETCH(MessageAnswer, answer);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     // A harmless stand-in for the updater: it notes its arguments and ends.
@@ -321,9 +321,10 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Information);
+    QCOMPARE(fx.Boxes[0].Buttons, MessageButtons::YesNo);
     const QString started = fx.ProgramFolder() + QStringLiteral("started.txt");
-    if (answer == IDYES) {
+    if (answer == MessageAnswer::Yes) {
         QTRY_VERIFY_WITH_TIMEOUT(ReadFile(started) == "update\n", 5000);
     } else {
         QTest::qWait(300);

@@ -84,7 +84,7 @@ class TMainWindowTest : public QObject
         QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
-        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
+        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
@@ -97,7 +97,7 @@ class TMainWindowTest : public QObject
     {
         QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
         FRecorder->Clear();
-        FRecorder->SetAnswer(IDNO);
+        FRecorder->SetAnswer(MessageAnswer::No);
         FChannel.ClearReceived();
         FTrayIconReachable = [] { return true; };
     }
@@ -214,7 +214,8 @@ class TMainWindowTest : public QObject
         QCOMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
         QTest::qWait(20);
         QVERIFY(window->isVisible());
         QVERIFY(!quitRequested);
@@ -240,7 +241,7 @@ class TMainWindowTest : public QObject
         QVERIFY(window->HomePage()->Popup());
         QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
-        FRecorder->SetAnswer(IDYES);
+        FRecorder->SetAnswer(MessageAnswer::Yes);
         if (how == QLatin1String("exit"))
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
@@ -261,50 +262,46 @@ class TMainWindowTest : public QObject
     void closeRequestAnsweredYesClosesTheWindow()
     {
         TFrmVantrelTool *window = ShownWindow();
-        FRecorder->SetAnswer(IDYES);
+        FRecorder->SetAnswer(MessageAnswer::Yes);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
     }
 
-    void indicatorFollowsTheAutoPublishMessage_data()
+    void indicatorFollowsThePublishersRunningState_data()
     {
         QTest::addColumn<bool>("shownBefore");
-        QTest::addColumn<qint64>("lParam");
-        QTest::addColumn<bool>("shownAfter");
-        QTest::newRow("1 shows") << false << qint64(1) << true;
-        QTest::newRow("0 hides") << true << qint64(0) << false;
-        QTest::newRow("2 hides") << true << qint64(2) << false;
-        QTest::newRow("-1 hides") << true << qint64(-1) << false;
-        QTest::newRow("1 in the upper half only hides") << true << (qint64(1) << 32) << false;
+        QTest::addColumn<bool>("running");
+        QTest::newRow("starts running") << false << true;
+        QTest::newRow("stops running") << true << false;
+        QTest::newRow("still running") << true << true;
     }
 
-    void indicatorFollowsTheAutoPublishMessage()
+    void indicatorFollowsThePublishersRunningState()
     {
         QFETCH(bool, shownBefore);
-        QFETCH(qint64, lParam);
-        QFETCH(bool, shownAfter);
+        QFETCH(bool, running);
         TFrmVantrelTool *window = ShownWindow();
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, shownBefore ? 1 : 0);
+        emit window->AutoPublisher()->RunningChanged(shownBefore);
         QCOMPARE(Indicator()->isVisible(), shownBefore);
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, LPARAM(lParam));
-        QCOMPARE(Indicator()->isVisible(), shownAfter);
+        emit window->AutoPublisher()->RunningChanged(running);
+        QCOMPARE(Indicator()->isVisible(), running);
     }
 
     void stopButtonAsksAndStopsTheRegisteredThread_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<bool>("threadRegistered");
-        QTest::newRow("yes with a thread") << int(IDYES) << true;
-        QTest::newRow("yes without a thread") << int(IDYES) << false;
-        QTest::newRow("no with a thread") << int(IDNO) << true;
+        QTest::newRow("yes with a thread") << MessageAnswer::Yes << true;
+        QTest::newRow("yes without a thread") << MessageAnswer::Yes << false;
+        QTest::newRow("no with a thread") << MessageAnswer::No << true;
     }
 
     void stopButtonAsksAndStopsTheRegisteredThread()
     {
-        QFETCH(int, answer);
+        QFETCH(MessageAnswer, answer);
         QFETCH(bool, threadRegistered);
         TFrmVantrelTool *window = ShownWindow();
-        SendMessage(HWND(window), WM_AUTOPUBLISHSTATE, 0, 1);
+        window->showPublishingIndicator(true);
         if (threadRegistered)
             window->AutoPublisher()->Start(IdleWorker());
         const PublishingWorker *thread = window->AutoPublisher()->Worker();
@@ -313,8 +310,9 @@ class TMainWindowTest : public QObject
         QCOMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
-        const bool yes = answer == IDYES;
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
+        const bool yes = answer == MessageAnswer::Yes;
         if (thread && yes) {
             // Asked to stop, the thread ends on its own time; the indicator says so until then.
             QCOMPARE(Indicator()->toolTip(), QStringLiteral("正在停止自动发布…"));
@@ -494,7 +492,7 @@ class TMainWindowTest : public QObject
         QTRY_COMPARE(FRecorder->Calls().size(), 2);
         QTest::qWait(200);
         QCOMPARE(FRecorder->Calls().size(), 2);
-        QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Error);
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
     }
 };

@@ -53,7 +53,7 @@ class TestNewOrderChannel : public QObject
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
         FNotice = std::make_unique<NewOrderChannel>();
         FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
-        FRecorder = std::make_unique<TMessageBoxRecorder>(IDOK);
+        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
@@ -216,7 +216,7 @@ class TestNewOrderChannel : public QObject
             QTRY_COMPARE(FRecorder->Calls().size(), call);
             QTest::qWait(200);
             QCOMPARE(FRecorder->Calls().size(), call);
-            QCOMPARE(FRecorder->Calls().last().Flags, unsigned(MB_OK | MB_ICONERROR));
+            QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Error);
             QCOMPARE(FRecorder->Calls().last().Caption, QApplication::applicationName());
             if (upgradeRefused)
                 QCOMPARE(attempts, call); // every call tries anew
@@ -270,7 +270,7 @@ class TestNewOrderChannel : public QObject
             QTRY_COMPARE_WITH_TIMEOUT(FRecorder->Calls().size(), 1, 10000); // the first new attempt failed
             QCOMPARE(FRecorder->Calls().first().Text,
                      QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"));
-            QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
             QVERIFY(FChannel.Start(port));
         } else {
             FChannel.DropClients();
@@ -295,7 +295,7 @@ class TestNewOrderChannel : public QObject
         const qsizetype hellos = FChannel.Received().size();
         FNotice->Connect(CustNo);
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Error);
         QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile
         QVERIFY(FChannel.Start(port));
         QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 5000);

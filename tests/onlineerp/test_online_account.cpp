@@ -91,7 +91,7 @@ class TTestOnlineAccount : public QObject
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("警告"));
-        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
         QVERIFY(env.Sim().Requests().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
@@ -139,7 +139,7 @@ class TTestOnlineAccount : public QObject
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
         QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
@@ -171,7 +171,7 @@ class TTestOnlineAccount : public QObject
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
-        QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));

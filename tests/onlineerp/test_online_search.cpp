@@ -169,7 +169,7 @@ class TTestOnlineSearch : public QObject
         if (!messages.isEmpty()) {
             QCOMPARE(env.Boxes.Texts().first().section(u'\n', 1), reason);
             QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
-            QCOMPARE(env.Boxes.Calls().first().Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
         }
         env.Boxes.Clear();
         const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
@@ -500,7 +500,7 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(env.Boxes.Texts(), expected);
         for (const TMessageBoxCall &call : env.Boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
-            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QCOMPARE(call.Icon, MessageIcon::Warning);
         }
         QCOMPARE(env.Sim().Requests(reportPath).size(), reports);
         QStringList shown;

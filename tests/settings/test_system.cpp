@@ -1,8 +1,8 @@
 // Start with the desktop session, the regional format store, and starting programs.
 
 #include "gui/uPublicFunction.h"
+#include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "platform/winapi/Shell.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ class TTestSystem : public QObject
         QFETCH(QString, text);
         QFETCH(QString, shown);
         TMessageBoxRecorder boxes;
-        MessageBox(nullptr, text, QStringLiteral("提示"), MB_OK | MB_ICONWARNING);
+        ShowMessage(nullptr, text, QStringLiteral("提示"), MessageIcon::Warning);
         ShowMessage(text);
         QCOMPARE(boxes.Texts(), QStringList({shown, shown}));
     }
@@ -171,12 +171,12 @@ class TTestSystem : public QObject
         QTRY_VERIFY(window.Changes >= 1);
     }
 
-    void ShellExecuteStartsProgram()
+    void StartProgramRunsItDetached()
     {
         const QString marker = FConfigHome->filePath(QStringLiteral("started"));
-        QVERIFY(ShellExecuteW(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
+        QVERIFY(StartProgram(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
         QTRY_VERIFY(QFile::exists(marker) && QFile::exists(marker + u'2'));
-        QVERIFY(!ShellExecuteW(FConfigHome->filePath(QStringLiteral("missing")), QString()));
+        QVERIFY(!StartProgram(FConfigHome->filePath(QStringLiteral("missing")), QString()));
     }
 
     void MarkExecutableLetsProgramRun()

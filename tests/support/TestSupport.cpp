@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-TMessageBoxRecorder::TMessageBoxRecorder(int answer) : FAnswer(answer)
+TMessageBoxRecorder::TMessageBoxRecorder(MessageAnswer answer) : FAnswer(answer)
 {
     SetMessageBoxHook([this](const TMessageBoxCall &call) {
         FCalls.append(call);

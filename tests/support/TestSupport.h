@@ -16,17 +16,17 @@
 class TMessageBoxRecorder
 {
   public:
-    explicit TMessageBoxRecorder(int answer = IDOK);
+    explicit TMessageBoxRecorder(MessageAnswer answer = MessageAnswer::Ok);
     ~TMessageBoxRecorder();
 
-    void SetAnswer(int answer) { FAnswer = answer; }
+    void SetAnswer(MessageAnswer answer) { FAnswer = answer; }
     const QList<TMessageBoxCall> &Calls() const { return FCalls; }
     QStringList Texts() const;
     void Clear() { FCalls.clear(); }
 
   private:
     QList<TMessageBoxCall> FCalls;
-    int FAnswer;
+    MessageAnswer FAnswer;
 };
 
 // The session of a test program's forms: signed out until a test fills it in, and cleared by who filled it.

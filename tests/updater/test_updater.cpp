@@ -3,8 +3,9 @@
 
 #include "gui/uPublicFunction.h"
 #include "platform/net/Http.h"
+#include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Processes.h"
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -106,7 +109,7 @@ class THeldDownload
 struct TUpdaterFixture {
     QTemporaryDir Folder;
     TSimSession Sim;
-    TMessageBoxRecorder Boxes{IDNO};
+    TMessageBoxRecorder Boxes{MessageAnswer::No};
     TShortHttpTimeouts Timeouts;
 
     TUpdaterFixture() { OverrideProgramFolder(Folder.path()); }
@@ -143,18 +146,27 @@ bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
     return running.waitForStarted();
 }
 
-// Counts the WM_UPDATEFILEDONE messages the window receives.
-class TDoneCounter : public QObject
+// The window's check, waited for: its requests run off the GUI thread while the window takes no input.
+bool CheckForUpdates(UpdaterWindow &form)
 {
-  public:
-    int Count = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (int(e->type()) == WM_UPDATEFILEDONE)
-            ++Count;
-        return false;
-    }
-};
+    form.actCheckUpdateExecute();
+    return QTest::qWaitFor([&] { return !BusyWindow::isBusy(&form); }, 20000);
+}
+
+bool ToolVersionNewer(UpdaterWindow &form)
+{
+    std::optional<bool> newer;
+    form.CheckToolVersion([&](bool answer) { newer = answer; });
+    return QTest::qWaitFor([&] { return newer.has_value(); }, 20000) && *newer;
+}
+
+PublishedFileList UpdateFilesOf(UpdaterWindow &form)
+{
+    std::optional<PublishedFileList> files;
+    form.GetUpdateFiles([&](const PublishedFileList &answer) { files = answer; });
+    QTest::qWaitFor([&] { return files.has_value(); }, 20000);
+    return files.value_or(PublishedFileList());
+}
 
 } // namespace
 
@@ -240,7 +252,7 @@ void TestUpdater::versionCheck()
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
     UpdaterWindow form(nullptr, OwnChildren());
-    QCOMPARE(form.CheckToolVersion(), newer);
+    QCOMPARE(ToolVersionNewer(form), newer);
     QVERIFY(!QApplication::overrideCursor());
 
     const QList<TSimRequest> requests = fx.Sim->Requests(VersionPath);
@@ -249,7 +261,7 @@ void TestUpdater::versionCheck()
     QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
         QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Warning);
     }
 }
 
@@ -260,7 +272,7 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
     UpdaterWindow form(nullptr, OwnChildren());
-    const PublishedFileList files = form.GetUpdateFiles();
+    const PublishedFileList files = UpdateFilesOf(form);
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
     QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
@@ -269,10 +281,10 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QCOMPARE(fx.Sim->Requests(ListPath)[0].Query, QStringLiteral("updatepath=ToolUpdateFile"));
     QVERIFY(fx.Boxes.Calls().isEmpty());
     // A served main program is published in the version it carries.
-    QVERIFY(!form.CheckToolVersion());
+    QVERIFY(!ToolVersionNewer(form));
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
-    QVERIFY(form.CheckToolVersion());
+    QVERIFY(ToolVersionNewer(form));
     QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
 }
 
@@ -298,12 +310,12 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
 
     fx.Sim->SetReply(ListPath, JsonReply(body));
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     QCOMPARE(fx.Boxes.Texts(), QStringList{message});
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
@@ -311,14 +323,14 @@ void TestUpdater::refusedListLeavesTheRows()
 
 void TestUpdater::fullUpdate_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("no restart") << int(IDNO);
-    QTest::newRow("restart") << int(IDYES);
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("no restart") << MessageAnswer::No;
+    QTest::newRow("restart") << MessageAnswer::Yes;
 }
 
 void TestUpdater::fullUpdate()
 {
-    QFETCH(int, answer);
+    QFETCH(MessageAnswer, answer);
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
     fx.Boxes.SetAnswer(answer);
@@ -340,9 +352,8 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
     UpdaterWindow form(nullptr, OwnChildren());
-    TDoneCounter done;
-    form.installEventFilter(&done);
-    form.actCheckUpdateExecute();
+    QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("4"));
@@ -353,12 +364,13 @@ void TestUpdater::fullUpdate()
     QVERIFY(!form.Ended());
     QTRY_VERIFY2_WITH_TIMEOUT(
         fx.Boxes.Texts().contains(RestartQuestion),
-        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.Count).arg(fx.Boxes.Texts().join(u'|'))), 15000);
-    QCOMPARE(done.Count, 4);
+        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.count()).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+    QCOMPARE(done.count(), 4);
     QCOMPARE(form.UpdatedCount(), 4);
     QVERIFY(form.Ended());
     QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
-    QCOMPARE(fx.Boxes.Calls()[0].Flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Information);
+    QCOMPARE(fx.Boxes.Calls()[0].Buttons, MessageButtons::YesNo);
     QCOMPARE(StatusTexts(list), QStringList(4, QStringLiteral("更新完成")));
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("old.txt"))), QByteArray("new"));
     // Nothing of the run is left behind but the files put in place.
@@ -375,7 +387,7 @@ void TestUpdater::fullUpdate()
     const QList<TSimRequest> gets = fx.Sim->Requests();
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
                          [](const TSimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
-    if (answer == IDYES)
+    if (answer == MessageAnswer::Yes)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
     else {
         QTest::qWait(300);
@@ -503,7 +515,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
     form.actRunUpdateExecute();
@@ -512,7 +524,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QVERIFY(!form.Ended());
 
     // The failed row says so; nothing was put in place, so no row counts as updated.
@@ -549,7 +561,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
@@ -606,7 +618,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\na.dat：")),
@@ -660,7 +672,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
     });
-    form->actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(*form));
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     const TMessageBoxCall box = fx.Boxes.Calls().at(0);
@@ -671,7 +683,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
                  fx.Path(kept[0]) + QStringLiteral("”中")),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Flags, unsigned(MB_OK | MB_ICONERROR));
+    QCOMPARE(box.Icon, MessageIcon::Error);
     QCOMPARE(ReadFile(fx.Path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
 
     // No new run starts over the originals kept.
@@ -725,7 +737,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
     const QStringList staging = StagingFolders(fx.Folder.path());
@@ -738,7 +750,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
         QCOMPARE(fx.Boxes.Calls().at(0).Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONINFORMATION));
+        QCOMPARE(fx.Boxes.Calls().at(0).Icon, MessageIcon::Information);
     }
     // Started by the main program with "update", the real updater ends quietly: no box, no request.
     const QString copy = fx.Path(QStringLiteral("VantrelToolUpdate"));
@@ -775,7 +787,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
     QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
@@ -797,7 +809,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
     UpdaterWindow form(nullptr, OwnChildren());
-    form.actCheckUpdateExecute();
+    QVERIFY(CheckForUpdates(form));
 
     int ticks = 0;
     QTimer ticker;

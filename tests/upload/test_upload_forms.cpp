@@ -104,7 +104,7 @@ class TestUploadForms : public QObject
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("警告"));
-            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QCOMPARE(call.Icon, MessageIcon::Warning);
         }
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
@@ -159,7 +159,7 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.PartsDone(), partsDone); // every reply's counts, the last included
         QCOMPARE(boxes.Texts(), QStringList{summary});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         QCOMPARE(dialog.aResultJsonArray ? int(dialog.aResultJsonArray->size()) : -1, listed);
         // Both requests name the job in a UTF-8 field; the delete follows the last poll.
         const QList<TSimRequest> deletes = sim->Requests("baselist/deleteAsynResultNode");
@@ -304,7 +304,7 @@ class TestUploadForms : public QObject
         QVERIFY2(call.Text.startsWith(message), qPrintable(call.Text.left(200)));
         QVERIFY(call.Text.size() <= 501);
         QCOMPARE(call.Caption, QStringLiteral("提示"));
-        QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(call.Icon, MessageIcon::Warning);
         QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
         QVERIFY(!dialog.aResultJsonArray);
     }
@@ -353,7 +353,7 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.PartsDone(), qint64(movingPolls));
         QCOMPARE(boxes.Calls().size(), 1);
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Flags, unsigned(MB_OK | MB_ICONWARNING));
+        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         if (ends) {
             QVERIFY(clock.elapsed() > 300); // moving counts kept it going past the limit
             QCOMPARE(boxes.Calls().at(0).Text, UploadSummaryText(movingPolls, 0, 0));
@@ -419,7 +419,7 @@ class TestUploadForms : public QObject
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
-            QCOMPARE(call.Flags, unsigned(MB_OK | MB_ICONWARNING));
+            QCOMPARE(call.Icon, MessageIcon::Warning);
         }
 
         const QList<TSimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");

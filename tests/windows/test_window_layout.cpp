@@ -250,14 +250,15 @@ class TestWindowLayout : public QObject
         QList<const QCursor *> atMessage;
         SetMessageBoxHook([&](const TMessageBoxCall &) {
             atMessage << QApplication::overrideCursor();
-            return int(IDOK);
+            return MessageAnswer::Ok;
         });
         {
             TWaitCursor outer;
             {
                 TWaitCursor inner;
                 QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-                MessageBox(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"), MB_ICONWARNING);
+                ShowMessage(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"),
+                            MessageIcon::Warning);
                 QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             }
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+// The program's executables: starting one, its name on this platform, and making a saved file one.
+
 // Starts the program detached, with parameters split into arguments at blanks; false when it cannot be
-// started. No verb and no working folder: the program starts in the caller's current folder.
-bool ShellExecuteW(const QString &file, const QString &parameters);
+// started. It starts in the caller's current folder.
+bool StartProgram(const QString &file, const QString &parameters);
 
 // The platform's name of the executable built as baseName ("VantrelTool" gives "VantrelTool" here, where
 // executables carry no extension); used for local files, download names and process names alike.

@@ -1,4 +1,4 @@
-#include "platform/winapi/ProfileFile.h"
+#include "platform/winapi/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,27 +11,27 @@
 namespace
 {
 
-enum class TProfileEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
+enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
 
-// A profile file as lines without their "\n"; a line of a CRLF file keeps its "\r", so lines nobody
+// An INI file as lines without their "\n"; a line of a CRLF file keeps its "\r", so lines nobody
 // writes to go back byte for byte.
-struct TProfileText {
+struct TIniText {
     QStringList Lines;
-    TProfileEncoding Encoding = TProfileEncoding::Utf8;
+    TIniEncoding Encoding = TIniEncoding::Utf8;
     bool EndsWithNewline = false;
     bool Crlf = false;
 };
 
 const char *const GbkCodec = "GBK";
 
-QString Decode(const QByteArray &bytes, TProfileEncoding &encoding)
+QString Decode(const QByteArray &bytes, TIniEncoding &encoding)
 {
     if (bytes.startsWith("\xFF\xFE")) {
-        encoding = TProfileEncoding::Utf16LE;
+        encoding = TIniEncoding::Utf16LE;
         return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(bytes.mid(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
-        encoding = TProfileEncoding::Utf16BE;
+        encoding = TIniEncoding::Utf16BE;
         return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(bytes.mid(2));
     }
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
@@ -39,48 +39,48 @@ QString Decode(const QByteArray &bytes, TProfileEncoding &encoding)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(body);
     if (!utf8.hasError()) {
-        encoding = bom ? TProfileEncoding::Utf8Bom : TProfileEncoding::Utf8;
+        encoding = bom ? TIniEncoding::Utf8Bom : TIniEncoding::Utf8;
         return text;
     }
-    encoding = TProfileEncoding::Gbk;
+    encoding = TIniEncoding::Gbk;
     return QStringDecoder(GbkCodec, QStringConverter::Flag::Stateless)(bytes);
 }
 
-QByteArray Encode(const QString &text, TProfileEncoding encoding)
+QByteArray Encode(const QString &text, TIniEncoding encoding)
 {
     switch (encoding) {
-    case TProfileEncoding::Utf16LE:
+    case TIniEncoding::Utf16LE:
         return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
-    case TProfileEncoding::Utf16BE:
+    case TIniEncoding::Utf16BE:
         return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(text));
-    case TProfileEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TProfileEncoding::Gbk: {
+    case TIniEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TIniEncoding::Gbk: {
         QStringEncoder gbk(GbkCodec, QStringConverter::Flag::Stateless);
         const QByteArray bytes = gbk(text);
         // A character the code page lacks would be stored as "?": keep the whole text in UTF-8 instead,
         // which the reader takes as well.
         return gbk.hasError() ? text.toUtf8() : bytes;
     }
-    case TProfileEncoding::Utf8: break;
+    case TIniEncoding::Utf8: break;
     }
     return text.toUtf8();
 }
 
 // Reads the file; false when it is missing or cannot be read.
-bool LoadProfile(const QString &fileName, TProfileText &profile)
+bool LoadIni(const QString &fileName, TIniText &ini)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = Decode(file.readAll(), profile.Encoding);
+    const QString text = Decode(file.readAll(), ini.Encoding);
     if (file.error() != QFileDevice::NoError)
         return false;
-    profile.Lines = text.split(u'\n');
-    profile.EndsWithNewline = text.endsWith(u'\n');
-    if (profile.EndsWithNewline || text.isEmpty())
-        profile.Lines.removeLast();
+    ini.Lines = text.split(u'\n');
+    ini.EndsWithNewline = text.endsWith(u'\n');
+    if (ini.EndsWithNewline || text.isEmpty())
+        ini.Lines.removeLast();
     // The first line's terminator tells the file's line ending; added lines follow it.
-    profile.Crlf = (profile.Lines.size() > 1 || profile.EndsWithNewline) && profile.Lines.first().endsWith(u'\r');
+    ini.Crlf = (ini.Lines.size() > 1 || ini.EndsWithNewline) && ini.Lines.first().endsWith(u'\r');
     return true;
 }
 
@@ -178,31 +178,31 @@ bool StorableOnOneLine(const QString &section, const QString &key, const QString
 
 } // namespace
 
-QString GetPrivateProfileStringW(const QString &section, const QString &key, const QString &defaultValue,
-                                 const QString &fileName)
+QString IniFile::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    TProfileText profile;
+    const QString &fileName = m_fileName;
+    TIniText ini;
     qsizetype start = 0;
     qsizetype end = 0;
-    if (!LoadProfile(fileName, profile) || !FindSection(profile.Lines, section.trimmed(), start, end))
+    if (!LoadIni(fileName, ini) || !FindSection(ini.Lines, section.trimmed(), start, end))
         return defaultValue;
     QString keyText;
     QString value;
-    if (FindEntry(profile.Lines, start, end, key.trimmed(), keyText, value) < 0)
+    if (FindEntry(ini.Lines, start, end, key.trimmed(), keyText, value) < 0)
         return defaultValue;
     return Unquote(value);
 }
 
-bool WritePrivateProfileStringW(const QString &section, const QString &key, const QString &value,
-                                const QString &fileName)
+bool IniFile::setValue(const QString &section, const QString &key, const QString &value) const
 {
+    const QString &fileName = m_fileName;
     if (!StorableOnOneLine(section, key, value) || !MayReplace(fileName))
         return false;
-    TProfileText profile;
-    if (QFileInfo::exists(fileName) && !LoadProfile(fileName, profile))
+    TIniText ini;
+    if (QFileInfo::exists(fileName) && !LoadIni(fileName, ini))
         return false; // writing without the old contents would lose them
-    QStringList &lines = profile.Lines;
-    const QString cr = profile.Crlf ? QStringLiteral("\r") : QString();
+    QStringList &lines = ini.Lines;
+    const QString cr = ini.Crlf ? QStringLiteral("\r") : QString();
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
 
@@ -219,26 +219,26 @@ bool WritePrivateProfileStringW(const QString &section, const QString &key, cons
             qsizetype last = end - 1;
             while (last > start && LineText(lines.at(last)).trimmed().isEmpty())
                 --last;
-            if (last == lines.size() - 1 && !profile.EndsWithNewline)
+            if (last == lines.size() - 1 && !ini.EndsWithNewline)
                 lines[last] = LineText(lines.at(last)) + cr; // it no longer ends the file
             lines.insert(last + 1, keyName + u'=' + value + cr);
             if (last + 1 == lines.size() - 1)
-                profile.EndsWithNewline = true;
+                ini.EndsWithNewline = true;
         }
     } else {
         if (!lines.isEmpty()) {
-            if (!profile.EndsWithNewline)
+            if (!ini.EndsWithNewline)
                 lines.last() = LineText(lines.last()) + cr;
             if (!LineText(lines.last()).trimmed().isEmpty())
                 lines.append(cr);
         }
         lines.append(u'[' + sectionName + u']' + cr);
         lines.append(keyName + u'=' + value + cr);
-        profile.EndsWithNewline = true;
+        ini.EndsWithNewline = true;
     }
 
     QString text = lines.join(u'\n');
-    if (profile.EndsWithNewline)
+    if (ini.EndsWithNewline)
         text += u'\n';
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
@@ -247,7 +247,7 @@ bool WritePrivateProfileStringW(const QString &section, const QString &key, cons
     // closed to others before anything is written into it.
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
         return false;
-    const QByteArray bytes = Encode(text, profile.Encoding);
+    const QByteArray bytes = Encode(text, ini.Encoding);
     if (file.write(bytes) != bytes.size())
         return false; // the unfinished copy is discarded; the file stays as it was
     return file.commit();

@@ -1,9 +1,9 @@
-#include "platform/winapi/Shell.h"
+#include "platform/winapi/Programs.h"
 
 #include <QFile>
 #include <QProcess>
 
-bool ShellExecuteW(const QString &file, const QString &parameters)
+bool StartProgram(const QString &file, const QString &parameters)
 {
     return QProcess::startDetached(file, parameters.split(u' ', Qt::SkipEmptyParts));
 }
