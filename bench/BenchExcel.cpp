@@ -6,12 +6,12 @@
 #include "core/ExcelPartSheet.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "publishing/uBaseSearchExcelData.h"
-#include "shell/uPublicFunction.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,9 +5,9 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCryptographicHash>
 

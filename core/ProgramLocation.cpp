@@ -14,6 +14,8 @@ QString PlatformBaseUrl()
 }
 
 namespace {
+// One of the program's few test hooks reachable by name: the program folder is the program's own place
+// (Config.ini, Data.db, the updater's files), read everywhere; a test points it at a folder of its own.
 QString &ProgramFolderOverride()
 {
     static QString folder;

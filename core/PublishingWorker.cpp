@@ -21,9 +21,6 @@
 
 namespace
 {
-constexpr int DefaultStatementLimit = ErpStatementLimitSeconds;
-std::atomic_int StatementLimit{DefaultStatementLimit};
-
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
 QString ErrorText(const std::exception &error)
 {
@@ -33,21 +30,13 @@ QString ErrorText(const std::exception &error)
 }
 } // namespace
 
-void SetPublishingStatementLimit(int seconds)
-{
-    StatementLimit = seconds > 0 ? seconds : DefaultStatementLimit;
-}
-
-int PublishingStatementLimit()
-{
-    return StatementLimit;
-}
-
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
                                    const QString &serverName, const QString &dbName, int verifyType,
-                                   const QString &dbUser, const QString &dbPassWord, bool &flagConnect)
+                                   const QString &dbUser, const QString &dbPassWord, bool &flagConnect,
+                                   int statementLimitSeconds)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
-      FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl())
+      FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl()),
+      FStatementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
     FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassWord);
     // The worker opens the connection and then waits at the gate for Start.
@@ -97,7 +86,7 @@ void PublishingWorker::OpenConnection()
     FDConn = std::make_unique<TFDConnection>();
     FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
     try {
-        OpenErpConnection(*FDConn, FConnectionParams, PublishingStatementLimit());
+        OpenErpConnection(*FDConn, FConnectionParams, FStatementLimitSeconds);
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())

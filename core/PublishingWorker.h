@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErpConnectParams.h"
 #include "core/PublishingSettings.h"
 #include "core/uPublicStruct.h"
 #include "platform/vcl/Thread.h"
@@ -22,10 +23,8 @@ struct TErpProfile;
 // Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
 // then fails and says so; the next period tries again). A database server that stops answering thus holds
 // the thread, and the program's end that waits for it, about as long as a platform request's deadline
-// (a server that takes not even the cancel, twice that). Default 60; tests shorten it; 0 restores the
-// default. Read when the thread's connection opens.
-void SetPublishingStatementLimit(int seconds);
-int PublishingStatementLimit();
+// (a server that takes not even the cancel, twice that): ErpStatementLimitSeconds unless the thread is given
+// a shorter one (tests).
 
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
@@ -40,10 +39,11 @@ class PublishingWorker : public TThread
 {
   public:
     // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
-    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text).
+    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text). Each of
+    // its statements may take statementLimitSeconds (0: ErpStatementLimitSeconds).
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                      const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
-                     bool &flagConnect);
+                     bool &flagConnect, int statementLimitSeconds = ErpStatementLimitSeconds);
     // The online ERP service: no connection.
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
                      const QString &wexelUser, const QString &wexelPassWord);
@@ -109,6 +109,7 @@ class PublishingWorker : public TThread
     std::unique_ptr<TFDConnection> FDConn; // created, used and freed on the worker only
     std::unique_ptr<TFDQuery> FDQuery;
     QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
+    int FStatementLimitSeconds = ErpStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment).
     bool FGated = false;

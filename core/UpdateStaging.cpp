@@ -17,8 +17,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::function<void(const char *point, qsizetype index)> UpdateStaging::KillPointForTests;
-
 namespace
 {
 
@@ -229,7 +227,7 @@ bool MakePlan(const QString &root, const QList<StagedEntry> &entries, TPlan &pla
     return true;
 }
 
-bool Execute(const QString &staging, const TPlan &plan, QString &err)
+bool Execute(const QString &staging, const TPlan &plan, const UpdateStaging::KillPoint &killPoint, QString &err)
 {
     for (const QString &folder : plan.Folders) {
         if (!QDir().mkdir(folder)) {
@@ -244,15 +242,15 @@ bool Execute(const QString &staging, const TPlan &plan, QString &err)
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
-        if (UpdateStaging::KillPointForTests)
-            UpdateStaging::KillPointForTests("aside", i);
+        if (killPoint)
+            killPoint("aside", i);
         if (!RenamePath(staging + u'/' + file.Staged, file.Target, reason)) {
             err = CannotReplaceText(file.Target, reason);
             return false;
         }
     }
-    if (UpdateStaging::KillPointForTests)
-        UpdateStaging::KillPointForTests("placed", -1);
+    if (killPoint)
+        killPoint("placed", -1);
     return SyncFolders(TouchedFolders(staging, plan), err);
 }
 
@@ -351,7 +349,7 @@ StagingResult UpdateStaging::Commit(const QList<StagedEntry> &entries)
         FDir.setAutoRemove(true);
         return result;
     }
-    if (Execute(FDir.path(), plan, result.Error)) {
+    if (Execute(FDir.path(), plan, KillPointForTests, result.Error)) {
         plan.Placed = true;
         if (WriteJournal(FDir.path(), FProgramFolder, plan, result.Error)) {
             if (KillPointForTests)

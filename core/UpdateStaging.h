@@ -62,11 +62,12 @@ class UpdateStaging
     // updater lock, so no running update is touched.
     static StagingResult RecoverLeftovers(const QString &programFolder);
 
-    // Test hook: called with "aside" and the entry's index once the file at its target (if any) has been moved
-    // out of the way and before the new one takes its place; with "placed" and -1 once every file is in place,
-    // before the journal says so; with "noted" and -1 once it does. A hook that throws leaves the folders as a
-    // kill at that moment would.
-    static std::function<void(const char *point, qsizetype index)> KillPointForTests;
+    // Test hook of this staging: called with "aside" and the entry's index once the file at its target (if any)
+    // has been moved out of the way and before the new one takes its place; with "placed" and -1 once every
+    // file is in place, before the journal says so; with "noted" and -1 once it does. A hook that throws
+    // leaves the folders as a kill at that moment would.
+    using KillPoint = std::function<void(const char *point, qsizetype index)>;
+    KillPoint KillPointForTests;
 
   private:
     QString FProgramFolder;

@@ -15,12 +15,12 @@
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
-#include "shell/uPublicFunction.h"
 
 namespace
 {
@@ -88,7 +88,7 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
 }
 
 void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
-                      const PublishingSettings &settings)
+                           const PublishingSettings &settings)
 {
     thread->FSettings = settings;
     thread->FSoftType = softType;
@@ -125,8 +125,9 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
         Abort();
     }
     bool flagConnect = false;
-    auto thread = std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database,
-                                                     verifyType, user, password, flagConnect);
+    auto thread =
+        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database, verifyType, user,
+                                           password, flagConnect, FPublisher ? FPublisher->StatementLimitSeconds() : 0);
     if (!flagConnect) {
         // Never started, so freeing it does not wait.
         thread.reset();

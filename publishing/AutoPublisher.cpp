@@ -1,9 +1,9 @@
 #include "publishing/AutoPublisher.h"
 
 #include "core/PublishingWorker.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/uPublicFunction.h"
 
 #include <QWidget>
 

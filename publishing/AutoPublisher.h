@@ -45,6 +45,11 @@ class TAutoPublisher : public QObject
     // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
     QString FailureText() const { return FFailure; }
 
+    // How long each ERP statement of the threads made for this publisher may take, in seconds; 0 (as made) is
+    // the thread's default. Tests shorten it.
+    int StatementLimitSeconds() const { return FStatementLimitSeconds; }
+    void SetStatementLimitSeconds(int seconds) { FStatementLimitSeconds = seconds; }
+
     // The window over which the message of a thread that ended on an error shows, while it is on screen.
     void SetMessageWindow(QWidget *window) { FMessageWindow = window; }
 
@@ -64,6 +69,7 @@ class TAutoPublisher : public QObject
     void SetFailure(const QString &text);
 
     std::unique_ptr<PublishingWorker> FThread;
+    int FStatementLimitSeconds = 0;
     bool FStopping = false;
     quint64 FGeneration = 0; // tells reports of a thread already released from the registered one's
     QString FFailure;

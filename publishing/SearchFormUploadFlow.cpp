@@ -1,13 +1,13 @@
 #include "publishing/SearchFormUploadFlow.h"
 
 #include "core/PartRow.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/UploadPost.h"
 #include "publishing/uDataSyncConfig.h"
 #include "publishing/uUpLoadProgress.h"
-#include "shell/uPublicFunction.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "core/ExcelPartSheet.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
+#include "gui/uPublicFunction.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
@@ -15,7 +16,6 @@
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "shell/uPublicFunction.h"
 
 #include <QScopeGuard>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/PartUpload.h"
+#include "gui/uBaseForm.h"
 #include "publishing/RateEdits.h"
-#include "shell/uBaseForm.h"
 
 #include <QPointer>
 

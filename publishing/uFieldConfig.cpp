@@ -1,10 +1,10 @@
 #include "publishing/uFieldConfig.h"
 
 #include "core/ErpProfiles.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
-#include "shell/uPublicFunction.h"
 #include "ui_FrmFieldConfig.h"
 
 #include <QKeyEvent>

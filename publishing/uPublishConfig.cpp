@@ -3,13 +3,13 @@
 #include "ui_FrmPublishConfig.h"
 
 #include "core/PartUpload.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/RateEdits.h"
-#include "shell/uPublicFunction.h"
 
 #include <QMouseEvent>
 

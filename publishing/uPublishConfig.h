@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PublishingSettings.h"
-#include "shell/uBaseForm.h"
+#include "gui/uBaseForm.h"
 
 #include <QColor>
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include "core/PartUpload.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
+#include "gui/uPublicFunction.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
@@ -21,7 +22,6 @@
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>
 #include <QMovie>

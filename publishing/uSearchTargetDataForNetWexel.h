@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/uBaseForm.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "shell/uBaseForm.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -3,11 +3,11 @@
 #include "ui_FrmUpLoadProgress.h"
 
 #include "core/PartUpload.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -4,6 +4,7 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
+#include "gui/uPublicFunction.h"
 #include "platform/db/FDConnection.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -11,7 +12,6 @@
 #include "platform/vcl/PasswordChar.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
-#include "shell/uPublicFunction.h"
 
 #include <QShowEvent>
 

@@ -4,11 +4,11 @@
 
 #include "core/OnlineErpService.h"
 #include "core/Session.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/OnlineErpRequest.h"
-#include "shell/uPublicFunction.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

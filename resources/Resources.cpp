@@ -1,4 +1,4 @@
 // The compiled-in resources live in this library; this unit keeps it from being empty.
 namespace VantrelResources {
-int Anchor = 0;
+extern const int Anchor = 0;
 }

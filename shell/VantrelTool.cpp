@@ -2,5 +2,6 @@
 
 int main(int argc, char **argv)
 {
-    return RunVantrelTool(argc, argv);
+    TProgramBody body;
+    return body.Run(argc, argv);
 }

@@ -2,8 +2,12 @@
 
 #include "ui_FrmLogin.h"
 
+#include "browser/uVantrelCertification.h"
+#include "browser/uVantrelRegister.h"
 #include "core/ReplyEnvelope.h"
 #include "core/Session.h"
+#include "gui/uBaseForm.h"
+#include "gui/uPublicFunction.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
@@ -11,12 +15,7 @@
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/PasswordChar.h"
 #include "platform/winapi/Regional.h"
-#include "shell/GlobalCefApp.h"
-#include "shell/uBaseForm.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uVantrelCertification.h"
-#include "shell/uVantrelRegister.h"
 #include "shell/uVersionCheck.h"
 
 #include <QGuiApplication>
@@ -51,14 +50,6 @@ const QString InReview = QStringLiteral("您的认证已经提交审核，待审
 [[noreturn]] void Refuse(QWidget *form, const QString &text)
 {
     ShowMessage(form, text, Caption, MessageIcon::Warning);
-    Abort();
-}
-
-// The early end of the program from the login: the browser runtime goes first, then the application.
-[[noreturn]] void EndProgram()
-{
-    FreeGlobalCEFApp();
-    TerminateApplication();
     Abort();
 }
 
@@ -100,8 +91,8 @@ bool ApplyRegionalFormats()
     return changed;
 }
 
-TFrmLogin::TFrmLogin(Session &session, QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>()), m_session(session)
+TFrmLogin::TFrmLogin(Session &session, TProgramBody &program, QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::FrmLogin>()), m_session(session), FProgram(program)
 {
     InitLoginResources();
     ui->setupUi(this);
@@ -170,7 +161,7 @@ void TFrmLogin::FormShow()
     // The checks ask the platform while the login waits, painting but taking no input; what the login does
     // when shown follows them, and a program they told to end closes the login however they ended.
     CheckVersionsAtLogin(
-        this,
+        this, FProgram,
         [this] {
             if (ui->rzEditUserName->text().trimmed().isEmpty()) {
                 ui->rzEditUserName->setFocus();
@@ -298,8 +289,16 @@ void TFrmLogin::rzBmpButtonLoginClick()
 void TFrmLogin::CloseIfTerminated()
 {
     // A modal run ends when the application is told to end; the close waits until the run has started.
-    if (ApplicationTerminated())
+    if (FProgram.Terminated())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+// The early end of the program from the login: the browser runtime goes first, then the application.
+void TFrmLogin::EndProgram()
+{
+    FProgram.FreeBrowserRuntime();
+    FProgram.Terminate();
+    Abort();
 }
 
 void TFrmLogin::Login()

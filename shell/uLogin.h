@@ -9,6 +9,7 @@
 
 class QTimer;
 class Session;
+class TProgramBody;
 namespace Ui
 {
 class FrmLogin;
@@ -23,12 +24,13 @@ QString UrlEncodeUserName(const QString &userName);
 bool ApplyRegionalFormats();
 
 // The first window of the program: version check, then the dealer signs in to the platform. Ends with
-// Accepted only through a successful login, which fills in the session's account.
+// Accepted only through a successful login, which fills in the session's account. An early end of the
+// program from here tells the program body it was handed.
 class TFrmLogin : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TFrmLogin(Session &session, QWidget *owner = nullptr);
+    TFrmLogin(Session &session, TProgramBody &program, QWidget *owner = nullptr);
     ~TFrmLogin() override;
 
     // Shows the certification page modally; true when it ended with OK. custNo is not used.
@@ -61,9 +63,11 @@ class TFrmLogin : public QDialog
     void SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer);
     void StopCountDown();
     void CloseIfTerminated();
+    [[noreturn]] void EndProgram();
 
     std::unique_ptr<Ui::FrmLogin> ui;
     Session &m_session;
+    TProgramBody &FProgram;
     QTimer *timerAutoLoginCountDown = nullptr;
     int CountDown = 5; // seconds left of the automatic login
 };

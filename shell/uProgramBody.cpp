@@ -1,15 +1,15 @@
 #include "shell/uProgramBody.h"
 
+#include "browser/GlobalCefApp.h"
 #include "core/Session.h"
 #include "core/UpdateStaging.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Translations.h"
 #include "publishing/ErpConnection.h"
-#include "shell/GlobalCefApp.h"
-#include "shell/NewOrderChannel.h"
 #include "shell/uLogin.h"
-#include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 
 #include <QApplication>
@@ -19,31 +19,29 @@
 
 #include <memory>
 
-namespace
-{
-bool Terminated = false;
-bool LoopRunning = false;
-} // namespace
+TProgramBody::TProgramBody() = default;
 
-void TerminateApplication()
+TProgramBody::~TProgramBody() = default;
+
+void TProgramBody::CreateBrowserRuntime()
 {
-    Terminated = true;
+    FBrowserRuntime = ::CreateBrowserRuntime();
+}
+
+void TProgramBody::FreeBrowserRuntime()
+{
+    FBrowserRuntime.reset();
+}
+
+void TProgramBody::Terminate()
+{
+    FTerminated = true;
     // Leaves the message loop when it runs; before it runs, the body sees the flag and never enters it.
     // exit() rather than quit(): a GUI application's quit() first asks every window to close, and the main
     // window answers a close it did not ask for by hiding into the tray, which would cancel the end. Only
     // while the loop runs, though: exit() outside it would make every later modal loop return at once.
-    if (LoopRunning)
+    if (FLoopRunning)
         QCoreApplication::exit(0);
-}
-
-bool ApplicationTerminated()
-{
-    return Terminated;
-}
-
-void ResetApplicationTerminated()
-{
-    Terminated = false;
 }
 
 namespace
@@ -51,14 +49,16 @@ namespace
 
 // Shows the login modally with no owner; true when it ended with a login, which filled in the session.
 // The form never outlives its modal run, whatever ended it.
-bool RunLogin(Session &session)
+bool RunLogin(Session &session, TProgramBody &program)
 {
-    TFrmLogin login(session);
+    TFrmLogin login(session, program);
     return login.exec() == QDialog::Accepted;
 }
 
+} // namespace
+
 // The GUI process: the login, then the main window and the message loop when the login succeeded.
-int RunMainProcess()
+int TProgramBody::RunMainProcess()
 {
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
@@ -69,11 +69,11 @@ int RunMainProcess()
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.
     NewOrderChannel noticeChannel;
-    if (!RunLogin(session) || ApplicationTerminated())
+    if (!RunLogin(session, *this) || Terminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
-    auto mainWindow = std::make_unique<TFrmVantrelTool>(session, nullptr, &noticeChannel);
+    auto mainWindow = std::make_unique<TFrmVantrelTool>(session, *this, nullptr, &noticeChannel);
     mainWindow->show();
     const auto dataModule = std::make_unique<ErpConnection>();
     mainWindow->SetDataModule(dataModule.get());
@@ -81,30 +81,28 @@ int RunMainProcess()
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
     const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
-    if (ApplicationTerminated())
+    if (Terminated())
         return 0;
-    LoopRunning = true;
+    FLoopRunning = true;
     const int exitCode = QApplication::exec();
-    LoopRunning = false;
+    FLoopRunning = false;
     return exitCode;
 }
 
-} // namespace
-
-int RunVantrelTool(int argc, char **argv)
+int TProgramBody::Run(int argc, char **argv)
 {
-    ResetApplicationTerminated();
+    ResetTerminated();
     // The runtime object prepares what the browser reads at its start, so it comes before the application.
-    CreateGlobalCEFApp();
+    CreateBrowserRuntime();
     int exitCode = 0;
     {
         std::unique_ptr<QApplication> ownApp;
         if (!QApplication::instance())
             ownApp = std::make_unique<QApplication>(argc, argv);
         InstallChineseTranslations();
-        if (GlobalCEFApp && GlobalCEFApp->StartMainProcess())
+        if (FBrowserRuntime && FBrowserRuntime->StartMainProcess())
             exitCode = RunMainProcess();
-        FreeGlobalCEFApp();
+        FreeBrowserRuntime();
     }
     return exitCode;
 }

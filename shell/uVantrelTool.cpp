@@ -1,6 +1,9 @@
 #include "shell/uVantrelTool.h"
 
+#include "browser/uMainPage.h"
 #include "core/Session.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/uSelectSoft.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
@@ -8,11 +11,8 @@
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ErpConnection.h"
-#include "shell/GlobalCefApp.h"
-#include "shell/NewOrderChannel.h"
-#include "shell/uMainPage.h"
+#include "publishing/PartsSources.h"
 #include "shell/uProgramBody.h"
-#include "shell/uSelectSoft.h"
 #include "ui_FrmVantrelTool.h"
 
 #include <QApplication>
@@ -29,12 +29,10 @@
 namespace
 {
 
-std::function<bool()> TrayIconReachableHook;
-
 // The import-source chooser, shown modally and freed afterwards whatever happens.
 void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
 {
-    TFrmSelectSoft chooser(session, owner, publisher, dataModule);
+    TFrmSelectSoft chooser(PublishingPartsSources(publisher, dataModule), session, owner);
     chooser.exec();
 }
 
@@ -52,16 +50,13 @@ ErpConnection *TFrmVantrelTool::DataModule() const
 
 bool TrayIconReachable()
 {
-    return TrayIconReachableHook ? TrayIconReachableHook() : QSystemTrayIcon::isSystemTrayAvailable();
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void SetTrayIconReachableHook(std::function<bool()> hook)
-{
-    TrayIconReachableHook = std::move(hook);
-}
-
-TFrmVantrelTool::TFrmVantrelTool(Session &session, QWidget *parent, NewOrderChannel *noticeChannel)
-    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FNoticeChannel(noticeChannel)
+TFrmVantrelTool::TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent,
+                                 NewOrderChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::FrmVantrelTool>()), FSession(session), FProgram(program),
+      FNoticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -193,7 +188,7 @@ void TFrmVantrelTool::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    CloseBrowsersThen([] { TerminateApplication(); });
+    CloseBrowsersThen([this] { FProgram.Terminate(); });
 }
 
 void TFrmVantrelTool::changeEvent(QEvent *e)
@@ -229,7 +224,7 @@ void TFrmVantrelTool::ShowAutoPublishFailure(const QString &text)
 // a tray may start after the program.
 void TFrmVantrelTool::ApplicationEvents1Minimize()
 {
-    if (isMinimized() && TrayIconReachable())
+    if (isMinimized() && (FTrayIconReachable ? FTrayIconReachable() : TrayIconReachable()))
         actHideWindowExecute();
 }
 
@@ -253,9 +248,9 @@ void TFrmVantrelTool::actExitExecute()
     RunHandler([&] {
         if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
             return;
-        CloseBrowsersThen([] {
-            FreeGlobalCEFApp();
-            TerminateApplication();
+        CloseBrowsersThen([this] {
+            FProgram.FreeBrowserRuntime();
+            FProgram.Terminate();
         });
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/uMainPage.h"
-#include "shell/uPublicFunction.h"
+#include "browser/uMainPage.h"
+#include "gui/uPublicFunction.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +15,7 @@ class Session;
 class TAutoPublisher;
 class ErpConnection;
 class NewOrderChannel;
+class TProgramBody;
 namespace Ui
 {
 class FrmVantrelTool;
@@ -53,8 +54,6 @@ struct TFrmPageList {
 // Whether the desktop shows a tray icon, the only way back to a hidden main window. Many Linux desktops show
 // none (GNOME without an extension, a bare window manager); there the window stays minimized instead.
 bool TrayIconReachable();
-// Answers TrayIconReachable instead of the desktop (tests); an empty hook asks the desktop again.
-void SetTrayIconReachableHook(std::function<bool()> hook);
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
@@ -63,10 +62,14 @@ class TFrmVantrelTool : public QMainWindow
 {
     Q_OBJECT
   public:
-    // noticeChannel: the program's new-order channel, connected each time the window is shown; none in a
-    // window that hears of no orders.
-    explicit TFrmVantrelTool(Session &session, QWidget *parent = nullptr, NewOrderChannel *noticeChannel = nullptr);
+    // program: the program body, told when the dealer ends the program. noticeChannel: the program's
+    // new-order channel, connected each time the window is shown; none in a window that hears of no orders.
+    TFrmVantrelTool(Session &session, TProgramBody &program, QWidget *parent = nullptr,
+                    NewOrderChannel *noticeChannel = nullptr);
     ~TFrmVantrelTool() override;
+
+    // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
+    void SetTrayIconReachable(std::function<bool()> reachable) { FTrayIconReachable = std::move(reachable); }
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
     // sources.
@@ -126,6 +129,8 @@ class TFrmVantrelTool : public QMainWindow
 
     std::unique_ptr<Ui::FrmVantrelTool> ui;
     Session &FSession;
+    TProgramBody &FProgram;
+    std::function<bool()> FTrayIconReachable;
     NewOrderChannel *FNoticeChannel;
     QPointer<TFrmMainPage> FHomePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.

@@ -2,15 +2,14 @@
 
 #include "core/UpdateFiles.h"
 #include "core/VersionRoutines.h"
+#include "gui/uPublicFunction.h"
+#include "gui_shared/PublishedVersionCheck.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/winapi/Programs.h"
-#include "shell/GlobalCefApp.h"
-#include "shell/PublishedVersionCheck.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,35 +124,35 @@ bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString
     return true;
 }
 
-void CheckVersionsAtLogin(QWidget *form, std::function<void()> goOn, std::function<void()> atEnd)
+void CheckVersionsAtLogin(QWidget *form, TProgramBody &program, std::function<void()> goOn, std::function<void()> atEnd)
 {
     // Every step holds the end; it runs when the last step lets it go, however that step ended.
     const std::shared_ptr<void> ending(nullptr, [atEnd = std::move(atEnd)](void *) {
         if (atEnd)
             atEnd();
     });
-    const auto checkTool = [form, goOn, ending] {
-        CheckToolVersion(form, [form, goOn, ending](bool newer) {
+    const auto checkTool = [form, &program, goOn, ending] {
+        CheckToolVersion(form, [form, &program, goOn, ending](bool newer) {
             if (newer) {
                 if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                              MessageIcon::Information))
                     StartProgram(UpdaterExe(), QStringLiteral("update"));
-                FreeGlobalCEFApp();
-                TerminateApplication();
+                program.FreeBrowserRuntime();
+                program.Terminate();
                 Abort();
             }
             if (goOn)
                 goOn();
         });
     };
-    CheckUpdaterVersion(form, [form, checkTool](bool newer) {
+    CheckUpdaterVersion(form, [form, &program, checkTool](bool newer) {
         if (!newer)
             return checkTool();
-        DownloadUpdater(form, [form, checkTool](bool saved) {
+        DownloadUpdater(form, [form, &program, checkTool](bool saved) {
             if (!saved) {
                 ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
                 // The check of the main program still runs; the login closes once it is over.
-                TerminateApplication();
+                program.Terminate();
             }
             checkTool();
         });

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWidget;
+class TProgramBody;
 
 // The start-up check of the published versions of the updater and of the main program, shown by the login
 // form. Its requests run off the GUI thread while the form waits for them (disabled, under the hourglass,
@@ -26,7 +27,8 @@ bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
 // (a failed download is reported and the application told to end); a newer main program offers to start
-// the updater and then ends the program in either case with Abort(). goOn runs when the checks let the login
-// go on; atEnd runs once the checks are over however they ended: after goOn, a message, an error or the abort,
-// or when form is deleted under a request (then while form's children go).
-void CheckVersionsAtLogin(QWidget *form, std::function<void()> goOn, std::function<void()> atEnd = {});
+// the updater and then ends the program in either case with Abort(). The end goes through program. goOn runs
+// when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn, a
+// message, an error or the abort, or when form is deleted under a request (then while form's children go).
+void CheckVersionsAtLogin(QWidget *form, TProgramBody &program, std::function<void()> goOn,
+                          std::function<void()> atEnd = {});

@@ -9,11 +9,11 @@ bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 u
            (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
 }
 
-bool KillTask(const QString &exeName)
+bool KillTask(const QString &exeName, qint64 onlyChildrenOf)
 {
     const qint64 user = qint64(::getuid());
     bool result = false;
-    const QList<TProcessEntry> processes = ProcessList();
+    const QList<TProcessEntry> processes = ProcessList(onlyChildrenOf);
     for (const TProcessEntry &process : processes) {
         if (IsTaskToKill(process, exeName, user))
             result = TerminateProcessById(process.Pid);

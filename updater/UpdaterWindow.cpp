@@ -2,12 +2,12 @@
 
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
+#include "gui_shared/PublishedVersionCheck.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Programs.h"
-#include "shell/PublishedVersionCheck.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
@@ -42,7 +42,8 @@ QString UnchangedText(const QString &fileName, const QString &reason)
 
 } // namespace
 
-UpdaterWindow::UpdaterWindow(QWidget *parent) : QWidget(parent), ui(new Ui::UpdaterWindow)
+UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
+    : QWidget(parent), ui(new Ui::UpdaterWindow), FOnlyChildrenOf(onlyChildrenOf)
 {
     ui->setupUi(this);
     QTreeWidget *list = ui->rzListViewCheckUpdate;
@@ -175,7 +176,7 @@ void UpdaterWindow::actRunUpdateExecute()
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
         EnableDebugPrivilege();
-        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")));
+        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), FOnlyChildrenOf);
         StartDownloads(files);
     } catch (const EAbort &) {
         throw;
@@ -193,6 +194,7 @@ void UpdaterWindow::StartDownloads(const PublishedFileList &files)
     if (!leftovers.Ok)
         return RunFailed(UndoFailedText(leftovers));
     FStaging = std::make_unique<UpdateStaging>(OwnFolder());
+    FStaging->KillPointForTests = FStagingKillPoint;
     if (!FStaging->IsValid())
         return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString()));
     FStaged = QList<StagedEntry>(files.size());

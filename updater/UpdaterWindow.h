@@ -24,7 +24,9 @@ class UpdaterWindow : public QWidget
 {
     Q_OBJECT
   public:
-    explicit UpdaterWindow(QWidget *parent = nullptr);
+    // onlyChildrenOf: when not 0, the main program is stopped only among that process's children (tests, so
+    // they never stop a program they did not start).
+    explicit UpdaterWindow(QWidget *parent = nullptr, qint64 onlyChildrenOf = 0);
     ~UpdaterWindow() override;
 
     // Whether the platform publishes a newer main program than the one in this folder. The requests run off
@@ -44,6 +46,9 @@ class UpdaterWindow : public QWidget
     // already running. Either can be known while the form is still being created (a run started by the
     // argument), before the message loop runs.
     bool Ended() const { return FEnded; }
+
+    // Handed to the staging of every run from now on (tests: see UpdateStaging::KillPointForTests).
+    void SetStagingKillPointForTests(UpdateStaging::KillPoint hook) { FStagingKillPoint = std::move(hook); }
 
     // The entries of the last run that have finished.
     int UpdatedCount() const
@@ -89,6 +94,8 @@ class UpdaterWindow : public QWidget
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
     std::unique_ptr<UpdateStaging> FStaging;
+    qint64 FOnlyChildrenOf = 0;
+    UpdateStaging::KillPoint FStagingKillPoint;
     QList<StagedEntry> FStaged;
     std::unique_ptr<UpdateDownloader> FDownloader;
     int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped

@@ -13,12 +13,12 @@ namespace
 constexpr std::chrono::milliseconds CancelPoll{100};
 } // namespace
 
-bool DatabaseJobQueue::push(Job job)
+bool DatabaseJobQueue::push(Entry entry)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_ended)
         return false;
-    m_jobs.push_back(std::move(job));
+    m_jobs.push_back(std::move(entry));
     ++m_pending;
     m_changed.notify_all();
     return true;
@@ -34,18 +34,21 @@ void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
         std::exception_ptr error;
     };
     auto outcome = std::make_shared<Outcome>();
-    const bool taken = push([outcome, job = std::move(job)](TFDConnection &connection) {
-        std::exception_ptr error;
+    Entry entry;
+    entry.job = [outcome, job = std::move(job)](TFDConnection &connection) {
         try {
             job(connection);
         } catch (...) {
-            error = std::current_exception();
+            std::lock_guard<std::mutex> lock(outcome->lock);
+            outcome->error = std::current_exception();
         }
+    };
+    entry.released = [outcome] {
         std::lock_guard<std::mutex> lock(outcome->lock);
-        outcome->error = error;
         outcome->done = true;
         outcome->changed.notify_all();
-    });
+    };
+    const bool taken = push(std::move(entry));
     if (!taken)
         throw Exception(QStringLiteral("The database connection has been closed"));
 
@@ -61,12 +64,8 @@ void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
 
 void DatabaseJobQueue::post(Job job)
 {
-    push([job = std::move(job)](TFDConnection &connection) {
-        try {
-            job(connection);
-        } catch (...) {
-        }
-    });
+    // The worker drops what the job ends with.
+    push({std::move(job), {}});
 }
 
 bool DatabaseJobQueue::busy() const
@@ -81,7 +80,7 @@ bool DatabaseJobQueue::connected() const
     return m_connected;
 }
 
-std::optional<DatabaseJobQueue::Job> DatabaseJobQueue::next()
+std::optional<DatabaseJobQueue::Entry> DatabaseJobQueue::next()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [this] { return !m_jobs.empty() || m_finishing; });
@@ -90,16 +89,20 @@ std::optional<DatabaseJobQueue::Job> DatabaseJobQueue::next()
         m_ended = true;
         return std::nullopt;
     }
-    Job job = std::move(m_jobs.front());
+    Entry entry = std::move(m_jobs.front());
     m_jobs.pop_front();
-    return job;
+    return entry;
 }
 
-void DatabaseJobQueue::jobDone(bool connected)
+void DatabaseJobQueue::jobDone(const Entry &entry, bool connected)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    --m_pending;
-    m_connected = connected;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        --m_pending;
+        m_connected = connected;
+    }
+    if (entry.released)
+        entry.released();
 }
 
 void DatabaseJobQueue::finish()
@@ -121,12 +124,12 @@ DatabaseWorker::DatabaseWorker(QObject *owner) : QObject(owner), m_jobs(std::mak
         {
             // Made and freed here: the connection never leaves this thread.
             TFDConnection connection;
-            while (std::optional<DatabaseJobQueue::Job> job = jobs->next()) {
+            while (std::optional<DatabaseJobQueue::Entry> entry = jobs->next()) {
                 try {
-                    (*job)(connection);
+                    entry->job(connection);
                 } catch (...) {
                 }
-                jobs->jobDone(connection.Connected());
+                jobs->jobDone(*entry, connection.Connected());
             }
             connection.Close();
         }

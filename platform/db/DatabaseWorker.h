@@ -46,17 +46,24 @@ class DatabaseJobQueue
 
   private:
     friend class DatabaseWorker;
+    // A job and what tells its waiter it is over (none for a posted job).
+    struct Entry {
+        Job job;
+        std::function<void()> released;
+    };
     // False when the worker has ended and takes no more jobs.
-    bool push(Job job);
+    bool push(Entry entry);
     // The next job, waiting for one; none once the queue is finishing and empty.
-    std::optional<Job> next();
-    void jobDone(bool connected);
+    std::optional<Entry> next();
+    // Notes the state the job left, and only then releases its waiter: one that asks right after its answer
+    // reads that state, not the one from before the job.
+    void jobDone(const Entry &entry, bool connected);
     void finish();
     void ended();
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<Job> m_jobs;
+    std::deque<Entry> m_jobs;
     int m_pending = 0;
     bool m_finishing = false;
     bool m_ended = false;

@@ -3,16 +3,16 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/WaitCursor.h"
 
-#include <QAtomicInteger>
 #include <QSqlError>
+#include <QUuid>
 
 namespace
 {
 
+// Qt keeps its connections by name, process-wide: each connection object takes a name no other one has.
 QString NewConnectionName()
 {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("TFDConnection#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    return QStringLiteral("TFDConnection#") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QString EnvText(const char *name)

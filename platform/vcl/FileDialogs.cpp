@@ -7,6 +7,8 @@
 namespace
 {
 
+// One of the program's few test hooks reachable by name: a file dialog is modal and opens inside a form's
+// handler, where nothing could hand a test's file name down to it.
 TFileDialogHook &Hook()
 {
     static TFileDialogHook hook;

@@ -4,15 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
-
 #include <signal.h>
 #include <unistd.h>
 
 namespace
 {
-
-std::atomic<qint64> OnlyChildrenOf{0};
 
 // The fields of /proc/<pid>/stat after the name in parentheses (which may itself hold blanks or ")").
 qint64 ParentPid(const QString &procDir)
@@ -54,10 +50,10 @@ qint64 RealUserId(const QString &procDir)
 
 } // namespace
 
-QList<TProcessEntry> ProcessList()
+QList<TProcessEntry> ProcessList(qint64 onlyChildrenOf)
 {
     QList<TProcessEntry> list;
-    const qint64 parent = OnlyChildrenOf;
+    const qint64 parent = onlyChildrenOf;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
@@ -94,9 +90,4 @@ bool TerminateProcessById(qint64 pid)
 bool EnableDebugPrivilege()
 {
     return true;
-}
-
-void RestrictProcessListToChildrenOf(qint64 parentPid)
-{
-    OnlyChildrenOf = parentPid;
 }

@@ -11,14 +11,12 @@ struct TProcessEntry {
     qint64 UserId = -1; // the real user id the process runs under; -1 when it cannot be read
 };
 
-QList<TProcessEntry> ProcessList();
+// With onlyChildrenOf, only the direct children of that process (tests, so they never touch processes of
+// others).
+QList<TProcessEntry> ProcessList(qint64 onlyChildrenOf = 0);
 
 // Ends the process at once (SIGKILL); false when it cannot be signalled.
 bool TerminateProcessById(qint64 pid);
 
 // The process-wide debug privilege of Windows has no counterpart here: it always succeeds.
 bool EnableDebugPrivilege();
-
-// Limits ProcessList to the direct children of parentPid (tests, so they never touch processes of others);
-// 0 lifts the limit.
-void RestrictProcessListToChildrenOf(qint64 parentPid);

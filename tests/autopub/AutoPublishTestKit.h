@@ -105,12 +105,13 @@ inline qint64 StopMs(PublishingWorker &thread)
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
-inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, TErpProfileKind kind)
+inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, TErpProfileKind kind,
+                                                     int statementLimitSeconds = ErpStatementLimitSeconds)
 {
     bool connected = false;
     auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
                                                      erp.DatabaseName(), 1, QStringLiteral("sa"),
-                                                     QStringLiteral("secret"), connected);
+                                                     QStringLiteral("secret"), connected, statementLimitSeconds);
     if (!connected)
         return nullptr;
     thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
@@ -130,9 +131,10 @@ inline std::unique_ptr<TErpFixture> PublishedErp(const QString &folder)
 }
 
 // A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
-inline std::unique_ptr<PublishingWorker> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100)
+inline std::unique_ptr<PublishingWorker> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100,
+                                                      int statementLimitSeconds = ErpStatementLimitSeconds)
 {
-    auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+    auto thread = LocalThread(erp, TErpProfileKind::Wexel, statementLimitSeconds);
     if (thread) {
         log.Attach(*thread);
         thread->FSettings.periodMs = period;

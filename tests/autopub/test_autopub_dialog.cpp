@@ -2,10 +2,10 @@
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
 #include "core/PublishingWorker.h"
+#include "gui/uPublicFunction.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/uPublishConfig.h"
-#include "shell/uPublicFunction.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/TestSupport.h"
 

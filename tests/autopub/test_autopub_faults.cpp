@@ -50,16 +50,12 @@ class TTestAutoPublishFaults : public QObject
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
-        SetPublishingStatementLimit(1);
-        const auto restore = qScopeGuard([] {
-            SetPublishingStatementLimit(0);
-            ClearErpStandInHangs();
-        });
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TSimSession sim;
         QVERIFY(sim.Started());
         const auto erp = PublishedErp(FDir->path());
         TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
+        auto thread = LoggedThread(*erp, log, 100, 1);
         QVERIFY(thread);
         if (fault == QLatin1String("column"))
             thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");

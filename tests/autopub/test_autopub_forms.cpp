@@ -55,6 +55,7 @@ class TTestAutoPublishForms : public QObject
 
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
+    TProgramBody FProgram; // what "退出" tells to end the program
     // The main window owns the publisher; it is never shown here, so it opens no home page.
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
@@ -111,7 +112,7 @@ class TTestAutoPublishForms : public QObject
     {
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession());
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), FProgram);
         QDir::setCurrent(FDir->Path()); // the online form's work database
     }
     void cleanup()
@@ -124,7 +125,7 @@ class TTestAutoPublishForms : public QObject
         QDir::setCurrent(QDir::tempPath());
         FDir.reset();
         TestSession().clearOnlineErp();
-        ResetApplicationTerminated();
+        FProgram.ResetTerminated();
     }
 
     void startAndStop_data()
@@ -318,7 +319,7 @@ class TTestAutoPublishForms : public QObject
                 StopFrom(form, MessageAnswer::Yes);
             } else if (stop == QLatin1String("exit")) {
                 FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
-                QVERIFY(ApplicationTerminated());
+                QVERIFY(FProgram.Terminated());
                 FWindow.reset(); // what the program body does once the message loop has ended
             } else if (stop == QLatin1String("gone")) {
                 FWindow.reset();
@@ -358,11 +359,8 @@ class TTestAutoPublishForms : public QObject
     {
         QFETCH(QString, button);
         const int limitSeconds = 2;
-        SetPublishingStatementLimit(limitSeconds);
-        const auto restore = qScopeGuard([] {
-            SetPublishingStatementLimit(0);
-            ClearErpStandInHangs();
-        });
+        Publisher()->SetStatementLimitSeconds(limitSeconds);
+        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);

@@ -1,8 +1,8 @@
+#include "browser/uBrowserForm.h"
+#include "browser/uMainPage.h"
+#include "gui/JsLiteral.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
-#include "shell/JsLiteral.h"
-#include "shell/uBrowserForm.h"
-#include "shell/uMainPage.h"
-#include "shell/uPublicFunction.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "shell/HomePageRules.h"
-#include "shell/JsLiteral.h"
+#include "browser/HomePageRules.h"
+#include "gui/JsLiteral.h"
 
 #include <QTest>
 

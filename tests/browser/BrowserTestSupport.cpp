@@ -1,8 +1,8 @@
 #include "tests/browser/BrowserTestSupport.h"
 
+#include "browser/BrowserReportForm.h"
+#include "browser/GlobalCefApp.h"
 #include "platform/cef/ChromiumWindow.h"
-#include "shell/BrowserReportForm.h"
-#include "shell/GlobalCefApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,16 +17,16 @@
 
 int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
-    CreateGlobalCEFApp();
+    std::unique_ptr<TCefApplication> runtime = CreateBrowserRuntime();
     QApplication app(argc, argv);
-    if (!GlobalCEFApp->StartMainProcess())
+    if (!runtime->StartMainProcess())
         return 1;
     std::unique_ptr<QObject> tests = makeTests();
     const int failed = QTest::qExec(tests.get(), argc, argv);
     // Browsers the last test left open close while events still flow, before the test object goes.
     CloseBrowsersNow(QApplication::topLevelWidgets());
     tests.reset();
-    FreeGlobalCEFApp();
+    runtime.reset();
     return failed;
 }
 

@@ -1,9 +1,9 @@
 #include "tests/browser/BrowserTestSupport.h"
 
+#include "browser/uVantrelCertification.h"
+#include "browser/uVantrelRegister.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uVantrelCertification.h"
-#include "shell/uVantrelRegister.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QApplication>

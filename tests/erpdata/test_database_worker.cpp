@@ -61,6 +61,21 @@ class TestDatabaseWorker : public QObject
         }));
     }
 
+    // What the worker tells of its connection and its jobs is up to date once a waiter has its answer: a form
+    // that asks right after a connect or a statement must not read the state from before it.
+    void aReleasedWaiterReadsTheStateAfterItsJob()
+    {
+        TErpFixture erp(TErpProduct::Wexel, FDir.path(), {}, QStringLiteral("Rounds"));
+        DatabaseWorker worker;
+        const QStringList params = erp.ConnectionParams();
+        for (int round = 0; round < 500; ++round) {
+            worker.jobs()->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+            QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
+            worker.jobs()->run([](TFDConnection &connection) { connection.Close(); });
+            QVERIFY2(!worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after close %1").arg(round)));
+        }
+    }
+
     void aWaiterThatGivesUpIsReleasedAtOnce()
     {
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });

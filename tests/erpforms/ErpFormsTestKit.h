@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
+#include "gui/uPublicFunction.h"
 #include "platform/db/FDConnection.h"
 #include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/uSearchTargetDataForErp.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"

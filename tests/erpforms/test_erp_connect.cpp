@@ -3,11 +3,11 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/uVerifyLocalDBConnect.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

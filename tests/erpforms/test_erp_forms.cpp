@@ -6,16 +6,17 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpStatements.h"
 #include "core/PublishingWorker.h"
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uVerifyLocalDBConnect.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -497,7 +498,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -511,7 +512,7 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        TFrmSelectSoft chooser(TestSession(), nullptr, nullptr, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         chooser.show();
         bool dialogSeen = false;
         WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
@@ -539,7 +540,7 @@ class TTestErpForms : public QObject
         thread->FSoftType = -1;
         thread->FSettings.periodMs = 60000;
         publisher.Start(std::move(thread));
-        TFrmSelectSoft chooser(TestSession(), nullptr, &publisher, TestDataModule());
+        TFrmSelectSoft chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
         chooser.show();
         bool searchFormSeen = false;
         bool indicatorOn = false;

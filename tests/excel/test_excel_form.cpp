@@ -4,13 +4,14 @@
 
 #include "XlsFixture.h"
 
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uBaseSearchExcelData.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -508,7 +509,7 @@ class TTestExcelForm : public QObject
     void chooserOpensTheForm()
     {
         TMessageBoxRecorder boxes;
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
         bool seen = false;
         Qt::WindowStates states;
         QTimer::singleShot(0, &chooser, [&] {

@@ -4,12 +4,12 @@
 #include "XlsFixture.h"
 
 #include "core/ExcelPartSheet.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/FileDialogs.h"
 #include "publishing/uBaseSearchExcelData.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 

@@ -1,7 +1,7 @@
 #include "core/ErpProfiles.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/uFieldConfig.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>

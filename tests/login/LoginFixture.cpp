@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/winapi/Programs.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,6 @@ TLoginFixture::TLoginFixture()
     qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
     OverrideProgramFolder(FProgramDir.path());
     QDir::setCurrent(FCurrentDir.path());
-    ResetApplicationTerminated();
 
     SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
     SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());

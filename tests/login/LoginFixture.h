@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/vcl/Dialogs.h"
+#include "shell/uProgramBody.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/PlatformSim.h"
 
@@ -47,6 +48,8 @@ class TLoginFixture
     QList<MessageAnswer> Answers;
     // The session a login form of the test fills in.
     Session DealerSession;
+    // The program body a login form or the version check of the test ends the program through.
+    TProgramBody Program;
 
   private:
     QTemporaryDir FProgramDir;

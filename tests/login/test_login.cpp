@@ -1,13 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,9 +48,9 @@ bool Settled(QWidget *form)
 }
 
 // A login form as the program body shows it, but modeless so the test can drive it; its checks are over.
-std::unique_ptr<TFrmLogin> ShowLogin(Session &session)
+std::unique_ptr<TFrmLogin> ShowLogin(Session &session, TProgramBody &program)
 {
-    auto form = std::make_unique<TFrmLogin>(session);
+    auto form = std::make_unique<TFrmLogin>(session, program);
     form->show();
     if (!Settled(form.get()))
         qWarning("the login's version checks did not end");
@@ -215,7 +214,7 @@ void TestLogin::formCreateReadsSettings()
     TLoginFixture fx;
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     QCOMPARE(Child<QLineEdit>(&form, "rzEditUserName")->text(),
              config.isEmpty() ? QString() : QStringLiteral("dealer"));
     QCOMPARE(Child<QLineEdit>(&form, "rzEditPassWord")->text(), passWord);
@@ -250,7 +249,7 @@ void TestLogin::emptyFields()
     QFETCH(QString, message);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), userName, passWord);
     ClickLogin(form.get());
     QCOMPARE(fx.Boxes.size(), 1);
@@ -331,12 +330,12 @@ void TestLogin::replies()
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(body));
     fx.Answers = {answer};
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
-    CreateGlobalCEFApp();
+    fx.Program.CreateBrowserRuntime();
     ClickLogin(form.get());
-    const bool runtimeKept = GlobalCEFApp != nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
+    fx.Program.FreeBrowserRuntime();
 
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     // Ending the program from the login shuts the browser runtime down first.
@@ -351,7 +350,7 @@ void TestLogin::replies()
     }
     QCOMPARE(shown, messages);
     QCOMPARE(fx.DealerSession.customerNo(), custNo);
-    QCOMPARE(ApplicationTerminated(), outcome == QStringLiteral("terminated"));
+    QCOMPARE(fx.Program.Terminated(), outcome == QStringLiteral("terminated"));
     QCOMPARE(form->result() == QDialog::Accepted, outcome == QStringLiteral("accepted"));
     if (outcome == QStringLiteral("terminated"))
         QTRY_VERIFY(!form->isVisible()); // the login closes once it gets control back
@@ -410,7 +409,7 @@ void TestLogin::failedRequestTellsWhy()
         return MessageAnswer::Ok;
     });
 
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     // Refused only for the login: the version check at showing found the platform.
     if (failure == QStringLiteral("refused"))
         qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(ClosedLocalPort()));
@@ -445,7 +444,7 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
     TSimReply slow = JsonReply(Success);
     slow.TrickleMs = int(20000 / Success.size());
     fx.Sim.SetReply(LoginPath, slow);
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
     TEventCounter paints(QEvent::Paint, form.get());
@@ -515,7 +514,7 @@ void TestLogin::successWritesSettingsInOrder()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
     Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
     Child<QCheckBox>(form.get(), "rzCheckBoxRememberPassWord")->setChecked(remember);
@@ -533,7 +532,7 @@ void TestLogin::requestFields()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
     ClickLogin(form.get());
 
@@ -581,7 +580,7 @@ void TestLogin::regionalFormats()
     QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
     QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
 
@@ -607,7 +606,7 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
     QVERIFY(countDown->isVisible());
     QVERIFY(Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
@@ -642,7 +641,7 @@ void TestLogin::countdownStops()
     QVERIFY(fx.Ready());
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
@@ -673,7 +672,7 @@ void TestLogin::focusWhenShown()
     QVERIFY(fx.Ready());
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
     QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
@@ -685,7 +684,7 @@ void TestLogin::enterKeys()
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession);
+    auto form = ShowLogin(fx.DealerSession, fx.Program);
     QApplication::setActiveWindow(form.get());
     QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
     QLineEdit *passWord = Child<QLineEdit>(form.get(), "rzEditPassWord");
@@ -706,7 +705,7 @@ void TestLogin::enterKeys()
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
     // Enter on the focused "登录" button logs in as well.
-    auto again = ShowLogin(fx.DealerSession);
+    auto again = ShowLogin(fx.DealerSession, fx.Program);
     Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QApplication::setActiveWindow(again.get());
     QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
@@ -746,13 +745,13 @@ void TestLogin::updateEndsTheLogin()
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Answers = {MessageAnswer::No};
 
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself
     guard.start(10000);
     QCOMPARE(form.exec(), int(QDialog::Rejected));
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, message);
     if (newerProgram) // the form went no further: no countdown started

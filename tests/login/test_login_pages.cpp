@@ -1,12 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "browser/uVantrelCertification.h"
+#include "browser/uVantrelRegister.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/BusyWindow.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uVantrelCertification.h"
-#include "shell/uVantrelRegister.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,7 +107,7 @@ void TestLoginPages::registration()
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
     else
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
@@ -148,7 +148,7 @@ void TestLoginPages::certification()
     fx.Sim.SetReply(LoginPath,
                     JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
     fx.Answers = {MessageAnswer::Yes};
-    TFrmLogin form(fx.DealerSession);
+    TFrmLogin form(fx.DealerSession, fx.Program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
@@ -167,7 +167,7 @@ void TestLoginPages::certification()
     QCOMPARE(fx.Boxes[1].Text, message);
     QCOMPARE(fx.Boxes[1].Caption, QStringLiteral("提示"));
     QCOMPARE(fx.Boxes[1].Icon, MessageIcon::Warning);
-    QCOMPARE(ApplicationTerminated(), terminated);
+    QCOMPARE(fx.Program.Terminated(), terminated);
     QVERIFY(form.result() != QDialog::Accepted);
     QVERIFY(fx.DealerSession.shopNo().isEmpty());
     QVERIFY(!fx.DealerSession.isSignedIn());

@@ -1,11 +1,11 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "gui/uPublicFunction.h"
+#include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uLogin.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
 #include "shell/uVantrelTool.h"
 #include "tests/browser/BrowserTestSupport.h"
 
@@ -77,14 +77,14 @@ class TestProgramBody : public QObject
     void loginOpensTheMainWindow();
 
   private:
-    static int Run();
+    static int Run(TProgramBody &program);
 };
 
-int TestProgramBody::Run()
+int TestProgramBody::Run(TProgramBody &program)
 {
     static char name[] = "VantrelTool";
     static char *argv[] = {name, nullptr};
-    return RunVantrelTool(1, argv);
+    return program.Run(1, argv);
 }
 
 void TestProgramBody::loginClosedEndsTheProgram()
@@ -109,12 +109,12 @@ void TestProgramBody::loginClosedEndsTheProgram()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(), 0);
+    QCOMPARE(Run(fx.Program), 0);
     QVERIFY(elapsed.elapsed() < 10000);
     QVERIFY(loginShown);
     QVERIFY(loginFreed);
     QVERIFY(!FindWindow<TFrmLogin>());
-    QVERIFY(!GlobalCEFApp);
+    QVERIFY(!fx.Program.BrowserRuntime());
     QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
     QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
 }
@@ -128,13 +128,13 @@ void TestProgramBody::newerProgramEndsTheProgram()
     // Nobody touches the login: it must close by itself once the program is told to end.
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(), 0);
+    QCOMPARE(Run(fx.Program), 0);
     QVERIFY(elapsed.elapsed() < 10000);
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QVERIFY(!FindWindow<TFrmLogin>());
-    QVERIFY(!GlobalCEFApp);
+    QVERIFY(!fx.Program.BrowserRuntime());
 }
 
 void TestProgramBody::interruptedUpdateIsUndoneAtStart()
@@ -151,7 +151,7 @@ void TestProgramBody::interruptedUpdateIsUndoneAtStart()
                       R"({"state":"placing","files":[{"target":"a.dat","staged":"file-0","aside":"old-0"}],)"
                       R"("folders":[]})"));
 
-    QCOMPARE(Run(), 0);
+    QCOMPARE(Run(fx.Program), 0);
     QCOMPARE(ReadFile(fx.ProgramFolder() + QStringLiteral("a.dat")), QByteArray("old a"));
     QVERIFY(!QFileInfo::exists(staging));
     QCOMPARE(fx.Boxes.size(), 1); // the update question alone
@@ -179,7 +179,8 @@ void TestProgramBody::loginOpensTheMainWindow()
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
         TFrmLogin *login = FindWindow<TFrmLogin>();
-        if (login && login->isVisible() && !signedIn) {
+        // The login takes input once its version checks are over; a click before that starts nothing.
+        if (login && login->isVisible() && !BusyWindow::isBusy(login) && !signedIn) {
             signedIn = true;
             login->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
             login->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
@@ -194,14 +195,14 @@ void TestProgramBody::loginOpensTheMainWindow()
             if (dataModuleMade)
                 connect(dataModule.data(), &QObject::destroyed, this,
                         [&] { viewsWhenDataModuleWent = WebViewsLeft(); });
-            TerminateApplication();
+            fx.Program.Terminate();
         }
     });
     dealer.start(50);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(), 0);
+    QCOMPARE(Run(fx.Program), 0);
     QVERIFY(elapsed.elapsed() < 30000);
     QVERIFY(signedIn);
     QCOMPARE(titleAfterLogin, QStringLiteral("青槐集云工具"));
@@ -219,7 +220,7 @@ void TestProgramBody::loginOpensTheMainWindow()
     QVERIFY(!FindWindow<TFrmVantrelTool>());
     QVERIFY(dataModule.isNull());
     QVERIFY(!FindWindow<TFrmLogin>());
-    QVERIFY(!GlobalCEFApp);
+    QVERIFY(!fx.Program.BrowserRuntime());
 }
 
 QTEST_MAIN(TestProgramBody)

@@ -2,7 +2,6 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/winapi/Programs.h"
-#include "shell/GlobalCefApp.h"
 #include "shell/uProgramBody.h"
 #include "shell/uVersionCheck.h"
 
@@ -54,10 +53,10 @@ const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
 struct TChecksRun {
     bool WentOn = false;
     bool Ended = false;
-    TChecksRun()
+    explicit TChecksRun(TProgramBody &program)
     {
         CheckVersionsAtLogin(
-            nullptr, [this] { WentOn = true; }, [this] { Ended = true; });
+            nullptr, program, [this] { WentOn = true; }, [this] { Ended = true; });
     }
     bool Over()
     {
@@ -218,12 +217,12 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
     fx.Sim.SetReply(downloadPath, download);
 
-    TChecksRun run;
+    TChecksRun run(fx.Program);
     QVERIFY(run.Over());
 
     QVERIFY(run.WentOn);
     QCOMPARE(fx.Boxes.size(), 0);
-    QVERIFY(!ApplicationTerminated());
+    QVERIFY(!fx.Program.Terminated());
     QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
     QCOMPARE(fx.Sim.Requests(downloadPath)[0].Method, QByteArray("GET"));
     QCOMPARE(ReadFile(updater), published);
@@ -273,20 +272,20 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     fx.Sim.SetReply(
         QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
 
-    CreateGlobalCEFApp();
-    TChecksRun run;
+    fx.Program.CreateBrowserRuntime();
+    TChecksRun run(fx.Program);
     QVERIFY(run.Over());
     QVERIFY(run.WentOn); // no newer main program: no abort
     // Only told to end: the program body shuts the browser runtime down on its way out.
-    const bool runtimeKept = GlobalCEFApp != nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
+    fx.Program.FreeBrowserRuntime();
     QVERIFY(runtimeKept);
 
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);
     QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(ReadFile(updater), before);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
 }
@@ -310,15 +309,15 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
     fx.Answers = {answer};
 
-    CreateGlobalCEFApp();
-    TChecksRun run;
+    fx.Program.CreateBrowserRuntime();
+    TChecksRun run(fx.Program);
     QVERIFY(run.Over());
-    const bool runtimeFreed = GlobalCEFApp == nullptr;
-    FreeGlobalCEFApp();
+    const bool runtimeFreed = fx.Program.BrowserRuntime() == nullptr;
+    fx.Program.FreeBrowserRuntime();
 
-    QVERIFY(!run.WentOn); // aborted
+    QVERIFY(!run.WentOn);  // aborted
     QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(fx.Program.Terminated());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QCOMPARE(fx.Boxes[0].Caption, Caption);

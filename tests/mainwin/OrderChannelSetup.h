@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/uPublicFunction.h"
+#include "gui/uPublicFunction.h"
 #include "tools/platform-sim/OrderChannel.h"
 
 #include <QTemporaryDir>

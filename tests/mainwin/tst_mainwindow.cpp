@@ -1,14 +1,14 @@
+#include "browser/uBrowserForm.h"
+#include "browser/uMainPage.h"
 #include "core/PublishingWorker.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
+#include "platform/cef/CefApplication.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "shell/GlobalCefApp.h"
-#include "shell/NewOrderChannel.h"
-#include "shell/uBrowserForm.h"
-#include "shell/uMainPage.h"
 #include "shell/uProgramBody.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
 #include "shell/uVantrelTool.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/mainwin/OrderChannelSetup.h"
@@ -54,11 +54,14 @@ class TMainWindowTest : public QObject
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
     std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
+    TProgramBody FProgram;                    // what ending the program tells, with the runtime it frees
+    std::function<bool()> FTrayIconReachable; // what the windows of the cases take for the desktop's tray
     std::unique_ptr<TFrmVantrelTool> FWindow;
 
     TFrmVantrelTool *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), nullptr, FNotice.get());
+        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), FProgram, nullptr, FNotice.get());
+        FWindow->SetTrayIconReachable(FTrayIconReachable);
         FWindow->show();
         return FWindow.get();
     }
@@ -77,6 +80,8 @@ class TMainWindowTest : public QObject
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
         FNotice = std::make_unique<NewOrderChannel>();
+        FProgram.CreateBrowserRuntime();
+        QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
@@ -84,7 +89,6 @@ class TMainWindowTest : public QObject
 
     void cleanupTestCase()
     {
-        SetTrayIconReachableHook(nullptr);
         FNotice.reset();
         FRecorder.reset();
     }
@@ -95,7 +99,7 @@ class TMainWindowTest : public QObject
         FRecorder->Clear();
         FRecorder->SetAnswer(MessageAnswer::No);
         FChannel.ClearReceived();
-        SetTrayIconReachableHook([] { return true; });
+        FTrayIconReachable = [] { return true; };
     }
 
     void cleanup() { TakeDownWindow(); }
@@ -176,7 +180,7 @@ class TMainWindowTest : public QObject
     void withoutATrayTheWindowStaysMinimized()
     {
         QFETCH(QString, how);
-        SetTrayIconReachableHook([] { return false; });
+        FTrayIconReachable = [] { return false; };
         TFrmVantrelTool *window = ShownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -231,7 +235,7 @@ class TMainWindowTest : public QObject
     {
         QFETCH(QString, how);
         QFETCH(bool, runtimeFreed);
-        ResetApplicationTerminated();
+        FProgram.ResetTerminated();
         TFrmVantrelTool *window = ShownWindow();
         window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
         QVERIFY(window->HomePage()->Popup());
@@ -243,15 +247,15 @@ class TMainWindowTest : public QObject
         else
             QVERIFY(window->close());
         QCOMPARE(FRecorder->Calls().size(), 1);
-        QVERIFY(!ApplicationTerminated());
+        QVERIFY(!FProgram.Terminated());
         QCOMPARE(WebViewsLeft(), 2);
-        QTRY_VERIFY(ApplicationTerminated());
+        QTRY_VERIFY(FProgram.Terminated());
         QCOMPARE(WebViewsLeft(), 0);
-        QCOMPARE(GlobalCEFApp == nullptr, runtimeFreed);
-        ResetApplicationTerminated();
-        if (!GlobalCEFApp) {
-            CreateGlobalCEFApp();
-            QVERIFY(GlobalCEFApp->StartMainProcess());
+        QCOMPARE(FProgram.BrowserRuntime() == nullptr, runtimeFreed);
+        FProgram.ResetTerminated();
+        if (!FProgram.BrowserRuntime()) {
+            FProgram.CreateBrowserRuntime();
+            QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
         }
     }
 

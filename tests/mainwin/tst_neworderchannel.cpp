@@ -1,7 +1,8 @@
+#include "gui/NewOrderChannel.h"
+#include "gui/OrderMessageHandler.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
-#include "shell/NewOrderChannel.h"
-#include "shell/uPublicFunction.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,12 +17,14 @@
 
 // Shortens the channel's waits while it lives.
 struct TShortNoticeWaits {
+    NewOrderChannel &Channel;
     const NewOrderChannelTimings Timings;
-    explicit TShortNoticeWaits(const NewOrderChannelTimings &timings = {100, 400, 100, 300}) : Timings(timings)
+    explicit TShortNoticeWaits(NewOrderChannel &channel, const NewOrderChannelTimings &timings = {100, 400, 100, 300})
+        : Channel(channel), Timings(timings)
     {
-        SetNoticeChannelTimings(Timings);
+        Channel.SetTimings(Timings);
     }
-    ~TShortNoticeWaits() { SetNoticeChannelTimings({}); }
+    ~TShortNoticeWaits() { Channel.SetTimings({}); }
 };
 
 // The signed-in customer that every hello names.
@@ -49,14 +52,13 @@ class TestNewOrderChannel : public QObject
     {
         QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
         FNotice = std::make_unique<NewOrderChannel>();
-        SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
+        FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
     {
         FNotice.reset();
-        SetOrderAlertHook({});
         FRecorder.reset();
     }
 
@@ -149,9 +151,17 @@ class TestNewOrderChannel : public QObject
     {
         class TSender : public TThread
         {
+          public:
+            QStringList &Alerts;
+            explicit TSender(QStringList &alerts) : Alerts(alerts) {}
+
           protected:
-            void Execute() override { OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}")); }
-        } sender;
+            void Execute() override
+            {
+                OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
+                                                    [this](const QString &soundFile) { Alerts.append(soundFile); });
+            }
+        } sender(FAlerts);
         sender.Start();
         QTRY_VERIFY(sender.Finished());
         QCOMPARE(FAlerts.size(), 1);
@@ -159,9 +169,9 @@ class TestNewOrderChannel : public QObject
 
     void missingSoundFileLeavesOnlyTheBeep()
     {
-        SetOrderAlertHook({});
-        OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        SetOrderAlertHook([this](const QString &soundFile) { FAlerts.append(soundFile); });
+        FNotice->SetOrderAlert({});
+        FNotice->Handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
         QVERIFY(FRecorder->Calls().isEmpty());
     }
 
@@ -179,7 +189,7 @@ class TestNewOrderChannel : public QObject
         QFETCH(bool, upgradeRefused);
         QFETCH(bool, upgradeAnswered);
         // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
-        const TShortNoticeWaits waits({20000, 20000, 60000, 500});
+        const TShortNoticeWaits waits(*FNotice, {20000, 20000, 60000, 500});
         FNotice->Close();
         QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
@@ -279,7 +289,7 @@ class TestNewOrderChannel : public QObject
     {
         FNotice->Close();
         QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
-        const TShortNoticeWaits waits;
+        const TShortNoticeWaits waits(*FNotice);
         const quint16 port = FChannel.Port();
         FChannel.Stop();
         const qsizetype hellos = FChannel.Received().size();
@@ -307,7 +317,7 @@ class TestNewOrderChannel : public QObject
     void silentConnectionIsReplaced()
     {
         QFETCH(bool, silent);
-        const TShortNoticeWaits waits;
+        const TShortNoticeWaits waits(*FNotice);
         FNotice->Close();
         QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
         ConnectAndWaitForHello(); // the short ping interval applies from this connection on

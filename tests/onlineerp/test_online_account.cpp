@@ -3,9 +3,10 @@
 // leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
+#include "gui/uSelectSoft.h"
+#include "publishing/PartsSources.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uVerifyNetDBConnectForWexel.h"
-#include "shell/uSelectSoft.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -190,7 +191,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(bool, accept);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
         chooser.show();
         bool searchFormSeen = false;
         WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *dialog) {
@@ -309,7 +310,7 @@ class TTestOnlineAccount : public QObject
         TSimReply hang;
         hang.Hang = true;
         env.Sim().SetReply(path, hang);
-        TFrmSelectSoft chooser(TestSession());
+        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
         chooser.show();
         QElapsedTimer closing;
         WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *modal) {

@@ -3,10 +3,10 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "gui/uPublicFunction.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 #include "publishing/uUpLoadProgress.h"
-#include "shell/uPublicFunction.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Start with the desktop session, the regional format store, and starting programs.
 
+#include "gui/uPublicFunction.h"
 #include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -69,14 +69,3 @@ inline QStringList StagingFolders(const QString &folder)
 // Stands for a kill: thrown from the staging hook, it ends a replacement where it is, with nothing undone.
 struct TKilled {
 };
-
-// Sets the staging hook for one test and takes it away again.
-class TKillPoint
-{
-  public:
-    explicit TKillPoint(std::function<void(const char *, qsizetype)> hook)
-    {
-        UpdateStaging::KillPointForTests = std::move(hook);
-    }
-    ~TKillPoint() { UpdateStaging::KillPointForTests = nullptr; }
-};

@@ -103,8 +103,8 @@ void TestUpdateFiles::mainProgramLeavesARunningUpdateAlone()
     QTemporaryDir folder;
     WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
     {
-        TKillPoint kill([](const char *, qsizetype) { throw TKilled(); });
         UpdateStaging staging(folder.path());
+        staging.KillPointForTests = [](const char *, qsizetype) { throw TKilled(); };
         WriteFile(StagedFilePath(staging.Path(), 0), "new a");
         QVERIFY_THROWS_EXCEPTION(
             TKilled, staging.Commit({{folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)}}));

@@ -1,11 +1,11 @@
 #include "tests/support/TestSupport.h"
 #include "tests/updater/UpdaterTestKit.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Processes.h"
 #include "platform/winapi/Programs.h"
-#include "shell/uPublicFunction.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
@@ -36,6 +36,12 @@
 
 namespace
 {
+
+// The process whose children alone the test's windows and stops may look at: the test itself.
+qint64 OwnChildren()
+{
+    return QCoreApplication::applicationPid();
+}
 
 const QString Caption = QStringLiteral("提示");
 const QString VersionPath = QStringLiteral("baselist/checkQelShareUpdateVersion");
@@ -200,8 +206,8 @@ class TestUpdater : public QObject
 
 void TestUpdater::initTestCase()
 {
-    // The process stop must never reach processes this test did not start.
-    RestrictProcessListToChildrenOf(QCoreApplication::applicationPid());
+    // The process stop must never reach processes this test did not start: every window and stop of the test
+    // looks only among its children (OwnChildren).
 }
 
 void TestUpdater::versionCheck_data()
@@ -245,7 +251,7 @@ void TestUpdater::versionCheck()
     if (!localVersion.isEmpty())
         fx.WriteLocalTool(localVersion);
     fx.Sim->SetReply(VersionPath, JsonReply(body, status));
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QCOMPARE(ToolVersionNewer(form), newer);
     QVERIFY(!QApplication::overrideCursor());
 
@@ -265,7 +271,7 @@ void TestUpdater::simulatorListsItsUpdateFiles()
     QVERIFY(fx.Sim.Started());
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
     fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     const PublishedFileList files = UpdateFilesOf(form);
     QCOMPARE(files.size(), 1);
     QCOMPARE(files[0].FileType, QStringLiteral("文件"));
@@ -303,7 +309,7 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 1);
@@ -345,7 +351,7 @@ void TestUpdater::fullUpdate()
     fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
 
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
     QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
@@ -508,7 +514,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
                      secondReply);
     fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
 
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QCOMPARE(list->topLevelItemCount(), 3);
@@ -554,7 +560,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
     fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -590,11 +596,11 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
     const QStringList targets{"a.dat", "empty/new/c.dat", "b.dat"};
     {
-        TKillPoint kill([&](const char *at, qsizetype i) {
+        UpdateStaging staging(fx.Folder.path());
+        staging.KillPointForTests = [&](const char *at, qsizetype i) {
             if (point == at && i == index)
                 throw TKilled();
-        });
-        UpdateStaging staging(fx.Folder.path());
+        };
         QVERIFY(staging.IsValid());
         QList<StagedEntry> entries;
         for (int i = 0; i < targets.size(); ++i) {
@@ -611,7 +617,7 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -661,11 +667,11 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
     // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
     const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
-    TKillPoint taken([&](const char *at, qsizetype) {
+    auto form = std::make_unique<UpdaterWindow>(nullptr, OwnChildren());
+    form->SetStagingKillPointForTests([&](const char *at, qsizetype) {
         if (qstrcmp(at, "aside") == 0)
             WriteFile(blocker, "x");
     });
-    auto form = std::make_unique<UpdaterWindow>();
     QVERIFY(CheckForUpdates(*form));
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -691,7 +697,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.Boxes.Clear();
-    UpdaterWindow next;
+    UpdaterWindow next(nullptr, OwnChildren());
     QVERIFY(fx.Boxes.Calls().isEmpty());
     QCOMPARE(FolderContents(fx.Folder.path()), before);
 }
@@ -730,7 +736,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -739,7 +745,7 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
 
     // Started by the dealer, it says so and ends.
     {
-        UpdaterWindow second;
+        UpdaterWindow second(nullptr, OwnChildren());
         QVERIFY(second.Ended());
         QVERIFY(!second.actRunUpdate->isEnabled());
         QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
@@ -780,7 +786,7 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
     fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
     THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
     form.actRunUpdateExecute();
     QTRY_VERIFY(held.Started());
@@ -802,7 +808,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     TSimReply slow = FileReply(QByteArray(100, 's'));
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
 
     int ticks = 0;
@@ -830,7 +836,7 @@ void TestUpdater::currentRowStaysReadable()
 {
     QFETCH(bool, windowActive);
     TUpdaterFixture fx;
-    UpdaterWindow form;
+    UpdaterWindow form(nullptr, OwnChildren());
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})
@@ -881,14 +887,14 @@ void TestUpdater::killTaskEndsOnlyTheMainProgram()
     }
     QTest::qWait(100);
 
-    QVERIFY(KillTask(QStringLiteral("VantrelTool")));
+    QVERIFY(KillTask(QStringLiteral("VantrelTool"), OwnChildren()));
     for (int i = 0; i < 2; ++i) {
         QVERIFY(processes[i]->waitForFinished(5000));
         QCOMPARE(processes[i]->exitStatus(), QProcess::CrashExit);
     }
     for (int i = 2; i < processes.size(); ++i)
         QCOMPARE(processes[i]->state(), QProcess::Running);
-    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram")));
+    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram"), OwnChildren()));
     for (QProcess *process : processes) {
         process->kill();
         process->waitForFinished();
@@ -926,7 +932,7 @@ void TestUpdater::killTaskRule()
     process.UserId = userId;
     QCOMPARE(IsTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
     // The processes listed carry their user: those this test started are its own.
-    const QList<TProcessEntry> own = ProcessList();
+    const QList<TProcessEntry> own = ProcessList(OwnChildren());
     QVERIFY(
         std::all_of(own.cbegin(), own.cend(), [](const TProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
 }

@@ -2,10 +2,13 @@
 // controls, the forms' font reaching every widget (also under an owner's style sheet), password edits, and
 // the hourglass stepping aside for messages.
 
+#include "gui/uPublicFunction.h"
+#include "gui/uSelectSoft.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/WaitCursor.h"
+#include "publishing/PartsSources.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/uBaseSearchExcelData.h"
 #include "publishing/uBaseSearchTargetData.h"
@@ -13,8 +16,7 @@
 #include "publishing/uPublishConfig.h"
 #include "publishing/uVerifyLocalDBConnect.h"
 #include "shell/uLogin.h"
-#include "shell/uPublicFunction.h"
-#include "shell/uSelectSoft.h"
+#include "shell/uProgramBody.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -77,7 +79,8 @@ class TestWindowLayout : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
         QTest::newRow("import-source chooser")
-            << TFormFactory([] { return new TFrmSelectSoft(TestSession()); }) << QSize(609, 315);
+            << TFormFactory([] { return new TFrmSelectSoft(PublishingPartsSources(), TestSession()); })
+            << QSize(609, 315);
         QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
         QTest::newRow("field mapping") << TFormFactory([] {
             auto *dialog = new TFrmFieldConfig(nullptr);
@@ -199,7 +202,10 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("login") << TFormFactory([] { return new TFrmLogin(TestSession()); }) << "rzEditPassWord";
+        QTest::newRow("login") << TFormFactory([] {
+            static TProgramBody program;
+            return new TFrmLogin(TestSession(), program);
+        }) << "rzEditPassWord";
         QTest::newRow("database connection")
             << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << "rzEditDBPassword";
     }

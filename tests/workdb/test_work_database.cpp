@@ -2,12 +2,12 @@
 // appended to, every posted row inserted at once without the state columns, and a table of another shape.
 
 #include "core/WorkDatabase.h"
+#include "gui/uPublicFunction.h"
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/uBaseSearchTargetData.h"
-#include "shell/uPublicFunction.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,38 +1,19 @@
-#include "shell/NewOrderChannel.h"
+#include "gui/NewOrderChannel.h"
 
+#include "gui/JsLiteral.h"
+#include "gui/NewOrderConnection.h"
+#include "gui/OrderMessageHandler.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Thread.h"
-#include "shell/JsLiteral.h"
-#include "shell/NewOrderConnection.h"
-#include "shell/OrderMessageHandler.h"
-#include "shell/uPublicFunction.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSoundEffect>
 #include <QWebSocket>
 
 namespace
 {
 
 constexpr quint16 DefaultNoticePort = 9613;
-
-void PlayOrderAlert(const QString &soundFile)
-{
-    if (QFileInfo::exists(soundFile)) {
-        static QSoundEffect *effect = new QSoundEffect(qApp);
-        effect->setSource(QUrl::fromLocalFile(soundFile));
-        effect->play();
-    }
-    QApplication::beep();
-}
-
-TOrderAlert &OrderAlertHook()
-{
-    static TOrderAlert hook;
-    return hook;
-}
 
 } // namespace
 
@@ -75,22 +56,12 @@ bool IsNewOrderNotice(const QString &frame)
     return code.isDouble() || code.isBool(); // a number or a literal still reads as text
 }
 
-void OperateReceivedTextDataInMainThread(const QString &frame)
+void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert)
 {
     TThread::Synchronize([&] {
-        if (!IsNewOrderNotice(frame))
-            return;
-        const QString soundFile = ProgramFolder() + QStringLiteral("NewOrderTip.wav");
-        if (OrderAlertHook())
-            OrderAlertHook()(soundFile);
-        else
-            PlayOrderAlert(soundFile);
+        if (IsNewOrderNotice(frame))
+            alert(ProgramFolder() + QStringLiteral("NewOrderTip.wav"));
     });
-}
-
-void SetOrderAlertHook(TOrderAlert hook)
-{
-    OrderAlertHook() = std::move(hook);
 }
 
 NewOrderChannel::NewOrderChannel()
@@ -113,4 +84,14 @@ void NewOrderChannel::Connect(const QString &custNo, QWidget *window)
 void NewOrderChannel::Close()
 {
     FState->Close();
+}
+
+void NewOrderChannel::SetTimings(const NewOrderChannelTimings &timings)
+{
+    FState->FTimings = timings;
+}
+
+void NewOrderChannel::SetOrderAlert(TOrderAlert alert)
+{
+    FHandler->SetOrderAlert(std::move(alert));
 }

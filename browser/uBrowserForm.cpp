@@ -1,10 +1,10 @@
-#include "shell/uBrowserForm.h"
+#include "browser/uBrowserForm.h"
 
+#include "browser/BrowserFormCommon.h"
+#include "browser/HomePageRules.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
-#include "shell/BrowserFormCommon.h"
-#include "shell/HomePageRules.h"
-#include "shell/uPublicFunction.h"
 #include "ui_FrmBrowserForm.h"
 
 #include <QCloseEvent>

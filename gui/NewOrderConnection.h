@@ -17,11 +17,9 @@ struct NewOrderChannelTimings {
     int PingIntervalMs = 60000;
     int PongTimeoutMs = 30000;
 };
-// Tests shorten the waits here; a default-constructed value restores them. Timers already running keep theirs.
-void SetNoticeChannelTimings(const NewOrderChannelTimings &timings);
-
-// The wait before the attempt-th new attempt (0 first) after a failure: 2 s, doubling, at most 3 minutes.
-int NoticeReconnectDelayMs(int attempt);
+// The wait before the attempt-th new attempt (0 first) after a failure: by default 2 s, doubling, at most 3
+// minutes.
+int NoticeReconnectDelayMs(int attempt, const NewOrderChannelTimings &timings = {});
 
 // What the new-order channel remembers between calls; lives as a child of the client, so it goes with it.
 // From the first call on, a failed attempt or a drop is followed by new attempts with a growing delay for as
@@ -36,6 +34,8 @@ class NewOrderConnection : public QObject
     QString FCustNo;
     // The window its messages show over while it is on screen.
     QPointer<QWidget> FWindow;
+    // The waits it runs on (tests shorten them).
+    NewOrderChannelTimings FTimings;
 
     explicit NewOrderConnection(QWebSocket *client);
 

@@ -1,6 +1,6 @@
-#include "shell/HomePageRules.h"
+#include "browser/HomePageRules.h"
 
-#include "shell/JsLiteral.h"
+#include "gui/JsLiteral.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/uBaseForm.h"
+#include "gui/uBaseForm.h"
 
 #include <QString>
 

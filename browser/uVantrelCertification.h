@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/BrowserReportForm.h"
+#include "browser/BrowserReportForm.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "shell/BrowserReportForm.h"
+#include "browser/BrowserReportForm.h"
 
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
-#include "shell/uPublicFunction.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

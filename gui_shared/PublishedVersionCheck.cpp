@@ -1,4 +1,4 @@
-#include "shell/PublishedVersionCheck.h"
+#include "gui_shared/PublishedVersionCheck.h"
 
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"

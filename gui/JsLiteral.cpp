@@ -1,4 +1,4 @@
-#include "shell/JsLiteral.h"
+#include "gui/JsLiteral.h"
 
 QString JsStringLiteral(const QString &text)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/uBaseForm.h"
 #include "platform/cef/CefTypes.h"
-#include "shell/uBaseForm.h"
 
 #include <QString>
 

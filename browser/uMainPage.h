@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/uBrowserForm.h"
+#include "browser/uBrowserForm.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "shell/uVantrelRegister.h"
+#include "browser/uVantrelRegister.h"
 
 #include "ui_FrmVantrelRegister.h"
 

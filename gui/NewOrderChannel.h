@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/NewOrderConnection.h"
+#include "gui/NewOrderConnection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,6 +15,10 @@ class OrderMessageHandler;
 
 // The new-order channel: the platform announces new orders over a WebSocket; each announcement plays
 // NewOrderTip.wav from the program folder and beeps.
+
+// How an order is announced: by default the sound file starts playing (silently without a sound device;
+// a missing file leaves only the beep) and the default beep sounds.
+using TOrderAlert = std::function<void(const QString &soundFile)>;
 
 // The channel's connection, its frame handler and what it remembers between calls. The program body owns
 // one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
@@ -39,6 +43,13 @@ class NewOrderChannel
     void Close();
 
     QWebSocket *Client() const { return FClient.get(); }
+    OrderMessageHandler *Handler() const { return FHandler.get(); }
+
+    // Tests shorten the waits here; a default-constructed value restores them. Timers already running keep
+    // theirs.
+    void SetTimings(const NewOrderChannelTimings &timings);
+    // Tests take the announcement of orders over here; an empty one restores the sound and the beep.
+    void SetOrderAlert(TOrderAlert alert);
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
@@ -59,10 +70,6 @@ QString NoticeHello(const QString &userId, const QString &custNo);
 // True when the frame is a JSON object whose "listcode" has a non-empty text.
 bool IsNewOrderNotice(const QString &frame);
 
-// Runs the order check of one frame on the GUI thread and returns when it has run (from any thread).
-void OperateReceivedTextDataInMainThread(const QString &frame);
-
-// How an order is announced: by default the sound file starts playing (silently without a sound device;
-// a missing file leaves only the beep) and the default beep sounds. Tests replace it; empty restores it.
-using TOrderAlert = std::function<void(const QString &soundFile)>;
-void SetOrderAlertHook(TOrderAlert hook);
+// Runs the order check of one frame on the GUI thread and returns when it has run (from any thread); a frame
+// that announces an order is handed to alert with the sound file to play.
+void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert);

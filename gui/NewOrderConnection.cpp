@@ -1,25 +1,14 @@
-#include "shell/NewOrderConnection.h"
+#include "gui/NewOrderConnection.h"
 
+#include "gui/NewOrderChannel.h"
+#include "gui/uPublicFunction.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/NewOrderChannel.h"
-#include "shell/uPublicFunction.h"
 
 #include <QWebSocket>
 
 #include <algorithm>
 #include <utility>
-
-namespace
-{
-
-NewOrderChannelTimings &Timings()
-{
-    static NewOrderChannelTimings timings;
-    return timings;
-}
-
-} // namespace
 
 NewOrderConnection::NewOrderConnection(QWebSocket *client) : QObject(client), FClient(client)
 {
@@ -42,7 +31,7 @@ NewOrderConnection::NewOrderConnection(QWebSocket *client) : QObject(client), FC
         FOutageReported = false;
         FReconnectTimer.stop();
         FOpenTimer.stop();
-        FPingTimer.start(Timings().PingIntervalMs);
+        FPingTimer.start(FTimings.PingIntervalMs);
         for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
             SendHello();
     });
@@ -87,7 +76,7 @@ void NewOrderConnection::Close()
 
 void NewOrderConnection::Open()
 {
-    FOpenTimer.start(Timings().PongTimeoutMs);
+    FOpenTimer.start(FTimings.PongTimeoutMs);
     FClient->open(NoticeChannelUrl());
 }
 
@@ -118,7 +107,7 @@ void NewOrderConnection::ScheduleReconnect()
 {
     if (!FArmed || FReconnectTimer.isActive())
         return;
-    FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++));
+    FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++, FTimings));
 }
 
 void NewOrderConnection::Reconnect()
@@ -138,7 +127,7 @@ void NewOrderConnection::Ping()
         return;
     // The deadline runs from the oldest unanswered ping: a later ping does not push it back.
     if (!FPongTimer.isActive())
-        FPongTimer.start(Timings().PongTimeoutMs);
+        FPongTimer.start(FTimings.PongTimeoutMs);
     FClient->ping();
 }
 
@@ -158,14 +147,9 @@ void NewOrderConnection::ReportOutage()
                 QStringLiteral("提示"), MessageIcon::Warning);
 }
 
-void SetNoticeChannelTimings(const NewOrderChannelTimings &timings)
+int NoticeReconnectDelayMs(int attempt, const NewOrderChannelTimings &timings)
 {
-    Timings() = timings;
-}
-
-int NoticeReconnectDelayMs(int attempt)
-{
-    const qint64 firstMs = std::max(Timings().FirstRetryMs, 1);
-    const qint64 longestMs = std::max<qint64>(Timings().LongestRetryMs, firstMs);
+    const qint64 firstMs = std::max(timings.FirstRetryMs, 1);
+    const qint64 longestMs = std::max<qint64>(timings.LongestRetryMs, firstMs);
     return int(std::min(firstMs << std::clamp(attempt, 0, 32), longestMs));
 }

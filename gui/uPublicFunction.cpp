@@ -1,4 +1,4 @@
-#include "shell/uPublicFunction.h"
+#include "gui/uPublicFunction.h"
 
 #include <QWidget>
 

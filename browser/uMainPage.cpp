@@ -1,12 +1,12 @@
-#include "shell/uMainPage.h"
+#include "browser/uMainPage.h"
 
+#include "browser/BrowserFormCommon.h"
+#include "browser/HomePageRules.h"
+#include "browser/uBrowserForm.h"
 #include "core/Session.h"
+#include "gui/uPublicFunction.h"
 #include "platform/cef/ChromiumWindow.h"
 #include "platform/vcl/Abort.h"
-#include "shell/BrowserFormCommon.h"
-#include "shell/HomePageRules.h"
-#include "shell/uBrowserForm.h"
-#include "shell/uPublicFunction.h"
 #include "ui_FrmMainPage.h"
 
 #include <QCloseEvent>

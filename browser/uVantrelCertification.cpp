@@ -1,4 +1,4 @@
-#include "shell/uVantrelCertification.h"
+#include "browser/uVantrelCertification.h"
 
 #include "ui_FrmVantrelCertification.h"
 

@@ -1,4 +1,4 @@
-#include "shell/uBaseForm.h"
+#include "gui/uBaseForm.h"
 
 #include "ui_FrmBaseForm.h"
 

@@ -1,4 +1,4 @@
-#include "shell/BrowserFormCommon.h"
+#include "browser/BrowserFormCommon.h"
 
 #include "platform/cef/ChromiumWindow.h"
 

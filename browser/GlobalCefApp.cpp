@@ -1,0 +1,36 @@
+#include "browser/GlobalCefApp.h"
+
+#include "gui/uPublicFunction.h"
+#include "platform/cef/JsExtension.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace
+{
+
+// The runtime is configured before the application object exists, when ProgramFolder() cannot ask it yet.
+QString ExecutableFolder()
+{
+    if (QCoreApplication::instance())
+        return ProgramFolder();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/';
+}
+
+void RegisterPageScripts()
+{
+    RegisterJsExtension();
+}
+
+} // namespace
+
+std::unique_ptr<TCefApplication> CreateBrowserRuntime()
+{
+    auto runtime = std::make_unique<TCefApplication>();
+    runtime->OnWebKitInitialized = RegisterPageScripts;
+    const QString folder = ExecutableFolder();
+    runtime->FrameworkDirPath = folder;
+    runtime->LocalesDirPath = folder + QStringLiteral("locales");
+    runtime->ResourcesDirPath = folder;
+    return runtime;
+}

@@ -1,0 +1,70 @@
+#include "publishing/PartsSources.h"
+
+#include "publishing/AutoPublisher.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/uBaseSearchExcelData.h"
+#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/uSearchTargetDataForNetWexel.h"
+#include "publishing/uVerifyLocalDBConnect.h"
+#include "publishing/uVerifyNetDBConnectForWexel.h"
+
+#include <QPointer>
+
+namespace
+{
+
+// An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
+template <class TForm>
+PartsSource ErpSource(const QString &softType, const QString &softVersion, const QPointer<TAutoPublisher> &publisher,
+                      const QPointer<ErpConnection> &dataModule)
+{
+    PartsSource source;
+    source.connectDialog = [softType, softVersion,
+                            dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        auto dialog = std::make_unique<TFrmVerifyLocalDBConnect>(context.owner, dataModule);
+        dialog->PresetSource(softType, softVersion);
+        return dialog;
+    };
+    source.searchForm = [publisher, dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TForm>(context.session, context.owner, publisher, dataModule);
+    };
+    return source;
+}
+
+} // namespace
+
+PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnection *dataModule)
+{
+    const QPointer<TAutoPublisher> weakPublisher(publisher);
+    const QPointer<ErpConnection> weakDataModule(dataModule);
+    PartsSourceFactory sources;
+    sources.registerSource(PartsSourceKind::LocalWexel,
+                           ErpSource<TFrmSearchTargetDataForWexel>(QStringLiteral("0"), QStringLiteral("澄远软件"),
+                                                                   weakPublisher, weakDataModule));
+    sources.registerSource(PartsSourceKind::LocalBossedWd,
+                           ErpSource<TFrmSearchTargetDataForBossedWD>(QStringLiteral("1"), QStringLiteral("王道系列"),
+                                                                      weakPublisher, weakDataModule));
+    sources.registerSource(PartsSourceKind::LocalBossedOther,
+                           ErpSource<TFrmSearchTargetDataForBossedOther>(
+                               QStringLiteral("1"), QStringLiteral("王道系列"), weakPublisher, weakDataModule));
+    sources.registerSource(PartsSourceKind::LocalSiHui,
+                           ErpSource<TFrmSearchTargetDataForSiHui>(QStringLiteral("2"), QStringLiteral("驷惠软件"),
+                                                                   weakPublisher, weakDataModule));
+
+    PartsSource online;
+    online.connectDialog = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrmVerifyNetDBConnectForWexel>(context.session, context.owner);
+    };
+    online.searchForm = [weakPublisher](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrmSearchTargetDataForNetWexel>(context.session, context.owner, weakPublisher);
+    };
+    online.connectDialogOutlivesSearch = true;
+    sources.registerSource(PartsSourceKind::OnlineWexel, std::move(online));
+
+    PartsSource excel;
+    excel.searchForm = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TFrmBaseSearchExcelData>(context.session, context.owner);
+    };
+    sources.registerSource(PartsSourceKind::Excel, std::move(excel));
+    return sources;
+}
