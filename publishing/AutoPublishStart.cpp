@@ -8,9 +8,7 @@
 #include "publishing/uSearchTargetDataForErp.h"
 #include "publishing/uSearchTargetDataForNetWexel.h"
 
-#include "ui_FrmBaseSearchTargetData.h"
 #include "ui_FrmPublishConfig.h"
-#include "ui_FrmSearchTargetDataForNetWexel.h"
 
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
@@ -89,7 +87,7 @@ void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
 }
 
 void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
-                      const PublishingSettings &settings)
+                           const PublishingSettings &settings)
 {
     thread->FSettings = settings;
     thread->FSoftType = softType;
@@ -99,18 +97,7 @@ void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<Publishing
     publisher->Start(std::move(thread));
 }
 
-void TFrmBaseSearchTargetData::actPublishConfigExecute()
-{
-    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
-}
-
 void TFrmBaseSearchTargetData::AutoRunPublish(const PublishingSettings &) {}
-
-void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
-{
-    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
-}
 
 void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settings)
 {
@@ -136,17 +123,6 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
     StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
-}
-
-void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
-{
-    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
-{
-    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
 }
 
 void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &settings)

@@ -1,6 +1,6 @@
 #include "publishing/uSearchTargetDataForNetWexel.h"
 
-#include "ui_FrmSearchTargetDataForNetWexel.h"
+#include "ui_FrmBaseSearchTargetData.h"
 
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
@@ -12,19 +12,15 @@
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/FormLook.h"
-#include "publishing/AnimatedPicture.h"
-#include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpRequest.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
+#include "publishing/SearchPanel.h"
 #include "publishing/uBaseSearchTargetData.h"
 #include "shell/uPublicFunction.h"
 
-#include <QKeyEvent>
-#include <QMovie>
 #include <QShowEvent>
 
 namespace
@@ -70,52 +66,16 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &sessio
                                                                  TAutoPublisher *publisher)
     : TFrmBaseForm(owner), fDConnectionTemp(new TFDConnection(this)),
       FDQueryCommon(new TFDQuery(this, fDConnectionTemp)), FDQueryTemp(new TFDQuery(this, fDConnectionTemp)),
-      FSession(session), FPublisher(publisher), ui(new Ui::FrmSearchTargetDataForNetWexel)
+      FSession(session), FPublisher(publisher), ui(new Ui::FrmBaseSearchTargetData)
 {
+    // The panel's layout names a form only when it has no name yet.
+    setObjectName(QStringLiteral("FrmSearchTargetDataForNetWexel"));
     ui->setupUi(this);
-    SetFormFont(this, BaseFormFont());
-    ReserveSelectTipWidth(ui->RzLabelSelectTip);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(FPublisher, ui->rzPanelAutoPublish);
-    DefinePartRowFields(*FDQueryCommon);
-    ui->DBGrdEhSearchPart->SetColumns(OnlineGridColumns());
-
-    QList<TCodeItem> states = QelSyncStateFilterItems();
-    states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
-    for (const TCodeItem &item : states)
-        ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
-    ComboSelectValue(ui->rzCmbQelSyncState, QStringLiteral("0"));
-
-    const auto bindAction = [this](QToolButton *button, QAction *action,
-                                   void (TFrmSearchTargetDataForNetWexel::*handler)()) {
-        actionListBase.Actions << action;
-        button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmSearchTargetDataForNetWexel::actStartSearchExecute);
-    bindAction(ui->rzBitBtnClearSearch, ui->actClearSearch, &TFrmSearchTargetDataForNetWexel::actClearSearchExecute);
-    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmSearchTargetDataForNetWexel::actBatchSyncExecute);
-    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig,
-               &TFrmSearchTargetDataForNetWexel::actPublishConfigExecute);
-
-    const auto bindClick = [this](QToolButton *button, void (TFrmSearchTargetDataForNetWexel::*handler)()) {
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindClick(ui->rzToolBtnFirstPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnFirstPageClick);
-    bindClick(ui->rzToolBtnPrevPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick);
-    bindClick(ui->rzToolBtnNextPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick);
-    bindClick(ui->rzToolBtnLastPage, &TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick);
-    bindClick(ui->rzToolBtnCanelPublish, &TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick);
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
-            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
+    RemoveFieldMapping(*ui);
+    panel = new SearchPanel(this, ui, *this, *FDQueryCommon, *this, FPublisher);
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
-
-    InstallSearchKeys(SearchFormControlsOf(*ui), this);
-    SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
 
     FormCreate();
 }
@@ -123,6 +83,18 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &sessio
 TFrmSearchTargetDataForNetWexel::~TFrmSearchTargetDataForNetWexel()
 {
     delete ui;
+}
+
+QList<TColumnEh> TFrmSearchTargetDataForNetWexel::gridColumns() const
+{
+    return OnlineGridColumns();
+}
+
+QList<TCodeItem> TFrmSearchTargetDataForNetWexel::stateFilterItems() const
+{
+    QList<TCodeItem> states = QelSyncStateFilterItems();
+    states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
+    return states;
 }
 
 void TFrmSearchTargetDataForNetWexel::FormCreate()
@@ -133,11 +105,6 @@ void TFrmSearchTargetDataForNetWexel::FormCreate()
         ConnectWorkDB(*fDConnectionTemp, false);
         CheckPartsInfoTable(*fDConnectionTemp, *FDQueryTemp, WorkDBCreateTextOnline());
     });
-    try {
-        if (QMovie *movie = ui->imgAutoPublish->movie())
-            movie->start();
-    } catch (...) {
-    }
 }
 
 void TFrmSearchTargetDataForNetWexel::showEvent(QShowEvent *event)
@@ -145,24 +112,6 @@ void TFrmSearchTargetDataForNetWexel::showEvent(QShowEvent *event)
     TFrmBaseForm::showEvent(event);
     if (!event->spontaneous())
         RunHandler([this] { FormShow(); });
-}
-
-bool TFrmSearchTargetDataForNetWexel::eventFilter(QObject *watched, QEvent *event)
-{
-    // A field of a form that waits for an answer is disabled: its keys start nothing.
-    if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        // Enter is handled here and still passes on to the widget.
-        RunHandler([&] {
-            if (watched == ui->rzEditPageIndex)
-                rzEditPageIndexKeyPress(key);
-            else if (watched == ui->rzEditPerPageRowCount)
-                rzEditPerPageRowCountKeyPress(key);
-            else
-                rzEditPartNoKeyPress(key);
-        });
-    }
-    return TFrmBaseForm::eventFilter(watched, event);
 }
 
 void TFrmSearchTargetDataForNetWexel::LoadWarehouseList(const QString &compNo, TListLoaded then)
@@ -265,7 +214,7 @@ void TFrmSearchTargetDataForNetWexel::AppendParts(const QJsonArray &parts)
     }
 }
 
-void TFrmSearchTargetDataForNetWexel::actStartSearchExecute()
+void TFrmSearchTargetDataForNetWexel::searchPage()
 {
     if (FSession.onlineErpUrl().isEmpty()) {
         MessageBox(this, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
@@ -330,11 +279,6 @@ void TFrmSearchTargetDataForNetWexel::ShowPartsPage(const TOnlinePartsQuery &que
         ShowRequestFailure(this, QStringLiteral("数据查询失败！"), reply.Err);
 }
 
-void TFrmSearchTargetDataForNetWexel::actClearSearchExecute()
-{
-    ClearSearchForm(SearchFormControlsOf(*ui), *FDQueryCommon);
-}
-
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
     TSearchFormUpload upload;
@@ -382,51 +326,4 @@ void TFrmSearchTargetDataForNetWexel::MarkReportedRows(const std::optional<QJson
     const QString notStored = StateReportsFailedText(outcomes);
     if (!notStored.isEmpty())
         MessageBox(this, notStored, CaptionHint, MB_OK | MB_ICONWARNING);
-}
-
-void TFrmSearchTargetDataForNetWexel::rzCheckBoxSelectAllClick()
-{
-    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnFirstPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveFirst))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnPrevPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMovePrev))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnNextPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveNext))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnLastPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveLast))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzEditPartNoKeyPress(int key)
-{
-    if (IsEnterKey(key))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzEditPageIndexKeyPress(int key)
-{
-    if (IsEnterKey(key))
-        actStartSearchExecute();
-}
-
-void TFrmSearchTargetDataForNetWexel::rzEditPerPageRowCountKeyPress(int key)
-{
-    if (IsEnterKey(key) && MoveSearchPage(SearchFormControlsOf(*ui), PageMoveRowsPerPage))
-        actStartSearchExecute();
 }

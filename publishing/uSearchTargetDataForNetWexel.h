@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publishing/AutoPublishStart.h"
+#include "publishing/PartsSource.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "shell/uBaseForm.h"
 
@@ -17,18 +18,19 @@ struct TStateReportOutcome;
 class TAutoPublisher;
 class TFDConnection;
 class TFDQuery;
+class SearchPanel;
 
 namespace Ui
 {
-class FrmSearchTargetDataForNetWexel;
+class FrmBaseSearchTargetData;
 }
 
 // The search-and-upload form of the maker's online ERP service, for the account that the online-account
 // dialog signed in (the session's online ERP address and account). Its companies and warehouses come from the service
 // when it is shown; each search asks the service for one page of parts, shows it in the grid and appends every row to
-// the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the ERP database forms;
-// the columns are fixed. Automatic publishing starts from here as from those forms.
-class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublishFields
+// the local work database. It shows the search panel of the ERP database forms over the service as its parts source,
+// without a field mapping: the columns are fixed. Automatic publishing starts from here as from those forms.
+class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublishFields, protected PartsSource
 {
     Q_OBJECT
 
@@ -56,27 +58,21 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     void FormShow();
     void FormDestroy() {}
     void rzCmbPriceFromChange();
-    void actStartSearchExecute();
-    void actClearSearchExecute();
     void actBatchSyncExecute();
-    void rzCheckBoxSelectAllClick();
-    void actPublishConfigExecute();
-    void rzToolBtnCanelPublishClick();
-
-    void rzToolBtnFirstPageClick();
-    void rzToolBtnPrevPageClick();
-    void rzToolBtnNextPageClick();
-    void rzToolBtnLastPageClick();
-    void rzEditPartNoKeyPress(int key);
-    void rzEditPageIndexKeyPress(int key);
-    void rzEditPerPageRowCountKeyPress(int key);
 
   protected:
     // The dealer's session: the online ERP account signed in to, and the shop and user name of uploads.
     Session &FSession;
     QPointer<TAutoPublisher> FPublisher;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The online ERP service as the panel's parts source.
+    QList<TColumnEh> gridColumns() const override;
+    QList<TCodeItem> stateFilterItems() const override;
+    // Asks the service for the page once the account and both sources are there.
+    void searchPage() override;
+    void uploadSelected() override { actBatchSyncExecute(); }
+    void startPublishing(const PublishingSettings &settings) override { AutoRunPublish(settings); }
 
   private:
     void FormCreate();
@@ -96,5 +92,6 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
                           const QList<TStateReportOutcome> &outcomes);
 
-    Ui::FrmSearchTargetDataForNetWexel *ui;
+    Ui::FrmBaseSearchTargetData *ui;
+    SearchPanel *panel;
 };

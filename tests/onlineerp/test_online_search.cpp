@@ -9,10 +9,12 @@
 #include "publishing/uSearchTargetDataForNetWexel.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -268,6 +270,53 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         // Every row shown was appended to the work database: 50 + 50 + 20, the state columns left empty.
         QCOMPARE(WorkRows(env.FilePath(QStringLiteral("Data.db"))), 120);
+    }
+
+    // The selection box and its tip follow the dealer's picks in the grid, and a new page starts unselected.
+    void selectionFollowsTheGridAndThePage()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form(TestSession());
+        QVERIFY(Show(form));
+        auto *selectAll = Child<QCheckBox>(&form, "rzCheckBoxSelectAll");
+        auto *tip = Child<QLabel>(&form, "RzLabelSelectTip");
+        QVERIFY(SearchAndSelectThree(&form));
+        QCOMPARE(tip->text(), QStringLiteral("已选中3条记录"));
+        QVERIFY(!selectAll->isChecked());
+
+        selectAll->click();
+        QCOMPARE(Grid(&form)->SelectedCount(), 50);
+        Grid(&form)->DeselectRow(4);
+        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中49条记录"));
+
+        selectAll->click();
+        Child<QAbstractButton>(&form, "rzToolBtnNextPage")->click();
+        QVERIFY(WaitUntilIdle(&form));
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
+        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(Grid(&form)->SelectedCount(), 0);
+        QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
+    }
+
+    // The online ERP has no field mapping: its panel lacks the mapping button and the source-kind fields, and
+    // its clear button clears.
+    void noFieldMapping()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form(TestSession());
+        QCOMPARE(form.objectName(), QStringLiteral("FrmSearchTargetDataForNetWexel"));
+        for (const char *name : {"rzBitBtnFieldConfig", "actFieldConfig", "rzEditSoftType", "rzEditSoftVersion"})
+            QVERIFY2(!form.findChild<QObject *>(QLatin1String(name)), name);
+        auto *clear = Child<QAbstractButton>(&form, "rzBitBtnClearSearch");
+        QCOMPARE(clear->text(), QStringLiteral("清除条件"));
+        Edit(&form, "rzEditPartNo")->setText(QStringLiteral("A1"));
+        clear->click();
+        QCOMPARE(Edit(&form, "rzEditPartNo")->text(), QString());
     }
 
     void refusedReplies_data()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/PartRow.h"
+#include "platform/vcl/DBGridEh.h"
+
+#include <QList>
+
+struct PublishingSettings;
+
+// The place a search panel's parts come from: an ERP database, the online ERP service. The panel owns the
+// filters, the grid, the selection, the paging fields and their keys; the source says what the grid shows
+// and does whatever needs the source itself.
+class PartsSource
+{
+  public:
+    virtual ~PartsSource() = default;
+
+    // The grid's columns until a field mapping lays it out.
+    virtual QList<TColumnEh> gridColumns() const = 0;
+    // The choices of the state filter; the first "0" is selected.
+    virtual QList<TCodeItem> stateFilterItems() const = 0;
+    // Asks for the page that the filters and paging fields name and returns at once; the form waits
+    // disabled until the page is in the grid, with the paging fields and the record count.
+    virtual void searchPage() = 0;
+    // "同步配件": uploads the selected rows and reports their new state where the source keeps it.
+    virtual void uploadSelected() = 0;
+    // Starts the publishing thread on this source; returns only when it runs, else ends with Abort().
+    virtual void startPublishing(const PublishingSettings &settings) = 0;
+};
