@@ -3,7 +3,10 @@
 #include "core/PartRow.h"
 #include "platform/vcl/DBGridEh.h"
 
+#include <QJsonArray>
 #include <QList>
+
+#include <optional>
 
 struct PublishingSettings;
 
@@ -22,8 +25,12 @@ class PartsSource
     // Asks for the page that the filters and paging fields name and returns at once; the form waits
     // disabled until the page is in the grid, with the paging fields and the record count.
     virtual void searchPage() = 0;
-    // "同步配件": uploads the selected rows and reports their new state where the source keeps it.
+    // "同步配件": uploads the selected rows through the panel (SearchPanel::uploadSelected), where the
+    // source uploads at all.
     virtual void uploadSelected() = 0;
+    // After an upload: marks the selected rows that the failed-parts list does not name with the state
+    // syncType + 1 and stores it where the source keeps it.
+    virtual void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) = 0;
     // Starts the publishing thread on this source; returns only when it runs, else ends with Abort().
     virtual void startPublishing(const PublishingSettings &settings) = 0;
 };

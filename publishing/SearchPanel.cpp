@@ -2,6 +2,7 @@
 
 #include "ui_FrmBaseSearchTargetData.h"
 
+#include "core/Session.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/FormLook.h"
 #include "publishing/AnimatedPicture.h"
@@ -9,14 +10,16 @@
 #include "publishing/ComboValues.h"
 #include "publishing/PartsSource.h"
 #include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/uBaseSearchTargetData.h"
 
 #include <QKeyEvent>
 #include <QMovie>
 
-SearchPanel::SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, TFDQuery &rows,
-                         TAutoPublishFields &fields, TAutoPublisher *publisher)
-    : QObject(form), m_form(form), m_ui(ui), m_source(source), m_rows(rows), m_fields(fields), m_publisher(publisher)
+SearchPanel::SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, const Session &session,
+                         TFDQuery &rows, TAutoPublishFields &fields, TAutoPublisher *publisher)
+    : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_rows(rows), m_fields(fields),
+      m_publisher(publisher)
 {
     SetFormFont(form, SongTiFont(15));
     ReserveSelectTipWidth(ui->RzLabelSelectTip);
@@ -136,6 +139,17 @@ void SearchPanel::applySelectAll()
 void SearchPanel::reflectGridSelection()
 {
     ReflectGridSelection(m_ui->DBGrdEhSearchPart, m_ui->rzCheckBoxSelectAll, m_ui->RzLabelSelectTip);
+}
+
+void SearchPanel::uploadSelected()
+{
+    TSearchFormUpload upload;
+    upload.ShopNo = m_session.shopNo();
+    upload.Operator = m_session.userName();
+    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
+        m_source.reportUploaded(failedParts, syncType);
+    };
+    ExecuteSearchFormUpload(m_form, m_ui->DBGrdEhSearchPart, upload);
 }
 
 void SearchPanel::configurePublishing()

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QDialog;
+class Session;
 class QToolButton;
 class TAutoPublisher;
 class TFDQuery;
@@ -26,10 +27,11 @@ class SearchPanel : public QObject
 
   public:
     // Wires the panel laid out on form by ui (setupUi done, source-specific widgets already dropped) to
-    // source. rows: the data set that defines the part row's fields; fields: what the publishing dialog
-    // is handed; publisher: the program's, none in a form that publishes nothing by itself.
-    SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, TFDQuery &rows,
-                TAutoPublishFields &fields, TAutoPublisher *publisher);
+    // source. session: the shop and user name of uploads; rows: the data set that defines the part row's
+    // fields; fields: what the publishing dialog is handed; publisher: the program's, none in a form that
+    // publishes nothing by itself.
+    SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, const Session &session,
+                TFDQuery &rows, TAutoPublishFields &fields, TAutoPublisher *publisher);
 
     // The publisher the panel's automatic publishing follows.
     TAutoPublisher *publisher() const { return m_publisher; }
@@ -44,6 +46,8 @@ class SearchPanel : public QObject
     void showLastPage();
     void applySelectAll();
     void reflectGridSelection();
+    // "同步配件": the selected rows go to the platform; the source stores the state of those that went up.
+    void uploadSelected();
     void configurePublishing();
     void cancelPublishing();
 
@@ -57,6 +61,7 @@ class SearchPanel : public QObject
     QDialog *m_form;
     Ui::FrmBaseSearchTargetData *m_ui;
     PartsSource &m_source;
+    const Session &m_session;
     TFDQuery &m_rows;
     TAutoPublishFields &m_fields;
     QPointer<TAutoPublisher> m_publisher;

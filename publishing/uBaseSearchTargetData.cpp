@@ -63,7 +63,7 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *ow
       FDataModule(dataModule), ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
-    panel = new SearchPanel(this, ui, *this, *FDQueryCommon, *this, FPublisher);
+    panel = new SearchPanel(this, ui, *this, FSession, *FDQueryCommon, *this, FPublisher);
     // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
     ui->rzBitBtnClearSearch->setDefaultAction(ui->actFieldConfig);
     connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });

@@ -92,6 +92,10 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields, prot
     QList<TCodeItem> stateFilterItems() const override;
     void searchPage() override { SearchData(); }
     void uploadSelected() override { actBatchSyncExecute(); }
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override
+    {
+        AfterUploadPartCallBack(failedParts, syncType);
+    }
     void startPublishing(const PublishingSettings &settings) override { AutoRunPublish(settings); }
 
     void done(int result) override;

@@ -72,7 +72,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &sessio
     setObjectName(QStringLiteral("FrmSearchTargetDataForNetWexel"));
     ui->setupUi(this);
     RemoveFieldMapping(*ui);
-    panel = new SearchPanel(this, ui, *this, *FDQueryCommon, *this, FPublisher);
+    panel = new SearchPanel(this, ui, *this, FSession, *FDQueryCommon, *this, FPublisher);
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { rzCmbPriceFromChange(); }); });
@@ -281,13 +281,7 @@ void TFrmSearchTargetDataForNetWexel::ShowPartsPage(const TOnlinePartsQuery &que
 
 void TFrmSearchTargetDataForNetWexel::actBatchSyncExecute()
 {
-    TSearchFormUpload upload;
-    upload.ShopNo = FSession.shopNo();
-    upload.Operator = FSession.userName();
-    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
-        AfterUploadPartCallBack(failedParts, syncType);
-    };
-    ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
+    panel->uploadSelected();
 }
 
 void TFrmSearchTargetDataForNetWexel::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,

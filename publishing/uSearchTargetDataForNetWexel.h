@@ -72,6 +72,10 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     // Asks the service for the page once the account and both sources are there.
     void searchPage() override;
     void uploadSelected() override { actBatchSyncExecute(); }
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override
+    {
+        AfterUploadPartCallBack(failedParts, syncType);
+    }
     void startPublishing(const PublishingSettings &settings) override { AutoRunPublish(settings); }
 
   private:
