@@ -6,7 +6,6 @@
 
 #include "publishing/uBaseSearchTargetData.h"
 #include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
 
 #include "ui_FrmPublishConfig.h"
 
@@ -123,21 +122,4 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
     StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
-}
-
-void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &settings)
-{
-    const QString section = QStringLiteral("Net_Wexel");
-    const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
-    const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
-    const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
-    if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
-        MessageBox(this, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MB_OK | MB_ICONWARNING);
-        Abort();
-    }
-    // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread =
-        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
-    thread->FLoginUrl = FSession.onlineErpUrl();
-    StartPublishingWorker(FPublisher, std::move(thread), OnlineErpSoftType, settings);
 }

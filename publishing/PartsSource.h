@@ -25,9 +25,6 @@ class PartsSource
     // Asks for the page that the filters and paging fields name and returns at once; the form waits
     // disabled until the page is in the grid, with the paging fields and the record count.
     virtual void searchPage() = 0;
-    // "同步配件": uploads the selected rows through the panel (SearchPanel::uploadSelected), where the
-    // source uploads at all.
-    virtual void uploadSelected() = 0;
     // After an upload: marks the selected rows that the failed-parts list does not name with the state
     // syncType + 1 and stores it where the source keeps it.
     virtual void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) = 0;

@@ -42,8 +42,3 @@ void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray>
             });
         });
 }
-
-void TFrmSearchTargetDataForErp::actBatchSyncExecute()
-{
-    panel->uploadSelected();
-}

@@ -44,8 +44,7 @@ SearchPanel::SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSo
     // action it shows. The form binds the mapping itself.
     bindAction(ui->actFieldConfig ? ui->rzBitBtnFieldConfig : ui->rzBitBtnClearSearch, ui->actClearSearch,
                &SearchPanel::clearSearch);
-    ui->rzBitBtnBatchSync->setDefaultAction(ui->actBatchSync);
-    connect(ui->actBatchSync, &QAction::triggered, this, [this] { RunHandler([this] { m_source.uploadSelected(); }); });
+    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &SearchPanel::uploadSelected);
     bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, &SearchPanel::configurePublishing);
 
     const auto bindClick = [this](QToolButton *button, void (SearchPanel::*handler)()) {

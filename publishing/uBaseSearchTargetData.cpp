@@ -101,7 +101,7 @@ void TFrmBaseSearchTargetData::actFieldConfigExecute()
 
 void TFrmBaseSearchTargetData::actBatchSyncExecute()
 {
-    // Each source form has its own upload.
+    panel->uploadSelected();
 }
 
 void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)

@@ -70,7 +70,8 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields, prot
 
   public slots:
     void actFieldConfigExecute();
-    virtual void actBatchSyncExecute();
+    // "同步配件": uploads the selected rows and writes their new state back (AfterUploadPartCallBack).
+    void actBatchSyncExecute();
 
     // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose
     // result nobody takes any more).
@@ -91,7 +92,6 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields, prot
     QList<TColumnEh> gridColumns() const override;
     QList<TCodeItem> stateFilterItems() const override;
     void searchPage() override { SearchData(); }
-    void uploadSelected() override { actBatchSyncExecute(); }
     void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override
     {
         AfterUploadPartCallBack(failedParts, syncType);
