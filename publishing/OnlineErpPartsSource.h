@@ -38,6 +38,9 @@ class OnlineErpPartsSource : public PartsSource
 
     QList<TColumnEh> gridColumns() const override;
     QList<TCodeItem> stateFilterItems() const override;
+    // The online form's selection box and tip change only through the box and the clear action: picks in the
+    // grid and a search leave them as they are.
+    bool selectionFollowsGrid() const override { return false; }
     // Checks the account and both sources, then asks the service for the page.
     void searchPage() override;
     // Reports the state of each uploaded row that the list does not name to the service, while the form

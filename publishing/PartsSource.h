@@ -22,6 +22,9 @@ class PartsSource
     virtual QList<TColumnEh> gridColumns() const = 0;
     // The choices of the state filter; the first "0" is selected.
     virtual QList<TCodeItem> stateFilterItems() const = 0;
+    // Whether the select-all box and its tip follow the rows the dealer picks in the grid and start over,
+    // unticked, with each search; otherwise only the box and the clear action change them.
+    virtual bool selectionFollowsGrid() const { return true; }
     // Asks for the page that the filters and paging fields name and returns at once; the form waits
     // disabled until the page is in the grid, with the paging fields and the record count.
     virtual void searchPage() = 0;

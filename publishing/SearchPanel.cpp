@@ -58,8 +58,9 @@ SearchPanel::SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSo
     bindClick(ui->rzToolBtnCanelPublish, &SearchPanel::cancelPublishing);
 
     connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] { RunHandler([this] { applySelectAll(); }); });
-    connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
-            [this] { RunHandler([this] { reflectGridSelection(); }); });
+    if (source.selectionFollowsGrid())
+        connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
+                [this] { RunHandler([this] { reflectGridSelection(); }); });
 
     InstallSearchKeys(SearchFormControlsOf(*ui), this);
     SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
@@ -94,8 +95,10 @@ void SearchPanel::keyPressed(QObject *watched, int key)
 
 void SearchPanel::startSearch()
 {
-    m_ui->rzCheckBoxSelectAll->setChecked(false);
-    ShowSelectTip(m_ui->RzLabelSelectTip, 0);
+    if (m_source.selectionFollowsGrid()) {
+        m_ui->rzCheckBoxSelectAll->setChecked(false);
+        ShowSelectTip(m_ui->RzLabelSelectTip, 0);
+    }
     m_source.searchPage();
 }
 

@@ -37,7 +37,8 @@ class SearchPanel : public QObject
     TAutoPublisher *publisher() const { return m_publisher; }
 
   public slots:
-    // "开始查询": unticks the select-all box, then asks the source for the page.
+    // "开始查询": unticks the select-all box where the selection follows the grid, then asks the source for
+    // the page.
     void startSearch();
     void clearSearch();
     void showFirstPage();

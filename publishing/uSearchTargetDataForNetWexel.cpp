@@ -25,6 +25,7 @@ TFrmSearchTargetDataForNetWexel::TFrmSearchTargetDataForNetWexel(Session &sessio
     RemoveFieldMapping(*ui);
     source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *fDConnectionTemp, *FDQueryCommon, publisher);
     panel = new SearchPanel(this, ui, *source, session, *FDQueryCommon, *this, publisher);
+    actionListBase.Actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->rzCmbPriceFrom, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { source->loadWarehousesOfCompany(); }); });

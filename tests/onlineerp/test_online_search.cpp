@@ -272,8 +272,9 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(WorkRows(env.FilePath(QStringLiteral("Data.db"))), 120);
     }
 
-    // The selection box and its tip follow the dealer's picks in the grid, and a new page starts unselected.
-    void selectionFollowsTheGridAndThePage()
+    // Unlike the ERP database forms, the selection box and its tip change only through the box and the clear
+    // action: picks in the grid and a new page leave them as they are.
+    void selectionKeptByTheBox()
     {
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
@@ -283,21 +284,20 @@ class TTestOnlineSearch : public QObject
         auto *selectAll = Child<QCheckBox>(&form, "rzCheckBoxSelectAll");
         auto *tip = Child<QLabel>(&form, "RzLabelSelectTip");
         QVERIFY(SearchAndSelectThree(&form));
-        QCOMPARE(tip->text(), QStringLiteral("已选中3条记录"));
-        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(Grid(&form)->SelectedCount(), 3);
+        QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
 
         selectAll->click();
         QCOMPARE(Grid(&form)->SelectedCount(), 50);
-        Grid(&form)->DeselectRow(4);
-        QVERIFY(!selectAll->isChecked());
-        QCOMPARE(tip->text(), QStringLiteral("已选中49条记录"));
-
-        selectAll->click();
+        QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
         Child<QAbstractButton>(&form, "rzToolBtnNextPage")->click();
         QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
+        QVERIFY(selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
+
+        Child<QAbstractButton>(&form, "rzBitBtnClearSearch")->click();
         QVERIFY(!selectAll->isChecked());
-        QCOMPARE(Grid(&form)->SelectedCount(), 0);
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
     }
 
