@@ -19,7 +19,7 @@ struct PartsSourceContext {
 };
 
 // How a source opens: the dialog that connects to it, then its search form; each is made for one modal run.
-struct PartsSource {
+struct PartsSourceOpener {
     using Maker = std::function<std::unique_ptr<QDialog>(const PartsSourceContext &context)>;
     Maker connectDialog; // empty: the source needs no connection (a sheet)
     Maker searchForm;
@@ -33,10 +33,10 @@ struct PartsSource {
 class PartsSourceFactory
 {
   public:
-    void registerSource(PartsSourceKind kind, PartsSource source);
+    void registerSource(PartsSourceKind kind, PartsSourceOpener source);
     // The source of that kind; nullptr when none was registered.
-    const PartsSource *source(PartsSourceKind kind) const;
+    const PartsSourceOpener *source(PartsSourceKind kind) const;
 
   private:
-    std::map<PartsSourceKind, PartsSource> m_sources;
+    std::map<PartsSourceKind, PartsSourceOpener> m_sources;
 };

@@ -55,7 +55,7 @@ TFrmSelectSoft::~TFrmSelectSoft()
 
 void TFrmSelectSoft::OpenSource(PartsSourceKind kind)
 {
-    const PartsSource *source = FSources.source(kind);
+    const PartsSourceOpener *source = FSources.source(kind);
     if (!source)
         return;
     const PartsSourceContext context{FSession, this};

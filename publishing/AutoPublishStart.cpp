@@ -6,11 +6,8 @@
 
 #include "publishing/uBaseSearchTargetData.h"
 #include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
 
-#include "ui_FrmBaseSearchTargetData.h"
 #include "ui_FrmPublishConfig.h"
-#include "ui_FrmSearchTargetDataForNetWexel.h"
 
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
@@ -98,18 +95,7 @@ void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<Publishing
     publisher->Start(std::move(thread));
 }
 
-void TFrmBaseSearchTargetData::actPublishConfigExecute()
-{
-    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
-}
-
 void TFrmBaseSearchTargetData::AutoRunPublish(const PublishingSettings &) {}
-
-void TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick()
-{
-    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
-}
 
 void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settings)
 {
@@ -136,32 +122,4 @@ void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settin
     }
     thread->FCommonFieldConfig = CommonFieldConfig;
     StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
-}
-
-void TFrmSearchTargetDataForNetWexel::actPublishConfigExecute()
-{
-    ExecutePublishConfig(this, FPublisher, *this, ui->rzCmbStockFrom, ui->rzCmbPriceFrom,
-                         [this](const PublishingSettings &settings) { AutoRunPublish(settings); });
-}
-
-void TFrmSearchTargetDataForNetWexel::rzToolBtnCanelPublishClick()
-{
-    CancelAutoPublish(this, FPublisher, ui->rzPanelAutoPublish);
-}
-
-void TFrmSearchTargetDataForNetWexel::AutoRunPublish(const PublishingSettings &settings)
-{
-    const QString section = QStringLiteral("Net_Wexel");
-    const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
-    const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
-    const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
-    if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
-        ShowMessage(this, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
-    }
-    // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread =
-        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), wexelNo, wexelUser, wexelPassword);
-    thread->FLoginUrl = FSession.onlineErpUrl();
-    StartPublishingWorker(FPublisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -15,10 +15,10 @@ namespace
 
 // An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
 template <class TForm>
-PartsSource ErpSource(const QString &softType, const QString &softVersion, const QPointer<TAutoPublisher> &publisher,
+PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion, const QPointer<TAutoPublisher> &publisher,
                       const QPointer<ErpConnection> &dataModule)
 {
-    PartsSource source;
+    PartsSourceOpener source;
     source.connectDialog = [softType, softVersion,
                             dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
         auto dialog = std::make_unique<TFrmVerifyLocalDBConnect>(context.owner, dataModule);
@@ -51,7 +51,7 @@ PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnecti
                            ErpSource<TFrmSearchTargetDataForSiHui>(QStringLiteral("2"), QStringLiteral("驷惠软件"),
                                                                    weakPublisher, weakDataModule));
 
-    PartsSource online;
+    PartsSourceOpener online;
     online.connectDialog = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFrmVerifyNetDBConnectForWexel>(context.session, context.owner);
     };
@@ -61,7 +61,7 @@ PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnecti
     online.connectDialogOutlivesSearch = true;
     sources.registerSource(PartsSourceKind::OnlineWexel, std::move(online));
 
-    PartsSource excel;
+    PartsSourceOpener excel;
     excel.searchForm = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
         return std::make_unique<TFrmBaseSearchExcelData>(context.session, context.owner);
     };

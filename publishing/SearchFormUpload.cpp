@@ -7,9 +7,10 @@
 #include "core/ErpStatements.h"
 #include "core/PartUpload.h"
 #include "core/Session.h"
+#include "publishing/ErpConnection.h"
 #include "publishing/ErpFormQueries.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "publishing/ErpConnection.h"
+#include "publishing/SearchPanel.h"
 
 void TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                            TUploadJobEnded ended)
@@ -40,15 +41,4 @@ void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray>
                     std::rethrow_exception(run.Error);
             });
         });
-}
-
-void TFrmSearchTargetDataForErp::actBatchSyncExecute()
-{
-    TSearchFormUpload upload;
-    upload.ShopNo = FSession.shopNo();
-    upload.Operator = FSession.userName();
-    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
-        AfterUploadPartCallBack(failedParts, syncType);
-    };
-    ExecuteSearchFormUpload(this, ui->DBGrdEhSearchPart, upload);
 }

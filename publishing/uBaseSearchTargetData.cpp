@@ -6,17 +6,10 @@
 #include "platform/db/FDConnection.h"
 #include "platform/db/FDQuery.h"
 #include "platform/vcl/Abort.h"
-#include "platform/vcl/FormLook.h"
-#include "publishing/AnimatedPicture.h"
-#include "publishing/AutoPublisher.h"
-#include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/SearchFormControls.h"
 #include "publishing/SearchGridLayout.h"
+#include "publishing/SearchPanel.h"
 #include "publishing/uFieldConfig.h"
-
-#include <QKeyEvent>
-#include <QMovie>
 
 namespace
 {
@@ -70,49 +63,10 @@ TFrmBaseSearchTargetData::TFrmBaseSearchTargetData(Session &session, QWidget *ow
       FDataModule(dataModule), ui(new Ui::FrmBaseSearchTargetData)
 {
     ui->setupUi(this);
-    SetFormFont(this, SongTiFont(15));
-    ReserveSelectTipWidth(ui->RzLabelSelectTip);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(FPublisher, ui->rzPanelAutoPublish);
-
-    DefinePartRowFields(*FDQueryCommon);
-    ui->DBGrdEhSearchPart->SetColumns(DesignSearchGridColumns());
-
-    for (const TCodeItem &item : QelSyncStateFilterItems())
-        ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
-    ComboSelectValue(ui->rzCmbQelSyncState, QStringLiteral("0"));
-
-    const auto bindAction = [this](QToolButton *button, QAction *action, auto handler) {
-        button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &TFrmBaseSearchTargetData::actStartSearchExecute);
-    // The clear and field-mapping buttons carry each other's object names; each runs the action it shows.
-    bindAction(ui->rzBitBtnFieldConfig, ui->actClearSearch, &TFrmBaseSearchTargetData::actClearSearchExecute);
-    bindAction(ui->rzBitBtnClearSearch, ui->actFieldConfig, &TFrmBaseSearchTargetData::actFieldConfigExecute);
-    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &TFrmBaseSearchTargetData::actBatchSyncExecute);
-    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, &TFrmBaseSearchTargetData::actPublishConfigExecute);
-
-    const auto bindClick = [this](QToolButton *button, void (TFrmBaseSearchTargetData::*handler)()) {
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindClick(ui->rzToolBtnFirstPage, &TFrmBaseSearchTargetData::rzToolBtnFirstPageClick);
-    bindClick(ui->rzToolBtnPrevPage, &TFrmBaseSearchTargetData::rzToolBtnPrevPageClick);
-    bindClick(ui->rzToolBtnNextPage, &TFrmBaseSearchTargetData::rzToolBtnNextPageClick);
-    bindClick(ui->rzToolBtnLastPage, &TFrmBaseSearchTargetData::rzToolBtnLastPageClick);
-    bindClick(ui->rzToolBtnCanelPublish, &TFrmBaseSearchTargetData::rzToolBtnCanelPublishClick);
-
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this,
-            [this] { RunHandler([this] { rzCheckBoxSelectAllClick(); }); });
-    connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
-            [this] { RunHandler([this] { DBGrdEhSearchPartSelectionChanged(); }); });
-
-    InstallSearchKeys(SearchFormControlsOf(*ui), this);
-    SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
-
-    FormCreate();
+    panel = new SearchPanel(this, ui, *this, FSession, *FDQueryCommon, *this, FPublisher);
+    // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
+    ui->rzBitBtnClearSearch->setDefaultAction(ui->actFieldConfig);
+    connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });
 }
 
 TFrmBaseSearchTargetData::~TFrmBaseSearchTargetData()
@@ -120,52 +74,23 @@ TFrmBaseSearchTargetData::~TFrmBaseSearchTargetData()
     delete ui;
 }
 
-void TFrmBaseSearchTargetData::FormCreate()
+QList<TColumnEh> TFrmBaseSearchTargetData::gridColumns() const
 {
-    // The picture of the automatic-publishing panel may be animated; a failure here must not stop the form.
-    try {
-        if (QMovie *movie = ui->imgAutoPublish->movie())
-            movie->start();
-    } catch (...) {
-    }
+    return DesignSearchGridColumns();
+}
+
+QList<TCodeItem> TFrmBaseSearchTargetData::stateFilterItems() const
+{
+    return QelSyncStateFilterItems();
 }
 
 void TFrmBaseSearchTargetData::RemovePriceSource()
 {
-    ui->rzCmbPriceFrom->removeEventFilter(this);
+    ui->rzCmbPriceFrom->removeEventFilter(panel);
     delete ui->rzCmbPriceFrom;
     delete ui->RzLabelPriceFrom;
     ui->rzCmbPriceFrom = nullptr;
     ui->RzLabelPriceFrom = nullptr;
-}
-
-bool TFrmBaseSearchTargetData::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        // Enter is handled here and still passes on to the widget.
-        RunHandler([&] {
-            if (watched == ui->rzEditPageIndex)
-                rzEditPageIndexKeyPress(key);
-            else if (watched == ui->rzEditPerPageRowCount)
-                rzEditPerPageRowCountKeyPress(key);
-            else
-                rzEditPartNoKeyPress(key);
-        });
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFrmBaseSearchTargetData::actStartSearchExecute()
-{
-    ui->rzCheckBoxSelectAll->setChecked(false);
-    ShowSelectTip(ui->RzLabelSelectTip, 0);
-    SearchData();
-}
-
-void TFrmBaseSearchTargetData::actClearSearchExecute()
-{
-    ClearSearchForm(SearchFormControlsOf(*ui), *FDQueryCommon);
 }
 
 void TFrmBaseSearchTargetData::actFieldConfigExecute()
@@ -176,7 +101,7 @@ void TFrmBaseSearchTargetData::actFieldConfigExecute()
 
 void TFrmBaseSearchTargetData::actBatchSyncExecute()
 {
-    // Each source form has its own upload.
+    panel->uploadSelected();
 }
 
 void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)
@@ -189,58 +114,6 @@ void TFrmBaseSearchTargetData::CreateGridLayOutByFieldConfig(TFieldConfig &field
     grid->SetColumns(SearchGridColumns(fieldConfig));
     if (!countFooter.isEmpty())
         grid->SetFooterText(1, countFooter);
-}
-
-void TFrmBaseSearchTargetData::DBGrdEhSearchPartSelectionChanged()
-{
-    ReflectGridSelection(ui->DBGrdEhSearchPart, ui->rzCheckBoxSelectAll, ui->RzLabelSelectTip);
-}
-
-void TFrmBaseSearchTargetData::rzCheckBoxSelectAllClick()
-{
-    ApplySelectAll(ui->rzCheckBoxSelectAll, ui->DBGrdEhSearchPart, ui->RzLabelSelectTip);
-}
-
-void TFrmBaseSearchTargetData::rzToolBtnFirstPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveFirst))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzToolBtnPrevPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMovePrev))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzToolBtnNextPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveNext))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzToolBtnLastPageClick()
-{
-    if (MoveSearchPage(SearchFormControlsOf(*ui), PageMoveLast))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzEditPartNoKeyPress(int key)
-{
-    if (IsEnterKey(key))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzEditPageIndexKeyPress(int key)
-{
-    if (IsEnterKey(key))
-        actStartSearchExecute();
-}
-
-void TFrmBaseSearchTargetData::rzEditPerPageRowCountKeyPress(int key)
-{
-    if (IsEnterKey(key) && MoveSearchPage(SearchFormControlsOf(*ui), PageMoveRowsPerPage))
-        actStartSearchExecute();
 }
 
 std::shared_ptr<DatabaseJobQueue> TFrmBaseSearchTargetData::Worker() const

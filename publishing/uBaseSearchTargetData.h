@@ -3,6 +3,7 @@
 #include "core/uPublicStruct.h"
 #include "platform/vcl/DBGridEh.h"
 #include "publishing/AutoPublishStart.h"
+#include "publishing/PartsSource.h"
 #include "publishing/SearchFormUploadFlow.h"
 
 #include <QDialog>
@@ -13,8 +14,8 @@
 #include <optional>
 
 class QComboBox;
-class QKeyEvent;
 class DatabaseJobQueue;
+class SearchPanel;
 class Session;
 class TAutoPublisher;
 class ErpConnection;
@@ -31,11 +32,11 @@ namespace Ui
 class FrmBaseSearchTargetData;
 }
 
-// The common search-and-upload form of the ERP database sources: filters, the parts grid laid out from the
-// field mapping, row selection, paging and the Enter keys. The forms of the four ERP products derive from
-// it; each runs its own parts query through SearchData().
+// The common search-and-upload form of the ERP database sources: the search panel over the ERP database as
+// its parts source, with the grid laid out from the field mapping. The forms of the four ERP products derive
+// from it; each runs its own parts query through SearchData().
 // The automatic publishing fields come from TAutoPublishFields (AutoPublishStart.cpp).
-class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
+class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields, protected PartsSource
 {
     Q_OBJECT
 
@@ -68,23 +69,9 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
-    // "开始查询": unticks the select-all box, then runs the form's query (SearchData).
-    void actStartSearchExecute();
-    void actClearSearchExecute();
     void actFieldConfigExecute();
-    virtual void actBatchSyncExecute();
-    void DBGrdEhSearchPartSelectionChanged();
-    void rzCheckBoxSelectAllClick();
-    void actPublishConfigExecute();
-    void rzToolBtnCanelPublishClick();
-
-    void rzToolBtnFirstPageClick();
-    void rzToolBtnPrevPageClick();
-    void rzToolBtnNextPageClick();
-    void rzToolBtnLastPageClick();
-    void rzEditPartNoKeyPress(int key);
-    void rzEditPageIndexKeyPress(int key);
-    void rzEditPerPageRowCountKeyPress(int key);
+    // "同步配件": uploads the selected rows and writes their new state back (AfterUploadPartCallBack).
+    void actBatchSyncExecute();
 
     // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose
     // result nobody takes any more).
@@ -101,14 +88,21 @@ class TFrmBaseSearchTargetData : public QDialog, public TAutoPublishFields
     // The form's parts query over the filters, sources and paging fields; the base form has none.
     virtual void SearchData() {}
 
+    // The ERP database as the panel's parts source.
+    QList<TColumnEh> gridColumns() const override;
+    QList<TCodeItem> stateFilterItems() const override;
+    void searchPage() override { SearchData(); }
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override
+    {
+        AfterUploadPartCallBack(failedParts, syncType);
+    }
+    void startPublishing(const PublishingSettings &settings) override { AutoRunPublish(settings); }
+
     void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Drops the price-source list and its label (a source without companies).
     void RemovePriceSource();
 
     Ui::FrmBaseSearchTargetData *ui;
-
-  private:
-    void FormCreate();
+    SearchPanel *panel;
 };

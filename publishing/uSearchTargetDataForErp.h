@@ -22,8 +22,6 @@ class TFrmSearchTargetDataForErp : public TFrmBaseSearchTargetData
 
   public slots:
     void FormShow();
-    // "同步配件": uploads the selected rows and writes their new state back.
-    void actBatchSyncExecute() override;
 
   protected:
     TFrmSearchTargetDataForErp(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,

@@ -2,32 +2,28 @@
 
 #include "gui/uBaseForm.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/SearchFormUploadFlow.h"
+#include "gui/uBaseForm.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class Session;
-struct TOnlineErpReply;
-struct TOnlinePartsQuery;
-struct TStateReportOutcome;
 class TAutoPublisher;
 class TFDConnection;
 class TFDQuery;
+class OnlineErpPartsSource;
+class SearchPanel;
 
 namespace Ui
 {
-class FrmSearchTargetDataForNetWexel;
+class FrmBaseSearchTargetData;
 }
 
-// The search-and-upload form of the maker's online ERP service, for the account that the online-account
-// dialog signed in (the session's online ERP address and account). Its companies and warehouses come from the service
-// when it is shown; each search asks the service for one page of parts, shows it in the grid and appends every row to
-// the local work database. Filters, grid, selection box, paging and the Enter keys behave as on the ERP database forms;
-// the columns are fixed. Automatic publishing starts from here as from those forms.
+// The search-and-upload form of the maker's online ERP service: the search panel of the ERP database forms
+// over the online ERP as its parts source, without a field mapping (the columns are fixed). Its companies
+// and warehouses are asked for when it is shown. Automatic publishing starts from here as from those forms.
 class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublishFields
 {
     Q_OBJECT
@@ -42,59 +38,20 @@ class TFrmSearchTargetDataForNetWexel : public TFrmBaseForm, public TAutoPublish
     TFDQuery *FDQueryCommon;         // the part rows of the page shown
     TFDQuery *FDQueryTemp;
 
-    // Follows the upload job keyno in the progress dialog and returns at once; ended gets true with its
-    // failed parts when it ended with OK.
-    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
-    // Reports the state of each uploaded row that the list does not name to the service, while the form waits,
-    // then marks the rows whose state it stored. A row whose state the service did not store keeps the state it
-    // had; the dealer is told once how many.
+    // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
-    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
-    void AutoRunPublish(const PublishingSettings &settings);
 
   public slots:
-    void FormShow();
-    void FormDestroy() {}
-    void rzCmbPriceFromChange();
-    void actStartSearchExecute();
-    void actClearSearchExecute();
+    // "同步配件".
     void actBatchSyncExecute();
-    void rzCheckBoxSelectAllClick();
-    void actPublishConfigExecute();
-    void rzToolBtnCanelPublishClick();
-
-    void rzToolBtnFirstPageClick();
-    void rzToolBtnPrevPageClick();
-    void rzToolBtnNextPageClick();
-    void rzToolBtnLastPageClick();
-    void rzEditPartNoKeyPress(int key);
-    void rzEditPageIndexKeyPress(int key);
-    void rzEditPerPageRowCountKeyPress(int key);
 
   protected:
-    // The dealer's session: the online ERP account signed in to, and the shop and user name of uploads.
-    Session &FSession;
-    QPointer<TAutoPublisher> FPublisher;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void FormCreate();
-    void OpenGridDataSet();
-    // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
-    // an error stay.
-    void AppendParts(const QJsonArray &parts);
-    // What follows a list request: false with the reason when the request failed or its reply could not be read.
-    using TListLoaded = std::function<void(bool loaded, const QString &err)>;
-    // Fills the company list from the reply to its request, then asks for the warehouses.
-    void ShowCompanies(const TOnlineErpReply &reply);
-    // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
-    void LoadWarehouseList(const QString &compNo, TListLoaded then);
-    // Shows the page of parts that answered the search for query.
-    void ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply);
-    // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
-    void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
-                          const QList<TStateReportOutcome> &outcomes);
 
-    Ui::FrmSearchTargetDataForNetWexel *ui;
+    Ui::FrmBaseSearchTargetData *ui;
+    std::unique_ptr<OnlineErpPartsSource> source;
+    SearchPanel *panel;
 };

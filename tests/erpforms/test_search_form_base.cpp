@@ -319,6 +319,12 @@ class TTestSearchFormBase : public QObject
         QCOMPARE(form.SearchedPages, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
                                                   QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("9")}));
         QCOMPARE(Text(&form, "rzEditPartName"), QStringLiteral("a"));
+
+        // While the form waits for its statement it is disabled: Enter in a field starts no second search.
+        form.setEnabled(false);
+        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPartNo"), Qt::Key_Return);
+        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPageIndex"), Qt::Key_Return);
+        QCOMPARE(form.Searches, 6);
     }
 };
 

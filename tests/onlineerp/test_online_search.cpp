@@ -9,10 +9,12 @@
 #include "publishing/uSearchTargetDataForNetWexel.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -268,6 +270,53 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         // Every row shown was appended to the work database: 50 + 50 + 20, the state columns left empty.
         QCOMPARE(WorkRows(env.FilePath(QStringLiteral("Data.db"))), 120);
+    }
+
+    // Unlike the ERP database forms, the selection box and its tip change only through the box and the clear
+    // action: picks in the grid and a new page leave them as they are.
+    void selectionKeptByTheBox()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form(TestSession());
+        QVERIFY(Show(form));
+        auto *selectAll = Child<QCheckBox>(&form, "rzCheckBoxSelectAll");
+        auto *tip = Child<QLabel>(&form, "RzLabelSelectTip");
+        QVERIFY(SearchAndSelectThree(&form));
+        QCOMPARE(Grid(&form)->SelectedCount(), 3);
+        QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
+
+        selectAll->click();
+        QCOMPARE(Grid(&form)->SelectedCount(), 50);
+        QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
+        Child<QAbstractButton>(&form, "rzToolBtnNextPage")->click();
+        QVERIFY(WaitUntilIdle(&form));
+        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
+        QVERIFY(selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
+
+        Child<QAbstractButton>(&form, "rzBitBtnClearSearch")->click();
+        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
+    }
+
+    // The online ERP has no field mapping: its panel lacks the mapping button and the source-kind fields, and
+    // its clear button clears.
+    void noFieldMapping()
+    {
+        TOnlineErpTestEnv env;
+        QVERIFY(env.Ready());
+        env.SignIn();
+        TFrmSearchTargetDataForNetWexel form(TestSession());
+        QCOMPARE(form.objectName(), QStringLiteral("FrmSearchTargetDataForNetWexel"));
+        for (const char *name : {"rzBitBtnFieldConfig", "actFieldConfig", "rzEditSoftType", "rzEditSoftVersion"})
+            QVERIFY2(!form.findChild<QObject *>(QLatin1String(name)), name);
+        auto *clear = Child<QAbstractButton>(&form, "rzBitBtnClearSearch");
+        QCOMPARE(clear->text(), QStringLiteral("清除条件"));
+        Edit(&form, "rzEditPartNo")->setText(QStringLiteral("A1"));
+        clear->click();
+        QCOMPARE(Edit(&form, "rzEditPartNo")->text(), QString());
     }
 
     void refusedReplies_data()

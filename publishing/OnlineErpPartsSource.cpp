@@ -1,0 +1,293 @@
+#include "publishing/OnlineErpPartsSource.h"
+
+#include "ui_FrmBaseSearchTargetData.h"
+
+#include "core/OnlineErpService.h"
+#include "core/PartRow.h"
+#include "core/PartUpload.h"
+#include "core/PublishingWorker.h"
+#include "core/Session.h"
+#include "core/WorkDatabase.h"
+#include "platform/db/FDConnection.h"
+#include "platform/db/FDQuery.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/AutoPublishStart.h"
+#include "publishing/AutoPublisher.h"
+#include "publishing/ComboValues.h"
+#include "publishing/OnlineErpRequest.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/uBaseSearchTargetData.h"
+#include "gui/uPublicFunction.h"
+
+namespace
+{
+const QString CaptionHint = QStringLiteral("提示");
+const QString AllWarehouses = QStringLiteral("全部仓库总数量");
+
+// The grid's fixed columns: the design columns with the record count under the state column.
+QList<TColumnEh> OnlineGridColumns()
+{
+    QList<TColumnEh> columns = DesignSearchGridColumns();
+    for (TColumnEh &column : columns) {
+        if (column.FieldName == QLatin1String("PartName"))
+            column.FooterText.clear();
+        else if (column.FieldName == QLatin1String("QelSyncStateDesc"))
+            column.FooterText = QStringLiteral("记录数：0");
+    }
+    return columns;
+}
+
+// A request to the service that did not go through, or whose list could not be read, is said once with its
+// reason: an empty list or page must not pass for an account without data.
+void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
+{
+    ShowMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
+}
+
+// The part numbers of the selected rows that the failed-parts list does not name, in selection order: the rows
+// an upload marks.
+QStringList UnlistedSelectedParts(const TDBGridEh *grid, const std::optional<QJsonArray> &failedParts)
+{
+    QStringList partNos;
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        if (!IsPartListed(failedParts, partNo))
+            partNos << partNo;
+    }
+    return partNos;
+}
+} // namespace
+
+OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::FrmBaseSearchTargetData *ui, const Session &session,
+                                           TFDConnection &workDatabase, TFDQuery &rows, TAutoPublisher *publisher)
+    : m_form(form), m_ui(ui), m_session(session), m_workDatabase(workDatabase), m_rows(rows), m_publisher(publisher)
+{
+}
+
+QList<TColumnEh> OnlineErpPartsSource::gridColumns() const
+{
+    return OnlineGridColumns();
+}
+
+QList<TCodeItem> OnlineErpPartsSource::stateFilterItems() const
+{
+    QList<TCodeItem> states = QelSyncStateFilterItems();
+    states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
+    return states;
+}
+
+void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, TListLoaded then)
+{
+    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
+                           StockListForm(compNo), [this, then = std::move(then)](const TOnlineErpReply &reply) {
+                               if (!reply.Ok)
+                                   return then(false, reply.Err);
+                               QList<TCodeItem> warehouses;
+                               const TOnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
+                               if (!check.Ok)
+                                   return then(false, check.Message);
+                               for (const TCodeItem &warehouse : warehouses)
+                                   ComboAddItem(m_ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
+                               ComboSelectIndex(m_ui->rzCmbStockFrom, 0);
+                               then(true, QString());
+                           });
+}
+
+void OnlineErpPartsSource::loadSourceLists()
+{
+    ComboClearItems(m_ui->rzCmbPriceFrom);
+    ComboClearItems(m_ui->rzCmbStockFrom);
+    ComboAddItem(m_ui->rzCmbStockFrom, AllWarehouses, QString());
+    ComboSelectIndex(m_ui->rzCmbStockFrom, -1); // selected only once the warehouses have arrived
+    // The form takes no input until both lists are in: a search needs them.
+    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
+                           std::make_unique<TMultipartForm>(),
+                           [this](const TOnlineErpReply &reply) { ShowCompanies(reply); });
+}
+
+void OnlineErpPartsSource::ShowCompanies(const TOnlineErpReply &reply)
+{
+    QString compNo;
+    bool companiesLoaded = reply.Ok;
+    QString companyErr = reply.Err;
+    if (companiesLoaded) {
+        QList<TCodeItem> companies;
+        const TOnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
+        // An empty reply has no list to give: the lists stop filling here.
+        if (!check.Ok && check.Message.isEmpty())
+            Abort();
+        // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
+        companiesLoaded = check.Ok;
+        companyErr = check.Message;
+        for (const TCodeItem &company : companies)
+            ComboAddItem(m_ui->rzCmbPriceFrom, company.Text, company.Value);
+        ComboSelectIndex(m_ui->rzCmbPriceFrom, 0);
+        // Without any company the warehouses are asked for without one.
+        if (m_ui->rzCmbPriceFrom->currentIndex() >= 0)
+            compNo = ComboValue(m_ui->rzCmbPriceFrom);
+    }
+    LoadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
+        // One message for both lists: a service that is down fails them both.
+        if (!companiesLoaded || !stockLoaded)
+            ShowRequestFailure(m_form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
+                               companiesLoaded ? stockErr : companyErr);
+    });
+}
+
+void OnlineErpPartsSource::loadWarehousesOfCompany()
+{
+    const QString compNo = ComboValue(m_ui->rzCmbPriceFrom);
+    ComboClearItems(m_ui->rzCmbStockFrom);
+    LoadWarehouseList(compNo, [this](bool loaded, const QString &err) {
+        if (!loaded)
+            ShowRequestFailure(m_form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+    });
+}
+
+void OnlineErpPartsSource::OpenGridDataSet()
+{
+    ConnectWorkDB(m_workDatabase, true);
+    OpenPartsInfoForAppend(m_rows, m_form);
+    m_rows.Close();
+    m_rows.SQL.clear();
+    m_rows.Open(WorkDBAppendStatement());
+    m_ui->DBGrdEhSearchPart->Clear();
+    if (!m_rows.Active()) {
+        ShowMessage(m_form, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MessageIcon::Warning);
+        Abort();
+    }
+}
+
+void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
+{
+    struct TShowRows {
+        OnlineErpPartsSource *Source;
+        ~TShowRows()
+        {
+            if (Source->m_rows.State() == TFDQuery::dsInsert)
+                Source->m_rows.Cancel();
+            Source->m_ui->DBGrdEhSearchPart->SetRows(DataSetRecords(Source->m_rows));
+        }
+    } showRows{this};
+    for (const QJsonValue &part : parts) {
+        m_rows.Append();
+        AssignOnlinePart(m_rows, part.toObject());
+        m_rows.Post();
+    }
+}
+
+void OnlineErpPartsSource::searchPage()
+{
+    if (m_session.onlineErpUrl().isEmpty()) {
+        ShowMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint, MessageIcon::Warning);
+        Abort();
+    }
+    for (QComboBox *source : {m_ui->rzCmbStockFrom, m_ui->rzCmbPriceFrom}) {
+        if (source->currentText().isEmpty()) {
+            ShowMessage(m_form,
+                       source == m_ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
+                                                      : QStringLiteral("价格来源不能为空！"),
+                       CaptionHint, MessageIcon::Warning);
+            source->setFocus();
+            Abort();
+        }
+    }
+    OpenGridDataSet();
+
+    const TSearchFormControls controls = SearchFormControlsOf(*m_ui);
+    TOnlinePartsQuery query{m_ui->rzEditPartNo->text(),
+                            ComboValue(m_ui->rzCmbQelSyncState),
+                            m_ui->rzEditPartName->text(),
+                            m_ui->rzEditPartNum->text(),
+                            m_ui->rzEditPartUniversalNum->text(),
+                            m_ui->rzEditOeNo->text(),
+                            m_ui->rzEditPartModel->text(),
+                            m_ui->rzEditPartUniversalMode->text(),
+                            m_ui->rzEditBrand->text(),
+                            m_ui->rzEditArea->text(),
+                            m_ui->rzEditMake->text(),
+                            m_ui->rzEditPartSpec->text(),
+                            m_ui->rzEditStandard->text(),
+                            ComboValue(m_ui->rzCmbStockFrom),
+                            ComboValue(m_ui->rzCmbPriceFrom)};
+    const TSearchPageInput pageInput = ReadSearchPageInput(m_form, controls);
+    query.PerPage = pageInput.PerPage;
+    query.Page = pageInput.Page;
+
+    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
+                           PartsPageForm(query),
+                           [this, query](const TOnlineErpReply &reply) { ShowPartsPage(query, reply); });
+}
+
+void OnlineErpPartsSource::ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply)
+{
+    qint64 total = 0;
+    // A request that fails shows an empty page, and says why.
+    if (reply.Ok) {
+        TOnlinePartsPage page;
+        const TOnlineReplyCheck check = ReadPartsPage(reply.Body, page);
+        if (!check.Ok) {
+            ShowMessage(m_form, check.Message, CaptionHint, MessageIcon::Warning);
+            Abort();
+        }
+        total = page.Total;
+        AppendParts(page.Rows);
+    }
+
+    ShowSearchPage(SearchFormControlsOf(*m_ui),
+                   SearchPageReport(total, query.Page, query.PerPage, m_rows.RecordCount()), total);
+    if (!reply.Ok)
+        ShowRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.Err);
+}
+
+void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType)
+{
+    // The service keeps the state; the work database's state columns are never written.
+    const QStringList partNos = UnlistedSelectedParts(m_ui->DBGrdEhSearchPart, aJsonArray);
+    if (partNos.isEmpty())
+        return;
+    const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
+    RunWhileBusy<QList<TStateReportOutcome>>(
+        m_form,
+        [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
+            return ReportPartStates(url, partNos, syncType, cancelled);
+        },
+        [this, aJsonArray, syncType, partNos](const QList<TStateReportOutcome> &outcomes) {
+            MarkReportedRows(aJsonArray, syncType, partNos, outcomes);
+        });
+}
+
+void OnlineErpPartsSource::MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType,
+                                            const QStringList &partNos, const QList<TStateReportOutcome> &outcomes)
+{
+    // The rows come in the order their states were reported in: the form took no input meanwhile.
+    qsizetype next = 0;
+    MarkUploadedRowsWhereStored(m_ui->DBGrdEhSearchPart, failedParts, syncType, [&](const QString &partNo, int) {
+        const qsizetype index = next++;
+        return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).Stored;
+    });
+    const QString notStored = StateReportsFailedText(outcomes);
+    if (!notStored.isEmpty())
+        ShowMessage(m_form, notStored, CaptionHint, MessageIcon::Warning);
+}
+
+void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
+{
+    const QString section = QStringLiteral("Net_Wexel");
+    const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
+    const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
+    const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
+    if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
+        ShowMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
+        Abort();
+    }
+    // The online service needs no connection of the thread's own, so there is nothing to check here.
+    auto thread =
+        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), wexelNo, wexelUser, wexelPassword);
+    thread->FLoginUrl = m_session.onlineErpUrl();
+    StartPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
+}

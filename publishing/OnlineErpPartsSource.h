@@ -1,0 +1,81 @@
+#pragma once
+
+#include "publishing/PartsSource.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class Session;
+class TAutoPublisher;
+class TFDConnection;
+class TFDQuery;
+struct TOnlineErpReply;
+struct TOnlinePartsQuery;
+struct TStateReportOutcome;
+
+namespace Ui
+{
+class FrmBaseSearchTargetData;
+}
+
+// The maker's online ERP service as a search panel's parts source, for the account that the online-account
+// dialog signed in (the session's online ERP address and account). Its companies and warehouses come from
+// the service; each search asks it for one page of parts, shows it in the grid and appends every row to the
+// local work database; the state of uploaded parts is reported back to it. Every request waits off the GUI
+// thread while form takes no input; when form goes first, nothing of the answer follows.
+class OnlineErpPartsSource : public PartsSource
+{
+  public:
+    // rows: the grid data set over workDatabase; publisher: the program's, which runs the thread that
+    // "自动发布" starts.
+    OnlineErpPartsSource(QWidget *form, Ui::FrmBaseSearchTargetData *ui, const Session &session,
+                         TFDConnection &workDatabase, TFDQuery &rows, TAutoPublisher *publisher);
+
+    QList<TColumnEh> gridColumns() const override;
+    QList<TCodeItem> stateFilterItems() const override;
+    // The online form's selection box and tip change only through the box and the clear action: picks in the
+    // grid and a search leave them as they are.
+    bool selectionFollowsGrid() const override { return false; }
+    // Checks the account and both sources, then asks the service for the page.
+    void searchPage() override;
+    // Reports the state of each uploaded row that the list does not name to the service, while the form
+    // waits, then marks the rows whose state it stored. A row whose state the service did not store keeps the
+    // state it had; the dealer is told once how many.
+    void reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType) override;
+    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
+    void startPublishing(const PublishingSettings &settings) override;
+
+    // Asks for the companies, then for the warehouses of the first; the form takes no input until both are in.
+    void loadSourceLists();
+    // Another company was picked: its warehouses replace the stock source's items.
+    void loadWarehousesOfCompany();
+
+  private:
+    void OpenGridDataSet();
+    // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
+    // an error stay.
+    void AppendParts(const QJsonArray &parts);
+    // What follows a list request: false with the reason when the request failed or its reply could not be read.
+    using TListLoaded = std::function<void(bool loaded, const QString &err)>;
+    // Fills the company list from the reply to its request, then asks for the warehouses.
+    void ShowCompanies(const TOnlineErpReply &reply);
+    // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
+    void LoadWarehouseList(const QString &compNo, TListLoaded then);
+    // Shows the page of parts that answered the search for query.
+    void ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply);
+    // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
+    void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
+                          const QList<TStateReportOutcome> &outcomes);
+
+    QWidget *m_form;
+    Ui::FrmBaseSearchTargetData *m_ui;
+    const Session &m_session;
+    TFDConnection &m_workDatabase;
+    TFDQuery &m_rows;
+    QPointer<TAutoPublisher> m_publisher;
+};
