@@ -6,12 +6,12 @@
 #include "core/ExcelPartSheet.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
-#include "gui/uPublicFunction.h"
-#include "platform/vcl/DBGridEh.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/xls/XlsSheetReader.h"
-#include "publishing/uBaseSearchExcelData.h"
+#include "publishing/ExcelSearchForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -160,12 +160,12 @@ int RunExcelProject(const QString &sheet, int rows)
     int gridRows = 0;
     {
         Session session;
-        TFrmBaseSearchExcelData form(session);
+        ExcelSearchForm form(session);
         QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
         TMeasure measure;
         load->trigger();
         measure.Stop(ms, peakKib);
-        gridRows = form.findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"))->RowCount();
+        gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->RowCount();
     }
     const int stored = StoredRowCount();
     if (!shown.isEmpty() || gridRows != rows || stored != rows) {

@@ -5,8 +5,8 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
-#include "gui/uPublicFunction.h"
-#include "platform/vcl/DBGridEh.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/vcl/PartsGrid.h"
 #include "publishing/SearchFormUploadFlow.h"
 
 #include <QCryptographicHash>
@@ -132,7 +132,7 @@ void PutNumber(QString &out, QLatin1String key, double value)
 
 // The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
 // in place and numbers formatted into it, the option values written once.
-QString PlainUploadText(const TDBGridEh &grid, const TUploadOptions &options, const QString &shopNoText)
+QString PlainUploadText(const PartsGrid &grid, const TUploadOptions &options, const QString &shopNoText)
 {
     const QString shopNo = JsonStringText(shopNoText);
     const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
@@ -176,7 +176,7 @@ int RunJson(int rows, bool plain)
 {
     TSearchFormUpload upload;
     upload.ShopNo = QStringLiteral("S/001");
-    TDBGridEh grid;
+    PartsGrid grid;
     grid.SetRows(BenchRows(rows));
     grid.SelectAll();
     const TUploadOptions options = BenchOptions();
@@ -206,7 +206,7 @@ int RunJsonFloor(int rows)
 
 int RunSelectAll(int rows)
 {
-    TDBGridEh grid;
+    PartsGrid grid;
     grid.SetRows(BenchRows(rows));
     double selectMs = 0, clearMs = 0;
     qint64 peakKib = 0, clearPeakKib = 0;

@@ -1,17 +1,17 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/cef/ChromiumWindow.h"
+#include "platform/cef/BrowserView.h"
 
 #include <QTimer>
 
-bool IsCancelledPopup(TCefWindowOpenDisposition disposition)
+bool IsCancelledPopup(WindowOpenDisposition disposition)
 {
     return disposition >= WOD_NEW_FOREGROUND_TAB && disposition <= WOD_NEW_WINDOW;
 }
 
-void InstallBrowserFormRules(TChromiumWindow *browser)
+void InstallBrowserFormRules(BrowserView *browser)
 {
-    browser->OnBeforeContextMenu = [](TCefContextMenu &menu) {
+    browser->OnBeforeContextMenu = [](ContextMenuRequest &menu) {
         menu.AddSeparator();
         menu.AddItem(DevToolsCommandId, QStringLiteral("Show DevTools"));
     };
@@ -19,18 +19,18 @@ void InstallBrowserFormRules(TChromiumWindow *browser)
         if (commandId == DevToolsCommandId)
             browser->ShowDevTools(point);
     };
-    browser->OnBeforePopup = [](const TCefPopupRequest &request) {
+    browser->OnBeforePopup = [](const PopupRequest &request) {
         return IsCancelledPopup(request.TargetDisposition);
     };
 }
 
-void CreateBrowserOrRetry(TChromiumWindow *browser, QTimer *timer)
+void CreateBrowserOrRetry(BrowserView *browser, QTimer *timer)
 {
     if (!browser->CreateBrowser())
         timer->start();
 }
 
-void RetryBrowserCreation(TChromiumWindow *browser, QTimer *timer)
+void RetryBrowserCreation(BrowserView *browser, QTimer *timer)
 {
     timer->stop();
     if (!browser->CreateBrowser() && !browser->Initialized())

@@ -1,7 +1,7 @@
 #include "browser/BrowserReportForm.h"
 
-#include "gui/uPublicFunction.h"
-#include "platform/cef/ChromiumWindow.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
 #include "platform/vcl/Abort.h"
 
 #include <QCloseEvent>
@@ -21,11 +21,11 @@ QString BrowserReportPayload(const QString &messageText)
 }
 
 TBrowserReportForm::TBrowserReportForm(QWidget *owner, const QString &pagePath)
-    : TFrmBaseForm(owner), FPagePath(pagePath)
+    : BaseDialog(owner), FPagePath(pagePath)
 {
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(300);
-    connect(Timer1, &QTimer::timeout, this, &TBrowserReportForm::Timer1Timer);
+    browserRetryTimer = new QTimer(this);
+    browserRetryTimer->setInterval(300);
+    connect(browserRetryTimer, &QTimer::timeout, this, &TBrowserReportForm::retryBrowser);
     FormCreate();
 }
 
@@ -33,9 +33,9 @@ TBrowserReportForm::~TBrowserReportForm()
 {
     if (FModalLoop)
         FModalLoop->exit();
-    if (ChromiumWindow1) {
-        ChromiumWindow1->OnJsdialog = nullptr;
-        ChromiumWindow1->OnBeforePopup = nullptr;
+    if (browserView) {
+        browserView->OnJsdialog = nullptr;
+        browserView->OnBeforePopup = nullptr;
     }
     std::lock_guard lock(FJSDialogInfoCS);
     FCallback.reset();
@@ -49,12 +49,12 @@ void TBrowserReportForm::FormCreate()
     FClosing = false;
 }
 
-void TBrowserReportForm::AttachBrowser(TChromiumWindow *window)
+void TBrowserReportForm::AttachBrowser(BrowserView *window)
 {
-    ChromiumWindow1 = window;
-    connect(window, &TChromiumWindow::OnAfterCreated, this, &TBrowserReportForm::ChromiumWindow1AfterCreated);
-    connect(window, &TChromiumWindow::OnClose, this, &TBrowserReportForm::ChromiumWindow1Close);
-    connect(window, &TChromiumWindow::OnBeforeClose, this, &TBrowserReportForm::ChromiumWindow1BeforeClose);
+    browserView = window;
+    connect(window, &BrowserView::OnAfterCreated, this, &TBrowserReportForm::browserCreated);
+    connect(window, &BrowserView::OnClose, this, &TBrowserReportForm::browserClosing);
+    connect(window, &BrowserView::OnBeforeClose, this, &TBrowserReportForm::browserBeforeClose);
 }
 
 // The modal run ends when the form has really closed (after its browser), not when closing hides it.
@@ -91,7 +91,7 @@ void TBrowserReportForm::reject()
 
 void TBrowserReportForm::showEvent(QShowEvent *event)
 {
-    TFrmBaseForm::showEvent(event);
+    BaseDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
@@ -99,44 +99,44 @@ void TBrowserReportForm::showEvent(QShowEvent *event)
 void TBrowserReportForm::FormShow()
 {
     RunHandler([&] {
-        ChromiumWindow1->OnJsdialog = [this](const TCefJsDialogRequest &request) {
-            return ChromiumWindow1Jsdialog(request);
+        browserView->OnJsdialog = [this](const JsDialogRequest &request) {
+            return browserJsDialog(request);
         };
-        ChromiumWindow1->OnBeforePopup = [this](const TCefPopupRequest &request) {
-            return ChromiumWindow1BeforePopup(request);
+        browserView->OnBeforePopup = [this](const PopupRequest &request) {
+            return browserBeforePopup(request);
         };
-        if (!ChromiumWindow1->CreateBrowser())
-            Timer1->start();
+        if (!browserView->CreateBrowser())
+            browserRetryTimer->start();
     });
 }
 
-void TBrowserReportForm::Timer1Timer()
+void TBrowserReportForm::retryBrowser()
 {
     RunHandler([&] {
-        Timer1->stop();
-        if (!ChromiumWindow1->CreateBrowser() && !ChromiumWindow1->Initialized())
-            Timer1->start();
+        browserRetryTimer->stop();
+        if (!browserView->CreateBrowser() && !browserView->Initialized())
+            browserRetryTimer->start();
     });
 }
 
-void TBrowserReportForm::ChromiumWindow1AfterCreated()
+void TBrowserReportForm::browserCreated()
 {
-    RunHandler([&] { ChromiumWindow1->LoadURL(PlatformBaseUrl() + FPagePath); });
+    RunHandler([&] { browserView->LoadURL(PlatformBaseUrl() + FPagePath); });
 }
 
-bool TBrowserReportForm::ChromiumWindow1BeforePopup(const TCefPopupRequest &request)
+bool TBrowserReportForm::browserBeforePopup(const PopupRequest &request)
 {
     return request.TargetDisposition >= WOD_NEW_FOREGROUND_TAB && request.TargetDisposition <= WOD_NEW_WINDOW;
 }
 
-TCefJsDialogAnswer TBrowserReportForm::ChromiumWindow1Jsdialog(const TCefJsDialogRequest &request)
+JsDialogAnswer TBrowserReportForm::browserJsDialog(const JsDialogRequest &request)
 {
     std::lock_guard lock(FJSDialogInfoCS);
     if (FPendingDlg)
-        return TCefJsDialogAnswer::Suppress;
+        return JsDialogAnswer::Suppress;
     if (request.DialogType != JSDIALOGTYPE_ALERT) {
         ClearPendingDialog();
-        return TCefJsDialogAnswer::Default;
+        return JsDialogAnswer::Default;
     }
     FOriginUrl = request.OriginUrl;
     FMessageText = request.MessageText;
@@ -147,7 +147,7 @@ TCefJsDialogAnswer TBrowserReportForm::ChromiumWindow1Jsdialog(const TCefJsDialo
     // Read once the browser's handler has returned, on the GUI thread.
     QMetaObject::invokeMethod(
         this, [this] { RunHandler([&] { WMPendingJSDialog(); }); }, Qt::QueuedConnection);
-    return TCefJsDialogAnswer::Handled;
+    return JsDialogAnswer::Handled;
 }
 
 // Runs under FJSDialogInfoCS. The stored callback is dropped without being continued.
@@ -180,7 +180,7 @@ bool TBrowserReportForm::FormCloseQuery()
     if (!FClosing) {
         FClosing = true;
         hide();
-        ChromiumWindow1->CloseBrowser(true);
+        browserView->CloseBrowser(true);
     }
     return canClose;
 }
@@ -198,17 +198,17 @@ void TBrowserReportForm::closeEvent(QCloseEvent *event)
         FModalLoop->exit();
 }
 
-void TBrowserReportForm::ChromiumWindow1Close()
+void TBrowserReportForm::browserClosing()
 {
     RunHandler([&] {
-        if (!ChromiumWindow1->DestroyChildWindow()) {
+        if (!browserView->DestroyChildWindow()) {
             FCanClose = true;
             CloseLater();
         }
     });
 }
 
-void TBrowserReportForm::ChromiumWindow1BeforeClose()
+void TBrowserReportForm::browserBeforeClose()
 {
     RunHandler([&] {
         FCanClose = true;
@@ -218,9 +218,9 @@ void TBrowserReportForm::ChromiumWindow1BeforeClose()
 
 void TBrowserReportForm::moveEvent(QMoveEvent *event)
 {
-    TFrmBaseForm::moveEvent(event);
-    if (ChromiumWindow1 && ChromiumWindow1->Initialized())
-        ChromiumWindow1->NotifyMoveOrResizeStarted();
+    BaseDialog::moveEvent(event);
+    if (browserView && browserView->Initialized())
+        browserView->NotifyMoveOrResizeStarted();
 }
 
 // The close runs once the browser's handler has returned.

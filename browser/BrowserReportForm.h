@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/uBaseForm.h"
-#include "platform/cef/CefTypes.h"
+#include "gui/BaseDialog.h"
+#include "platform/cef/BrowserTypes.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 
 class QEventLoop;
 class QTimer;
-class TChromiumWindow;
+class BrowserView;
 
 // True when an alert's text is a page's report: its first 14 characters are "CallBackVeltro" in any case.
 bool IsBrowserReport(const QString &messageText);
@@ -24,7 +24,7 @@ QString BrowserReportPayload(const QString &messageText);
 // A report the form can use ends the modal run with OK; closing the window otherwise ends it with Cancel.
 // Closing hides the form at once and lets the browser close first, so exec() returns only once the
 // browser is gone.
-class TBrowserReportForm : public TFrmBaseForm
+class TBrowserReportForm : public BaseDialog
 {
     Q_OBJECT
   public:
@@ -38,7 +38,7 @@ class TBrowserReportForm : public TFrmBaseForm
     ~TBrowserReportForm() override;
 
     // Called by the form after its layout is made: the browser window the form shows its page in.
-    void AttachBrowser(TChromiumWindow *window);
+    void AttachBrowser(BrowserView *window);
     // Takes what a report carries; false when it cannot be used (the form then stays open).
     // Runs under FJSDialogInfoCS.
     virtual bool TakeReport(const QString &payload) = 0;
@@ -47,29 +47,29 @@ class TBrowserReportForm : public TFrmBaseForm
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
-    TCefJsDialogAnswer ChromiumWindow1Jsdialog(const TCefJsDialogRequest &request);
-    bool ChromiumWindow1BeforePopup(const TCefPopupRequest &request);
+    JsDialogAnswer browserJsDialog(const JsDialogRequest &request);
+    bool browserBeforePopup(const PopupRequest &request);
     bool FormCloseQuery();
 
-    TChromiumWindow *ChromiumWindow1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    BrowserView *browserView = nullptr;
+    QTimer *browserRetryTimer = nullptr;
 
     std::mutex FJSDialogInfoCS; // guards the alert fields that follow and FCallback
     QString FOriginUrl;
     QString FMessageText;
     QString FDefaultPromptText;
     bool FPendingDlg = false;
-    TCefJsDialogType FDialogType = JSDIALOGTYPE_ALERT;
-    ICefJsDialogCallback FCallback;
+    JsDialogType FDialogType = JSDIALOGTYPE_ALERT;
+    IJsDialogCallback FCallback;
     bool FCanClose = false;
     bool FClosing = false;
 
   protected slots:
     void FormShow();
-    void Timer1Timer();
-    void ChromiumWindow1AfterCreated();
-    void ChromiumWindow1Close();
-    void ChromiumWindow1BeforeClose();
+    void retryBrowser();
+    void browserCreated();
+    void browserClosing();
+    void browserBeforeClose();
 
   private:
     void FormCreate();

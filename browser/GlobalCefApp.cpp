@@ -1,6 +1,6 @@
 #include "browser/GlobalCefApp.h"
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/cef/JsExtension.h"
 
 #include <QCoreApplication>
@@ -24,9 +24,9 @@ void RegisterPageScripts()
 
 } // namespace
 
-std::unique_ptr<TCefApplication> CreateBrowserRuntime()
+std::unique_ptr<BrowserEngine> CreateBrowserRuntime()
 {
-    auto runtime = std::make_unique<TCefApplication>();
+    auto runtime = std::make_unique<BrowserEngine>();
     runtime->OnWebKitInitialized = RegisterPageScripts;
     const QString folder = ExecutableFolder();
     runtime->FrameworkDirPath = folder;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/cef/CefApplication.h"
+#include "platform/cef/BrowserEngine.h"
 
 #include <memory>
 
 // The program's browser runtime object, set up for this program's folder and page scripts. It is made
 // before the QApplication exists (it prepares what the runtime reads at its start); its owner then makes the
 // QApplication and asks StartMainProcess(), which registers the page-script extension "jsextension".
-std::unique_ptr<TCefApplication> CreateBrowserRuntime();
+std::unique_ptr<BrowserEngine> CreateBrowserRuntime();

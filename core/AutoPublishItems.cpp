@@ -2,8 +2,8 @@
 
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 
@@ -64,7 +64,7 @@ TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPar
     return item;
 }
 
-TAutoSyncPart AutoSyncPartOfRecord(const TFDQuery &query, const TAutoSyncOptions &options)
+TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions &options)
 {
     TAutoSyncPart part;
     part.PartNo = query.FieldByName(QStringLiteral("PartNo")).AsString();

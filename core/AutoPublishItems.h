@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TFDQuery;
+class DataSet;
 class TMultipartForm;
 
 // What automatic publishing sends for every part, as chosen in its settings dialog.
@@ -42,7 +42,7 @@ inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByToo
 TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsSaling,
                              QChar decimalSeparator = UserDecimalSeparator());
 // The part at the current record of a query over the automatic publishing statement.
-TAutoSyncPart AutoSyncPartOfRecord(const TFDQuery &query, const TAutoSyncOptions &options);
+TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions &options);
 // A row of the online service's parts page. Raises Exception when a value the item needs is missing or is
 // not a number.
 TAutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const TAutoSyncOptions &options);

@@ -1,6 +1,6 @@
 #include "core/ErpConnectParams.h"
 
-#include "platform/db/FDConnection.h"
+#include "platform/db/DbConnection.h"
 
 QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                              const QString &password)
@@ -27,7 +27,7 @@ TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server
     return {};
 }
 
-void OpenErpConnection(TFDConnection &connection, const QStringList &params, int statementLimitSeconds)
+void OpenErpConnection(DbConnection &connection, const QStringList &params, int statementLimitSeconds)
 {
     connection.Close();
     // No login dialog is registered, so the prompt never asks the dealer anything.

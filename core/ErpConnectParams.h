@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class TFDConnection;
+class DbConnection;
 
 // Authentication choices of the ERP connection, as stored under "VerifyType".
 enum TErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
@@ -21,7 +21,7 @@ inline constexpr int ErpStatementLimitSeconds = 60;
 // (Re)opens connection on params, on the calling thread, which then owns it: closes it first, replaces its
 // parameters and gives its statements the limit (0: none). Raises Exception with the driver's message when
 // the database cannot be reached.
-void OpenErpConnection(TFDConnection &connection, const QStringList &params, int statementLimitSeconds);
+void OpenErpConnection(DbConnection &connection, const QStringList &params, int statementLimitSeconds);
 
 // The first input that keeps the connection data from being tried, in the order the dealer is told.
 enum class TConnectParamsFault { None, Server, Database, User };

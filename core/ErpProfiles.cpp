@@ -107,7 +107,7 @@ const TErpDatabaseLayout SiHuiLayout{
 const TErpEdition WexelEdition{
     .Kind = TErpProfileKind::Wexel,
     .ChooserText = u"澄远软件"_s,
-    .SearchFormClass = u"TFrmSearchTargetDataForWexel"_s,
+    .SearchFormClass = u"WexelSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartNo"_s,
     .StockTableAll = u"PartsStockTotal"_s,
     .StockJoinAll = u"left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo "_s,
@@ -124,7 +124,7 @@ const TErpEdition WexelEdition{
 const TErpEdition BossedWangDaoEdition{
     .Kind = TErpProfileKind::BossedWD,
     .ChooserText = u"王道8.2及以上版本"_s,
-    .SearchFormClass = u"TFrmSearchTargetDataForBossedWD"_s,
+    .SearchFormClass = u"BossedWdSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartNo"_s,
     .StockTableAll = u"Kucshp_ZkSum"_s,
     .StockJoinAll = u"left join (select Peij_No, isnull(sum(isnull(Peij_kc,0.0)),0.0) Peij_kc from Kucshp_Zk "
@@ -142,7 +142,7 @@ const TErpEdition BossedWangDaoEdition{
 const TErpEdition BossedOtherEdition{
     .Kind = TErpProfileKind::BossedOther,
     .ChooserText = u"博士德其它系列"_s,
-    .SearchFormClass = u"TFrmSearchTargetDataForBossedOther"_s,
+    .SearchFormClass = u"BossedOtherSearchForm"_s,
     .DefaultFieldConfigPartNo = u"Peij_No"_s,
     .StockTableAll = u"Kucshp_Zk"_s,
     .JoinAlways = u"left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No "_s,
@@ -155,7 +155,7 @@ const TErpEdition BossedOtherEdition{
 const TErpEdition SiHuiEdition{
     .Kind = TErpProfileKind::SiHui,
     .ChooserText = u"驷惠软件"_s,
-    .SearchFormClass = u"TFrmSearchTargetDataForSiHui"_s,
+    .SearchFormClass = u"SiHuiSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartCode"_s,
     .StockTableAll = u"tbStorageSubSum"_s,
     .StockJoinAll = u"left join (select PartInnerCode, isnull(sum(isnull(Amount,0.0)),0.0) Amount from "

@@ -4,8 +4,8 @@
 #include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 
 #include <QJsonDocument>
@@ -260,7 +260,7 @@ TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page)
     return {true, {}};
 }
 
-void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part)
+void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part)
 {
     AssignInteger(dataSet.FieldByName(QStringLiteral("RowNo")), part.value(QLatin1String("rowno")));
     // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).

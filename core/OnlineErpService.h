@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class TFDQuery;
+class DataSet;
 struct TCodeItem;
 
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
@@ -81,7 +81,7 @@ TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page);
 
 // Assigns the fields of the data set's current (appended) record from one part of a page. Integers and
 // decimals that do not convert raise Exception; a missing value leaves its field empty.
-void AssignOnlinePart(TFDQuery &dataSet, const QJsonObject &part);
+void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part);
 
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.

@@ -7,8 +7,8 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/net/Multipart.h"
 #include "platform/vcl/Abort.h"
 
@@ -83,10 +83,10 @@ QString PublishingWorker::ConnectError() const
 void PublishingWorker::OpenConnection()
 {
     QString error;
-    FDConn = std::make_unique<TFDConnection>();
-    FDQuery = std::make_unique<TFDQuery>(nullptr, FDConn.get());
+    FConnection = std::make_unique<DbConnection>();
+    FQuery = std::make_unique<DataSet>(nullptr, FConnection.get());
     try {
-        OpenErpConnection(*FDConn, FConnectionParams, FStatementLimitSeconds);
+        OpenErpConnection(*FConnection, FConnectionParams, FStatementLimitSeconds);
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())
@@ -130,8 +130,8 @@ void PublishingWorker::Execute()
         endError = QStringLiteral("未知错误");
     }
     // The connection goes on the thread that opened it.
-    FDQuery.reset();
-    FDConn.reset();
+    FQuery.reset();
+    FConnection.reset();
     if (OnEnd)
         OnEnd(endError);
 }
@@ -169,9 +169,9 @@ QString PublishingWorker::RunCycle()
             throw;
         return QStringLiteral("操作已中止");
     } catch (const std::exception &e) {
-        if (FDConn) {
-            FDQuery->Close();
-            FDConn->Close();
+        if (FConnection) {
+            FQuery->Close();
+            FConnection->Close();
         }
         return ErrorText(e);
     }
@@ -250,11 +250,11 @@ void PublishingWorker::AutoSyncForSiHui()
 
 void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
 {
-    if (!FDConn)
+    if (!FConnection)
         return;
-    if (!FDConn->Connected()) {
+    if (!FConnection->Connected()) {
         try {
-            FDConn->Open();
+            FConnection->Open();
         } catch (const std::exception &e) {
             throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
         }
@@ -262,14 +262,14 @@ void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
     const TErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig),
                                                                FSettings.warehouseCode, FSettings.companyCode);
     const auto reopen = [this](const QString &sql) {
-        FDQuery->Close();
-        FDQuery->SQL.clear();
-        FDQuery->Open(sql);
+        FQuery->Close();
+        FQuery->SQL.clear();
+        FQuery->Open(sql);
     };
     reopen(statements.Count);
-    if (!FDQuery->Active())
+    if (!FQuery->Active())
         return;
-    const qint64 total = FDQuery->FieldByName(QStringLiteral("total")).AsLargeInt();
+    const qint64 total = FQuery->FieldByName(QStringLiteral("total")).AsLargeInt();
     if (total <= 0)
         return;
 
@@ -281,15 +281,15 @@ void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
         if (!onePage)
             StopPoint();
         reopen(ErpAutoSyncPageStatement(statements.Page, int(total), int(page)));
-        if (!FDQuery->Active() || FDQuery->IsEmpty())
+        if (!FQuery->Active() || FQuery->IsEmpty())
             continue;
         QList<TJsonStringItem> batch;
-        for (FDQuery->First(); !FDQuery->Eof(); FDQuery->Next()) {
+        for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
             StopPoint();
             try {
-                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*FDQuery, options), onePage);
+                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*FQuery, options), onePage);
             } catch (const Exception &e) {
-                SkipRow(FDQuery->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
+                SkipRow(FQuery->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
             }
         }
         if (!batch.isEmpty())

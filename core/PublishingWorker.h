@@ -2,7 +2,7 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/PublishingSettings.h"
-#include "core/uPublicStruct.h"
+#include "core/FieldMappingTypes.h"
 #include "platform/vcl/Thread.h"
 
 #include <QByteArray>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-class TFDConnection;
-class TFDQuery;
+class DbConnection;
+class DataSet;
 class TMultipartForm;
 struct TAutoSyncOptions;
 struct TErpProfile;
@@ -106,8 +106,8 @@ class PublishingWorker : public TThread
     QString FWexelUser;
     QString FWexelPassWord;
     QStringList FConnectionParams;
-    std::unique_ptr<TFDConnection> FDConn; // created, used and freed on the worker only
-    std::unique_ptr<TFDQuery> FDQuery;
+    std::unique_ptr<DbConnection> FConnection; // created, used and freed on the worker only
+    std::unique_ptr<DataSet> FQuery;
     QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
     int FStatementLimitSeconds = ErpStatementLimitSeconds;
 

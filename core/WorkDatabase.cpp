@@ -1,8 +1,8 @@
 #include "core/WorkDatabase.h"
 
 #include "core/ProgramSettings.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 
 namespace
@@ -48,7 +48,7 @@ QString WorkDBAppendStatement()
                           "SalePrice3, SalePrice4, SalePrice5,QelSyncState,QelSyncStateDesc FROM PartsInfo where 1=0");
 }
 
-void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst)
+void ConnectWorkDB(DbConnection &connection, bool disconnectFirst)
 {
     connection.Params.clear();
     if (disconnectFirst)
@@ -58,18 +58,18 @@ void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst)
     connection.Open();
 }
 
-void CheckPartsInfoTable(TFDConnection &connection, TFDQuery &existsQuery, const QString &createText)
+void CheckPartsInfoTable(DbConnection &connection, DataSet &existsQuery, const QString &createText)
 {
     existsQuery.Close();
     existsQuery.SQL.clear();
     existsQuery.Open(WorkDBTableExistsStatement());
     if (existsQuery.Active() && existsQuery.IsEmpty()) {
-        TFDQuery create(nullptr, &connection);
+        DataSet create(nullptr, &connection);
         create.ExecSQL(createText);
     }
 }
 
-bool OpenPartsInfoSelection(TFDQuery &dataSet)
+bool OpenPartsInfoSelection(DataSet &dataSet)
 {
     dataSet.UpdateTableName = QStringLiteral("PartsInfo");
     dataSet.Open(WorkDBAppendStatement());

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-class TFDConnection;
-class TFDQuery;
+class DbConnection;
+class DataSet;
 
 // The local work database: the SQLite file "Data.db" in the program's folder with the one table
 // PartsInfo. The online ERP and Excel search forms keep the part rows of their grid there: the grid's data
@@ -25,12 +25,12 @@ QString WorkDBAppendStatement();
 // Empties the connection's parameters, disconnects when asked (which closes every data set on it), sets
 // the four parameters of the work database and connects; the file is created when missing. Errors of the
 // database come out as Exception.
-void ConnectWorkDB(TFDConnection &connection, bool disconnectFirst);
+void ConnectWorkDB(DbConnection &connection, bool disconnectFirst);
 
 // Creates the table with createText when the existence test, run on existsQuery, finds none. When the test
 // cannot be opened nothing is created.
-void CheckPartsInfoTable(TFDConnection &connection, TFDQuery &existsQuery, const QString &createText);
+void CheckPartsInfoTable(DbConnection &connection, DataSet &existsQuery, const QString &createText);
 
 // Opens the grid data set (its fields defined already) empty, with PartsInfo as the target of the inserts
 // that its posted appends generate; true when it is open afterwards.
-bool OpenPartsInfoSelection(TFDQuery &dataSet);
+bool OpenPartsInfoSelection(DataSet &dataSet);

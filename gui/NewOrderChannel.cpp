@@ -3,7 +3,7 @@
 #include "gui/JsLiteral.h"
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Thread.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "gui/NewOrderConnection.h"
 
 #include "gui/NewOrderChannel.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 

@@ -4,20 +4,20 @@
 
 #include "publishing/AutoPublishStart.h"
 
-#include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/SearchForm.h"
+#include "publishing/ErpSearchForm.h"
 
-#include "ui_FrmPublishConfig.h"
+#include "ui_PublishingSettingsDialog.h"
 
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uPublishConfig.h"
+#include "publishing/PublishingSettingsDialog.h"
 
 namespace
 {
@@ -44,15 +44,15 @@ void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublish
     }
 
     // Freed however the run ends.
-    const auto dialog = std::make_unique<TFrmPublishConfig>(form, publisher);
-    FillCombo(dialog->ui->rzCmbStockFromConfig, fields.StockAmountFromItems, fields.StockAmountFromValues,
+    const auto dialog = std::make_unique<PublishingSettingsDialog>(form, publisher);
+    FillCombo(dialog->ui->stockFromConfigCombo, fields.StockAmountFromItems, fields.StockAmountFromValues,
               fields.StockAmountFromItemIndex);
     if (fields.FlagExistsPriceItems) {
-        FillCombo(dialog->ui->rzCmbPriceFromConfig, fields.PriceFromItems, fields.PriceFromValues,
+        FillCombo(dialog->ui->priceFromConfigCombo, fields.PriceFromItems, fields.PriceFromValues,
                   fields.PriceFromItemIndex);
     } else {
-        dialog->ui->RzLabelPriceFrom->hide();
-        dialog->ui->rzCmbPriceFromConfig->hide();
+        dialog->ui->priceFromLabel->hide();
+        dialog->ui->priceFromConfigCombo->hide();
     }
     dialog->Settings = readPublishingSettings();
     dialog->Settings.hasPriceSource = fields.FlagExistsPriceItems;
@@ -95,11 +95,11 @@ void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<Publishing
     publisher->Start(std::move(thread));
 }
 
-void TFrmBaseSearchTargetData::AutoRunPublish(const PublishingSettings &) {}
+void SearchForm::AutoRunPublish(const PublishingSettings &) {}
 
-void TFrmSearchTargetDataForErp::AutoRunPublish(const PublishingSettings &settings)
+void ErpSearchForm::AutoRunPublish(const PublishingSettings &settings)
 {
-    TFrmBaseSearchTargetData::AutoRunPublish(settings);
+    SearchForm::AutoRunPublish(settings);
     const QString &section = Profile().SettingsSection;
     const QString server = ReadConfigString(section, QStringLiteral("Server"), QString());
     const QString database = ReadConfigString(section, QStringLiteral("Database"), QString());

@@ -1,7 +1,7 @@
 #include "publishing/AutoPublisher.h"
 
 #include "core/PublishingWorker.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/Dialogs.h"
 

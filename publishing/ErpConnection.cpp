@@ -1,13 +1,13 @@
 #include "publishing/ErpConnection.h"
 
 #include "core/ErpConnectParams.h"
-#include "platform/db/FDConnection.h"
+#include "platform/db/DbConnection.h"
 
 #include <algorithm>
 
 ErpConnection::ErpConnection(QObject *owner) : QObject(owner), FStatementLimit(ErpStatementLimitSeconds)
 {
-    setObjectName(QStringLiteral("DataModule1"));
+    setObjectName(QStringLiteral("erpConnection"));
 }
 
 ErpConnection::~ErpConnection()
@@ -69,7 +69,7 @@ void ErpConnection::Retire(std::unique_ptr<DatabaseWorker> worker)
     FRetired.push_back(std::move(worker));
 }
 
-bool ErpConnection::OpenQuietly(TFDConnection &connection, const QStringList &params, int statementLimit)
+bool ErpConnection::OpenQuietly(DbConnection &connection, const QStringList &params, int statementLimit)
 {
     try {
         OpenErpConnection(connection, params, statementLimit);
@@ -82,5 +82,5 @@ bool ErpConnection::OpenQuietly(TFDConnection &connection, const QStringList &pa
 
 void ErpConnection::PostClose(DatabaseJobQueue &jobs)
 {
-    jobs.post([](TFDConnection &connection) { connection.Close(); });
+    jobs.post([](DbConnection &connection) { connection.Close(); });
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 class QWidget;
-class TFDConnection;
+class DbConnection;
 
 // Holds the ERP connection that the ERP database search forms share, and a second one that only tests
 // connection data. Each lives on a worker thread of its own that opens, uses and closes it (Qt SQL lets a
@@ -53,7 +53,7 @@ class ErpConnection : public QObject
 
     // Opens the worker's connection on params with the statement limit; false when it failed (the
     // connection is then closed). To be run on the worker.
-    static bool OpenQuietly(TFDConnection &connection, const QStringList &params, int statementLimit);
+    static bool OpenQuietly(DbConnection &connection, const QStringList &params, int statementLimit);
     // Closes a worker's connection after the statements handed before; nobody waits for it.
     static void PostClose(DatabaseJobQueue &jobs);
 
@@ -72,7 +72,7 @@ class ErpConnection : public QObject
 // end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
 template <typename Result>
 void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
-                     std::function<Result(TFDConnection &)> job, std::function<void(Result)> then)
+                     std::function<Result(DbConnection &)> job, std::function<void(Result)> then)
 {
     RunWhileBusy<Result>(
         window,

@@ -1,17 +1,17 @@
 #include "publishing/ErpFormQueries.h"
 
 #include "core/ErpProfiles.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
-#include "publishing/uBaseSearchTargetData.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "publishing/SearchForm.h"
 
 namespace
 {
 // The rows of a two-column list, with the widths the forms have always declared for its fields.
-QList<TCodeItem> ReadCodeList(TFDConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
+QList<TCodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
                               const QString &textField, int textWidth)
 {
-    TFDQuery query(nullptr, &connection);
+    DataSet query(nullptr, &connection);
     query.DefineField(valueField, TFieldType::ftString, valueWidth);
     query.DefineField(textField, TFieldType::ftString, textWidth);
     query.Open(sql);
@@ -21,7 +21,7 @@ QList<TCodeItem> ReadCodeList(TFDConnection &connection, const QString &sql, con
     return items;
 }
 
-TErpSourceList ReadCompanyList(TFDConnection &connection, const TErpProfile &profile)
+TErpSourceList ReadCompanyList(DbConnection &connection, const TErpProfile &profile)
 {
     try {
         return ReadCodeList(connection, ErpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
@@ -31,17 +31,17 @@ TErpSourceList ReadCompanyList(TFDConnection &connection, const TErpProfile &pro
     }
 }
 
-void RunSchemaStatement(TFDConnection &connection, const TErpProfile &profile)
+void RunSchemaStatement(DbConnection &connection, const TErpProfile &profile)
 {
     try {
-        TFDQuery query(nullptr, &connection);
+        DataSet query(nullptr, &connection);
         query.ExecSQL(ErpSchemaStatement(profile));
     } catch (...) {
     }
 }
 } // namespace
 
-TErpSourceLists ReadErpSourceLists(TFDConnection &connection, const TErpProfile &profile,
+TErpSourceLists ReadErpSourceLists(DbConnection &connection, const TErpProfile &profile,
                                    const QList<TErpShowStep> &steps)
 {
     TErpSourceLists lists;
@@ -60,7 +60,7 @@ TErpSourceLists ReadErpSourceLists(TFDConnection &connection, const TErpProfile 
     return lists;
 }
 
-TErpSourceList ReadErpWarehouseList(TFDConnection &connection, const TErpProfile &profile, const QString &compNo)
+TErpSourceList ReadErpWarehouseList(DbConnection &connection, const TErpProfile &profile, const QString &compNo)
 {
     try {
         return ReadCodeList(connection, ErpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
@@ -70,16 +70,16 @@ TErpSourceList ReadErpWarehouseList(TFDConnection &connection, const TErpProfile
     }
 }
 
-TErpSearchRows RunErpSearch(TFDConnection &connection, const TErpStatementPair &statements)
+TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &statements)
 {
     TErpSearchRows result;
-    TFDQuery page(nullptr, &connection);
+    DataSet page(nullptr, &connection);
     DefinePartRowFields(page);
     page.Open(statements.Page);
     result.Rows = DataSetRecords(page);
     page.Close();
     try {
-        TFDQuery total(nullptr, &connection);
+        DataSet total(nullptr, &connection);
         total.DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
         total.Open(statements.Count);
         result.Total = total.FieldByName(QStringLiteral("Total")).AsLargeInt();
@@ -89,13 +89,13 @@ TErpSearchRows RunErpSearch(TFDConnection &connection, const TErpStatementPair &
     return result;
 }
 
-TErpStatementsRun RunErpStatements(TFDConnection &connection, const QStringList &statements)
+TErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements)
 {
     TErpStatementsRun run;
     for (const QString &statement : statements) {
         if (!statement.isEmpty()) {
             try {
-                TFDQuery query(nullptr, &connection);
+                DataSet query(nullptr, &connection);
                 query.ExecSQL(statement);
             } catch (...) {
                 run.Error = std::current_exception();

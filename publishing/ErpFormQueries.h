@@ -11,7 +11,7 @@
 #include <exception>
 #include <optional>
 
-class TFDConnection;
+class DbConnection;
 struct TErpProfile;
 
 // What the ERP database search forms ask of their connection. Each function runs on the thread that owns the
@@ -32,11 +32,11 @@ struct TErpSourceLists {
 // The steps in their order: the schema statement, the company list, the warehouse list of the first company
 // (of no company when the company list is empty or failed). Each step that fails is skipped without a word,
 // and the next one runs.
-TErpSourceLists ReadErpSourceLists(TFDConnection &connection, const TErpProfile &profile,
+TErpSourceLists ReadErpSourceLists(DbConnection &connection, const TErpProfile &profile,
                                    const QList<TErpShowStep> &steps);
 // The warehouse list of one company (where the profile filters by company), headed by "全部仓库总数量"; none
 // when its statement fails.
-TErpSourceList ReadErpWarehouseList(TFDConnection &connection, const TErpProfile &profile, const QString &compNo);
+TErpSourceList ReadErpWarehouseList(DbConnection &connection, const TErpProfile &profile, const QString &compNo);
 
 // One page of part rows and the total. A failing page query raises its error; a failing count query leaves
 // the page's rows and its error in CountError.
@@ -45,7 +45,7 @@ struct TErpSearchRows {
     qint64 Total = 0;
     std::exception_ptr CountError;
 };
-TErpSearchRows RunErpSearch(TFDConnection &connection, const TErpStatementPair &statements);
+TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &statements);
 
 // Runs the statements in order up to the first that fails; an empty one is passed over as done. Written
 // counts the statements done before the failure (all of them without one); Error holds the failure.
@@ -53,4 +53,4 @@ struct TErpStatementsRun {
     int Written = 0;
     std::exception_ptr Error;
 };
-TErpStatementsRun RunErpStatements(TFDConnection &connection, const QStringList &statements);
+TErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements);

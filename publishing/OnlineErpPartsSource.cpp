@@ -1,6 +1,6 @@
 #include "publishing/OnlineErpPartsSource.h"
 
-#include "ui_FrmBaseSearchTargetData.h"
+#include "ui_SearchForm.h"
 
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
@@ -8,8 +8,8 @@
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
@@ -20,8 +20,8 @@
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/uBaseSearchTargetData.h"
-#include "gui/uPublicFunction.h"
+#include "publishing/SearchForm.h"
+#include "gui/MainWindowPageList.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err
 
 // The part numbers of the selected rows that the failed-parts list does not name, in selection order: the rows
 // an upload marks.
-QStringList UnlistedSelectedParts(const TDBGridEh *grid, const std::optional<QJsonArray> &failedParts)
+QStringList UnlistedSelectedParts(const PartsGrid *grid, const std::optional<QJsonArray> &failedParts)
 {
     QStringList partNos;
     for (int row : grid->SelectedRows()) {
@@ -62,8 +62,8 @@ QStringList UnlistedSelectedParts(const TDBGridEh *grid, const std::optional<QJs
 }
 } // namespace
 
-OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::FrmBaseSearchTargetData *ui, const Session &session,
-                                           TFDConnection &workDatabase, TFDQuery &rows, TAutoPublisher *publisher)
+OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
+                                           DbConnection &workDatabase, DataSet &rows, TAutoPublisher *publisher)
     : m_form(form), m_ui(ui), m_session(session), m_workDatabase(workDatabase), m_rows(rows), m_publisher(publisher)
 {
 }
@@ -91,18 +91,18 @@ void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, TListLoaded 
                                if (!check.Ok)
                                    return then(false, check.Message);
                                for (const TCodeItem &warehouse : warehouses)
-                                   ComboAddItem(m_ui->rzCmbStockFrom, warehouse.Text, warehouse.Value);
-                               ComboSelectIndex(m_ui->rzCmbStockFrom, 0);
+                                   ComboAddItem(m_ui->stockFromCombo, warehouse.Text, warehouse.Value);
+                               ComboSelectIndex(m_ui->stockFromCombo, 0);
                                then(true, QString());
                            });
 }
 
 void OnlineErpPartsSource::loadSourceLists()
 {
-    ComboClearItems(m_ui->rzCmbPriceFrom);
-    ComboClearItems(m_ui->rzCmbStockFrom);
-    ComboAddItem(m_ui->rzCmbStockFrom, AllWarehouses, QString());
-    ComboSelectIndex(m_ui->rzCmbStockFrom, -1); // selected only once the warehouses have arrived
+    ComboClearItems(m_ui->priceFromCombo);
+    ComboClearItems(m_ui->stockFromCombo);
+    ComboAddItem(m_ui->stockFromCombo, AllWarehouses, QString());
+    ComboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
     PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
                            std::make_unique<TMultipartForm>(),
@@ -124,11 +124,11 @@ void OnlineErpPartsSource::ShowCompanies(const TOnlineErpReply &reply)
         companiesLoaded = check.Ok;
         companyErr = check.Message;
         for (const TCodeItem &company : companies)
-            ComboAddItem(m_ui->rzCmbPriceFrom, company.Text, company.Value);
-        ComboSelectIndex(m_ui->rzCmbPriceFrom, 0);
+            ComboAddItem(m_ui->priceFromCombo, company.Text, company.Value);
+        ComboSelectIndex(m_ui->priceFromCombo, 0);
         // Without any company the warehouses are asked for without one.
-        if (m_ui->rzCmbPriceFrom->currentIndex() >= 0)
-            compNo = ComboValue(m_ui->rzCmbPriceFrom);
+        if (m_ui->priceFromCombo->currentIndex() >= 0)
+            compNo = ComboValue(m_ui->priceFromCombo);
     }
     LoadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
         // One message for both lists: a service that is down fails them both.
@@ -140,8 +140,8 @@ void OnlineErpPartsSource::ShowCompanies(const TOnlineErpReply &reply)
 
 void OnlineErpPartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = ComboValue(m_ui->rzCmbPriceFrom);
-    ComboClearItems(m_ui->rzCmbStockFrom);
+    const QString compNo = ComboValue(m_ui->priceFromCombo);
+    ComboClearItems(m_ui->stockFromCombo);
     LoadWarehouseList(compNo, [this](bool loaded, const QString &err) {
         if (!loaded)
             ShowRequestFailure(m_form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
@@ -155,7 +155,7 @@ void OnlineErpPartsSource::OpenGridDataSet()
     m_rows.Close();
     m_rows.SQL.clear();
     m_rows.Open(WorkDBAppendStatement());
-    m_ui->DBGrdEhSearchPart->Clear();
+    m_ui->partsView->Clear();
     if (!m_rows.Active()) {
         ShowMessage(m_form, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
@@ -168,9 +168,9 @@ void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
         OnlineErpPartsSource *Source;
         ~TShowRows()
         {
-            if (Source->m_rows.State() == TFDQuery::dsInsert)
+            if (Source->m_rows.State() == DataSet::dsInsert)
                 Source->m_rows.Cancel();
-            Source->m_ui->DBGrdEhSearchPart->SetRows(DataSetRecords(Source->m_rows));
+            Source->m_ui->partsView->SetRows(DataSetRecords(Source->m_rows));
         }
     } showRows{this};
     for (const QJsonValue &part : parts) {
@@ -186,10 +186,10 @@ void OnlineErpPartsSource::searchPage()
         ShowMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint, MessageIcon::Warning);
         Abort();
     }
-    for (QComboBox *source : {m_ui->rzCmbStockFrom, m_ui->rzCmbPriceFrom}) {
+    for (QComboBox *source : {m_ui->stockFromCombo, m_ui->priceFromCombo}) {
         if (source->currentText().isEmpty()) {
             ShowMessage(m_form,
-                       source == m_ui->rzCmbStockFrom ? QStringLiteral("库存来源不能为空！")
+                       source == m_ui->stockFromCombo ? QStringLiteral("库存来源不能为空！")
                                                       : QStringLiteral("价格来源不能为空！"),
                        CaptionHint, MessageIcon::Warning);
             source->setFocus();
@@ -199,21 +199,21 @@ void OnlineErpPartsSource::searchPage()
     OpenGridDataSet();
 
     const TSearchFormControls controls = SearchFormControlsOf(*m_ui);
-    TOnlinePartsQuery query{m_ui->rzEditPartNo->text(),
-                            ComboValue(m_ui->rzCmbQelSyncState),
-                            m_ui->rzEditPartName->text(),
-                            m_ui->rzEditPartNum->text(),
-                            m_ui->rzEditPartUniversalNum->text(),
-                            m_ui->rzEditOeNo->text(),
-                            m_ui->rzEditPartModel->text(),
-                            m_ui->rzEditPartUniversalMode->text(),
-                            m_ui->rzEditBrand->text(),
-                            m_ui->rzEditArea->text(),
-                            m_ui->rzEditMake->text(),
-                            m_ui->rzEditPartSpec->text(),
-                            m_ui->rzEditStandard->text(),
-                            ComboValue(m_ui->rzCmbStockFrom),
-                            ComboValue(m_ui->rzCmbPriceFrom)};
+    TOnlinePartsQuery query{m_ui->partNoEdit->text(),
+                            ComboValue(m_ui->syncStateCombo),
+                            m_ui->partNameEdit->text(),
+                            m_ui->partNumEdit->text(),
+                            m_ui->partUniversalNumEdit->text(),
+                            m_ui->oeNoEdit->text(),
+                            m_ui->partModelEdit->text(),
+                            m_ui->partUniversalModeEdit->text(),
+                            m_ui->brandEdit->text(),
+                            m_ui->areaEdit->text(),
+                            m_ui->makeEdit->text(),
+                            m_ui->partSpecEdit->text(),
+                            m_ui->standardEdit->text(),
+                            ComboValue(m_ui->stockFromCombo),
+                            ComboValue(m_ui->priceFromCombo)};
     const TSearchPageInput pageInput = ReadSearchPageInput(m_form, controls);
     query.PerPage = pageInput.PerPage;
     query.Page = pageInput.Page;
@@ -247,7 +247,7 @@ void OnlineErpPartsSource::ShowPartsPage(const TOnlinePartsQuery &query, const T
 void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType)
 {
     // The service keeps the state; the work database's state columns are never written.
-    const QStringList partNos = UnlistedSelectedParts(m_ui->DBGrdEhSearchPart, aJsonArray);
+    const QStringList partNos = UnlistedSelectedParts(m_ui->partsView, aJsonArray);
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
@@ -266,7 +266,7 @@ void OnlineErpPartsSource::MarkReportedRows(const std::optional<QJsonArray> &fai
 {
     // The rows come in the order their states were reported in: the form took no input meanwhile.
     qsizetype next = 0;
-    MarkUploadedRowsWhereStored(m_ui->DBGrdEhSearchPart, failedParts, syncType, [&](const QString &partNo, int) {
+    MarkUploadedRowsWhereStored(m_ui->partsView, failedParts, syncType, [&](const QString &partNo, int) {
         const qsizetype index = next++;
         return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).Stored;
     });

@@ -12,15 +12,15 @@
 class QWidget;
 class Session;
 class TAutoPublisher;
-class TFDConnection;
-class TFDQuery;
+class DbConnection;
+class DataSet;
 struct TOnlineErpReply;
 struct TOnlinePartsQuery;
 struct TStateReportOutcome;
 
 namespace Ui
 {
-class FrmBaseSearchTargetData;
+class SearchForm;
 }
 
 // The maker's online ERP service as a search panel's parts source, for the account that the online-account
@@ -33,8 +33,8 @@ class OnlineErpPartsSource : public PartsSource
   public:
     // rows: the grid data set over workDatabase; publisher: the program's, which runs the thread that
     // "自动发布" starts.
-    OnlineErpPartsSource(QWidget *form, Ui::FrmBaseSearchTargetData *ui, const Session &session,
-                         TFDConnection &workDatabase, TFDQuery &rows, TAutoPublisher *publisher);
+    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
+                         DbConnection &workDatabase, DataSet &rows, TAutoPublisher *publisher);
 
     QList<TColumnEh> gridColumns() const override;
     QList<TCodeItem> stateFilterItems() const override;
@@ -73,9 +73,9 @@ class OnlineErpPartsSource : public PartsSource
                           const QList<TStateReportOutcome> &outcomes);
 
     QWidget *m_form;
-    Ui::FrmBaseSearchTargetData *m_ui;
+    Ui::SearchForm *m_ui;
     const Session &m_session;
-    TFDConnection &m_workDatabase;
-    TFDQuery &m_rows;
+    DbConnection &m_workDatabase;
+    DataSet &m_rows;
     QPointer<TAutoPublisher> m_publisher;
 };

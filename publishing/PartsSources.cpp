@@ -2,11 +2,11 @@
 
 #include "publishing/AutoPublisher.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uBaseSearchExcelData.h"
-#include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
-#include "publishing/uVerifyLocalDBConnect.h"
-#include "publishing/uVerifyNetDBConnectForWexel.h"
+#include "publishing/ExcelSearchForm.h"
+#include "publishing/ErpSearchForm.h"
+#include "publishing/OnlineErpSearchForm.h"
+#include "publishing/ErpConnectDialog.h"
+#include "publishing/OnlineErpAccountDialog.h"
 
 #include <QPointer>
 
@@ -21,7 +21,7 @@ PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion,
     PartsSourceOpener source;
     source.connectDialog = [softType, softVersion,
                             dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        auto dialog = std::make_unique<TFrmVerifyLocalDBConnect>(context.owner, dataModule);
+        auto dialog = std::make_unique<ErpConnectDialog>(context.owner, dataModule);
         dialog->PresetSource(softType, softVersion);
         return dialog;
     };
@@ -39,31 +39,31 @@ PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnecti
     const QPointer<ErpConnection> weakDataModule(dataModule);
     PartsSourceFactory sources;
     sources.registerSource(PartsSourceKind::LocalWexel,
-                           ErpSource<TFrmSearchTargetDataForWexel>(QStringLiteral("0"), QStringLiteral("澄远软件"),
+                           ErpSource<WexelSearchForm>(QStringLiteral("0"), QStringLiteral("澄远软件"),
                                                                    weakPublisher, weakDataModule));
     sources.registerSource(PartsSourceKind::LocalBossedWd,
-                           ErpSource<TFrmSearchTargetDataForBossedWD>(QStringLiteral("1"), QStringLiteral("王道系列"),
+                           ErpSource<BossedWdSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"),
                                                                       weakPublisher, weakDataModule));
     sources.registerSource(PartsSourceKind::LocalBossedOther,
-                           ErpSource<TFrmSearchTargetDataForBossedOther>(
+                           ErpSource<BossedOtherSearchForm>(
                                QStringLiteral("1"), QStringLiteral("王道系列"), weakPublisher, weakDataModule));
     sources.registerSource(PartsSourceKind::LocalSiHui,
-                           ErpSource<TFrmSearchTargetDataForSiHui>(QStringLiteral("2"), QStringLiteral("驷惠软件"),
+                           ErpSource<SiHuiSearchForm>(QStringLiteral("2"), QStringLiteral("驷惠软件"),
                                                                    weakPublisher, weakDataModule));
 
     PartsSourceOpener online;
     online.connectDialog = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrmVerifyNetDBConnectForWexel>(context.session, context.owner);
+        return std::make_unique<OnlineErpAccountDialog>(context.session, context.owner);
     };
     online.searchForm = [weakPublisher](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrmSearchTargetDataForNetWexel>(context.session, context.owner, weakPublisher);
+        return std::make_unique<OnlineErpSearchForm>(context.session, context.owner, weakPublisher);
     };
     online.connectDialogOutlivesSearch = true;
     sources.registerSource(PartsSourceKind::OnlineWexel, std::move(online));
 
     PartsSourceOpener excel;
     excel.searchForm = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TFrmBaseSearchExcelData>(context.session, context.owner);
+        return std::make_unique<ExcelSearchForm>(context.session, context.owner);
     };
     sources.registerSource(PartsSourceKind::Excel, std::move(excel));
     return sources;

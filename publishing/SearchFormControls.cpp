@@ -1,10 +1,10 @@
 #include "publishing/SearchFormControls.h"
 
 #include "core/WorkDatabase.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ComboValues.h"
 
@@ -31,7 +31,7 @@ void ReserveSelectTipWidth(QLabel *tip)
                          tip->margin() * 2 + 4);
 }
 
-void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip)
+void ApplySelectAll(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip)
 {
     if (selectAll->isChecked())
         grid->SelectAll();
@@ -40,7 +40,7 @@ void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip)
     ShowSelectTip(tip, grid->SelectedCount());
 }
 
-void ReflectGridSelection(TDBGridEh *grid, QCheckBox *selectAll, QLabel *tip)
+void ReflectGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip)
 {
     const int selected = grid->SelectedCount();
     {
@@ -67,7 +67,7 @@ void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter)
         widget->installEventFilter(filter);
 }
 
-void ClearSearchForm(const TSearchFormControls &controls, TFDQuery &dataSet)
+void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet)
 {
     for (QLineEdit *edit : controls.Filters)
         edit->clear();
@@ -136,7 +136,7 @@ void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport
     controls.Grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
 }
 
-void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent)
+void OpenPartsInfoForAppend(DataSet &dataSet, QWidget *parent)
 {
     if (!OpenPartsInfoSelection(dataSet)) {
         ShowMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);

@@ -12,8 +12,8 @@ class QLineEdit;
 class QObject;
 class QToolButton;
 class QWidget;
-class TDBGridEh;
-class TFDQuery;
+class PartsGrid;
+class DataSet;
 
 // The selection box and its tip over a parts grid.
 // "已选中N条记录".
@@ -21,10 +21,10 @@ void ShowSelectTip(QLabel *tip, int count);
 // Keeps room beside the tip for a long count, so what follows it on the row does not move as the count grows.
 void ReserveSelectTipWidth(QLabel *tip);
 // The select-all box was clicked: every row is selected, or none.
-void ApplySelectAll(QCheckBox *selectAll, TDBGridEh *grid, QLabel *tip);
+void ApplySelectAll(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip);
 // The grid's selection changed: the box is ticked when every row is selected (without running its click),
 // and the tip counts the selection.
-void ReflectGridSelection(TDBGridEh *grid, QCheckBox *selectAll, QLabel *tip);
+void ReflectGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip);
 
 // Enter or the keypad's Enter.
 bool IsEnterKey(int key);
@@ -35,7 +35,7 @@ struct TSearchFormControls {
     QComboBox *QelSyncState;
     QComboBox *StockFrom;
     QComboBox *PriceFrom;
-    TDBGridEh *Grid;
+    PartsGrid *Grid;
     QCheckBox *SelectAll;
     QLabel *SelectTip;
     QLineEdit *PageIndex;
@@ -51,24 +51,24 @@ struct TSearchFormControls {
 
 template <class TUi> TSearchFormControls SearchFormControlsOf(TUi &ui)
 {
-    return {{ui.rzEditPartNo, ui.rzEditPartName, ui.rzEditPartNum, ui.rzEditPartUniversalNum, ui.rzEditPartModel,
-             ui.rzEditPartUniversalMode, ui.rzEditOeNo, ui.rzEditBrand, ui.rzEditArea, ui.rzEditMake,
-             ui.rzEditPartSpec, ui.rzEditStandard},
-            ui.rzCmbQelSyncState,
-            ui.rzCmbStockFrom,
-            ui.rzCmbPriceFrom,
-            ui.DBGrdEhSearchPart,
-            ui.rzCheckBoxSelectAll,
-            ui.RzLabelSelectTip,
-            ui.rzEditPageIndex,
-            ui.rzEditPageCount,
-            ui.rzEditPerPageRowCount,
-            ui.rzEditCurRowNoRegion,
-            ui.rzEditRowCount,
-            ui.rzToolBtnFirstPage,
-            ui.rzToolBtnPrevPage,
-            ui.rzToolBtnNextPage,
-            ui.rzToolBtnLastPage};
+    return {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
+             ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit,
+             ui.partSpecEdit, ui.standardEdit},
+            ui.syncStateCombo,
+            ui.stockFromCombo,
+            ui.priceFromCombo,
+            ui.partsView,
+            ui.selectAllCheck,
+            ui.selectTipLabel,
+            ui.pageIndexEdit,
+            ui.pageCountEdit,
+            ui.perPageRowCountEdit,
+            ui.curRowNoRegionEdit,
+            ui.rowCountEdit,
+            ui.firstPageButton,
+            ui.previousPageButton,
+            ui.nextPageButton,
+            ui.lastPageButton};
 }
 
 // Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
@@ -76,7 +76,7 @@ void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter);
 
 // "清空条件": empty filters, closed data set, empty grid, page 1 of 1 with the page buttons off, state filter
 // back to its first item, nothing selected.
-void ClearSearchForm(const TSearchFormControls &controls, TFDQuery &dataSet);
+void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet);
 
 // Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
 bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(TPagingFields));
@@ -98,4 +98,4 @@ void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport
 
 // Opens the grid data set of the work database for appending (OpenPartsInfoSelection); a data set that is
 // not open afterwards gives "数据原打开失败！" and the silent abort.
-void OpenPartsInfoForAppend(TFDQuery &dataSet, QWidget *parent = nullptr);
+void OpenPartsInfoForAppend(DataSet &dataSet, QWidget *parent = nullptr);

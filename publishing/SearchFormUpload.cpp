@@ -1,8 +1,8 @@
 // The write-back of the ERP database search forms after "同步配件": the new publication state goes to the grid
 // and to the ERP database.
-#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/ErpSearchForm.h"
 
-#include "ui_FrmBaseSearchTargetData.h"
+#include "ui_SearchForm.h"
 
 #include "core/ErpStatements.h"
 #include "core/PartUpload.h"
@@ -12,31 +12,31 @@
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchPanel.h"
 
-void TFrmBaseSearchTargetData::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+void SearchForm::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
                                                            TUploadJobEnded ended)
 {
     FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
 
-void TFrmBaseSearchTargetData::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+void SearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
     // The statements run on the worker of the shared connection, in the order the rows are marked; the rows
     // are marked once they are back, up to the row whose statement failed, as if each had been written as
     // it was marked.
-    const QString softType = ui->rzEditSoftType->text();
+    const QString softType = ui->erpProductEdit->text();
     const int state = syncType + 1;
     QStringList statements;
-    const TDBGridEh *grid = ui->DBGrdEhSearchPart;
+    const PartsGrid *grid = ui->partsView;
     for (int row : grid->SelectedRows()) {
         const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
         if (!IsPartListed(aJsonArray, partNo))
             statements << ErpWriteBackStatement(softType, state, partNo);
     }
     RunOnConnection<TErpStatementsRun>(
-        this, Worker(), [statements](TFDConnection &connection) { return RunErpStatements(connection, statements); },
+        this, Worker(), [statements](DbConnection &connection) { return RunErpStatements(connection, statements); },
         [this, aJsonArray, syncType](TErpStatementsRun run) {
             int done = 0;
-            MarkUploadedRows(ui->DBGrdEhSearchPart, aJsonArray, syncType, [&](const QString &, int) {
+            MarkUploadedRows(ui->partsView, aJsonArray, syncType, [&](const QString &, int) {
                 if (done++ == run.Written && run.Error)
                     std::rethrow_exception(run.Error);
             });

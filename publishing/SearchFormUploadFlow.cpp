@@ -1,13 +1,13 @@
 #include "publishing/SearchFormUploadFlow.h"
 
 #include "core/PartRow.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/UploadPost.h"
-#include "publishing/uDataSyncConfig.h"
-#include "publishing/uUpLoadProgress.h"
+#include "publishing/UploadOptionsDialog.h"
+#include "publishing/UploadProgressDialog.h"
 
 namespace
 {
@@ -42,7 +42,7 @@ void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int 
 }
 } // namespace
 
-void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload)
+void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUpload &upload)
 {
     if (grid->SelectedCount() == 0) {
         ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
@@ -52,7 +52,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         upload.CheckRows();
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
-    TFrmDataSyncConfig optionsDialog(form);
+    UploadOptionsDialog optionsDialog(form);
     if (optionsDialog.exec() != QDialog::Accepted)
         return;
     const TUploadOptions options = ReadUploadOptions(optionsDialog);
@@ -71,7 +71,7 @@ void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUp
         });
 }
 
-QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options)
+QString UploadDataText(const PartsGrid *grid, const TSearchFormUpload &upload, const TUploadOptions &options)
 {
     const QList<int> selected = grid->SelectedRows();
     const QList<TGridRecord> &rows = grid->Rows();
@@ -85,7 +85,7 @@ void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TU
 {
     // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
     // its poll cancelled.
-    auto *progress = new TFrmUpLoadProgress(nullptr);
+    auto *progress = new UploadProgressDialog(nullptr);
     progress->SetTotalParts(selRecordCount);
     progress->FKeyNo = keyno;
     progress->setWindowModality(Qt::ApplicationModal);
@@ -103,7 +103,7 @@ void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TU
     progress->show();
 }
 
-void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void MarkUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState)
 {
     MarkUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
@@ -112,7 +112,7 @@ void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedPa
     });
 }
 
-void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                                  const std::function<bool(const QString &partNo, int state)> &storeState)
 {
     const int state = syncType + 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PartUpload.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -33,11 +33,11 @@ struct TSearchFormUpload {
 // The request runs off the GUI thread and this returns once it is under way: form takes no input until the
 // upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
 // first, the request is cancelled and nothing of the upload follows.
-void ExecuteSearchFormUpload(QWidget *form, TDBGridEh *grid, const TSearchFormUpload &upload);
+void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
 // JSON array.
-QString UploadDataText(const TDBGridEh *grid, const TSearchFormUpload &upload, const TUploadOptions &options);
+QString UploadDataText(const PartsGrid *grid, const TSearchFormUpload &upload, const TUploadOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.
@@ -50,9 +50,9 @@ void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TU
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
 // hands the part number and state to writeState (the source's own store). An error of writeState ends the
 // marking there; rows before it are marked everywhere, the failing row only in the grid.
-void MarkUploadedRows(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void MarkUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState);
 // The same for a store that can turn a state down without raising: when storeState returns false, the row
 // gets back the state and text it had before, so the grid never shows a state the store does not hold.
-void MarkUploadedRowsWhereStored(TDBGridEh *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                                  const std::function<bool(const QString &partNo, int state)> &storeState);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/uPublicStruct.h"
-#include "platform/vcl/DBGridEh.h"
+#include "core/FieldMappingTypes.h"
+#include "platform/vcl/PartsGrid.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "publishing/SearchPanel.h"
 
-#include "ui_FrmBaseSearchTargetData.h"
+#include "ui_SearchForm.h"
 
 #include "core/Session.h"
 #include "platform/vcl/Abort.h"
@@ -11,55 +11,55 @@
 #include "publishing/PartsSource.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/SearchForm.h"
 
 #include <QKeyEvent>
 #include <QMovie>
 
-SearchPanel::SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, const Session &session,
-                         TFDQuery &rows, TAutoPublishFields &fields, TAutoPublisher *publisher)
+SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session,
+                         DataSet &rows, TAutoPublishFields &fields, TAutoPublisher *publisher)
     : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_rows(rows), m_fields(fields),
       m_publisher(publisher)
 {
     SetFormFont(form, SongTiFont(15));
-    ReserveSelectTipWidth(ui->RzLabelSelectTip);
+    ReserveSelectTipWidth(ui->selectTipLabel);
     form->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint);
-    FollowAutoPublisher(m_publisher, ui->rzPanelAutoPublish);
+    FollowAutoPublisher(m_publisher, ui->autoPublishPanel);
 
     DefinePartRowFields(rows);
-    ui->DBGrdEhSearchPart->SetColumns(source.gridColumns());
+    ui->partsView->SetColumns(source.gridColumns());
 
     for (const TCodeItem &item : source.stateFilterItems())
-        ComboAddItem(ui->rzCmbQelSyncState, item.Text, item.Value);
-    ComboSelectValue(ui->rzCmbQelSyncState, QStringLiteral("0"));
+        ComboAddItem(ui->syncStateCombo, item.Text, item.Value);
+    ComboSelectValue(ui->syncStateCombo, QStringLiteral("0"));
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (SearchPanel::*handler)()) {
         button->setDefaultAction(action);
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
-    bindAction(ui->rzBitBtnStartSearch, ui->actStartSearch, &SearchPanel::startSearch);
+    bindAction(ui->startSearchButton, ui->actStartSearch, &SearchPanel::startSearch);
     // With a field mapping, the clear and mapping buttons carry each other's object names; each runs the
     // action it shows. The form binds the mapping itself.
-    bindAction(ui->actFieldConfig ? ui->rzBitBtnFieldConfig : ui->rzBitBtnClearSearch, ui->actClearSearch,
+    bindAction(ui->actFieldConfig ? ui->fieldConfigButton : ui->clearSearchButton, ui->actClearSearch,
                &SearchPanel::clearSearch);
-    bindAction(ui->rzBitBtnBatchSync, ui->actBatchSync, &SearchPanel::uploadSelected);
-    bindAction(ui->rzBitBtnPublishConfig, ui->actPublishConfig, &SearchPanel::configurePublishing);
+    bindAction(ui->batchSyncButton, ui->actBatchSync, &SearchPanel::uploadSelected);
+    bindAction(ui->publishConfigButton, ui->actPublishConfig, &SearchPanel::configurePublishing);
 
     const auto bindClick = [this](QToolButton *button, void (SearchPanel::*handler)()) {
         connect(button, &QToolButton::clicked, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
-    bindClick(ui->rzToolBtnFirstPage, &SearchPanel::showFirstPage);
-    bindClick(ui->rzToolBtnPrevPage, &SearchPanel::showPreviousPage);
-    bindClick(ui->rzToolBtnNextPage, &SearchPanel::showNextPage);
-    bindClick(ui->rzToolBtnLastPage, &SearchPanel::showLastPage);
-    bindClick(ui->rzToolBtnCanelPublish, &SearchPanel::cancelPublishing);
+    bindClick(ui->firstPageButton, &SearchPanel::showFirstPage);
+    bindClick(ui->previousPageButton, &SearchPanel::showPreviousPage);
+    bindClick(ui->nextPageButton, &SearchPanel::showNextPage);
+    bindClick(ui->lastPageButton, &SearchPanel::showLastPage);
+    bindClick(ui->cancelPublishButton, &SearchPanel::cancelPublishing);
 
-    connect(ui->rzCheckBoxSelectAll, &QCheckBox::toggled, this, [this] { RunHandler([this] { applySelectAll(); }); });
+    connect(ui->selectAllCheck, &QCheckBox::toggled, this, [this] { RunHandler([this] { applySelectAll(); }); });
     if (source.selectionFollowsGrid())
-        connect(ui->DBGrdEhSearchPart, &TDBGridEh::SelectionChanged, this,
+        connect(ui->partsView, &PartsGrid::SelectionChanged, this,
                 [this] { RunHandler([this] { reflectGridSelection(); }); });
 
     InstallSearchKeys(SearchFormControlsOf(*ui), this);
@@ -87,7 +87,7 @@ void SearchPanel::keyPressed(QObject *watched, int key)
 {
     if (!IsEnterKey(key))
         return;
-    if (watched == m_ui->rzEditPerPageRowCount)
+    if (watched == m_ui->perPageRowCountEdit)
         searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveRowsPerPage));
     else
         startSearch();
@@ -96,8 +96,8 @@ void SearchPanel::keyPressed(QObject *watched, int key)
 void SearchPanel::startSearch()
 {
     if (m_source.selectionFollowsGrid()) {
-        m_ui->rzCheckBoxSelectAll->setChecked(false);
-        ShowSelectTip(m_ui->RzLabelSelectTip, 0);
+        m_ui->selectAllCheck->setChecked(false);
+        ShowSelectTip(m_ui->selectTipLabel, 0);
     }
     m_source.searchPage();
 }
@@ -135,12 +135,12 @@ void SearchPanel::showLastPage()
 
 void SearchPanel::applySelectAll()
 {
-    ApplySelectAll(m_ui->rzCheckBoxSelectAll, m_ui->DBGrdEhSearchPart, m_ui->RzLabelSelectTip);
+    ApplySelectAll(m_ui->selectAllCheck, m_ui->partsView, m_ui->selectTipLabel);
 }
 
 void SearchPanel::reflectGridSelection()
 {
-    ReflectGridSelection(m_ui->DBGrdEhSearchPart, m_ui->rzCheckBoxSelectAll, m_ui->RzLabelSelectTip);
+    ReflectGridSelection(m_ui->partsView, m_ui->selectAllCheck, m_ui->selectTipLabel);
 }
 
 void SearchPanel::uploadSelected()
@@ -151,30 +151,30 @@ void SearchPanel::uploadSelected()
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
         m_source.reportUploaded(failedParts, syncType);
     };
-    ExecuteSearchFormUpload(m_form, m_ui->DBGrdEhSearchPart, upload);
+    ExecuteSearchFormUpload(m_form, m_ui->partsView, upload);
 }
 
 void SearchPanel::configurePublishing()
 {
-    ExecutePublishConfig(m_form, m_publisher, m_fields, m_ui->rzCmbStockFrom, m_ui->rzCmbPriceFrom,
+    ExecutePublishConfig(m_form, m_publisher, m_fields, m_ui->stockFromCombo, m_ui->priceFromCombo,
                          [this](const PublishingSettings &settings) { m_source.startPublishing(settings); });
 }
 
 void SearchPanel::cancelPublishing()
 {
-    CancelAutoPublish(m_form, m_publisher, m_ui->rzPanelAutoPublish);
+    CancelAutoPublish(m_form, m_publisher, m_ui->autoPublishPanel);
 }
 
-void RemoveFieldMapping(Ui::FrmBaseSearchTargetData &ui)
+void RemoveFieldMapping(Ui::SearchForm &ui)
 {
-    delete ui.rzBitBtnFieldConfig;
+    delete ui.fieldConfigButton;
     delete ui.actFieldConfig;
-    delete ui.RzLabelSoftType;
-    delete ui.rzEditSoftType;
-    delete ui.rzEditSoftVersion;
-    ui.rzBitBtnFieldConfig = nullptr;
+    delete ui.erpProductLabel;
+    delete ui.erpProductEdit;
+    delete ui.programVersionEdit;
+    ui.fieldConfigButton = nullptr;
     ui.actFieldConfig = nullptr;
-    ui.RzLabelSoftType = nullptr;
-    ui.rzEditSoftType = nullptr;
-    ui.rzEditSoftVersion = nullptr;
+    ui.erpProductLabel = nullptr;
+    ui.erpProductEdit = nullptr;
+    ui.programVersionEdit = nullptr;
 }

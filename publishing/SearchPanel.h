@@ -9,13 +9,13 @@ class QDialog;
 class Session;
 class QToolButton;
 class TAutoPublisher;
-class TFDQuery;
+class DataSet;
 class PartsSource;
 struct TAutoPublishFields;
 
 namespace Ui
 {
-class FrmBaseSearchTargetData;
+class SearchForm;
 }
 
 // The search-and-upload panel that the ERP database forms and the online ERP form share: filters, state and
@@ -30,8 +30,8 @@ class SearchPanel : public QObject
     // source. session: the shop and user name of uploads; rows: the data set that defines the part row's
     // fields; fields: what the publishing dialog is handed; publisher: the program's, none in a form that
     // publishes nothing by itself.
-    SearchPanel(QDialog *form, Ui::FrmBaseSearchTargetData *ui, PartsSource &source, const Session &session,
-                TFDQuery &rows, TAutoPublishFields &fields, TAutoPublisher *publisher);
+    SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session,
+                DataSet &rows, TAutoPublishFields &fields, TAutoPublisher *publisher);
 
     // The publisher the panel's automatic publishing follows.
     TAutoPublisher *publisher() const { return m_publisher; }
@@ -60,14 +60,14 @@ class SearchPanel : public QObject
     void keyPressed(QObject *watched, int key);
 
     QDialog *m_form;
-    Ui::FrmBaseSearchTargetData *m_ui;
+    Ui::SearchForm *m_ui;
     PartsSource &m_source;
     const Session &m_session;
-    TFDQuery &m_rows;
+    DataSet &m_rows;
     TAutoPublishFields &m_fields;
     QPointer<TAutoPublisher> m_publisher;
 };
 
 // The online ERP has no field mapping: drops the mapping button, its action and the hidden source-kind
 // fields from a panel's layout, before the panel is wired.
-void RemoveFieldMapping(Ui::FrmBaseSearchTargetData &ui);
+void RemoveFieldMapping(Ui::SearchForm &ui);

@@ -1,7 +1,7 @@
-#include "shell/uProgramBody.h"
+#include "shell/ProgramBody.h"
 
 int main(int argc, char **argv)
 {
-    TProgramBody body;
+    ProgramBody body;
     return body.Run(argc, argv);
 }

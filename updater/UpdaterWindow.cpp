@@ -46,7 +46,7 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     : QWidget(parent), ui(new Ui::UpdaterWindow), FOnlyChildrenOf(onlyChildrenOf)
 {
     ui->setupUi(this);
-    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidget *list = ui->checkUpdateList;
     const int widths[] = {30, 230, 70, 240, 200, 100};
     for (int column = colNumber; column <= colStatus; ++column)
         list->setColumnWidth(column, widths[column]);
@@ -59,8 +59,8 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     actRunUpdate->setObjectName(QStringLiteral("actRunUpdate"));
     connect(actCheckUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actCheckUpdateExecute(); }); });
     connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
-    connect(ui->rzBtnCheckUpdate, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
-    connect(ui->rzBtnRunUpdate, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
+    connect(ui->checkUpdateButton, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
+    connect(ui->runUpdateButton, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
     connect(this, &UpdaterWindow::entryCompleted, this, [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -148,7 +148,7 @@ void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
 {
     if (files.isEmpty())
         return;
-    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidget *list = ui->checkUpdateList;
     list->clear();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PublishedFile &file = files[i];
@@ -161,7 +161,7 @@ void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
 
 void UpdaterWindow::actRunUpdateExecute()
 {
-    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidget *list = ui->checkUpdateList;
     if (list->topLevelItemCount() == 0 || FStaging)
         return;
     try {
@@ -217,7 +217,7 @@ void UpdaterWindow::StartDownloads(const PublishedFileList &files)
 
 void UpdaterWindow::FileStarted(int run, int row)
 {
-    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidget *list = ui->checkUpdateList;
     QTreeWidgetItem *item = list->topLevelItem(row);
     if (run != FRun || !FStaging || !item)
         return;
@@ -228,7 +228,7 @@ void UpdaterWindow::FileStarted(int run, int row)
 
 void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
 {
-    QTreeWidgetItem *item = ui->rzListViewCheckUpdate->topLevelItem(row);
+    QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
     if (run != FRun || !FStaging || !item)
         return;
     if (!reason.isEmpty()) {
@@ -251,7 +251,7 @@ void UpdaterWindow::RunFailed(const QString &text)
 {
     EndRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
-    QTreeWidget *list = ui->rzListViewCheckUpdate;
+    QTreeWidget *list = ui->checkUpdateList;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));

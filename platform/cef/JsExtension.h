@@ -29,7 +29,7 @@ inline constexpr char16_t JsExtensionName[] = u"jsextension";
 // Installs the extension's script (run at document creation, main world, main frame) into the scripts of
 // every page of profile (the default profile when none is given). Pages then always have
 // window.jsextension; a call reaches C++ only on pages whose browser window enabled the bridge
-// (TChromiumWindow::SetJsExtensionEnabled), elsewhere it is dropped. Safe to call again.
+// (BrowserView::SetJsExtensionEnabled), elsewhere it is dropped. Safe to call again.
 void RegisterJsExtension(QWebEngineProfile *profile = nullptr);
 
 // Adds the script to a collection unless a script of that name is already there.

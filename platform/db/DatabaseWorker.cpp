@@ -1,6 +1,6 @@
 #include "platform/db/DatabaseWorker.h"
 
-#include "platform/db/FDConnection.h"
+#include "platform/db/DbConnection.h"
 #include "platform/vcl/Abort.h"
 
 #include <QThread>
@@ -35,7 +35,7 @@ void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
     };
     auto outcome = std::make_shared<Outcome>();
     Entry entry;
-    entry.job = [outcome, job = std::move(job)](TFDConnection &connection) {
+    entry.job = [outcome, job = std::move(job)](DbConnection &connection) {
         try {
             job(connection);
         } catch (...) {
@@ -123,7 +123,7 @@ DatabaseWorker::DatabaseWorker(QObject *owner) : QObject(owner), m_jobs(std::mak
     m_thread.reset(QThread::create([jobs = m_jobs] {
         {
             // Made and freed here: the connection never leaves this thread.
-            TFDConnection connection;
+            DbConnection connection;
             while (std::optional<DatabaseJobQueue::Entry> entry = jobs->next()) {
                 try {
                     entry->job(connection);

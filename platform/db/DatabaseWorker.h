@@ -11,14 +11,14 @@
 #include <optional>
 
 class QThread;
-class TFDConnection;
+class DbConnection;
 
 // The jobs handed to one DatabaseWorker. Whoever waits for a job holds this queue, not the worker, so a
 // wait stays sound however the worker and the waiter part.
 class DatabaseJobQueue
 {
   public:
-    using Job = std::function<void(TFDConnection &connection)>;
+    using Job = std::function<void(DbConnection &connection)>;
     using CancelCheck = std::function<bool()>;
 
     // Runs job on the worker's thread after every job handed before it and returns its value, or raises
@@ -27,10 +27,10 @@ class DatabaseJobQueue
     // cancelled() turns true first, ends with Abort(): the job still runs on the worker and its value is
     // dropped. A worker that has ended refuses the job with Exception.
     template <typename Result>
-    Result call(std::function<Result(TFDConnection &)> job, const CancelCheck &cancelled = {})
+    Result call(std::function<Result(DbConnection &)> job, const CancelCheck &cancelled = {})
     {
         auto result = std::make_shared<std::optional<Result>>();
-        run([result, job = std::move(job)](TFDConnection &connection) { result->emplace(job(connection)); }, cancelled);
+        run([result, job = std::move(job)](DbConnection &connection) { result->emplace(job(connection)); }, cancelled);
         return std::move(**result);
     }
     void run(Job job, const CancelCheck &cancelled = {});
@@ -73,7 +73,7 @@ class DatabaseJobQueue
 // One database connection on a thread of its own. Qt SQL lets a connection be used only by the thread that
 // opened it, so the connection is made, opened, used, closed and freed on the worker and nowhere else; other
 // threads hand it jobs, which run one after the other in the order they were handed. A statement that never
-// comes back holds the worker only as long as the connection's statement limit (TFDConnection::QueryTimeout,
+// comes back holds the worker only as long as the connection's statement limit (DbConnection::QueryTimeout,
 // set by the job that opens it).
 class DatabaseWorker : public QObject
 {

@@ -2,14 +2,14 @@
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
 #include "core/PublishingWorker.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uPublishConfig.h"
+#include "publishing/PublishingSettingsDialog.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/TestSupport.h"
 
-#include "ui_FrmPublishConfig.h"
+#include "ui_PublishingSettingsDialog.h"
 
 #include <QFile>
 #include <QTest>
@@ -20,23 +20,23 @@ class TTestPublishConfig : public QObject
 
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<TFrmPublishConfig> FDialog;
+    std::unique_ptr<PublishingSettingsDialog> FDialog;
     std::unique_ptr<TAutoPublisher> FPublisher; // as the main window holds it
 
     // A dialog prepared as the search form prepares it, shown (not modally).
-    TFrmPublishConfig &Dialog(bool withPrice = true)
+    PublishingSettingsDialog &Dialog(bool withPrice = true)
     {
-        FDialog = std::make_unique<TFrmPublishConfig>(nullptr, FPublisher.get());
-        Ui::FrmPublishConfig &ui = *FDialog->ui;
-        ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("全部仓库总数量"), QString());
-        ComboAddItem(ui.rzCmbStockFromConfig, QStringLiteral("主仓"), QStringLiteral("S01"));
-        ComboSelectIndex(ui.rzCmbStockFromConfig, 0);
+        FDialog = std::make_unique<PublishingSettingsDialog>(nullptr, FPublisher.get());
+        Ui::PublishingSettingsDialog &ui = *FDialog->ui;
+        ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("全部仓库总数量"), QString());
+        ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("主仓"), QStringLiteral("S01"));
+        ComboSelectIndex(ui.stockFromConfigCombo, 0);
         if (withPrice) {
-            ComboAddItem(ui.rzCmbPriceFromConfig, QStringLiteral("总公司"), QStringLiteral("C01"));
-            ComboSelectIndex(ui.rzCmbPriceFromConfig, 0);
+            ComboAddItem(ui.priceFromConfigCombo, QStringLiteral("总公司"), QStringLiteral("C01"));
+            ComboSelectIndex(ui.priceFromConfigCombo, 0);
         } else {
-            ui.RzLabelPriceFrom->hide();
-            ui.rzCmbPriceFromConfig->hide();
+            ui.priceFromLabel->hide();
+            ui.priceFromConfigCombo->hide();
         }
         FDialog->Settings = readPublishingSettings();
         FDialog->ShowPeriodIndex();
@@ -47,7 +47,7 @@ class TTestPublishConfig : public QObject
     QStringList CheckedPeriods() const
     {
         QStringList names;
-        for (QRadioButton *radio : FDialog->ui->rzGroupBoxPeriod->findChildren<QRadioButton *>())
+        for (QRadioButton *radio : FDialog->ui->periodGroup->findChildren<QRadioButton *>())
             if (radio->isChecked())
                 names << radio->text();
         return names;
@@ -85,33 +85,33 @@ class TTestPublishConfig : public QObject
         QFETCH(int, period);
         if (!stored.isEmpty())
             WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), stored);
-        TFrmPublishConfig &dialog = Dialog();
+        PublishingSettingsDialog &dialog = Dialog();
         QCOMPARE(CheckedPeriods(), checked);
         for (int index = 1; index <= PublishPeriodCount; ++index)
             QCOMPARE(dialog.PeriodPanelColor(index) == QColor(Qt::red), stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
-        dialog.ui->rzBmpBtnOk->click();
+        dialog.ui->okButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.Settings.periodMs, period);
     }
 
     void clickingAPanelChoosesItsPeriod()
     {
-        TFrmPublishConfig &dialog = Dialog();
-        QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("rzPanelSixHour"));
+        PublishingSettingsDialog &dialog = Dialog();
+        QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("sixHourPanel"));
         QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(CheckedPeriods(), QStringList{"6小时"});
         QCOMPARE(dialog.Settings.periodIndex, 8);
         QCOMPARE(dialog.PeriodPanelColor(8), QColor(Qt::red));
         QVERIFY(dialog.PeriodPanelColor(2) != QColor(Qt::red));
-        dialog.ui->rzRdBtnTenMinute->click();
+        dialog.ui->tenMinuteRadio->click();
         QCOMPARE(CheckedPeriods(), QStringList{"10分钟"});
         QCOMPARE(dialog.Settings.periodIndex, 1);
     }
 
     void rateKeyFilter()
     {
-        TFrmPublishConfig &dialog = Dialog();
-        QLineEdit *rate = dialog.ui->rzNumEdtPlatPriceRate;
+        PublishingSettingsDialog &dialog = Dialog();
+        QLineEdit *rate = dialog.ui->platformPriceRateEdit;
         rate->setText(QStringLiteral("1.25"));
         rate->setCursorPosition(0);
         QTest::keyClicks(rate, QStringLiteral("7.a"));
@@ -134,13 +134,13 @@ class TTestPublishConfig : public QObject
         QTest::newRow("already running, before any other check")
             << true << "" << "" << "0" << "0" << "自动发布已经开启，您不能重复开启！" << "提示" << "";
         QTest::newRow("no stock source") << false << "" << "" << "1" << "1" << "请选择库存来源！" << "提示"
-                                         << "rzCmbStockFromConfig";
+                                         << "stockFromConfigCombo";
         QTest::newRow("no price source") << false << "主仓" << "" << "1" << "1" << "请选择价格来源！" << "提示"
-                                         << "rzCmbPriceFromConfig";
+                                         << "priceFromConfigCombo";
         QTest::newRow("platform rate 0") << false << "主仓" << "总公司" << "0.00" << "1" << "平台价格倍率必须大于0！"
-                                         << "警告" << "rzNumEdtPlatPriceRate";
+                                         << "警告" << "platformPriceRateEdit";
         QTest::newRow("circle rate 0") << false << "主仓" << "总公司" << "1" << "0" << "圈内价格倍率必须大于0！"
-                                       << "警告" << "rzNumEdtCirclePriceRate";
+                                       << "警告" << "circlePriceRateEdit";
     }
     void refusals()
     {
@@ -159,14 +159,14 @@ class TTestPublishConfig : public QObject
             thread->FSettings.periodMs = 60000;
             FPublisher->Start(std::move(thread));
         }
-        TFrmPublishConfig &dialog = Dialog();
+        PublishingSettingsDialog &dialog = Dialog();
         dialog.activateWindow();
-        Ui::FrmPublishConfig &ui = *dialog.ui;
-        ui.rzCmbStockFromConfig->setCurrentIndex(ui.rzCmbStockFromConfig->findText(stock));
-        ui.rzCmbPriceFromConfig->setCurrentIndex(ui.rzCmbPriceFromConfig->findText(price));
-        ui.rzNumEdtPlatPriceRate->setText(platRate);
-        ui.rzNumEdtCirclePriceRate->setText(circleRate);
-        ui.rzBmpBtnOk->click();
+        Ui::PublishingSettingsDialog &ui = *dialog.ui;
+        ui.stockFromConfigCombo->setCurrentIndex(ui.stockFromConfigCombo->findText(stock));
+        ui.priceFromConfigCombo->setCurrentIndex(ui.priceFromConfigCombo->findText(price));
+        ui.platformPriceRateEdit->setText(platRate);
+        ui.circlePriceRateEdit->setText(circleRate);
+        ui.okButton->click();
         QCOMPARE(FRecorder->Texts(), QStringList{message});
         QCOMPARE(FRecorder->Calls().first().Caption, caption);
         QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
@@ -187,12 +187,12 @@ class TTestPublishConfig : public QObject
     {
         QFETCH(bool, withPrice);
         QFETCH(int, stockIndex);
-        TFrmPublishConfig &dialog = Dialog(withPrice);
-        ComboSelectIndex(dialog.ui->rzCmbStockFromConfig, stockIndex);
-        dialog.ui->rzRdBtnEightHour->click();
-        ComboSelectIndex(dialog.ui->rzCmbCirclePrice, 2);
-        dialog.ui->rzNumEdtCirclePriceRate->setText(QStringLiteral("1.25"));
-        dialog.ui->rzBmpBtnOk->click();
+        PublishingSettingsDialog &dialog = Dialog(withPrice);
+        ComboSelectIndex(dialog.ui->stockFromConfigCombo, stockIndex);
+        dialog.ui->eightHourRadio->click();
+        ComboSelectIndex(dialog.ui->circlePriceCombo, 2);
+        dialog.ui->circlePriceRateEdit->setText(QStringLiteral("1.25"));
+        dialog.ui->okButton->click();
         QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
         QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
         QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
@@ -212,16 +212,16 @@ class TTestPublishConfig : public QObject
 
     void saveThenNoStoresOnlyThePeriod()
     {
-        TFrmPublishConfig &dialog = Dialog();
-        dialog.ui->rzRdBtnOneHour->click();
+        PublishingSettingsDialog &dialog = Dialog();
+        dialog.ui->oneHourRadio->click();
         FRecorder->SetAnswer(MessageAnswer::Ok);
-        dialog.ui->rzBmpBtnSaveConfig->click();
+        dialog.ui->saveConfigButton->click();
         QCOMPARE(FRecorder->Texts(), QStringList{"保存成功！"});
         QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Information);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
-        dialog.ui->rzRdBtnTenHour->click();
+        dialog.ui->tenHourRadio->click();
         FRecorder->SetAnswer(MessageAnswer::No);
-        dialog.ui->rzBmpBtnOk->click();
+        dialog.ui->okButton->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.Settings.periodMs, 0);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
@@ -242,10 +242,10 @@ class TTestPublishConfig : public QObject
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        TFrmPublishConfig &dialog = Dialog();
-        dialog.ui->rzRdBtnOneHour->click();
+        PublishingSettingsDialog &dialog = Dialog();
+        dialog.ui->oneHourRadio->click();
         FRecorder->SetAnswer(MessageAnswer::Yes);
-        (start ? dialog.ui->rzBmpBtnOk : dialog.ui->rzBmpBtnSaveConfig)->click();
+        (start ? dialog.ui->okButton : dialog.ui->saveConfigButton)->click();
         const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
         const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
         QCOMPARE(FRecorder->Texts(), shown);

@@ -8,16 +8,16 @@
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
-#include "shell/uProgramBody.h"
-#include "shell/uVantrelTool.h"
+#include "publishing/OnlineErpSearchForm.h"
+#include "shell/ProgramBody.h"
+#include "shell/MainWindow.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
 
-#include "publishing/uPublishConfig.h"
-#include "ui_FrmPublishConfig.h"
+#include "publishing/PublishingSettingsDialog.h"
+#include "ui_PublishingSettingsDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,13 +55,13 @@ class TTestAutoPublishForms : public QObject
 
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    TProgramBody FProgram; // what "退出" tells to end the program
+    ProgramBody FProgram; // what "退出" tells to end the program
     // The main window owns the publisher; it is never shown here, so it opens no home page.
-    std::unique_ptr<TFrmVantrelTool> FWindow;
+    std::unique_ptr<MainWindow> FWindow;
 
     bool MainIndicatorOn() const
     {
-        return FWindow && !FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish"))->isHidden();
+        return FWindow && !FWindow->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel"))->isHidden();
     }
     TAutoPublisher *Publisher() const { return FWindow ? FWindow->AutoPublisher() : nullptr; }
     bool Running() const { return Publisher() && Publisher()->Running(); }
@@ -81,24 +81,24 @@ class TTestAutoPublishForms : public QObject
     // a dialog still open after that (a refused start) is cancelled.
     void StartFrom(QWidget &form, QStringList *stockItems = nullptr, bool *priceShown = nullptr)
     {
-        WhenModal(QStringLiteral("FrmPublishConfig"), [=](QWidget *modal) {
-            auto *dialog = static_cast<TFrmPublishConfig *>(modal);
+        WhenModal(QStringLiteral("PublishingSettingsDialog"), [=](QWidget *modal) {
+            auto *dialog = static_cast<PublishingSettingsDialog *>(modal);
             if (stockItems)
-                *stockItems = ComboItems(dialog->ui->rzCmbStockFromConfig);
+                *stockItems = ComboItems(dialog->ui->stockFromConfigCombo);
             if (priceShown)
-                *priceShown = dialog->ui->rzCmbPriceFromConfig->isVisible();
-            dialog->ui->rzBmpBtnOk->click();
+                *priceShown = dialog->ui->priceFromConfigCombo->isVisible();
+            dialog->ui->okButton->click();
             if (dialog->isVisible())
-                dialog->ui->rzBmpBtnCancel->click();
+                dialog->ui->cancelButton->click();
         });
-        Child<QToolButton>(&form, "rzBitBtnPublishConfig")->click();
+        Child<QToolButton>(&form, "publishConfigButton")->click();
     }
 
     // Presses the form's stop button, the confirmation answered with answer.
     void StopFrom(QWidget &form, MessageAnswer answer)
     {
         FRecorder->SetAnswer(answer);
-        Child<QToolButton>(&form, "rzToolBtnCanelPublish")->click();
+        Child<QToolButton>(&form, "cancelPublishButton")->click();
         FRecorder->SetAnswer(MessageAnswer::Yes);
     }
 
@@ -112,7 +112,7 @@ class TTestAutoPublishForms : public QObject
     {
         FDir = std::make_unique<TTestProgramFolder>();
         FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), FProgram);
+        FWindow = std::make_unique<MainWindow>(TestSession(), FProgram);
         QDir::setCurrent(FDir->Path()); // the online form's work database
     }
     void cleanup()
@@ -158,7 +158,7 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(stockItems.contains(QStringLiteral("全部仓库总数量")));
         QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
         QVERIFY(MainIndicatorOn());
-        QVERIFY(Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
+        QVERIFY(Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
         QVERIFY(Running());
         const PublishingWorker *thread = Publisher()->Worker();
         QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
@@ -177,7 +177,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
         QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
-        QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
+        QVERIFY(!Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
     }
 
     void refusedStarts_data()
@@ -208,8 +208,8 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
-        QVERIFY(!Child<QWidget>(form.get(), "rzPanelAutoPublish")->isVisible());
-        QVERIFY(!FindWindow<TFrmPublishConfig>());
+        QVERIFY(!Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
+        QVERIFY(!FindWindow<PublishingSettingsDialog>());
     }
 
     // The online form starts a thread on the signed-in account that runs a cycle against the service and
@@ -222,10 +222,10 @@ class TTestAutoPublishForms : public QObject
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QString());
         WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
 
-        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
+        OnlineErpSearchForm form(TestSession(), nullptr, Publisher());
         form.show();
         QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
-        auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
+        auto *panel = Child<QWidget>(&form, "autoPublishPanel");
         QVERIFY(!panel->isVisible());
 
         // Without the account's password nothing starts and the main window hears nothing.
@@ -238,7 +238,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
         QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
-        QVERIFY(!Running() && !panel->isVisible() && !FindWindow<TFrmPublishConfig>());
+        QVERIFY(!Running() && !panel->isVisible() && !FindWindow<PublishingSettingsDialog>());
 
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
         FRecorder->Clear();
@@ -305,16 +305,16 @@ class TTestAutoPublishForms : public QObject
         TSimSession sim;
         QVERIFY(sim.Started() && sim->StartOnlineErp());
         UseOnlineAccount(sim);
-        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
+        OnlineErpSearchForm form(TestSession(), nullptr, Publisher());
         form.show();
         QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the lists are in
         StartFrom(form);
         QVERIFY(Running());
-        auto *panel = Child<QWidget>(&form, "rzPanelAutoPublish");
+        auto *panel = Child<QWidget>(&form, "autoPublishPanel");
         QVERIFY(panel->isVisible() && MainIndicatorOn());
         for (const QString &stop : stops) {
             if (stop == QLatin1String("main")) {
-                Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
+                Child<QToolButton>(FWindow.get(), "mainCancelPublishButton")->click();
             } else if (stop == QLatin1String("form")) {
                 StopFrom(form, MessageAnswer::Yes);
             } else if (stop == QLatin1String("exit")) {
@@ -325,10 +325,10 @@ class TTestAutoPublishForms : public QObject
                 FWindow.reset();
             } else {
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
-                TFrmSearchTargetDataForNetWexel second(TestSession(), nullptr, Publisher());
+                OnlineErpSearchForm second(TestSession(), nullptr, Publisher());
                 second.show();
                 QTRY_VERIFY(!BusyWindow::isBusy(&second));
-                auto *secondPanel = Child<QWidget>(&second, "rzPanelAutoPublish");
+                auto *secondPanel = Child<QWidget>(&second, "autoPublishPanel");
                 QVERIFY(secondPanel->isVisible());
                 StopFrom(second, MessageAnswer::Yes);
                 QTRY_VERIFY(!secondPanel->isVisible());
@@ -380,8 +380,8 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(Running());
         QTRY_COMPARE(ErpStandInHanging(), 1);
 
-        auto *panel = Child<QWidget>(form.get(), "rzPanelAutoPublish");
-        auto *mainPanel = Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish");
+        auto *panel = Child<QWidget>(form.get(), "autoPublishPanel");
+        auto *mainPanel = Child<QWidget>(FWindow.get(), "mainAutoPublishPanel");
         QElapsedTimer timer;
         timer.start();
         if (button == QLatin1String("exit")) {
@@ -395,14 +395,14 @@ class TTestAutoPublishForms : public QObject
             return;
         }
         if (button == QLatin1String("main"))
-            Child<QToolButton>(FWindow.get(), "rzToolBtnMainCanelPublish")->click();
+            Child<QToolButton>(FWindow.get(), "mainCancelPublishButton")->click();
         else
             StopFrom(*form, MessageAnswer::Yes);
         QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
         const QString stopping = QStringLiteral("正在停止自动发布…");
         QVERIFY(panel->isVisible() && MainIndicatorOn());
         QCOMPARE(panel->toolTip(), stopping);
-        QCOMPARE(Child<QWidget>(form.get(), "RzLabelAutoPublish")->toolTip(), stopping);
+        QCOMPARE(Child<QWidget>(form.get(), "autoPublishLabel")->toolTip(), stopping);
         QCOMPARE(mainPanel->toolTip(), stopping);
         QVERIFY(Running() && Publisher()->Stopping());
         StartFrom(*form);
@@ -432,7 +432,7 @@ class TTestAutoPublishForms : public QObject
             reply.Body = serviceDown ? QByteArray() : QByteArray(R"({"success":true,"total":0,"root":[]})");
             return reply;
         });
-        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
+        OnlineErpSearchForm form(TestSession(), nullptr, Publisher());
         auto thread =
             std::make_unique<PublishingWorker>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
                                                QStringLiteral("admin"), QStringLiteral("pw"));
@@ -444,16 +444,16 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(failures.wait(10000));
         const QString text = failures.last().first().toString();
         QVERIFY2(text.contains(QStringLiteral("无法连接在线ERP服务")), qPrintable(text));
-        QCOMPARE(Child<QWidget>(&form, "rzPanelAutoPublish")->toolTip(), text);
-        QCOMPARE(Child<QWidget>(&form, "RzLabelAutoPublish")->toolTip(), text);
-        QCOMPARE(Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish")->toolTip(), text);
-        const auto *tray = FWindow->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"));
+        QCOMPARE(Child<QWidget>(&form, "autoPublishPanel")->toolTip(), text);
+        QCOMPARE(Child<QWidget>(&form, "autoPublishLabel")->toolTip(), text);
+        QCOMPARE(Child<QWidget>(FWindow.get(), "mainAutoPublishPanel")->toolTip(), text);
+        const auto *tray = FWindow->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
         QVERIFY(tray->toolTip().endsWith(text));
 
         serviceDown = false;
         QTRY_VERIFY_WITH_TIMEOUT(Publisher()->FailureText().isEmpty(), 10000);
-        QVERIFY(Child<QWidget>(&form, "rzPanelAutoPublish")->toolTip().isEmpty());
-        QVERIFY(Child<QWidget>(FWindow.get(), "rzPanelMainAutoPublish")->toolTip().isEmpty());
+        QVERIFY(Child<QWidget>(&form, "autoPublishPanel")->toolTip().isEmpty());
+        QVERIFY(Child<QWidget>(FWindow.get(), "mainAutoPublishPanel")->toolTip().isEmpty());
         QCOMPARE(tray->toolTip(), FWindow->windowTitle());
         QVERIFY(Running());
         QVERIFY(FRecorder->Calls().isEmpty());
@@ -464,13 +464,13 @@ class TTestAutoPublishForms : public QObject
     // window is away in the tray.
     void endedByErrorIsToldOnce()
     {
-        TFrmSearchTargetDataForNetWexel form(TestSession(), nullptr, Publisher());
+        OnlineErpSearchForm form(TestSession(), nullptr, Publisher());
         QSignalSpy running(Publisher(), &TAutoPublisher::RunningChanged);
         Publisher()->Start(std::make_unique<TBrokenThread>());
         QVERIFY(!FWindow->isVisible());
         QTRY_COMPARE(running.size(), 2);
         QCOMPARE(running.last().first().toBool(), false);
-        QVERIFY(!Running() && !MainIndicatorOn() && Child<QWidget>(&form, "rzPanelAutoPublish")->isHidden());
+        QVERIFY(!Running() && !MainIndicatorOn() && Child<QWidget>(&form, "autoPublishPanel")->isHidden());
         QCOMPARE(FRecorder->Texts(), QStringList{"自动发布已停止：内存不足"});
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
         QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);

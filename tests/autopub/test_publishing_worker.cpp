@@ -4,7 +4,7 @@
 
 #include "core/AutoPublishItems.h"
 #include "core/PublishingWorker.h"
-#include "platform/db/FDConnection.h"
+#include "platform/db/DbConnection.h"
 #include "platform/net/Multipart.h"
 #include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/CoreTestSupport.h"

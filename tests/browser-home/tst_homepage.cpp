@@ -1,8 +1,8 @@
-#include "browser/uBrowserForm.h"
-#include "browser/uMainPage.h"
+#include "browser/BrowserPopup.h"
+#include "browser/PlatformHomePage.h"
 #include "gui/JsLiteral.h"
-#include "gui/uPublicFunction.h"
-#include "platform/cef/ChromiumWindow.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,17 +29,17 @@ class THomePageTest : public QObject
 
     std::unique_ptr<TSimSession> FSim;
     Session FSession;
-    std::unique_ptr<TFrmMainPage> FPage;
+    std::unique_ptr<PlatformHomePage> FPage;
 
-    TChromiumWindow *Browser(QWidget *form) const
+    BrowserView *Browser(QWidget *form) const
     {
-        return form->findChild<TChromiumWindow *>(QStringLiteral("CEFWindowParent1"));
+        return form->findChild<BrowserView *>(QStringLiteral("browserHost"));
     }
 
     // Shows the home page and waits until it has signed in.
     void ShowSignedInPage()
     {
-        FPage = std::make_unique<TFrmMainPage>(FSession);
+        FPage = std::make_unique<PlatformHomePage>(FSession);
         FPage->show();
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
     }
@@ -54,7 +54,7 @@ class THomePageTest : public QObject
 
     void ClosePopup()
     {
-        QPointer<TfrmBrowserForm> popup = FPage->Popup();
+        QPointer<BrowserPopup> popup = FPage->Popup();
         popup->close();
         QVERIFY(!FPage->Popup());
         QTRY_VERIFY(!popup);
@@ -136,7 +136,7 @@ class THomePageTest : public QObject
         ShowSignedInPage();
         OpenForm(QStringLiteral("{\"id\":\"1\"}"), QString());
         QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QPointer<TfrmBrowserForm> first = FPage->Popup();
+        QPointer<BrowserPopup> first = FPage->Popup();
         OpenForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
         QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
         QTest::qWait(1000);
@@ -144,7 +144,7 @@ class THomePageTest : public QObject
         QCOMPARE(FPage->Popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
-                               [](QWidget *w) { return qobject_cast<TfrmBrowserForm *>(w) != nullptr; }),
+                               [](QWidget *w) { return qobject_cast<BrowserPopup *>(w) != nullptr; }),
                  1);
         ClosePopup();
         OpenForm(QStringLiteral("{\"id\":\"3\"}"), QString());
@@ -169,7 +169,7 @@ class THomePageTest : public QObject
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), callbackName);
         QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QSignalSpy spy(FPage->Popup(), &TfrmBrowserForm::callbackRequested);
+        QSignalSpy spy(FPage->Popup(), &BrowserPopup::callbackRequested);
         ClosePopup();
         QCOMPARE(spy.count(), calls);
         if (calls) {
@@ -198,8 +198,8 @@ class THomePageTest : public QObject
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
         QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QPointer<TfrmBrowserForm> popup = FPage->Popup();
-        QSignalSpy spy(popup.data(), &TfrmBrowserForm::callbackRequested);
+        QPointer<BrowserPopup> popup = FPage->Popup();
+        QSignalSpy spy(popup.data(), &BrowserPopup::callbackRequested);
         FPage.reset();
         QVERIFY(!popup);
         QCOMPARE(spy.count(), 0);
@@ -219,10 +219,10 @@ class THomePageTest : public QObject
     {
         QFETCH(QString, script);
         ShowSignedInPage();
-        TChromiumWindow *browser = Browser(FPage.get());
+        BrowserView *browser = Browser(FPage.get());
         QList<int> asked;
         const auto decide = browser->OnBeforePopup;
-        browser->OnBeforePopup = [&](const TCefPopupRequest &request) {
+        browser->OnBeforePopup = [&](const PopupRequest &request) {
             asked.append(int(request.TargetDisposition));
             return decide(request);
         };

@@ -2,7 +2,7 @@
 
 #include "browser/BrowserReportForm.h"
 #include "browser/GlobalCefApp.h"
-#include "platform/cef/ChromiumWindow.h"
+#include "platform/cef/BrowserView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,7 +17,7 @@
 
 int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
-    std::unique_ptr<TCefApplication> runtime = CreateBrowserRuntime();
+    std::unique_ptr<BrowserEngine> runtime = CreateBrowserRuntime();
     QApplication app(argc, argv);
     if (!runtime->StartMainProcess())
         return 1;
@@ -54,10 +54,10 @@ TSimReply HtmlReply(const QByteArray &body)
 
 TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs)
 {
-    auto *browser = form.findChild<TChromiumWindow *>(QStringLiteral("ChromiumWindow1"));
+    auto *browser = form.findChild<BrowserView *>(QStringLiteral("browserView"));
     TModalRun run;
     bool loadFailed = false;
-    QObject::connect(browser, &TChromiumWindow::OnLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
+    QObject::connect(browser, &BrowserView::OnLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
     QElapsedTimer sinceDone;
     QElapsedTimer total;
     total.start();

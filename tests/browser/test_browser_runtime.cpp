@@ -1,6 +1,6 @@
 #include "tests/browser/BrowserTestSupport.h"
 
-#include "platform/cef/ChromiumWindow.h"
+#include "platform/cef/BrowserView.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QSignalSpy>
@@ -36,9 +36,9 @@ class TTestBrowserRuntime : public QObject
         QVERIFY(sim.Start());
         sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(call)));
 
-        TChromiumWindow window;
+        BrowserView window;
         window.SetJsExtensionEnabled(true);
-        QSignalSpy requests(&window, &TChromiumWindow::OpenFormRequested);
+        QSignalSpy requests(&window, &BrowserView::OpenFormRequested);
         window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
         QVERIFY(window.CreateBrowser());
         window.show();
@@ -60,8 +60,8 @@ class TTestBrowserRuntime : public QObject
             HtmlReply(PageWithScript("jsextension.openform('u', '', '', '', '');"
                                      " setTimeout(function () { document.title = 'done ' + typeof jsextension; },"
                                      " 500);")));
-        TChromiumWindow window;
-        QSignalSpy requests(&window, &TChromiumWindow::OpenFormRequested);
+        BrowserView window;
+        QSignalSpy requests(&window, &BrowserView::OpenFormRequested);
         window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
         QVERIFY(window.CreateBrowser());
         window.show();
@@ -76,7 +76,7 @@ class TTestBrowserRuntime : public QObject
     {
         QWidget form;
         auto *layout = new QVBoxLayout(&form);
-        auto *browser = new TChromiumWindow(&form);
+        auto *browser = new BrowserView(&form);
         layout->addWidget(browser);
         form.setWindowState(Qt::WindowMaximized);
         form.show();
@@ -91,12 +91,12 @@ class TTestBrowserRuntime : public QObject
     // The close handshake: OnClose, then (when the owner destroyed the browser) OnBeforeClose, both later.
     void closeHandshake()
     {
-        TChromiumWindow window;
+        BrowserView window;
         QVERIFY(window.CreateBrowser());
-        QSignalSpy closes(&window, &TChromiumWindow::OnClose);
-        QSignalSpy goneEvents(&window, &TChromiumWindow::OnBeforeClose);
+        QSignalSpy closes(&window, &BrowserView::OnClose);
+        QSignalSpy goneEvents(&window, &BrowserView::OnBeforeClose);
         bool destroyed = false;
-        connect(&window, &TChromiumWindow::OnClose, &window, [&] { destroyed = window.DestroyChildWindow(); });
+        connect(&window, &BrowserView::OnClose, &window, [&] { destroyed = window.DestroyChildWindow(); });
         window.CloseBrowser(true);
         QCOMPARE(closes.size(), 0);
         QTRY_COMPARE(goneEvents.size(), 1);
@@ -122,7 +122,7 @@ class TTestBrowserRuntime : public QObject
         TPlatformSim sim;
         QVERIFY(sim.Start());
         sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(QStringLiteral("document.title = 'shown';"))));
-        auto window = std::make_unique<TChromiumWindow>();
+        auto window = std::make_unique<BrowserView>();
         window->DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
         QVERIFY(window->CreateBrowser());
         window->show();
@@ -137,7 +137,7 @@ class TTestBrowserRuntime : public QObject
         connect(view, &QObject::destroyed, this, [&] { gone << QStringLiteral("view"); });
         if (closeFirst) {
             QStringList goneAtBeforeClose;
-            connect(window.get(), &TChromiumWindow::OnBeforeClose, this, [&] { goneAtBeforeClose = gone; });
+            connect(window.get(), &BrowserView::OnBeforeClose, this, [&] { goneAtBeforeClose = gone; });
             bool finished = false;
             CloseBrowsers({window.get()}, this, [&] { finished = true; });
             QVERIFY(!finished);
@@ -152,7 +152,7 @@ class TTestBrowserRuntime : public QObject
     // Closing the browsers of windows that have none, or of no window at all, finishes at once.
     void closingWithoutBrowsersFinishesAtOnce()
     {
-        TChromiumWindow neverMade;
+        BrowserView neverMade;
         bool finished = false;
         CloseBrowsers({&neverMade, nullptr}, this, [&] { finished = true; });
         QVERIFY(finished);

@@ -1,9 +1,9 @@
 #include "tests/browser/BrowserTestSupport.h"
 
-#include "browser/uVantrelCertification.h"
-#include "browser/uVantrelRegister.h"
-#include "gui/uPublicFunction.h"
-#include "platform/cef/ChromiumWindow.h"
+#include "browser/CertificationPage.h"
+#include "browser/RegistrationPage.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ int TopLevelBrowsers()
 {
     int count = 0;
     for (QWidget *widget : QApplication::topLevelWidgets())
-        count += qobject_cast<TChromiumWindow *>(widget) && widget->isVisible();
+        count += qobject_cast<BrowserView *>(widget) && widget->isVisible();
     return count;
 }
 
@@ -130,13 +130,13 @@ class TTestRegisterPages : public QObject
         QString gotUserName = QStringLiteral("untouched");
         QString gotPassWord = QStringLiteral("untouched");
         if (registration) {
-            TFrmVantrelRegister form(nullptr);
+            RegistrationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("注册账号"));
             run = RunModal(form);
             gotUserName = form.RegisterUserName;
             gotPassWord = form.RegisterPassWord;
         } else {
-            TFrmVantrelCertification form(nullptr);
+            CertificationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("我的澜屿通--认证"));
             run = RunModal(form);
         }
@@ -160,7 +160,7 @@ class TTestRegisterPages : public QObject
     {
         StartSim();
         FSim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
-        TFrmVantrelCertification form(nullptr);
+        CertificationPage form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
         QVERIFY(run.HiddenAtOnce);
@@ -196,7 +196,7 @@ class TTestRegisterPages : public QObject
         FSim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
         const int browsersBefore = TopLevelBrowsers();
 
-        TFrmVantrelCertification form(nullptr);
+        CertificationPage form(nullptr);
         const TModalRun run = RunModal(form);
 
         QVERIFY(!run.TimedOut);
@@ -220,7 +220,7 @@ class TTestRegisterPages : public QObject
         FSim->SetReply(
             CertificationPath,
             HtmlReply(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
-        TFrmVantrelCertification form(nullptr);
+        CertificationPage form(nullptr);
         const TModalRun run = RunModal(form, answer);
         QVERIFY(!run.TimedOut);
         QCOMPARE(run.DialogTexts, QStringList{QStringLiteral("继续认证吗？")});
@@ -233,7 +233,7 @@ class TTestRegisterPages : public QObject
     {
         StartSim(true);
         FSim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
-        TFrmVantrelCertification form(nullptr);
+        CertificationPage form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
         QCOMPARE(run.Result, int(QDialog::Rejected));

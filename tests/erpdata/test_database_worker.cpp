@@ -4,8 +4,8 @@
 
 #include "core/ErpConnectParams.h"
 #include "platform/db/DatabaseWorker.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -37,16 +37,16 @@ class TestDatabaseWorker : public QObject
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
         const QStringList params = erp.ConnectionParams();
-        jobs->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+        jobs->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         QVERIFY(worker.connected());
         ClearErpStandInStatements();
         QThread *openedOn = nullptr;
-        jobs->post([&openedOn](TFDConnection &connection) {
+        jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            TFDQuery(nullptr, &connection).ExecSQL(QStringLiteral("update PartsInfo set PartName = 'a'"));
+            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("update PartsInfo set PartName = 'a'"));
         });
-        const int parts = jobs->call<int>([](TFDConnection &connection) {
-            TFDQuery query(nullptr, &connection);
+        const int parts = jobs->call<int>([](DbConnection &connection) {
+            DataSet query(nullptr, &connection);
             query.Open(QStringLiteral("select count(1) total from PartsInfo "));
             return query.FieldByName(QStringLiteral("total")).AsInteger();
         });
@@ -56,8 +56,8 @@ class TestDatabaseWorker : public QObject
         QVERIFY(openedOn && openedOn != QThread::currentThread());
         QVERIFY(!worker.busy());
         // A statement's error reaches the waiter.
-        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](TFDConnection &connection) {
-            TFDQuery(nullptr, &connection).ExecSQL(QStringLiteral("select * from NoSuchTable"));
+        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &connection) {
+            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("select * from NoSuchTable"));
         }));
     }
 
@@ -69,9 +69,9 @@ class TestDatabaseWorker : public QObject
         DatabaseWorker worker;
         const QStringList params = erp.ConnectionParams();
         for (int round = 0; round < 500; ++round) {
-            worker.jobs()->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+            worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
             QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
-            worker.jobs()->run([](TFDConnection &connection) { connection.Close(); });
+            worker.jobs()->run([](DbConnection &connection) { connection.Close(); });
             QVERIFY2(!worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after close %1").arg(round)));
         }
     }
@@ -82,7 +82,7 @@ class TestDatabaseWorker : public QObject
         TErpFixture erp(TErpProduct::Wexel, FDir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
         const QStringList params = erp.ConnectionParams();
-        worker.jobs()->run([params](TFDConnection &connection) { OpenErpConnection(connection, params, 0); });
+        worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         SetErpStandInHang(QStringLiteral("from Company"));
         std::atomic_bool cancelled{false};
         QElapsedTimer clock;
@@ -90,8 +90,8 @@ class TestDatabaseWorker : public QObject
         QScopedPointer<QThread> waiter(QThread::create([&] {
             try {
                 worker.jobs()->run(
-                    [](TFDConnection &connection) {
-                        TFDQuery(nullptr, &connection).Open(QStringLiteral("select CompNo from Company"));
+                    [](DbConnection &connection) {
+                        DataSet(nullptr, &connection).Open(QStringLiteral("select CompNo from Company"));
                     },
                     [&] { return cancelled.load(); });
             } catch (const EAbort &) {
@@ -116,8 +116,8 @@ class TestDatabaseWorker : public QObject
         auto worker = std::make_unique<DatabaseWorker>();
         const std::shared_ptr<DatabaseJobQueue> jobs = worker->jobs();
         worker.reset();
-        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](TFDConnection &) {}));
-        jobs->post([](TFDConnection &) {}); // dropped, not queued for nobody
+        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &) {}));
+        jobs->post([](DbConnection &) {}); // dropped, not queued for nobody
         QVERIFY(!jobs->busy());
     }
 };

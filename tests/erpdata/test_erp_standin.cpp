@@ -1,8 +1,8 @@
-// The ERP statements run through TFDConnection/TFDQuery over the SQLite stand-in of the three ERP products,
+// The ERP statements run through DbConnection/DataSet over the SQLite stand-in of the three ERP products,
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
 #include "core/ErpStatements.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -25,7 +25,7 @@ Q_DECLARE_METATYPE(TErpProfileKind)
 namespace
 {
 
-QStringList Column(TFDQuery &query, const QString &a, const QString &b)
+QStringList Column(DataSet &query, const QString &a, const QString &b)
 {
     QStringList values;
     for (query.First(); !query.Eof(); query.Next())
@@ -41,8 +41,8 @@ struct TStandInSession {
         Connection.Params = Erp.ConnectionParams();
     }
     TErpFixture Erp;
-    TFDConnection Connection;
-    TFDQuery Query{nullptr, &Connection};
+    DbConnection Connection;
+    DataSet Query{nullptr, &Connection};
 };
 
 // The parameters of a SQL Server database on this machine's port.
@@ -234,7 +234,7 @@ void TestErpStandIn::SchemaExtension()
     options.WithSyncState = withColumn;
     TStandInSession session(ErpProductOf(kind), FDir->path(), options);
     TErpFixture &erp = session.Erp;
-    TFDQuery &query = session.Query;
+    DataSet &query = session.Query;
     if (withColumn)
         erp.SetSyncState(QStringLiteral("P002"), 2);
     query.ExecSQL(ErpSchemaStatement(profile));
@@ -282,7 +282,7 @@ void TestErpStandIn::SourceLists()
     TErpFixtureOptions options;
     options.WithCompanies = withCompanies;
     TStandInSession session(ErpProductOf(kind), FDir->path(), options);
-    TFDQuery &query = session.Query;
+    DataSet &query = session.Query;
 
     QString firstCompany;
     if (profile.HasPriceSource) {
@@ -326,7 +326,7 @@ void TestErpStandIn::SearchJoins()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(ErpProductOf(kind), FDir->path(), options);
-    TFDQuery &query = session.Query;
+    DataSet &query = session.Query;
 
     TErpSearchRequest request;
     request.StockNo = stockNo;
@@ -354,7 +354,7 @@ void TestErpStandIn::WriteBackWithQuote()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::SiHui, FDir->path(), options);
     TErpFixture &erp = session.Erp;
-    TFDQuery &query = session.Query;
+    DataSet &query = session.Query;
     erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
     query.ExecSQL(ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
     QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
@@ -367,7 +367,7 @@ void TestErpStandIn::AutoSyncPages()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Bossed, FDir->path(), options);
     TErpFixture &erp = session.Erp;
-    TFDQuery &query = session.Query;
+    DataSet &query = session.Query;
     erp.AddParts(500, 1);
     erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const TErpStatementPair statements =
@@ -388,7 +388,7 @@ void TestErpStandIn::ConnectionFailures()
 {
     TErpFixture erp(TErpProduct::Wexel, FDir->path());
     erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
-    TFDConnection connection;
+    DbConnection connection;
 
     connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("wrong"));
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
@@ -403,7 +403,7 @@ void TestErpStandIn::ConnectionFailures()
     QVERIFY(connection.Connected());
 
     // A failing statement raises with the database's message and leaves the query closed.
-    TFDQuery query(nullptr, &connection);
+    DataSet query(nullptr, &connection);
     SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
         query.ExecSQL(ErpSchemaStatement(ErpProfile(TErpProfileKind::Wexel)));
@@ -423,8 +423,8 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Wexel, FDir->path(), options);
-    TFDQuery &query = session.Query;
-    TFDConnection &connection = session.Connection;
+    DataSet &query = session.Query;
+    DbConnection &connection = session.Connection;
     connection.Open();
     int count = -1;
     QString error;
@@ -435,10 +435,10 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
             error = e.Message();
         }
         try {
-            TFDConnection own;
+            DbConnection own;
             own.Params = connection.Params;
             own.Open();
-            TFDQuery ownQuery(nullptr, &own);
+            DataSet ownQuery(nullptr, &own);
             ownQuery.Open(QStringLiteral("select count(1) total from PartsInfo "));
             count = ownQuery.FieldByName(QStringLiteral("total")).AsInteger();
         } catch (const Exception &e) {
@@ -472,11 +472,11 @@ void TestErpStandIn::StatementThatNeverAnswers()
     QElapsedTimer timer;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            TFDConnection own;
+            DbConnection own;
             own.Params = session.Connection.Params;
             own.QueryTimeout = limit;
             own.Open();
-            TFDQuery query(nullptr, &own);
+            DataSet query(nullptr, &own);
             timer.start();
             query.Open(QStringLiteral("select count(1) total from PartsInfo "));
             count = query.FieldByName(QStringLiteral("total")).AsInteger();
@@ -512,10 +512,10 @@ void TestErpStandIn::QueryRecords()
     // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
     // two state fields never written, text cut to the field width.
     const QString file = FDir->filePath(QStringLiteral("Data.db"));
-    TFDConnection connection;
+    DbConnection connection;
     connection.Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file};
     connection.Open();
-    TFDQuery query(nullptr, &connection);
+    DataSet query(nullptr, &connection);
     query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
                                  "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
     query.DefineField(QStringLiteral("PartNo"), TFieldType::ftString, 100).Required = true;
@@ -541,7 +541,7 @@ void TestErpStandIn::QueryRecords()
     QCOMPARE(query.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
     QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("12"));
 
-    TFDQuery check(nullptr, &connection);
+    DataSet check(nullptr, &connection);
     check.Open(QStringLiteral("select PartNo, Make, StockAmount, QelSyncState from PartsInfo"));
     QCOMPARE(check.RecordCount(), 1);
     QCOMPARE(check.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
@@ -600,7 +600,7 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
     probe.close();
 
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
-    TFDConnection connection;
+    DbConnection connection;
     connection.Params = SqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
@@ -617,7 +617,7 @@ void TestErpStandIn::SilentServerTimesOut()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
-    TFDConnection connection;
+    DbConnection connection;
     connection.Params = SqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
@@ -642,7 +642,7 @@ void TestErpStandIn::SilentStatementTimesOut()
     QVERIFY(silent.Port() != 0);
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     const auto restore = qScopeGuard([] { UseErpStandIn(); });
-    TFDConnection connection;
+    DbConnection connection;
     connection.QueryTimeout = 1;
     connection.Params = SqlServerOnLoopback(silent.Port());
     QElapsedTimer timer;
@@ -651,7 +651,7 @@ void TestErpStandIn::SilentStatementTimesOut()
     try {
         // Qt's driver may ask the server something itself while it opens; that meets the same limit.
         connection.Open();
-        TFDQuery query(nullptr, &connection);
+        DataSet query(nullptr, &connection);
         query.Open(QStringLiteral("select 1 total"));
     } catch (const Exception &e) {
         message = e.Message();

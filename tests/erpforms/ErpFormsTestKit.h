@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
-#include "gui/uPublicFunction.h"
-#include "platform/db/FDConnection.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/db/DbConnection.h"
 #include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -56,16 +56,16 @@ inline void OpenSharedConnection(const QStringList &params)
 {
     const int limit = TestDataModule()->StatementLimit();
     TestDataModule()->CommonWorker()->jobs()->run(
-        [params, limit](TFDConnection &connection) { OpenErpConnection(connection, params, limit); });
+        [params, limit](DbConnection &connection) { OpenErpConnection(connection, params, limit); });
 }
 inline QStringList SharedConnectionParams()
 {
     return TestDataModule()->CommonWorker()->jobs()->call<QStringList>(
-        [](TFDConnection &connection) { return connection.Params; });
+        [](DbConnection &connection) { return connection.Params; });
 }
 inline void CloseSharedConnection()
 {
-    TestDataModule()->CommonWorker()->jobs()->run([](TFDConnection &connection) { connection.Close(); });
+    TestDataModule()->CommonWorker()->jobs()->run([](DbConnection &connection) { connection.Close(); });
 }
 
 // Waits until the window takes input again, its statements or requests answered; false when it is still busy
@@ -76,20 +76,20 @@ inline bool WaitUntilIdle(const QWidget *window, int timeout = 10000)
 }
 
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
-inline std::unique_ptr<TFrmSearchTargetDataForErp> NewErpSearchForm(TErpProfileKind kind,
+inline std::unique_ptr<ErpSearchForm> NewErpSearchForm(TErpProfileKind kind,
                                                                     TAutoPublisher *publisher = nullptr)
 {
     Session &session = TestSession();
     switch (kind) {
     case TErpProfileKind::Wexel:
-        return std::make_unique<TFrmSearchTargetDataForWexel>(session, nullptr, publisher, TestDataModule());
+        return std::make_unique<WexelSearchForm>(session, nullptr, publisher, TestDataModule());
     case TErpProfileKind::BossedWD:
-        return std::make_unique<TFrmSearchTargetDataForBossedWD>(session, nullptr, publisher, TestDataModule());
+        return std::make_unique<BossedWdSearchForm>(session, nullptr, publisher, TestDataModule());
     case TErpProfileKind::BossedOther:
-        return std::make_unique<TFrmSearchTargetDataForBossedOther>(session, nullptr, publisher, TestDataModule());
+        return std::make_unique<BossedOtherSearchForm>(session, nullptr, publisher, TestDataModule());
     case TErpProfileKind::SiHui: break;
     }
-    return std::make_unique<TFrmSearchTargetDataForSiHui>(session, nullptr, publisher, TestDataModule());
+    return std::make_unique<SiHuiSearchForm>(session, nullptr, publisher, TestDataModule());
 }
 
 // What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected

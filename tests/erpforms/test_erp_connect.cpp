@@ -3,11 +3,11 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uVerifyLocalDBConnect.h"
+#include "publishing/ErpConnectDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -39,16 +39,16 @@ class TTestErpConnect : public QObject
     std::unique_ptr<TTestProgramFolder> FDir;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
     QList<TMessageBoxCall> Messages() const { return FRecorder->Calls(); }
-    std::unique_ptr<TFrmVerifyLocalDBConnect> FForm;
+    std::unique_ptr<ErpConnectDialog> FForm;
 
     void Fill(const QString &server, const QString &database, int verifyType, const QString &user,
               const QString &password)
     {
-        Child<QLineEdit>(FForm.get(), "rzEditDBIP")->setText(server);
-        Child<QLineEdit>(FForm.get(), "rzEditDBName")->setText(database);
-        Child<QComboBox>(FForm.get(), "rzCmbVerifyType")->setCurrentIndex(verifyType);
-        Child<QLineEdit>(FForm.get(), "rzEditDBUser")->setText(user);
-        Child<QLineEdit>(FForm.get(), "rzEditDBPassword")->setText(password);
+        Child<QLineEdit>(FForm.get(), "dbHostEdit")->setText(server);
+        Child<QLineEdit>(FForm.get(), "dbNameEdit")->setText(database);
+        Child<QComboBox>(FForm.get(), "verifyTypeCombo")->setCurrentIndex(verifyType);
+        Child<QLineEdit>(FForm.get(), "dbUserEdit")->setText(user);
+        Child<QLineEdit>(FForm.get(), "dbPasswordEdit")->setText(password);
     }
     QString ConfigText() const
     {
@@ -64,7 +64,7 @@ class TTestErpConnect : public QObject
         FDir = std::make_unique<TTestProgramFolder>();
         QVERIFY(FDir->IsValid());
         FRecorder = std::make_unique<TMessageBoxRecorder>();
-        FForm = std::make_unique<TFrmVerifyLocalDBConnect>(nullptr, TestDataModule());
+        FForm = std::make_unique<ErpConnectDialog>(nullptr, TestDataModule());
         FForm->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         FForm->show();
     }
@@ -108,15 +108,15 @@ class TTestErpConnect : public QObject
         QTest::newRow("no server") << "  "
                                    << "db" << 1 << "sa"
                                    << "数据库地址不能为空！"
-                                   << "rzEditDBIP";
+                                   << "dbHostEdit";
         QTest::newRow("no database") << "srv"
                                      << " " << 1 << "sa"
                                      << "数据库名称不能为空！"
-                                     << "rzEditDBName";
+                                     << "dbNameEdit";
         QTest::newRow("no user with SQL Server login") << "srv"
                                                        << "db" << 1 << " "
                                                        << "数据库用户不能为空！"
-                                                       << "rzEditDBUser";
+                                                       << "dbUserEdit";
     }
 
     void inputChecks()
@@ -127,7 +127,7 @@ class TTestErpConnect : public QObject
         QFETCH(QString, user);
         Fill(server, database, verifyType, user, QString());
         FForm->activateWindow();
-        for (const char *button : {"rzBmpButtonConnectDB", "rzBmpButtonTestConnect"}) {
+        for (const char *button : {"connectDbButton", "testConnectButton"}) {
             FRecorder->Clear();
             Child<QPushButton>(FForm.get(), button)->click();
             QCOMPARE(Messages().size(), 1);
@@ -147,7 +147,7 @@ class TTestErpConnect : public QObject
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
         QElapsedTimer clock;
         clock.start();
-        Child<QPushButton>(FForm.get(), "rzBmpButtonConnectDB")->click();
+        Child<QPushButton>(FForm.get(), "connectDbButton")->click();
         QVERIFY(BusyWindow::isBusy(FForm.get())); // the dialog waits without taking input
         QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
@@ -167,8 +167,8 @@ class TTestErpConnect : public QObject
     void closingWhileTheConnectWaits_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::newRow("连接") << "rzBmpButtonConnectDB";
-        QTest::newRow("测试连接") << "rzBmpButtonTestConnect";
+        QTest::newRow("连接") << "connectDbButton";
+        QTest::newRow("测试连接") << "testConnectButton";
     }
 
     void closingWhileTheConnectWaits()
@@ -196,7 +196,7 @@ class TTestErpConnect : public QObject
     void failingTestKeepsTheDialogOpen()
     {
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
-        Child<QPushButton>(FForm.get(), "rzBmpButtonTestConnect")->click();
+        Child<QPushButton>(FForm.get(), "testConnectButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
@@ -212,20 +212,20 @@ class TTestErpConnect : public QObject
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        auto *verify = Child<QComboBox>(FForm.get(), "rzCmbVerifyType");
-        auto *user = Child<QLineEdit>(FForm.get(), "rzEditDBUser");
-        auto *password = Child<QLineEdit>(FForm.get(), "rzEditDBPassword");
+        auto *verify = Child<QComboBox>(FForm.get(), "verifyTypeCombo");
+        auto *user = Child<QLineEdit>(FForm.get(), "dbUserEdit");
+        auto *password = Child<QLineEdit>(FForm.get(), "dbPasswordEdit");
         user->setText(QStringLiteral("typed"));
 
         verify->setCurrentIndex(0);
-        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelUserName")->text(), QStringLiteral("电脑用户名："));
-        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelPassWord")->text(), QStringLiteral("电脑密码："));
+        QCOMPARE(Child<QLabel>(FForm.get(), "userNameLabel")->text(), QStringLiteral("电脑用户名："));
+        QCOMPARE(Child<QLabel>(FForm.get(), "passwordLabel")->text(), QStringLiteral("电脑密码："));
         QCOMPARE(user->text(), GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
         QCOMPARE(password->text(), QString());
         QVERIFY(!user->isEnabled() && !password->isEnabled());
 
         verify->setCurrentIndex(1);
-        QCOMPARE(Child<QLabel>(FForm.get(), "RzLabelUserName")->text(), QStringLiteral("数据库用户："));
+        QCOMPARE(Child<QLabel>(FForm.get(), "userNameLabel")->text(), QStringLiteral("数据库用户："));
         QCOMPARE(user->text(), QStringLiteral("sa"));
         QCOMPARE(password->text(), QStringLiteral("secret"));
         QVERIFY(user->isEnabled() && password->isEnabled());
@@ -237,15 +237,15 @@ class TTestErpConnect : public QObject
         WriteConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
         WriteConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
         WriteConfigInteger(section, QStringLiteral("VerifyType"), 0);
-        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
+        ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
-        QCOMPARE(Child<QLineEdit>(&form, "rzEditDBIP")->text(), QStringLiteral("10.0.0.5"));
-        QCOMPARE(Child<QLineEdit>(&form, "rzEditDBName")->text(), QStringLiteral("sihui"));
-        QCOMPARE(Child<QComboBox>(&form, "rzCmbVerifyType")->currentIndex(), 0);
-        QVERIFY(!Child<QLineEdit>(&form, "rzEditDBUser")->isEnabled());
-        QCOMPARE(Child<QLineEdit>(&form, "rzEditSoftVersion")->text(), QStringLiteral("驷惠软件"));
-        QVERIFY(!Child<QComboBox>(&form, "rzCmbSoftType")->isVisible());
+        QCOMPARE(Child<QLineEdit>(&form, "dbHostEdit")->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(Child<QLineEdit>(&form, "dbNameEdit")->text(), QStringLiteral("sihui"));
+        QCOMPARE(Child<QComboBox>(&form, "verifyTypeCombo")->currentIndex(), 0);
+        QVERIFY(!Child<QLineEdit>(&form, "dbUserEdit")->isEnabled());
+        QCOMPARE(Child<QLineEdit>(&form, "programVersionEdit")->text(), QStringLiteral("驷惠软件"));
+        QVERIFY(!Child<QComboBox>(&form, "erpProductCombo")->isVisible());
     }
 };
 

@@ -6,17 +6,17 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpStatements.h"
 #include "core/PublishingWorker.h"
-#include "gui/uPublicFunction.h"
-#include "gui/uSelectSoft.h"
-#include "platform/db/FDQuery.h"
+#include "gui/MainWindowPageList.h"
+#include "gui/SourceChooser.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/PartsSources.h"
-#include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uVerifyLocalDBConnect.h"
+#include "publishing/ErpSearchForm.h"
+#include "publishing/ErpConnectDialog.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -137,19 +137,19 @@ class TTestErpForms : public QObject
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         if (kind == TErpProfileKind::BossedOther) {
-            QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("rzCmbPriceFrom")));
+            QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("priceFromCombo")));
         } else {
-            QCOMPARE(Items(form.get(), "rzCmbPriceFrom"), companies);
-            QCOMPARE(Child<QComboBox>(form.get(), "rzCmbPriceFrom")->currentIndex(), 0);
+            QCOMPARE(Items(form.get(), "priceFromCombo"), companies);
+            QCOMPARE(Child<QComboBox>(form.get(), "priceFromCombo")->currentIndex(), 0);
         }
-        QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
-        QCOMPARE(Child<QComboBox>(form.get(), "rzCmbStockFrom")->currentIndex(), 0);
+        QTEST(Items(form.get(), "stockFromCombo"), "warehouses");
+        QCOMPARE(Child<QComboBox>(form.get(), "stockFromCombo")->currentIndex(), 0);
 
         // No mapping saved: the source kind and the part-number default only, so three columns.
         QCOMPARE(form->CommonFieldConfig.SoftType, form->Profile().SoftType);
         QTEST(form->CommonFieldConfig.FieldConfigValuePartNo, "partNoColumn");
         QCOMPARE(form->CommonFieldConfig.FieldConfigValueMake, QString());
-        QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
+        QCOMPARE(Child<PartsGrid>(form.get(), "partsView")->ColumnCount(), 3);
         QCOMPARE(MessageCount(), 0);
     }
 
@@ -192,7 +192,7 @@ class TTestErpForms : public QObject
         QCOMPARE(ErpStandInStatements(), expected);
 
         ClearErpStandInStatements();
-        Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+        Child<QAbstractButton>(form.get(), "startSearchButton")->click();
         QVERIFY(WaitUntilIdle(form.get()));
         const QStringList search = ErpStandInStatements();
         QCOMPARE(search.size(), 2);
@@ -210,7 +210,7 @@ class TTestErpForms : public QObject
         auto form = NewErpSearchForm(TErpProfileKind::Wexel);
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
-        auto *grid = Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart");
+        auto *grid = Child<PartsGrid>(form.get(), "partsView");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}},
                        {{"PartNo", "P002"}, {"QelSyncState", 0}},
                        {{"PartNo", "P003"}, {"QelSyncState", 0}}});
@@ -235,12 +235,12 @@ class TTestErpForms : public QObject
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
         auto erp = FSession->Connect(TErpProfileKind::BossedWD);
-        TFrmSearchTargetDataForBossedOther form(TestSession(), nullptr, nullptr,
+        BossedOtherSearchForm form(TestSession(), nullptr, nullptr,
                                                 TestDataModule()); // both Bossed forms share the section
         form.show();
         QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         QCOMPARE(grid->ColumnCount(), 4);
         QCOMPARE(grid->Columns().at(3).FieldName, QStringLiteral("Area"));
     }
@@ -248,25 +248,25 @@ class TTestErpForms : public QObject
     void withoutCompaniesOnlyAllWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(Items(&form, "rzCmbPriceFrom"), QStringList());
-        QCOMPARE(Items(&form, "rzCmbStockFrom"), QStringList{All});
+        QCOMPARE(Items(&form, "priceFromCombo"), QStringList());
+        QCOMPARE(Items(&form, "stockFromCombo"), QStringList{All});
     }
 
     void makerCompanyChangeReloadsWarehouses()
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel);
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
-        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
         stock->setCurrentIndex(2);
-        Child<QComboBox>(&form, "rzCmbPriceFrom")->setCurrentIndex(1);
+        Child<QComboBox>(&form, "priceFromCombo")->setCurrentIndex(1);
         QVERIFY(BusyWindow::isBusy(&form)); // the dealer waits for the new list
         QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(Items(&form, "rzCmbStockFrom"), (QStringList{All, "分公司:分仓=S03"}));
+        QCOMPARE(Items(&form, "stockFromCombo"), (QStringList{All, "分公司:分仓=S03"}));
         QCOMPARE(stock->currentIndex(), 0);
     }
 
@@ -295,17 +295,17 @@ class TTestErpForms : public QObject
         auto form = NewErpSearchForm(kind);
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
-        QTEST(Items(form.get(), "rzCmbPriceFrom"), "companies");
-        QTEST(Items(form.get(), "rzCmbStockFrom"), "warehouses");
+        QTEST(Items(form.get(), "priceFromCombo"), "companies");
+        QTEST(Items(form.get(), "stockFromCombo"), "warehouses");
         QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
         QCOMPARE(MessageCount(), 0);
-        QCOMPARE(Child<TDBGridEh>(form.get(), "DBGrdEhSearchPart")->ColumnCount(), 3);
+        QCOMPARE(Child<PartsGrid>(form.get(), "partsView")->ColumnCount(), 3);
     }
 
     void closingDropsTheSharedConnection()
     {
         auto erp = FSession->Connect(TErpProfileKind::SiHui);
-        TFrmSearchTargetDataForSiHui form(TestSession(), nullptr, nullptr, TestDataModule());
+        SiHuiSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
         QVERIFY(TestDataModule()->CommonConnected());
@@ -339,7 +339,7 @@ class TTestErpForms : public QObject
         form->show();
         if (search) {
             QVERIFY(WaitUntilIdle(form.get()));
-            Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+            Child<QAbstractButton>(form.get(), "startSearchButton")->click();
         }
         QTRY_COMPARE(ErpStandInHanging(), 1);
         QVERIFY(BusyWindow::isBusy(form.get()));
@@ -349,13 +349,13 @@ class TTestErpForms : public QObject
         form.reset();
         QVERIFY2(clock.elapsed() < 1000, "the form goes without waiting for the statement");
 
-        TFrmVerifyLocalDBConnect dialog(nullptr, TestDataModule());
+        ErpConnectDialog dialog(nullptr, TestDataModule());
         dialog.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         dialog.show();
-        Child<QLineEdit>(&dialog, "rzEditDBIP")->setText(erp->Folder());
-        Child<QLineEdit>(&dialog, "rzEditDBName")->setText(erp->DatabaseName());
-        Child<QLineEdit>(&dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
-        Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+        Child<QLineEdit>(&dialog, "dbHostEdit")->setText(erp->Folder());
+        Child<QLineEdit>(&dialog, "dbNameEdit")->setText(erp->DatabaseName());
+        Child<QLineEdit>(&dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
+        Child<QPushButton>(&dialog, "connectDbButton")->click();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(ErpStandInHanging(), 1); // connected while the old statement still waits
 
@@ -365,7 +365,7 @@ class TTestErpForms : public QObject
         auto next = NewErpSearchForm(TErpProfileKind::Wexel);
         next->show();
         QVERIFY(WaitUntilIdle(next.get()));
-        QCOMPARE(Items(next.get(), "rzCmbPriceFrom"), (QStringList{"总公司=C01", "分公司=C02"}));
+        QCOMPARE(Items(next.get(), "priceFromCombo"), (QStringList{"总公司=C01", "分公司=C02"}));
         QCOMPARE(MessageCount(), 0);
     }
 
@@ -379,10 +379,10 @@ class TTestErpForms : public QObject
         dataModule->SetStatementLimit(limitSeconds);
         const QStringList params = erp.ConnectionParams();
         dataModule->CommonWorker()->jobs()->run(
-            [params, limitSeconds](TFDConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
+            [params, limitSeconds](DbConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
         SetErpStandInHang(QStringLiteral("from Company"));
-        dataModule->CommonWorker()->jobs()->post([](TFDConnection &connection) {
-            TFDQuery query(nullptr, &connection);
+        dataModule->CommonWorker()->jobs()->post([](DbConnection &connection) {
+            DataSet query(nullptr, &connection);
             query.Open(QStringLiteral("select CompNo, CompName from Company order by CompNo "));
         });
         QTRY_COMPARE(ErpStandInHanging(), 1);
@@ -400,13 +400,13 @@ class TTestErpForms : public QObject
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
+        ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         form.show();
-        Child<QLineEdit>(&form, "rzEditDBIP")->setText(QLatin1Char(' ') + erp.Folder());
-        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName() + QLatin1Char(' '));
-        Child<QComboBox>(&form, "rzCmbVerifyType")->setCurrentIndex(0);
-        Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        Child<QLineEdit>(&form, "dbHostEdit")->setText(QLatin1Char(' ') + erp.Folder());
+        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName() + QLatin1Char(' '));
+        Child<QComboBox>(&form, "verifyTypeCombo")->setCurrentIndex(0);
+        Child<QPushButton>(&form, "connectDbButton")->click();
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
         QVERIFY(TestDataModule()->CommonConnected());
@@ -421,12 +421,12 @@ class TTestErpForms : public QObject
     void successfulTestSavesNothing()
     {
         TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
-        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
+        ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         form.show();
-        Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
-        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName());
-        Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral("sa"));
+        Child<QLineEdit>(&form, "dbHostEdit")->setText(erp.Folder());
+        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName());
+        Child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral("sa"));
         // The dealer is told while the test connection is still open; it is closed afterwards.
         QList<TMessageBoxCall> calls;
         bool openWhileTold = false;
@@ -435,7 +435,7 @@ class TTestErpForms : public QObject
             openWhileTold = TestDataModule()->TestConnected();
             return MessageAnswer::Ok;
         });
-        Child<QPushButton>(&form, "rzBmpButtonTestConnect")->click();
+        Child<QPushButton>(&form, "testConnectButton")->click();
         QTRY_COMPARE(calls.size(), 1);
         SetMessageBoxHook({});
         QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
@@ -452,14 +452,14 @@ class TTestErpForms : public QObject
     void sqlServerLoginSavesTrimmedCredentials()
     {
         TErpFixture erp(TErpProduct::SiHui, FSession->Dir.Path());
-        TFrmVerifyLocalDBConnect form(nullptr, TestDataModule());
+        ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
-        Child<QLineEdit>(&form, "rzEditDBIP")->setText(erp.Folder());
-        Child<QLineEdit>(&form, "rzEditDBName")->setText(erp.DatabaseName());
-        Child<QLineEdit>(&form, "rzEditDBUser")->setText(QStringLiteral(" dealer "));
-        Child<QLineEdit>(&form, "rzEditDBPassword")->setText(QStringLiteral("   "));
-        Child<QPushButton>(&form, "rzBmpButtonConnectDB")->click();
+        Child<QLineEdit>(&form, "dbHostEdit")->setText(erp.Folder());
+        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName());
+        Child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral(" dealer "));
+        Child<QLineEdit>(&form, "dbPasswordEdit")->setText(QStringLiteral("   "));
+        Child<QPushButton>(&form, "connectDbButton")->click();
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
@@ -474,22 +474,22 @@ class TTestErpForms : public QObject
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("image");
-        QTest::newRow("maker's ERP") << "rzToolBtnLocalWexel"
+        QTest::newRow("maker's ERP") << "wexelErpButton"
                                      << "本地数据库"
                                      << "澄远软件" << 1;
-        QTest::newRow("Bossed WangDao") << "rzToolBtnLocalBossedForWd"
+        QTest::newRow("Bossed WangDao") << "bossedWdErpButton"
                                         << "本地数据库"
                                         << "王道8.2及以上版本" << 2;
-        QTest::newRow("Bossed other") << "rzToolBtnLocalBossedForZd"
+        QTest::newRow("Bossed other") << "bossedZdErpButton"
                                       << "本地数据库"
                                       << "博士德其它系列" << 2;
-        QTest::newRow("SiHui") << "rzToolBtnLocalSiHui"
+        QTest::newRow("SiHui") << "siHuiErpButton"
                                << "本地数据库"
                                << "驷惠软件" << 3;
-        QTest::newRow("online ERP") << "rzToolBtnNetWexel"
+        QTest::newRow("online ERP") << "onlineErpButton"
                                     << "网络数据库"
                                     << "澄远软件" << 1;
-        QTest::newRow("Excel") << "rzToolBtnExcel"
+        QTest::newRow("Excel") << "excelSheetButton"
                                << "Excel导入"
                                << "Excel" << 0;
     }
@@ -498,7 +498,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
+        SourceChooser chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -512,21 +512,21 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        TFrmSelectSoft chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
+        SourceChooser chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
         chooser.show();
         bool dialogSeen = false;
-        WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
+        WhenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
             dialogSeen = true;
-            QCOMPARE(Child<QComboBox>(dialog, "rzCmbSoftType")->currentData().toString(), QStringLiteral("1"));
-            QCOMPARE(Child<QLineEdit>(dialog, "rzEditSoftVersion")->text(), QStringLiteral("王道系列"));
+            QCOMPARE(Child<QComboBox>(dialog, "erpProductCombo")->currentData().toString(), QStringLiteral("1"));
+            QCOMPARE(Child<QLineEdit>(dialog, "programVersionEdit")->text(), QStringLiteral("王道系列"));
             static_cast<QDialog *>(dialog)->reject();
         });
-        Child<QAbstractButton>(&chooser, "rzToolBtnLocalBossedForZd")->click();
+        Child<QAbstractButton>(&chooser, "bossedZdErpButton")->click();
         QVERIFY(dialogSeen);
         QVERIFY(chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Rejected));
-        QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
-        QVERIFY(!FindWindow<TFrmSearchTargetDataForBossedOther>());
+        QVERIFY(!FindWindow<ErpConnectDialog>());
+        QVERIFY(!FindWindow<BossedOtherSearchForm>());
         QCOMPARE(MessageCount(), 0);
     }
 
@@ -540,30 +540,30 @@ class TTestErpForms : public QObject
         thread->FSoftType = -1;
         thread->FSettings.periodMs = 60000;
         publisher.Start(std::move(thread));
-        TFrmSelectSoft chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
+        SourceChooser chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
         chooser.show();
         bool searchFormSeen = false;
         bool indicatorOn = false;
-        WhenModal(QStringLiteral("FrmVerifyLocalDBConnect"), [&](QWidget *dialog) {
-            Child<QLineEdit>(dialog, "rzEditDBIP")->setText(erp.Folder());
-            Child<QLineEdit>(dialog, "rzEditDBName")->setText(erp.DatabaseName());
-            Child<QLineEdit>(dialog, "rzEditDBUser")->setText(QStringLiteral("sa"));
-            WhenModal(QStringLiteral("FrmSearchTargetDataForWexel"), [&](QWidget *form) {
+        WhenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
+            Child<QLineEdit>(dialog, "dbHostEdit")->setText(erp.Folder());
+            Child<QLineEdit>(dialog, "dbNameEdit")->setText(erp.DatabaseName());
+            Child<QLineEdit>(dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
+            WhenModal(QStringLiteral("WexelSearchForm"), [&](QWidget *form) {
                 searchFormSeen = true;
                 QVERIFY(WaitUntilIdle(form));
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForWexel>()));
-                QVERIFY(!FindWindow<TFrmVerifyLocalDBConnect>());
-                indicatorOn = Child<QWidget>(form, "rzPanelAutoPublish")->isVisible();
+                QCOMPARE(form, static_cast<QWidget *>(FindWindow<WexelSearchForm>()));
+                QVERIFY(!FindWindow<ErpConnectDialog>());
+                indicatorOn = Child<QWidget>(form, "autoPublishPanel")->isVisible();
                 form->close();
             });
-            Child<QPushButton>(dialog, "rzBmpButtonConnectDB")->click();
+            Child<QPushButton>(dialog, "connectDbButton")->click();
         });
-        Child<QAbstractButton>(&chooser, "rzToolBtnLocalWexel")->click();
+        Child<QAbstractButton>(&chooser, "wexelErpButton")->click();
         publisher.StopAndWait();
         QVERIFY(searchFormSeen);
         QVERIFY(indicatorOn);
-        QVERIFY(!FindWindow<TFrmSearchTargetDataForWexel>());
+        QVERIFY(!FindWindow<WexelSearchForm>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QTRY_VERIFY(!TestDataModule()->CommonConnected()); // the search form dropped it on closing

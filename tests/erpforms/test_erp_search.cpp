@@ -4,10 +4,10 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uSearchTargetDataForErp.h"
+#include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -36,9 +36,9 @@ void SelectValue(QWidget *form, const char *combo, const QString &value)
     box->setCurrentIndex(box->findData(value));
 }
 
-TDBGridEh *Grid(QWidget *form)
+PartsGrid *Grid(QWidget *form)
 {
-    return Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+    return Child<PartsGrid>(form, "partsView");
 }
 
 // "PartNo" of every grid row, in order.
@@ -54,16 +54,16 @@ QStringList GridPartNos(QWidget *form)
 QString PagingState(QWidget *form)
 {
     QString buttons;
-    for (const char *name : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+    for (const char *name : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
         buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return Edit(form, "rzEditPageCount")->text() + QLatin1Char('|') + Edit(form, "rzEditCurRowNoRegion")->text() +
-           QLatin1Char('|') + Edit(form, "rzEditRowCount")->text() + QLatin1Char('|') + buttons;
+    return Edit(form, "pageCountEdit")->text() + QLatin1Char('|') + Edit(form, "curRowNoRegionEdit")->text() +
+           QLatin1Char('|') + Edit(form, "rowCountEdit")->text() + QLatin1Char('|') + buttons;
 }
 
 // "开始查询", and the wait for its answer.
 void Search(QWidget *form)
 {
-    Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+    Child<QAbstractButton>(form, "startSearchButton")->click();
     QVERIFY(WaitUntilIdle(form));
 }
 } // namespace
@@ -79,13 +79,13 @@ class TTestErpSearch : public QObject
 
 
     // A shown form whose state filter reads "全部".
-    std::unique_ptr<TFrmSearchTargetDataForErp> ShownForm(TErpProfileKind kind)
+    std::unique_ptr<ErpSearchForm> ShownForm(TErpProfileKind kind)
     {
         auto form = NewErpSearchForm(kind);
         form->show();
         QTest::qVerify(WaitUntilIdle(form.get()), "WaitUntilIdle(form.get())", "the form's lists arrive", __FILE__,
                        __LINE__);
-        SelectValue(form.get(), "rzCmbQelSyncState", QStringLiteral("-1"));
+        SelectValue(form.get(), "syncStateCombo", QStringLiteral("-1"));
         return form;
     }
 
@@ -165,24 +165,24 @@ class TTestErpSearch : public QObject
         auto erp = FSession->Connect(kind, WithState);
         erp->AddParts(117);
         auto form = ShownForm(kind);
-        Edit(form.get(), "rzEditPageIndex")->setText(page);
-        Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
+        Edit(form.get(), "pageIndexEdit")->setText(page);
+        Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
         Search(form.get());
 
         QCOMPARE(FSession->Recorder.Calls().size(), 0);
-        QVERIFY(!Edit(form.get(), "rzEditPageIndex")->text().trimmed().isEmpty());
-        QVERIFY(!Edit(form.get(), "rzEditPerPageRowCount")->text().trimmed().isEmpty());
+        QVERIFY(!Edit(form.get(), "pageIndexEdit")->text().trimmed().isEmpty());
+        QVERIFY(!Edit(form.get(), "perPageRowCountEdit")->text().trimmed().isEmpty());
         const QStringList partNos = GridPartNos(form.get());
         QCOMPARE(partNos.size(), rows);
         QCOMPARE(partNos.value(0), firstPartNo);
         QCOMPARE(PagingState(form.get()), paging);
         QCOMPARE(Grid(form.get())->FooterText(1),
-                 QStringLiteral("记录数：") + Edit(form.get(), "rzEditRowCount")->text());
+                 QStringLiteral("记录数：") + Edit(form.get(), "rowCountEdit")->text());
         if (rows > 0) {
             // Rows carry their number over all pages and their state text.
             const TGridRecord first = Grid(form.get())->Rows().first();
             const qint64 firstRow =
-                Edit(form.get(), "rzEditCurRowNoRegion")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
+                Edit(form.get(), "curRowNoRegionEdit")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
             QCOMPARE(first.value(QStringLiteral("RowNo")).toLongLong(), firstRow);
             QCOMPARE(first.value(QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         }
@@ -194,16 +194,16 @@ class TTestErpSearch : public QObject
         erp->AddParts(117);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
-        Child<QAbstractButton>(form.get(), "rzToolBtnLastPage")->click();
+        Child<QAbstractButton>(form.get(), "lastPageButton")->click();
         QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(GridPartNos(form.get()).value(0), QStringLiteral("G00098"));
         QCOMPARE(PagingState(form.get()), QStringLiteral("3|101--120|120|1111"));
-        Child<QAbstractButton>(form.get(), "rzToolBtnPrevPage")->click();
+        Child<QAbstractButton>(form.get(), "previousPageButton")->click();
         QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(PagingState(form.get()), QStringLiteral("3|51--100|120|1111"));
         // No rows at all: the footer no longer shows the earlier count.
-        Edit(form.get(), "rzEditPartNo")->setText(QStringLiteral("nothing"));
-        Child<QAbstractButton>(form.get(), "rzToolBtnFirstPage")->click();
+        Edit(form.get(), "partNoEdit")->setText(QStringLiteral("nothing"));
+        Child<QAbstractButton>(form.get(), "firstPageButton")->click();
         QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(GridPartNos(form.get()), QStringList());
         QCOMPARE(PagingState(form.get()), QStringLiteral("0|1--0|0|0000"));
@@ -216,23 +216,23 @@ class TTestErpSearch : public QObject
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("partNos");
-        QTest::newRow("name as substring, trimmed") << TErpProfileKind::Wexel << "rzEditPartName"
+        QTest::newRow("name as substring, trimmed") << TErpProfileKind::Wexel << "partNameEdit"
                                                     << "  车 " << QStringList{"P001"};
-        QTest::newRow("part code") << TErpProfileKind::SiHui << "rzEditPartNo"
+        QTest::newRow("part code") << TErpProfileKind::SiHui << "partNoEdit"
                                    << "002" << QStringList{"P002"};
-        QTest::newRow("percent is a wildcard") << TErpProfileKind::BossedWD << "rzEditPartName"
+        QTest::newRow("percent is a wildcard") << TErpProfileKind::BossedWD << "partNameEdit"
                                                << "机%芯" << QStringList{"P002"};
-        QTest::newRow("quote stays inside the literal") << TErpProfileKind::Wexel << "rzEditPartName"
+        QTest::newRow("quote stays inside the literal") << TErpProfileKind::Wexel << "partNameEdit"
                                                         << "O'Brien" << QStringList{"P003"};
-        QTest::newRow("quote in the part code") << TErpProfileKind::BossedOther << "rzEditPartNo"
+        QTest::newRow("quote in the part code") << TErpProfileKind::BossedOther << "partNoEdit"
                                                 << "'" << QStringList();
-        QTest::newRow("part number") << TErpProfileKind::BossedWD << "rzEditPartNum"
+        QTest::newRow("part number") << TErpProfileKind::BossedWD << "partNumEdit"
                                      << "N-003" << QStringList{"P003"};
-        QTest::newRow("OE number of the maker's ERP") << TErpProfileKind::Wexel << "rzEditOeNo"
+        QTest::newRow("OE number of the maker's ERP") << TErpProfileKind::Wexel << "oeNoEdit"
                                                       << "OE-P002" << QStringList{"P002"};
-        QTest::newRow("Bossed has no OE number to filter") << TErpProfileKind::BossedWD << "rzEditOeNo"
+        QTest::newRow("Bossed has no OE number to filter") << TErpProfileKind::BossedWD << "oeNoEdit"
                                                            << "none" << QStringList{"P001", "P002", "P003"};
-        QTest::newRow("SiHui has no standard to filter") << TErpProfileKind::SiHui << "rzEditStandard"
+        QTest::newRow("SiHui has no standard to filter") << TErpProfileKind::SiHui << "standardEdit"
                                                          << "none" << QStringList{"P001", "P002", "P003"};
     }
 
@@ -258,11 +258,11 @@ class TTestErpSearch : public QObject
     {
         auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         auto form = ShownForm(TErpProfileKind::Wexel);
-        Edit(form.get(), "rzEditPartName")->setText(QStringLiteral("塞"));
-        Edit(form.get(), "rzEditBrand")->setText(QStringLiteral("博世"));
+        Edit(form.get(), "partNameEdit")->setText(QStringLiteral("塞"));
+        Edit(form.get(), "brandEdit")->setText(QStringLiteral("博世"));
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), QStringList());
-        Edit(form.get(), "rzEditBrand")->setText(QStringLiteral("NGK"));
+        Edit(form.get(), "brandEdit")->setText(QStringLiteral("NGK"));
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), QStringList{"P003"});
     }
@@ -288,7 +288,7 @@ class TTestErpSearch : public QObject
         erp->SetSyncState(QStringLiteral("P002"), 2);
         erp->SetSyncState(QStringLiteral("P003"), 3);
         auto form = ShownForm(TErpProfileKind::SiHui);
-        SelectValue(form.get(), "rzCmbQelSyncState", value);
+        SelectValue(form.get(), "syncStateCombo", value);
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), partNos);
         QStringList texts;
@@ -342,9 +342,9 @@ class TTestErpSearch : public QObject
         auto erp = FSession->Connect(kind, WithState);
         auto form = ShownForm(kind);
         if (!compNo.isEmpty())
-            SelectValue(form.get(), "rzCmbPriceFrom", compNo); // the maker's ERP reloads its warehouses here
+            SelectValue(form.get(), "priceFromCombo", compNo); // the maker's ERP reloads its warehouses here
         QVERIFY(WaitUntilIdle(form.get()));
-        SelectValue(form.get(), "rzCmbStockFrom", stockNo);
+        SelectValue(form.get(), "stockFromCombo", stockNo);
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 0);
         QStringList shown;
@@ -358,7 +358,7 @@ class TTestErpSearch : public QObject
         shown.sort();
         rows.sort();
         QCOMPARE(shown, rows);
-        QCOMPARE(Edit(form.get(), "rzEditRowCount")->text(), QString::number(rows.size()));
+        QCOMPARE(Edit(form.get(), "rowCountEdit")->text(), QString::number(rows.size()));
     }
 
     void mappedColumns()
@@ -369,11 +369,11 @@ class TTestErpSearch : public QObject
         form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
         form->CommonFieldConfig.FieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
         form->CreateGridLayOutByFieldConfig(form->CommonFieldConfig);
-        Edit(form.get(), "rzEditOeNo")->setText(QStringLiteral("OE-P002"));
-        SelectValue(form.get(), "rzCmbPriceFrom", QStringLiteral("01"));
+        Edit(form.get(), "oeNoEdit")->setText(QStringLiteral("OE-P002"));
+        SelectValue(form.get(), "priceFromCombo", QStringLiteral("01"));
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), QStringList{"P002"});
-        TDBGridEh *grid = Grid(form.get());
+        PartsGrid *grid = Grid(form.get());
         QVERIFY(grid->ColumnIndex(QStringLiteral("OENo")) >= 0);
         QCOMPARE(grid->FieldValue(0, QStringLiteral("OENo")).toString(), QStringLiteral("OE-P002"));
         QCOMPARE(grid->FieldValue(0, QStringLiteral("SalePrice4")).toDouble(), 40.0);
@@ -387,19 +387,19 @@ class TTestErpSearch : public QObject
         erp->AddParts(117);
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
-        TDBGridEh *grid = Grid(form.get());
+        PartsGrid *grid = Grid(form.get());
         QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
         for (int row : {4, 0, 9})
             grid->SelectRow(row);
         QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) < 0);
 
-        WhenModal(QStringLiteral("FrmFieldConfig"), [](QWidget *dialog) {
-            auto *area = Child<QComboBox>(dialog, "rzCmbArea");
+        WhenModal(QStringLiteral("FieldMappingDialog"), [](QWidget *dialog) {
+            auto *area = Child<QComboBox>(dialog, "areaCombo");
             area->setCurrentIndex(area->findText(QStringLiteral("Area")));
-            Child<QAbstractButton>(dialog, "rzBmpBtnOk")->click();
+            Child<QAbstractButton>(dialog, "okButton")->click();
         });
         // The field-mapping button carries the clear action's name.
-        Child<QAbstractButton>(form.get(), "rzBitBtnClearSearch")->click();
+        Child<QAbstractButton>(form.get(), "clearSearchButton")->click();
 
         QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) >= 0);
         QCOMPARE(grid->RowCount(), 50);
@@ -408,7 +408,7 @@ class TTestErpSearch : public QObject
         const QItemSelectionModel *highlight = grid->View()->selectionModel();
         for (int row = 0; row < grid->RowCount(); ++row)
             QCOMPARE(highlight->isRowSelected(row), row == 0 || row == 4 || row == 9);
-        QCOMPARE(Child<QLabel>(form.get(), "RzLabelSelectTip")->text(), QStringLiteral("已选中3条记录"));
+        QCOMPARE(Child<QLabel>(form.get(), "selectTipLabel")->text(), QStringLiteral("已选中3条记录"));
     }
 
     void refusedPagingValues_data()
@@ -438,8 +438,8 @@ class TTestErpSearch : public QObject
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
         const QString before = PagingState(form.get());
-        Edit(form.get(), "rzEditPageIndex")->setText(page);
-        Edit(form.get(), "rzEditPerPageRowCount")->setText(perPage);
+        Edit(form.get(), "pageIndexEdit")->setText(page);
+        Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
         ClearErpStandInStatements();
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
@@ -458,17 +458,17 @@ class TTestErpSearch : public QObject
         auto form = ShownForm(TErpProfileKind::Wexel);
         Search(form.get());
         const QString before = PagingState(form.get());
-        Child<QComboBox>(form.get(), "rzCmbStockFrom")->clear(); // as after a list that failed to load
-        Edit(form.get(), "rzEditPageIndex")->clear();
-        Edit(form.get(), "rzEditPerPageRowCount")->clear();
+        Child<QComboBox>(form.get(), "stockFromCombo")->clear(); // as after a list that failed to load
+        Edit(form.get(), "pageIndexEdit")->clear();
+        Edit(form.get(), "perPageRowCountEdit")->clear();
         ClearErpStandInStatements();
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
         QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(ErpStandInStatements(), QStringList());
         // The empty paging fields are filled before the source is read, and stay filled.
-        QCOMPARE(Edit(form.get(), "rzEditPageIndex")->text(), QStringLiteral("1"));
-        QCOMPARE(Edit(form.get(), "rzEditPerPageRowCount")->text(), QStringLiteral("50"));
+        QCOMPARE(Edit(form.get(), "pageIndexEdit")->text(), QStringLiteral("1"));
+        QCOMPARE(Edit(form.get(), "perPageRowCountEdit")->text(), QStringLiteral("50"));
         QCOMPARE(PagingState(form.get()), before);
     }
 
@@ -487,11 +487,11 @@ class TTestErpSearch : public QObject
         auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
         auto form = ShownForm(TErpProfileKind::Wexel);
-        Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("3"));
+        Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("3"));
         Search(form.get());
         const QString before = PagingState(form.get());
         SetErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
-        Edit(form.get(), "rzEditPageIndex")->setText(QStringLiteral("1"));
+        Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("1"));
         Search(form.get());
         QCOMPARE(FSession->Recorder.Calls().size(), 1);
         QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));

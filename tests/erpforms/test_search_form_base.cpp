@@ -4,8 +4,8 @@
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
 #include "platform/vcl/Abort.h"
-#include "platform/vcl/DBGridEh.h"
-#include "publishing/uBaseSearchTargetData.h"
+#include "platform/vcl/PartsGrid.h"
+#include "publishing/SearchForm.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -17,10 +17,10 @@
 namespace
 {
 // The base form with its search counted and the page it was asked for recorded.
-class TCountingSearchForm : public TFrmBaseSearchTargetData
+class TCountingSearchForm : public SearchForm
 {
   public:
-    TCountingSearchForm() : TFrmBaseSearchTargetData(TestSession()) {}
+    TCountingSearchForm() : SearchForm(TestSession()) {}
 
     int Searches = 0;
     QStringList SearchedPages;
@@ -29,7 +29,7 @@ class TCountingSearchForm : public TFrmBaseSearchTargetData
     void SearchData() override
     {
         ++Searches;
-        SearchedPages << findChild<QLineEdit *>(QStringLiteral("rzEditPageIndex"))->text();
+        SearchedPages << findChild<QLineEdit *>(QStringLiteral("pageIndexEdit"))->text();
     }
 };
 
@@ -46,7 +46,7 @@ QList<TGridRecord> Rows(int count)
     return rows;
 }
 
-QStringList ColumnNames(TDBGridEh *grid)
+QStringList ColumnNames(PartsGrid *grid)
 {
     QStringList names;
     for (const TColumnEh &column : grid->Columns())
@@ -63,14 +63,14 @@ class TTestSearchFormBase : public QObject
     void newFormState()
     {
         TCountingSearchForm form;
-        QCOMPARE(Child<QComboBox>(&form, "rzCmbQelSyncState")->currentText(), QStringLiteral("未同步"));
-        QCOMPARE(Text(&form, "rzEditPageIndex"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "rzEditPageCount"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "rzEditPerPageRowCount"), QStringLiteral("50"));
-        for (const char *button : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+        QCOMPARE(Child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("未同步"));
+        QCOMPARE(Text(&form, "pageIndexEdit"), QStringLiteral("1"));
+        QCOMPARE(Text(&form, "pageCountEdit"), QStringLiteral("1"));
+        QCOMPARE(Text(&form, "perPageRowCountEdit"), QStringLiteral("50"));
+        for (const char *button : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
             QVERIFY2(!Child<QAbstractButton>(&form, button)->isEnabled(), button);
-        QCOMPARE(Child<QLabel>(&form, "RzLabelSelectTip")->text(), QStringLiteral("已选中0条记录"));
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        QCOMPARE(Child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         QCOMPARE(grid->RowCount(), 0);
         // Until a mapping lays the grid out, it shows every field of the part row.
         QCOMPARE(ColumnNames(grid), (QStringList{"RowNo",
@@ -104,7 +104,7 @@ class TTestSearchFormBase : public QObject
             QCOMPARE(column.TitleAlignment, Qt::Alignment(Qt::AlignCenter));
         const QStringList states{QStringLiteral("全部"),   QStringLiteral("未同步"), QStringLiteral("未上架"),
                                  QStringLiteral("已上架"), QStringLiteral("已下架"), QStringLiteral("未上架或已上架")};
-        auto *state = Child<QComboBox>(&form, "rzCmbQelSyncState");
+        auto *state = Child<QComboBox>(&form, "syncStateCombo");
         for (int i = 0; i < states.size(); ++i) {
             QCOMPARE(state->itemText(i), states[i]);
             QCOMPARE(state->itemData(i).toString(), QString::number(i == 0 ? -1 : i - 1));
@@ -114,7 +114,7 @@ class TTestSearchFormBase : public QObject
     void gridColumnsFollowTheMapping()
     {
         TCountingSearchForm form;
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         TFieldConfig config;
         config.SoftType = QStringLiteral("0");
         config.FieldConfigValuePartNo = QStringLiteral("PartNo");
@@ -142,9 +142,9 @@ class TTestSearchFormBase : public QObject
     void selectAllAndDeselectingOneRow()
     {
         TCountingSearchForm form;
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
-        auto *selectAll = Child<QCheckBox>(&form, "rzCheckBoxSelectAll");
-        auto *tip = Child<QLabel>(&form, "RzLabelSelectTip");
+        auto *grid = Child<PartsGrid>(&form, "partsView");
+        auto *selectAll = Child<QCheckBox>(&form, "selectAllCheck");
+        auto *tip = Child<QLabel>(&form, "selectTipLabel");
         grid->SetRows(Rows(50));
 
         selectAll->click();
@@ -163,7 +163,7 @@ class TTestSearchFormBase : public QObject
         QCOMPARE(grid->SelectedCount(), 50);
 
         // The search unticks the box, which clears the selection.
-        Child<QAbstractButton>(&form, "rzBitBtnStartSearch")->click();
+        Child<QAbstractButton>(&form, "startSearchButton")->click();
         QCOMPARE(form.Searches, 1);
         QVERIFY(!selectAll->isChecked());
         QCOMPARE(grid->SelectedCount(), 0);
@@ -173,31 +173,31 @@ class TTestSearchFormBase : public QObject
     void clearConditions()
     {
         TCountingSearchForm form;
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
-        Child<QLineEdit>(&form, "rzEditPartNo")->setText(QStringLiteral("A1"));
-        Child<QLineEdit>(&form, "rzEditStandard")->setText(QStringLiteral("GB"));
-        Child<QLineEdit>(&form, "rzEditPageIndex")->setText(QStringLiteral("3"));
-        Child<QLineEdit>(&form, "rzEditPageCount")->setText(QStringLiteral("4"));
-        Child<QLineEdit>(&form, "rzEditPerPageRowCount")->setText(QStringLiteral("30"));
-        Child<QAbstractButton>(&form, "rzToolBtnNextPage")->setEnabled(true);
-        Child<QComboBox>(&form, "rzCmbQelSyncState")->setCurrentIndex(3);
+        auto *grid = Child<PartsGrid>(&form, "partsView");
+        Child<QLineEdit>(&form, "partNoEdit")->setText(QStringLiteral("A1"));
+        Child<QLineEdit>(&form, "standardEdit")->setText(QStringLiteral("GB"));
+        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
+        Child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("4"));
+        Child<QLineEdit>(&form, "perPageRowCountEdit")->setText(QStringLiteral("30"));
+        Child<QAbstractButton>(&form, "nextPageButton")->setEnabled(true);
+        Child<QComboBox>(&form, "syncStateCombo")->setCurrentIndex(3);
         grid->SetRows(Rows(5));
-        Child<QCheckBox>(&form, "rzCheckBoxSelectAll")->click();
+        Child<QCheckBox>(&form, "selectAllCheck")->click();
 
         // The clear button carries the other action's name.
-        Child<QAbstractButton>(&form, "rzBitBtnFieldConfig")->click();
-        QCOMPARE(Text(&form, "rzEditPartNo"), QString());
-        QCOMPARE(Text(&form, "rzEditStandard"), QString());
-        QCOMPARE(Child<QComboBox>(&form, "rzCmbQelSyncState")->currentText(), QStringLiteral("全部"));
-        QCOMPARE(Text(&form, "rzEditPerPageRowCount"), QStringLiteral("30"));
-        QCOMPARE(Text(&form, "rzEditPageIndex"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "rzEditPageCount"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "rzEditCurRowNoRegion"), QString());
-        QCOMPARE(Text(&form, "rzEditRowCount"), QString());
-        QVERIFY(!Child<QAbstractButton>(&form, "rzToolBtnNextPage")->isEnabled());
+        Child<QAbstractButton>(&form, "fieldConfigButton")->click();
+        QCOMPARE(Text(&form, "partNoEdit"), QString());
+        QCOMPARE(Text(&form, "standardEdit"), QString());
+        QCOMPARE(Child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("全部"));
+        QCOMPARE(Text(&form, "perPageRowCountEdit"), QStringLiteral("30"));
+        QCOMPARE(Text(&form, "pageIndexEdit"), QStringLiteral("1"));
+        QCOMPARE(Text(&form, "pageCountEdit"), QStringLiteral("1"));
+        QCOMPARE(Text(&form, "curRowNoRegionEdit"), QString());
+        QCOMPARE(Text(&form, "rowCountEdit"), QString());
+        QVERIFY(!Child<QAbstractButton>(&form, "nextPageButton")->isEnabled());
         QCOMPARE(grid->RowCount(), 0);
-        QVERIFY(!Child<QCheckBox>(&form, "rzCheckBoxSelectAll")->isChecked());
-        QCOMPARE(Child<QLabel>(&form, "RzLabelSelectTip")->text(), QStringLiteral("已选中0条记录"));
+        QVERIFY(!Child<QCheckBox>(&form, "selectAllCheck")->isChecked());
+        QCOMPARE(Child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
         QCOMPARE(form.Searches, 0);
     }
 
@@ -301,29 +301,29 @@ class TTestSearchFormBase : public QObject
     void pagingHandlersRunTheSearch()
     {
         TCountingSearchForm form;
-        Child<QLineEdit>(&form, "rzEditPageIndex")->setText(QStringLiteral("3"));
-        Child<QLineEdit>(&form, "rzEditPageCount")->setText(QStringLiteral("3"));
-        for (const char *button : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
+        Child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("3"));
+        for (const char *button : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
             Child<QAbstractButton>(&form, button)->setEnabled(true);
 
-        Child<QAbstractButton>(&form, "rzToolBtnNextPage")->click(); // page 3 of 3: nothing
-        Child<QAbstractButton>(&form, "rzToolBtnLastPage")->click();
-        Child<QAbstractButton>(&form, "rzToolBtnPrevPage")->click();
-        Child<QLineEdit>(&form, "rzEditPageIndex")->setText(QStringLiteral("4"));
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPerPageRowCount"), Qt::Key_Return);
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPartName"), Qt::Key_A);
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPartName"), Qt::Key_Enter);
-        QTest::keyClick(Child<QComboBox>(&form, "rzCmbQelSyncState"), Qt::Key_Return);
-        Child<QLineEdit>(&form, "rzEditPageIndex")->setText(QStringLiteral("9"));
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPageIndex"), Qt::Key_Return);
+        Child<QAbstractButton>(&form, "nextPageButton")->click(); // page 3 of 3: nothing
+        Child<QAbstractButton>(&form, "lastPageButton")->click();
+        Child<QAbstractButton>(&form, "previousPageButton")->click();
+        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("4"));
+        QTest::keyClick(Child<QLineEdit>(&form, "perPageRowCountEdit"), Qt::Key_Return);
+        QTest::keyClick(Child<QLineEdit>(&form, "partNameEdit"), Qt::Key_A);
+        QTest::keyClick(Child<QLineEdit>(&form, "partNameEdit"), Qt::Key_Enter);
+        QTest::keyClick(Child<QComboBox>(&form, "syncStateCombo"), Qt::Key_Return);
+        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("9"));
+        QTest::keyClick(Child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
         QCOMPARE(form.SearchedPages, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
                                                   QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("9")}));
-        QCOMPARE(Text(&form, "rzEditPartName"), QStringLiteral("a"));
+        QCOMPARE(Text(&form, "partNameEdit"), QStringLiteral("a"));
 
         // While the form waits for its statement it is disabled: Enter in a field starts no second search.
         form.setEnabled(false);
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPartNo"), Qt::Key_Return);
-        QTest::keyClick(Child<QLineEdit>(&form, "rzEditPageIndex"), Qt::Key_Return);
+        QTest::keyClick(Child<QLineEdit>(&form, "partNoEdit"), Qt::Key_Return);
+        QTest::keyClick(Child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
         QCOMPARE(form.Searches, 6);
     }
 };

@@ -4,14 +4,14 @@
 
 #include "XlsFixture.h"
 
-#include "gui/uPublicFunction.h"
-#include "gui/uSelectSoft.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
-#include "platform/vcl/DBGridEh.h"
+#include "gui/MainWindowPageList.h"
+#include "gui/SourceChooser.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/FileDialogs.h"
 #include "publishing/PartsSources.h"
-#include "publishing/uBaseSearchExcelData.h"
+#include "publishing/ExcelSearchForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -49,7 +49,7 @@ class TFileDialogRecorder
 
 // A grid row as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc"; a
 // value without content reads "-".
-QString GridRow(const TDBGridEh *grid, int row)
+QString GridRow(const PartsGrid *grid, int row)
 {
     QStringList values;
     for (const char *field :
@@ -60,7 +60,7 @@ QString GridRow(const TDBGridEh *grid, int row)
     return values.join(QLatin1Char('|'));
 }
 
-QStringList GridRows(const TDBGridEh *grid)
+QStringList GridRows(const PartsGrid *grid)
 {
     QStringList rows;
     for (int row = 0; row < grid->RowCount(); ++row)
@@ -91,9 +91,9 @@ QStringList StoredRows()
     return rows;
 }
 
-TDBGridEh *Grid(QWidget *form)
+PartsGrid *Grid(QWidget *form)
 {
-    return form->findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"));
+    return form->findChild<PartsGrid *>(QStringLiteral("partsView"));
 }
 
 void Trigger(QWidget *form, const char *action)
@@ -161,7 +161,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({FDir->filePath(QStringLiteral("parts.xls"))});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
 
         QCOMPARE(boxes.Texts(), QStringList());
@@ -183,7 +183,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("b.xls"), {{{"配件编码"}, {"B1"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(GridRows(Grid(&form)), QStringList{"1|B1|||0|0|0|未同步"});
@@ -201,12 +201,12 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.FDQueryCommon->Active());
+        QVERIFY(!form.FPartsQuery->Active());
         QCOMPARE(StoredRows().size(), 1);
     }
 
@@ -252,7 +252,7 @@ class TTestExcelForm : public QObject
         }
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("parts.xls")});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Calls().size(), 1);
         QVERIFY2(boxes.Calls().at(0).Text.startsWith(message), qPrintable(boxes.Calls().at(0).Text));
@@ -274,7 +274,7 @@ class TTestExcelForm : public QObject
 
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({XlsDataFile(file)});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(), QStringList());
         QCOMPARE(GridRows(Grid(&form)), QStringList{"1|P1|||5|0|0|未同步"});
@@ -289,7 +289,7 @@ class TTestExcelForm : public QObject
         QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码", "库存"}, {"G1", "#5"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(), QStringList{"'x' is not a valid floating point value"});
         QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
@@ -329,7 +329,7 @@ class TTestExcelForm : public QObject
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(Grid(&form)->RowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
@@ -377,9 +377,9 @@ class TTestExcelForm : public QObject
                          {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
-        TDBGridEh *grid = Grid(&form);
+        PartsGrid *grid = Grid(&form);
         QCOMPARE(grid->RowCount(), 4);
         for (int row : selected)
             grid->SelectRow(row);
@@ -417,7 +417,7 @@ class TTestExcelForm : public QObject
         QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({FDir->filePath(chosen)});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
 
         QCOMPARE(dialogs.Calls().size(), 1);
@@ -451,7 +451,7 @@ class TTestExcelForm : public QObject
         const QString target = FDir->filePath(QStringLiteral("copy.xls"));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({target});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
         QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
         QVERIFY(QFile::exists(target));
@@ -483,7 +483,7 @@ class TTestExcelForm : public QObject
         }
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : FDir->filePath(chosen)});
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
         QStringList shown;
         for (const TMessageBoxCall &call : boxes.Calls()) {
@@ -499,7 +499,7 @@ class TTestExcelForm : public QObject
     void formCreatesTheWorkDatabase()
     {
         TMessageBoxRecorder boxes;
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         QVERIFY(QFile::exists(QStringLiteral("Data.db")));
         QCOMPARE(StoredRows(), QStringList());
         QCOMPARE(Grid(&form)->RowCount(), 0);
@@ -509,7 +509,7 @@ class TTestExcelForm : public QObject
     void chooserOpensTheForm()
     {
         TMessageBoxRecorder boxes;
-        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
+        SourceChooser chooser(PublishingPartsSources(), TestSession());
         bool seen = false;
         Qt::WindowStates states;
         QTimer::singleShot(0, &chooser, [&] {
@@ -518,13 +518,13 @@ class TTestExcelForm : public QObject
             auto *timer = new QTimer(&chooser);
             connect(timer, &QTimer::timeout, timer, [&, timer] {
                 QWidget *modal = QApplication::activeModalWidget();
-                if (!modal || modal->objectName() != QLatin1String("FrmBaseSearchExcelData"))
+                if (!modal || modal->objectName() != QLatin1String("ExcelSearchForm"))
                     return;
                 timer->stop();
                 seen = true;
                 states = modal->windowState();
-                QVERIFY(FindWindow<TFrmBaseSearchExcelData>());
-                FindWindow<TFrmBaseSearchExcelData>()->reject();
+                QVERIFY(FindWindow<ExcelSearchForm>());
+                FindWindow<ExcelSearchForm>()->reject();
             });
             timer->start(10);
             excel->trigger();
@@ -532,7 +532,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(chooser.exec(), int(QDialog::Accepted));
         QVERIFY(seen);
         QVERIFY(states.testFlag(Qt::WindowMaximized));
-        QVERIFY(!FindWindow<TFrmBaseSearchExcelData>());
+        QVERIFY(!FindWindow<ExcelSearchForm>());
         QCOMPARE(boxes.Texts(), QStringList());
     }
 

@@ -4,12 +4,12 @@
 #include "XlsFixture.h"
 
 #include "core/ExcelPartSheet.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/FileDialogs.h"
-#include "publishing/uBaseSearchExcelData.h"
+#include "publishing/ExcelSearchForm.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
@@ -40,12 +40,12 @@ void AcceptOptions()
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != QLatin1String("FrmDataSyncConfig"))
+        if (!modal || modal->objectName() != QLatin1String("UploadOptionsDialog"))
             return;
         timer->stop();
         timer->deleteLater();
         QTimer::singleShot(0, modal,
-                           [modal] { modal->findChild<QPushButton *>(QStringLiteral("rzBmpBtnOk"))->click(); });
+                           [modal] { modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click(); });
     });
     timer->start(10);
 }
@@ -147,9 +147,9 @@ class TTestExcelUpload : public QObject
                          {{{"配件编码", "库存", "价格1"}, {"P1", "#2", "#10"}, {"P2", "", "#4.5"}, {"P3", "#1"}}}));
         SetFileDialogHook([](const TFileDialogCall &) { return QStringLiteral("a.xls"); });
         TMessageBoxRecorder boxes;
-        TFrmBaseSearchExcelData form(TestSession());
+        ExcelSearchForm form(TestSession());
         form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
-        auto *grid = form.findChild<TDBGridEh *>(QStringLiteral("DBGrdEhSearchPart"));
+        auto *grid = form.findChild<PartsGrid *>(QStringLiteral("partsView"));
         QCOMPARE(grid->RowCount(), 3);
         grid->SelectAll();
         AcceptOptions();

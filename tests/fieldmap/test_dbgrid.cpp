@@ -1,4 +1,4 @@
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +41,7 @@ class TestDBGrid : public QObject
 
   private:
     // Clicks the indicator cell of a row the way the dealer does: on its check box or beside it.
-    static void ClickIndicator(TDBGridEh &grid, int row, bool onCheckBox)
+    static void ClickIndicator(PartsGrid &grid, int row, bool onCheckBox)
     {
         const QHeaderView *indicator = grid.View()->verticalHeader();
         const QRect rect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row));
@@ -51,7 +51,7 @@ class TestDBGrid : public QObject
 
     // Runs steps like "+3 k0 e1 -3 A C": select, click a check box, click beside it, deselect, select all,
     // clear.
-    static void RunSteps(TDBGridEh &grid, const QString &steps)
+    static void RunSteps(PartsGrid &grid, const QString &steps)
     {
         for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
             const int row = step.mid(1).toInt();
@@ -90,13 +90,13 @@ class TestDBGrid : public QObject
     {
         QFETCH(QString, steps);
         QFETCH(QList<int>, expected);
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.resize(700, 400);
         grid.SetColumns(PartColumns());
         grid.SetRows(PartRows(5));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QSignalSpy changed(&grid, &TDBGridEh::SelectionChanged);
+        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
 
         RunSteps(grid, steps);
 
@@ -112,11 +112,11 @@ class TestDBGrid : public QObject
 
     void NewRowsClearTheSelection()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetColumns(PartColumns());
         grid.SetRows(PartRows(5));
         grid.SelectAll();
-        QSignalSpy changed(&grid, &TDBGridEh::SelectionChanged);
+        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
 
         grid.SetRows(PartRows(3));
         QCOMPARE(grid.SelectedCount(), 0);
@@ -133,7 +133,7 @@ class TestDBGrid : public QObject
 
     void FooterTexts()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetColumns(PartColumns());
         QCOMPARE(grid.FooterText(0), QStringLiteral("合计："));
         QCOMPARE(grid.FooterText(1), QString());
@@ -153,13 +153,13 @@ class TestDBGrid : public QObject
 
     void ReadOnly()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetColumns(PartColumns());
         grid.SetRows(PartRows(3));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QTableView *view = grid.View();
-        const QModelIndex cell = view->model()->index(1, TDBGridEh::ViewColumn(1));
+        const QModelIndex cell = view->model()->index(1, PartsGrid::ViewColumn(1));
         QVERIFY(!(view->model()->flags(cell) & Qt::ItemIsEditable));
         QVERIFY(!view->model()->setData(cell, QStringLiteral("X")));
 
@@ -174,7 +174,7 @@ class TestDBGrid : public QObject
 
     void ColumnsShowTheRowsFields()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetRows(PartRows(3));
         grid.SetColumns(PartColumns().mid(0, 2));
         QCOMPARE(grid.ColumnIndex(QStringLiteral("PartName")), -1);
@@ -191,20 +191,20 @@ class TestDBGrid : public QObject
         QCOMPARE(grid.ColumnWidth(2), 200);
 
         const QAbstractItemModel *model = grid.View()->model();
-        QCOMPARE(model->headerData(TDBGridEh::ViewColumn(2), Qt::Horizontal).toString(), QStringLiteral("配件名称"));
+        QCOMPARE(model->headerData(PartsGrid::ViewColumn(2), Qt::Horizontal).toString(), QStringLiteral("配件名称"));
         const auto align = [&](int row, int col) {
-            return Qt::Alignment(model->index(row, TDBGridEh::ViewColumn(col)).data(Qt::TextAlignmentRole).toInt()) &
+            return Qt::Alignment(model->index(row, PartsGrid::ViewColumn(col)).data(Qt::TextAlignmentRole).toInt()) &
                    Qt::AlignHorizontal_Mask;
         };
         QCOMPARE(align(0, 1), Qt::AlignLeft);    // text
         QCOMPARE(align(0, 3), Qt::AlignRight);   // number
         QCOMPARE(align(0, 2), Qt::AlignHCenter); // set by the column
         QCOMPARE(
-            Qt::Alignment(model->headerData(TDBGridEh::ViewColumn(0), Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
+            Qt::Alignment(model->headerData(PartsGrid::ViewColumn(0), Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
             Qt::Alignment(Qt::AlignCenter));
 
         grid.SetColumnVisible(1, false);
-        QVERIFY(grid.View()->isColumnHidden(TDBGridEh::ViewColumn(1)));
+        QVERIFY(grid.View()->isColumnHidden(PartsGrid::ViewColumn(1)));
 
         grid.SetFieldValue(0, QStringLiteral("PartName"), QStringLiteral("已改"));
         QCOMPARE(grid.CellText(0, 2), QStringLiteral("已改"));
@@ -213,7 +213,7 @@ class TestDBGrid : public QObject
     // The check boxes stay at the left while the data scrolls sideways, and still tick their rows there.
     void IndicatorStaysWhileDataScrollsSideways()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.resize(300, 200);
         grid.SetColumns(PartColumns());
         grid.SetRows(PartRows(5));
@@ -225,7 +225,7 @@ class TestDBGrid : public QObject
         QScrollBar *sideways = grid.View()->horizontalScrollBar();
         QVERIFY(sideways->maximum() > 0);
         sideways->setValue(sideways->maximum());
-        QVERIFY(grid.View()->columnViewportPosition(TDBGridEh::ViewColumn(0)) < 0); // the first column went left
+        QVERIFY(grid.View()->columnViewportPosition(PartsGrid::ViewColumn(0)) < 0); // the first column went left
 
         QVERIFY(indicator->isVisible());
         QCOMPARE(indicator->mapTo(&grid, QPoint(0, 0)).x(), indicatorLeft);
@@ -237,11 +237,11 @@ class TestDBGrid : public QObject
     // New columns over the same rows: the selected rows stay selected, in their order, and highlighted.
     void SelectionOutlivesNewColumns()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetColumns(PartColumns());
         grid.SetRows(PartRows(5));
         RunSteps(grid, QStringLiteral("+3 +0 +4"));
-        QSignalSpy changed(&grid, &TDBGridEh::SelectionChanged);
+        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
 
         grid.SetColumns(PartColumns().mid(0, 2));
         QCOMPARE(grid.SelectedRows(), (QList<int>{3, 0, 4}));
@@ -253,7 +253,7 @@ class TestDBGrid : public QObject
 
     void CopyPutsSelectedRowsOnTheClipboard()
     {
-        TDBGridEh grid;
+        PartsGrid grid;
         grid.SetColumns(PartColumns().mid(0, 3));
         grid.SetRows(PartRows(3));
         grid.SelectRow(2);

@@ -1,7 +1,7 @@
 #include "core/ErpProfiles.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Dialogs.h"
-#include "publishing/uFieldConfig.h"
+#include "publishing/FieldMappingDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -60,7 +60,7 @@ class TestFieldConfig : public QObject
             QVERIFY(WriteConfigString(ErpSettingsSection(softType), it.key(), it.value()));
     }
 
-    // Edits like "rzCmbPartName=PEIJ_MC" (typed text) or "rzCmbPartName#0" (picked item).
+    // Edits like "partNameCombo=PEIJ_MC" (typed text) or "partNameCombo#0" (picked item).
     static void Apply(QWidget *form, const QStringList &edits)
     {
         for (const QString &edit : edits) {
@@ -76,13 +76,13 @@ class TestFieldConfig : public QObject
     }
 
     // Opens the dialog for a source, types a column for one target and presses "确认".
-    static void TypeAndConfirm(TFrmFieldConfig &form, const QString &softType, const char16_t *target,
+    static void TypeAndConfirm(FieldMappingDialog &form, const QString &softType, const char16_t *target,
                                const QString &text)
     {
         form.SetSoftType(softType, QString());
         form.show();
         Combo(&form, Target(target))->setEditText(text);
-        Button(&form, "rzBmpBtnOk")->click();
+        Button(&form, "okButton")->click();
     }
 
     void CheckOneWarning(const QString &text) const
@@ -199,22 +199,22 @@ class TestFieldConfig : public QObject
         QTest::addColumn<TKeyValues>("written"); // key -> value after "确认"; keys not named are ""
 
         QTest::newRow("no keys stored") << "0" << TKeyValues{}
-                                        << TKeyValues{{u"rzCmbPartNo"_s, u"PartNo"_s},
-                                                      {u"rzCmbPartName"_s, u"无"_s},
-                                                      {u"rzCmbSalePrice5"_s, u"无"_s}}
+                                        << TKeyValues{{u"partNoCombo"_s, u"PartNo"_s},
+                                                      {u"partNameCombo"_s, u"无"_s},
+                                                      {u"salePrice5Combo"_s, u"无"_s}}
                                         << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
         QTest::newRow("Bossed key default selects lower case")
-            << "1" << TKeyValues{} << TKeyValues{{u"rzCmbPartNo"_s, u"peij_no"_s}} << QStringList{}
+            << "1" << TKeyValues{} << TKeyValues{{u"partNoCombo"_s, u"peij_no"_s}} << QStringList{}
             << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}};
-        QTest::newRow("SiHui key default") << "2" << TKeyValues{} << TKeyValues{{u"rzCmbPartNo"_s, u"PartCode"_s}}
+        QTest::newRow("SiHui key default") << "2" << TKeyValues{} << TKeyValues{{u"partNoCombo"_s, u"PartCode"_s}}
                                            << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartCode"_s}};
         QTest::newRow("typed PEIJ_MC stores the list's spelling")
             << "1" << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}} << TKeyValues{}
-            << QStringList{u"rzCmbPartName=PEIJ_MC"_s}
+            << QStringList{u"partNameCombo=PEIJ_MC"_s}
             << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_mc"_s}};
         QTest::newRow("stored in another case")
             << "1" << TKeyValues{{u"FieldConfigPartName"_s, u"PEIJ_MC"_s}, {u"FieldConfigBrand"_s, u"Peij_PP"_s}}
-            << TKeyValues{{u"rzCmbPartName"_s, u"peij_mc"_s}, {u"rzCmbBrand"_s, u"peij_pp"_s}} << QStringList{}
+            << TKeyValues{{u"partNameCombo"_s, u"peij_mc"_s}, {u"brandCombo"_s, u"peij_pp"_s}} << QStringList{}
             << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s},
                           {u"FieldConfigPartName"_s, u"peij_mc"_s},
                           {u"FieldConfigBrand"_s, u"peij_pp"_s}};
@@ -222,19 +222,19 @@ class TestFieldConfig : public QObject
                                     {u"FieldConfigPartSpec"_s, u"无"_s},   {u"FieldConfigStandard"_s, u"无"_s},
                                     {u"FieldConfigSalePrice4"_s, u"无"_s}, {u"FieldConfigSalePrice5"_s, u"无"_s}};
         QTest::newRow("stored 无") << "0" << noneStored
-                                   << TKeyValues{{u"rzCmbPartName"_s, u""_s},     {u"rzCmbOENo"_s, u"无"_s},
-                                                 {u"rzCmbPartSpec"_s, u"无"_s},   {u"rzCmbStandard"_s, u"无"_s},
-                                                 {u"rzCmbSalePrice4"_s, u"无"_s}, {u"rzCmbSalePrice5"_s, u"无"_s}}
+                                   << TKeyValues{{u"partNameCombo"_s, u""_s},     {u"oeNoCombo"_s, u"无"_s},
+                                                 {u"partSpecCombo"_s, u"无"_s},   {u"standardCombo"_s, u"无"_s},
+                                                 {u"salePrice4Combo"_s, u"无"_s}, {u"salePrice5Combo"_s, u"无"_s}}
                                    << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
         QTest::newRow("picking 无 stores empty")
             << "0" << TKeyValues{{u"FieldConfigPartName"_s, u"PartName"_s}, {u"FieldConfigArea"_s, u"Area"_s}}
-            << TKeyValues{{u"rzCmbPartName"_s, u"PartName"_s}} << QStringList{u"rzCmbPartName#0"_s}
+            << TKeyValues{{u"partNameCombo"_s, u"PartName"_s}} << QStringList{u"partNameCombo#0"_s}
             << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigArea"_s, u"Area"_s}};
         QTest::newRow("typed unknown column stored as typed")
-            << "0" << TKeyValues{} << TKeyValues{} << QStringList{u"rzCmbMake=QualityGrade"_s}
+            << "0" << TKeyValues{} << TKeyValues{} << QStringList{u"makeCombo=QualityGrade"_s}
             << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigMake"_s, u"QualityGrade"_s}};
         QTest::newRow("unknown stored column shows empty and is dropped")
-            << "0" << TKeyValues{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << TKeyValues{{u"rzCmbMake"_s, u""_s}}
+            << "0" << TKeyValues{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << TKeyValues{{u"makeCombo"_s, u""_s}}
             << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
     }
 
@@ -247,13 +247,13 @@ class TestFieldConfig : public QObject
         QFETCH(TKeyValues, written);
         Store(softType, stored);
 
-        TFrmFieldConfig form(nullptr);
+        FieldMappingDialog form(nullptr);
         form.SetSoftType(softType, QString());
         form.show();
         for (auto it = shown.begin(); it != shown.end(); ++it)
             QCOMPARE(form.findChild<QComboBox *>(it.key())->currentText(), it.value());
         Apply(&form, edits);
-        Button(&form, "rzBmpBtnOk")->click();
+        Button(&form, "okButton")->click();
 
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(FBoxes.isEmpty());
@@ -293,18 +293,18 @@ class TestFieldConfig : public QObject
 
         QString defaultShown;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(FindWindow<TFrmFieldConfig>());
-            QCOMPARE(FindWindow<TFrmFieldConfig>()->parentWidget(), &owner);
-            Button(FindWindow<TFrmFieldConfig>(), "rzBmpBtnSetDefault")->click();
-            defaultShown = Combo(FindWindow<TFrmFieldConfig>(), Target(u"PartUniversalNum"))->currentText();
-            Button(FindWindow<TFrmFieldConfig>(), confirm ? "rzBmpBtnOk" : "rzBmpBtnCancel")->click();
+            QVERIFY(FindWindow<FieldMappingDialog>());
+            QCOMPARE(FindWindow<FieldMappingDialog>()->parentWidget(), &owner);
+            Button(FindWindow<FieldMappingDialog>(), "setDefaultButton")->click();
+            defaultShown = Combo(FindWindow<FieldMappingDialog>(), Target(u"PartUniversalNum"))->currentText();
+            Button(FindWindow<FieldMappingDialog>(), confirm ? "okButton" : "cancelButton")->click();
         });
         const bool accepted = ExecuteFieldConfig(&owner, u"1"_s, QString(), callers);
 
         QCOMPARE(accepted, confirm);
         QCOMPARE(defaultShown, u"peij_th_ty"_s);
-        QVERIFY(!FindWindow<TFrmFieldConfig>());
-        QVERIFY(owner.findChildren<TFrmFieldConfig *>().isEmpty());
+        QVERIFY(!FindWindow<FieldMappingDialog>());
+        QVERIFY(owner.findChildren<FieldMappingDialog *>().isEmpty());
         if (!confirm) {
             QCOMPARE(ConfigBytes(), before);
             QCOMPARE(callers, original);
@@ -329,7 +329,7 @@ class TestFieldConfig : public QObject
     void ConfirmRefusesUnknownSoftType()
     {
         QFETCH(QString, softType);
-        TFrmFieldConfig form(nullptr);
+        FieldMappingDialog form(nullptr);
         TypeAndConfirm(form, softType, u"PartName", u"PartName"_s);
 
         CheckOneWarning(RefusalText);
@@ -343,7 +343,7 @@ class TestFieldConfig : public QObject
     void ConfirmWithUnwritableConfigWarns()
     {
         QVERIFY(QDir(FDir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
-        TFrmFieldConfig form(nullptr);
+        FieldMappingDialog form(nullptr);
         TypeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
 
         CheckOneWarning(FieldConfigNotSavedText);
@@ -354,7 +354,7 @@ class TestFieldConfig : public QObject
 
     void LayoutLabelsAndKeyColumn()
     {
-        TFrmFieldConfig form(nullptr);
+        FieldMappingDialog form(nullptr);
         form.SetSoftType(u"0"_s, QString());
         form.show();
         QCOMPARE(form.windowTitle(), u"字段配置"_s);
@@ -379,9 +379,9 @@ class TestFieldConfig : public QObject
             QVERIFY(w->nextInFocusChain() != combos.first() || chain.size() == combos.size());
         }
         QCOMPARE(chain, combos);
-        for (const char *hidden : {"rzEditSoftType", "rzEditSoftVersion"})
+        for (const char *hidden : {"erpProductEdit", "programVersionEdit"})
             QVERIFY(!form.findChild<QLineEdit *>(QString::fromLatin1(hidden))->isVisible());
-        for (const char *hidden : {"rzCmbCommonWexel", "rzCmbCommonBossed", "rzCmbCommonSiHui"})
+        for (const char *hidden : {"wexelCommonCombo", "bossedCommonCombo", "siHuiCommonCombo"})
             QVERIFY(!form.findChild<QComboBox *>(QString::fromLatin1(hidden))->isVisible());
 
         // The key column cannot be changed from the keyboard or the mouse wheel.

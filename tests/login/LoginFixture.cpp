@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/winapi/Programs.h"
-#include "shell/uProgramBody.h"
+#include "shell/ProgramBody.h"
 
 #include <QDir>
 #include <QFile>

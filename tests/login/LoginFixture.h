@@ -2,7 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/vcl/Dialogs.h"
-#include "shell/uProgramBody.h"
+#include "shell/ProgramBody.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/PlatformSim.h"
 
@@ -49,7 +49,7 @@ class TLoginFixture
     // The session a login form of the test fills in.
     Session DealerSession;
     // The program body a login form or the version check of the test ends the program through.
-    TProgramBody Program;
+    ProgramBody Program;
 
   private:
     QTemporaryDir FProgramDir;

@@ -1,12 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
-#include "shell/uLogin.h"
-#include "shell/uProgramBody.h"
+#include "shell/LoginWindow.h"
+#include "shell/ProgramBody.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,9 +48,9 @@ bool Settled(QWidget *form)
 }
 
 // A login form as the program body shows it, but modeless so the test can drive it; its checks are over.
-std::unique_ptr<TFrmLogin> ShowLogin(Session &session, TProgramBody &program)
+std::unique_ptr<LoginWindow> ShowLogin(Session &session, ProgramBody &program)
 {
-    auto form = std::make_unique<TFrmLogin>(session, program);
+    auto form = std::make_unique<LoginWindow>(session, program);
     form->show();
     if (!Settled(form.get()))
         qWarning("the login's version checks did not end");
@@ -59,13 +59,13 @@ std::unique_ptr<TFrmLogin> ShowLogin(Session &session, TProgramBody &program)
 
 void Fill(QWidget *form, const QString &userName, const QString &passWord)
 {
-    Child<QLineEdit>(form, "rzEditUserName")->setText(userName);
-    Child<QLineEdit>(form, "rzEditPassWord")->setText(passWord);
+    Child<QLineEdit>(form, "userNameEdit")->setText(userName);
+    Child<QLineEdit>(form, "passwordEdit")->setText(passWord);
 }
 
 void ClickLoginOnly(QWidget *form)
 {
-    QTest::mouseClick(Child<QPushButton>(form, "rzBmpButtonLogin"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "loginButton"), Qt::LeftButton);
 }
 
 // Clicks "登录" and waits for the sign-in to be over.
@@ -214,22 +214,22 @@ void TestLogin::formCreateReadsSettings()
     TLoginFixture fx;
     if (!config.isEmpty())
         WriteConfig(fx.ProgramFolder(), config);
-    TFrmLogin form(fx.DealerSession, fx.Program);
-    QCOMPARE(Child<QLineEdit>(&form, "rzEditUserName")->text(),
+    LoginWindow form(fx.DealerSession, fx.Program);
+    QCOMPARE(Child<QLineEdit>(&form, "userNameEdit")->text(),
              config.isEmpty() ? QString() : QStringLiteral("dealer"));
-    QCOMPARE(Child<QLineEdit>(&form, "rzEditPassWord")->text(), passWord);
-    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->isChecked(), autoLogin);
-    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked(), remember);
-    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled(), rememberEnabled);
-    QCOMPARE(Child<QCheckBox>(&form, "rzChkBoxAutoRun")->isChecked(), autoRun);
+    QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->text(), passWord);
+    QCOMPARE(Child<QCheckBox>(&form, "autoLoginCheck")->isChecked(), autoLogin);
+    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
+    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled(), rememberEnabled);
+    QCOMPARE(Child<QCheckBox>(&form, "autoRunCheck")->isChecked(), autoRun);
 
     // Unticking the automatic login frees "记住密码" and leaves its tick alone.
-    Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->setChecked(false);
-    QVERIFY(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled());
-    QCOMPARE(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked(), remember);
-    Child<QCheckBox>(&form, "rzCheckBoxAutoLogin")->setChecked(true);
-    QVERIFY(Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isChecked());
-    QVERIFY(!Child<QCheckBox>(&form, "rzCheckBoxRememberPassWord")->isEnabled());
+    Child<QCheckBox>(&form, "autoLoginCheck")->setChecked(false);
+    QVERIFY(Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
+    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
+    Child<QCheckBox>(&form, "autoLoginCheck")->setChecked(true);
+    QVERIFY(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked());
+    QVERIFY(!Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
 }
 
 void TestLogin::emptyFields_data()
@@ -430,8 +430,8 @@ void TestLogin::failedRequestTellsWhy()
     }
     QVERIFY(form->isVisible());
     QVERIFY(form->result() != QDialog::Accepted);
-    QCOMPARE(Child<QLineEdit>(form.get(), "rzEditUserName")->text(), QStringLiteral("dealer"));
-    QCOMPARE(Child<QLineEdit>(form.get(), "rzEditPassWord")->text(), QStringLiteral("secret"));
+    QCOMPARE(Child<QLineEdit>(form.get(), "userNameEdit")->text(), QStringLiteral("dealer"));
+    QCOMPARE(Child<QLineEdit>(form.get(), "passwordEdit")->text(), QStringLiteral("secret"));
     QVERIFY(fx.DealerSession.userName().isEmpty());
 }
 
@@ -446,7 +446,7 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
     fx.Sim.SetReply(LoginPath, slow);
     auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
-    QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
+    QLineEdit *userName = Child<QLineEdit>(form.get(), "userNameEdit");
     TEventCounter paints(QEvent::Paint, form.get());
     TEventCounter moves(QEvent::Move, form.get());
     int ticks = 0;
@@ -470,7 +470,7 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
     QTRY_VERIFY(moves.Count > 0);
     ClickLoginOnly(form.get());
     QTest::keyClicks(userName, QStringLiteral("x"));
-    QTest::keyClick(Child<QLineEdit>(form.get(), "rzEditPassWord"), Qt::Key_Return);
+    QTest::keyClick(Child<QLineEdit>(form.get(), "passwordEdit"), Qt::Key_Return);
     QTRY_VERIFY(ticks >= 20);
     // All of it while the answer was still on its way.
     QVERIFY(BusyWindow::isBusy(form.get()));
@@ -516,9 +516,9 @@ void TestLogin::successWritesSettingsInOrder()
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin(fx.DealerSession, fx.Program);
     Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
-    Child<QCheckBox>(form.get(), "rzCheckBoxAutoLogin")->setChecked(autoLogin);
-    Child<QCheckBox>(form.get(), "rzCheckBoxRememberPassWord")->setChecked(remember);
-    Child<QCheckBox>(form.get(), "rzChkBoxAutoRun")->setChecked(autoRun);
+    Child<QCheckBox>(form.get(), "autoLoginCheck")->setChecked(autoLogin);
+    Child<QCheckBox>(form.get(), "rememberPasswordCheck")->setChecked(remember);
+    Child<QCheckBox>(form.get(), "autoRunCheck")->setChecked(autoRun);
     QVERIFY(fx.ConfigText().isEmpty());
     ClickLogin(form.get());
 
@@ -607,11 +607,11 @@ void TestLogin::countdownLogsInAtTheFifthTick()
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin(fx.DealerSession, fx.Program);
-    QLabel *countDown = Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown");
+    QLabel *countDown = Child<QLabel>(form.get(), "autoLoginCountDownLabel");
     QVERIFY(countDown->isVisible());
-    QVERIFY(Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
+    QVERIFY(Child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
     QCOMPARE(countDown->text(), QStringLiteral("5秒后自动登录..."));
-    QCOMPARE(form->focusWidget(), Child<QPushButton>(form.get(), "rzBmpButtonLogin"));
+    QCOMPARE(form->focusWidget(), Child<QPushButton>(form.get(), "loginButton"));
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 1000);
@@ -630,8 +630,8 @@ void TestLogin::countdownLogsInAtTheFifthTick()
 void TestLogin::countdownStops_data()
 {
     QTest::addColumn<QString>("widget");
-    QTest::newRow("cancel") << QStringLiteral("RzLabelCancelAutoLogin");
-    QTest::newRow("login button") << QStringLiteral("rzBmpButtonLogin");
+    QTest::newRow("cancel") << QStringLiteral("cancelAutoLoginLabel");
+    QTest::newRow("login button") << QStringLiteral("loginButton");
 }
 
 void TestLogin::countdownStops()
@@ -647,21 +647,21 @@ void TestLogin::countdownStops()
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
     QVERIFY(Settled(form.get()));
     QVERIFY(!timer->isActive());
-    QVERIFY(!Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown")->isVisible());
-    QVERIFY(!Child<QLabel>(form.get(), "RzLabelCancelAutoLogin")->isVisible());
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), widget == QStringLiteral("rzBmpButtonLogin") ? 1 : 0);
+    QVERIFY(!Child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
+    QVERIFY(!Child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
+    QCOMPARE(fx.Sim.Requests(LoginPath).size(), widget == QStringLiteral("loginButton") ? 1 : 0);
 }
 
 void TestLogin::focusWhenShown_data()
 {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("nothing kept") << QByteArray() << QStringLiteral("rzEditUserName");
+    QTest::newRow("nothing kept") << QByteArray() << QStringLiteral("userNameEdit");
     QTest::newRow("automatic login without a password")
-        << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\n") << QStringLiteral("rzEditPassWord");
+        << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\n") << QStringLiteral("passwordEdit");
     QTest::newRow("password remembered") << QByteArray(
                                                 "[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
-                                         << QStringLiteral("rzBmpButtonLogin");
+                                         << QStringLiteral("loginButton");
 }
 
 void TestLogin::focusWhenShown()
@@ -676,7 +676,7 @@ void TestLogin::focusWhenShown()
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
     QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
-    QVERIFY(!Child<QLabel>(form.get(), "RzLabelAutoLoginCountDown")->isVisible());
+    QVERIFY(!Child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
 }
 
 void TestLogin::enterKeys()
@@ -686,8 +686,8 @@ void TestLogin::enterKeys()
     fx.Sim.SetReply(LoginPath, JsonReply(Success));
     auto form = ShowLogin(fx.DealerSession, fx.Program);
     QApplication::setActiveWindow(form.get());
-    QLineEdit *userName = Child<QLineEdit>(form.get(), "rzEditUserName");
-    QLineEdit *passWord = Child<QLineEdit>(form.get(), "rzEditPassWord");
+    QLineEdit *userName = Child<QLineEdit>(form.get(), "userNameEdit");
+    QLineEdit *passWord = Child<QLineEdit>(form.get(), "passwordEdit");
 
     userName->setFocus();
     QTest::keyClick(userName, Qt::Key_Return); // empty: stays
@@ -708,7 +708,7 @@ void TestLogin::enterKeys()
     auto again = ShowLogin(fx.DealerSession, fx.Program);
     Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QApplication::setActiveWindow(again.get());
-    QPushButton *login = Child<QPushButton>(again.get(), "rzBmpButtonLogin");
+    QPushButton *login = Child<QPushButton>(again.get(), "loginButton");
     login->setFocus();
     QTest::keyClick(login, Qt::Key_Return);
     QVERIFY(Settled(again.get()));
@@ -745,7 +745,7 @@ void TestLogin::updateEndsTheLogin()
     WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     fx.Answers = {MessageAnswer::No};
 
-    TFrmLogin form(fx.DealerSession, fx.Program);
+    LoginWindow form(fx.DealerSession, fx.Program);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself

@@ -1,12 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "browser/uVantrelCertification.h"
-#include "browser/uVantrelRegister.h"
-#include "gui/uPublicFunction.h"
+#include "browser/CertificationPage.h"
+#include "browser/RegistrationPage.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/BusyWindow.h"
-#include "shell/uLogin.h"
-#include "shell/uProgramBody.h"
+#include "shell/LoginWindow.h"
+#include "shell/ProgramBody.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,21 +107,21 @@ void TestLoginPages::registration()
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
     else
         fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
-    TFrmLogin form(fx.DealerSession, fx.Program);
+    LoginWindow form(fx.DealerSession, fx.Program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
-    form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("old"));
+    form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("old"));
 
-    TPageWatcher watcher([] { return FindWindow<TFrmVantrelRegister>(); },
+    TPageWatcher watcher([] { return FindWindow<RegistrationPage>(); },
                          PageRequested(fx, u"web/home/logon", !reports));
-    QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("RzLabelQelRegister")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("platformRegisterLabel")), Qt::LeftButton);
 
-    QVERIFY(!FindWindow<TFrmVantrelRegister>());
+    QVERIFY(!FindWindow<RegistrationPage>());
     QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/logon")).size(), 1);
-    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->text(),
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->text(),
              reports ? QStringLiteral("新用户") : QStringLiteral("old"));
-    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->text(),
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->text(),
              reports ? QStringLiteral("pw123") : QString());
     QVERIFY(form.isVisible());
 }
@@ -148,18 +148,18 @@ void TestLoginPages::certification()
     fx.Sim.SetReply(LoginPath,
                     JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
     fx.Answers = {MessageAnswer::Yes};
-    TFrmLogin form(fx.DealerSession, fx.Program);
+    LoginWindow form(fx.DealerSession, fx.Program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
-    form.findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
-    form.findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
+    form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("dealer"));
+    form.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
 
-    TPageWatcher watcher([] { return FindWindow<TFrmVantrelCertification>(); },
+    TPageWatcher watcher([] { return FindWindow<CertificationPage>(); },
                          PageRequested(fx, u"web/home/authPage", !reports));
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the sign-in is over
 
-    QVERIFY(!FindWindow<TFrmVantrelCertification>());
+    QVERIFY(!FindWindow<CertificationPage>());
     QVERIFY(watcher.ShownMaximized);
     QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/authPage")).size(), 1);
     QCOMPARE(fx.Boxes.size(), 2);

@@ -1,12 +1,12 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/BusyWindow.h"
 #include "publishing/ErpConnection.h"
-#include "shell/uLogin.h"
-#include "shell/uProgramBody.h"
-#include "shell/uVantrelTool.h"
+#include "shell/LoginWindow.h"
+#include "shell/ProgramBody.h"
+#include "shell/MainWindow.h"
 #include "tests/browser/BrowserTestSupport.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ class TFirstSight : public QObject
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (auto *window = qobject_cast<TFrmVantrelTool *>(watched); !Seen && window) {
+        if (auto *window = qobject_cast<MainWindow *>(watched); !Seen && window) {
             Seen = true;
             Title = QApplication::applicationName();
             DataModuleExisted = window->DataModule() != nullptr;
@@ -77,10 +77,10 @@ class TestProgramBody : public QObject
     void loginOpensTheMainWindow();
 
   private:
-    static int Run(TProgramBody &program);
+    static int Run(ProgramBody &program);
 };
 
-int TestProgramBody::Run(TProgramBody &program)
+int TestProgramBody::Run(ProgramBody &program)
 {
     static char name[] = "VantrelTool";
     static char *argv[] = {name, nullptr};
@@ -98,7 +98,7 @@ void TestProgramBody::loginClosedEndsTheProgram()
     bool loginFreed = false;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
-        TFrmLogin *login = FindWindow<TFrmLogin>();
+        LoginWindow *login = FindWindow<LoginWindow>();
         if (login && login->isVisible() && !loginShown) {
             loginShown = true;
             connect(login, &QObject::destroyed, this, [&] { loginFreed = true; });
@@ -113,7 +113,7 @@ void TestProgramBody::loginClosedEndsTheProgram()
     QVERIFY(elapsed.elapsed() < 10000);
     QVERIFY(loginShown);
     QVERIFY(loginFreed);
-    QVERIFY(!FindWindow<TFrmLogin>());
+    QVERIFY(!FindWindow<LoginWindow>());
     QVERIFY(!fx.Program.BrowserRuntime());
     QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
     QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
@@ -133,7 +133,7 @@ void TestProgramBody::newerProgramEndsTheProgram()
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
     QVERIFY(fx.Program.Terminated());
-    QVERIFY(!FindWindow<TFrmLogin>());
+    QVERIFY(!FindWindow<LoginWindow>());
     QVERIFY(!fx.Program.BrowserRuntime());
 }
 
@@ -178,18 +178,18 @@ void TestProgramBody::loginOpensTheMainWindow()
     qApp->installEventFilter(&firstSight);
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
-        TFrmLogin *login = FindWindow<TFrmLogin>();
+        LoginWindow *login = FindWindow<LoginWindow>();
         // The login takes input once its version checks are over; a click before that starts nothing.
         if (login && login->isVisible() && !BusyWindow::isBusy(login) && !signedIn) {
             signedIn = true;
-            login->findChild<QLineEdit *>(QStringLiteral("rzEditUserName"))->setText(QStringLiteral("dealer"));
-            login->findChild<QLineEdit *>(QStringLiteral("rzEditPassWord"))->setText(QStringLiteral("secret"));
-            login->findChild<QPushButton *>(QStringLiteral("rzBmpButtonLogin"))->click();
+            login->findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("dealer"));
+            login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
+            login->findChild<QPushButton *>(QStringLiteral("loginButton"))->click();
         } else if (signedIn && !login && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
-            mainWindowShown = FindWindow<TFrmVantrelTool>() && FindWindow<TFrmVantrelTool>()->isVisible();
+            mainWindowShown = FindWindow<MainWindow>() && FindWindow<MainWindow>()->isVisible();
             if (mainWindowShown)
-                dataModule = FindWindow<TFrmVantrelTool>()->DataModule();
+                dataModule = FindWindow<MainWindow>()->DataModule();
             dataModuleMade = !dataModule.isNull();
             viewsWhileRunning = WebViewsLeft();
             if (dataModuleMade)
@@ -217,9 +217,9 @@ void TestProgramBody::loginOpensTheMainWindow()
     QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
     QVERIFY(!firstSight.DataModuleExisted);
     // Both are gone once the loop has ended.
-    QVERIFY(!FindWindow<TFrmVantrelTool>());
+    QVERIFY(!FindWindow<MainWindow>());
     QVERIFY(dataModule.isNull());
-    QVERIFY(!FindWindow<TFrmLogin>());
+    QVERIFY(!FindWindow<LoginWindow>());
     QVERIFY(!fx.Program.BrowserRuntime());
 }
 

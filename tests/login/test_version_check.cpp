@@ -2,8 +2,8 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/winapi/Programs.h"
-#include "shell/uProgramBody.h"
-#include "shell/uVersionCheck.h"
+#include "shell/ProgramBody.h"
+#include "shell/VersionCheck.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -53,7 +53,7 @@ const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
 struct TChecksRun {
     bool WentOn = false;
     bool Ended = false;
-    explicit TChecksRun(TProgramBody &program)
+    explicit TChecksRun(ProgramBody &program)
     {
         CheckVersionsAtLogin(
             nullptr, program, [this] { WentOn = true; }, [this] { Ended = true; });

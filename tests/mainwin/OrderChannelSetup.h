@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "tools/platform-sim/OrderChannel.h"
 
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
-#include "browser/uBrowserForm.h"
-#include "browser/uMainPage.h"
+#include "browser/BrowserPopup.h"
+#include "browser/PlatformHomePage.h"
 #include "core/PublishingWorker.h"
 #include "gui/NewOrderChannel.h"
-#include "gui/uPublicFunction.h"
-#include "gui/uSelectSoft.h"
-#include "platform/cef/CefApplication.h"
-#include "platform/cef/ChromiumWindow.h"
+#include "gui/MainWindowPageList.h"
+#include "gui/SourceChooser.h"
+#include "platform/cef/BrowserEngine.h"
+#include "platform/cef/BrowserView.h"
 #include "platform/vcl/Dialogs.h"
 #include "publishing/AutoPublisher.h"
-#include "shell/uProgramBody.h"
-#include "shell/uVantrelTool.h"
+#include "shell/ProgramBody.h"
+#include "shell/MainWindow.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
@@ -54,18 +54,18 @@ class TMainWindowTest : public QObject
     QTemporaryDir FProgramFolder;
     std::unique_ptr<TMessageBoxRecorder> FRecorder;
     std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
-    TProgramBody FProgram;                    // what ending the program tells, with the runtime it frees
+    ProgramBody FProgram;                    // what ending the program tells, with the runtime it frees
     std::function<bool()> FTrayIconReachable; // what the windows of the cases take for the desktop's tray
-    std::unique_ptr<TFrmVantrelTool> FWindow;
+    std::unique_ptr<MainWindow> FWindow;
 
-    TFrmVantrelTool *ShownWindow()
+    MainWindow *ShownWindow()
     {
-        FWindow = std::make_unique<TFrmVantrelTool>(TestSession(), FProgram, nullptr, FNotice.get());
+        FWindow = std::make_unique<MainWindow>(TestSession(), FProgram, nullptr, FNotice.get());
         FWindow->SetTrayIconReachable(FTrayIconReachable);
         FWindow->show();
         return FWindow.get();
     }
-    QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("rzPanelMainAutoPublish")); }
+    QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel")); }
 
     // Takes the window down as the program does once its loop has ended: the browsers close first, while
     // events still flow, then the window goes.
@@ -108,36 +108,36 @@ class TMainWindowTest : public QObject
     {
         TestSession().setOnlineErpUrl(QStringLiteral("http://erp.example/"));
         TestSession().setOnlineErpAccount(QStringLiteral("W1"));
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QVERIFY(TestSession().onlineErpUrl().isEmpty());
         QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelCustName"))->text(), TestSession().customerName());
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->text(),
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("custNameLabel"))->text(), TestSession().customerName());
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->text(),
                  TestSession().userName());
-        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->isVisible());
         QVERIFY(!Indicator()->isVisible());
     }
 
     void menusAndButtonsCarryTheirCaptions()
     {
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QStringList trayItems;
         for (const QAction *item :
-             window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->contextMenu()->actions())
+             window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->contextMenu()->actions())
             trayItems.append(item->text());
         QCOMPARE(trayItems,
                  QStringList({QStringLiteral("显示窗口"), QStringLiteral("隐藏窗口"), QStringLiteral("退出")}));
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnPublishPart"))->text(),
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("publishPartButton"))->text(),
                  QStringLiteral("发布配件"));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("RzLabelMainAutoPublish"))->text(),
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("mainAutoPublishLabel"))->text(),
                  QStringLiteral("已开启自动发布"));
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->text(),
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->text(),
                  QStringLiteral("是否取消发布？"));
-        QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("rzToolBtnMyMsg"))->isVisible());
+        QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("myMessagesButton"))->isVisible());
 
         // The user name's drop-down holds the one exit item, which asks before ending the program.
-        const QMenu *pmExit = window->findChild<QToolButton *>(QStringLiteral("rzToolBtnUserName"))->menu();
+        const QMenu *pmExit = window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->menu();
         QVERIFY(pmExit);
         QCOMPARE(pmExit->actions().size(), 1);
         QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
@@ -157,7 +157,7 @@ class TMainWindowTest : public QObject
     void hidesIntoTheTrayWithoutAQuestion()
     {
         QFETCH(QString, how);
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 window->windowHandle()); // the close button of the title bar
@@ -167,7 +167,7 @@ class TMainWindowTest : public QObject
             window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
-        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon1"))->isVisible());
+        QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->isVisible());
     }
 
     void withoutATrayTheWindowStaysMinimized_data()
@@ -181,7 +181,7 @@ class TMainWindowTest : public QObject
     {
         QFETCH(QString, how);
         FTrayIconReachable = [] { return false; };
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 window->windowHandle());
@@ -204,7 +204,7 @@ class TMainWindowTest : public QObject
     void exitQuestionAnsweredNoChangesNothing()
     {
         QFETCH(QString, how);
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         bool quitRequested = false;
         connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitRequested = true; });
         if (how == QLatin1String("exit"))
@@ -236,7 +236,7 @@ class TMainWindowTest : public QObject
         QFETCH(QString, how);
         QFETCH(bool, runtimeFreed);
         FProgram.ResetTerminated();
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
         QVERIFY(window->HomePage()->Popup());
         QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
@@ -261,7 +261,7 @@ class TMainWindowTest : public QObject
 
     void closeRequestAnsweredYesClosesTheWindow()
     {
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         FRecorder->SetAnswer(MessageAnswer::Yes);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
@@ -280,7 +280,7 @@ class TMainWindowTest : public QObject
     {
         QFETCH(bool, shownBefore);
         QFETCH(bool, running);
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         emit window->AutoPublisher()->RunningChanged(shownBefore);
         QCOMPARE(Indicator()->isVisible(), shownBefore);
         emit window->AutoPublisher()->RunningChanged(running);
@@ -300,13 +300,13 @@ class TMainWindowTest : public QObject
     {
         QFETCH(MessageAnswer, answer);
         QFETCH(bool, threadRegistered);
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         window->showPublishingIndicator(true);
         if (threadRegistered)
             window->AutoPublisher()->Start(IdleWorker());
         const PublishingWorker *thread = window->AutoPublisher()->Worker();
         FRecorder->SetAnswer(answer);
-        FWindow->findChild<QToolButton *>(QStringLiteral("rzToolBtnMainCanelPublish"))->click();
+        FWindow->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->click();
         QCOMPARE(FRecorder->Calls().size(), 1);
         QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
         QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
@@ -348,10 +348,10 @@ class TMainWindowTest : public QObject
     void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain()
     {
         QFETCH(bool, minimise);
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QTRY_COMPARE(FChannel.Received().size(), 1);
         const int connections = FChannel.ConnectionCount();
-        QPointer<TFrmMainPage> homePage = window->HomePage();
+        QPointer<PlatformHomePage> homePage = window->HomePage();
         QVERIFY(homePage);
         if (minimise)
             window->showMinimized();
@@ -368,7 +368,7 @@ class TMainWindowTest : public QObject
         QCOMPARE(window->HomePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
         QCOMPARE(window->Pages().size(), 1);
-        QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("rzTabSheet_TFrmMainPage"));
+        QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("pageTab_PlatformHomePage"));
         QCOMPARE(window->Pages().first()->Page_Caption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
         QVERIFY(FRecorder->Calls().isEmpty());
@@ -376,21 +376,21 @@ class TMainWindowTest : public QObject
 
     void homePageIsNeverClosedByThePageBook()
     {
-        TFrmVantrelTool *window = ShownWindow();
-        auto *tab = window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmMainPage"));
+        MainWindow *window = ShownWindow();
+        auto *tab = window->findChild<PageTab *>(QStringLiteral("pageTab_PlatformHomePage"));
         QVERIFY(tab);
         window->CloseTabSheet(tab);
         window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
         window->BaseCloseTabSheetToSelectSoft(window->HomePage());
         QCOMPARE(window->Pages().size(), 1);
         QVERIFY(window->HomePage());
-        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmMainPage")).Page_Form.data(), window->HomePage());
+        QCOMPARE(window->SearchMDIForm(QStringLiteral("PlatformHomePage")).Page_Form.data(), window->HomePage());
         QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
     }
 
     void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
     {
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QPointer<TFrmOtherPage> other;
         window->BaseOpenMDIForm(other, window);
         QPointer<TFrmOtherPage> first = other;
@@ -402,12 +402,12 @@ class TMainWindowTest : public QObject
 
         delete other.data();
         QCOMPARE(window->Pages().size(), 1);
-        QVERIFY(!window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        QVERIFY(!window->findChild<PageTab *>(QStringLiteral("pageTab_TFrmOtherPage")));
         QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
 
         window->BaseOpenMDIForm(other, window);
         QVERIFY(other);
-        window->CloseTabSheet(window->findChild<TRzTabSheet *>(QStringLiteral("rzTabSheet_TFrmOtherPage")));
+        window->CloseTabSheet(window->findChild<PageTab *>(QStringLiteral("pageTab_TFrmOtherPage")));
         QVERIFY(!other);
         QCOMPARE(window->Pages().size(), 1);
         QCOMPARE(window->Pages().first()->Page_Form.data(), window->HomePage());
@@ -415,11 +415,11 @@ class TMainWindowTest : public QObject
 
     void publishPartRunsTheChooserModallyAndFreesIt()
     {
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QPointer<QDialog> chooser;
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            chooser = FindWindow<TFrmSelectSoft>();
+            chooser = FindWindow<SourceChooser>();
             if (!chooser)
                 return;
             caption = chooser->windowTitle();
@@ -428,7 +428,7 @@ class TMainWindowTest : public QObject
         window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
         QCOMPARE(caption, QStringLiteral("选择导入方式"));
         QVERIFY(!chooser);
-        QVERIFY(!FindWindow<TFrmSelectSoft>());
+        QVERIFY(!FindWindow<SourceChooser>());
     }
 
     // The window comes and goes many times in a row while its pages (the home page and the popup) draw all
@@ -444,16 +444,16 @@ class TMainWindowTest : public QObject
         sim->SetReply(QStringLiteral("web/home/login"), drawing);
         sim->SetReply(QStringLiteral("web/home/popup"), drawing);
         const auto drawingIn = [](QWidget *form) {
-            const auto *browser = form->findChild<TChromiumWindow *>(QStringLiteral("CEFWindowParent1"));
+            const auto *browser = form->findChild<BrowserView *>(QStringLiteral("browserHost"));
             return browser->Page() && browser->Page()->title() == u"drawing";
         };
         for (int round = 0; round < 30; ++round) {
-            TFrmVantrelTool *window = ShownWindow();
+            MainWindow *window = ShownWindow();
             QVERIFY(window->HomePage());
             QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->HomePage()), 20000);
             window->HomePage()->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(),
                                                QString(), QString());
-            QPointer<TfrmBrowserForm> popup = window->HomePage()->Popup();
+            QPointer<BrowserPopup> popup = window->HomePage()->Popup();
             QVERIFY(popup);
             QTRY_VERIFY_WITH_TIMEOUT(drawingIn(popup), 20000);
 
@@ -483,7 +483,7 @@ class TMainWindowTest : public QObject
         const quint16 port = ClosedLocalPort();
         FNotice->Close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
-        TFrmVantrelTool *window = ShownWindow();
+        MainWindow *window = ShownWindow();
         QTRY_COMPARE(FRecorder->Calls().size(), 1);
         QVERIFY(window->isVisible());
         QVERIFY(window->HomePage());

@@ -1,6 +1,6 @@
 #include "gui/NewOrderChannel.h"
 #include "gui/OrderMessageHandler.h"
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Thread.h"
 #include "tests/mainwin/OrderChannelSetup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/vcl/BusyWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"

@@ -3,10 +3,10 @@
 // leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
-#include "gui/uSelectSoft.h"
+#include "gui/SourceChooser.h"
 #include "publishing/PartsSources.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
-#include "publishing/uVerifyNetDBConnectForWexel.h"
+#include "publishing/OnlineErpSearchForm.h"
+#include "publishing/OnlineErpAccountDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -21,20 +21,20 @@ namespace
 const QString AddressPath = QStringLiteral("User/getLoginUrl.do");
 const QString LoginPath = QStringLiteral("User/qelLoginSubmit.do");
 
-void Enter(TFrmVerifyNetDBConnectForWexel &dialog, const QString &account, const QString &user, const QString &password)
+void Enter(OnlineErpAccountDialog &dialog, const QString &account, const QString &user, const QString &password)
 {
-    Child<QLineEdit>(&dialog, "rzEditWexelNo")->setText(account);
-    Child<QLineEdit>(&dialog, "rzEditWexelUser")->setText(user);
-    Child<QLineEdit>(&dialog, "rzEditWexelPassword")->setText(password);
+    Child<QLineEdit>(&dialog, "onlineErpAccountEdit")->setText(account);
+    Child<QLineEdit>(&dialog, "onlineErpUserEdit")->setText(user);
+    Child<QLineEdit>(&dialog, "onlineErpPasswordEdit")->setText(password);
 }
 
-void Press(TFrmVerifyNetDBConnectForWexel &dialog)
+void Press(OnlineErpAccountDialog &dialog)
 {
-    Child<QPushButton>(&dialog, "rzBmpButtonConnectDB")->click();
+    Child<QPushButton>(&dialog, "connectDbButton")->click();
 }
 
 // Presses "连接" and waits for the answers.
-[[nodiscard]] bool Connect(TFrmVerifyNetDBConnectForWexel &dialog)
+[[nodiscard]] bool Connect(OnlineErpAccountDialog &dialog)
 {
     Press(dialog);
     return WaitUntilIdle(&dialog);
@@ -86,7 +86,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(QString, message);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, account, user, password);
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
@@ -134,7 +134,7 @@ class TTestOnlineAccount : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.Sim().SetReply(path, JsonReply(reply));
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{message});
@@ -167,7 +167,7 @@ class TTestOnlineAccount : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.Sim().SetReply(path, JsonReply(reply));
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
@@ -191,31 +191,31 @@ class TTestOnlineAccount : public QObject
         QFETCH(bool, accept);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
+        SourceChooser chooser(PublishingPartsSources(), TestSession());
         chooser.show();
         bool searchFormSeen = false;
-        WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *dialog) {
+        WhenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *dialog) {
             if (!accept) {
                 static_cast<QDialog *>(dialog)->reject();
                 return;
             }
-            WhenModal(QStringLiteral("FrmSearchTargetDataForNetWexel"), [&](QWidget *form) {
+            WhenModal(QStringLiteral("OnlineErpSearchForm"), [&](QWidget *form) {
                 searchFormSeen = true;
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FindWindow<TFrmSearchTargetDataForNetWexel>()));
-                QVERIFY(FindWindow<TFrmVerifyNetDBConnectForWexel>());
+                QCOMPARE(form, static_cast<QWidget *>(FindWindow<OnlineErpSearchForm>()));
+                QVERIFY(FindWindow<OnlineErpAccountDialog>());
                 form->close();
             });
-            Enter(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
+            Enter(*static_cast<OnlineErpAccountDialog *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
                   QStringLiteral("p"));
-            Press(*static_cast<TFrmVerifyNetDBConnectForWexel *>(dialog));
+            Press(*static_cast<OnlineErpAccountDialog *>(dialog));
         });
-        Child<QAbstractButton>(&chooser, "rzToolBtnNetWexel")->click();
+        Child<QAbstractButton>(&chooser, "onlineErpButton")->click();
         QCOMPARE(searchFormSeen, accept);
         QCOMPARE(chooser.isVisible(), !accept);
         QCOMPARE(chooser.result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
-        QVERIFY(!FindWindow<TFrmVerifyNetDBConnectForWexel>());
-        QVERIFY(!FindWindow<TFrmSearchTargetDataForNetWexel>());
+        QVERIFY(!FindWindow<OnlineErpAccountDialog>());
+        QVERIFY(!FindWindow<OnlineErpSearchForm>());
         QVERIFY(env.Boxes.Texts().isEmpty());
     }
 
@@ -223,7 +223,7 @@ class TTestOnlineAccount : public QObject
     {
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
         QVERIFY(Connect(dialog));
         QVERIFY(env.Boxes.Texts().isEmpty());
@@ -256,7 +256,7 @@ class TTestOnlineAccount : public QObject
         const QString base = env.OnlineUrl(QStringLiteral("acct"));
         env.Sim().SetReply(AddressPath,
                            JsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(Connect(dialog));
         QCOMPARE(TestSession().onlineErpUrl(), base + u'/');
@@ -285,7 +285,7 @@ class TTestOnlineAccount : public QObject
         env.Sim().SetReply(AddressPath, JsonReply("down", 500));
         if (known)
             TestSession().setOnlineErpUrl(env.OnlineUrl());
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
         QVERIFY(Connect(dialog));
         QCOMPARE(env.Boxes.Texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
@@ -310,11 +310,11 @@ class TTestOnlineAccount : public QObject
         TSimReply hang;
         hang.Hang = true;
         env.Sim().SetReply(path, hang);
-        TFrmSelectSoft chooser(PublishingPartsSources(), TestSession());
+        SourceChooser chooser(PublishingPartsSources(), TestSession());
         chooser.show();
         QElapsedTimer closing;
-        WhenModal(QStringLiteral("FrmVerifyNetDBConnectForWexel"), [&](QWidget *modal) {
-            auto &dialog = *static_cast<TFrmVerifyNetDBConnectForWexel *>(modal);
+        WhenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *modal) {
+            auto &dialog = *static_cast<OnlineErpAccountDialog *>(modal);
             // The dealer closes the dialog, also when a check below fails.
             const auto close = qScopeGuard([&] {
                 closing.start();
@@ -325,14 +325,14 @@ class TTestOnlineAccount : public QObject
             QVERIFY(QTest::qWaitFor([&] { return !env.Sim().Requests(path).isEmpty(); }, 10000));
             QVERIFY(!dialog.isEnabled());
             Press(dialog);
-            QTest::keyClick(Child<QLineEdit>(&dialog, "rzEditWexelPassword"), Qt::Key_Return);
+            QTest::keyClick(Child<QLineEdit>(&dialog, "onlineErpPasswordEdit"), Qt::Key_Return);
             QTest::qWait(200);
             QCOMPARE(env.Sim().Requests().size(), path == LoginPath ? 2 : 1);
         });
-        Child<QAbstractButton>(&chooser, "rzToolBtnNetWexel")->click();
+        Child<QAbstractButton>(&chooser, "onlineErpButton")->click();
         QVERIFY(closing.isValid());
         QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
-        QVERIFY(!FindWindow<TFrmVerifyNetDBConnectForWexel>());
+        QVERIFY(!FindWindow<OnlineErpAccountDialog>());
         QVERIFY(chooser.isVisible());
 
         QTest::qWait(300);
@@ -342,7 +342,7 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(TestSession().onlineErpUrl(), path == LoginPath ? env.OnlineUrl() : QString());
         QVERIFY(TestSession().onlineErpAccount().isEmpty());
         QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
-        QVERIFY(!FindWindow<TFrmSearchTargetDataForNetWexel>());
+        QVERIFY(!FindWindow<OnlineErpSearchForm>());
     }
 
     void showFillsFromSettings()
@@ -352,11 +352,11 @@ class TTestOnlineAccount : public QObject
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
-        TFrmVerifyNetDBConnectForWexel dialog(TestSession());
+        OnlineErpAccountDialog dialog(TestSession());
         dialog.show();
-        QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelNo")->text(), QStringLiteral("A9"));
-        QCOMPARE(Child<QLineEdit>(&dialog, "rzEditWexelUser")->text(), QStringLiteral("李四"));
-        auto *password = Child<QLineEdit>(&dialog, "rzEditWexelPassword");
+        QCOMPARE(Child<QLineEdit>(&dialog, "onlineErpAccountEdit")->text(), QStringLiteral("A9"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "onlineErpUserEdit")->text(), QStringLiteral("李四"));
+        auto *password = Child<QLineEdit>(&dialog, "onlineErpPasswordEdit");
         QCOMPARE(password->text(), QStringLiteral("pw"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("连接澄远账号"));

@@ -4,9 +4,9 @@
 
 #include "OnlineErpTestKit.h"
 #include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "publishing/ComboValues.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
+#include "publishing/OnlineErpSearchForm.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -40,9 +40,9 @@ QLineEdit *Edit(QWidget *form, const char *name)
     return Child<QLineEdit>(form, name);
 }
 
-TDBGridEh *Grid(QWidget *form)
+PartsGrid *Grid(QWidget *form)
 {
-    return Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+    return Child<PartsGrid>(form, "partsView");
 }
 
 // Shows the form and waits for its lists.
@@ -55,7 +55,7 @@ TDBGridEh *Grid(QWidget *form)
 // Presses "开始查询" and waits for the page.
 [[nodiscard]] bool Search(QWidget *form)
 {
-    Child<QAbstractButton>(form, "rzBitBtnStartSearch")->click();
+    Child<QAbstractButton>(form, "startSearchButton")->click();
     return WaitUntilIdle(form);
 }
 
@@ -74,10 +74,10 @@ TDBGridEh *Grid(QWidget *form)
 QString PagingState(QWidget *form)
 {
     QString buttons;
-    for (const char *name : {"rzToolBtnFirstPage", "rzToolBtnPrevPage", "rzToolBtnNextPage", "rzToolBtnLastPage"})
+    for (const char *name : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
         buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return Edit(form, "rzEditPageCount")->text() + u'|' + Edit(form, "rzEditCurRowNoRegion")->text() + u'|' +
-           Edit(form, "rzEditRowCount")->text() + u'|' + buttons;
+    return Edit(form, "pageCountEdit")->text() + u'|' + Edit(form, "curRowNoRegionEdit")->text() + u'|' +
+           Edit(form, "rowCountEdit")->text() + u'|' + buttons;
 }
 
 int WorkRows(const QString &file)
@@ -106,10 +106,10 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
-        auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
-        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        auto *price = Child<QComboBox>(&form, "priceFromCombo");
+        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
         QCOMPARE(ComboItems(price), (QStringList{QStringLiteral("演示总公司"), QStringLiteral("演示分公司")}));
         QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
         QCOMPARE(ComboItems(stock),
@@ -165,7 +165,7 @@ class TTestOnlineSearch : public QObject
         QVERIFY(env.Ready());
         env.SignIn();
         env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
         if (!messages.isEmpty()) {
@@ -178,7 +178,7 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(requests.size(), stockRequests);
         if (stockRequests)
             QCOMPARE(FormFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
-        QCOMPARE(ComboItems(Child<QComboBox>(&form, "rzCmbStockFrom")), stockItems);
+        QCOMPARE(ComboItems(Child<QComboBox>(&form, "stockFromCombo")), stockItems);
         if (stockRequests == 0) {
             QVERIFY(Search(&form));
             QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
@@ -209,10 +209,10 @@ class TTestOnlineSearch : public QObject
         env.SignIn();
         const QString stockPath = QStringLiteral("Other/getStockInfo.do");
         env.Sim().SetReply(stockPath, JsonReply(reply));
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
-        auto *price = Child<QComboBox>(&form, "rzCmbPriceFrom");
-        auto *stock = Child<QComboBox>(&form, "rzCmbStockFrom");
+        auto *price = Child<QComboBox>(&form, "priceFromCombo");
+        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
         QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
         QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
         QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("全部仓库总数量")});
@@ -240,27 +240,27 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
-        Edit(&form, "rzEditPartName")->setText(QStringLiteral("   "));
-        Edit(&form, "rzEditPartUniversalMode")->setText(QStringLiteral(" 通用 "));
-        Edit(&form, "rzEditPageIndex")->setText(QStringLiteral(""));
-        Edit(&form, "rzEditPerPageRowCount")->setText(QStringLiteral(""));
-        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("4"));
+        Edit(&form, "partNameEdit")->setText(QStringLiteral("   "));
+        Edit(&form, "partUniversalModeEdit")->setText(QStringLiteral(" 通用 "));
+        Edit(&form, "pageIndexEdit")->setText(QStringLiteral(""));
+        Edit(&form, "perPageRowCountEdit")->setText(QStringLiteral(""));
+        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("4"));
         QVERIFY(Search(&form));
         QVERIFY(env.Boxes.Texts().isEmpty());
         QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()),
                  (QStringList{QStringLiteral("qelsyncstate=4[utf8]"), QStringLiteral("partuniversalmode =通用[utf8]"),
                               QStringLiteral("stockno="), QStringLiteral("compno=C01"), QStringLiteral("start=0"),
                               QStringLiteral("limit=50")}));
-        QCOMPARE(Edit(&form, "rzEditPageIndex")->text(), QStringLiteral("1"));
-        QCOMPARE(Edit(&form, "rzEditPerPageRowCount")->text(), QStringLiteral("50"));
-        Edit(&form, "rzEditPartUniversalMode")->clear();
-        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
+        QCOMPARE(Edit(&form, "pageIndexEdit")->text(), QStringLiteral("1"));
+        QCOMPARE(Edit(&form, "perPageRowCountEdit")->text(), QStringLiteral("50"));
+        Edit(&form, "partUniversalModeEdit")->clear();
+        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
         QVERIFY(Search(&form));
         QCOMPARE(PagingState(&form), QStringLiteral("3|1--50|120|0011"));
         QCOMPARE(Grid(&form)->FooterText(1), QStringLiteral("记录数：120"));
-        Child<QAbstractButton>(&form, "rzToolBtnLastPage")->click();
+        Child<QAbstractButton>(&form, "lastPageButton")->click();
         QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()).mid(2),
                  (QStringList{QStringLiteral("start=100"), QStringLiteral("limit=50")}));
@@ -279,10 +279,10 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
-        auto *selectAll = Child<QCheckBox>(&form, "rzCheckBoxSelectAll");
-        auto *tip = Child<QLabel>(&form, "RzLabelSelectTip");
+        auto *selectAll = Child<QCheckBox>(&form, "selectAllCheck");
+        auto *tip = Child<QLabel>(&form, "selectTipLabel");
         QVERIFY(SearchAndSelectThree(&form));
         QCOMPARE(Grid(&form)->SelectedCount(), 3);
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
@@ -290,13 +290,13 @@ class TTestOnlineSearch : public QObject
         selectAll->click();
         QCOMPARE(Grid(&form)->SelectedCount(), 50);
         QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
-        Child<QAbstractButton>(&form, "rzToolBtnNextPage")->click();
+        Child<QAbstractButton>(&form, "nextPageButton")->click();
         QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
         QVERIFY(selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
 
-        Child<QAbstractButton>(&form, "rzBitBtnClearSearch")->click();
+        Child<QAbstractButton>(&form, "clearSearchButton")->click();
         QVERIFY(!selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
     }
@@ -308,15 +308,15 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
-        QCOMPARE(form.objectName(), QStringLiteral("FrmSearchTargetDataForNetWexel"));
-        for (const char *name : {"rzBitBtnFieldConfig", "actFieldConfig", "rzEditSoftType", "rzEditSoftVersion"})
+        OnlineErpSearchForm form(TestSession());
+        QCOMPARE(form.objectName(), QStringLiteral("OnlineErpSearchForm"));
+        for (const char *name : {"fieldConfigButton", "actFieldConfig", "erpProductEdit", "programVersionEdit"})
             QVERIFY2(!form.findChild<QObject *>(QLatin1String(name)), name);
-        auto *clear = Child<QAbstractButton>(&form, "rzBitBtnClearSearch");
+        auto *clear = Child<QAbstractButton>(&form, "clearSearchButton");
         QCOMPARE(clear->text(), QStringLiteral("清除条件"));
-        Edit(&form, "rzEditPartNo")->setText(QStringLiteral("A1"));
+        Edit(&form, "partNoEdit")->setText(QStringLiteral("A1"));
         clear->click();
-        QCOMPARE(Edit(&form, "rzEditPartNo")->text(), QString());
+        QCOMPARE(Edit(&form, "partNoEdit")->text(), QString());
     }
 
     void refusedReplies_data()
@@ -342,7 +342,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
         QVERIFY(Search(&form));
         QCOMPARE(Grid(&form)->RowCount(), 50);
@@ -360,7 +360,7 @@ class TTestOnlineSearch : public QObject
     {
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Search(&form));
         QCOMPARE(env.Boxes.Texts(),
                  QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});
@@ -391,7 +391,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        auto form = std::make_unique<TFrmSearchTargetDataForNetWexel>(TestSession());
+        auto form = std::make_unique<OnlineErpSearchForm>(TestSession());
         if (step != QLatin1String("open"))
             QVERIFY(Show(*form));
         if (step == QLatin1String("report")) {
@@ -405,17 +405,17 @@ class TTestOnlineSearch : public QObject
         if (step == QLatin1String("open"))
             form->show();
         else if (step == QLatin1String("company"))
-            Child<QComboBox>(form.get(), "rzCmbPriceFrom")->setCurrentIndex(1);
+            Child<QComboBox>(form.get(), "priceFromCombo")->setCurrentIndex(1);
         else if (step == QLatin1String("search"))
-            Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
+            Child<QAbstractButton>(form.get(), "startSearchButton")->click();
         else
             form->AfterUploadPartCallBack(std::nullopt, 1);
         QVERIFY(QTest::qWaitFor([&] { return env.Sim().Requests(path).size() > before; }, 10000));
 
         QVERIFY(!form->isEnabled());
         const qsizetype sent = env.Sim().Requests().size();
-        Child<QAbstractButton>(form.get(), "rzBitBtnStartSearch")->click();
-        QTest::keyClick(Edit(form.get(), "rzEditPartNo"), Qt::Key_Return);
+        Child<QAbstractButton>(form.get(), "startSearchButton")->click();
+        QTest::keyClick(Edit(form.get(), "partNoEdit"), Qt::Key_Return);
         QTest::qWait(200);
         QCOMPARE(env.Sim().Requests().size(), sent);
 
@@ -436,7 +436,7 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn();
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
         QVERIFY(SearchAndSelectThree(&form));
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
@@ -467,9 +467,9 @@ class TTestOnlineSearch : public QObject
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
         env.SignIn(account);
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
-        ComboSelectValue(Child<QComboBox>(&form, "rzCmbQelSyncState"), QStringLiteral("-1"));
+        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
         QVERIFY(Search(&form));
         Grid(&form)->SelectRow(0);
         form.AfterUploadPartCallBack(std::nullopt, 1);
@@ -534,13 +534,13 @@ class TTestOnlineSearch : public QObject
                 return JsonReply(reply, status);
             return JsonReply(R"({"success":true,"msg":""})");
         });
-        TFrmSearchTargetDataForNetWexel form(TestSession());
+        OnlineErpSearchForm form(TestSession());
         QVERIFY(Show(form));
         QVERIFY(SearchAndSelectThree(&form));
-        WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
-            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
+        WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "okButton")->click(); });
         });
-        Child<QAbstractButton>(&form, "rzBitBtnBatchSync")->click();
+        Child<QAbstractButton>(&form, "batchSyncButton")->click();
         QVERIFY(WaitUntilIdle(&form)); // the platform's answer is in, and the state reports made
 
         QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};

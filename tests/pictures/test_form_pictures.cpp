@@ -3,10 +3,10 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "gui/uPublicFunction.h"
-#include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uSearchTargetDataForNetWexel.h"
-#include "publishing/uUpLoadProgress.h"
+#include "gui/MainWindowPageList.h"
+#include "publishing/SearchForm.h"
+#include "publishing/OnlineErpSearchForm.h"
+#include "publishing/UploadProgressDialog.h"
 
 #include <QDir>
 #include <QLabel>
@@ -48,12 +48,12 @@ class TTestFormPictures : public QObject
         QTest::addColumn<QString>("label");
         QTest::addColumn<QSize>("size");
         QTest::newRow("ERP search") << TFormFactory([] {
-            return std::make_unique<TFrmBaseSearchTargetData>(TestSession());
+            return std::make_unique<SearchForm>(TestSession());
         }) << "imgAutoPublish" << QSize(45, 30);
         QTest::newRow("online ERP search")
-            << TFormFactory([] { return std::make_unique<TFrmSearchTargetDataForNetWexel>(TestSession()); })
+            << TFormFactory([] { return std::make_unique<OnlineErpSearchForm>(TestSession()); })
             << "imgAutoPublish" << QSize(45, 30);
-        QTest::newRow("upload progress") << TFormFactory([] { return std::make_unique<TFrmUpLoadProgress>(); })
+        QTest::newRow("upload progress") << TFormFactory([] { return std::make_unique<UploadProgressDialog>(); })
                                          << "imgSplash" << QSize(436, 144);
     }
     void pictureRunsFromTheStart()
@@ -74,7 +74,7 @@ class TTestFormPictures : public QObject
 
     void uploadDialogFitsItsPicture()
     {
-        TFrmUpLoadProgress dialog;
+        UploadProgressDialog dialog;
         auto *picture = dialog.findChild<QLabel *>(QStringLiteral("imgSplash"));
         QCOMPARE(picture->geometry(), QRect(2, 4, 436, 144));
         QCOMPARE(dialog.width(), 2 + 436 + 3);

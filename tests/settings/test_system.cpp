@@ -1,6 +1,6 @@
 // Start with the desktop session, the regional format store, and starting programs.
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/winapi/Programs.h"
 #include "platform/winapi/Regional.h"
 #include "tests/support/TestSupport.h"

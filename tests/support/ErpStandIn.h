@@ -27,7 +27,7 @@
 inline constexpr char ErpStandInDriverName[] = "VANTREL_ERP_STANDIN";
 
 void RegisterErpStandInDriver();
-// Registers the driver and sets VANTREL_ERP_SQL_DRIVER so TFDConnection's MSSQL connections use it.
+// Registers the driver and sets VANTREL_ERP_SQL_DRIVER so DbConnection's MSSQL connections use it.
 void UseErpStandIn();
 
 // Every statement the stand-in received, as sent (before rewriting), across connections and threads.
@@ -39,7 +39,7 @@ void SetErpStandInFailure(const QString &fragment, const QString &message);
 void ClearErpStandInFailures();
 
 // Statements containing `fragment` never answer, like a server that has stopped answering: each waits until
-// its connection's statement time limit (TFDConnection::QueryTimeout, the connect option "Timeout=<seconds>")
+// its connection's statement time limit (DbConnection::QueryTimeout, the connect option "Timeout=<seconds>")
 // runs out and then fails as FreeTDS does ("Timeout expired"), or, without a limit, until the hang is cleared
 // (then it runs). ErpStandInHanging tells how many statements wait in a hang right now.
 void SetErpStandInHang(const QString &fragment);

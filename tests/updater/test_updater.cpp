@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/updater/UpdaterTestKit.h"
 
-#include "gui/uPublicFunction.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/net/Http.h"
 #include "platform/vcl/BusyWindow.h"
 #include "platform/winapi/Processes.h"
@@ -311,7 +311,7 @@ void TestUpdater::refusedListLeavesTheRows()
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
     UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 1);
 
     fx.Sim->SetReply(ListPath, JsonReply(body));
@@ -354,7 +354,7 @@ void TestUpdater::fullUpdate()
     UpdaterWindow form(nullptr, OwnChildren());
     QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
     QVERIFY(CheckForUpdates(form));
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("4"));
     QCOMPARE(list->topLevelItem(3)->text(5), QStringLiteral("待更新"));
@@ -516,7 +516,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
 
     UpdaterWindow form(nullptr, OwnChildren());
     QVERIFY(CheckForUpdates(form));
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 3);
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
@@ -567,7 +567,7 @@ void TestUpdater::failedPlacingUndoesTheFilesPlaced()
     QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
              qPrintable(fx.Boxes.Texts().at(0)));
     QCOMPARE(FolderContents(fx.Folder.path()), before);
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
 }
 
@@ -816,7 +816,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(20);
     form.actRunUpdateExecute();
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QTRY_COMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
     QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
@@ -837,7 +837,7 @@ void TestUpdater::currentRowStaysReadable()
     QFETCH(bool, windowActive);
     TUpdaterFixture fx;
     UpdaterWindow form(nullptr, OwnChildren());
-    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("rzListViewCheckUpdate"));
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})
         new QTreeWidgetItem(list, {QStringLiteral("1"), name, QStringLiteral("文件"), QString(48, u'a'),

@@ -6,12 +6,12 @@
 
 #include "platform/vcl/Abort.h"
 #include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/DBGridEh.h"
+#include "platform/vcl/PartsGrid.h"
 #include "publishing/ErpConnection.h"
-#include "publishing/uDataSyncConfig.h"
-#include "publishing/uSearchTargetDataForErp.h"
-#include "publishing/uUpLoadProgress.h"
-#include "ui_FrmDataSyncConfig.h"
+#include "publishing/UploadOptionsDialog.h"
+#include "publishing/ErpSearchForm.h"
+#include "publishing/UploadProgressDialog.h"
+#include "ui_UploadOptionsDialog.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -40,10 +40,10 @@ QPair<QByteArray, QByteArray> Field(const QByteArray &body, const QByteArray &na
 }
 
 // The progress dialog of an upload job, once it shows.
-TFrmUpLoadProgress *ShownProgress()
+UploadProgressDialog *ShownProgress()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *progress = qobject_cast<TFrmUpLoadProgress *>(window); progress && progress->isVisible())
+        if (auto *progress = qobject_cast<UploadProgressDialog *>(window); progress && progress->isVisible())
             return progress;
     }
     return nullptr;
@@ -52,8 +52,8 @@ TFrmUpLoadProgress *ShownProgress()
 // Answers the options dialog with OK as soon as it runs.
 void AcceptOptions()
 {
-    WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
-        QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "rzBmpBtnOk")->click(); });
+    WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
+        QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "okButton")->click(); });
     });
 }
 } // namespace
@@ -96,11 +96,11 @@ class TestUploadForms : public QObject
         QFETCH(QStringList, messages);
         QFETCH(bool, accepted);
         TMessageBoxRecorder boxes;
-        TFrmDataSyncConfig dialog;
+        UploadOptionsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
-        dialog.ui->rzNumEdtPlatPriceRate->setText(plat);
-        dialog.ui->rzNumEdtCirclePriceRate->setText(circle);
-        dialog.ui->rzBmpBtnOk->click();
+        dialog.ui->platformPriceRateEdit->setText(plat);
+        dialog.ui->circlePriceRateEdit->setText(circle);
+        dialog.ui->okButton->click();
         QCOMPARE(boxes.Texts(), messages);
         for (const TMessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("警告"));
@@ -149,9 +149,9 @@ class TestUploadForms : public QObject
             return reply;
         });
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
-        QCOMPARE(dialog.Timer1->interval(), 5000);
-        dialog.Timer1->setInterval(20);
+        UploadProgressDialog dialog;
+        QCOMPARE(dialog.pollTimer->interval(), 5000);
+        dialog.pollTimer->setInterval(20);
         dialog.SetTotalParts(10);
         dialog.FKeyNo = QStringLiteral("K1");
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -190,8 +190,8 @@ class TestUploadForms : public QObject
             return reply;
         });
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
-        dialog.Timer1->setInterval(20);
+        UploadProgressDialog dialog;
+        dialog.pollTimer->setInterval(20);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -214,8 +214,8 @@ class TestUploadForms : public QObject
         hang.Hang = true;
         sim->SetReply("baselist/searchAsynResultNode", hang);
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
-        dialog.Timer1->setInterval(20);
+        UploadProgressDialog dialog;
+        dialog.pollTimer->setInterval(20);
         dialog.show();
         QTRY_COMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
         dialog.reject();
@@ -246,8 +246,8 @@ class TestUploadForms : public QObject
             return reply;
         });
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
-        dialog.Timer1->setInterval(100);
+        UploadProgressDialog dialog;
+        dialog.pollTimer->setInterval(100);
         dialog.SetTotalParts(3);
         bool tried = false;
         QTimer::singleShot(50, &dialog, [&] {
@@ -296,8 +296,8 @@ class TestUploadForms : public QObject
         TShortHttpTimeouts timeouts(1);
         sim->SetReply("baselist/searchAsynResultNode", reply);
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
-        dialog.Timer1->setInterval(20);
+        UploadProgressDialog dialog;
+        dialog.pollTimer->setInterval(20);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QCOMPARE(boxes.Calls().size(), 1);
         const TMessageBoxCall &call = boxes.Calls().at(0);
@@ -341,10 +341,10 @@ class TestUploadForms : public QObject
             return reply;
         });
         TMessageBoxRecorder boxes;
-        TFrmUpLoadProgress dialog;
+        UploadProgressDialog dialog;
         QCOMPARE(dialog.StallLimitMs, qint64(30 * 60 * 1000));
         dialog.StallLimitMs = 300;
-        dialog.Timer1->setInterval(20);
+        dialog.pollTimer->setInterval(20);
         dialog.SetTotalParts(movingPolls);
         dialog.FKeyNo = QStringLiteral("K1");
         QElapsedTimer clock;
@@ -399,8 +399,8 @@ class TestUploadForms : public QObject
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         OpenSharedConnection(erp.ConnectionParams());
 
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         grid->SetRows({{{"PartNo", "P001"},
                         {"PartName", "刹车片"},
                         {"StockAmount", "3.000000"},
@@ -482,23 +482,23 @@ class TestUploadForms : public QObject
         });
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         OpenSharedConnection(erp.ConnectionParams());
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
         grid->SelectAll();
         TMessageBoxRecorder boxes;
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
 
-        TFrmUpLoadProgress *shown = nullptr;
+        UploadProgressDialog *shown = nullptr;
         QTRY_VERIFY((shown = ShownProgress()) != nullptr);
-        QPointer<TFrmUpLoadProgress> progress = shown;
+        QPointer<UploadProgressDialog> progress = shown;
         QCOMPARE(progress->FKeyNo, QStringLiteral("K9"));
         QCOMPARE(progress->TotalParts(), 2);
         QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
         QVERIFY(!form.isEnabled());     // the form waits for the job
         QVERIFY(progress->isEnabled()); // while the dialog follows it
-        progress->Timer1->start(20);
+        progress->pollTimer->start(20);
         QTRY_VERIFY(!BusyWindow::isBusy(&form));
         QVERIFY(form.isEnabled());
         QTRY_VERIFY(progress.isNull());
@@ -534,20 +534,20 @@ class TestUploadForms : public QObject
         sim->SetReply(hanging, hang);
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         OpenSharedConnection(erp.ConnectionParams());
-        QPointer<TFrmSearchTargetDataForWexel> form =
-            new TFrmSearchTargetDataForWexel(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<TDBGridEh>(form, "DBGrdEhSearchPart");
+        QPointer<WexelSearchForm> form =
+            new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<PartsGrid>(form, "partsView");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}});
         grid->SelectAll();
         TMessageBoxRecorder boxes;
         AcceptOptions();
         RunHandler([&] { form->actBatchSyncExecute(); });
-        QPointer<TFrmUpLoadProgress> progress;
+        QPointer<UploadProgressDialog> progress;
         if (hanging.startsWith(QLatin1String("baselist"))) {
-            TFrmUpLoadProgress *shown = nullptr;
+            UploadProgressDialog *shown = nullptr;
             QTRY_VERIFY((shown = ShownProgress()) != nullptr);
             progress = shown;
-            progress->Timer1->start(20);
+            progress->pollTimer->start(20);
         }
         QTRY_COMPARE(sim->Requests(hanging).size(), 1);
         QTest::qWait(200); // the request is under way
@@ -583,14 +583,14 @@ class TestUploadForms : public QObject
         TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         OpenSharedConnection(erp.ConnectionParams());
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<TDBGridEh>(&form, "DBGrdEhSearchPart");
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto *grid = Child<PartsGrid>(&form, "partsView");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
         grid->SelectRow(0);
-        WhenModal(QStringLiteral("FrmDataSyncConfig"), [](QWidget *dialog) {
+        WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
-                Child<QRadioButton>(dialog, "rzRdBtnSyncAndShelfToUp")->setChecked(true);
-                Child<QPushButton>(dialog, "rzBmpBtnOk")->click();
+                Child<QRadioButton>(dialog, "syncAndShelfToUpRadio")->setChecked(true);
+                Child<QPushButton>(dialog, "okButton")->click();
             });
         });
         TMessageBoxRecorder boxes;
@@ -604,7 +604,7 @@ class TestUploadForms : public QObject
     void noSelectionIsRefused()
     {
         TMessageBoxRecorder boxes;
-        TFrmSearchTargetDataForWexel form(TestSession(), nullptr, nullptr, TestDataModule());
+        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
         QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));

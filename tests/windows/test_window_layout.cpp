@@ -2,21 +2,21 @@
 // controls, the forms' font reaching every widget (also under an owner's style sheet), password edits, and
 // the hourglass stepping aside for messages.
 
-#include "gui/uPublicFunction.h"
-#include "gui/uSelectSoft.h"
-#include "platform/vcl/DBGridEh.h"
+#include "gui/MainWindowPageList.h"
+#include "gui/SourceChooser.h"
+#include "platform/vcl/PartsGrid.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FormLook.h"
 #include "platform/vcl/WaitCursor.h"
 #include "publishing/PartsSources.h"
 #include "publishing/SearchFormControls.h"
-#include "publishing/uBaseSearchExcelData.h"
-#include "publishing/uBaseSearchTargetData.h"
-#include "publishing/uFieldConfig.h"
-#include "publishing/uPublishConfig.h"
-#include "publishing/uVerifyLocalDBConnect.h"
-#include "shell/uLogin.h"
-#include "shell/uProgramBody.h"
+#include "publishing/ExcelSearchForm.h"
+#include "publishing/SearchForm.h"
+#include "publishing/FieldMappingDialog.h"
+#include "publishing/PublishingSettingsDialog.h"
+#include "publishing/ErpConnectDialog.h"
+#include "shell/LoginWindow.h"
+#include "shell/ProgramBody.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -79,16 +79,16 @@ class TestWindowLayout : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
         QTest::newRow("import-source chooser")
-            << TFormFactory([] { return new TFrmSelectSoft(PublishingPartsSources(), TestSession()); })
+            << TFormFactory([] { return new SourceChooser(PublishingPartsSources(), TestSession()); })
             << QSize(609, 315);
-        QTest::newRow("automatic publishing") << TFormFactory([] { return new TFrmPublishConfig; }) << QSize(738, 407);
+        QTest::newRow("automatic publishing") << TFormFactory([] { return new PublishingSettingsDialog; }) << QSize(738, 407);
         QTest::newRow("field mapping") << TFormFactory([] {
-            auto *dialog = new TFrmFieldConfig(nullptr);
-            dialog->findChild<QLineEdit *>(QStringLiteral("rzEditSoftType"))->setText(QStringLiteral("0"));
+            auto *dialog = new FieldMappingDialog(nullptr);
+            dialog->findChild<QLineEdit *>(QStringLiteral("erpProductEdit"))->setText(QStringLiteral("0"));
             return dialog;
         }) << QSize(813, 317);
         QTest::newRow("database connection")
-            << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << QSize(741, 453);
+            << TFormFactory([] { return new ErpConnectDialog; }) << QSize(741, 453);
     }
 
     // The client area is the designed one, and the controls need no more room than it has (nothing clipped).
@@ -108,23 +108,23 @@ class TestWindowLayout : public QObject
     // The price lists and rates show their text whole, and the three rows' radios line up.
     void publishingPriceRows()
     {
-        TFrmPublishConfig dialog;
+        PublishingSettingsDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (const char *name :
-             {"rzCmbPlatPrice", "rzNumEdtPlatPriceRate", "rzCmbCirclePrice", "rzNumEdtCirclePriceRate"}) {
+             {"platformPriceCombo", "platformPriceRateEdit", "circlePriceCombo", "circlePriceRateEdit"}) {
             const QWidget *widget = Child<QWidget>(&dialog, QLatin1String(name));
             QVERIFY2(widget->height() >= widget->sizeHint().height(), name);
         }
-        const int left = PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnPlatPrice"))).x();
-        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnCirclePrice"))).x(), left);
-        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("rzRdBtnStockAmount"))).x(), left);
+        const int left = PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("platformPriceRadio"))).x();
+        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("circlePriceRadio"))).x(), left);
+        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("stockAmountRadio"))).x(), left);
     }
 
     // The labels of one column of the mapping start at one place, the price labels included.
     void fieldMappingLabelsInLine()
     {
-        TFrmFieldConfig dialog(nullptr);
+        FieldMappingDialog dialog(nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QStringList columns[] = {
@@ -152,15 +152,15 @@ class TestWindowLayout : public QObject
     {
         QDialog owner;
         owner.setStyleSheet(QStringLiteral("QDialog { background-color: white; }"));
-        auto *form = new TFrmBaseSearchTargetData(TestSession(), &owner);
+        auto *form = new SearchForm(TestSession(), &owner);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         const QFont expected = SongTiFont(15);
-        auto *grid = Child<TDBGridEh>(form, QStringLiteral("DBGrdEhSearchPart"));
+        auto *grid = Child<PartsGrid>(form, QStringLiteral("partsView"));
         QList<QWidget *> widgets{grid->View(), grid->View()->horizontalHeader(),
-                                 Child<QLabel>(form, QStringLiteral("RzLabelSelectTip")),
-                                 Child<QAbstractButton>(form, QStringLiteral("rzBitBtnStartSearch")),
-                                 Child<QLineEdit>(form, QStringLiteral("rzEditPartNo"))};
+                                 Child<QLabel>(form, QStringLiteral("selectTipLabel")),
+                                 Child<QAbstractButton>(form, QStringLiteral("startSearchButton")),
+                                 Child<QLineEdit>(form, QStringLiteral("partNoEdit"))};
         widgets << grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); // the footer among them
         for (const QWidget *widget : std::as_const(widgets)) {
             QCOMPARE(QFontInfo(widget->font()).pixelSize(), 15);
@@ -172,10 +172,10 @@ class TestWindowLayout : public QObject
     {
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Excel form") << TFormFactory([] { return new TFrmBaseSearchExcelData(TestSession()); })
-                                    << "rzBitBtnClearSearch";
+        QTest::newRow("Excel form") << TFormFactory([] { return new ExcelSearchForm(TestSession()); })
+                                    << "clearSearchButton";
         QTest::newRow("database search form")
-            << TFormFactory([] { return new TFrmBaseSearchTargetData(TestSession()); }) << "rzBitBtnStartSearch";
+            << TFormFactory([] { return new SearchForm(TestSession()); }) << "startSearchButton";
     }
 
     // The buttons after the selection tip keep their place while its count grows.
@@ -187,7 +187,7 @@ class TestWindowLayout : public QObject
         form->resize(1200, 700);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        auto *tip = Child<QLabel>(form.get(), QStringLiteral("RzLabelSelectTip"));
+        auto *tip = Child<QLabel>(form.get(), QStringLiteral("selectTipLabel"));
         const QWidget *next = Child<QWidget>(form.get(), button);
         const int left = PositionIn(form.get(), next).x();
         for (int count : {9, 120, 99999, 100000}) {
@@ -203,11 +203,11 @@ class TestWindowLayout : public QObject
         QTest::addColumn<TFormFactory>("create");
         QTest::addColumn<QString>("edit");
         QTest::newRow("login") << TFormFactory([] {
-            static TProgramBody program;
-            return new TFrmLogin(TestSession(), program);
-        }) << "rzEditPassWord";
+            static ProgramBody program;
+            return new LoginWindow(TestSession(), program);
+        }) << "passwordEdit";
         QTest::newRow("database connection")
-            << TFormFactory([] { return new TFrmVerifyLocalDBConnect; }) << "rzEditDBPassword";
+            << TFormFactory([] { return new ErpConnectDialog; }) << "dbPasswordEdit";
     }
 
     void passwordEditsShowStars()

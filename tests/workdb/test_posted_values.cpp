@@ -1,8 +1,8 @@
 // A row posted to a SQLite database is stored exactly as QSqlQuery stores the same values: each kind of
 // value with the same storage class and bytes, and a refused row refused with the same words.
 
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 
 #include <QDateTime>
@@ -63,21 +63,21 @@ class TTestPostedValues : public QObject
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TPlainConnection> FPlain;
-    std::unique_ptr<TFDConnection> FConnection;
+    std::unique_ptr<DbConnection> FConnection;
 
     QString Path() const { return FDir->filePath(QStringLiteral("values.db")); }
 
     // A data set on table, opened without defined fields, so the values reach the insert unconverted.
-    std::unique_ptr<TFDQuery> OpenForAppend(const QString &table)
+    std::unique_ptr<DataSet> OpenForAppend(const QString &table)
     {
-        auto dataSet = std::make_unique<TFDQuery>(nullptr, FConnection.get());
+        auto dataSet = std::make_unique<DataSet>(nullptr, FConnection.get());
         dataSet->SQL = QStringList{QStringLiteral("SELECT v FROM %1 WHERE 1=0").arg(table)};
         dataSet->UpdateTableName = table;
         dataSet->Open();
         return dataSet;
     }
     // Posts one row of value; the error text when refused.
-    static QString Post(TFDQuery &dataSet, const QVariant &value)
+    static QString Post(DataSet &dataSet, const QVariant &value)
     {
         dataSet.Append();
         dataSet.Fields(0).SetValue(value);
@@ -99,7 +99,7 @@ class TTestPostedValues : public QObject
         QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE posted (v)")));
         QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
         QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
-        FConnection = std::make_unique<TFDConnection>();
+        FConnection = std::make_unique<DbConnection>();
         FConnection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
         FConnection->Open();
     }
@@ -136,7 +136,7 @@ class TTestPostedValues : public QObject
     void storedAsQtStoresThem()
     {
         QFETCH(QVariant, value);
-        const std::unique_ptr<TFDQuery> dataSet = OpenForAppend(QStringLiteral("posted"));
+        const std::unique_ptr<DataSet> dataSet = OpenForAppend(QStringLiteral("posted"));
         // Twice, so the second run goes through the statement prepared for the first.
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(Post(*dataSet, value), QString());
@@ -157,7 +157,7 @@ class TTestPostedValues : public QObject
     {
         QFETCH(QVariant, value);
         QFETCH(QVariant, refused);
-        const std::unique_ptr<TFDQuery> dataSet = OpenForAppend(QStringLiteral("once"));
+        const std::unique_ptr<DataSet> dataSet = OpenForAppend(QStringLiteral("once"));
         QCOMPARE(Post(*dataSet, value), QString());
         const QString error = Post(*dataSet, refused);
         QVERIFY(!error.isEmpty());

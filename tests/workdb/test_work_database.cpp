@@ -2,12 +2,12 @@
 // appended to, every posted row inserted at once without the state columns, and a table of another shape.
 
 #include "core/WorkDatabase.h"
-#include "gui/uPublicFunction.h"
-#include "platform/db/FDConnection.h"
-#include "platform/db/FDQuery.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/SearchFormControls.h"
-#include "publishing/uBaseSearchTargetData.h"
+#include "publishing/SearchForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -65,9 +65,9 @@ class TWorkFile
 
 // The connection and data sets of a form that keeps its rows in the work database.
 struct TWorkForm {
-    TFDConnection Connection;
-    TFDQuery Temp{nullptr, &Connection};
-    TFDQuery Common{nullptr, &Connection};
+    DbConnection Connection;
+    DataSet Temp{nullptr, &Connection};
+    DataSet Common{nullptr, &Connection};
     TWorkForm() { DefinePartRowFields(Common); }
 
     void Create(const QString &createText)

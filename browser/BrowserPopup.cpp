@@ -1,0 +1,83 @@
+#include "browser/BrowserPopup.h"
+
+#include "browser/BrowserFormCommon.h"
+#include "browser/HomePageRules.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
+#include "platform/vcl/Abort.h"
+#include "ui_BrowserPopup.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+BrowserPopup::BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson)
+    : BaseDialog(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::BrowserPopup>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    browserRetryTimer = new QTimer(this);
+    browserRetryTimer->setInterval(300);
+    connect(browserRetryTimer, &QTimer::timeout, this, &BrowserPopup::retryBrowser);
+    InstallBrowserFormRules(ui->browserHost);
+    FormCreate();
+}
+
+BrowserPopup::~BrowserPopup()
+{
+    ui->browserHost->OnBeforePopup = nullptr;
+    ui->browserHost->OnContextMenuCommand = nullptr;
+}
+
+void BrowserPopup::FormCreate()
+{
+    ui->browserHost->DefaultUrl = BrowserStartAddress(Url, ParamJson);
+}
+
+QString BrowserPopup::StartAddress() const
+{
+    return ui->browserHost->DefaultUrl;
+}
+
+void BrowserPopup::showEvent(QShowEvent *e)
+{
+    BaseDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void BrowserPopup::FormShow()
+{
+    RunHandler([&] { CreateBrowserOrRetry(ui->browserHost, browserRetryTimer); });
+}
+
+void BrowserPopup::retryBrowser()
+{
+    RunHandler([&] { RetryBrowserCreation(ui->browserHost, browserRetryTimer); });
+}
+
+// A dialog would hide itself on Esc, skipping the callback and leaving the reference set; this is a plain
+// window, and Esc belongs to the page it shows.
+void BrowserPopup::reject() {}
+
+// Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
+void BrowserPopup::FormCloseQuery()
+{
+    if (FCallBackFuncName.isEmpty())
+        return;
+    emit callbackRequested(BrowserCallbackText(FCallBackFuncName, FCallBackFuncParams));
+}
+
+// The window is freed once its browser has gone (the page before its view), never under a page still drawing.
+void BrowserPopup::FormClose()
+{
+    emit Closing();
+    CloseBrowsers({this}, this, [this] { deleteLater(); });
+}
+
+void BrowserPopup::closeEvent(QCloseEvent *e)
+{
+    RunHandler([&] { FormCloseQuery(); });
+    FormClose();
+    e->accept();
+}

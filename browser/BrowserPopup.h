@@ -1,0 +1,60 @@
+#pragma once
+
+#include "gui/BaseDialog.h"
+
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+namespace Ui
+{
+class BrowserPopup;
+}
+
+// The modeless browser window that page script of the home page opens; at most one exists at a time. When it
+// closes it asks the home page to run the call its page named (callbackRequested).
+class BrowserPopup : public BaseDialog
+{
+    Q_OBJECT
+  public:
+    BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson);
+    ~BrowserPopup() override;
+
+    const QString Url;
+    const QString ParamJson;
+
+    QString CallBackFuncName() const { return FCallBackFuncName; }
+    void SetCallBackFuncName(const QString &value) { FCallBackFuncName = value; }
+    QString CallBackFuncParams() const { return FCallBackFuncParams; }
+    void SetCallBackFuncParams(const QString &value) { FCallBackFuncParams = value; }
+
+    QString StartAddress() const; // the address the browser loads when it has been made; empty for none
+
+    void reject() override; // Esc does not close the window
+
+  signals:
+    // The window is closing; it is freed once its browser has gone.
+    void Closing();
+    // The window is closing and its page named a call to run in the page that opened it: callText is that
+    // call as script. Emitted before Closing.
+    void callbackRequested(const QString &callText);
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+  private slots:
+    void FormShow();
+    void retryBrowser();
+
+  private:
+    void FormCreate();
+    void FormCloseQuery();
+    void FormClose();
+
+    std::unique_ptr<Ui::BrowserPopup> ui;
+    QTimer *browserRetryTimer = nullptr;
+    QString FCallBackFuncName;
+    QString FCallBackFuncParams;
+};

@@ -1,0 +1,23 @@
+#include "browser/CertificationPage.h"
+
+#include "ui_CertificationPage.h"
+
+CertificationPage::CertificationPage(QWidget *owner)
+    : TBrowserReportForm(owner, QStringLiteral("/web/home/authPage?CallBackVeltro=1")),
+      ui(new Ui::CertificationPage)
+{
+    ui->setupUi(this);
+    AttachBrowser(ui->browserView);
+}
+
+CertificationPage::~CertificationPage()
+{
+    delete ui;
+}
+
+// The report itself is the news; it carries nothing the form keeps.
+bool CertificationPage::TakeReport(const QString &payload)
+{
+    Q_UNUSED(payload)
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "browser/BrowserReportForm.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace Ui
+{
+class CertificationPage;
+}
+
+// The platform's shop certification page; OK once the page reported that the certification was sent.
+class CertificationPage : public TBrowserReportForm
+{
+    Q_OBJECT
+  public:
+    explicit CertificationPage(QWidget *owner);
+    ~CertificationPage() override;
+
+    QString CertificationShopNo;
+
+  protected:
+    bool TakeReport(const QString &payload) override;
+
+  private:
+    Ui::CertificationPage *ui;
+};

@@ -1,0 +1,148 @@
+#include "browser/PlatformHomePage.h"
+
+#include "browser/BrowserFormCommon.h"
+#include "browser/HomePageRules.h"
+#include "browser/BrowserPopup.h"
+#include "core/Session.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
+#include "platform/vcl/Abort.h"
+#include "ui_PlatformHomePage.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
+    : QWidget(owner), ui(std::make_unique<Ui::PlatformHomePage>()), m_session(session)
+{
+    ui->setupUi(this);
+    browserRetryTimer = new QTimer(this);
+    browserRetryTimer->setInterval(300);
+    connect(browserRetryTimer, &QTimer::timeout, this, &PlatformHomePage::retryBrowser);
+
+    BrowserView *browser = ui->browserHost;
+    InstallBrowserFormRules(browser);
+    browser->SetJsExtensionEnabled(true);
+    connect(browser, &BrowserView::OnLoadEnd, this, &PlatformHomePage::loadingStateChanged);
+    connect(browser, &BrowserView::OnClose, this, &PlatformHomePage::browserClosing);
+    connect(browser, &BrowserView::OnBeforeClose, this, &PlatformHomePage::browserBeforeClose);
+    // The bridge delivers on the GUI thread already; the popup opens once the page's call has returned.
+    connect(
+        browser, &BrowserView::OpenFormRequested, this,
+        [this](const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+               const QString &callBackFuncName, const QString &callBackFuncParams) {
+            RunHandler(
+                [&] { OpenPublicForm(url, reqParamJson, formOptionJson, callBackFuncName, callBackFuncParams); });
+        },
+        Qt::QueuedConnection);
+    FormCreate();
+}
+
+PlatformHomePage::~PlatformHomePage()
+{
+    // The popup has no owner but lives on this page's behalf: it goes with the page, without calling back
+    // into a page that is going, and no browser page outlives the runtime at the program's end.
+    delete FPopup.data();
+    if (ui->browserHost) {
+        ui->browserHost->OnBeforePopup = nullptr;
+        ui->browserHost->OnContextMenuCommand = nullptr;
+    }
+}
+
+void PlatformHomePage::FormCreate()
+{
+    FLoadFinished = false;
+    FCanClose = false;
+    ui->browserHost->DefaultUrl = PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
+}
+
+void PlatformHomePage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void PlatformHomePage::FormShow()
+{
+    RunHandler([&] { CreateBrowserOrRetry(ui->browserHost, browserRetryTimer); });
+}
+
+void PlatformHomePage::retryBrowser()
+{
+    RunHandler([&] { RetryBrowserCreation(ui->browserHost, browserRetryTimer); });
+}
+
+// Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing, so
+// the password is not kept past this point.
+void PlatformHomePage::loadingStateChanged()
+{
+    RunHandler([&] {
+        if (FLoadFinished)
+            return;
+        FLoadFinished = true;
+        for (const QString &script : SignInScripts(m_session.userName(), m_session.takePassword()))
+            ui->browserHost->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
+    });
+}
+
+void PlatformHomePage::OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                                  const QString &callBackFuncName, const QString &callBackFuncParams)
+{
+    if (FPopup)
+        return;
+    FPopup = new BrowserPopup(nullptr, url, reqParamJson);
+    connect(FPopup, &BrowserPopup::callbackRequested, this, &PlatformHomePage::runPopupCallback);
+    // Once it is closing another may open, while this one still takes its browser down.
+    connect(FPopup, &BrowserPopup::Closing, this, [this] { FPopup = nullptr; });
+    if (!formOptionJson.isEmpty()) {
+        const TPopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
+        if (options.Valid) {
+            FPopup->setWindowTitle(options.Title);
+            if (options.Maximized) {
+                FPopup->setWindowState(Qt::WindowMaximized);
+            } else {
+                if (options.Width > 0)
+                    FPopup->resize(options.Width, FPopup->height());
+                if (options.Height > 0)
+                    FPopup->resize(FPopup->width(), options.Height);
+            }
+        }
+    }
+    FPopup->SetCallBackFuncName(callBackFuncName);
+    FPopup->SetCallBackFuncParams(callBackFuncParams);
+    FPopup->show();
+}
+
+// The popup's call text, run as script in this page: the page names what is to happen when its window closes.
+void PlatformHomePage::runPopupCallback(const QString &callText)
+{
+    RunHandler([&] { ui->browserHost->ExecuteJavaScript(callText, QStringLiteral("about:blank"), 0); });
+}
+
+// The browser's window control goes, and the page closes, only after the browser's own handler has returned.
+void PlatformHomePage::browserClosing()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { ui->browserHost->DestroyChildWindow(); }, Qt::QueuedConnection);
+}
+
+void PlatformHomePage::browserBeforeClose()
+{
+    FCanClose = true;
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void PlatformHomePage::closeEvent(QCloseEvent *e)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    e->accept();
+}
+
+void PlatformHomePage::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    if (ui->browserHost->Initialized())
+        ui->browserHost->NotifyMoveOrResizeStarted();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "browser/BrowserPopup.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+class Session;
+namespace Ui
+{
+class PlatformHomePage;
+}
+
+// The platform's home page, the main window's page "首页". After the page's first load it signs the dealer
+// in with the program's own login (the session's user name and password); page script opens the popup window through
+// jsextension.openform.
+class PlatformHomePage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit PlatformHomePage(Session &session, QWidget *owner = nullptr);
+    ~PlatformHomePage() override;
+
+    // The popup window while it is open (not closing), else none.
+    BrowserPopup *Popup() const { return FPopup.data(); }
+
+    // Opens the popup window; dropped without a message while one is open.
+    void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                        const QString &callBackFuncName, const QString &callBackFuncParams);
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+
+  private slots:
+    void FormShow();
+    void retryBrowser();
+    void loadingStateChanged();
+    void browserClosing();
+    void browserBeforeClose();
+    void runPopupCallback(const QString &callText);
+
+  private:
+    void FormCreate();
+
+    std::unique_ptr<Ui::PlatformHomePage> ui;
+    Session &m_session;
+    QTimer *browserRetryTimer = nullptr;
+    bool FLoadFinished = false;
+    bool FCanClose = false;
+    QPointer<BrowserPopup> FPopup;
+};

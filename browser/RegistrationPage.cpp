@@ -1,0 +1,39 @@
+#include "browser/RegistrationPage.h"
+
+#include "ui_RegistrationPage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
+    if (!document.isObject())
+        return false;
+    const QJsonValue name = document.object().value(QStringLiteral("UserName"));
+    const QJsonValue password = document.object().value(QStringLiteral("PassWord"));
+    if (!name.isString() || !password.isString())
+        return false;
+    userName = name.toString();
+    passWord = password.toString();
+    return true;
+}
+
+RegistrationPage::RegistrationPage(QWidget *owner)
+    : TBrowserReportForm(owner, QStringLiteral("/web/home/logon?CallBackVeltro=1")), ui(new Ui::RegistrationPage)
+{
+    ui->setupUi(this);
+    AttachBrowser(ui->browserView);
+    setWindowState(Qt::WindowMaximized);
+}
+
+RegistrationPage::~RegistrationPage()
+{
+    delete ui;
+}
+
+// Without both values the login form has nothing to fill in, so such a report does not end the form.
+bool RegistrationPage::TakeReport(const QString &payload)
+{
+    return ReadRegistrationReport(payload, RegisterUserName, RegisterPassWord);
+}

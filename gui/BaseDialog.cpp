@@ -1,0 +1,37 @@
+#include "gui/BaseDialog.h"
+
+#include "ui_BaseDialog.h"
+
+#include "platform/vcl/FormLook.h"
+
+#include <QScreen>
+
+QFont BaseFormFont()
+{
+    return SongTiFont(15);
+}
+
+BaseDialog::BaseDialog(QWidget *owner) : QDialog(owner)
+{
+    Ui::BaseDialog ui;
+    ui.setupUi(this);
+    // A derived form's own layout names the form; a generated layout only names a form that has no name yet.
+    setObjectName(QString());
+    setFont(BaseFormFont());
+    SetFormColor(this, Qt::white);
+    actionListBase.Images = &imageListBase;
+}
+
+void BaseDialog::showEvent(QShowEvent *event)
+{
+    if (!FPlaced) {
+        FPlaced = true;
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            if (QScreen *screen = this->screen()) {
+                QRect frame = frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                move(frame.topLeft());
+            }
+    }
+    QDialog::showEvent(event);
+}

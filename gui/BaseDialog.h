@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAction>
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+
+// A list of pictures of one size that actions and buttons refer to by index.
+struct TImageList {
+    int Width = 16;
+    int Height = 16;
+    QList<QIcon> Images;
+};
+
+// Actions a form offers, with the image list their pictures come from.
+struct TActionList {
+    TImageList *Images = nullptr;
+    QList<QAction *> Actions;
+};
+
+// The base of the browser forms and of several dialogs: white, centred on the screen when first shown,
+// "宋体" of 15 pixels where installed (else the system's Chinese font).
+class BaseDialog : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit BaseDialog(QWidget *owner = nullptr);
+
+    TImageList imageListBase;
+    TActionList actionListBase;
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    bool FPlaced = false;
+};
+
+// The font of the forms: "宋体" of 15 pixels where installed, else the system's Chinese font of that size.
+QFont BaseFormFont();

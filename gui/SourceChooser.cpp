@@ -1,0 +1,110 @@
+#include "gui/SourceChooser.h"
+
+#include "ui_SourceChooser.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/FormLook.h"
+
+#include <QIcon>
+
+namespace
+{
+// The chooser's image list: 32 x 32 pictures, 0 Excel, 1 the maker's ERP, 2 Bossed, 3 SiHui.
+QIcon imageListLogo(int index)
+{
+    return QIcon(QStringLiteral(":/SelectSoft/%1.png").arg(index));
+}
+
+// Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
+void FormShowModal(std::unique_ptr<QDialog> form)
+{
+    form->setWindowState(Qt::WindowMaximized);
+    form->setVisible(false);
+    form->exec();
+}
+} // namespace
+
+SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidget *owner)
+    : QDialog(owner), ui(new Ui::SourceChooser), FSources(std::move(sources)), FSession(session)
+{
+    // The pictures are compiled into a static library: registered here, where they are first needed.
+    Q_INIT_RESOURCE(SelectSoft);
+    ui->setupUi(this);
+    SetFormFont(this, SongTiFont(15));
+    SetFormColor(this, Qt::white);
+    setFixedSize(609, 315);
+    const auto bind = [this](QToolButton *button, QAction *action, int image, void (SourceChooser::*handler)()) {
+        action->setIcon(imageListLogo(image));
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::actLocalWexelExecute);
+    bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2,
+         &SourceChooser::actLocalBossedForWdUpper82Execute);
+    bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::actLocalBossedForOtherExecute);
+    bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::actLocalSiHuiExecute);
+    bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::actNetWexelExecute);
+    bind(ui->excelSheetButton, ui->actExcel, 0, &SourceChooser::actExcelExecute);
+}
+
+SourceChooser::~SourceChooser()
+{
+    delete ui;
+}
+
+void SourceChooser::OpenSource(PartsSourceKind kind)
+{
+    const PartsSourceOpener *source = FSources.source(kind);
+    if (!source)
+        return;
+    const PartsSourceContext context{FSession, this};
+    std::unique_ptr<QDialog> connectDialog;
+    if (source->connectDialog) {
+        connectDialog = source->connectDialog(context);
+        const bool accepted = connectDialog->exec() == QDialog::Accepted;
+        if (!source->connectDialogOutlivesSearch)
+            connectDialog.reset();
+        // A cancelled dialog leaves the chooser open for another choice.
+        if (!accepted)
+            return;
+    }
+    // The chooser closes with OK once the search form's own modal run is over, also when it failed; a dialog
+    // kept for the search goes after that form.
+    setResult(QDialog::Accepted);
+    struct TCloseAfter {
+        QDialog *Dialog;
+        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
+    } closeAfter{this};
+    FormShowModal(source->searchForm(context));
+}
+
+void SourceChooser::actLocalWexelExecute()
+{
+    OpenSource(PartsSourceKind::LocalWexel);
+}
+
+void SourceChooser::actLocalBossedForWdUpper82Execute()
+{
+    OpenSource(PartsSourceKind::LocalBossedWd);
+}
+
+void SourceChooser::actLocalBossedForOtherExecute()
+{
+    OpenSource(PartsSourceKind::LocalBossedOther);
+}
+
+void SourceChooser::actLocalSiHuiExecute()
+{
+    OpenSource(PartsSourceKind::LocalSiHui);
+}
+
+void SourceChooser::actNetWexelExecute()
+{
+    OpenSource(PartsSourceKind::OnlineWexel);
+}
+
+void SourceChooser::actExcelExecute()
+{
+    OpenSource(PartsSourceKind::Excel);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "gui/PartsSourceFactory.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class Session;
+
+namespace Ui
+{
+class SourceChooser;
+}
+
+// "选择导入方式": the dealer picks an import source. A database source first runs the connection dialog;
+// once it is accepted the source's search form is shown modally and maximised, and the chooser closes
+// after it. A cancelled dialog leaves the chooser open for another choice. Each dialog and form lives for
+// its modal run only (the online ERP's account dialog until the search form has closed), and gets the
+// dealer's session. The sources come from whoever makes the chooser; a choice with no source does nothing.
+class SourceChooser : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    // sources: what each choice opens, with what its dialogs and forms need of the program.
+    SourceChooser(PartsSourceFactory sources, Session &session, QWidget *owner = nullptr);
+    ~SourceChooser() override;
+
+  public slots:
+    void actLocalWexelExecute();
+    void actLocalBossedForWdUpper82Execute();
+    void actLocalBossedForOtherExecute();
+    void actLocalSiHuiExecute();
+    void actNetWexelExecute();
+    void actExcelExecute();
+
+  private:
+    // Connects (unless the source needs no connection), then shows the search form that the connection serves.
+    void OpenSource(PartsSourceKind kind);
+
+    Ui::SourceChooser *ui;
+    PartsSourceFactory FSources;
+    Session &FSession;
+};

@@ -1,8 +1,0 @@
-#include "gui/uPublicFunction.h"
-
-#include <QWidget>
-
-QWidget *ShownOrNone(QWidget *window)
-{
-    return window && window->isVisible() ? window : nullptr;
-}

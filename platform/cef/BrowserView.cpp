@@ -1,0 +1,441 @@
+#include "platform/cef/BrowserView.h"
+
+#include "platform/cef/BrowserEngine.h"
+#include "platform/cef/CertificateTrust.h"
+#include "platform/cef/JsExtension.h"
+
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QMenu>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineCertificateError>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <memory>
+
+ContextMenuRequest::ContextMenuRequest(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand)
+    : FMenu(menu), FPoint(point), FOnCommand(std::move(onCommand))
+{
+}
+
+void ContextMenuRequest::AddSeparator()
+{
+    FMenu->addSeparator();
+}
+
+void ContextMenuRequest::AddItem(int commandId, const QString &caption)
+{
+    QAction *action = FMenu->addAction(caption);
+    QObject::connect(action, &QAction::triggered, FMenu, [onCommand = FOnCommand, commandId, point = FPoint] {
+        if (onCommand)
+            onCommand(commandId, point);
+    });
+}
+
+namespace
+{
+
+// How long a hidden browser view waits before its page is deleted. Qt WebEngine 6.4 unbinds a page's drawing
+// surface from its compositor only after the surface's own destructor has run; a frame the compositor thread
+// reports at that moment calls into a half-destroyed object and aborts the program ("pure virtual method
+// called"). A hidden view's compositor stops drawing; the wait lets it finish a frame it is drawing already.
+constexpr int QuietPeriodMs = 150;
+
+// Upper bound of CloseBrowsersNow: the quiet period and a few turns of the event loop, with room to spare.
+constexpr int CloseNowTimeoutMs = 5000;
+
+// Qt WebEngine wants a page deleted before its view, and before its profile; the profile is the default one,
+// which lives until the application object goes.
+void DeletePageThenView(QWebEngineView *view)
+{
+    if (!view)
+        return;
+    view->hide();
+    delete view->page();
+    delete view;
+}
+
+WindowOpenDisposition DispositionOf(QWebEnginePage::WebWindowType type)
+{
+    switch (type) {
+    case QWebEnginePage::WebBrowserTab: return WOD_NEW_FOREGROUND_TAB;
+    case QWebEnginePage::WebBrowserBackgroundTab: return WOD_NEW_BACKGROUND_TAB;
+    case QWebEnginePage::WebDialog: return WOD_NEW_POPUP;
+    case QWebEnginePage::WebBrowserWindow: return WOD_NEW_WINDOW;
+    }
+    return WOD_UNKNOWN;
+}
+
+// Pages are served over HTTPS; besides the system's authorities the browser trusts only the extra ones the
+// environment names, and only for the error "issuer unknown": a wrong host name or an expired
+// certificate is refused whoever signed it.
+void AnswerCertificateError(const QWebEngineCertificateError &error)
+{
+    QWebEngineCertificateError answer = error;
+    if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+        ChainEndsInCa(error.certificateChain(), ExtraTrustedCaCertificates()))
+        answer.acceptCertificate();
+    else
+        answer.rejectCertificate();
+}
+
+} // namespace
+
+class BrowserPage : public QWebEnginePage
+{
+  public:
+    BrowserPage(BrowserView *owner, QObject *parent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), FOwner(owner)
+    {
+        connect(this, &QWebEnginePage::certificateError, this, &AnswerCertificateError);
+    }
+
+  protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
+    {
+        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_ALERT, msg, {});
+        if (Dispatch(request) == JsDialogAnswer::Default)
+            QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+    }
+
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
+    {
+        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_CONFIRM, msg, {});
+        switch (Dispatch(request)) {
+        case JsDialogAnswer::Default: return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+        case JsDialogAnswer::Handled: return request.Callback->Success();
+        case JsDialogAnswer::Suppress: return false;
+        }
+        return false;
+    }
+
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override
+    {
+        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_PROMPT, msg, defaultValue);
+        switch (Dispatch(request)) {
+        case JsDialogAnswer::Default:
+            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+        case JsDialogAnswer::Handled:
+            if (!request.Callback->Success())
+                return false;
+            *result = request.Callback->UserInput();
+            return true;
+        case JsDialogAnswer::Suppress: return false;
+        }
+        return false;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType type) override
+    {
+        return FOwner ? FOwner->DispatchPopup(DispositionOf(type)) : nullptr;
+    }
+
+  private:
+    static JsDialogRequest Request(const QUrl &origin, JsDialogType type, const QString &msg,
+                                       const QString &defaultPrompt)
+    {
+        return {origin.toString(), type, msg, defaultPrompt, std::make_shared<JsDialogCallback>()};
+    }
+
+    JsDialogAnswer Dispatch(JsDialogRequest &request)
+    {
+        return FOwner ? FOwner->DispatchJsDialog(request) : JsDialogAnswer::Default;
+    }
+
+    QPointer<BrowserView> FOwner;
+};
+
+class BrowserWebView : public QWebEngineView
+{
+  public:
+    BrowserWebView(BrowserView *owner) : QWebEngineView(owner), FOwner(owner) {}
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu *menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint point = lastContextMenuRequest() ? lastContextMenuRequest()->position() : event->pos();
+        QPointer<BrowserView> owner = FOwner;
+        ContextMenuRequest model(menu, point, [owner](int commandId, const QPoint &at) {
+            if (owner && owner->OnContextMenuCommand)
+                owner->OnContextMenuCommand(commandId, at);
+        });
+        if (FOwner && FOwner->OnBeforeContextMenu)
+            FOwner->OnBeforeContextMenu(model);
+        menu->popup(event->globalPos());
+    }
+
+  private:
+    QPointer<BrowserView> FOwner;
+};
+
+BrowserView::BrowserView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+BrowserView::~BrowserView()
+{
+    // Whatever is left goes now, before the channel the page talks through; the developer tools first, as
+    // they inspect the page.
+    DeletePageThenView(FDevTools);
+    DeletePageThenView(FReleasing);
+    DeletePageThenView(FView);
+}
+
+bool BrowserView::CreateBrowser()
+{
+    if (FView)
+        return true;
+    if (FClosing || !BrowserEngine::RuntimeReady())
+        return false;
+    FView = new BrowserWebView(this);
+    auto *page = new BrowserPage(this, FView);
+    FView->setPage(page);
+    connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::OnLoadEnd);
+    layout()->addWidget(FView);
+    // A browser needs a window of another kind, so the window system's window of a form that is already shown
+    // is made anew when its browser first shows; the new one would start in the normal state.
+    window()->installEventFilter(this);
+    ApplyJsExtension();
+    if (!DefaultUrl.isEmpty())
+        page->load(QUrl(DefaultUrl));
+    QMetaObject::invokeMethod(
+        this, [this] { emit OnAfterCreated(); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The form's window made anew keeps the form's state (maximised, for the main window and the registration
+    // pages).
+    if (event->type() == QEvent::WinIdChange && watched == window()) {
+        QWidget *form = window();
+        if (QWindow *handle = form->windowHandle(); handle && handle->windowStates() != form->windowState())
+            handle->setWindowStates(form->windowState());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BrowserView::Initialized() const
+{
+    return FView && !FClosing;
+}
+
+bool BrowserView::HasBrowser() const
+{
+    return FView || FReleasing;
+}
+
+QWebEnginePage *BrowserView::Page() const
+{
+    return FView ? FView->page() : nullptr;
+}
+
+void BrowserView::LoadURL(const QString &url)
+{
+    if (QWebEnginePage *page = Page())
+        page->load(QUrl(url));
+}
+
+void BrowserView::ExecuteJavaScript(const QString &code, const QString &scriptUrl, int startLine)
+{
+    // Qt runs the code as an anonymous script; the address and line only label it in error reports.
+    Q_UNUSED(scriptUrl)
+    Q_UNUSED(startLine)
+    if (QWebEnginePage *page = Page())
+        page->runJavaScript(code);
+}
+
+void BrowserView::CloseBrowser(bool forceClose)
+{
+    // The page's unload handlers are not asked: every caller closes for good.
+    Q_UNUSED(forceClose)
+    if (FClosing)
+        return;
+    FClosing = true;
+    const bool hadBrowser = HasBrowser();
+    QMetaObject::invokeMethod(
+        this,
+        [this, hadBrowser] {
+            emit OnClose();
+            QMetaObject::invokeMethod(
+                this, [this, hadBrowser] { FinishClose(hadBrowser); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrowserView::FinishClose(bool hadBrowser)
+{
+    DestroyChildWindow();
+    if (!hadBrowser)
+        return;
+    if (FReleasing)
+        FBeforeClosePending = true;
+    else
+        emit OnBeforeClose();
+}
+
+bool BrowserView::DestroyChildWindow()
+{
+    if (!FView)
+        return false;
+    // Only one browser is made per window before it closes; a second one released meanwhile goes at once.
+    DeletePageThenView(FReleasing);
+    FReleasing = std::exchange(FView, nullptr);
+    FReleasing->page()->disconnect(this);
+    FReleasing->hide();
+    if (FDevTools)
+        FDevTools->hide();
+    QTimer::singleShot(QuietPeriodMs, this, [this, view = FReleasing] {
+        if (view && view == FReleasing)
+            FinishRelease();
+    });
+    return true;
+}
+
+void BrowserView::FinishRelease()
+{
+    DeletePageThenView(FDevTools);
+    DeletePageThenView(std::exchange(FReleasing, nullptr));
+    if (std::exchange(FBeforeClosePending, false))
+        emit OnBeforeClose();
+}
+
+void BrowserView::NotifyMoveOrResizeStarted() {}
+
+void BrowserView::ShowDevTools(const QPoint &inspectElementAt)
+{
+    // Qt inspects the element under the last context menu, which is where this is asked from.
+    Q_UNUSED(inspectElementAt)
+    QWebEnginePage *page = Page();
+    if (!page)
+        return;
+    if (!FDevTools) {
+        FDevTools = new QWebEngineView;
+        FDevTools->setAttribute(Qt::WA_DeleteOnClose);
+        FDevTools->setWindowTitle(QStringLiteral("DevTools"));
+        FDevTools->resize(960, 640);
+        page->setDevToolsPage(FDevTools->page());
+    }
+    page->triggerAction(QWebEnginePage::InspectElement);
+    FDevTools->show();
+    FDevTools->raise();
+}
+
+void BrowserView::SetJsExtensionEnabled(bool enabled)
+{
+    FJsExtensionEnabled = enabled;
+    ApplyJsExtension();
+}
+
+void BrowserView::ApplyJsExtension()
+{
+    QWebEnginePage *page = Page();
+    if (!FJsExtensionEnabled) {
+        if (page)
+            page->setWebChannel(nullptr);
+        return;
+    }
+    if (!FChannel) {
+        FChannel = new QWebChannel(this);
+        FBridge = new TJsExtensionBridge(this);
+        connect(FBridge, &TJsExtensionBridge::OpenFormRequested, this, &BrowserView::OpenFormRequested);
+        FChannel->registerObject(QString::fromUtf16(JsExtensionName), FBridge);
+    }
+    if (!page)
+        return;
+    if (!HasJsExtensionScript(*page->profile()->scripts()))
+        AddJsExtensionScript(page->scripts());
+    page->setWebChannel(FChannel);
+}
+
+JsDialogAnswer BrowserView::DispatchJsDialog(JsDialogRequest &request)
+{
+    return OnJsdialog ? OnJsdialog(request) : JsDialogAnswer::Default;
+}
+
+QWebEnginePage *BrowserView::DispatchPopup(WindowOpenDisposition disposition)
+{
+    if (OnBeforePopup && OnBeforePopup({disposition}))
+        return nullptr;
+    // Left to the runtime: the new document gets a plain browser window of its own.
+    auto *window = new BrowserView;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size());
+    if (!window->CreateBrowser()) {
+        delete window;
+        return nullptr;
+    }
+    window->show();
+    return window->Page();
+}
+
+void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done)
+{
+    QList<BrowserView *> open;
+    for (QWidget *root : roots) {
+        if (!root)
+            continue;
+        if (auto *window = qobject_cast<BrowserView *>(root); window && window->HasBrowser())
+            open.append(window);
+        for (BrowserView *window : root->findChildren<BrowserView *>())
+            if (window->HasBrowser())
+                open.append(window);
+    }
+    if (open.isEmpty()) {
+        done();
+        return;
+    }
+    struct TWaiting {
+        QSet<const QObject *> Open;
+        QList<QMetaObject::Connection> Connections;
+        std::function<void()> Done;
+    };
+    auto waiting = std::make_shared<TWaiting>();
+    waiting->Done = std::move(done);
+    for (BrowserView *window : std::as_const(open))
+        waiting->Open.insert(window);
+    // The connections hold the state; they are dropped when the last browser has gone, or with context.
+    const auto gone = [waiting](const QObject *window) {
+        if (!waiting->Open.remove(window) || !waiting->Open.isEmpty())
+            return;
+        for (const QMetaObject::Connection &connection : std::as_const(waiting->Connections))
+            QObject::disconnect(connection);
+        std::function<void()> finished = std::move(waiting->Done);
+        finished();
+    };
+    for (BrowserView *window : std::as_const(open)) {
+        const QObject *key = window;
+        waiting->Connections.append(
+            QObject::connect(window, &BrowserView::OnBeforeClose, context, [gone, key] { gone(key); }));
+        waiting->Connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
+    }
+    for (BrowserView *window : std::as_const(open))
+        window->CloseBrowser(true);
+}
+
+void CloseBrowsersNow(const QList<QWidget *> &roots)
+{
+    QEventLoop loop;
+    bool finished = false;
+    CloseBrowsers(roots, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    if (finished)
+        return;
+    QTimer::singleShot(CloseNowTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,197 @@
+#include "platform/db/DbConnection.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/WaitCursor.h"
+
+#include <QSqlError>
+#include <QUuid>
+
+namespace
+{
+
+// Qt keeps its connections by name, process-wide: each connection object takes a name no other one has.
+QString NewConnectionName()
+{
+    return QStringLiteral("DbConnection#") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString EnvText(const char *name)
+{
+    return qEnvironmentVariable(name).trimmed();
+}
+
+// ODBC attribute values that could be mistaken for syntax go inside braces, with '}' doubled.
+QString OdbcValue(const QString &value)
+{
+    const bool needsBraces = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
+                             value.contains(QLatin1Char('}')) || value != value.trimmed();
+    if (!needsBraces)
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString ErrorText(const QSqlError &error, const QString &fallback)
+{
+    QString text = error.text().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+QString FDParamValue(const QStringList &params, const QString &name)
+{
+    for (const QString &entry : params) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0 && entry.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return entry.mid(eq + 1);
+    }
+    return {};
+}
+
+TMssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
+{
+    TMssqlOdbcSettings settings;
+    if (const QString driver = EnvText("VANTREL_MSSQL_ODBC_DRIVER"); !driver.isEmpty())
+        settings.Driver = driver;
+    if (const QString version = EnvText("VANTREL_MSSQL_TDS_VERSION"); !version.isEmpty())
+        settings.TdsVersion = version;
+    bool ok = false;
+    const int timeout = EnvText("VANTREL_MSSQL_LOGIN_TIMEOUT").toInt(&ok);
+    if (ok && timeout > 0)
+        settings.LoginTimeoutSeconds = timeout;
+    return settings;
+}
+
+QString MssqlOdbcConnectionString(const QStringList &params, const TMssqlOdbcSettings &settings)
+{
+    QStringList parts;
+    parts << QLatin1String("DRIVER={") + settings.Driver + QLatin1Char('}');
+
+    QString server = FDParamValue(params, QStringLiteral("Server")).trimmed();
+    QString port;
+    const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma > 0 && !server.contains(QLatin1Char('\\'))) {
+        bool ok = false;
+        const int number = server.mid(comma + 1).trimmed().toInt(&ok);
+        if (ok && number > 0) {
+            port = QString::number(number);
+            server = server.left(comma).trimmed();
+        }
+    }
+    parts << QLatin1String("SERVER=") + OdbcValue(server);
+    if (!port.isEmpty())
+        parts << QLatin1String("PORT=") + port;
+    parts << QLatin1String("DATABASE=") + OdbcValue(FDParamValue(params, QStringLiteral("Database")));
+
+    if (FDParamValue(params, QStringLiteral("OSAuthent"))
+            .trimmed()
+            .compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0) {
+        parts << QStringLiteral("Trusted_Connection=Yes");
+    } else {
+        parts << QLatin1String("UID=") + OdbcValue(FDParamValue(params, QStringLiteral("User_Name")));
+        parts << QLatin1String("PWD=") + OdbcValue(FDParamValue(params, QStringLiteral("Password")));
+    }
+    if (!settings.TdsVersion.isEmpty())
+        parts << QLatin1String("TDS_Version=") + settings.TdsVersion;
+    parts << QStringLiteral("ClientCharset=UTF-8");
+    // FreeTDS takes its configuration keys in the connection string too; "timeout" is its query time-out.
+    if (settings.QueryTimeoutSeconds > 0)
+        parts << QStringLiteral("Timeout=%1").arg(settings.QueryTimeoutSeconds);
+    return parts.join(QLatin1Char(';'));
+}
+
+DbConnection::DbConnection(QObject *owner) : QObject(owner), FConnectionName(NewConnectionName()) {}
+
+DbConnection::~DbConnection()
+{
+    emit Closing();
+    Release();
+}
+
+QString DbConnection::ParamValue(const QString &name) const
+{
+    return FDParamValue(Params, name);
+}
+
+bool DbConnection::Connected() const
+{
+    return FDatabase.isValid() && FDatabase.isOpen();
+}
+
+void DbConnection::Close()
+{
+    emit Closing();
+    if (FDatabase.isValid())
+        FDatabase.close();
+}
+
+void DbConnection::StartTransaction()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Connection is not open"));
+    if (!FDatabase.transaction())
+        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot start a transaction")));
+}
+
+void DbConnection::Commit()
+{
+    if (!Connected())
+        throw Exception(QStringLiteral("Connection is not open"));
+    if (!FDatabase.commit())
+        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot commit the transaction")));
+}
+
+void DbConnection::Release()
+{
+    if (!FDatabase.isValid())
+        return;
+    FDatabase.close();
+    FDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+void DbConnection::Open()
+{
+    // The hourglass shows while the GUI thread waits on a database (the login time-out may take a while).
+    TWaitCursor wait;
+    Close();
+    Release();
+
+    const QString driverId = ParamValue(QStringLiteral("DriverID")).trimmed();
+    if (driverId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
+        FDatabase.setDatabaseName(ParamValue(QStringLiteral("Database")));
+    } else if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
+        const QString standIn = EnvText("VANTREL_ERP_SQL_DRIVER");
+        if (!standIn.isEmpty()) {
+            FDatabase = QSqlDatabase::addDatabase(standIn, FConnectionName);
+            FDatabase.setDatabaseName(ParamValue(QStringLiteral("Server")).trimmed() + QLatin1Char('/') +
+                                      ParamValue(QStringLiteral("Database")).trimmed());
+            FDatabase.setUserName(ParamValue(QStringLiteral("User_Name")));
+            FDatabase.setPassword(ParamValue(QStringLiteral("Password")));
+            if (QueryTimeout > 0)
+                FDatabase.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
+        } else {
+            TMssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
+            settings.QueryTimeoutSeconds = QueryTimeout;
+            FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FConnectionName);
+            FDatabase.setDatabaseName(MssqlOdbcConnectionString(Params, settings));
+            FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));
+        }
+    } else {
+        throw Exception(QStringLiteral("Unknown driver ID: [%1]").arg(driverId));
+    }
+
+    if (!FDatabase.isValid()) {
+        const QString message = ErrorText(FDatabase.lastError(), QStringLiteral("Database driver not loaded"));
+        Release();
+        throw Exception(message);
+    }
+    if (!FDatabase.open()) {
+        const QString message = ErrorText(FDatabase.lastError(), QStringLiteral("Cannot open the database"));
+        Release();
+        throw Exception(message);
+    }
+}

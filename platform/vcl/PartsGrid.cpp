@@ -1,0 +1,508 @@
+#include "platform/vcl/PartsGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+// The light blue that shades every other row, as in the dealer's other tools.
+const QColor AlternateRowColor(215, 228, 242);
+constexpr int IndicatorWidth = 26;
+
+bool IsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// The rows and the column definitions; model column 0 is the indicator with the selection check box.
+class PartsGridModel : public QAbstractTableModel
+{
+  public:
+    PartsGridModel(const std::vector<bool> &selected, QObject *parent)
+        : QAbstractTableModel(parent), FSelected(selected)
+    {
+    }
+
+    QList<TColumnEh> Columns;
+    QList<TGridRecord> Rows;
+    std::function<void(int row, bool checked)> OnCheck;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(Columns.size()) + 1;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return index.column() == 0 ? f | Qt::ItemIsUserCheckable : f;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= Rows.size())
+            return {};
+        if (index.column() == 0)
+            return role == Qt::CheckStateRole ? QVariant(IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
+                                              : QVariant();
+        const TColumnEh &column = Columns.at(index.column() - 1);
+        const QVariant value = Rows.at(index.row()).value(column.FieldName);
+        switch (role) {
+        case Qt::DisplayRole: return value.isNull() ? QString() : value.toString();
+        case Qt::TextAlignmentRole: {
+            const Qt::Alignment horizontal = column.Alignment & Qt::AlignHorizontal_Mask;
+            if (horizontal)
+                return int(horizontal | Qt::AlignVCenter);
+            return int((IsNumber(value) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        default: return {};
+        }
+    }
+
+    // Ticking a check box selects its row, unticking deselects it; no other cell can be changed.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !OnCheck)
+            return false;
+        OnCheck(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section <= 0 || section > Columns.size())
+            return {};
+        const TColumnEh &column = Columns.at(section - 1);
+        if (role == Qt::DisplayRole)
+            return column.Title;
+        if (role == Qt::TextAlignmentRole)
+            return int(column.TitleAlignment);
+        return {};
+    }
+
+    void RowsChanged(int first, int last, int firstCol, int lastCol)
+    {
+        if (first <= last)
+            emit dataChanged(index(first, firstCol), index(last, lastCol));
+    }
+
+    void ResetWith(const std::function<void()> &change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+
+  private:
+    bool IsChecked(int row) const { return row < int(FSelected.size()) && FSelected[row]; }
+
+    const std::vector<bool> &FSelected;
+};
+
+// The data part of the grid; the indicator column is its row header.
+class PartsGridView : public QTableView
+{
+  public:
+    using QTableView::QTableView;
+};
+
+// The indicator column with the selection check boxes. It is the view's row header, so it stays at the left
+// while the data scrolls sideways. A press on a row's indicator toggles that row and keeps the others, like
+// ticking a check box; the check state comes from model column 0.
+class PartsGridIndicator : public QHeaderView
+{
+  public:
+    PartsGridIndicator(PartsGridModel *model, QWidget *parent) : QHeaderView(Qt::Vertical, parent), FModel(model)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setHighlightSections(false);
+        setSectionsClickable(false);
+        setFixedWidth(IndicatorWidth);
+    }
+
+  protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader header;
+        initStyleOption(&header);
+        header.rect = rect;
+        header.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &header, painter, this);
+        QStyleOptionViewItem check;
+        check.initFrom(this);
+        const int size = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+        check.rect = QRect(0, 0, size, size);
+        check.rect.moveCenter(rect.center());
+        check.features = QStyleOptionViewItem::HasCheckIndicator;
+        const bool checked =
+            FModel->index(logicalIndex, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        check.state = (check.state & ~QStyle::State_HasFocus) | (checked ? QStyle::State_On : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, this);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const int row = logicalIndexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || row < 0)
+            return;
+        const QModelIndex index = FModel->index(row, 0);
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        FModel->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    // A drag or a double click over the indicators selects nothing more.
+    void mouseMoveEvent(QMouseEvent *) override {}
+    void mouseReleaseEvent(QMouseEvent *) override {}
+    void mouseDoubleClickEvent(QMouseEvent *) override {}
+
+  private:
+    PartsGridModel *FModel;
+};
+
+// The footer row: one text per column, drawn under the column it belongs to.
+class PartsGridFooter : public QWidget
+{
+  public:
+    PartsGridFooter(PartsGridModel *model, QTableView *view, QWidget *parent)
+        : QWidget(parent), FModel(model), FView(view)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width(), 0);
+        const QHeaderView *header = FView->horizontalHeader();
+        const int left = FView->viewport()->geometry().left();
+        painter.setClipRect(left, 0, FView->viewport()->width(), height());
+        for (int i = 0; i < FModel->Columns.size(); ++i) {
+            const int section = PartsGrid::ViewColumn(i);
+            if (header->isSectionHidden(section))
+                continue;
+            const QRect cell(left + header->sectionViewportPosition(section), 1, header->sectionSize(section),
+                             height() - 1);
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            painter.setPen(palette().color(QPalette::ButtonText));
+            const TColumnEh &column = FModel->Columns.at(i);
+            painter.drawText(cell.adjusted(3, 0, -4, 0), int(column.FooterAlignment), column.FooterText);
+        }
+    }
+
+  private:
+    PartsGridModel *FModel;
+    QTableView *FView;
+};
+
+PartsGrid::PartsGrid(QWidget *parent) : QWidget(parent)
+{
+    FModel = new PartsGridModel(FIsSelected, this);
+    FView = new PartsGridView(this);
+    FModel->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
+    FView->setModel(FModel);
+    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FView->setAlternatingRowColors(true);
+    FView->setWordWrap(false);
+    FView->setVerticalHeader(new PartsGridIndicator(FModel, FView));
+    FView->setCornerButtonEnabled(false);
+    FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FView->horizontalHeader()->setHighlightSections(false);
+    QPalette palette = FView->palette();
+    palette.setColor(QPalette::AlternateBase, AlternateRowColor);
+    FView->setPalette(palette);
+    FView->installEventFilter(this);
+
+    FFooter = new PartsGridFooter(FModel, FView, this);
+    FFooter->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FView);
+    layout->addWidget(FFooter);
+
+    const auto repaintFooter = [footer = FFooter] { footer->update(); };
+    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
+    connect(FView->horizontalHeader(), &QHeaderView::geometriesChanged, FFooter, repaintFooter);
+    connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartsGrid::SyncSelection);
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, FView->verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
+    FitRowsToFont();
+    ApplyColumnLayout();
+}
+
+PartsGrid::~PartsGrid()
+{
+    // The view's signals reach this grid's members while the view is taken down: take it down while they live.
+    delete FView;
+}
+
+void PartsGrid::SetColumns(const QList<TColumnEh> &columns)
+{
+    FModel->ResetWith([&] { FModel->Columns = columns; });
+    ApplyColumnLayout();
+    // The view forgets its selection with the reset; the rows stay selected, in the order they were selected.
+    QItemSelection selected;
+    for (int row : std::as_const(FSelected))
+        selected.select(FModel->index(row, 0), FModel->index(row, 0));
+    FView->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void PartsGrid::AddColumn(const TColumnEh &column)
+{
+    QList<TColumnEh> columns = FModel->Columns;
+    columns.append(column);
+    SetColumns(columns);
+}
+
+void PartsGrid::ClearColumns()
+{
+    SetColumns({});
+}
+
+const QList<TColumnEh> &PartsGrid::Columns() const
+{
+    return FModel->Columns;
+}
+
+int PartsGrid::ColumnCount() const
+{
+    return int(FModel->Columns.size());
+}
+
+int PartsGrid::ColumnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < FModel->Columns.size(); ++i)
+        if (FModel->Columns.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int PartsGrid::ColumnWidth(int col) const
+{
+    return FView->columnWidth(ViewColumn(col));
+}
+
+void PartsGrid::SetColumnVisible(int col, bool visible)
+{
+    FModel->Columns[col].Visible = visible;
+    FView->setColumnHidden(ViewColumn(col), !visible);
+    FFooter->update();
+}
+
+QString PartsGrid::FooterText(int col) const
+{
+    return col >= 0 && col < FModel->Columns.size() ? FModel->Columns.at(col).FooterText : QString();
+}
+
+void PartsGrid::SetFooterText(int col, const QString &text)
+{
+    if (col < 0 || col >= FModel->Columns.size())
+        return;
+    FModel->Columns[col].FooterText = text;
+    FFooter->update();
+}
+
+void PartsGrid::SetRows(const QList<TGridRecord> &rows)
+{
+    // The view's selection goes with the model reset without a signal, so the list is cleared here.
+    FModel->ResetWith([&] {
+        FModel->Rows = rows;
+        FSelected.clear();
+        FIsSelected.assign(rows.size(), false);
+    });
+    emit SelectionChanged();
+}
+
+void PartsGrid::Clear()
+{
+    SetRows({});
+}
+
+const QList<TGridRecord> &PartsGrid::Rows() const
+{
+    return FModel->Rows;
+}
+
+int PartsGrid::RowCount() const
+{
+    return int(FModel->Rows.size());
+}
+
+QVariant PartsGrid::FieldValue(int row, const QString &fieldName) const
+{
+    return row >= 0 && row < FModel->Rows.size() ? FModel->Rows.at(row).value(fieldName) : QVariant();
+}
+
+void PartsGrid::SetFieldValue(int row, const QString &fieldName, const QVariant &value)
+{
+    if (row < 0 || row >= FModel->Rows.size())
+        return;
+    FModel->Rows[row].insert(fieldName, value);
+    if (ColumnCount() > 0)
+        FModel->RowsChanged(row, row, ViewColumn(0), ColumnCount());
+}
+
+QString PartsGrid::CellText(int row, int col) const
+{
+    return FModel->data(FModel->index(row, ViewColumn(col)), Qt::DisplayRole).toString();
+}
+
+QList<int> PartsGrid::SelectedRows() const
+{
+    return FSelected;
+}
+
+int PartsGrid::SelectedCount() const
+{
+    return int(FSelected.size());
+}
+
+bool PartsGrid::IsRowSelected(int row) const
+{
+    return row >= 0 && row < int(FIsSelected.size()) && FIsSelected[row];
+}
+
+void PartsGrid::SelectRow(int row)
+{
+    if (row >= 0 && row < RowCount())
+        FView->selectionModel()->select(FModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void PartsGrid::DeselectRow(int row)
+{
+    if (row >= 0 && row < RowCount())
+        FView->selectionModel()->select(FModel->index(row, 0),
+                                        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+void PartsGrid::SelectAll()
+{
+    if (RowCount() > 0)
+        FView->selectionModel()->select(QItemSelection(FModel->index(0, 0), FModel->index(RowCount() - 1, 0)),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void PartsGrid::ClearSelection()
+{
+    FView->selectionModel()->clearSelection();
+}
+
+int PartsGrid::CurrentRow() const
+{
+    return FView->currentIndex().isValid() ? FView->currentIndex().row() : -1;
+}
+
+QTableView *PartsGrid::View() const
+{
+    return FView;
+}
+
+void PartsGrid::ApplyColumnLayout()
+{
+    // Column 0 holds the check states that the indicator column shows.
+    FView->setColumnHidden(0, true);
+    for (int i = 0; i < FModel->Columns.size(); ++i) {
+        FView->setColumnWidth(ViewColumn(i), FModel->Columns.at(i).Width);
+        FView->setColumnHidden(ViewColumn(i), !FModel->Columns.at(i).Visible);
+    }
+    FFooter->update();
+}
+
+void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Membership is kept per row beside the ordered list, so selecting or clearing every row of a large
+    // grid takes one pass, not a search of the list for each row.
+    FIsSelected.resize(RowCount(), false);
+    const QItemSelectionModel *selection = FView->selectionModel();
+    int first = RowCount(), last = -1;
+    const auto note = [&first, &last](int row) {
+        first = std::min(first, row);
+        last = std::max(last, row);
+    };
+    bool removed = false;
+    for (const QItemSelectionRange &range : deselected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (row < RowCount() && FIsSelected[row] && !selection->isRowSelected(row)) {
+                FIsSelected[row] = false;
+                removed = true;
+                note(row);
+            }
+    if (removed)
+        FSelected.removeIf([this](int row) { return !FIsSelected[row]; });
+    bool added = false;
+    for (const QItemSelectionRange &range : selected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (row < RowCount() && !FIsSelected[row] && selection->isRowSelected(row)) {
+                FIsSelected[row] = true;
+                FSelected.append(row);
+                added = true;
+                note(row);
+            }
+    if (!removed && !added)
+        return;
+    FModel->RowsChanged(first, last, 0, 0);
+    emit SelectionChanged();
+}
+
+void PartsGrid::CopySelectionToClipboard() const
+{
+    QList<int> rows = FSelected;
+    if (rows.isEmpty() && CurrentRow() >= 0)
+        rows.append(CurrentRow());
+    QStringList lines;
+    for (int row : rows) {
+        QStringList cells;
+        for (int col = 0; col < ColumnCount(); ++col)
+            if (FModel->Columns.at(col).Visible)
+                cells.append(CellText(row, col));
+        lines.append(cells.join(u'\t'));
+    }
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void PartsGrid::FitRowsToFont()
+{
+    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 8);
+    FFooter->setFixedHeight(FFooter->fontMetrics().height() + 8);
+}
+
+bool PartsGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && (watched == FView || watched == FFooter))
+        FitRowsToFont();
+    if (watched == FView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        CopySelectionToClipboard();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

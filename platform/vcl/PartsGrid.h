@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/vcl/GridRecord.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QTableView>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <vector>
+
+// A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
+struct TColumnEh {
+    QString FieldName = {};
+    QString Title = {};
+    int Width = 64;
+    Qt::Alignment Alignment = {};
+    Qt::Alignment TitleAlignment = Qt::AlignCenter;
+    bool Visible = true;
+    QString FooterText = {};
+    Qt::Alignment FooterAlignment = Qt::AlignRight | Qt::AlignVCenter;
+};
+
+class PartsGridModel;
+class PartsGridView;
+class PartsGridFooter;
+
+// Read-only grid of records: a check box per row in the indicator column, which stays at the left while the
+// data scrolls sideways, several selected rows kept in the order the dealer selected them, a footer strip with
+// a text per column and alternate row colours.
+// Selected rows are row indexes; replacing the rows clears the selection.
+class PartsGrid : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit PartsGrid(QWidget *parent = nullptr);
+    ~PartsGrid() override;
+
+    // ---- columns ----
+    void SetColumns(const QList<TColumnEh> &columns);
+    void AddColumn(const TColumnEh &column);
+    void ClearColumns();
+    const QList<TColumnEh> &Columns() const;
+    int ColumnCount() const;
+    int ColumnIndex(const QString &fieldName) const; // -1 when the grid has no such column
+    int ColumnWidth(int col) const;                  // the width shown (the dealer may resize)
+    void SetColumnVisible(int col, bool visible);
+    QString FooterText(int col) const;
+    void SetFooterText(int col, const QString &text);
+
+    // ---- data ----
+    void SetRows(const QList<TGridRecord> &rows);
+    void Clear(); // no rows: the grid is empty, as with a closed data set
+    const QList<TGridRecord> &Rows() const;
+    int RowCount() const;
+    QVariant FieldValue(int row, const QString &fieldName) const;
+    void SetFieldValue(int row, const QString &fieldName, const QVariant &value);
+    QString CellText(int row, int col) const; // the text shown in a cell of a defined column
+
+    // ---- selection, in the order the rows were selected ----
+    QList<int> SelectedRows() const;
+    int SelectedCount() const;
+    bool IsRowSelected(int row) const;
+    void SelectRow(int row);
+    void DeselectRow(int row);
+    void SelectAll();
+    void ClearSelection();
+    int CurrentRow() const; // -1 when no row is current
+
+    QTableView *View() const;
+    // Model column of a defined column: model column 0 holds the check states the indicator column shows.
+    static int ViewColumn(int col) { return col + 1; }
+
+  signals:
+    void SelectionChanged();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void ApplyColumnLayout();
+    void FitRowsToFont();
+    void SyncSelection(const QItemSelection &selected, const QItemSelection &deselected);
+    void CopySelectionToClipboard() const;
+
+    PartsGridModel *FModel;
+    PartsGridView *FView;
+    PartsGridFooter *FFooter;
+    QList<int> FSelected;          // in the order the rows were selected
+    std::vector<bool> FIsSelected; // per row: whether it is in FSelected
+};

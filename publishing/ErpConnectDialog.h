@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class DatabaseJobQueue;
+class ErpConnection;
+
+namespace Ui
+{
+class ErpConnectDialog;
+}
+
+// "商家授权": asks for the address, database and authentication of the dealer's SQL Server ERP database,
+// tests them on the test connection and, on "连接", opens the shared connection and keeps the data in the
+// source kind's section of Config.ini. Accepted means the shared connection is open.
+class ErpConnectDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    // dataModule: the program's: its shared connection is what a successful connect opens, its test
+    // connection what a test opens.
+    explicit ErpConnectDialog(QWidget *owner = nullptr, ErpConnection *dataModule = nullptr);
+    ~ErpConnectDialog() override;
+
+    // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
+    // the hidden kind list, the version text goes into the hidden version edit.
+    void PresetSource(const QString &softType, const QString &softVersion);
+
+    // The input check: shows the first fault, focuses its edit and ends the action silently.
+    bool CheckConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+                            const QString &password);
+
+  public slots:
+    void FormShow();
+    void verifyTypeChanged();
+    void connectToErp();
+    void testConnection();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    QString Section() const;
+    QStringList ParamsFromEdits() const;
+    void SetUpUserFields();
+
+    // Opens a connection on the worker of jobs while the dialog waits; then gets whether it opened. A
+    // dialog that goes before the answer has the connection closed again after it.
+    void OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
+
+    Ui::ErpConnectDialog *ui;
+    QPointer<ErpConnection> FDataModule;
+    // The worker of the connection being opened, while the dialog waits for it.
+    std::shared_ptr<DatabaseJobQueue> FOpening;
+};

@@ -1,0 +1,261 @@
+#include "publishing/ExcelSearchForm.h"
+
+#include "ui_ExcelSearchForm.h"
+
+#include "core/ExcelPartSheet.h"
+#include "core/Session.h"
+#include "core/WorkDatabase.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/WaitCursor.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/SearchForm.h"
+
+#include <QScopeGuard>
+
+namespace
+{
+// A missing cell reads as a null text, which the database would store as NULL.
+QString NonNullText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
+ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
+    : QDialog(owner), fDConnectionExcel(new DbConnection(this)), FTempQuery(new DataSet(this, fDConnectionExcel)),
+      FPartsQuery(new DataSet(this, fDConnectionExcel)), FSession(session), ui(new Ui::ExcelSearchForm)
+{
+    ui->setupUi(this);
+    SetFormFont(this, SongTiFont(15));
+    ReserveSelectTipWidth(ui->selectTipLabel);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+    dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;
+    dlgSaveDownLoadExcel.Title = QStringLiteral("选择文件保存位置");
+    dlgSaveDownLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
+    dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
+    dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    sheetReader.DecimalSeparator = UserDecimalSeparator();
+
+    // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
+    DefinePartRowFields(*FPartsQuery);
+    for (TFDField *field : {&FPartsQuery->FieldByName(QStringLiteral("StockAmount")),
+                            &FPartsQuery->FieldByName(QStringLiteral("SalePrice1"))})
+        field->Required = false;
+    ui->partsView->SetColumns(DesignSearchGridColumns());
+
+    const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelSearchForm::*handler)()) {
+        button->setDefaultAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindAction(ui->downloadExcelTemplateButton, ui->actDownLoadExcelTemplate,
+               &ExcelSearchForm::actDownLoadExcelTemplateExecute);
+    bindAction(ui->uploadExcelButton, ui->actUpLoadExcel, &ExcelSearchForm::actUpLoadExcelExecute);
+    bindAction(ui->clearSearchButton, ui->actClearSearch, &ExcelSearchForm::actClearSearchExecute);
+    bindAction(ui->batchSyncButton, ui->actBatchSync, &ExcelSearchForm::actBatchSyncExecute);
+
+    connect(ui->selectAllCheck, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { selectAllRows(); }); });
+    connect(ui->partsView, &PartsGrid::SelectionChanged, this,
+            [this] { RunHandler([this] { partsSelectionChanged(); }); });
+
+    // A work database that cannot be opened is reported; the form opens all the same and the next load
+    // connects again.
+    RunHandler([this] { FormCreate(); });
+}
+
+ExcelSearchForm::~ExcelSearchForm()
+{
+    delete ui;
+}
+
+void ExcelSearchForm::FormCreate()
+{
+    ConnectWorkDB(*fDConnectionExcel, false);
+    CheckPartsInfoTable(*fDConnectionExcel, *FTempQuery, WorkDBCreateTextExcel());
+}
+
+void ExcelSearchForm::ShowDataSetRows()
+{
+    if (FPartsQuery->Active())
+        ui->partsView->SetRows(DataSetRecords(*FPartsQuery));
+    else
+        ui->partsView->Clear();
+}
+
+void ExcelSearchForm::actDownLoadExcelTemplateExecute()
+{
+    if (!dlgSaveDownLoadExcel.Execute(this) || dlgSaveDownLoadExcel.FileName.isEmpty())
+        return;
+    const QString source = ExcelTemplateFileName();
+    const QString target = ExcelTemplateTarget(dlgSaveDownLoadExcel.FileName);
+    QString err;
+    if (!CopyExcelTemplate(source, target, err)) {
+        ShowMessage(this, err, QStringLiteral("警告"), MessageIcon::Warning);
+        return;
+    }
+    ShowMessage(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MessageIcon::Warning);
+}
+
+void ExcelSearchForm::actUpLoadExcelExecute()
+{
+    // The grid is emptied first, so a cancelled dialog leaves it empty.
+    ConnectWorkDB(*fDConnectionExcel, true);
+    ui->partsView->Clear();
+    OpenPartsInfoForAppend(*FPartsQuery, this);
+    ShowDataSetRows();
+    if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
+        return;
+    // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
+    TWaitCursor wait;
+    sheetReader.FileName = dlgOpenUpLoadExcel.FileName;
+    sheetReader.Read();
+    LoadExcelData();
+}
+
+void ExcelSearchForm::LoadExcelData()
+{
+    int rowNo = FPartsQuery->Active() ? FPartsQuery->RecordCount() : 0;
+    // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
+    const auto showRows = qScopeGuard([this] {
+        if (FPartsQuery->State() == DataSet::dsInsert)
+            FPartsQuery->Cancel();
+        ShowDataSetRows();
+    });
+
+    // The first worksheet: charts and macro sheets are not among the reader's sheets.
+    const XlsSheet &sheet = sheetReader.Sheet(0);
+    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
+    struct TTitleField {
+        TFDField *Field;
+        int Column; // -1: no column carries the title
+        bool Number;
+    };
+    QList<TTitleField> titleFields;
+    for (const TExcelTitle &title : ExcelHeaderTitles())
+        titleFields << TTitleField{&FPartsQuery->FieldByName(title.FieldName), columns.value(title.FieldName, -1),
+                                   title.Number};
+    // The number format is the same for every cell of the load.
+    const TUserNumberFormat numberFormat;
+    TFDField &rowNoField = FPartsQuery->FieldByName(QStringLiteral("RowNo"));
+    TFDField &stateField = FPartsQuery->FieldByName(QStringLiteral("QelSyncState"));
+    TFDField &stateDescField = FPartsQuery->FieldByName(QStringLiteral("QelSyncStateDesc"));
+
+    // The rows go in in one transaction: one by one, every insert would wait for the disk. A load that
+    // stops at a row still keeps the rows posted before it, so the transaction is committed then too.
+    const bool inTransaction = FPartsQuery->Active() && fDConnectionExcel->Connected();
+    if (inTransaction)
+        fDConnectionExcel->StartTransaction();
+    try {
+        for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
+            ++rowNo;
+            FPartsQuery->Append();
+            rowNoField.SetValue(rowNo);
+            for (const TTitleField &title : std::as_const(titleFields)) {
+                if (title.Column < 0)
+                    title.Field->SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
+                else if (title.Number)
+                    title.Field->SetValue(ExcelNumberValue(sheet.AsString(row, title.Column), numberFormat));
+                else // an empty cell is stored as an empty text, never as NULL
+                    title.Field->SetAsString(NonNullText(sheet.AsString(row, title.Column)));
+            }
+            stateField.SetValue(0);
+            stateDescField.SetAsString(QStringLiteral("未同步"));
+            FPartsQuery->Post();
+        }
+    } catch (...) {
+        // The error that stopped the load is the one the dealer is shown.
+        if (inTransaction) {
+            try {
+                fDConnectionExcel->Commit();
+            } catch (const Exception &) {
+            }
+        }
+        throw;
+    }
+    if (inTransaction)
+        fDConnectionExcel->Commit();
+}
+
+void ExcelSearchForm::actClearSearchExecute()
+{
+    FPartsQuery->Close();
+    ui->partsView->Clear();
+}
+
+void ExcelSearchForm::actBatchSyncExecute()
+{
+    PartsGrid *grid = ui->partsView;
+    TSearchFormUpload upload;
+    // Rows of a sheet may lack the part code, which the platform needs: the first such row is shown.
+    upload.CheckRows = [this, grid] {
+        for (const int row : grid->SelectedRows()) {
+            if (!grid->FieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
+                continue;
+            grid->View()->setCurrentIndex(grid->View()->model()->index(row, PartsGrid::ViewColumn(0)));
+            const QString partName = grid->FieldValue(row, QStringLiteral("PartName")).toString();
+            const QString text = partName.isEmpty()
+                                     ? QStringLiteral("配件编码不能为空！")
+                                     : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
+            ShowMessage(this, text, QStringLiteral("警告"), MessageIcon::Warning);
+            Abort();
+        }
+    };
+    upload.ShopNo = FSession.shopNo();
+    upload.Operator = FSession.userName();
+    upload.Item = [shopNo = upload.ShopNo](const TGridRecord &row, const TUploadOptions &options) {
+        return ExcelPartUploadItem(row, options, shopNo);
+    };
+    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
+        AfterUploadPartCallBack(failedParts, syncType);
+    };
+    // A sheet's dealer hears the outcome also when every part went up.
+    upload.SummaryWhenNoneFailed = true;
+    ExecuteSearchFormUpload(this, grid, upload);
+}
+
+void ExcelSearchForm::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
+                                                          TUploadJobEnded ended)
+{
+    FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
+}
+
+void ExcelSearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+{
+    // The state of a loaded row lives in the grid only: the work database's state columns are never written.
+    MarkUploadedRows(ui->partsView, aJsonArray, syncType, [](const QString &, int) {});
+}
+
+void ExcelSearchForm::partsSelectionChanged()
+{
+    ReflectGridSelection(ui->partsView, ui->selectAllCheck, ui->selectTipLabel);
+}
+
+void ExcelSearchForm::selectAllRows()
+{
+    ApplySelectAll(ui->selectAllCheck, ui->partsView, ui->selectTipLabel);
+}
+
+void ExcelSearchForm::FormCloseQuery()
+{
+    DbConnection *connection = FPartsQuery->Connection();
+    if (connection && connection->Connected())
+        connection->Close();
+    if (FPartsQuery->Active())
+        FPartsQuery->Close();
+}
+
+void ExcelSearchForm::done(int result)
+{
+    RunHandler([this] { FormCloseQuery(); });
+    QDialog::done(result);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/FieldMappingTypes.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+
+namespace Ui
+{
+class FieldMappingDialog;
+}
+
+// ---- The mapping's rules, apart from the dialog ----
+
+// The columns a source offers: the shown items and the stored values; item 0 is "无" with the empty value,
+// every other item equals its value.
+struct TFieldColumnList {
+    QStringList Items;
+    QStringList Values;
+};
+
+// Column list of a source kind ("0", "1", "2"); empty for any other text.
+TFieldColumnList FieldConfigColumnList(const QString &softType);
+// The key column: "PartNo", "Peij_No" or "PartCode"; empty for an unknown source kind.
+QString FieldConfigKeyColumn(const QString &softType);
+// The column "恢复默认" selects for target i (record order); empty where the source has none.
+QString DefaultFieldColumn(const QString &softType, int target);
+// Index of the first entry equal to text without regard to case, or -1.
+int IndexOfIgnoreCase(const QStringList &list, const QString &text);
+// What "确认" stores for a combo showing text: the value of the item with that text (without regard to
+// case), else the text as typed.
+QString FieldComboValue(const TFieldColumnList &list, const QString &text);
+// The item that shows a stored value of target i: the value's index (without regard to case), -1 when the
+// list has no such value. A stored "无" selects the none item for the targets the list may lack.
+int StoredFieldIndex(const TFieldColumnList &list, int target, const QString &stored);
+
+// Shown when "确认" could not write the mapping to Config.ini.
+extern const QString FieldConfigNotSavedText;
+
+// ---- The dialog ----
+
+// Edits the mapping of one source; shows what Config.ini holds and writes it back on "确认".
+class FieldMappingDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit FieldMappingDialog(QWidget *owner);
+    ~FieldMappingDialog() override;
+
+    // The source the dialog edits, as the opener's hidden edits hold it.
+    void SetSoftType(const QString &softType, const QString &softVersion);
+
+    TFieldConfig CurFieldConfig; // the mapping "确认" produced
+
+  public slots:
+    void FormShow();
+    void confirm();
+    void restoreDefaults();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QString SoftType() const;
+    QComboBox *SourceColumnList() const;
+    static TFieldColumnList ComboList(const QComboBox *combo);
+
+    std::unique_ptr<Ui::FieldMappingDialog> FUi;
+    std::array<QComboBox *, FieldTargets.size()> FTargetCombos{};
+};
+
+// Runs the mapping dialog for the opener's source, owned by the opener. On "确认" the new mapping goes to
+// config and true is returned; on cancel config stays as it was. The dialog is freed in every case.
+bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, TFieldConfig &config);

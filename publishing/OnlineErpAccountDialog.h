@@ -1,0 +1,54 @@
+#pragma once
+
+#include "gui/BaseDialog.h"
+
+#include <QPointer>
+
+class Session;
+struct TOnlineErpReply;
+
+namespace Ui
+{
+class OnlineErpAccountDialog;
+}
+
+// "连接澄远账号": signs the dealer in to the maker's online ERP service. The service's fixed address names
+// the account's own service address (kept in the session at once), the login goes there; on success the
+// session's online ERP account is set, the entries are kept in Config.ini and the dialog ends accepted.
+class OnlineErpAccountDialog : public BaseDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit OnlineErpAccountDialog(Session &session, QWidget *owner = nullptr);
+    ~OnlineErpAccountDialog() override;
+
+    // The input check on the trimmed texts: shows the first fault, focuses its edit, ends silently.
+    bool CheckAccountInput(const QString &account, const QString &user, const QString &password);
+
+  public slots:
+    void FormShow();
+    void connectToErp();
+    void onlineErpAccountKeyPressed(int key);
+    void onlineErpUserKeyPressed(int key);
+    void onlineErpPasswordKeyPressed(int key);
+
+  protected:
+    // Where a sign-in to the service puts its address and account.
+    Session &FSession;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    // Keeps the account's service address from the reply of the address request in the session. A request that
+    // did not go through keeps the address of an earlier successful one of this run.
+    void KeepLoginUrl(const TOnlineErpReply &reply);
+    // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
+    void SubmitLogin(const QString &account, const QString &user, const QString &password);
+    void FinishLogin(const TOnlineErpReply &reply, const QString &account, const QString &user,
+                     const QString &password);
+    // Shows text with caption "提示" and the warning icon, then ends the action silently.
+    [[noreturn]] void Refuse(const QString &text);
+
+    Ui::OnlineErpAccountDialog *ui;
+};

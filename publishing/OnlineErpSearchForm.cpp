@@ -1,0 +1,69 @@
+#include "publishing/OnlineErpSearchForm.h"
+
+#include "ui_SearchForm.h"
+
+#include "core/WorkDatabase.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/OnlineErpPartsSource.h"
+#include "publishing/SearchPanel.h"
+#include "gui/MainWindowPageList.h"
+
+#include <QComboBox>
+#include <QShowEvent>
+
+OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner,
+                                                                 TAutoPublisher *publisher)
+    : BaseDialog(owner), fDConnectionTemp(new DbConnection(this)),
+      FPartsQuery(new DataSet(this, fDConnectionTemp)), FTempQuery(new DataSet(this, fDConnectionTemp)),
+      ui(new Ui::SearchForm)
+{
+    // The panel's layout names a form only when it has no name yet.
+    setObjectName(QStringLiteral("OnlineErpSearchForm"));
+    ui->setupUi(this);
+    RemoveFieldMapping(*ui);
+    source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *fDConnectionTemp, *FPartsQuery, publisher);
+    panel = new SearchPanel(this, ui, *source, session, *FPartsQuery, *this, publisher);
+    actionListBase.Actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
+    // Filling the list from code never runs this: the combo helpers block the signal.
+    connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { source->loadWarehousesOfCompany(); }); });
+
+    FormCreate();
+}
+
+OnlineErpSearchForm::~OnlineErpSearchForm()
+{
+    // The panel goes before the source it asks.
+    delete panel;
+    delete ui;
+}
+
+void OnlineErpSearchForm::FormCreate()
+{
+    // A work database that cannot be prepared is reported; the form opens all the same and the next search
+    // connects again.
+    RunHandler([this] {
+        ConnectWorkDB(*fDConnectionTemp, false);
+        CheckPartsInfoTable(*fDConnectionTemp, *FTempQuery, WorkDBCreateTextOnline());
+    });
+}
+
+void OnlineErpSearchForm::showEvent(QShowEvent *event)
+{
+    BaseDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunHandler([this] { source->loadSourceLists(); });
+}
+
+void OnlineErpSearchForm::actBatchSyncExecute()
+{
+    panel->uploadSelected();
+}
+
+void OnlineErpSearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+{
+    source->reportUploaded(aJsonArray, syncType);
+}

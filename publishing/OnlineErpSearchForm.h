@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gui/BaseDialog.h"
+#include "publishing/AutoPublishStart.h"
+#include "gui/BaseDialog.h"
+
+#include <QJsonArray>
+
+#include <memory>
+#include <optional>
+
+class Session;
+class TAutoPublisher;
+class DbConnection;
+class DataSet;
+class OnlineErpPartsSource;
+class SearchPanel;
+
+namespace Ui
+{
+class SearchForm;
+}
+
+// The search-and-upload form of the maker's online ERP service: the search panel of the ERP database forms
+// over the online ERP as its parts source, without a field mapping (the columns are fixed). Its companies
+// and warehouses are asked for when it is shown. Automatic publishing starts from here as from those forms.
+class OnlineErpSearchForm : public BaseDialog, public TAutoPublishFields
+{
+    Q_OBJECT
+
+  public:
+    // publisher: the program's, which runs the thread that "自动发布" starts.
+    explicit OnlineErpSearchForm(Session &session, QWidget *owner = nullptr,
+                                             TAutoPublisher *publisher = nullptr);
+    ~OnlineErpSearchForm() override;
+
+    DbConnection *fDConnectionTemp; // the work database
+    DataSet *FPartsQuery;         // the part rows of the page shown
+    DataSet *FTempQuery;
+
+    // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
+    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+
+  public slots:
+    // "同步配件".
+    void actBatchSyncExecute();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    void FormCreate();
+
+    Ui::SearchForm *ui;
+    std::unique_ptr<OnlineErpPartsSource> source;
+    SearchPanel *panel;
+};

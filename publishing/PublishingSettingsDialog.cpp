@@ -1,0 +1,222 @@
+#include "publishing/PublishingSettingsDialog.h"
+
+#include "ui_PublishingSettingsDialog.h"
+
+#include "core/PartUpload.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "publishing/AutoPublisher.h"
+#include "publishing/ComboValues.h"
+#include "publishing/RateEdits.h"
+
+#include <QMouseEvent>
+
+namespace
+{
+// Index order of the period choices; panel "<name>Panel", radio "<name>Radio".
+constexpr const char *PeriodNames[PublishPeriodCount] = {"tenMinute", "thirtyMinute", "oneHour",  "twoHour",
+                                                         "threeHour", "fourHour",     "fiveHour", "sixHour",
+                                                         "sevenHour", "eightHour",    "nineHour", "tenHour"};
+
+const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
+
+// A period that could not be stored still serves this run; the dealer must know it will not be there next time.
+const QString PeriodNotSavedText = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
+} // namespace
+
+int PublishPeriodMilliseconds(int periodIndex)
+{
+    static constexpr int minutes[PublishPeriodCount] = {10, 30, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600};
+    if (periodIndex < 1 || periodIndex > PublishPeriodCount)
+        return 0;
+    return minutes[periodIndex - 1] * 60000;
+}
+
+PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, TAutoPublisher *publisher)
+    : BaseDialog(owner), ui(std::make_unique<Ui::PublishingSettingsDialog>()), FPublisher(publisher)
+{
+    ui->setupUi(this);
+    SetFormFont(this, BaseFormFont());
+    setFixedSize(738, 407);
+    FillPriceColumns(ui->platformPriceCombo);
+    FillPriceColumns(ui->circlePriceCombo);
+    InstallRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
+                         [this](QObject *sender, QChar key) { return platformRateKeyPressed(sender, key); });
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        PeriodPanel(index)->setFrameShape(QFrame::Box);
+        PeriodPanel(index)->installEventFilter(this);
+        QRadioButton *radio = PeriodRadio(index);
+        // The radios sit in panels of their own; the period choice makes them one group.
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this,
+                [this, radio] { RunHandler([this, radio] { choosePeriod(radio); }); });
+    }
+    const auto bind = [this](QAbstractButton *button, void (PublishingSettingsDialog::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->platformPriceRadio, &PublishingSettingsDialog::choosePlatformPrice);
+    bind(ui->platformPriceHideRadio, &PublishingSettingsDialog::choosePlatformPriceHidden);
+    bind(ui->circlePriceRadio, &PublishingSettingsDialog::chooseCirclePrice);
+    bind(ui->circlePriceHideRadio, &PublishingSettingsDialog::chooseCirclePriceHidden);
+    bind(ui->saveConfigButton, &PublishingSettingsDialog::saveSettings);
+    bind(ui->okButton, &PublishingSettingsDialog::confirm);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    MarkPeriod(ui->thirtyMinuteRadio->objectName());
+}
+
+PublishingSettingsDialog::~PublishingSettingsDialog() = default;
+
+QFrame *PublishingSettingsDialog::PeriodPanel(int periodIndex) const
+{
+    return findChild<QFrame *>(QLatin1String(PeriodNames[periodIndex - 1]) + QLatin1String("Panel"));
+}
+
+QRadioButton *PublishingSettingsDialog::PeriodRadio(int periodIndex) const
+{
+    return findChild<QRadioButton *>(QLatin1String(PeriodNames[periodIndex - 1]) + QLatin1String("Radio"));
+}
+
+QColor PublishingSettingsDialog::PeriodPanelColor(int periodIndex) const
+{
+    return PeriodPanel(periodIndex)->property("BorderColor").value<QColor>();
+}
+
+void PublishingSettingsDialog::ShowPeriodIndex()
+{
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        PeriodRadio(index)->setChecked(PeriodRadio(index)->property("tag").toInt() == Settings.periodIndex);
+        QFrame *panel = PeriodPanel(index);
+        const QColor color = PeriodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
+        panel->setProperty("BorderColor", color);
+        panel->setStyleSheet(
+            QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(panel->objectName(), color.name()));
+    }
+}
+
+// Selects exactly the chosen radio, then frames the panels and takes the chosen index.
+void PublishingSettingsDialog::MarkPeriod(const QString &chosenRadioName)
+{
+    int chosen = 0;
+    for (int index = 1; index <= PublishPeriodCount; ++index) {
+        const bool on = PeriodRadio(index)->objectName() == chosenRadioName;
+        PeriodRadio(index)->setChecked(on);
+        if (on)
+            chosen = index;
+    }
+    if (chosen == 0)
+        return;
+    Settings.periodIndex = chosen;
+    ShowPeriodIndex();
+}
+
+void PublishingSettingsDialog::choosePeriodByPanel(QObject *sender)
+{
+    for (int index = 1; index <= PublishPeriodCount; ++index)
+        if (PeriodPanel(index) == sender)
+            MarkPeriod(PeriodRadio(index)->objectName());
+}
+
+void PublishingSettingsDialog::choosePeriod(QObject *sender)
+{
+    MarkPeriod(sender->objectName());
+}
+
+void PublishingSettingsDialog::choosePlatformPrice()
+{
+    RateRadioClick(ui->platformPriceRadio, true, ui->platformPriceRateEdit);
+}
+
+void PublishingSettingsDialog::choosePlatformPriceHidden()
+{
+    RateRadioClick(ui->platformPriceHideRadio, false, ui->platformPriceRateEdit);
+}
+
+void PublishingSettingsDialog::chooseCirclePrice()
+{
+    RateRadioClick(ui->circlePriceRadio, true, ui->circlePriceRateEdit);
+}
+
+void PublishingSettingsDialog::chooseCirclePriceHidden()
+{
+    RateRadioClick(ui->circlePriceHideRadio, false, ui->circlePriceRateEdit);
+}
+
+bool PublishingSettingsDialog::platformRateKeyPressed(QObject *sender, QChar key)
+{
+    const auto *edit = qobject_cast<QLineEdit *>(sender);
+    return edit && RateKeyAccepted(edit->text(), key);
+}
+
+bool PublishingSettingsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        watched->objectName().endsWith(QLatin1String("Panel"))) {
+        RunHandler([&] { choosePeriodByPanel(watched); });
+    }
+    return BaseDialog::eventFilter(watched, event);
+}
+
+void PublishingSettingsDialog::saveSettings()
+{
+    if (!writePublishingSettings(Settings)) {
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+        return;
+    }
+    ShowMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
+}
+
+void PublishingSettingsDialog::confirm()
+{
+    const auto refuse = [this](const QString &text, const QString &caption, QWidget *focus) {
+        ShowMessage(this, text, caption, MessageIcon::Warning);
+        if (focus)
+            focus->setFocus();
+        Abort();
+    };
+    if (FPublisher && FPublisher->Running())
+        refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
+    if (ui->stockFromConfigCombo->currentText().trimmed().isEmpty())
+        refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->stockFromConfigCombo);
+    if (!ui->priceFromConfigCombo->isHidden() && ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
+        refuse(QStringLiteral("请选择价格来源！"), QStringLiteral("提示"), ui->priceFromConfigCombo);
+    if (ui->platformPriceRadio->isChecked() && StrToFloatUser(ui->platformPriceRateEdit->text()) <= 0)
+        refuse(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), ui->platformPriceRateEdit);
+    if (ui->circlePriceRadio->isChecked() && StrToFloatUser(ui->circlePriceRateEdit->text()) <= 0)
+        refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->circlePriceRateEdit);
+
+    if (!AskYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
+        return;
+    if (!writePublishingSettings(Settings))
+        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+
+    const auto selectedValue = [](const QComboBox *combo) {
+        return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();
+    };
+    Settings.companyCode = selectedValue(ui->priceFromConfigCombo);
+    Settings.warehouseCode = selectedValue(ui->stockFromConfigCombo);
+    Settings.hasPriceSource = !ui->priceFromConfigCombo->isHidden();
+    if (const int period = PublishPeriodMilliseconds(Settings.periodIndex); period > 0)
+        Settings.periodMs = period;
+
+    const auto readPrice = [](QRadioButton *radio, QLineEdit *rate, QComboBox *column, int &type, double &factor,
+                              QString &field) {
+        if (radio->isChecked()) {
+            type = 0;
+            factor = StrToFloatUser(rate->text().trimmed());
+            field = ComboValue(column);
+        } else {
+            type = 1;
+            factor = 0;
+            field.clear();
+        }
+    };
+    readPrice(ui->platformPriceRadio, ui->platformPriceRateEdit, ui->platformPriceCombo, Settings.platformPriceType,
+              Settings.platformPriceRate, Settings.platformPriceLevel);
+    readPrice(ui->circlePriceRadio, ui->circlePriceRateEdit, ui->circlePriceCombo, Settings.circlePriceType,
+              Settings.circlePriceRate, Settings.circlePriceLevel);
+    Settings.stockAmountType = ui->stockAmountRadio->isChecked() ? 0 : 1;
+    accept();
+}

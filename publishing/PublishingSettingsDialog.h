@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/PublishingSettings.h"
+#include "gui/BaseDialog.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include <memory>
+
+class QFrame;
+class QRadioButton;
+class TAutoPublisher;
+
+namespace Ui
+{
+class PublishingSettingsDialog;
+}
+
+inline constexpr int PublishPeriodCount = 12;
+// The pause of a period index (1 to 12) in milliseconds; 0 for an index outside that range.
+int PublishPeriodMilliseconds(int periodIndex);
+
+// Automatic publishing, set up before it starts: period, stock and price sources, price columns and rates.
+// The opener fills the sources and the period index, shows it modally and reads the public fields on OK.
+class PublishingSettingsDialog : public BaseDialog
+{
+    Q_OBJECT
+
+  public:
+    // publisher: the program's; "开始运行" refuses while it already runs a thread.
+    explicit PublishingSettingsDialog(QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
+    ~PublishingSettingsDialog() override;
+
+    // The period index is set by the opener and changed by the period choice; the rest, periodMs included,
+    // is filled by "开始运行".
+    PublishingSettings Settings;
+
+    // Selects the radio of Settings.periodIndex (none for an index outside 1 to 12) and frames its panel red.
+    void ShowPeriodIndex();
+    // The frame colour of a period's panel (index 1 to 12).
+    QColor PeriodPanelColor(int periodIndex) const;
+
+    std::unique_ptr<Ui::PublishingSettingsDialog> ui;
+
+  public slots:
+    void choosePeriodByPanel(QObject *sender);
+    void choosePeriod(QObject *sender);
+    void choosePlatformPrice();
+    void choosePlatformPriceHidden();
+    void chooseCirclePrice();
+    void chooseCirclePriceHidden();
+    // False when the typed character is dropped.
+    bool platformRateKeyPressed(QObject *sender, QChar key);
+    void saveSettings();
+    void confirm();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void MarkPeriod(const QString &chosenRadioName);
+    QFrame *PeriodPanel(int periodIndex) const;
+    QRadioButton *PeriodRadio(int periodIndex) const;
+
+    QPointer<TAutoPublisher> FPublisher;
+};

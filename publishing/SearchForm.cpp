@@ -1,0 +1,135 @@
+#include "publishing/SearchForm.h"
+
+#include "ui_SearchForm.h"
+
+#include "core/PartRow.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/Abort.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/SearchGridLayout.h"
+#include "publishing/SearchPanel.h"
+#include "publishing/FieldMappingDialog.h"
+
+namespace
+{
+TFieldType FieldTypeOf(TPartRowType type)
+{
+    switch (type) {
+    case TPartRowType::Int64: return TFieldType::ftLargeint;
+    case TPartRowType::Int32: return TFieldType::ftInteger;
+    case TPartRowType::Decimal: return TFieldType::ftBCD;
+    case TPartRowType::Text: break;
+    }
+    return TFieldType::ftString;
+}
+} // namespace
+
+void DefinePartRowFields(DataSet &dataSet)
+{
+    for (const TPartRowField &field : PartRowFields()) {
+        TFDField &defined = dataSet.DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
+        defined.Required = field.Required;
+        defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
+    }
+}
+
+QList<TGridRecord> DataSetRecords(const DataSet &dataSet)
+{
+    // Every record has the same keys: each starts as a copy of one record holding them all and then takes
+    // its values in key order, without a search for each key. With two fields of one name the later one
+    // counts, as when it was inserted last.
+    TGridRecord keys;
+    for (int field = 0; field < dataSet.FieldCount(); ++field)
+        keys.insert(dataSet.Fields(field).FieldName(), field);
+    QList<int> fieldOfKey;
+    for (const QVariant &field : std::as_const(keys))
+        fieldOfKey << field.toInt();
+    QList<TGridRecord> records;
+    records.reserve(dataSet.RecordCount());
+    for (int row = 0; row < dataSet.RecordCount(); ++row) {
+        TGridRecord record = keys;
+        int key = 0;
+        for (QVariant &value : record)
+            value = dataSet.ValueAt(row, fieldOfKey.at(key++));
+        records << record;
+    }
+    return records;
+}
+
+SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher,
+                                                   ErpConnection *dataModule)
+    : QDialog(owner), FPartsQuery(new DataSet(this)), FSession(session), FPublisher(publisher),
+      FDataModule(dataModule), ui(new Ui::SearchForm)
+{
+    ui->setupUi(this);
+    panel = new SearchPanel(this, ui, *this, FSession, *FPartsQuery, *this, FPublisher);
+    // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
+    ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
+    connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });
+}
+
+SearchForm::~SearchForm()
+{
+    delete ui;
+}
+
+QList<TColumnEh> SearchForm::gridColumns() const
+{
+    return DesignSearchGridColumns();
+}
+
+QList<TCodeItem> SearchForm::stateFilterItems() const
+{
+    return QelSyncStateFilterItems();
+}
+
+void SearchForm::RemovePriceSource()
+{
+    ui->priceFromCombo->removeEventFilter(panel);
+    delete ui->priceFromCombo;
+    delete ui->priceFromLabel;
+    ui->priceFromCombo = nullptr;
+    ui->priceFromLabel = nullptr;
+}
+
+void SearchForm::actFieldConfigExecute()
+{
+    if (ExecuteFieldConfig(this, ui->erpProductEdit->text(), ui->programVersionEdit->text(), CommonFieldConfig))
+        CreateGridLayOutByFieldConfig(CommonFieldConfig);
+}
+
+void SearchForm::actBatchSyncExecute()
+{
+    panel->uploadSelected();
+}
+
+void SearchForm::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)
+{
+    if (fieldConfig.SoftType.isEmpty())
+        return;
+    PartsGrid *grid = ui->partsView;
+    // The rows shown stay, and so does their count under the state column, which the search put there.
+    const QString countFooter = grid->RowCount() > 0 ? grid->FooterText(1) : QString();
+    grid->SetColumns(SearchGridColumns(fieldConfig));
+    if (!countFooter.isEmpty())
+        grid->SetFooterText(1, countFooter);
+}
+
+std::shared_ptr<DatabaseJobQueue> SearchForm::Worker() const
+{
+    return FDataModule ? FDataModule->CommonWorker()->jobs() : nullptr;
+}
+
+void SearchForm::FormCloseQuery()
+{
+    // Every later ERP database form needs the connection dialog again.
+    if (const std::shared_ptr<DatabaseJobQueue> jobs = Worker())
+        ErpConnection::PostClose(*jobs);
+}
+
+void SearchForm::done(int result)
+{
+    RunHandler([this] { FormCloseQuery(); });
+    QDialog::done(result);
+}

@@ -1,0 +1,101 @@
+#include "publishing/UploadOptionsDialog.h"
+
+#include "ui_UploadOptionsDialog.h"
+
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "publishing/ComboValues.h"
+
+UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)
+    : BaseDialog(owner), ui(std::make_unique<Ui::UploadOptionsDialog>())
+{
+    ui->setupUi(this);
+    SetFormFont(this, BaseFormFont());
+    FillPriceColumns(ui->platformPriceCombo);
+    FillPriceColumns(ui->circlePriceCombo);
+    InstallRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
+                         [this](QObject *sender, QChar key) { return circleRateKeyPressed(sender, key); });
+
+    const auto bind = [this](QAbstractButton *button, void (UploadOptionsDialog::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui->okButton, &UploadOptionsDialog::confirm);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    const auto bindToggle = [this](QRadioButton *radio, void (UploadOptionsDialog::*handler)()) {
+        connect(radio, &QRadioButton::toggled, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bindToggle(ui->platformPriceRadio, &UploadOptionsDialog::choosePlatformPrice);
+    bindToggle(ui->platformPriceHideRadio, &UploadOptionsDialog::choosePlatformPriceHidden);
+    bindToggle(ui->circlePriceRadio, &UploadOptionsDialog::chooseCirclePrice);
+    bindToggle(ui->circlePriceHideRadio, &UploadOptionsDialog::chooseCirclePriceHidden);
+}
+
+UploadOptionsDialog::~UploadOptionsDialog() = default;
+
+bool UploadOptionsDialog::circleRateKeyPressed(QObject *sender, QChar key)
+{
+    const auto *edit = qobject_cast<QLineEdit *>(sender);
+    return edit && RateKeyAccepted(edit->text(), key);
+}
+
+void UploadOptionsDialog::confirm()
+{
+    const auto checkRate = [this](QRadioButton *radio, QLineEdit *edit, const QString &message) {
+        if (radio->isChecked() && StrToFloatUser(edit->text()) <= 0) {
+            ShowMessage(this, message, QStringLiteral("警告"), MessageIcon::Warning);
+            edit->setFocus();
+            Abort();
+        }
+    };
+    checkRate(ui->platformPriceRadio, ui->platformPriceRateEdit, QStringLiteral("平台价格倍率必须大于0！"));
+    checkRate(ui->circlePriceRadio, ui->circlePriceRateEdit, QStringLiteral("圈内价格倍率必须大于0！"));
+    accept();
+}
+
+void UploadOptionsDialog::choosePlatformPrice()
+{
+    RateRadioClick(ui->platformPriceRadio, true, ui->platformPriceRateEdit);
+}
+
+void UploadOptionsDialog::choosePlatformPriceHidden()
+{
+    RateRadioClick(ui->platformPriceHideRadio, false, ui->platformPriceRateEdit);
+}
+
+void UploadOptionsDialog::chooseCirclePrice()
+{
+    RateRadioClick(ui->circlePriceRadio, true, ui->circlePriceRateEdit);
+}
+
+void UploadOptionsDialog::chooseCirclePriceHidden()
+{
+    RateRadioClick(ui->circlePriceHideRadio, false, ui->circlePriceRateEdit);
+}
+
+TUploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
+{
+    const Ui::UploadOptionsDialog &ui = *dialog.ui;
+    TUploadOptions options;
+    options.IsSaling = ui.onlySyncRadio->isChecked() ? 0 : 1;
+    if (ui.platformPriceRadio->isChecked()) {
+        options.PlatPriceShowType = 0;
+        options.PlatPriceField = ComboValue(ui.platformPriceCombo);
+        options.PlatPriceRate = StrToFloatUser(ui.platformPriceRateEdit->text().trimmed());
+    } else {
+        options.PlatPriceShowType = 1;
+        options.PlatPriceRate = 0;
+    }
+    if (ui.circlePriceRadio->isChecked()) {
+        options.CirclePriceShowType = 0;
+        options.CirclePriceField = ComboValue(ui.circlePriceCombo);
+        options.CirclePriceRate = StrToFloatUser(ui.circlePriceRateEdit->text().trimmed());
+    } else {
+        options.CirclePriceShowType = 1;
+        options.CirclePriceRate = 0;
+    }
+    options.StockShowType = ui.stockAmountRadio->isChecked() ? 0 : 1;
+    return options;
+}

@@ -1,0 +1,205 @@
+#include "publishing/UploadProgressDialog.h"
+
+#include "ui_UploadProgressDialog.h"
+
+#include "core/PartUpload.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "publishing/AnimatedPicture.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMovie>
+#include <QTimer>
+
+#include <limits>
+
+namespace
+{
+std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
+{
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    return form;
+}
+
+void ShowPollFailure(QWidget *dialog, const QString &message)
+{
+    ShowMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
+}
+} // namespace
+
+UploadProgressDialog::UploadProgressDialog(QWidget *owner)
+    : BaseDialog(owner), pollTimer(new QTimer(this)), ui(std::make_unique<Ui::UploadProgressDialog>())
+{
+    ui->setupUi(this);
+    SetFormFont(this, BaseFormFont());
+    // No close button and no system menu: the dialog ends only through the job's end.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    pollTimer->setInterval(5000);
+    connect(pollTimer, &QTimer::timeout, this, [this] { pollJob(); });
+    pollTimer->start();
+    FSinceChange.start();
+    SetAnimatedPicture(ui->imgSplash, UploadSplashPicture);
+    LoadSplash();
+}
+
+UploadProgressDialog::~UploadProgressDialog() = default;
+
+void UploadProgressDialog::LoadSplash()
+{
+    try {
+        if (QMovie *movie = ui->imgSplash->movie())
+            movie->start();
+        ui->imgSplash->move(2, 4);
+        QSize picture = ui->imgSplash->size();
+        if (QMovie *movie = ui->imgSplash->movie())
+            picture = movie->frameRect().size();
+        else if (ui->imgSplash->pixmap().isNull())
+            return; // no picture: the designed size stays
+        ui->imgSplash->resize(picture);
+        resize(ui->imgSplash->x() + picture.width() + 3, ui->imgSplash->y() + picture.height() + 2 +
+                                                             ui->topPanel->height() +
+                                                             ui->uploadProgress->height());
+    } catch (...) {
+    }
+}
+
+void UploadProgressDialog::showEvent(QShowEvent *event)
+{
+    BaseDialog::showEvent(event);
+    FormShow();
+}
+
+void UploadProgressDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc must not end the dialog while the job runs.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    BaseDialog::keyPressEvent(event);
+}
+
+void UploadProgressDialog::closeEvent(QCloseEvent *event)
+{
+    // Nor may the window system's close (Alt+F4, or a close button a window manager shows in spite of the
+    // flags): the job would go on at the platform while its rows stayed unmarked, and nothing said so.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    BaseDialog::closeEvent(event);
+}
+
+void UploadProgressDialog::FormShow()
+{
+    pollTimer->start();
+}
+
+void UploadProgressDialog::SetTotalParts(int total)
+{
+    ui->uploadProgress->setMaximum(total);
+    AdvanceBy(0);
+}
+
+int UploadProgressDialog::TotalParts() const
+{
+    return ui->uploadProgress->maximum();
+}
+
+void UploadProgressDialog::AdvanceBy(qint64 parts)
+{
+    // The counts come from the platform: the sum saturates instead of overflowing.
+    constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 2;
+    FPartsDone = qBound(-Limit, FPartsDone + qBound(-Limit, parts, Limit), Limit);
+    ui->uploadProgress->setValue(int(qBound(qint64(0), FPartsDone, qint64(ui->uploadProgress->maximum()))));
+}
+
+void UploadProgressDialog::done(int result)
+{
+    // A request under way ends within about a second; nothing follows it.
+    FEnded = true;
+    pollTimer->stop();
+    if (FRequest)
+        FRequest->cancel();
+    BaseDialog::done(result);
+}
+
+void UploadProgressDialog::pollJob()
+{
+    pollTimer->stop();
+    // A poll never overlaps the one before: the timer goes on again only once its answer has been read.
+    if (FRequest || FEnded)
+        return;
+    Post(QStringLiteral("/baselist/searchAsynResultNode"),
+         [this](const TUploadPostReply &reply) { PollAnswered(reply); });
+}
+
+void UploadProgressDialog::Post(const QString &path, std::function<void(const TUploadPostReply &)> then)
+{
+    const auto work = UploadPostWork(PlatformBaseUrl() + path, KeyNoForm(FKeyNo));
+    auto reply = std::make_shared<TUploadPostReply>();
+    FRequest = BackgroundTask::start(
+        this, [work, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = work(cancelled); },
+        [this, reply, then = std::move(then)](std::exception_ptr error) {
+            FRequest = nullptr;
+            if (FEnded)
+                return;
+            AfterRequest([&] {
+                if (error)
+                    std::rethrow_exception(error);
+                then(*reply);
+            });
+        });
+}
+
+void UploadProgressDialog::AfterRequest(const std::function<void()> &body)
+{
+    RunHandler(body);
+    // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
+    // so it ends without OK and the upload writes nothing back.
+    if (!FEnded && !FRequest && !pollTimer->isActive() && isVisible())
+        reject();
+}
+
+void UploadProgressDialog::PollAnswered(const TUploadPostReply &reply)
+{
+    // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
+    if (!reply.Ok)
+        return ShowPollFailure(this, UploadFailureText(reply.Error));
+    TUploadPoll poll;
+    QString message;
+    if (!ParseUploadPollReply(reply.Body, poll, message))
+        return ShowPollFailure(this, message);
+    const qint64 before = FPartsDone;
+    AdvanceBy(poll.CountOk);
+    AdvanceBy(poll.CountFail);
+    if (FPartsDone != before)
+        FSinceChange.start();
+    if (poll.ResultCode == QLatin1String("0")) {
+        if (FSinceChange.elapsed() < StallLimitMs) {
+            pollTimer->start();
+            return;
+        }
+        // The platform still has the job but nothing has moved for long: the dealer need not sit before the
+        // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
+        ShowMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
+                    MessageIcon::Warning);
+        return;
+    }
+    // The delete's own result is not read: the job has ended either way.
+    Post(QStringLiteral("/baselist/deleteAsynResultNode"),
+         [this, poll](const TUploadPostReply &) { JobRemoved(poll); });
+}
+
+void UploadProgressDialog::JobRemoved(const TUploadPoll &poll)
+{
+    std::optional<QJsonArray> failedParts;
+    if (!UploadPollFailedParts(poll, failedParts))
+        return ShowPollFailure(this, UploadFailureText());
+    aResultJsonArray = failedParts;
+    ShowMessage(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
+                MessageIcon::Warning);
+    accept();
+}

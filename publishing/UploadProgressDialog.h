@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/PartUpload.h"
+#include "gui/BaseDialog.h"
+#include "publishing/UploadPost.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Ui
+{
+class UploadProgressDialog;
+}
+
+// Follows an asynchronous upload job at the platform: polls every 5 seconds, advances the bar by the parts
+// each answer reports, and when the job has ended removes its result at the platform, keeps the failed
+// parts, shows the summary and ends with OK. A poll that fails or cannot be read says so and ends the dialog
+// without OK, so the caller writes nothing back. A job whose counts stand still for StallLimitMs is left to
+// the platform: the dealer is told where to find its result and the dialog ends without OK. The requests run
+// off the GUI thread, one at a time; once the dialog has ended (or goes) a request under way is cancelled and
+// nothing follows it.
+class UploadProgressDialog : public BaseDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit UploadProgressDialog(QWidget *owner = nullptr);
+    ~UploadProgressDialog() override;
+
+    QString FKeyNo;                             // the job, set before showing
+    std::optional<QJsonArray> aResultJsonArray; // failed parts of the ended job, when it listed any
+    QTimer *pollTimer;                             // polls; its interval may be shortened (tests)
+
+    // The bar: the caller sets the total to the number of uploaded rows.
+    void SetTotalParts(int total);
+    int TotalParts() const;
+    qint64 PartsDone() const { return FPartsDone; }
+
+    // How long the counts may stand still; 30 minutes, shortened by tests.
+    static constexpr qint64 DefaultStallLimitMs = 30 * 60 * 1000;
+    qint64 StallLimitMs = DefaultStallLimitMs;
+
+  public slots:
+    void FormShow();
+    void pollJob();
+    void LoadSplash();
+
+  protected:
+    void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void PollAnswered(const TUploadPostReply &reply);
+    void JobRemoved(const TUploadPoll &poll);
+    // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
+    // dialog without OK.
+    void AfterRequest(const std::function<void()> &body);
+    void AdvanceBy(qint64 parts);
+    // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
+    void Post(const QString &path, std::function<void(const TUploadPostReply &)> then);
+
+    std::unique_ptr<Ui::UploadProgressDialog> ui;
+    qint64 FPartsDone = 0;
+    QElapsedTimer FSinceChange;        // since the counts last moved (or the dialog was made)
+    QPointer<BackgroundTask> FRequest; // the poll or the delete under way
+    bool FEnded = false;               // the dialog has ended: what would follow a request does not run
+};

@@ -1,0 +1,391 @@
+#include "shell/LoginWindow.h"
+
+#include "ui_LoginWindow.h"
+
+#include "browser/CertificationPage.h"
+#include "browser/RegistrationPage.h"
+#include "core/ReplyEnvelope.h"
+#include "core/Session.h"
+#include "gui/BaseDialog.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/net/Multipart.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/BusyWindow.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FormLook.h"
+#include "platform/vcl/PasswordChar.h"
+#include "platform/winapi/Regional.h"
+#include "shell/ProgramBody.h"
+#include "shell/VersionCheck.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+// The login's pictures live in a static library, so they are registered by hand, once.
+static void InitLoginResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(login);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace
+{
+
+const QString Caption = QStringLiteral("提示");
+const QString Section = QStringLiteral("UserConfig");
+const QString InReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
+
+// A refusal of the platform: one warning box, then the action ends.
+[[noreturn]] void Refuse(QWidget *form, const QString &text)
+{
+    ShowMessage(form, text, Caption, MessageIcon::Warning);
+    Abort();
+}
+
+} // namespace
+
+QString UrlEncodeUserName(const QString &userName)
+{
+    static const QByteArray unchanged = QByteArrayLiteral("@!$'()*-._");
+    QString result;
+    for (const char c : userName.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            unchanged.contains(c))
+            result += QLatin1Char(c);
+        else if (byte == ' ')
+            result += u'+';
+        else
+            result += u'%' + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    }
+    return result;
+}
+
+bool ApplyRegionalFormats()
+{
+    const std::pair<TLocaleItem, QString> formats[] = {
+        {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
+        {LOCALE_SLONGDATE, QStringLiteral("yyyy'年'M'月'd'日'")},
+        {LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")},
+    };
+    bool changed = false;
+    for (const auto &[item, format] : formats) {
+        if (GetLocaleInfoW(item) != format) {
+            SetLocaleInfoW(item, format);
+            changed = true;
+        }
+    }
+    if (changed)
+        BroadcastSettingChange();
+    return changed;
+}
+
+LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::LoginWindow>()), m_session(session), FProgram(program)
+{
+    InitLoginResources();
+    ui->setupUi(this);
+    // A fixed-size window with only the close button: no minimise or maximise. Without CustomizeWindowHint the
+    // window manager is given the default buttons instead.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    SetFormFont(this, SongTiFont(16));
+    SetPasswordChar(ui->passwordEdit, u'*');
+    ui->autoLoginCountDownLabel->setVisible(false);
+    ui->cancelAutoLoginLabel->setVisible(false);
+
+    timerAutoLoginCountDown = new QTimer(this);
+    timerAutoLoginCountDown->setObjectName(QStringLiteral("timerAutoLoginCountDown"));
+    timerAutoLoginCountDown->setInterval(1000);
+
+    connect(ui->loginButton, &QPushButton::clicked, this, &LoginWindow::signIn);
+    connect(ui->userNameEdit, &QLineEdit::returnPressed, this, &LoginWindow::userNameKeyPressed);
+    connect(ui->passwordEdit, &QLineEdit::returnPressed, this, &LoginWindow::passwordKeyPressed);
+    // Like a click of the dealer, a tick set from code runs the handler too.
+    connect(ui->autoLoginCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
+    connect(ui->autoRunCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
+    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &LoginWindow::timerAutoLoginCountDownTimer);
+    ui->cancelAutoLoginLabel->installEventFilter(this);
+    ui->platformRegisterLabel->installEventFilter(this);
+
+    FormCreate();
+}
+
+LoginWindow::~LoginWindow()
+{
+    // A request still running is cancelled while the whole form is there: what the busy window gives back
+    // (enabled, focus) and the end of the checks must not meet a form half taken apart.
+    qDeleteAll(findChildren<BackgroundTask *>(Qt::FindDirectChildrenOnly));
+}
+
+void LoginWindow::FormCreate()
+{
+    RunHandler([&] {
+        CountDown = 5;
+        ui->userNameEdit->setText(ReadConfigString(Section, QStringLiteral("UserName"), QString()));
+        const bool autoLogin = ReadConfigBool(Section, QStringLiteral("AutoLogin"), false);
+        const bool savePassWord = ReadConfigBool(Section, QStringLiteral("SavePassWord"), false);
+        const bool autoRun = ReadConfigBool(Section, QStringLiteral("AutoRun"), false);
+        ui->autoLoginCheck->setChecked(autoLogin);
+        ui->autoRunCheck->setChecked(autoRun);
+        if (autoLogin || savePassWord) {
+            ui->rememberPasswordCheck->setChecked(true);
+            ui->passwordEdit->setText(ReadConfigString(Section, QStringLiteral("PassWord"), QString()));
+        }
+    });
+}
+
+void LoginWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void LoginWindow::FormShow()
+{
+    // The checks ask the platform while the login waits, painting but taking no input; what the login does
+    // when shown follows them, and a program they told to end closes the login however they ended.
+    CheckVersionsAtLogin(
+        this, FProgram,
+        [this] {
+            if (ui->userNameEdit->text().trimmed().isEmpty()) {
+                ui->userNameEdit->setFocus();
+                return;
+            }
+            if (ui->passwordEdit->text().trimmed().isEmpty()) {
+                ui->passwordEdit->setFocus();
+                return;
+            }
+            ui->loginButton->setFocus();
+            if (ui->autoLoginCheck->isChecked()) {
+                ui->autoLoginCountDownLabel->setVisible(true);
+                ui->cancelAutoLoginLabel->setVisible(true);
+                timerAutoLoginCountDown->start();
+            }
+        },
+        [this] { CloseIfTerminated(); });
+}
+
+void LoginWindow::timerAutoLoginCountDownTimer()
+{
+    if (CountDown < 2) {
+        --CountDown;
+        signIn();
+        return;
+    }
+    --CountDown;
+    ui->autoLoginCountDownLabel->setText(QString::number(CountDown) + QStringLiteral("秒后自动登录..."));
+}
+
+void LoginWindow::StopCountDown()
+{
+    timerAutoLoginCountDown->stop();
+    ui->autoLoginCountDownLabel->setVisible(false);
+    ui->cancelAutoLoginLabel->setVisible(false);
+}
+
+void LoginWindow::cancelAutoLogin()
+{
+    StopCountDown();
+}
+
+void LoginWindow::autoLoginToggled()
+{
+    // Logging in automatically needs the password, so it is remembered while that box is ticked.
+    if (ui->autoLoginCheck->isChecked()) {
+        ui->rememberPasswordCheck->setChecked(true);
+        ui->rememberPasswordCheck->setEnabled(false);
+    } else {
+        ui->rememberPasswordCheck->setEnabled(true);
+    }
+}
+
+void LoginWindow::userNameKeyPressed()
+{
+    if (!ui->userNameEdit->text().trimmed().isEmpty())
+        ui->passwordEdit->setFocus();
+}
+
+void LoginWindow::passwordKeyPressed()
+{
+    if (!ui->passwordEdit->text().trimmed().isEmpty())
+        signIn();
+}
+
+void LoginWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter in an edit is handled by the edit; on the focused button it logs in.
+        if (focusWidget() == ui->loginButton)
+            signIn();
+        return;
+    case Qt::Key_Escape: return; // the login closes only through its close button
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == ui->cancelAutoLoginLabel) {
+            cancelAutoLogin();
+            return true;
+        }
+        if (watched == ui->platformRegisterLabel) {
+            openRegistration();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LoginWindow::openRegistration()
+{
+    RunHandler([&] {
+        auto form = std::make_unique<RegistrationPage>(this);
+        form->setWindowState(Qt::WindowMaximized);
+        if (form->exec() == QDialog::Accepted) {
+            ui->userNameEdit->setText(form->RegisterUserName);
+            ui->passwordEdit->setText(form->RegisterPassWord);
+        }
+    });
+}
+
+bool LoginWindow::QelCertification(const QString &custNo)
+{
+    Q_UNUSED(custNo);
+    auto form = std::make_unique<CertificationPage>(this);
+    form->setWindowState(Qt::WindowMaximized);
+    return form->exec() == QDialog::Accepted;
+}
+
+void LoginWindow::signIn()
+{
+    // One sign-in at a time: while one waits for its answer the window takes no input, and a tick of the
+    // countdown or a key sent from code must not start a second.
+    if (BusyWindow::isBusy(this))
+        return;
+    RunHandler([&] { Login(); });
+    CloseIfTerminated();
+}
+
+void LoginWindow::CloseIfTerminated()
+{
+    // A modal run ends when the application is told to end; the close waits until the run has started.
+    if (FProgram.Terminated())
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+// The early end of the program from the login: the browser runtime goes first, then the application.
+void LoginWindow::EndProgram()
+{
+    FProgram.FreeBrowserRuntime();
+    FProgram.Terminate();
+    Abort();
+}
+
+void LoginWindow::Login()
+{
+    StopCountDown();
+    const QString userName = ui->userNameEdit->text().trimmed();
+    const QString passWord = ui->passwordEdit->text().trimmed();
+    if (userName.isEmpty()) {
+        ShowMessage(QStringLiteral("用户名不能为空！"));
+        Abort();
+    }
+    if (passWord.isEmpty()) {
+        ShowMessage(QStringLiteral("密码不能为空！"));
+        Abort();
+    }
+
+    // Set before the request: the rest of the program formats and parses dates and times with them.
+    ApplyRegionalFormats();
+
+    auto form = std::make_shared<std::unique_ptr<TMultipartForm>>(std::make_unique<TMultipartForm>());
+    (*form)->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
+    (*form)->AddFormField(QStringLiteral("password"), passWord);
+    const QString url = PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
+    // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
+    RunWhileBusy<TLoginAnswer>(
+        this,
+        [form, url](const BackgroundTask::CancelCheck &cancelled) {
+            TLoginAnswer answer;
+            answer.Ok = PostMultipartForm(url, std::move(*form), answer.Response, answer.Error, cancelled);
+            return answer;
+        },
+        [this, userName, passWord](TLoginAnswer answer) {
+            // However the answer ends the sign-in, a program told to end closes the login afterwards.
+            const auto closeIfTerminated = qScopeGuard([this] { CloseIfTerminated(); });
+            SignIn(userName, passWord, answer);
+        });
+}
+
+void LoginWindow::SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer)
+{
+    const QByteArray &response = answer.Response;
+    // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
+    if (!answer.Ok)
+        Refuse(this, LoginRequestFailedText(answer.Error));
+
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
+    const QJsonObject reply = document.object();
+    if (!document.isObject() || !reply.contains(QStringLiteral("success")))
+        Refuse(this, QStringLiteral("登录失败！"));
+    if (!IsEnvelopeSuccess(reply))
+        Refuse(this, EnvelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    if (!reply.value(QStringLiteral("data")).isObject() || !data.contains(QStringLiteral("shopno")) ||
+        !data.contains(QStringLiteral("custno")))
+        Refuse(this, QStringLiteral("获取登录信息失败！"));
+    const QString custNo = JsonValueText(data.value(QStringLiteral("custno")));
+    if (custNo.isEmpty())
+        Refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
+
+    const QString custName = JsonValueText(data.value(QStringLiteral("custname")));
+    m_session.setCustomer(custNo, custName);
+
+    const QString shopNo = JsonValueText(data.value(QStringLiteral("shopno")));
+    if (shopNo.isEmpty()) {
+        const QString applyShopState = JsonValueText(data.value(QStringLiteral("applyshopstate")));
+        if (applyShopState == QStringLiteral("1"))
+            Refuse(this, InReview);
+        if (applyShopState == QStringLiteral("3")) {
+            ShowMessage(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MessageIcon::Warning);
+            EndProgram();
+        }
+        if (!AskYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
+            EndProgram();
+        if (QelCertification(custNo))
+            Refuse(this, InReview);
+        ShowMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
+        EndProgram();
+    }
+
+    m_session.signIn({custNo, custName, shopNo, userName, passWord});
+
+    WriteConfigString(Section, QStringLiteral("UserName"), userName);
+    WriteConfigBool(Section, QStringLiteral("AutoLogin"), ui->autoLoginCheck->isChecked());
+    WriteConfigBool(Section, QStringLiteral("SavePassWord"), ui->rememberPasswordCheck->isChecked());
+    WriteConfigBool(Section, QStringLiteral("AutoRun"), ui->autoRunCheck->isChecked());
+    SetAutoRun(ui->autoRunCheck->isChecked());
+    WriteConfigString(Section, QStringLiteral("PassWord"),
+                      ui->rememberPasswordCheck->isChecked() ? passWord : QString());
+    accept();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+class Session;
+class ProgramBody;
+namespace Ui
+{
+class LoginWindow;
+}
+
+// The user name as the login endpoint expects it: its UTF-8 bytes URL-encoded, letters, digits and
+// @ ! $ ' ( ) * - . _ unchanged, a space as "+", every other byte as "%" and two upper-case hex digits.
+QString UrlEncodeUserName(const QString &userName);
+
+// Makes the user's short date, long date and time formats the ones the program formats and parses with,
+// writing only those that differ and broadcasting the change when one was written. True when one was.
+bool ApplyRegionalFormats();
+
+// The first window of the program: version check, then the dealer signs in to the platform. Ends with
+// Accepted only through a successful login, which fills in the session's account. An early end of the
+// program from here tells the program body it was handed.
+class LoginWindow : public QDialog
+{
+    Q_OBJECT
+  public:
+    LoginWindow(Session &session, ProgramBody &program, QWidget *owner = nullptr);
+    ~LoginWindow() override;
+
+    // Shows the certification page modally; true when it ended with OK. custNo is not used.
+    bool QelCertification(const QString &custNo);
+
+  private slots:
+    void FormCreate();
+    void FormShow();
+    void signIn();
+    void userNameKeyPressed();
+    void passwordKeyPressed();
+    void autoLoginToggled();
+    void cancelAutoLogin();
+    void openRegistration();
+    void timerAutoLoginCountDownTimer();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    // The answer of the platform to a sign-in, as the request left it.
+    struct TLoginAnswer {
+        bool Ok = false;
+        QByteArray Response;
+        QString Error;
+    };
+    void Login();
+    void SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer);
+    void StopCountDown();
+    void CloseIfTerminated();
+    [[noreturn]] void EndProgram();
+
+    std::unique_ptr<Ui::LoginWindow> ui;
+    Session &m_session;
+    ProgramBody &FProgram;
+    QTimer *timerAutoLoginCountDown = nullptr;
+    int CountDown = 5; // seconds left of the automatic login
+};

@@ -1,0 +1,275 @@
+#include "shell/MainWindow.h"
+
+#include "browser/PlatformHomePage.h"
+#include "core/Session.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/SourceChooser.h"
+#include "platform/cef/BrowserView.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/AnimatedPicture.h"
+#include "publishing/AutoPublishStart.h"
+#include "publishing/AutoPublisher.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/PartsSources.h"
+#include "shell/ProgramBody.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMovie>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <utility>
+
+namespace
+{
+
+// The import-source chooser, shown modally and freed afterwards whatever happens.
+void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
+{
+    SourceChooser chooser(PublishingPartsSources(publisher, dataModule), session, owner);
+    chooser.exec();
+}
+
+} // namespace
+
+void MainWindow::SetDataModule(ErpConnection *dataModule)
+{
+    FDataModule = dataModule;
+}
+
+ErpConnection *MainWindow::DataModule() const
+{
+    return FDataModule;
+}
+
+bool TrayIconReachable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent,
+                                 NewOrderChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), FSession(session), FProgram(program),
+      FNoticeChannel(noticeChannel)
+{
+    Q_INIT_RESOURCE(mainwindow);
+    ui->setupUi(this);
+    setWindowState(Qt::WindowMaximized);
+    // The program lives on in the tray while no window shows: only "退出" or an agreed close ends it, not the
+    // closing of whatever window happened to be the last one visible (a message box, the popup browser).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto *titleImage = new QLabel(ui->titlePanel);
+    titleImage->setObjectName(QStringLiteral("titleImage"));
+    titleImage->setPixmap(QPixmap(QStringLiteral(":/mainwindow/TitleBackground.png")));
+    titleImage->setScaledContents(true);
+    titleImage->lower();
+    ui->titlePanel->installEventFilter(this);
+    ui->publishPartButton->setDefaultAction(ui->actPublishPart);
+
+    pmExit = new QMenu(this);
+    pmExit->setObjectName(QStringLiteral("pmExit"));
+    QAction *exitItem = pmExit->addAction(ui->actExit->icon(), QStringLiteral("退出") + QString(44, u' '));
+    connect(exitItem, &QAction::triggered, ui->actExit, &QAction::trigger);
+    ui->userNameButton->setMenu(pmExit);
+
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    trayMenu->addActions({ui->actShowWindow, ui->actHideWindow, ui->actExit});
+    trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/mainwindow/Tray.png")), this);
+    trayIcon->setObjectName(QStringLiteral("trayIcon"));
+    trayIcon->setToolTip(windowTitle());
+    trayIcon->setContextMenu(trayMenu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            actShowWindowExecute();
+    });
+    trayIcon->show();
+
+    connect(ui->actShowWindow, &QAction::triggered, this, &MainWindow::actShowWindowExecute);
+    connect(ui->actHideWindow, &QAction::triggered, this, &MainWindow::actHideWindowExecute);
+    connect(ui->actExit, &QAction::triggered, this, &MainWindow::actExitExecute);
+    connect(ui->actPublishPart, &QAction::triggered, this, &MainWindow::actPublishPartExecute);
+    connect(ui->mainCancelPublishButton, &QToolButton::clicked, this,
+            &MainWindow::stopAutoPublishFromMain);
+    connect(ui->myMessagesButton, &QToolButton::clicked, this, &MainWindow::showMyMessages);
+    connect(ui->pageTabs, &QTabWidget::currentChanged, this, &MainWindow::pageTabChanged);
+    connect(ui->pageTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closePageTab);
+    connect(ui->pageTabs, &QTabWidget::tabBarDoubleClicked, this, &MainWindow::pageTabDoubleClicked);
+
+    // The indicator shows whether a publishing thread runs, whoever started or stopped it.
+    FAutoPublisher = std::make_unique<TAutoPublisher>();
+    FAutoPublisher->SetMessageWindow(this);
+    connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, this, &MainWindow::showPublishingIndicator);
+    connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &MainWindow::ShowAutoPublishFailure);
+
+    FormCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    FormDestroy();
+    // The pages go now, while the window is still whole; they find no page list and drop nothing.
+    delete ui->mdiArea;
+}
+
+void MainWindow::FormCreate()
+{
+    FSession.clearOnlineErp();
+    PageList = new QList<PTFrmPageList>;
+    CanChange = true;
+
+    // The indicator's picture is decoration: without it the window works the same.
+    SetAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
+    if (QMovie *movie = ui->imgMainAutoPublish->movie())
+        movie->start();
+}
+
+void MainWindow::FormShow()
+{
+    RunHandler([&] {
+        ui->custNameLabel->setText(FSession.customerName());
+        ui->userNameButton->setText(FSession.userName());
+        QPointer<QWidget> homePage = FHomePage.data();
+        const TFormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
+                                           return new PlatformHomePage(FSession, owner);
+                                       }};
+        BaseOpenMDIForm(homePageClass, homePage, this);
+        FHomePage = qobject_cast<PlatformHomePage *>(homePage.data());
+        SearchMDIForm(QStringLiteral("PlatformHomePage"));
+        if (FNoticeChannel)
+            FNoticeChannel->Connect(FSession.customerNo(), this);
+    });
+}
+
+void MainWindow::FormDestroy()
+{
+    if (PageList) {
+        for (PTFrmPageList entry : std::as_const(*PageList)) {
+            entry->Page_Form = nullptr;
+            entry->Page_Tab = nullptr;
+            delete entry;
+        }
+        delete std::exchange(PageList, nullptr);
+    }
+    aPTFrmPageList = nullptr;
+    // The thread must end before what it reports to goes; its statements and requests have time limits, so
+    // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
+    if (FAutoPublisher->Running()) {
+        hide();
+        trayIcon->hide();
+    }
+    FAutoPublisher->StopAndWait();
+}
+
+void MainWindow::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // The window system's close (title-bar button, system menu, Alt+F4) only hides the window into the tray.
+    if (e->spontaneous()) {
+        e->ignore();
+        setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
+    if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    CloseBrowsersThen([this] { FProgram.Terminate(); });
+}
+
+void MainWindow::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible())
+        QTimer::singleShot(0, this, &MainWindow::ApplicationEvents1Minimize);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == ui->titlePanel && e->type() == QEvent::Resize) {
+        if (auto *titleImage = ui->titlePanel->findChild<QLabel *>(QStringLiteral("titleImage")))
+            titleImage->setGeometry(ui->titlePanel->rect());
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::showPublishingIndicator(bool shown)
+{
+    ui->mainAutoPublishPanel->setVisible(shown);
+}
+
+// A failed cycle shows where the dealer looks without opening anything: on the indicator and on the tray icon.
+void MainWindow::ShowAutoPublishFailure(const QString &text)
+{
+    SetIndicatorToolTip(ui->mainAutoPublishPanel, text);
+    trayIcon->setToolTip(text.isEmpty() ? windowTitle() : windowTitle() + u'\n' + text);
+}
+
+// Hidden without a tray icon, the window could not be brought back and the program not ended but by killing it:
+// without a tray it stays minimized, where the desktop's task list finds it. Asked each time, as a panel with
+// a tray may start after the program.
+void MainWindow::ApplicationEvents1Minimize()
+{
+    if (isMinimized() && (FTrayIconReachable ? FTrayIconReachable() : TrayIconReachable()))
+        actHideWindowExecute();
+}
+
+// Hidden, the window counts as minimized; it is not told so again, since a window system that reports the
+// state back late would minimize the window again after the dealer has restored it.
+void MainWindow::actHideWindowExecute()
+{
+    hide();
+}
+
+void MainWindow::actShowWindowExecute()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::actExitExecute()
+{
+    RunHandler([&] {
+        if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
+            return;
+        CloseBrowsersThen([this] {
+            FProgram.FreeBrowserRuntime();
+            FProgram.Terminate();
+        });
+    });
+}
+
+// The program ends only once every browser page of it (the home page's, the popup's) has gone: Qt WebEngine
+// takes a page down in steps that need the message loop, and a page must go before the runtime does.
+void MainWindow::CloseBrowsersThen(std::function<void()> next)
+{
+    CloseBrowsers(QApplication::topLevelWidgets(), this, std::move(next));
+}
+
+void MainWindow::actPublishPartExecute()
+{
+    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get(), FDataModule); });
+}
+
+void MainWindow::stopAutoPublishFromMain()
+{
+    RunHandler([&] { CancelAutoPublish(this, FAutoPublisher.get(), ui->mainAutoPublishPanel); });
+}
+
+void MainWindow::showMyMessages() {}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "browser/PlatformHomePage.h"
+#include "gui/MainWindowPageList.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class Session;
+class TAutoPublisher;
+class ErpConnection;
+class NewOrderChannel;
+class ProgramBody;
+namespace Ui
+{
+class MainWindow;
+}
+
+// A form class as a value: its meta-object names it, Create makes one with the given owner.
+struct TFormClass {
+    const QMetaObject *Meta = nullptr;
+    std::function<QWidget *(QWidget *owner)> Create;
+    QString ClassName() const { return QString::fromLatin1(Meta->className()); }
+};
+
+template <class TForm> TFormClass FormClassOf()
+{
+    return {&TForm::staticMetaObject, [](QWidget *owner) -> QWidget * { return new TForm(owner); }};
+}
+
+// The hidden tab sheet that stands for one page of the main window.
+class PageTab : public QWidget
+{
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+};
+
+// One opened page of the main window.
+struct MainWindowPage {
+    int Page_No = 1;
+    QString Page_Name; // "pageTab_" + the form's class name; also the tab sheet's object name
+    QString Page_Caption;
+    QPointer<PageTab> Page_Tab;
+    QPointer<QWidget> Page_Form;
+    QString Page_FormName;
+};
+
+// Whether the desktop shows a tray icon, the only way back to a hidden main window. Many Linux desktops show
+// none (GNOME without an extension, a bare window manager); there the window stays minimized instead.
+bool TrayIconReachable();
+
+// The application's main form: title bar with the dealer's names, the home page as its only page, the
+// automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
+// session's account and hands the session to its pages and to the import sources.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    // program: the program body, told when the dealer ends the program. noticeChannel: the program's
+    // new-order channel, connected each time the window is shown; none in a window that hears of no orders.
+    MainWindow(Session &session, ProgramBody &program, QWidget *parent = nullptr,
+                    NewOrderChannel *noticeChannel = nullptr);
+    ~MainWindow() override;
+
+    // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
+    void SetTrayIconReachable(std::function<bool()> reachable) { FTrayIconReachable = std::move(reachable); }
+
+    // The program's publisher, made with the window and freed with it; the window hands it to the import
+    // sources.
+    TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
+    // The program's ERP connection, made by the program body after the window and handed to it then; the
+    // window hands it to the import sources. None until then.
+    void SetDataModule(ErpConnection *dataModule);
+    ErpConnection *DataModule() const;
+
+    template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
+    {
+        QPointer<QWidget> form = fm.data();
+        BaseOpenMDIForm(FormClassOf<TForm>(), form, owner);
+        fm = qobject_cast<TForm *>(form.data());
+    }
+    void BaseOpenMDIForm(const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
+    MainWindowPage SearchMDIForm(const QString &sFormName);
+    void SetFocusForm(PTFrmPageList aPTFrmPageList);
+    void CloseTabSheet(PageTab *pageTab);
+    void CloseTabSheet(QWidget *aForm);
+    void ChildFormDestroy(const QString &formClassName);
+    void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
+
+    // The pages open now, in the order they were opened.
+    const QList<PTFrmPageList> &Pages() const { return *PageList; }
+    // The home page while it is open.
+    PlatformHomePage *HomePage() const { return FHomePage.data(); }
+
+  public slots:
+    // Shows or hides the automatic-publishing indicator; it follows the publisher's running state.
+    void showPublishingIndicator(bool shown);
+    void actShowWindowExecute();
+    void actHideWindowExecute();
+    void ApplicationEvents1Minimize();
+    void actExitExecute();
+    void actPublishPartExecute();
+    void stopAutoPublishFromMain();
+    void showMyMessages();
+    void pageTabChanged();
+    void closePageTab();
+    void pageTabDoubleClicked();
+
+  protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void CloseTabSheetOfClass(const QString &formClassName);
+    void ShowAutoPublishFailure(const QString &text);
+    void DropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches);
+    void CloseBrowsersThen(std::function<void()> next);
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    Session &FSession;
+    ProgramBody &FProgram;
+    std::function<bool()> FTrayIconReachable;
+    NewOrderChannel *FNoticeChannel;
+    QPointer<PlatformHomePage> FHomePage;
+    // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
+    std::unique_ptr<TAutoPublisher> FAutoPublisher;
+    QPointer<ErpConnection> FDataModule;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    QMenu *pmExit = nullptr;
+    // The window's pages; none once the window is going, so pages that go with it drop nothing.
+    QList<PTFrmPageList> *PageList = nullptr;
+    PTFrmPageList aPTFrmPageList = nullptr;
+    bool CanChange = false;
+};

@@ -1,0 +1,108 @@
+#include "shell/ProgramBody.h"
+
+#include "browser/GlobalCefApp.h"
+#include "core/Session.h"
+#include "core/UpdateStaging.h"
+#include "gui/NewOrderChannel.h"
+#include "gui/MainWindowPageList.h"
+#include "platform/cef/BrowserView.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Translations.h"
+#include "publishing/ErpConnection.h"
+#include "shell/LoginWindow.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMetaObject>
+#include <QScopeGuard>
+
+#include <memory>
+
+ProgramBody::ProgramBody() = default;
+
+ProgramBody::~ProgramBody() = default;
+
+void ProgramBody::CreateBrowserRuntime()
+{
+    FBrowserRuntime = ::CreateBrowserRuntime();
+}
+
+void ProgramBody::FreeBrowserRuntime()
+{
+    FBrowserRuntime.reset();
+}
+
+void ProgramBody::Terminate()
+{
+    FTerminated = true;
+    // Leaves the message loop when it runs; before it runs, the body sees the flag and never enters it.
+    // exit() rather than quit(): a GUI application's quit() first asks every window to close, and the main
+    // window answers a close it did not ask for by hiding into the tray, which would cancel the end. Only
+    // while the loop runs, though: exit() outside it would make every later modal loop return at once.
+    if (FLoopRunning)
+        QCoreApplication::exit(0);
+}
+
+namespace
+{
+
+// Shows the login modally with no owner; true when it ended with a login, which filled in the session.
+// The form never outlives its modal run, whatever ended it.
+bool RunLogin(Session &session, ProgramBody &program)
+{
+    LoginWindow login(session, program);
+    return login.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+// The GUI process: the login, then the main window and the message loop when the login succeeded.
+int ProgramBody::RunMainProcess()
+{
+    // An update cut short by a kill is finished or undone before the program uses its folder (unless an
+    // updater is at work in it).
+    const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
+    if (!leftovers.Ok)
+        ShowMessage(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
+    // The session outlives every window that was handed it: they all go before this function returns.
+    Session session;
+    // The new-order channel outlives the main window it is handed to; it connects once that is shown.
+    NewOrderChannel noticeChannel;
+    if (!RunLogin(session, *this) || Terminated())
+        return 0;
+    QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
+    // The main window first, then the data module; the data module goes first again when the loop is over.
+    auto mainWindow = std::make_unique<MainWindow>(session, *this, nullptr, &noticeChannel);
+    mainWindow->show();
+    const auto dataModule = std::make_unique<ErpConnection>();
+    mainWindow->SetDataModule(dataModule.get());
+    // However the loop ended (or was never entered), pages still open close before the data module and the
+    // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
+    const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });
+    // The loop runs until the application terminates; an early end before it leaves no loop to run.
+    if (Terminated())
+        return 0;
+    FLoopRunning = true;
+    const int exitCode = QApplication::exec();
+    FLoopRunning = false;
+    return exitCode;
+}
+
+int ProgramBody::Run(int argc, char **argv)
+{
+    ResetTerminated();
+    // The runtime object prepares what the browser reads at its start, so it comes before the application.
+    CreateBrowserRuntime();
+    int exitCode = 0;
+    {
+        std::unique_ptr<QApplication> ownApp;
+        if (!QApplication::instance())
+            ownApp = std::make_unique<QApplication>(argc, argv);
+        InstallChineseTranslations();
+        if (FBrowserRuntime && FBrowserRuntime->StartMainProcess())
+            exitCode = RunMainProcess();
+        FreeBrowserRuntime();
+    }
+    return exitCode;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+class BrowserEngine;
+
+// The program body of VantrelTool, from unit start-up to unit shutdown: main() makes one and runs it. It owns
+// the browser runtime and knows whether the program was told to end; the login, the version check and the
+// main window are handed it.
+class ProgramBody
+{
+  public:
+    ProgramBody();
+    ~ProgramBody();
+    ProgramBody(const ProgramBody &) = delete;
+    ProgramBody &operator=(const ProgramBody &) = delete;
+
+    // Runs the program once. When a QApplication already exists (tests), the body uses it instead of creating
+    // its own. Returns the process's exit code.
+    int Run(int argc, char **argv);
+
+    // The browser runtime: made at the start of Run (before the application object), freed at its end or
+    // earlier by an early end of the program. None outside Run unless made by CreateBrowserRuntime.
+    BrowserEngine *BrowserRuntime() const { return FBrowserRuntime.get(); }
+    void CreateBrowserRuntime();
+    // Frees the runtime; does nothing when there is none. Its pages must have gone before.
+    void FreeBrowserRuntime();
+
+    // Tells the application to end, as the early ends of the program do (a refused certification, a newer
+    // main program, a failed updater download, "退出"): the message loop is left (or never entered), and
+    // the login form closes without a login once it gets control back.
+    void Terminate();
+    // True once Terminate has been called in this run of the program body.
+    bool Terminated() const { return FTerminated; }
+    // Starts a new run un-terminated; Run calls it first.
+    void ResetTerminated() { FTerminated = false; }
+
+  private:
+    int RunMainProcess();
+
+    std::unique_ptr<BrowserEngine> FBrowserRuntime;
+    bool FTerminated = false;
+    bool FLoopRunning = false;
+};
