@@ -1,8 +1,7 @@
 #include "browser/BrowserFormCommon.h"
 
 #include "platform/cef/BrowserView.h"
-
-#include <QTimer>
+#include "platform/vcl/Abort.h"
 
 bool IsCancelledPopup(WindowOpenDisposition disposition)
 {
@@ -24,15 +23,26 @@ void InstallBrowserFormRules(BrowserView *browser)
     };
 }
 
-void CreateBrowserOrRetry(BrowserView *browser, QTimer *timer)
+BrowserStarter::BrowserStarter(QObject *owner) : QObject(owner)
 {
-    if (!browser->CreateBrowser())
-        timer->start();
+    m_retryTimer.setInterval(300);
+    connect(&m_retryTimer, &QTimer::timeout, this, &BrowserStarter::retry);
 }
 
-void RetryBrowserCreation(BrowserView *browser, QTimer *timer)
+void BrowserStarter::start(BrowserView *browser)
 {
-    timer->stop();
-    if (!browser->CreateBrowser() && !browser->Initialized())
-        timer->start();
+    m_browser = browser;
+    RunHandler([&] {
+        if (!browser->CreateBrowser())
+            m_retryTimer.start();
+    });
+}
+
+void BrowserStarter::retry()
+{
+    RunHandler([&] {
+        m_retryTimer.stop();
+        if (m_browser && !m_browser->CreateBrowser() && !m_browser->Initialized())
+            m_retryTimer.start();
+    });
 }

@@ -2,7 +2,10 @@
 
 #include "platform/cef/BrowserTypes.h"
 
-class QTimer;
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
 class BrowserView;
 
 // Command id of the context-menu item "Show DevTools".
@@ -14,7 +17,19 @@ constexpr int DevToolsCommandId = 26504;
 void InstallBrowserFormRules(BrowserView *browser);
 bool IsCancelledPopup(WindowOpenDisposition disposition);
 
-// Creates the browser, or starts timer to try again while the runtime is not ready.
-void CreateBrowserOrRetry(BrowserView *browser, QTimer *timer);
-// One tick of that timer: stops it and tries again; starts it again when the browser still cannot be made.
-void RetryBrowserCreation(BrowserView *browser, QTimer *timer);
+// Makes a browser form's browser when the form is shown, and while the runtime cannot make it yet tries again
+// every 300 ms. A failure shows the default error message.
+class BrowserStarter : public QObject
+{
+  public:
+    explicit BrowserStarter(QObject *owner);
+
+    // Makes browser (of a form the program has just shown), or starts trying again.
+    void start(BrowserView *browser);
+
+  private:
+    void retry();
+
+    QPointer<BrowserView> m_browser;
+    QTimer m_retryTimer;
+};

@@ -8,7 +8,6 @@
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 
 BrowserPopup::BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson)
     : BaseDialog(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::BrowserPopup>())
@@ -16,9 +15,7 @@ BrowserPopup::BrowserPopup(QWidget *owner, const QString &fUrl, const QString &f
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    browserRetryTimer = new QTimer(this);
-    browserRetryTimer->setInterval(300);
-    connect(browserRetryTimer, &QTimer::timeout, this, &BrowserPopup::retryBrowser);
+    browserStarter = new BrowserStarter(this);
     InstallBrowserFormRules(ui->browserHost);
     FormCreate();
 }
@@ -43,17 +40,7 @@ void BrowserPopup::showEvent(QShowEvent *e)
 {
     BaseDialog::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
-}
-
-void BrowserPopup::FormShow()
-{
-    RunHandler([&] { CreateBrowserOrRetry(ui->browserHost, browserRetryTimer); });
-}
-
-void BrowserPopup::retryBrowser()
-{
-    RunHandler([&] { RetryBrowserCreation(ui->browserHost, browserRetryTimer); });
+        browserStarter->start(ui->browserHost);
 }
 
 // A dialog would hide itself on Esc, skipping the callback and leaving the reference set; this is a plain

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QTimer;
+class BrowserStarter;
 namespace Ui
 {
 class BrowserPopup;
@@ -44,17 +44,13 @@ class BrowserPopup : public BaseDialog
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
-  private slots:
-    void FormShow();
-    void retryBrowser();
-
   private:
     void FormCreate();
     void FormCloseQuery();
     void FormClose();
 
     std::unique_ptr<Ui::BrowserPopup> ui;
-    QTimer *browserRetryTimer = nullptr;
+    BrowserStarter *browserStarter = nullptr;
     QString FCallBackFuncName;
     QString FCallBackFuncParams;
 };

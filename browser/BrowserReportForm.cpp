@@ -1,5 +1,6 @@
 #include "browser/BrowserReportForm.h"
 
+#include "browser/BrowserFormCommon.h"
 #include "gui/MainWindowPageList.h"
 #include "platform/cef/BrowserView.h"
 #include "platform/vcl/Abort.h"
@@ -7,7 +8,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 
 bool IsBrowserReport(const QString &messageText)
 {
@@ -23,9 +23,7 @@ QString BrowserReportPayload(const QString &messageText)
 TBrowserReportForm::TBrowserReportForm(QWidget *owner, const QString &pagePath)
     : BaseDialog(owner), FPagePath(pagePath)
 {
-    browserRetryTimer = new QTimer(this);
-    browserRetryTimer->setInterval(300);
-    connect(browserRetryTimer, &QTimer::timeout, this, &TBrowserReportForm::retryBrowser);
+    browserStarter = new BrowserStarter(this);
     FormCreate();
 }
 
@@ -92,31 +90,11 @@ void TBrowserReportForm::reject()
 void TBrowserReportForm::showEvent(QShowEvent *event)
 {
     BaseDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TBrowserReportForm::FormShow()
-{
-    RunHandler([&] {
-        browserView->OnJsdialog = [this](const JsDialogRequest &request) {
-            return browserJsDialog(request);
-        };
-        browserView->OnBeforePopup = [this](const PopupRequest &request) {
-            return browserBeforePopup(request);
-        };
-        if (!browserView->CreateBrowser())
-            browserRetryTimer->start();
-    });
-}
-
-void TBrowserReportForm::retryBrowser()
-{
-    RunHandler([&] {
-        browserRetryTimer->stop();
-        if (!browserView->CreateBrowser() && !browserView->Initialized())
-            browserRetryTimer->start();
-    });
+    if (event->spontaneous())
+        return;
+    browserView->OnJsdialog = [this](const JsDialogRequest &request) { return browserJsDialog(request); };
+    browserView->OnBeforePopup = [this](const PopupRequest &request) { return browserBeforePopup(request); };
+    browserStarter->start(browserView);
 }
 
 void TBrowserReportForm::browserCreated()
@@ -126,7 +104,7 @@ void TBrowserReportForm::browserCreated()
 
 bool TBrowserReportForm::browserBeforePopup(const PopupRequest &request)
 {
-    return request.TargetDisposition >= WOD_NEW_FOREGROUND_TAB && request.TargetDisposition <= WOD_NEW_WINDOW;
+    return IsCancelledPopup(request.TargetDisposition);
 }
 
 JsDialogAnswer TBrowserReportForm::browserJsDialog(const JsDialogRequest &request)

@@ -8,7 +8,7 @@
 #include <mutex>
 
 class QEventLoop;
-class QTimer;
+class BrowserStarter;
 class BrowserView;
 
 // True when an alert's text is a page's report: its first 14 characters are "CallBackVeltro" in any case.
@@ -52,7 +52,7 @@ class TBrowserReportForm : public BaseDialog
     bool FormCloseQuery();
 
     BrowserView *browserView = nullptr;
-    QTimer *browserRetryTimer = nullptr;
+    BrowserStarter *browserStarter = nullptr;
 
     std::mutex FJSDialogInfoCS; // guards the alert fields that follow and FCallback
     QString FOriginUrl;
@@ -65,8 +65,6 @@ class TBrowserReportForm : public BaseDialog
     bool FClosing = false;
 
   protected slots:
-    void FormShow();
-    void retryBrowser();
     void browserCreated();
     void browserClosing();
     void browserBeforeClose();

@@ -10,15 +10,12 @@
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 
 PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
     : QWidget(owner), ui(std::make_unique<Ui::PlatformHomePage>()), m_session(session)
 {
     ui->setupUi(this);
-    browserRetryTimer = new QTimer(this);
-    browserRetryTimer->setInterval(300);
-    connect(browserRetryTimer, &QTimer::timeout, this, &PlatformHomePage::retryBrowser);
+    browserStarter = new BrowserStarter(this);
 
     BrowserView *browser = ui->browserHost;
     InstallBrowserFormRules(browser);
@@ -60,17 +57,7 @@ void PlatformHomePage::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
-}
-
-void PlatformHomePage::FormShow()
-{
-    RunHandler([&] { CreateBrowserOrRetry(ui->browserHost, browserRetryTimer); });
-}
-
-void PlatformHomePage::retryBrowser()
-{
-    RunHandler([&] { RetryBrowserCreation(ui->browserHost, browserRetryTimer); });
+        browserStarter->start(ui->browserHost);
 }
 
 // Signs the dealer in to the page once, after the first load; reloads and later navigation run nothing, so

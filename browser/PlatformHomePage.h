@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QTimer;
+class BrowserStarter;
 
 class Session;
 namespace Ui
@@ -38,8 +38,6 @@ class PlatformHomePage : public QWidget
     void moveEvent(QMoveEvent *e) override;
 
   private slots:
-    void FormShow();
-    void retryBrowser();
     void loadingStateChanged();
     void browserClosing();
     void browserBeforeClose();
@@ -50,7 +48,7 @@ class PlatformHomePage : public QWidget
 
     std::unique_ptr<Ui::PlatformHomePage> ui;
     Session &m_session;
-    QTimer *browserRetryTimer = nullptr;
+    BrowserStarter *browserStarter = nullptr;
     bool FLoadFinished = false;
     bool FCanClose = false;
     QPointer<BrowserPopup> FPopup;

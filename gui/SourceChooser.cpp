@@ -36,8 +36,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     const auto bind = [this](QToolButton *button, QAction *action, int image, void (SourceChooser::*handler)()) {
         action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        ConnectHandler(action, &QAction::triggered, this, handler);
     };
     bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::actLocalWexelExecute);
     bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2,

@@ -54,8 +54,7 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelSearchForm::*handler)()) {
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        ConnectHandler(action, &QAction::triggered, this, handler);
     };
     bindAction(ui->downloadExcelTemplateButton, ui->actDownLoadExcelTemplate,
                &ExcelSearchForm::actDownLoadExcelTemplateExecute);

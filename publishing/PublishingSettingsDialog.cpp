@@ -53,16 +53,12 @@ PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, TAutoPublishe
         connect(radio, &QRadioButton::clicked, this,
                 [this, radio] { RunHandler([this, radio] { choosePeriod(radio); }); });
     }
-    const auto bind = [this](QAbstractButton *button, void (PublishingSettingsDialog::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bind(ui->platformPriceRadio, &PublishingSettingsDialog::choosePlatformPrice);
-    bind(ui->platformPriceHideRadio, &PublishingSettingsDialog::choosePlatformPriceHidden);
-    bind(ui->circlePriceRadio, &PublishingSettingsDialog::chooseCirclePrice);
-    bind(ui->circlePriceHideRadio, &PublishingSettingsDialog::chooseCirclePriceHidden);
-    bind(ui->saveConfigButton, &PublishingSettingsDialog::saveSettings);
-    bind(ui->okButton, &PublishingSettingsDialog::confirm);
+    FollowRateRadios(this,
+                     {{ui->platformPriceRadio, ui->platformPriceHideRadio, ui->platformPriceRateEdit},
+                      {ui->circlePriceRadio, ui->circlePriceHideRadio, ui->circlePriceRateEdit}},
+                     &QAbstractButton::clicked);
+    ConnectHandler(ui->saveConfigButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::saveSettings);
+    ConnectHandler(ui->okButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::confirm);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     MarkPeriod(ui->thirtyMinuteRadio->objectName());
 }
@@ -122,26 +118,6 @@ void PublishingSettingsDialog::choosePeriodByPanel(QObject *sender)
 void PublishingSettingsDialog::choosePeriod(QObject *sender)
 {
     MarkPeriod(sender->objectName());
-}
-
-void PublishingSettingsDialog::choosePlatformPrice()
-{
-    RateRadioClick(ui->platformPriceRadio, true, ui->platformPriceRateEdit);
-}
-
-void PublishingSettingsDialog::choosePlatformPriceHidden()
-{
-    RateRadioClick(ui->platformPriceHideRadio, false, ui->platformPriceRateEdit);
-}
-
-void PublishingSettingsDialog::chooseCirclePrice()
-{
-    RateRadioClick(ui->circlePriceRadio, true, ui->circlePriceRateEdit);
-}
-
-void PublishingSettingsDialog::chooseCirclePriceHidden()
-{
-    RateRadioClick(ui->circlePriceHideRadio, false, ui->circlePriceRateEdit);
 }
 
 bool PublishingSettingsDialog::platformRateKeyPressed(QObject *sender, QChar key)

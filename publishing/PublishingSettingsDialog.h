@@ -46,10 +46,6 @@ class PublishingSettingsDialog : public BaseDialog
   public slots:
     void choosePeriodByPanel(QObject *sender);
     void choosePeriod(QObject *sender);
-    void choosePlatformPrice();
-    void choosePlatformPriceHidden();
-    void chooseCirclePrice();
-    void chooseCirclePriceHidden();
     // False when the typed character is dropped.
     bool platformRateKeyPressed(QObject *sender, QChar key);
     void saveSettings();

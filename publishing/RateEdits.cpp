@@ -1,5 +1,6 @@
 #include "publishing/RateEdits.h"
 
+#include "platform/vcl/Abort.h"
 #include "publishing/ComboValues.h"
 
 #include <QComboBox>
@@ -51,6 +52,15 @@ void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate)
     rate->setEnabled(enabled);
     if (!enabled)
         rate->setText(QStringLiteral("1.0"));
+}
+
+void FollowRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool))
+{
+    for (const PriceRateRow &row : rows)
+        for (const auto &[radio, showsPrice] : {std::pair(row.showRadio, true), std::pair(row.hideRadio, false)})
+            QObject::connect(radio, signal, owner, [radio, showsPrice, rate = row.rate] {
+                RunHandler([&] { RateRadioClick(radio, showsPrice, rate); });
+            });
 }
 
 void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,

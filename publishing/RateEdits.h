@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QObject;
@@ -21,6 +22,17 @@ void FillPriceColumns(QComboBox *combo);
 // A click on a price row's radio (showsPrice: the radio that shows the price): the multiplier is enabled
 // while the price is shown; disabled, it goes back to "1.0".
 void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate);
+
+// One price row: the radio that shows the price, the one that hides it, and the multiplier they govern.
+struct PriceRateRow {
+    QRadioButton *showRadio;
+    QRadioButton *hideRadio;
+    QLineEdit *rate;
+};
+
+// Applies RateRadioClick whenever a radio of the rows emits signal: QAbstractButton::clicked follows the
+// dealer's clicks only, QAbstractButton::toggled also a choice the program makes.
+void FollowRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool));
 
 // Hands every character typed into the multiplier edits (Backspace as 8) to keyPress with the edit as
 // sender; a character it refuses never reaches the edit. Keys that type nothing pass untouched.

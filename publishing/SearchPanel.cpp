@@ -36,8 +36,7 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (SearchPanel::*handler)()) {
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        ConnectHandler(action, &QAction::triggered, this, handler);
     };
     bindAction(ui->startSearchButton, ui->actStartSearch, &SearchPanel::startSearch);
     // With a field mapping, the clear and mapping buttons carry each other's object names; each runs the
@@ -47,15 +46,11 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
     bindAction(ui->batchSyncButton, ui->actBatchSync, &SearchPanel::uploadSelected);
     bindAction(ui->publishConfigButton, ui->actPublishConfig, &SearchPanel::configurePublishing);
 
-    const auto bindClick = [this](QToolButton *button, void (SearchPanel::*handler)()) {
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindClick(ui->firstPageButton, &SearchPanel::showFirstPage);
-    bindClick(ui->previousPageButton, &SearchPanel::showPreviousPage);
-    bindClick(ui->nextPageButton, &SearchPanel::showNextPage);
-    bindClick(ui->lastPageButton, &SearchPanel::showLastPage);
-    bindClick(ui->cancelPublishButton, &SearchPanel::cancelPublishing);
+    ConnectHandler(ui->firstPageButton, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
+    ConnectHandler(ui->previousPageButton, &QToolButton::clicked, this, &SearchPanel::showPreviousPage);
+    ConnectHandler(ui->nextPageButton, &QToolButton::clicked, this, &SearchPanel::showNextPage);
+    ConnectHandler(ui->lastPageButton, &QToolButton::clicked, this, &SearchPanel::showLastPage);
+    ConnectHandler(ui->cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
 
     connect(ui->selectAllCheck, &QCheckBox::toggled, this, [this] { RunHandler([this] { applySelectAll(); }); });
     if (source.selectionFollowsGrid())

@@ -17,20 +17,12 @@ UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)
     InstallRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
                          [this](QObject *sender, QChar key) { return circleRateKeyPressed(sender, key); });
 
-    const auto bind = [this](QAbstractButton *button, void (UploadOptionsDialog::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bind(ui->okButton, &UploadOptionsDialog::confirm);
+    ConnectHandler(ui->okButton, &QAbstractButton::clicked, this, &UploadOptionsDialog::confirm);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    const auto bindToggle = [this](QRadioButton *radio, void (UploadOptionsDialog::*handler)()) {
-        connect(radio, &QRadioButton::toggled, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    bindToggle(ui->platformPriceRadio, &UploadOptionsDialog::choosePlatformPrice);
-    bindToggle(ui->platformPriceHideRadio, &UploadOptionsDialog::choosePlatformPriceHidden);
-    bindToggle(ui->circlePriceRadio, &UploadOptionsDialog::chooseCirclePrice);
-    bindToggle(ui->circlePriceHideRadio, &UploadOptionsDialog::chooseCirclePriceHidden);
+    FollowRateRadios(this,
+                     {{ui->platformPriceRadio, ui->platformPriceHideRadio, ui->platformPriceRateEdit},
+                      {ui->circlePriceRadio, ui->circlePriceHideRadio, ui->circlePriceRateEdit}},
+                     &QAbstractButton::toggled);
 }
 
 UploadOptionsDialog::~UploadOptionsDialog() = default;
@@ -53,26 +45,6 @@ void UploadOptionsDialog::confirm()
     checkRate(ui->platformPriceRadio, ui->platformPriceRateEdit, QStringLiteral("平台价格倍率必须大于0！"));
     checkRate(ui->circlePriceRadio, ui->circlePriceRateEdit, QStringLiteral("圈内价格倍率必须大于0！"));
     accept();
-}
-
-void UploadOptionsDialog::choosePlatformPrice()
-{
-    RateRadioClick(ui->platformPriceRadio, true, ui->platformPriceRateEdit);
-}
-
-void UploadOptionsDialog::choosePlatformPriceHidden()
-{
-    RateRadioClick(ui->platformPriceHideRadio, false, ui->platformPriceRateEdit);
-}
-
-void UploadOptionsDialog::chooseCirclePrice()
-{
-    RateRadioClick(ui->circlePriceRadio, true, ui->circlePriceRateEdit);
-}
-
-void UploadOptionsDialog::chooseCirclePriceHidden()
-{
-    RateRadioClick(ui->circlePriceHideRadio, false, ui->circlePriceRateEdit);
 }
 
 TUploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)

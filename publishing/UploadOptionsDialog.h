@@ -29,10 +29,6 @@ class UploadOptionsDialog : public BaseDialog
   public slots:
     // Refuses a multiplier of 0 or less (platform first); else ends with OK.
     void confirm();
-    void choosePlatformPrice();
-    void choosePlatformPriceHidden();
-    void chooseCirclePrice();
-    void chooseCirclePriceHidden();
     // The key filter of both multiplier edits; returns whether the character reaches the edit.
     bool circleRateKeyPressed(QObject *sender, QChar key);
 };

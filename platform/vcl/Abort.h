@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -30,6 +31,16 @@ private:
 // (the application title as caption, error icon, the exception's text). Nothing escapes into Qt.
 // Returns false when the body did not run to its end.
 bool RunHandler(const std::function<void()> &body);
+
+// Runs receiver's handler through RunHandler each time sender emits signal (whose arguments it drops), so
+// nothing the handler throws reaches Qt.
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+QMetaObject::Connection ConnectHandler(const Sender *sender, Signal signal, Receiver *receiver, Handler handler)
+{
+    return QObject::connect(sender, signal, receiver, [receiver, handler] {
+        RunHandler([receiver, handler] { std::invoke(handler, receiver); });
+    });
+}
 
 // The default error message for an exception that no handler caught.
 void ShowDefaultError(const QString &message);

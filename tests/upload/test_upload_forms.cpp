@@ -8,6 +8,7 @@
 #include "platform/vcl/BusyWindow.h"
 #include "platform/vcl/PartsGrid.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/PublishingSettingsDialog.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/ErpSearchForm.h"
 #include "publishing/UploadProgressDialog.h"
@@ -19,6 +20,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -113,6 +115,50 @@ class TestUploadForms : public QObject
             QCOMPARE(options.PlatPriceField, QStringLiteral("SalePrice1"));
             QCOMPARE(options.CirclePriceRate, 1.0);
         }
+    }
+
+    // Hiding a price disables its multiplier and puts it back to "1.0"; showing it enables it again. The
+    // upload options follow every change of the radios, the publishing settings the dealer's clicks only.
+    void priceRadiosGovernTheirMultiplier_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("byProgram");
+        QTest::addColumn<bool>("enabledWhenHidden");
+        QTest::addColumn<QString>("rateWhenHidden");
+        QTest::newRow("options, platform clicked") << false << "platformPrice" << false << false << "1.0";
+        QTest::newRow("options, circle clicked") << false << "circlePrice" << false << false << "1.0";
+        QTest::newRow("options, platform set by the program") << false << "platformPrice" << true << false << "1.0";
+        QTest::newRow("settings, platform clicked") << true << "platformPrice" << false << false << "1.0";
+        QTest::newRow("settings, circle clicked") << true << "circlePrice" << false << false << "1.0";
+        QTest::newRow("settings, circle set by the program") << true << "circlePrice" << true << true << "2.5";
+    }
+    void priceRadiosGovernTheirMultiplier()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, row);
+        QFETCH(bool, byProgram);
+        QFETCH(bool, enabledWhenHidden);
+        QFETCH(QString, rateWhenHidden);
+        std::unique_ptr<QDialog> dialog;
+        if (settings)
+            dialog = std::make_unique<PublishingSettingsDialog>();
+        else
+            dialog = std::make_unique<UploadOptionsDialog>();
+        auto *showRadio = dialog->findChild<QRadioButton *>(row + QStringLiteral("Radio"));
+        auto *hideRadio = dialog->findChild<QRadioButton *>(row + QStringLiteral("HideRadio"));
+        auto *rate = dialog->findChild<QLineEdit *>(row + QStringLiteral("RateEdit"));
+        QVERIFY(showRadio && hideRadio && rate);
+        rate->setText(QStringLiteral("2.5"));
+        if (byProgram)
+            hideRadio->setChecked(true);
+        else
+            hideRadio->click();
+        QVERIFY(hideRadio->isChecked());
+        QCOMPARE(rate->isEnabled(), enabledWhenHidden);
+        QCOMPARE(rate->text(), rateWhenHidden);
+        showRadio->click();
+        QVERIFY(rate->isEnabled());
     }
 
     void progressPollsUntilTheJobEnds_data()
