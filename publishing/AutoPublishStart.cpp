@@ -4,9 +4,6 @@
 
 #include "publishing/AutoPublishStart.h"
 
-#include "publishing/SearchForm.h"
-#include "publishing/ErpSearchForm.h"
-
 #include "ui_PublishingSettingsDialog.h"
 
 #include "core/PublishingSettings.h"
@@ -93,33 +90,4 @@ void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<Publishing
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
     publisher->Start(std::move(thread));
-}
-
-void SearchForm::AutoRunPublish(const PublishingSettings &) {}
-
-void ErpSearchForm::AutoRunPublish(const PublishingSettings &settings)
-{
-    SearchForm::AutoRunPublish(settings);
-    const QString &section = Profile().SettingsSection;
-    const QString server = ReadConfigString(section, QStringLiteral("Server"), QString());
-    const QString database = ReadConfigString(section, QStringLiteral("Database"), QString());
-    const int verifyType = ReadConfigInteger(section, QStringLiteral("VerifyType"), 1);
-    const QString user = ReadConfigString(section, QStringLiteral("User_Name"), QString());
-    const QString password = ReadConfigString(section, QStringLiteral("Password"), QString());
-    if (server.isEmpty() || database.isEmpty() || user.isEmpty() || password.isEmpty()) {
-        ShowMessage(this, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
-    }
-    bool flagConnect = false;
-    auto thread =
-        std::make_unique<PublishingWorker>(FSession.shopNo(), FSession.userName(), server, database, verifyType, user,
-                                           password, flagConnect, FPublisher ? FPublisher->StatementLimitSeconds() : 0);
-    if (!flagConnect) {
-        // Never started, so freeing it does not wait.
-        thread.reset();
-        ShowMessage(this, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
-    }
-    thread->FCommonFieldConfig = CommonFieldConfig;
-    StartPublishingWorker(FPublisher, std::move(thread), Profile().SoftType.toInt(), settings);
 }

@@ -1,43 +1,30 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
-#include "publishing/ErpFormQueries.h"
 #include "publishing/SearchForm.h"
 
 #include <QList>
 #include <QPointer>
 
-// An ERP database search form: the base form bound to one ERP profile. When shown it extends the parts
-// table by the publication-state column, fills its price and stock sources, reads its field mapping from
-// Config.ini and lays out the grid. The four product forms below differ only by their data. Every statement
-// runs on the worker of the shared connection while the form waits disabled.
+// An ERP database search form: the base form bound to one ERP profile. When shown it has its source extend
+// the parts table by the publication-state column and fill the price and stock sources, then reads its field
+// mapping from Config.ini and lays out the grid. The four product forms below differ only by their data.
 class ErpSearchForm : public SearchForm
 {
     Q_OBJECT
 
   public:
     const TErpProfile &Profile() const { return FProfile; }
-    // Starts a publishing thread on the connection saved in the profile's section.
-    void AutoRunPublish(const PublishingSettings &settings) override;
 
   public slots:
     void FormShow();
 
   protected:
     ErpSearchForm(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
-                               TAutoPublisher *publisher, ErpConnection *dataModule);
+                  TAutoPublisher *publisher, ErpConnection *dataModule);
     void showEvent(QShowEvent *event) override;
-    // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
-    // page count, the row range, the total and the page buttons.
-    void SearchData() override;
-
-    // Fills the stock source with the warehouses of one company (where the profile filters by company) and
-    // selects "全部仓库总数量"; a failing statement leaves the list as it is (emptied by the caller), without a
-    // message.
-    void LoadWarehouseList(const QString &compNo);
 
   private:
-    void ClearSourceLists();
     void LoadFieldConfig();
 
     const TErpProfile &FProfile;
@@ -49,8 +36,8 @@ class WexelSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit WexelSearchForm(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
+    explicit WexelSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                             ErpConnection *dataModule = nullptr);
   public slots:
     void priceSourceChanged();
 };
@@ -60,8 +47,8 @@ class BossedWdSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit BossedWdSearchForm(Session &session, QWidget *owner = nullptr,
-                                             TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
+    explicit BossedWdSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                                ErpConnection *dataModule = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -69,9 +56,8 @@ class BossedOtherSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit BossedOtherSearchForm(Session &session, QWidget *owner = nullptr,
-                                                TAutoPublisher *publisher = nullptr,
-                                                ErpConnection *dataModule = nullptr);
+    explicit BossedOtherSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                                   ErpConnection *dataModule = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -79,6 +65,6 @@ class SiHuiSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit SiHuiSearchForm(Session &session, QWidget *owner = nullptr,
-                                          TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
+    explicit SiHuiSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+                             ErpConnection *dataModule = nullptr);
 };

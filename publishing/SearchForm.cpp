@@ -3,13 +3,13 @@
 #include "ui_SearchForm.h"
 
 #include "core/PartRow.h"
-#include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbConnection.h"
 #include "platform/vcl/Abort.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/SearchPanel.h"
-#include "publishing/FieldMappingDialog.h"
 
 namespace
 {
@@ -57,13 +57,19 @@ QList<TGridRecord> DataSetRecords(const DataSet &dataSet)
     return records;
 }
 
-SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher,
-                                                   ErpConnection *dataModule)
-    : QDialog(owner), FPartsQuery(new DataSet(this)), FSession(session), FPublisher(publisher),
-      FDataModule(dataModule), ui(new Ui::SearchForm)
+SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
+    : SearchForm(session, owner, publisher, dataModule, nullptr)
+{
+}
+
+SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule,
+                       const TErpProfile *profile, const SourceMaker &makeSource)
+    : QDialog(owner), FPartsQuery(new DataSet(this)), ui(new Ui::SearchForm)
 {
     ui->setupUi(this);
-    panel = new SearchPanel(this, ui, *this, FSession, *FPartsQuery, *this, FPublisher);
+    const ErpDatabaseSourceContext context{this, ui, session, CommonFieldConfig, dataModule, publisher, profile};
+    source = makeSource ? makeSource(context) : std::make_unique<ErpDatabasePartsSource>(context);
+    panel = new SearchPanel(this, ui, *source, session, *FPartsQuery, *this, publisher);
     // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
     ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
     connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });
@@ -71,17 +77,9 @@ SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publish
 
 SearchForm::~SearchForm()
 {
+    // The panel goes before the source it asks.
+    delete panel;
     delete ui;
-}
-
-QList<TColumnEh> SearchForm::gridColumns() const
-{
-    return DesignSearchGridColumns();
-}
-
-QList<TCodeItem> SearchForm::stateFilterItems() const
-{
-    return QelSyncStateFilterItems();
 }
 
 void SearchForm::RemovePriceSource()
@@ -116,15 +114,15 @@ void SearchForm::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)
         grid->SetFooterText(1, countFooter);
 }
 
-std::shared_ptr<DatabaseJobQueue> SearchForm::Worker() const
+void SearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
-    return FDataModule ? FDataModule->CommonWorker()->jobs() : nullptr;
+    source->reportUploaded(aJsonArray, syncType);
 }
 
 void SearchForm::FormCloseQuery()
 {
     // Every later ERP database form needs the connection dialog again.
-    if (const std::shared_ptr<DatabaseJobQueue> jobs = Worker())
+    if (const std::shared_ptr<DatabaseJobQueue> jobs = source->worker())
         ErpConnection::PostClose(*jobs);
 }
 

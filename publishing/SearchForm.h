@@ -3,18 +3,17 @@
 #include "core/FieldMappingTypes.h"
 #include "platform/vcl/PartsGrid.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/PartsSource.h"
-#include "publishing/SearchFormUploadFlow.h"
+#include "publishing/ErpDatabasePartsSource.h"
 
 #include <QDialog>
 #include <QJsonArray>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QComboBox;
-class DatabaseJobQueue;
 class SearchPanel;
 class Session;
 class TAutoPublisher;
@@ -33,10 +32,10 @@ class SearchForm;
 }
 
 // The common search-and-upload form of the ERP database sources: the search panel over the ERP database as
-// its parts source, with the grid laid out from the field mapping. The forms of the four ERP products derive
-// from it; each runs its own parts query through SearchData().
-// The automatic publishing fields come from TAutoPublishFields (AutoPublishStart.cpp).
-class SearchForm : public QDialog, public TAutoPublishFields, protected PartsSource
+// its parts source (ErpDatabasePartsSource), with the grid laid out from the field mapping. The forms of the
+// four ERP products derive from it and name their profile; the bare form has none and neither searches nor
+// publishes. The automatic publishing fields come from TAutoPublishFields (AutoPublishStart.cpp).
+class SearchForm : public QDialog, public TAutoPublishFields
 {
     Q_OBJECT
 
@@ -44,28 +43,22 @@ class SearchForm : public QDialog, public TAutoPublishFields, protected PartsSou
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
     // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
     explicit SearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
-                                      ErpConnection *dataModule = nullptr);
+                        ErpConnection *dataModule = nullptr);
     ~SearchForm() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
     // field-mapping action.
     TFieldConfig CommonFieldConfig;
 
-    // Starts the publishing thread; returns only when it runs, else ends with Abort(). The base has no source.
-    virtual void AutoRunPublish(const PublishingSettings &settings);
-
     // The fields of the part rows the grid shows. The rows themselves come from the worker of the shared ERP
-    // connection, which runs the form's statements (Worker()); this data set is never opened on the GUI thread.
+    // connection, which runs the source's statements; this data set is never opened on the GUI thread.
     DataSet *FPartsQuery;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
 
-    // Follows an asynchronous upload job in the progress dialog and returns at once; ended gets true with the
-    // job's failed parts (none when it listed none) once it has ended with OK, false otherwise.
-    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
-    // and in the ERP database.
+    // and in the ERP database (ErpDatabasePartsSource::reportUploaded).
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
@@ -78,25 +71,11 @@ class SearchForm : public QDialog, public TAutoPublishFields, protected PartsSou
     void FormCloseQuery();
 
   protected:
-    // The dealer's session: the shop and user name of uploads and of the publishing thread.
-    Session &FSession;
-    QPointer<TAutoPublisher> FPublisher;
-    // The program's: its shared connection's worker runs the form's statements.
-    QPointer<ErpConnection> FDataModule;
-    // The jobs of the shared ERP connection's worker; none without a data module.
-    std::shared_ptr<DatabaseJobQueue> Worker() const;
-    // The form's parts query over the filters, sources and paging fields; the base form has none.
-    virtual void SearchData() {}
-
-    // The ERP database as the panel's parts source.
-    QList<TColumnEh> gridColumns() const override;
-    QList<TCodeItem> stateFilterItems() const override;
-    void searchPage() override { SearchData(); }
-    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override
-    {
-        AfterUploadPartCallBack(failedParts, syncType);
-    }
-    void startPublishing(const PublishingSettings &settings) override { AutoRunPublish(settings); }
+    // Makes the form's source once its layout is set up; the ERP database source by default.
+    using SourceMaker = std::function<std::unique_ptr<ErpDatabasePartsSource>(const ErpDatabaseSourceContext &)>;
+    // profile: the ERP product whose statements the source runs; none on the bare form.
+    SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule,
+               const TErpProfile *profile, const SourceMaker &makeSource = {});
 
     void done(int result) override;
 
@@ -104,5 +83,6 @@ class SearchForm : public QDialog, public TAutoPublishFields, protected PartsSou
     void RemovePriceSource();
 
     Ui::SearchForm *ui;
+    std::unique_ptr<ErpDatabasePartsSource> source;
     SearchPanel *panel;
 };

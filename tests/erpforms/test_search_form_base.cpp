@@ -16,17 +16,37 @@
 
 namespace
 {
+// An ERP database source whose page search only says that it was asked.
+class TCountingSource : public ErpDatabasePartsSource
+{
+  public:
+    TCountingSource(const ErpDatabaseSourceContext &context, std::function<void()> searched)
+        : ErpDatabasePartsSource(context), Searched(std::move(searched))
+    {
+    }
+    void searchPage() override { Searched(); }
+
+  private:
+    std::function<void()> Searched;
+};
+
 // The base form with its search counted and the page it was asked for recorded.
 class TCountingSearchForm : public SearchForm
 {
   public:
-    TCountingSearchForm() : SearchForm(TestSession()) {}
+    TCountingSearchForm()
+        : SearchForm(TestSession(), nullptr, nullptr, nullptr, nullptr,
+                     [this](const ErpDatabaseSourceContext &context) {
+                         return std::make_unique<TCountingSource>(context, [this] { CountSearch(); });
+                     })
+    {
+    }
 
     int Searches = 0;
     QStringList SearchedPages;
 
-  protected:
-    void SearchData() override
+  private:
+    void CountSearch()
     {
         ++Searches;
         SearchedPages << findChild<QLineEdit *>(QStringLiteral("pageIndexEdit"))->text();

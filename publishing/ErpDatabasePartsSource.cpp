@@ -1,0 +1,182 @@
+#include "publishing/ErpDatabasePartsSource.h"
+
+#include "ui_SearchForm.h"
+
+#include "core/ErpProfiles.h"
+#include "core/ErpStatements.h"
+#include "core/FieldMappingTypes.h"
+#include "core/PartRow.h"
+#include "core/PartUpload.h"
+#include "core/ProgramSettings.h"
+#include "core/PublishingWorker.h"
+#include "core/Session.h"
+#include "platform/vcl/Abort.h"
+#include "platform/vcl/Dialogs.h"
+#include "publishing/AutoPublishStart.h"
+#include "publishing/AutoPublisher.h"
+#include "publishing/ComboValues.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchFormUploadFlow.h"
+#include "publishing/SearchGridLayout.h"
+
+namespace
+{
+// Fills a two-list combo from a list as read and selects the first item; a list that failed to load leaves
+// the combo as it is.
+void FillSourceList(QComboBox *combo, const TErpSourceList &list)
+{
+    if (!list)
+        return;
+    for (const TCodeItem &item : *list)
+        ComboAddItem(combo, item.Text, item.Value);
+    ComboSelectIndex(combo, 0);
+}
+} // namespace
+
+ErpDatabasePartsSource::ErpDatabasePartsSource(const ErpDatabaseSourceContext &context)
+    : m_form(context.form), m_ui(context.ui), m_session(context.session), m_fieldConfig(context.fieldConfig),
+      m_dataModule(context.dataModule), m_publisher(context.publisher), m_profile(context.profile)
+{
+}
+
+QList<TColumnEh> ErpDatabasePartsSource::gridColumns() const
+{
+    return DesignSearchGridColumns();
+}
+
+QList<TCodeItem> ErpDatabasePartsSource::stateFilterItems() const
+{
+    return QelSyncStateFilterItems();
+}
+
+std::shared_ptr<DatabaseJobQueue> ErpDatabasePartsSource::worker() const
+{
+    return m_dataModule ? m_dataModule->CommonWorker()->jobs() : nullptr;
+}
+
+void ErpDatabasePartsSource::loadSourceLists(const QList<TErpShowStep> &steps, std::function<void()> then)
+{
+    if (m_ui->priceFromCombo)
+        ComboClearItems(m_ui->priceFromCombo);
+    ComboClearItems(m_ui->stockFromCombo);
+    if (!m_profile)
+        return;
+    const TErpProfile &profile = *m_profile;
+    RunOnConnection<TErpSourceLists>(
+        m_form, worker(),
+        [&profile, steps](DbConnection &connection) { return ReadErpSourceLists(connection, profile, steps); },
+        [this, then = std::move(then)](TErpSourceLists lists) {
+            if (m_ui->priceFromCombo)
+                FillSourceList(m_ui->priceFromCombo, lists.Companies);
+            FillSourceList(m_ui->stockFromCombo, lists.Warehouses);
+            if (then)
+                then();
+        });
+}
+
+void ErpDatabasePartsSource::loadWarehousesOfCompany()
+{
+    const QString compNo = m_ui->priceFromCombo ? ComboValue(m_ui->priceFromCombo) : QString();
+    ComboClearItems(m_ui->stockFromCombo);
+    if (!m_profile)
+        return;
+    const TErpProfile &profile = *m_profile;
+    RunOnConnection<TErpSourceList>(
+        m_form, worker(),
+        [&profile, compNo](DbConnection &connection) { return ReadErpWarehouseList(connection, profile, compNo); },
+        [this](TErpSourceList list) { FillSourceList(m_ui->stockFromCombo, list); });
+}
+
+void ErpDatabasePartsSource::searchPage()
+{
+    // The bare form has no statements to run.
+    if (!m_profile)
+        return;
+    const TSearchFormControls controls = SearchFormControlsOf(*m_ui);
+    FillEmptyPageFields(controls);
+    TErpSearchRequest request;
+    request.StateValue = ComboValue(m_ui->syncStateCombo);
+    request.Filters = {m_ui->partNameEdit->text(), m_ui->partNumEdit->text(),   m_ui->partUniversalNumEdit->text(),
+                       m_ui->oeNoEdit->text(),     m_ui->partModelEdit->text(), m_ui->partUniversalModeEdit->text(),
+                       m_ui->brandEdit->text(),    m_ui->areaEdit->text(),      m_ui->makeEdit->text(),
+                       m_ui->partSpecEdit->text(), m_ui->standardEdit->text(),  QString()};
+    request.PartNoFilter = m_ui->partNoEdit->text();
+    request.StockNo = ComboValue(m_ui->stockFromCombo);
+    if (m_ui->priceFromCombo)
+        request.CompNo = ComboValue(m_ui->priceFromCombo);
+    request.Mapping = ErpMappingOf(m_fieldConfig);
+    const TSearchPageInput page = ReadSearchPageInput(m_form, controls);
+    request.PerPageText = page.PerPageText;
+    request.PerPage = page.PerPage;
+    request.Page = page.Page;
+    const TErpStatementPair statements = ErpSearchStatements(*m_profile, request);
+
+    // The grid empties before the page query runs, so a failing one leaves it empty.
+    m_ui->partsView->Clear();
+    RunOnConnection<TErpSearchRows>(
+        m_form, worker(), [statements](DbConnection &connection) { return RunErpSearch(connection, statements); },
+        [this, controls, request](TErpSearchRows found) {
+            m_ui->partsView->SetRows(found.Rows);
+            // The page stays shown when only the count failed; the paging fields keep what they had.
+            if (found.CountError)
+                std::rethrow_exception(found.CountError);
+            ShowSearchPage(controls,
+                           SearchPageReport(found.Total, request.Page, request.PerPage, int(found.Rows.size())),
+                           found.Total);
+        });
+}
+
+void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)
+{
+    // The statements run on the worker of the shared connection, in the order the rows are marked; the rows
+    // are marked once they are back, up to the row whose statement failed, as if each had been written as
+    // it was marked.
+    const QString softType = m_ui->erpProductEdit->text();
+    const int state = syncType + 1;
+    QStringList statements;
+    const PartsGrid *grid = m_ui->partsView;
+    for (int row : grid->SelectedRows()) {
+        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        if (!IsPartListed(failedParts, partNo))
+            statements << ErpWriteBackStatement(softType, state, partNo);
+    }
+    RunOnConnection<TErpStatementsRun>(
+        m_form, worker(), [statements](DbConnection &connection) { return RunErpStatements(connection, statements); },
+        [this, failedParts, syncType](TErpStatementsRun run) {
+            int done = 0;
+            MarkUploadedRows(m_ui->partsView, failedParts, syncType, [&](const QString &, int) {
+                if (done++ == run.Written && run.Error)
+                    std::rethrow_exception(run.Error);
+            });
+        });
+}
+
+void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
+{
+    // The bare form has no connection to publish from.
+    if (!m_profile)
+        return;
+    const QString &section = m_profile->SettingsSection;
+    const QString server = ReadConfigString(section, QStringLiteral("Server"), QString());
+    const QString database = ReadConfigString(section, QStringLiteral("Database"), QString());
+    const int verifyType = ReadConfigInteger(section, QStringLiteral("VerifyType"), 1);
+    const QString user = ReadConfigString(section, QStringLiteral("User_Name"), QString());
+    const QString password = ReadConfigString(section, QStringLiteral("Password"), QString());
+    if (server.isEmpty() || database.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        ShowMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
+        Abort();
+    }
+    bool flagConnect = false;
+    auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), server, database,
+                                                     verifyType, user, password, flagConnect,
+                                                     m_publisher ? m_publisher->StatementLimitSeconds() : 0);
+    if (!flagConnect) {
+        // Never started, so freeing it does not wait.
+        thread.reset();
+        ShowMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
+        Abort();
+    }
+    thread->FCommonFieldConfig = m_fieldConfig;
+    StartPublishingWorker(m_publisher, std::move(thread), m_profile->SoftType.toInt(), settings);
+}

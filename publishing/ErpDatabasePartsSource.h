@@ -1,0 +1,75 @@
+#pragma once
+
+#include "publishing/ErpFormQueries.h"
+#include "publishing/PartsSource.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class DatabaseJobQueue;
+class ErpConnection;
+class Session;
+class TAutoPublisher;
+struct TErpProfile;
+struct TFieldConfig;
+
+namespace Ui
+{
+class SearchForm;
+}
+
+// What an ERP database source works on. profile: the ERP product, none on the bare search form, which then
+// neither searches nor publishes; fieldConfig: the form's field mapping, which the form may replace at any
+// time; dataModule: the program's, whose shared connection's worker runs every statement.
+struct ErpDatabaseSourceContext {
+    QWidget *form = nullptr;
+    Ui::SearchForm *ui = nullptr;
+    const Session &session;
+    TFieldConfig &fieldConfig;
+    QPointer<ErpConnection> dataModule;
+    QPointer<TAutoPublisher> publisher;
+    const TErpProfile *profile = nullptr;
+};
+
+// An ERP database (the maker's ERP, Bossed, SiHui) as a search panel's parts source. Its lists, pages and the
+// write-back of uploaded states are statements of the profile run on the worker of the shared connection
+// while the form waits disabled; the publishing thread opens a connection of its own from the profile's
+// section of Config.ini.
+class ErpDatabasePartsSource : public PartsSource
+{
+  public:
+    explicit ErpDatabasePartsSource(const ErpDatabaseSourceContext &context);
+
+    QList<TColumnEh> gridColumns() const override;
+    QList<TCodeItem> stateFilterItems() const override;
+    // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
+    // page count, the row range, the total and the page buttons.
+    void searchPage() override;
+    // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the ERP
+    // database and then in the grid.
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
+    // Starts a publishing thread on the connection saved in the profile's section.
+    void startPublishing(const PublishingSettings &settings) override;
+
+    // Empties the source lists, then runs the profile's preparatory steps in their order and fills the lists
+    // with what they read; then follows once they are in.
+    void loadSourceLists(const QList<TErpShowStep> &steps, std::function<void()> then);
+    // Another company was picked: its warehouses replace the stock source's items. A failing statement leaves
+    // the list empty, without a message.
+    void loadWarehousesOfCompany();
+
+    // The jobs of the shared ERP connection's worker; none without a data module.
+    std::shared_ptr<DatabaseJobQueue> worker() const;
+
+  private:
+    QWidget *m_form;
+    Ui::SearchForm *m_ui;
+    const Session &m_session;
+    TFieldConfig &m_fieldConfig;
+    QPointer<ErpConnection> m_dataModule;
+    QPointer<TAutoPublisher> m_publisher;
+    const TErpProfile *m_profile;
+};
