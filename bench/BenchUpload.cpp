@@ -54,7 +54,7 @@ QList<TGridRecord> BenchRows(int rows)
 TUploadOptions BenchOptions()
 {
     TUploadOptions options;
-    options.IsSaling = 1;
+    options.IsOnSale = 1;
     options.PlatPriceField = QStringLiteral("SalePrice1");
     options.PlatPriceRate = 1.2;
     options.CirclePriceField = QStringLiteral("SalePrice2");
@@ -136,7 +136,7 @@ QString PlainUploadText(const PartsGrid &grid, const TUploadOptions &options, co
 {
     const QString shopNo = JsonStringText(shopNoText);
     const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
-    const QString isSaling = JsonStringText(QString::number(options.IsSaling));
+    const QString isOnSale = JsonStringText(QString::number(options.IsOnSale));
     const QString platPriceShowType = JsonStringText(QString::number(options.PlatPriceShowType));
     const QString circlePriceShowType = JsonStringText(QString::number(options.CirclePriceShowType));
     const QString stockKey = QStringLiteral("StockAmount");
@@ -155,7 +155,7 @@ QString PlainUploadText(const PartsGrid &grid, const TUploadOptions &options, co
             PutPair(out, key, RowText(row, field));
         out += QLatin1String(",\"stockshowtype\":") + stockShowType;
         PutNumber(out, QLatin1String(",\"amount\":"), stock);
-        out += QLatin1String(",\"issaling\":") + isSaling;
+        out += QLatin1String(",\"issaling\":") + isOnSale;
         out += QLatin1String(",\"platpriceshowtype\":") + platPriceShowType;
         PutNumber(out, QLatin1String(",\"price\":"), platPrice);
         PutNumber(out, QLatin1String(",\"money\":"), platPrice * stock);

@@ -5,17 +5,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord)
+bool ReadRegistrationReport(const QString &payload, QString &userName, QString &password)
 {
     const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
     if (!document.isObject())
         return false;
     const QJsonValue name = document.object().value(QStringLiteral("UserName"));
-    const QJsonValue password = document.object().value(QStringLiteral("PassWord"));
-    if (!name.isString() || !password.isString())
+    const QJsonValue reported = document.object().value(QStringLiteral("PassWord"));
+    if (!name.isString() || !reported.isString())
         return false;
     userName = name.toString();
-    passWord = password.toString();
+    password = reported.toString();
     return true;
 }
 
@@ -35,5 +35,5 @@ RegistrationPage::~RegistrationPage()
 // Without both values the login form has nothing to fill in, so such a report does not end the form.
 bool RegistrationPage::TakeReport(const QString &payload)
 {
-    return ReadRegistrationReport(payload, RegisterUserName, RegisterPassWord);
+    return ReadRegistrationReport(payload, RegisterUserName, RegisterPassword);
 }

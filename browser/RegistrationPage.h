@@ -12,7 +12,7 @@ class RegistrationPage;
 
 // Reads the registration page's report: a JSON object whose "UserName" and "PassWord" are texts. False,
 // with both outputs untouched, when the text is not such an object.
-bool ReadRegistrationReport(const QString &payload, QString &userName, QString &passWord);
+bool ReadRegistrationReport(const QString &payload, QString &userName, QString &password);
 
 // The platform's account registration page; after OK the registered account's name and password.
 class RegistrationPage : public TBrowserReportForm
@@ -23,7 +23,7 @@ class RegistrationPage : public TBrowserReportForm
     ~RegistrationPage() override;
 
     QString RegisterUserName;
-    QString RegisterPassWord;
+    QString RegisterPassword;
 
   protected:
     bool TakeReport(const QString &payload) override;

@@ -41,7 +41,7 @@ QJsonValue Member(const QJsonObject &object, const QString &key)
 }
 } // namespace
 
-TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsSaling,
+TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsOnSale,
                              QChar decimalSeparator)
 {
     const bool platPrice = !options.PlatPriceField.isEmpty();
@@ -50,7 +50,7 @@ TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPar
                          {QStringLiteral("partno"), part.PartNo},
                          {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
                          {QStringLiteral("amount"), part.AmountText}};
-    if (withIsSaling)
+    if (withIsOnSale)
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
     item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)});
     item.append({QStringLiteral("price"), platPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});

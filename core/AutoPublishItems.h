@@ -39,7 +39,7 @@ struct TAutoSyncPart {
 inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByTool";
 
 // The item of one part, keys in the platform's order; "issaling" "-1" only when withIsSaling.
-TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsSaling,
+TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsOnSale,
                              QChar decimalSeparator = UserDecimalSeparator());
 // The part at the current record of a query over the automatic publishing statement.
 TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions &options);

@@ -30,7 +30,7 @@ const QList<TPartRowField> &PartRowFields()
     return fields;
 }
 
-QString QelSyncStateText(int state)
+QString SyncStateText(int state)
 {
     switch (state) {
     case 0: return QStringLiteral("未同步");
@@ -41,7 +41,7 @@ QString QelSyncStateText(int state)
     }
 }
 
-const QList<TCodeItem> &QelSyncStateFilterItems()
+const QList<TCodeItem> &SyncStateFilterItems()
 {
     static const QList<TCodeItem> items = {
         {QStringLiteral("全部"), QStringLiteral("-1")},  {QStringLiteral("未同步"), QStringLiteral("0")},

@@ -24,7 +24,7 @@ struct TCodeItem {
 };
 
 // Text of a publication state: 0 "未同步", 1 "未上架", 2 "已上架", 3 "已下架"; empty for any other value.
-QString QelSyncStateText(int state);
+QString SyncStateText(int state);
 
 // Items of the publication-state filter, "全部" (-1) first; a new search form selects "未同步".
-const QList<TCodeItem> &QelSyncStateFilterItems();
+const QList<TCodeItem> &SyncStateFilterItems();

@@ -245,7 +245,7 @@ TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &opt
         {QStringLiteral("unit"), text(QStringLiteral("Unit"))},
         {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
         {QStringLiteral("amount"), DecimalFieldText(stock, decimalSeparator)},
-        {QStringLiteral("issaling"), QString::number(options.IsSaling)},
+        {QStringLiteral("issaling"), QString::number(options.IsOnSale)},
         {QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)},
         {QStringLiteral("price"), price},
         {QStringLiteral("money"), money},

@@ -42,7 +42,7 @@ double StrToFloatUser(const QString &text, const TUserNumberFormat &format);
 
 // What the upload options dialog gave.
 struct TUploadOptions {
-    int IsSaling = 0;          // 0 upload only, 1 upload and put on sale
+    int IsOnSale = 0;          // 0 upload only, 1 upload and put on sale
     int PlatPriceShowType = 0; // 0 shown, 1 hidden
     double PlatPriceRate = 1;
     QString PlatPriceField; // "SalePrice1".."SalePrice5"; empty when hidden

@@ -32,13 +32,13 @@ QString ErrorText(const std::exception &error)
 
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
                                    const QString &serverName, const QString &dbName, int verifyType,
-                                   const QString &dbUser, const QString &dbPassWord, bool &flagConnect,
+                                   const QString &dbUser, const QString &dbPassword, bool &flagConnect,
                                    int statementLimitSeconds)
     : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
-      FVerifyType(verifyType), FDBUser(dbUser), FDBPassWord(dbPassWord), FPlatformUrl(PlatformBaseUrl()),
+      FVerifyType(verifyType), FDBUser(dbUser), FDBPassword(dbPassword), FPlatformUrl(PlatformBaseUrl()),
       FStatementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassWord);
+    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassword);
     // The worker opens the connection and then waits at the gate for Start.
     FGated = true;
     TThread::Start();
@@ -47,10 +47,10 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
     flagConnect = FConnectError.isEmpty();
 }
 
-PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
-                                   const QString &wexelUser, const QString &wexelPassWord)
-    : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FWexelNo(wexelNo), FWexelUser(wexelUser),
-      FWexelPassWord(wexelPassWord), FPlatformUrl(PlatformBaseUrl())
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &onlineErpAccount,
+                                   const QString &onlineErpUser, const QString &onlineErpPassword)
+    : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FOnlineErpAccount(onlineErpAccount), FOnlineErpUser(onlineErpUser),
+      FOnlineErpPassword(onlineErpPassword), FPlatformUrl(PlatformBaseUrl())
 {
 }
 
@@ -161,7 +161,7 @@ QString PublishingWorker::RunCycle()
         case 0: AutoSyncForWexel(); break;
         case 1: FSettings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
         case 2: AutoSyncForSiHui(); break;
-        case 3: AutoSyncForNetWexel(); break;
+        case 3: AutoSyncForOnlineErp(); break;
         default: break;
         }
     } catch (const EAbort &) {
@@ -297,10 +297,10 @@ void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
     }
 }
 
-void PublishingWorker::AutoSyncForNetWexel()
+void PublishingWorker::AutoSyncForOnlineErp()
 {
     const TAutoSyncOptions options = Options();
-    const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FWexelNo);
+    const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FOnlineErpAccount);
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1)

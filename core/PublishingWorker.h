@@ -42,11 +42,11 @@ class PublishingWorker : public TThread
     // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text). Each of
     // its statements may take statementLimitSeconds (0: ErpStatementLimitSeconds).
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
-                     const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassWord,
+                     const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassword,
                      bool &flagConnect, int statementLimitSeconds = ErpStatementLimitSeconds);
     // The online ERP service: no connection.
-    PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &wexelNo,
-                     const QString &wexelUser, const QString &wexelPassWord);
+    PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &onlineErpAccount,
+                     const QString &onlineErpUser, const QString &onlineErpPassword);
     // Stops a running body first (a thread that never started is not waited for).
     ~PublishingWorker() override;
 
@@ -78,7 +78,7 @@ class PublishingWorker : public TThread
     void AutoSyncForBossedWD();
     void AutoSyncForBossedOther();
     void AutoSyncForSiHui();
-    void AutoSyncForNetWexel();
+    void AutoSyncForOnlineErp();
 
   protected:
     void Execute() override;
@@ -101,10 +101,10 @@ class PublishingWorker : public TThread
     QString FDBName;
     int FVerifyType = 0;
     QString FDBUser;
-    QString FDBPassWord;
-    QString FWexelNo;
-    QString FWexelUser;
-    QString FWexelPassWord;
+    QString FDBPassword;
+    QString FOnlineErpAccount;
+    QString FOnlineErpUser;
+    QString FOnlineErpPassword;
     QStringList FConnectionParams;
     std::unique_ptr<DbConnection> FConnection; // created, used and freed on the worker only
     std::unique_ptr<DataSet> FQuery;

@@ -9,7 +9,7 @@
 class Session;
 
 // The import sources the chooser offers.
-enum class PartsSourceKind { LocalWexel, LocalBossedWd, LocalBossedOther, LocalSiHui, OnlineWexel, Excel };
+enum class PartsSourceKind { LocalWexel, LocalBossedWd, LocalBossedOther, LocalSiHui, OnlineErp, Excel };
 
 // What a source's dialogs and forms get from the chooser that opens them: the dealer's session and their owner.
 // What else they need (the program's publisher, its ERP connection) the source was given when it was made.

@@ -12,7 +12,7 @@ namespace
 // The chooser's image list: 32 x 32 pictures, 0 Excel, 1 the maker's ERP, 2 Bossed, 3 SiHui.
 QIcon imageListLogo(int index)
 {
-    return QIcon(QStringLiteral(":/SelectSoft/%1.png").arg(index));
+    return QIcon(QStringLiteral(":/sourcechooser/%1.png").arg(index));
 }
 
 // Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
@@ -28,7 +28,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     : QDialog(owner), ui(new Ui::SourceChooser), FSources(std::move(sources)), FSession(session)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
-    Q_INIT_RESOURCE(SelectSoft);
+    Q_INIT_RESOURCE(sourcechooser);
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
     SetFormColor(this, Qt::white);
@@ -43,7 +43,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
          &SourceChooser::actLocalBossedForWdUpper82Execute);
     bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::actLocalBossedForOtherExecute);
     bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::actLocalSiHuiExecute);
-    bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::actNetWexelExecute);
+    bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::actOnlineErpExecute);
     bind(ui->excelSheetButton, ui->actExcel, 0, &SourceChooser::actExcelExecute);
 }
 
@@ -98,9 +98,9 @@ void SourceChooser::actLocalSiHuiExecute()
     OpenSource(PartsSourceKind::LocalSiHui);
 }
 
-void SourceChooser::actNetWexelExecute()
+void SourceChooser::actOnlineErpExecute()
 {
-    OpenSource(PartsSourceKind::OnlineWexel);
+    OpenSource(PartsSourceKind::OnlineErp);
 }
 
 void SourceChooser::actExcelExecute()

@@ -32,7 +32,7 @@ class SourceChooser : public QDialog
     void actLocalBossedForWdUpper82Execute();
     void actLocalBossedForOtherExecute();
     void actLocalSiHuiExecute();
-    void actNetWexelExecute();
+    void actOnlineErpExecute();
     void actExcelExecute();
 
   private:

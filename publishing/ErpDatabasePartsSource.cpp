@@ -47,7 +47,7 @@ QList<TColumnEh> ErpDatabasePartsSource::gridColumns() const
 
 QList<TCodeItem> ErpDatabasePartsSource::stateFilterItems() const
 {
-    return QelSyncStateFilterItems();
+    return SyncStateFilterItems();
 }
 
 std::shared_ptr<DatabaseJobQueue> ErpDatabasePartsSource::worker() const

@@ -30,7 +30,7 @@ void ErpSearchForm::FormShow()
     // it once the lists are in and the grid is laid out.
     source->loadSourceLists(FShowSteps, [this] {
         LoadFieldConfig();
-        CreateGridLayOutByFieldConfig(CommonFieldConfig);
+        CreateGridLayoutByFieldConfig(CommonFieldConfig);
     });
 }
 

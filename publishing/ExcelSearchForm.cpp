@@ -37,12 +37,12 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
     ReserveSelectTipWidth(ui->selectTipLabel);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
-    dlgSaveDownLoadExcel.Kind = TFileDialogKind::Save;
-    dlgSaveDownLoadExcel.Title = QStringLiteral("选择文件保存位置");
-    dlgSaveDownLoadExcel.Filter = QStringLiteral("Excel|*.xls");
-    dlgOpenUpLoadExcel.Kind = TFileDialogKind::Open;
-    dlgOpenUpLoadExcel.Title = QStringLiteral("请选择Excel模板文件");
-    dlgOpenUpLoadExcel.Filter = QStringLiteral("Excel|*.xls");
+    dlgSaveDownloadExcel.Kind = TFileDialogKind::Save;
+    dlgSaveDownloadExcel.Title = QStringLiteral("选择文件保存位置");
+    dlgSaveDownloadExcel.Filter = QStringLiteral("Excel|*.xls");
+    dlgOpenUploadExcel.Kind = TFileDialogKind::Open;
+    dlgOpenUploadExcel.Title = QStringLiteral("请选择Excel模板文件");
+    dlgOpenUploadExcel.Filter = QStringLiteral("Excel|*.xls");
     sheetReader.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
@@ -57,8 +57,8 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
         ConnectHandler(action, &QAction::triggered, this, handler);
     };
     bindAction(ui->downloadExcelTemplateButton, ui->actDownLoadExcelTemplate,
-               &ExcelSearchForm::actDownLoadExcelTemplateExecute);
-    bindAction(ui->uploadExcelButton, ui->actUpLoadExcel, &ExcelSearchForm::actUpLoadExcelExecute);
+               &ExcelSearchForm::actDownloadExcelTemplateExecute);
+    bindAction(ui->uploadExcelButton, ui->actUpLoadExcel, &ExcelSearchForm::actUploadExcelExecute);
     bindAction(ui->clearSearchButton, ui->actClearSearch, &ExcelSearchForm::actClearSearchExecute);
     bindAction(ui->batchSyncButton, ui->actBatchSync, &ExcelSearchForm::actBatchSyncExecute);
 
@@ -91,12 +91,12 @@ void ExcelSearchForm::ShowDataSetRows()
         ui->partsView->Clear();
 }
 
-void ExcelSearchForm::actDownLoadExcelTemplateExecute()
+void ExcelSearchForm::actDownloadExcelTemplateExecute()
 {
-    if (!dlgSaveDownLoadExcel.Execute(this) || dlgSaveDownLoadExcel.FileName.isEmpty())
+    if (!dlgSaveDownloadExcel.Execute(this) || dlgSaveDownloadExcel.FileName.isEmpty())
         return;
     const QString source = ExcelTemplateFileName();
-    const QString target = ExcelTemplateTarget(dlgSaveDownLoadExcel.FileName);
+    const QString target = ExcelTemplateTarget(dlgSaveDownloadExcel.FileName);
     QString err;
     if (!CopyExcelTemplate(source, target, err)) {
         ShowMessage(this, err, QStringLiteral("警告"), MessageIcon::Warning);
@@ -105,18 +105,18 @@ void ExcelSearchForm::actDownLoadExcelTemplateExecute()
     ShowMessage(this, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MessageIcon::Warning);
 }
 
-void ExcelSearchForm::actUpLoadExcelExecute()
+void ExcelSearchForm::actUploadExcelExecute()
 {
     // The grid is emptied first, so a cancelled dialog leaves it empty.
     ConnectWorkDB(*fDConnectionExcel, true);
     ui->partsView->Clear();
     OpenPartsInfoForAppend(*FPartsQuery, this);
     ShowDataSetRows();
-    if (!dlgOpenUpLoadExcel.Execute(this) || dlgOpenUpLoadExcel.FileName.isEmpty())
+    if (!dlgOpenUploadExcel.Execute(this) || dlgOpenUploadExcel.FileName.isEmpty())
         return;
     // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
     TWaitCursor wait;
-    sheetReader.FileName = dlgOpenUpLoadExcel.FileName;
+    sheetReader.FileName = dlgOpenUploadExcel.FileName;
     sheetReader.Read();
     LoadExcelData();
 }

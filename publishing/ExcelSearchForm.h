@@ -31,8 +31,8 @@ class ExcelSearchForm : public QDialog
     explicit ExcelSearchForm(Session &session, QWidget *owner = nullptr);
     ~ExcelSearchForm() override;
 
-    TFileDialog dlgSaveDownLoadExcel;
-    TFileDialog dlgOpenUpLoadExcel;
+    TFileDialog dlgSaveDownloadExcel;
+    TFileDialog dlgOpenUploadExcel;
     XlsSheetReader sheetReader;
 
     // The work database: its connection, the existence test of its table and the grid's data set.
@@ -51,8 +51,8 @@ class ExcelSearchForm : public QDialog
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
-    void actDownLoadExcelTemplateExecute();
-    void actUpLoadExcelExecute();
+    void actDownloadExcelTemplateExecute();
+    void actUploadExcelExecute();
     void actClearSearchExecute();
     void actBatchSyncExecute();
     void partsSelectionChanged();

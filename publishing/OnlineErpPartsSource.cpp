@@ -75,7 +75,7 @@ QList<TColumnEh> OnlineErpPartsSource::gridColumns() const
 
 QList<TCodeItem> OnlineErpPartsSource::stateFilterItems() const
 {
-    QList<TCodeItem> states = QelSyncStateFilterItems();
+    QList<TCodeItem> states = SyncStateFilterItems();
     states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
     return states;
 }
@@ -278,16 +278,16 @@ void OnlineErpPartsSource::MarkReportedRows(const std::optional<QJsonArray> &fai
 void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
 {
     const QString section = QStringLiteral("Net_Wexel");
-    const QString wexelNo = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
-    const QString wexelUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
-    const QString wexelPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
-    if (wexelNo.isEmpty() || wexelUser.isEmpty() || wexelPassword.isEmpty()) {
+    const QString onlineErpAccount = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
+    const QString onlineErpUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
+    const QString onlineErpPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
+    if (onlineErpAccount.isEmpty() || onlineErpUser.isEmpty() || onlineErpPassword.isEmpty()) {
         ShowMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread =
-        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), wexelNo, wexelUser, wexelPassword);
+        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount, onlineErpUser, onlineErpPassword);
     thread->FLoginUrl = m_session.onlineErpUrl();
     StartPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -59,7 +59,7 @@ PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnecti
         return std::make_unique<OnlineErpSearchForm>(context.session, context.owner, weakPublisher);
     };
     online.connectDialogOutlivesSearch = true;
-    sources.registerSource(PartsSourceKind::OnlineWexel, std::move(online));
+    sources.registerSource(PartsSourceKind::OnlineErp, std::move(online));
 
     PartsSourceOpener excel;
     excel.searchForm = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {

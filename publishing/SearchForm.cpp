@@ -94,7 +94,7 @@ void SearchForm::RemovePriceSource()
 void SearchForm::actFieldConfigExecute()
 {
     if (ExecuteFieldConfig(this, ui->erpProductEdit->text(), ui->programVersionEdit->text(), CommonFieldConfig))
-        CreateGridLayOutByFieldConfig(CommonFieldConfig);
+        CreateGridLayoutByFieldConfig(CommonFieldConfig);
 }
 
 void SearchForm::actBatchSyncExecute()
@@ -102,7 +102,7 @@ void SearchForm::actBatchSyncExecute()
     panel->uploadSelected();
 }
 
-void SearchForm::CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig)
+void SearchForm::CreateGridLayoutByFieldConfig(TFieldConfig &fieldConfig)
 {
     if (fieldConfig.SoftType.isEmpty())
         return;

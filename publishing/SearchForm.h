@@ -55,7 +55,7 @@ class SearchForm : public QDialog, public TAutoPublishFields
     DataSet *FPartsQuery;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
-    void CreateGridLayOutByFieldConfig(TFieldConfig &fieldConfig);
+    void CreateGridLayoutByFieldConfig(TFieldConfig &fieldConfig);
 
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database (ErpDatabasePartsSource::reportUploaded).

@@ -61,7 +61,7 @@ void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter)
     QList<QWidget *> widgets;
     for (QLineEdit *edit : controls.Filters)
         widgets << edit;
-    widgets << controls.QelSyncState << controls.StockFrom << controls.PriceFrom << controls.PageIndex
+    widgets << controls.SyncState << controls.StockFrom << controls.PriceFrom << controls.PageIndex
             << controls.PerPageRowCount;
     for (QWidget *widget : widgets)
         widget->installEventFilter(filter);
@@ -81,7 +81,7 @@ void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet)
     controls.LastPage->setEnabled(false);
     controls.CurRowNoRegion->clear();
     controls.RowCount->clear();
-    ComboSelectIndex(controls.QelSyncState, 0);
+    ComboSelectIndex(controls.SyncState, 0);
     controls.SelectAll->setChecked(false);
     ShowSelectTip(controls.SelectTip, 0);
 }

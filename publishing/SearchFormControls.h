@@ -32,7 +32,7 @@ bool IsEnterKey(int key);
 // The widgets that the search forms share by name: filters, sources, grid, selection and paging.
 struct TSearchFormControls {
     QList<QLineEdit *> Filters;
-    QComboBox *QelSyncState;
+    QComboBox *SyncState;
     QComboBox *StockFrom;
     QComboBox *PriceFrom;
     PartsGrid *Grid;

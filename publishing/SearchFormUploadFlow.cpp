@@ -66,7 +66,7 @@ void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUp
         form,
         UploadPostWork(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                        std::move(request)),
-        [form, upload, count, syncType = options.IsSaling](TUploadPostReply reply) {
+        [form, upload, count, syncType = options.IsOnSale](TUploadPostReply reply) {
             FinishSearchFormUpload(form, upload, count, syncType, reply);
         });
 }
@@ -116,7 +116,7 @@ void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray
                                  const std::function<bool(const QString &partNo, int state)> &storeState)
 {
     const int state = syncType + 1;
-    const QString stateText = QelSyncStateText(syncType != 0 ? 2 : 1);
+    const QString stateText = SyncStateText(syncType != 0 ? 2 : 1);
     const QString stateField = QStringLiteral("QelSyncState");
     const QString textField = QStringLiteral("QelSyncStateDesc");
     for (int row : grid->SelectedRows()) {

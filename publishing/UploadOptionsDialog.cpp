@@ -51,7 +51,7 @@ TUploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
 {
     const Ui::UploadOptionsDialog &ui = *dialog.ui;
     TUploadOptions options;
-    options.IsSaling = ui.onlySyncRadio->isChecked() ? 0 : 1;
+    options.IsOnSale = ui.onlySyncRadio->isChecked() ? 0 : 1;
     if (ui.platformPriceRadio->isChecked()) {
         options.PlatPriceShowType = 0;
         options.PlatPriceField = ComboValue(ui.platformPriceCombo);

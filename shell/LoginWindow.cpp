@@ -135,11 +135,11 @@ void LoginWindow::FormCreate()
         CountDown = 5;
         ui->userNameEdit->setText(ReadConfigString(Section, QStringLiteral("UserName"), QString()));
         const bool autoLogin = ReadConfigBool(Section, QStringLiteral("AutoLogin"), false);
-        const bool savePassWord = ReadConfigBool(Section, QStringLiteral("SavePassWord"), false);
+        const bool savePassword = ReadConfigBool(Section, QStringLiteral("SavePassWord"), false);
         const bool autoRun = ReadConfigBool(Section, QStringLiteral("AutoRun"), false);
         ui->autoLoginCheck->setChecked(autoLogin);
         ui->autoRunCheck->setChecked(autoRun);
-        if (autoLogin || savePassWord) {
+        if (autoLogin || savePassword) {
             ui->rememberPasswordCheck->setChecked(true);
             ui->passwordEdit->setText(ReadConfigString(Section, QStringLiteral("PassWord"), QString()));
         }
@@ -263,12 +263,12 @@ void LoginWindow::openRegistration()
         form->setWindowState(Qt::WindowMaximized);
         if (form->exec() == QDialog::Accepted) {
             ui->userNameEdit->setText(form->RegisterUserName);
-            ui->passwordEdit->setText(form->RegisterPassWord);
+            ui->passwordEdit->setText(form->RegisterPassword);
         }
     });
 }
 
-bool LoginWindow::QelCertification(const QString &custNo)
+bool LoginWindow::PlatformCertification(const QString &custNo)
 {
     Q_UNUSED(custNo);
     auto form = std::make_unique<CertificationPage>(this);
@@ -305,12 +305,12 @@ void LoginWindow::Login()
 {
     StopCountDown();
     const QString userName = ui->userNameEdit->text().trimmed();
-    const QString passWord = ui->passwordEdit->text().trimmed();
+    const QString password = ui->passwordEdit->text().trimmed();
     if (userName.isEmpty()) {
         ShowMessage(QStringLiteral("用户名不能为空！"));
         Abort();
     }
-    if (passWord.isEmpty()) {
+    if (password.isEmpty()) {
         ShowMessage(QStringLiteral("密码不能为空！"));
         Abort();
     }
@@ -320,7 +320,7 @@ void LoginWindow::Login()
 
     auto form = std::make_shared<std::unique_ptr<TMultipartForm>>(std::make_unique<TMultipartForm>());
     (*form)->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
-    (*form)->AddFormField(QStringLiteral("password"), passWord);
+    (*form)->AddFormField(QStringLiteral("password"), password);
     const QString url = PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
     // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
     RunWhileBusy<TLoginAnswer>(
@@ -330,14 +330,14 @@ void LoginWindow::Login()
             answer.Ok = PostMultipartForm(url, std::move(*form), answer.Response, answer.Error, cancelled);
             return answer;
         },
-        [this, userName, passWord](TLoginAnswer answer) {
+        [this, userName, password](TLoginAnswer answer) {
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
             const auto closeIfTerminated = qScopeGuard([this] { CloseIfTerminated(); });
-            SignIn(userName, passWord, answer);
+            SignIn(userName, password, answer);
         });
 }
 
-void LoginWindow::SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer)
+void LoginWindow::SignIn(const QString &userName, const QString &password, const TLoginAnswer &answer)
 {
     const QByteArray &response = answer.Response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
@@ -372,13 +372,13 @@ void LoginWindow::SignIn(const QString &userName, const QString &passWord, const
         }
         if (!AskYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
             EndProgram();
-        if (QelCertification(custNo))
+        if (PlatformCertification(custNo))
             Refuse(this, InReview);
         ShowMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
         EndProgram();
     }
 
-    m_session.signIn({custNo, custName, shopNo, userName, passWord});
+    m_session.signIn({custNo, custName, shopNo, userName, password});
 
     WriteConfigString(Section, QStringLiteral("UserName"), userName);
     WriteConfigBool(Section, QStringLiteral("AutoLogin"), ui->autoLoginCheck->isChecked());
@@ -386,6 +386,6 @@ void LoginWindow::SignIn(const QString &userName, const QString &passWord, const
     WriteConfigBool(Section, QStringLiteral("AutoRun"), ui->autoRunCheck->isChecked());
     SetAutoRun(ui->autoRunCheck->isChecked());
     WriteConfigString(Section, QStringLiteral("PassWord"),
-                      ui->rememberPasswordCheck->isChecked() ? passWord : QString());
+                      ui->rememberPasswordCheck->isChecked() ? password : QString());
     accept();
 }

@@ -34,7 +34,7 @@ class LoginWindow : public QDialog
     ~LoginWindow() override;
 
     // Shows the certification page modally; true when it ended with OK. custNo is not used.
-    bool QelCertification(const QString &custNo);
+    bool PlatformCertification(const QString &custNo);
 
   private slots:
     void FormCreate();
@@ -60,7 +60,7 @@ class LoginWindow : public QDialog
         QString Error;
     };
     void Login();
-    void SignIn(const QString &userName, const QString &passWord, const TLoginAnswer &answer);
+    void SignIn(const QString &userName, const QString &password, const TLoginAnswer &answer);
     void StopCountDown();
     void CloseIfTerminated();
     [[noreturn]] void EndProgram();

@@ -91,7 +91,7 @@ class MainWindow : public QMainWindow
     void CloseTabSheet(PageTab *pageTab);
     void CloseTabSheet(QWidget *aForm);
     void ChildFormDestroy(const QString &formClassName);
-    void BaseCloseTabSheetToSelectSoft(QWidget *aForm);
+    void BaseCloseTabSheetToSourceChooser(QWidget *aForm);
 
     // The pages open now, in the order they were opened.
     const QList<PTFrmPageList> &Pages() const { return *PageList; }

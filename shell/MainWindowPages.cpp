@@ -212,7 +212,7 @@ void MainWindow::DropFirstEntry(const std::function<bool(const MainWindowPage &)
     }
 }
 
-void MainWindow::BaseCloseTabSheetToSelectSoft(QWidget *aForm)
+void MainWindow::BaseCloseTabSheetToSourceChooser(QWidget *aForm)
 {
     if (!PageList || !aForm)
         return;

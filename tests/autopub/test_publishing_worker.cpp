@@ -122,7 +122,7 @@ class TestPublishingWorker : public QObject
         QTest::addColumn<int>("published");
         QTest::addColumn<QStringList>("offsets");
         QTest::addColumn<QList<int>>("batches");
-        QTest::addColumn<bool>("isSaling");
+        QTest::addColumn<bool>("isOnSale");
         QTest::newRow("maker's ERP, 500 parts")
             << TErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
         QTest::newRow("maker's ERP, 501 parts")
@@ -140,7 +140,7 @@ class TestPublishingWorker : public QObject
         QFETCH(int, published);
         QFETCH(QStringList, offsets);
         QFETCH(QList<int>, batches);
-        QFETCH(bool, isSaling);
+        QFETCH(bool, isOnSale);
         TSimSession sim;
         QVERIFY(sim.Started());
         TErpFixtureOptions options;
@@ -175,7 +175,7 @@ class TestPublishingWorker : public QObject
             QVERIFY(requests.at(i).Body.contains("Content-Transfer-Encoding: 8bit"));
             const QJsonArray data = DataOf(requests.at(i));
             QCOMPARE(data.size(), batches.at(i));
-            QCOMPARE(data.first().toObject().contains(QLatin1String("issaling")), isSaling);
+            QCOMPARE(data.first().toObject().contains(QLatin1String("issaling")), isOnSale);
             QCOMPARE(data.first().toObject().value(QLatin1String("shopno")).toString(), QStringLiteral("S0001"));
         }
     }

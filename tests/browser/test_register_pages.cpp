@@ -75,7 +75,7 @@ class TTestRegisterPages : public QObject
         QTest::addColumn<QStringList>("alerts");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("userName");
-        QTest::addColumn<QString>("passWord");
+        QTest::addColumn<QString>("password");
 
         const QString account = QStringLiteral(R"({"UserName":"dealer01","PassWord":"秘 密1"})");
         QTest::newRow("certification, marker alone") << false << QStringList{"CallBackVeltro"} << true << ""
@@ -121,20 +121,20 @@ class TTestRegisterPages : public QObject
         QFETCH(QStringList, alerts);
         QFETCH(bool, accepted);
         QFETCH(QString, userName);
-        QFETCH(QString, passWord);
+        QFETCH(QString, password);
         StartSim();
         const QString path = registration ? RegisterPath : CertificationPath;
         FSim->SetReply(path, HtmlReply(AlertingPage(alerts)));
 
         TModalRun run;
         QString gotUserName = QStringLiteral("untouched");
-        QString gotPassWord = QStringLiteral("untouched");
+        QString gotPassword = QStringLiteral("untouched");
         if (registration) {
             RegistrationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("注册账号"));
             run = RunModal(form);
             gotUserName = form.RegisterUserName;
-            gotPassWord = form.RegisterPassWord;
+            gotPassword = form.RegisterPassword;
         } else {
             CertificationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("我的澜屿通--认证"));
@@ -148,7 +148,7 @@ class TTestRegisterPages : public QObject
         QVERIFY(run.BrowserGone);
         if (registration) {
             QCOMPARE(gotUserName, userName);
-            QCOMPARE(gotPassWord, passWord);
+            QCOMPARE(gotPassword, password);
         }
         const QList<TSimRequest> requests = FSim->Requests(path);
         QCOMPARE(requests.size(), 1);

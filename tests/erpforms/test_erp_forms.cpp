@@ -503,7 +503,7 @@ class TTestErpForms : public QObject
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
         QTEST(static_cast<QGroupBox *>(tool->parentWidget())->title(), "group");
-        const QImage expected(QStringLiteral(":/SelectSoft/%1.png").arg(image));
+        const QImage expected(QStringLiteral(":/sourcechooser/%1.png").arg(image));
         QCOMPARE(expected.size(), QSize(32, 32));
         const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
         QCOMPARE(tool->icon().pixmap(32, 32).toImage().convertToFormat(premultiplied),

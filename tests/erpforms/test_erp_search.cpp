@@ -368,7 +368,7 @@ class TTestErpSearch : public QObject
         auto form = ShownForm(TErpProfileKind::BossedWD);
         form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
         form->CommonFieldConfig.FieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
-        form->CreateGridLayOutByFieldConfig(form->CommonFieldConfig);
+        form->CreateGridLayoutByFieldConfig(form->CommonFieldConfig);
         Edit(form.get(), "oeNoEdit")->setText(QStringLiteral("OE-P002"));
         SelectValue(form.get(), "priceFromCombo", QStringLiteral("01"));
         Search(form.get());

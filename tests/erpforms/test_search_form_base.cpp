@@ -140,7 +140,7 @@ class TTestSearchFormBase : public QObject
         config.FieldConfigValuePartNo = QStringLiteral("PartNo");
         config.FieldConfigValueArea = QStringLiteral("Area");
         config.FieldConfigValueSalePrice2 = QStringLiteral("SalePrice2");
-        form.CreateGridLayOutByFieldConfig(config);
+        form.CreateGridLayoutByFieldConfig(config);
         QCOMPARE(ColumnNames(grid),
                  (QStringList{QStringLiteral("RowNo"), QStringLiteral("QelSyncStateDesc"), QStringLiteral("PartNo"),
                               QStringLiteral("Area"), QStringLiteral("SalePrice2")}));
@@ -155,7 +155,7 @@ class TTestSearchFormBase : public QObject
         // Without a source kind the mapping was never loaded: the columns stay as they are.
         TFieldConfig unloaded;
         unloaded.FieldConfigValueMake = QStringLiteral("Make");
-        form.CreateGridLayOutByFieldConfig(unloaded);
+        form.CreateGridLayoutByFieldConfig(unloaded);
         QCOMPARE(grid->ColumnCount(), 5);
     }
 

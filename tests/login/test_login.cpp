@@ -57,10 +57,10 @@ std::unique_ptr<LoginWindow> ShowLogin(Session &session, ProgramBody &program)
     return form;
 }
 
-void Fill(QWidget *form, const QString &userName, const QString &passWord)
+void Fill(QWidget *form, const QString &userName, const QString &password)
 {
     Child<QLineEdit>(form, "userNameEdit")->setText(userName);
-    Child<QLineEdit>(form, "passwordEdit")->setText(passWord);
+    Child<QLineEdit>(form, "passwordEdit")->setText(password);
 }
 
 void ClickLoginOnly(QWidget *form)
@@ -186,7 +186,7 @@ void TestLogin::userNameEncoding()
 void TestLogin::formCreateReadsSettings_data()
 {
     QTest::addColumn<QByteArray>("config");
-    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("autoLogin");
     QTest::addColumn<bool>("remember");
     QTest::addColumn<bool>("rememberEnabled");
@@ -205,7 +205,7 @@ void TestLogin::formCreateReadsSettings_data()
 void TestLogin::formCreateReadsSettings()
 {
     QFETCH(QByteArray, config);
-    QFETCH(QString, passWord);
+    QFETCH(QString, password);
     QFETCH(bool, autoLogin);
     QFETCH(bool, remember);
     QFETCH(bool, rememberEnabled);
@@ -217,7 +217,7 @@ void TestLogin::formCreateReadsSettings()
     LoginWindow form(fx.DealerSession, fx.Program);
     QCOMPARE(Child<QLineEdit>(&form, "userNameEdit")->text(),
              config.isEmpty() ? QString() : QStringLiteral("dealer"));
-    QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->text(), passWord);
+    QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->text(), password);
     QCOMPARE(Child<QCheckBox>(&form, "autoLoginCheck")->isChecked(), autoLogin);
     QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
     QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled(), rememberEnabled);
@@ -235,7 +235,7 @@ void TestLogin::formCreateReadsSettings()
 void TestLogin::emptyFields_data()
 {
     QTest::addColumn<QString>("userName");
-    QTest::addColumn<QString>("passWord");
+    QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::newRow("no user name") << QStringLiteral("  ") << QStringLiteral("secret")
                                   << QStringLiteral("用户名不能为空！");
@@ -245,12 +245,12 @@ void TestLogin::emptyFields_data()
 void TestLogin::emptyFields()
 {
     QFETCH(QString, userName);
-    QFETCH(QString, passWord);
+    QFETCH(QString, password);
     QFETCH(QString, message);
     TLoginFixture fx;
     QVERIFY(fx.Ready());
     auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), userName, passWord);
+    Fill(form.get(), userName, password);
     ClickLogin(form.get());
     QCOMPARE(fx.Boxes.size(), 1);
     QCOMPARE(fx.Boxes[0].Text, message);
@@ -541,10 +541,10 @@ void TestLogin::requestFields()
     QCOMPARE(requests[0].Method, QByteArray("POST"));
     QVERIFY(requests[0].Header("Content-Type").startsWith("multipart/form-data"));
     const QByteArray userName = PartOf(requests[0].Body, "username");
-    const QByteArray passWord = PartOf(requests[0].Body, "password");
+    const QByteArray password = PartOf(requests[0].Body, "password");
     QVERIFY2(userName.endsWith("\r\n\r\n%E5%BC%A0+san"), userName.constData());
-    QVERIFY2(passWord.endsWith("\r\n\r\npass word"), passWord.constData());
-    for (const QByteArray &part : {userName, passWord}) {
+    QVERIFY2(password.endsWith("\r\n\r\npass word"), password.constData());
+    for (const QByteArray &part : {userName, password}) {
         QVERIFY(part.contains("Content-Type: text/plain\r\n"));
         QVERIFY(!part.contains("charset"));
         QVERIFY(part.contains("Content-Transfer-Encoding: quoted-printable"));
@@ -687,19 +687,19 @@ void TestLogin::enterKeys()
     auto form = ShowLogin(fx.DealerSession, fx.Program);
     QApplication::setActiveWindow(form.get());
     QLineEdit *userName = Child<QLineEdit>(form.get(), "userNameEdit");
-    QLineEdit *passWord = Child<QLineEdit>(form.get(), "passwordEdit");
+    QLineEdit *password = Child<QLineEdit>(form.get(), "passwordEdit");
 
     userName->setFocus();
     QTest::keyClick(userName, Qt::Key_Return); // empty: stays
     QCOMPARE(form->focusWidget(), userName);
     QTest::keyClicks(userName, QStringLiteral("dealer"));
     QTest::keyClick(userName, Qt::Key_Return);
-    QCOMPARE(form->focusWidget(), passWord);
-    QTest::keyClick(passWord, Qt::Key_Return); // empty: no login
+    QCOMPARE(form->focusWidget(), password);
+    QTest::keyClick(password, Qt::Key_Return); // empty: no login
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
     QCOMPARE(fx.Boxes.size(), 0);
-    QTest::keyClicks(passWord, QStringLiteral("secret"));
-    QTest::keyClick(passWord, Qt::Key_Return);
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QTest::keyClick(password, Qt::Key_Return);
     QVERIFY(Settled(form.get()));
     QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));

@@ -381,7 +381,7 @@ class TMainWindowTest : public QObject
         QVERIFY(tab);
         window->CloseTabSheet(tab);
         window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
-        window->BaseCloseTabSheetToSelectSoft(window->HomePage());
+        window->BaseCloseTabSheetToSourceChooser(window->HomePage());
         QCOMPARE(window->Pages().size(), 1);
         QVERIFY(window->HomePage());
         QCOMPARE(window->SearchMDIForm(QStringLiteral("PlatformHomePage")).Page_Form.data(), window->HomePage());

@@ -111,7 +111,7 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
             const TUploadOptions options = ReadUploadOptions(dialog);
-            QCOMPARE(options.IsSaling, 0);
+            QCOMPARE(options.IsOnSale, 0);
             QCOMPARE(options.PlatPriceField, QStringLiteral("SalePrice1"));
             QCOMPARE(options.CirclePriceRate, 1.0);
         }

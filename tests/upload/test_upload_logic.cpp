@@ -146,7 +146,7 @@ class TestUploadLogic : public QObject
                         {"OENo", "OE1"},          {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"},
                         {"SalePrice2", QVariant()}, {"SalePrice3", "10.5"}};
         TUploadOptions options;
-        options.IsSaling = 1;
+        options.IsOnSale = 1;
         options.PlatPriceField = "SalePrice1";
         options.PlatPriceRate = 1.2;
         options.CirclePriceField = "SalePrice3";
