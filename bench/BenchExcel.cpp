@@ -7,9 +7,9 @@
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/PartsGrid.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/FileDialogs.h"
+#include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "publishing/ExcelSearchForm.h"
 

@@ -6,7 +6,7 @@
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/SearchFormUploadFlow.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/cef/BrowserView.h"
-#include "platform/vcl/Abort.h"
+#include "platform/webengine/BrowserView.h"
+#include "platform/base/Abort.h"
 
 bool IsCancelledPopup(WindowOpenDisposition disposition)
 {

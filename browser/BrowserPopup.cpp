@@ -3,8 +3,8 @@
 #include "browser/BrowserFormCommon.h"
 #include "browser/HomePageRules.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/cef/BrowserView.h"
-#include "platform/vcl/Abort.h"
+#include "platform/webengine/BrowserView.h"
+#include "platform/base/Abort.h"
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>

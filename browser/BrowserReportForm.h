@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/BaseDialog.h"
-#include "platform/cef/BrowserTypes.h"
+#include "platform/webengine/BrowserTypes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "browser/GlobalCefApp.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/cef/JsExtension.h"
+#include "platform/webengine/JsExtension.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

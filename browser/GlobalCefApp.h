@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cef/BrowserEngine.h"
+#include "platform/webengine/BrowserEngine.h"
 
 #include <memory>
 

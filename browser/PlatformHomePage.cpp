@@ -5,8 +5,8 @@
 #include "browser/BrowserPopup.h"
 #include "core/Session.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/cef/BrowserView.h"
-#include "platform/vcl/Abort.h"
+#include "platform/webengine/BrowserView.h"
+#include "platform/base/Abort.h"
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>

@@ -75,7 +75,7 @@ endfunction()
 # Fails the configuration when target reaches Qt Widgets, Qt WebEngine or a library of the program's
 # windows: the core library and the tests that run without a display.
 function(vantrel_check_no_widgets target)
-    vantrel_check_links(${target} "^(Qt6?::(Widgets|WebEngine|OpenGLWidgets|PrintSupport).*|vantrel_(app|gui|browser|gui_shared|updater|platform_vcl|platform_winapi|platform_cef|platform|test_support))$")
+    vantrel_check_links(${target} "^(Qt6?::(Widgets|WebEngine|OpenGLWidgets|PrintSupport).*|vantrel_(app|gui|browser|gui_shared|updater|platform_widgets|platform_webengine|platform|test_support))$")
 endfunction()
 
 # Fails the configuration when a source of folder (relative to the source root) includes a project header

@@ -6,7 +6,7 @@
 #include "core/SearchPaging.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/JsonWriter.h"
-#include "platform/vcl/GridRecord.h"
+#include "platform/base/GridRecord.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/WaitCursor.h"
 
 // Both programs link this one routine, so they post the same way.
 bool PostRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)

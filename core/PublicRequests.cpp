@@ -1,7 +1,7 @@
 #include "core/PlatformRequests.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/Abort.h"
+#include "platform/base/WaitCursor.h"
 
 #include <zlib.h>
 

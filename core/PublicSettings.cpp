@@ -2,9 +2,9 @@
 
 #include "core/ProgramSettings.h"
 
-#include "platform/winapi/AutoStart.h"
-#include "platform/winapi/IniFile.h"
-#include "platform/winapi/SystemInfo.h"
+#include "platform/system/AutoStart.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/SystemInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

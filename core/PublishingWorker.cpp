@@ -10,7 +10,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
 #include "platform/net/Multipart.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "core/ErpConnectParams.h"
 #include "core/PublishingSettings.h"
 #include "core/FieldMappingTypes.h"
-#include "platform/vcl/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/SearchPaging.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QRegularExpression>
 

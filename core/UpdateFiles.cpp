@@ -1,7 +1,7 @@
 #include "core/UpdateFiles.h"
 
 #include "core/ReplyEnvelope.h"
-#include "platform/winapi/Programs.h"
+#include "platform/system/Programs.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/ProgramSettings.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 namespace
 {

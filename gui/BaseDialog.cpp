@@ -2,7 +2,7 @@
 
 #include "ui_BaseDialog.h"
 
-#include "platform/vcl/FormLook.h"
+#include "platform/widgets/FormLook.h"
 
 #include <QScreen>
 

@@ -4,7 +4,7 @@
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 
 #include "ui_SourceChooser.h"
 
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/FormLook.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/FormLook.h"
 
 #include <QIcon>
 

@@ -2,8 +2,8 @@
 
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "core/PublishingWorker.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QWidget>
 

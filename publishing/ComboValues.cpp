@@ -1,6 +1,6 @@
 #include "publishing/ComboValues.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/db/DatabaseWorker.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
 
 #include <QObject>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "core/ErpStatements.h"
 #include "core/PartRow.h"
-#include "platform/vcl/GridRecord.h"
+#include "platform/base/GridRecord.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "ui_SearchForm.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QShowEvent>
 

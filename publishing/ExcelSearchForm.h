@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vcl/FileDialogs.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "publishing/SearchFormUploadFlow.h"
 

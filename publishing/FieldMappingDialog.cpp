@@ -2,9 +2,9 @@
 
 #include "core/ErpProfiles.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/FormLook.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FormLook.h"
 #include "ui_FieldMappingDialog.h"
 
 #include <QKeyEvent>

@@ -5,9 +5,9 @@
 #include "core/OnlineErpService.h"
 #include "core/Session.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/FormLook.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FormLook.h"
 #include "publishing/OnlineErpRequest.h"
 
 #include <QKeyEvent>

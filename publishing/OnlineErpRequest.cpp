@@ -1,6 +1,6 @@
 #include "publishing/OnlineErpRequest.h"
 
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 
 void PostOnlineErpWhileBusy(QWidget *window, const QString &url, std::unique_ptr<TMultipartForm> form,
                             std::function<void(TOnlineErpReply)> then)

@@ -6,7 +6,7 @@
 #include "gui/MainWindowPageList.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "publishing/OnlineErpPartsSource.h"
 #include "publishing/SearchPanel.h"
 #include "gui/MainWindowPageList.h"

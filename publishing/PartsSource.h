@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PartRow.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/PartsGrid.h"
 
 #include <QJsonArray>
 #include <QList>

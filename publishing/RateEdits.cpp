@@ -1,6 +1,6 @@
 #include "publishing/RateEdits.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "publishing/ComboValues.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "core/PartRow.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"

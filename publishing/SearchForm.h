@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FieldMappingTypes.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ErpDatabasePartsSource.h"
 

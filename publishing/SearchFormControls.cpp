@@ -3,9 +3,9 @@
 #include "core/WorkDatabase.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/PartsGrid.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/Dialogs.h"
 #include "publishing/ComboValues.h"
 
 #include <QCheckBox>

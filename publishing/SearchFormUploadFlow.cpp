@@ -2,9 +2,9 @@
 
 #include "core/PartRow.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/Dialogs.h"
 #include "publishing/UploadPost.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"

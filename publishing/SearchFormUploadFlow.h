@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PartUpload.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/PartsGrid.h"
 
 #include <QJsonArray>
 #include <QString>

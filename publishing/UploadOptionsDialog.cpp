@@ -2,9 +2,9 @@
 
 #include "ui_UploadOptionsDialog.h"
 
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/FormLook.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FormLook.h"
 #include "publishing/ComboValues.h"
 
 UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)

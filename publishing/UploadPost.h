@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/net/Multipart.h"
-#include "platform/vcl/BackgroundTask.h"
+#include "platform/base/BackgroundTask.h"
 
 #include <QByteArray>
 #include <QString>

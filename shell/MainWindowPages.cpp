@@ -1,7 +1,7 @@
 // The main window's page book: one entry per opened page, each with a hidden tab sheet.
 #include "shell/MainWindow.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "ui_MainWindow.h"
 
 #include <QMdiSubWindow>

@@ -5,10 +5,10 @@
 #include "gui/MainWindowPageList.h"
 #include "gui_shared/PublishedVersionCheck.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/winapi/Programs.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 
 #include <QCryptographicHash>

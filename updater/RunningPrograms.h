@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/winapi/Processes.h"
+#include "platform/system/Processes.h"
 
 #include <QString>
 

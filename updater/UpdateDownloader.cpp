@@ -2,7 +2,7 @@
 
 #include "core/UpdateStaging.h"
 #include "platform/net/Http.h"
-#include "platform/winapi/Programs.h"
+#include "platform/system/Programs.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/UpdateFiles.h"
-#include "platform/vcl/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/db/DbConnection.h"
 
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/Abort.h"
+#include "platform/base/WaitCursor.h"
 
 #include <QSqlError>
 #include <QUuid>

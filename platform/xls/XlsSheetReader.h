@@ -20,7 +20,7 @@
 // Only worksheets count: charts, macro sheets and modules are not among the sheets.
 // Rows and columns count from 0.
 
-// A workbook read from FileName by Read(). Errors come out as Exception (platform/vcl/Abort.h) with a text
+// A workbook read from FileName by Read(). Errors come out as Exception (platform/base/Abort.h) with a text
 // the dealer can act on: a missing file, a file that is not an .xls workbook or is damaged, a protected
 // workbook.
 class XlsSheetReader

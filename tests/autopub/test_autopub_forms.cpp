@@ -4,7 +4,7 @@
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
 #include "core/PublishingWorker.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 #include "publishing/AutoPublisher.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"

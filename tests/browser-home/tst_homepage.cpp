@@ -2,7 +2,7 @@
 #include "browser/PlatformHomePage.h"
 #include "gui/JsLiteral.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/cef/BrowserView.h"
+#include "platform/webengine/BrowserView.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
 

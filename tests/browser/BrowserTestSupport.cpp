@@ -2,7 +2,7 @@
 
 #include "browser/BrowserReportForm.h"
 #include "browser/GlobalCefApp.h"
-#include "platform/cef/BrowserView.h"
+#include "platform/webengine/BrowserView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "tests/browser/BrowserTestSupport.h"
 
-#include "platform/cef/BrowserView.h"
+#include "platform/webengine/BrowserView.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QSignalSpy>

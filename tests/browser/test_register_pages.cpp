@@ -3,7 +3,7 @@
 #include "browser/CertificationPage.h"
 #include "browser/RegistrationPage.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/cef/BrowserView.h"
+#include "platform/webengine/BrowserView.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 

@@ -3,7 +3,7 @@
 #include "core/ErpStatements.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 

@@ -3,7 +3,7 @@
 #include "core/ErpConnectParams.h"
 #include "gui/MainWindowPageList.h"
 #include "platform/db/DbConnection.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"

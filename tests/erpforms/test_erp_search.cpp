@@ -4,8 +4,8 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
-#include "platform/vcl/PartsGrid.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/Dialogs.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"

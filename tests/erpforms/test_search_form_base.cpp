@@ -3,8 +3,8 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/SearchForm.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 
 #include "XlsFixture.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "platform/xls/reader/XlsAnswer.h"
 

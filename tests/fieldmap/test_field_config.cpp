@@ -1,6 +1,6 @@
 #include "core/ErpProfiles.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 #include "publishing/FieldMappingDialog.h"
 #include "tests/support/TestSupport.h"
 

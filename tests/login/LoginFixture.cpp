@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/winapi/Programs.h"
+#include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/winapi/Programs.h"
-#include "platform/winapi/Regional.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/system/Programs.h"
+#include "platform/widgets/Regional.h"
 #include "shell/LoginWindow.h"
 #include "shell/ProgramBody.h"
 

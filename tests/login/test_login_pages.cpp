@@ -4,7 +4,7 @@
 #include "browser/CertificationPage.h"
 #include "browser/RegistrationPage.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 #include "shell/LoginWindow.h"
 #include "shell/ProgramBody.h"
 

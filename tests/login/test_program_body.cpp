@@ -2,7 +2,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "shell/LoginWindow.h"
 #include "shell/ProgramBody.h"

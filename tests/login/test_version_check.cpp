@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/winapi/Programs.h"
+#include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 #include "shell/VersionCheck.h"
 

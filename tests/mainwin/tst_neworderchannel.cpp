@@ -1,8 +1,8 @@
 #include "gui/NewOrderChannel.h"
 #include "gui/OrderMessageHandler.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Thread.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/base/Thread.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
 

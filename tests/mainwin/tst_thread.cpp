@@ -1,5 +1,5 @@
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/Thread.h"
+#include "platform/base/Abort.h"
+#include "platform/base/Thread.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "core/PlatformRequests.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "tests/support/CoreTestSupport.h"
 #include "tools/platform-sim/SimServer.h"
 

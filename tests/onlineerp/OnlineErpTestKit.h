@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/MainWindowPageList.h"
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "tools/platform-sim/SimOnlineErp.h"

@@ -3,8 +3,8 @@
 // state report after an upload.
 
 #include "OnlineErpTestKit.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpSearchForm.h"
 

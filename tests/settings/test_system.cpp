@@ -1,8 +1,8 @@
 // Start with the desktop session, the regional format store, and starting programs.
 
 #include "gui/MainWindowPageList.h"
-#include "platform/winapi/Programs.h"
-#include "platform/winapi/Regional.h"
+#include "platform/system/Programs.h"
+#include "platform/widgets/Regional.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

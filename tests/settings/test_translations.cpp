@@ -1,6 +1,6 @@
 // Qt's own texts in the program's language, whatever the machine's locale (the tests run under C.UTF-8).
 
-#include "platform/vcl/Translations.h"
+#include "platform/widgets/Translations.h"
 
 #include <QAbstractButton>
 #include <QAction>

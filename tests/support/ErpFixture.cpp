@@ -1,6 +1,6 @@
 #include "tests/support/ErpFixture.h"
 
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QAtomicInteger>
 #include <QDir>

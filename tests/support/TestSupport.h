@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Session.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QApplication>

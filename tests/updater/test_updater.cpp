@@ -3,9 +3,9 @@
 
 #include "gui/MainWindowPageList.h"
 #include "platform/net/Http.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/winapi/Processes.h"
-#include "platform/winapi/Programs.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/system/Processes.h"
+#include "platform/system/Programs.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"

@@ -4,9 +4,9 @@
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/BusyWindow.h"
-#include "platform/vcl/PartsGrid.h"
+#include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "publishing/UploadOptionsDialog.h"

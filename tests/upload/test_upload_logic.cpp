@@ -1,7 +1,7 @@
 #include "core/JsonWriter.h"
 #include "core/PartUpload.h"
 #include "core/RateInput.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QJsonDocument>
 #include <QtTest>

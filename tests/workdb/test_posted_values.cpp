@@ -3,7 +3,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

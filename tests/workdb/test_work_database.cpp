@@ -5,7 +5,7 @@
 #include "gui/MainWindowPageList.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DataSet.h"
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchForm.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vcl/GridRecord.h"
+#include "platform/base/GridRecord.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/WaitCursor.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "platform/vcl/FormLook.h"
+#include "platform/widgets/FormLook.h"
 
 #include <QFontDatabase>
 #include <QWidget>

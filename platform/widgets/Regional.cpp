@@ -1,7 +1,7 @@
-#include "platform/winapi/Regional.h"
+#include "platform/widgets/Regional.h"
 
-#include "platform/winapi/IniFile.h"
-#include "platform/winapi/SystemInfo.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/SystemInfo.h"
 
 #include <QApplication>
 #include <QDir>

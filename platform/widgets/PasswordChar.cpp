@@ -1,4 +1,4 @@
-#include "platform/vcl/PasswordChar.h"
+#include "platform/widgets/PasswordChar.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>

@@ -1,7 +1,7 @@
-#include "platform/vcl/BusyWindow.h"
+#include "platform/widgets/BusyWindow.h"
 
-#include "platform/vcl/Abort.h"
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/Abort.h"
+#include "platform/base/WaitCursor.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "platform/vcl/BackgroundTask.h"
+#include "platform/base/BackgroundTask.h"
 
 #include <QThread>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "platform/winapi/IniFile.h"
+#include "platform/system/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/cef/CertificateTrust.h"
+#include "platform/webengine/CertificateTrust.h"
 
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>

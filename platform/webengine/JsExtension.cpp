@@ -1,4 +1,4 @@
-#include "platform/cef/JsExtension.h"
+#include "platform/webengine/JsExtension.h"
 
 #include <QFile>
 #include <QWebEngineProfile>

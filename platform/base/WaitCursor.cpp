@@ -1,4 +1,4 @@
-#include "platform/vcl/WaitCursor.h"
+#include "platform/base/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QThread>

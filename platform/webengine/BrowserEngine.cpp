@@ -1,4 +1,4 @@
-#include "platform/cef/BrowserEngine.h"
+#include "platform/webengine/BrowserEngine.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/winapi/SystemInfo.h"
+#include "platform/system/SystemInfo.h"
 
 #include <QDir>
 #include <QSysInfo>

@@ -1,6 +1,6 @@
-#include "platform/vcl/Abort.h"
+#include "platform/base/Abort.h"
 
-#include "platform/vcl/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cef/BrowserTypes.h"
+#include "platform/webengine/BrowserTypes.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/cef/BrowserView.h"
+#include "platform/webengine/BrowserView.h"
 
-#include "platform/cef/BrowserEngine.h"
-#include "platform/cef/CertificateTrust.h"
-#include "platform/cef/JsExtension.h"
+#include "platform/webengine/BrowserEngine.h"
+#include "platform/webengine/CertificateTrust.h"
+#include "platform/webengine/JsExtension.h"
 
 #include <QContextMenuEvent>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vcl/BackgroundTask.h"
+#include "platform/base/BackgroundTask.h"
 
 #include <functional>
 #include <memory>

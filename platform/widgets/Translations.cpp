@@ -1,4 +1,4 @@
-#include "platform/vcl/Translations.h"
+#include "platform/widgets/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

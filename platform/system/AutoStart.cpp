@@ -1,6 +1,6 @@
-#include "platform/winapi/AutoStart.h"
+#include "platform/system/AutoStart.h"
 
-#include "platform/winapi/SystemInfo.h"
+#include "platform/system/SystemInfo.h"
 
 #include <QDir>
 #include <QFile>

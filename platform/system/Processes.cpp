@@ -1,4 +1,4 @@
-#include "platform/winapi/Processes.h"
+#include "platform/system/Processes.h"
 
 #include <QDir>
 #include <QFile>

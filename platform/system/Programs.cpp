@@ -1,4 +1,4 @@
-#include "platform/winapi/Programs.h"
+#include "platform/system/Programs.h"
 
 #include <QFile>
 #include <QProcess>

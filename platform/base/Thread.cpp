@@ -1,4 +1,4 @@
-#include "platform/vcl/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "platform/vcl/PartsGrid.h"
+#include "platform/widgets/PartsGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
