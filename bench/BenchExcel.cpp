@@ -58,43 +58,43 @@ int StoredRowCount()
 
 // The floor's insert of one row through SQLite's own interface: every field of the sheet bound to one
 // statement prepared once, all rows in one transaction.
-class TFloorInsert
+class FloorInsert
 {
   public:
-    TFloorInsert()
+    FloorInsert()
     {
         QString columns = QStringLiteral("RowNo");
         QString marks = QStringLiteral("?");
-        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+        for (const ExcelTitle &title : ExcelHeaderTitles()) {
             columns += QStringLiteral(", ") + title.FieldName;
             marks += QStringLiteral(", ?");
         }
         const QString insert = QStringLiteral("INSERT INTO PartsInfo (%1) VALUES (%2)").arg(columns, marks);
-        sqlite3_open("Data.db", &FDb);
-        sqlite3_exec(FDb, WorkDBCreateTextExcel().toUtf8().constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(FDb, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(FDb, insert.toUtf8().constData(), -1, &FInsert, nullptr);
+        sqlite3_open("Data.db", &m_db);
+        sqlite3_exec(m_db, WorkDBCreateTextExcel().toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, insert.toUtf8().constData(), -1, &m_insert, nullptr);
     }
-    ~TFloorInsert()
+    ~FloorInsert()
     {
-        sqlite3_finalize(FInsert);
-        sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(FDb);
+        sqlite3_finalize(m_insert);
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
     }
 
-    void BindRowNo(int index, int rowNo) { sqlite3_bind_int(FInsert, index + 1, rowNo); }
-    void BindText(int index, const char *text) { sqlite3_bind_text(FInsert, index + 1, text, -1, SQLITE_TRANSIENT); }
-    void BindNumber(int index, double number) { sqlite3_bind_double(FInsert, index + 1, number); }
-    void BindNull(int index) { sqlite3_bind_null(FInsert, index + 1); }
+    void BindRowNo(int index, int rowNo) { sqlite3_bind_int(m_insert, index + 1, rowNo); }
+    void BindText(int index, const char *text) { sqlite3_bind_text(m_insert, index + 1, text, -1, SQLITE_TRANSIENT); }
+    void BindNumber(int index, double number) { sqlite3_bind_double(m_insert, index + 1, number); }
+    void BindNull(int index) { sqlite3_bind_null(m_insert, index + 1); }
     void Insert()
     {
-        sqlite3_step(FInsert);
-        sqlite3_reset(FInsert);
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
     }
 
   private:
-    sqlite3 *FDb = nullptr;
-    sqlite3_stmt *FInsert = nullptr;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
 };
 } // namespace
 
@@ -150,11 +150,11 @@ int RunExcelProject(const QString &sheet, int rows)
     // The work database lies in the program folder: a fresh one for every run.
     OverrideProgramFolder(dir.path());
     QStringList shown;
-    SetMessageBoxHook([&shown](const TMessageBoxCall &call) {
+    SetMessageBoxHook([&shown](const MessageBoxCall &call) {
         shown << call.Text;
         return MessageAnswer::Ok;
     });
-    SetFileDialogHook([&sheet](const TFileDialogCall &) { return sheet; });
+    SetFileDialogHook([&sheet](const FileDialogCall &) { return sheet; });
     double ms = 0;
     qint64 peakKib = 0;
     int gridRows = 0;
@@ -162,7 +162,7 @@ int RunExcelProject(const QString &sheet, int rows)
         Session session;
         ExcelSearchForm form(session);
         QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
-        TMeasure measure;
+        Measure measure;
         load->trigger();
         measure.Stop(ms, peakKib);
         gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->RowCount();
@@ -185,7 +185,7 @@ int RunExcelRead(const QString &sheet)
     double ms = 0;
     qint64 peakKib = 0;
     {
-        TMeasure measure;
+        Measure measure;
         reader.Read();
         measure.Stop(ms, peakKib);
     }
@@ -195,7 +195,7 @@ int RunExcelRead(const QString &sheet)
     qsizetype characters = 0;
     {
         const XlsSheet &sheet = reader.Sheet(0);
-        TMeasure measure;
+        Measure measure;
         for (int row = sheet.FirstRow(); row <= sheet.LastRow(); ++row)
             for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col)
                 characters += sheet.AsString(row, col).size();
@@ -213,7 +213,7 @@ int RunExcelFloor(const QString &sheet, int rows)
     qint64 peakKib = 0;
     int inserted = 0;
     {
-        TMeasure measure;
+        Measure measure;
         const void *book = nullptr;
         unsigned int sheetRows = 0;
         unsigned short sheetCols = 0;
@@ -234,7 +234,7 @@ int RunExcelFloor(const QString &sheet, int rows)
                     columnOf[title] = col;
         }
         {
-            TFloorInsert insert;
+            FloorInsert insert;
             char number[32];
             for (unsigned int row = 1; row < sheetRows; ++row) {
                 insert.BindRowNo(0, int(row));

@@ -44,7 +44,7 @@ int RunChildCase(const QStringList &args)
     return 2;
 }
 
-bool Report(const TCaseResult &result)
+bool Report(const CaseResult &result)
 {
     if (!result.Ok)
         Line(QStringLiteral("  FAILED: ") + result.Error);
@@ -66,13 +66,13 @@ void BenchExcel()
         Line(QStringLiteral("  FAILED: the sheets could not be written (python3-xlwt)"));
         return;
     }
-    const TCaseResult project =
+    const CaseResult project =
         RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows), full}, 5);
-    const TCaseResult floor =
+    const CaseResult floor =
         RunCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 5);
-    const TCaseResult halfProject =
+    const CaseResult halfProject =
         RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 5);
-    const TCaseResult read =
+    const CaseResult read =
         RunCase({QStringLiteral("case"), QStringLiteral("excel-read"), QString::number(ExcelRows), full}, 5);
     if (!Report(project) || !Report(floor) || !Report(halfProject) || !Report(read))
         return;
@@ -95,9 +95,9 @@ void BenchExcel()
 void BenchJson()
 {
     Line(QStringLiteral("Upload text of %1 selected parts").arg(JsonRows));
-    const TCaseResult project =
+    const CaseResult project =
         RunCase({QStringLiteral("case"), QStringLiteral("json-project"), QString::number(JsonRows)}, 3);
-    const TCaseResult floor =
+    const CaseResult floor =
         RunCase({QStringLiteral("case"), QStringLiteral("json-floor"), QString::number(JsonRows)}, 3);
     if (!Report(project) || !Report(floor))
         return;
@@ -120,7 +120,7 @@ void BenchSelectAll()
     double times[2] = {};
     const int rowCounts[2] = {JsonRows, 2 * JsonRows};
     for (int i = 0; i < 2; ++i) {
-        const TCaseResult result =
+        const CaseResult result =
             RunCase({QStringLiteral("case"), QStringLiteral("select-all"), QString::number(rowCounts[i])}, 3);
         if (!Report(result))
             return;

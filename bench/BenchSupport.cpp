@@ -29,17 +29,17 @@ void ResetPeakRss()
 }
 } // namespace
 
-TMeasure::TMeasure()
+Measure::Measure()
 {
     ResetPeakRss();
-    FStartRssKib = StatusKib("VmRSS");
-    FTimer.start();
+    m_startRssKib = StatusKib("VmRSS");
+    m_timer.start();
 }
 
-void TMeasure::Stop(double &ms, qint64 &peakKib) const
+void Measure::Stop(double &ms, qint64 &peakKib) const
 {
-    ms = double(FTimer.nsecsElapsed()) / 1e6;
-    peakKib = qMax<qint64>(0, StatusKib("VmHWM") - FStartRssKib);
+    ms = double(m_timer.nsecsElapsed()) / 1e6;
+    peakKib = qMax<qint64>(0, StatusKib("VmHWM") - m_startRssKib);
 }
 
 void PrintCaseResult(double ms, qint64 peakKib, const QString &note)
@@ -48,9 +48,9 @@ void PrintCaseResult(double ms, qint64 peakKib, const QString &note)
     std::fflush(stdout);
 }
 
-TCaseResult RunCase(const QStringList &caseArgs, int repeat)
+CaseResult RunCase(const QStringList &caseArgs, int repeat)
 {
-    TCaseResult best;
+    CaseResult best;
     for (int run = 0; run < repeat; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -60,7 +60,7 @@ TCaseResult RunCase(const QStringList &caseArgs, int repeat)
             best.Error = QStringLiteral("case %1 failed (exit %2)").arg(caseArgs.join(u' ')).arg(child.exitCode());
             return best;
         }
-        TCaseResult result;
+        CaseResult result;
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             if (!line.startsWith("RESULT "))
                 continue;

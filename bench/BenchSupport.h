@@ -6,23 +6,23 @@
 
 // Measuring one case: its wall time and the peak of the process's resident memory above what it held when
 // the measurement started (Linux: the peak is reset through /proc/self/clear_refs).
-class TMeasure
+class Measure
 {
   public:
-    TMeasure();
+    Measure();
     // Milliseconds since the start and the peak in KiB above the start's resident memory.
     void Stop(double &ms, qint64 &peakKib) const;
 
   private:
-    qint64 FStartRssKib;
-    QElapsedTimer FTimer;
+    qint64 m_startRssKib;
+    QElapsedTimer m_timer;
 };
 
 // A case's outcome as one line on standard output, read by the parent process.
 void PrintCaseResult(double ms, qint64 peakKib, const QString &note = {});
 
 // What a case run in a child process reported.
-struct TCaseResult {
+struct CaseResult {
     bool Ok = false;
     double Ms = 0;
     qint64 PeakKib = 0;
@@ -32,7 +32,7 @@ struct TCaseResult {
 
 // Runs "this program, case args" in a child process, so every case starts from a fresh heap and its peak
 // memory is its own; the best of repeat runs (by time) is kept.
-TCaseResult RunCase(const QStringList &caseArgs, int repeat);
+CaseResult RunCase(const QStringList &caseArgs, int repeat);
 
 // "12.3 ms", "1.20 s"
 QString DurationText(double ms);

@@ -17,13 +17,13 @@
 namespace
 {
 // Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
-QList<TGridRecord> BenchRows(int rows)
+QList<GridRecord> BenchRows(int rows)
 {
-    QList<TGridRecord> records;
+    QList<GridRecord> records;
     records.reserve(rows);
     for (int row = 1; row <= rows; ++row) {
         const QString n = QString::number(row);
-        TGridRecord record;
+        GridRecord record;
         record.insert(QStringLiteral("RowNo"), qint64(row));
         record.insert(QStringLiteral("PartNo"), QString(QStringLiteral("P") + n.rightJustified(6, u'0')));
         record.insert(QStringLiteral("PartName"), QString(QStringLiteral("刹车片 \"前\" ") + n));
@@ -51,9 +51,9 @@ QList<TGridRecord> BenchRows(int rows)
     return records;
 }
 
-TUploadOptions BenchOptions()
+UploadOptions BenchOptions()
 {
-    TUploadOptions options;
+    UploadOptions options;
     options.IsOnSale = 1;
     options.PlatPriceField = QStringLiteral("SalePrice1");
     options.PlatPriceRate = 1.2;
@@ -132,7 +132,7 @@ void PutNumber(QString &out, QLatin1String key, double value)
 
 // The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
 // in place and numbers formatted into it, the option values written once.
-QString PlainUploadText(const PartsGrid &grid, const TUploadOptions &options, const QString &shopNoText)
+QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNoText)
 {
     const QString shopNo = JsonStringText(shopNoText);
     const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
@@ -145,7 +145,7 @@ QString PlainUploadText(const PartsGrid &grid, const TUploadOptions &options, co
     out += u'[';
     bool first = true;
     for (const int index : grid.SelectedRows()) {
-        const TGridRecord &row = grid.Rows().at(index);
+        const GridRecord &row = grid.Rows().at(index);
         const double stock = row.value(stockKey).toDouble();
         const double platPrice = row.value(options.PlatPriceField).toDouble() * options.PlatPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
@@ -174,17 +174,17 @@ namespace
 // The upload text of rows selected rows, by the upload's own routine or by the floor.
 int RunJson(int rows, bool plain)
 {
-    TSearchFormUpload upload;
+    SearchFormUpload upload;
     upload.ShopNo = QStringLiteral("S/001");
     PartsGrid grid;
     grid.SetRows(BenchRows(rows));
     grid.SelectAll();
-    const TUploadOptions options = BenchOptions();
+    const UploadOptions options = BenchOptions();
     double ms = 0;
     qint64 peakKib = 0;
     QString text;
     {
-        TMeasure measure;
+        Measure measure;
         text = plain ? PlainUploadText(grid, options, upload.ShopNo) : UploadDataText(&grid, upload, options);
         measure.Stop(ms, peakKib);
     }
@@ -211,13 +211,13 @@ int RunSelectAll(int rows)
     double selectMs = 0, clearMs = 0;
     qint64 peakKib = 0, clearPeakKib = 0;
     {
-        TMeasure measure;
+        Measure measure;
         grid.SelectAll();
         measure.Stop(selectMs, peakKib);
     }
     const int selected = grid.SelectedCount();
     {
-        TMeasure measure;
+        Measure measure;
         grid.ClearSelection();
         measure.Stop(clearMs, clearPeakKib);
     }

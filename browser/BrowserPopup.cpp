@@ -50,9 +50,9 @@ void BrowserPopup::reject() {}
 // Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
 void BrowserPopup::FormCloseQuery()
 {
-    if (FCallBackFuncName.isEmpty())
+    if (m_callBackFuncName.isEmpty())
         return;
-    emit callbackRequested(BrowserCallbackText(FCallBackFuncName, FCallBackFuncParams));
+    emit callbackRequested(BrowserCallbackText(m_callBackFuncName, m_callBackFuncParams));
 }
 
 // The window is freed once its browser has gone (the page before its view), never under a page still drawing.

@@ -24,10 +24,10 @@ class BrowserPopup : public BaseDialog
     const QString Url;
     const QString ParamJson;
 
-    QString CallBackFuncName() const { return FCallBackFuncName; }
-    void SetCallBackFuncName(const QString &value) { FCallBackFuncName = value; }
-    QString CallBackFuncParams() const { return FCallBackFuncParams; }
-    void SetCallBackFuncParams(const QString &value) { FCallBackFuncParams = value; }
+    QString CallBackFuncName() const { return m_callBackFuncName; }
+    void SetCallBackFuncName(const QString &value) { m_callBackFuncName = value; }
+    QString CallBackFuncParams() const { return m_callBackFuncParams; }
+    void SetCallBackFuncParams(const QString &value) { m_callBackFuncParams = value; }
 
     QString StartAddress() const; // the address the browser loads when it has been made; empty for none
 
@@ -51,6 +51,6 @@ class BrowserPopup : public BaseDialog
 
     std::unique_ptr<Ui::BrowserPopup> ui;
     BrowserStarter *browserStarter = nullptr;
-    QString FCallBackFuncName;
-    QString FCallBackFuncParams;
+    QString m_callBackFuncName;
+    QString m_callBackFuncParams;
 };

@@ -20,74 +20,73 @@ QString BrowserReportPayload(const QString &messageText)
     return messageText.mid(15).trimmed();
 }
 
-TBrowserReportForm::TBrowserReportForm(QWidget *owner, const QString &pagePath)
-    : BaseDialog(owner), FPagePath(pagePath)
+BrowserReportForm::BrowserReportForm(QWidget *owner, const QString &pagePath) : BaseDialog(owner), m_pagePath(pagePath)
 {
     browserStarter = new BrowserStarter(this);
     FormCreate();
 }
 
-TBrowserReportForm::~TBrowserReportForm()
+BrowserReportForm::~BrowserReportForm()
 {
-    if (FModalLoop)
-        FModalLoop->exit();
+    if (m_modalLoop)
+        m_modalLoop->exit();
     if (browserView) {
         browserView->OnJsdialog = nullptr;
         browserView->OnBeforePopup = nullptr;
     }
-    std::lock_guard lock(FJSDialogInfoCS);
-    FCallback.reset();
+    std::lock_guard lock(m_jsDialogInfoCS);
+    m_callback.reset();
 }
 
-void TBrowserReportForm::FormCreate()
+void BrowserReportForm::FormCreate()
 {
-    std::lock_guard lock(FJSDialogInfoCS);
+    std::lock_guard lock(m_jsDialogInfoCS);
     ClearPendingDialog();
-    FCanClose = false;
-    FClosing = false;
+    m_canClose = false;
+    m_closing = false;
 }
 
-void TBrowserReportForm::AttachBrowser(BrowserView *window)
+void BrowserReportForm::AttachBrowser(BrowserView *window)
 {
     browserView = window;
-    connect(window, &BrowserView::OnAfterCreated, this, &TBrowserReportForm::browserCreated);
-    connect(window, &BrowserView::OnClose, this, &TBrowserReportForm::browserClosing);
-    connect(window, &BrowserView::OnBeforeClose, this, &TBrowserReportForm::browserBeforeClose);
+    connect(window, &BrowserView::OnAfterCreated, this, &BrowserReportForm::browserCreated);
+    connect(window, &BrowserView::OnClose, this, &BrowserReportForm::browserClosing);
+    connect(window, &BrowserView::OnBeforeClose, this, &BrowserReportForm::browserBeforeClose);
 }
 
 // The modal run ends when the form has really closed (after its browser), not when closing hides it.
-int TBrowserReportForm::exec()
+int BrowserReportForm::exec()
 {
-    if (FModalLoop)
+    if (m_modalLoop)
         return Rejected;
-    QPointer<TBrowserReportForm> guard(this);
+    QPointer<BrowserReportForm> guard(this);
     setResult(Rejected);
     const bool wasShowModal = testAttribute(Qt::WA_ShowModal);
     setAttribute(Qt::WA_ShowModal, true);
     show();
     QEventLoop loop;
-    FModalLoop = &loop;
+    m_modalLoop = &loop;
     loop.exec(QEventLoop::DialogExec);
     if (!guard)
         return Rejected;
-    FModalLoop = nullptr;
+    m_modalLoop = nullptr;
     setAttribute(Qt::WA_ShowModal, wasShowModal);
     return result();
 }
 
 // Setting a modal result asks the form to close, as the close button does.
-void TBrowserReportForm::done(int result)
+void BrowserReportForm::done(int result)
 {
     setResult(result);
     close();
 }
 
-void TBrowserReportForm::reject()
+void BrowserReportForm::reject()
 {
     close();
 }
 
-void TBrowserReportForm::showEvent(QShowEvent *event)
+void BrowserReportForm::showEvent(QShowEvent *event)
 {
     BaseDialog::showEvent(event);
     if (event->spontaneous())
@@ -97,73 +96,73 @@ void TBrowserReportForm::showEvent(QShowEvent *event)
     browserStarter->start(browserView);
 }
 
-void TBrowserReportForm::browserCreated()
+void BrowserReportForm::browserCreated()
 {
-    RunHandler([&] { browserView->LoadURL(PlatformBaseUrl() + FPagePath); });
+    RunHandler([&] { browserView->LoadURL(PlatformBaseUrl() + m_pagePath); });
 }
 
-bool TBrowserReportForm::browserBeforePopup(const PopupRequest &request)
+bool BrowserReportForm::browserBeforePopup(const PopupRequest &request)
 {
     return IsCancelledPopup(request.TargetDisposition);
 }
 
-JsDialogAnswer TBrowserReportForm::browserJsDialog(const JsDialogRequest &request)
+JsDialogAnswer BrowserReportForm::browserJsDialog(const JsDialogRequest &request)
 {
-    std::lock_guard lock(FJSDialogInfoCS);
-    if (FPendingDlg)
+    std::lock_guard lock(m_jsDialogInfoCS);
+    if (m_pendingDlg)
         return JsDialogAnswer::Suppress;
     if (request.DialogType != JSDIALOGTYPE_ALERT) {
         ClearPendingDialog();
         return JsDialogAnswer::Default;
     }
-    FOriginUrl = request.OriginUrl;
-    FMessageText = request.MessageText;
-    FDefaultPromptText = request.DefaultPromptText;
-    FDialogType = request.DialogType;
-    FCallback = request.Callback;
-    FPendingDlg = true;
+    m_originUrl = request.OriginUrl;
+    m_messageText = request.MessageText;
+    m_defaultPromptText = request.DefaultPromptText;
+    m_dialogType = request.DialogType;
+    m_callback = request.Callback;
+    m_pendingDlg = true;
     // Read once the browser's handler has returned, on the GUI thread.
     QMetaObject::invokeMethod(
         this, [this] { RunHandler([&] { WMPendingJSDialog(); }); }, Qt::QueuedConnection);
     return JsDialogAnswer::Handled;
 }
 
-// Runs under FJSDialogInfoCS. The stored callback is dropped without being continued.
-void TBrowserReportForm::ClearPendingDialog()
+// Runs under m_jsDialogInfoCS. The stored callback is dropped without being continued.
+void BrowserReportForm::ClearPendingDialog()
 {
-    FOriginUrl.clear();
-    FMessageText.clear();
-    FDefaultPromptText.clear();
-    FPendingDlg = false;
-    FDialogType = JSDIALOGTYPE_ALERT;
-    FCallback.reset();
+    m_originUrl.clear();
+    m_messageText.clear();
+    m_defaultPromptText.clear();
+    m_pendingDlg = false;
+    m_dialogType = JSDIALOGTYPE_ALERT;
+    m_callback.reset();
 }
 
-void TBrowserReportForm::WMPendingJSDialog()
+void BrowserReportForm::WMPendingJSDialog()
 {
     bool reported = false;
     {
-        std::lock_guard lock(FJSDialogInfoCS);
-        if (FPendingDlg && FDialogType == JSDIALOGTYPE_ALERT && IsBrowserReport(FMessageText))
-            reported = TakeReport(BrowserReportPayload(FMessageText));
+        std::lock_guard lock(m_jsDialogInfoCS);
+        if (m_pendingDlg && m_dialogType == JSDIALOGTYPE_ALERT && IsBrowserReport(m_messageText))
+            reported = TakeReport(BrowserReportPayload(m_messageText));
         ClearPendingDialog();
     }
     if (reported)
         done(Accepted);
 }
 
-bool TBrowserReportForm::FormCloseQuery()
+bool BrowserReportForm::FormCloseQuery()
 {
-    const bool canClose = FCanClose;
-    if (!FClosing) {
-        FClosing = true;
+    const bool canClose = m_canClose;
+    if (!m_closing) {
+        m_closing = true;
         hide();
         browserView->CloseBrowser(true);
     }
     return canClose;
 }
 
-void TBrowserReportForm::closeEvent(QCloseEvent *event)
+void BrowserReportForm::closeEvent(QCloseEvent *event)
 {
     bool canClose = false;
     RunHandler([&] { canClose = FormCloseQuery(); });
@@ -172,29 +171,29 @@ void TBrowserReportForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    if (FModalLoop)
-        FModalLoop->exit();
+    if (m_modalLoop)
+        m_modalLoop->exit();
 }
 
-void TBrowserReportForm::browserClosing()
+void BrowserReportForm::browserClosing()
 {
     RunHandler([&] {
         if (!browserView->DestroyChildWindow()) {
-            FCanClose = true;
+            m_canClose = true;
             CloseLater();
         }
     });
 }
 
-void TBrowserReportForm::browserBeforeClose()
+void BrowserReportForm::browserBeforeClose()
 {
     RunHandler([&] {
-        FCanClose = true;
+        m_canClose = true;
         CloseLater();
     });
 }
 
-void TBrowserReportForm::moveEvent(QMoveEvent *event)
+void BrowserReportForm::moveEvent(QMoveEvent *event)
 {
     BaseDialog::moveEvent(event);
     if (browserView && browserView->Initialized())
@@ -202,7 +201,7 @@ void TBrowserReportForm::moveEvent(QMoveEvent *event)
 }
 
 // The close runs once the browser's handler has returned.
-void TBrowserReportForm::CloseLater()
+void BrowserReportForm::CloseLater()
 {
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);

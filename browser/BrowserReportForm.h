@@ -24,7 +24,7 @@ QString BrowserReportPayload(const QString &messageText);
 // A report the form can use ends the modal run with OK; closing the window otherwise ends it with Cancel.
 // Closing hides the form at once and lets the browser close first, so exec() returns only once the
 // browser is gone.
-class TBrowserReportForm : public BaseDialog
+class BrowserReportForm : public BaseDialog
 {
     Q_OBJECT
   public:
@@ -34,13 +34,13 @@ class TBrowserReportForm : public BaseDialog
 
   protected:
     // pagePath is appended to the platform's base address.
-    TBrowserReportForm(QWidget *owner, const QString &pagePath);
-    ~TBrowserReportForm() override;
+    BrowserReportForm(QWidget *owner, const QString &pagePath);
+    ~BrowserReportForm() override;
 
     // Called by the form after its layout is made: the browser window the form shows its page in.
     void AttachBrowser(BrowserView *window);
     // Takes what a report carries; false when it cannot be used (the form then stays open).
-    // Runs under FJSDialogInfoCS.
+    // Runs under m_jsDialogInfoCS.
     virtual bool TakeReport(const QString &payload) = 0;
 
     void showEvent(QShowEvent *event) override;
@@ -54,15 +54,15 @@ class TBrowserReportForm : public BaseDialog
     BrowserView *browserView = nullptr;
     BrowserStarter *browserStarter = nullptr;
 
-    std::mutex FJSDialogInfoCS; // guards the alert fields that follow and FCallback
-    QString FOriginUrl;
-    QString FMessageText;
-    QString FDefaultPromptText;
-    bool FPendingDlg = false;
-    JsDialogType FDialogType = JSDIALOGTYPE_ALERT;
-    IJsDialogCallback FCallback;
-    bool FCanClose = false;
-    bool FClosing = false;
+    std::mutex m_jsDialogInfoCS; // guards the alert fields that follow and m_callback
+    QString m_originUrl;
+    QString m_messageText;
+    QString m_defaultPromptText;
+    bool m_pendingDlg = false;
+    JsDialogType m_dialogType = JSDIALOGTYPE_ALERT;
+    IJsDialogCallback m_callback;
+    bool m_canClose = false;
+    bool m_closing = false;
 
   protected slots:
     void browserCreated();
@@ -75,6 +75,6 @@ class TBrowserReportForm : public BaseDialog
     void ClearPendingDialog();
     void CloseLater();
 
-    QString FPagePath;
-    QEventLoop *FModalLoop = nullptr;
+    QString m_pagePath;
+    QEventLoop *m_modalLoop = nullptr;
 };

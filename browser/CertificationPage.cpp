@@ -3,8 +3,7 @@
 #include "ui_CertificationPage.h"
 
 CertificationPage::CertificationPage(QWidget *owner)
-    : TBrowserReportForm(owner, QStringLiteral("/web/home/authPage?CallBackVeltro=1")),
-      ui(new Ui::CertificationPage)
+    : BrowserReportForm(owner, QStringLiteral("/web/home/authPage?CallBackVeltro=1")), ui(new Ui::CertificationPage)
 {
     ui->setupUi(this);
     AttachBrowser(ui->browserView);

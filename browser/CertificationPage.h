@@ -11,7 +11,7 @@ class CertificationPage;
 }
 
 // The platform's shop certification page; OK once the page reported that the certification was sent.
-class CertificationPage : public TBrowserReportForm
+class CertificationPage : public BrowserReportForm
 {
     Q_OBJECT
   public:

@@ -54,9 +54,9 @@ QStringList SignInScripts(const QString &userName, const QString &password)
     };
 }
 
-TPopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson)
+PopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson)
 {
-    TPopupWindowOptions options;
+    PopupWindowOptions options;
     const QJsonDocument doc = QJsonDocument::fromJson(formOptionJson.toUtf8());
     if (!doc.isObject())
         return options;

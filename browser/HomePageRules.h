@@ -11,14 +11,14 @@
 QStringList SignInScripts(const QString &userName, const QString &password);
 
 // Window options of a popup, from the page's option object {"title", "winmax", "width", "height"}.
-struct TPopupWindowOptions {
+struct PopupWindowOptions {
     bool Valid = false;     // the text was a JSON object; otherwise the popup keeps its own caption and size
     QString Title;          // missing or empty: an empty caption
     bool Maximized = false; // "winmax" true (or the text "true"); sizes are then ignored
     int Width = 0;          // applied only when greater than 0
     int Height = 0;
 };
-TPopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson);
+PopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson);
 
 // The popup's start address: url followed by "?name=value&..." for the members of the request-parameter
 // object (names and values unencoded, strings without quotes, numbers as number text); url alone when there

@@ -39,7 +39,7 @@ PlatformHomePage::~PlatformHomePage()
 {
     // The popup has no owner but lives on this page's behalf: it goes with the page, without calling back
     // into a page that is going, and no browser page outlives the runtime at the program's end.
-    delete FPopup.data();
+    delete m_popup.data();
     if (ui->browserHost) {
         ui->browserHost->OnBeforePopup = nullptr;
         ui->browserHost->OnContextMenuCommand = nullptr;
@@ -48,8 +48,8 @@ PlatformHomePage::~PlatformHomePage()
 
 void PlatformHomePage::FormCreate()
 {
-    FLoadFinished = false;
-    FCanClose = false;
+    m_loadFinished = false;
+    m_canClose = false;
     ui->browserHost->DefaultUrl = PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
 }
 
@@ -65,9 +65,9 @@ void PlatformHomePage::showEvent(QShowEvent *e)
 void PlatformHomePage::loadingStateChanged()
 {
     RunHandler([&] {
-        if (FLoadFinished)
+        if (m_loadFinished)
             return;
-        FLoadFinished = true;
+        m_loadFinished = true;
         for (const QString &script : SignInScripts(m_session.userName(), m_session.takePassword()))
             ui->browserHost->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
     });
@@ -76,29 +76,29 @@ void PlatformHomePage::loadingStateChanged()
 void PlatformHomePage::OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                                   const QString &callBackFuncName, const QString &callBackFuncParams)
 {
-    if (FPopup)
+    if (m_popup)
         return;
-    FPopup = new BrowserPopup(nullptr, url, reqParamJson);
-    connect(FPopup, &BrowserPopup::callbackRequested, this, &PlatformHomePage::runPopupCallback);
+    m_popup = new BrowserPopup(nullptr, url, reqParamJson);
+    connect(m_popup, &BrowserPopup::callbackRequested, this, &PlatformHomePage::runPopupCallback);
     // Once it is closing another may open, while this one still takes its browser down.
-    connect(FPopup, &BrowserPopup::Closing, this, [this] { FPopup = nullptr; });
+    connect(m_popup, &BrowserPopup::Closing, this, [this] { m_popup = nullptr; });
     if (!formOptionJson.isEmpty()) {
-        const TPopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
+        const PopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
         if (options.Valid) {
-            FPopup->setWindowTitle(options.Title);
+            m_popup->setWindowTitle(options.Title);
             if (options.Maximized) {
-                FPopup->setWindowState(Qt::WindowMaximized);
+                m_popup->setWindowState(Qt::WindowMaximized);
             } else {
                 if (options.Width > 0)
-                    FPopup->resize(options.Width, FPopup->height());
+                    m_popup->resize(options.Width, m_popup->height());
                 if (options.Height > 0)
-                    FPopup->resize(FPopup->width(), options.Height);
+                    m_popup->resize(m_popup->width(), options.Height);
             }
         }
     }
-    FPopup->SetCallBackFuncName(callBackFuncName);
-    FPopup->SetCallBackFuncParams(callBackFuncParams);
-    FPopup->show();
+    m_popup->SetCallBackFuncName(callBackFuncName);
+    m_popup->SetCallBackFuncParams(callBackFuncParams);
+    m_popup->show();
 }
 
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.
@@ -116,7 +116,7 @@ void PlatformHomePage::browserClosing()
 
 void PlatformHomePage::browserBeforeClose()
 {
-    FCanClose = true;
+    m_canClose = true;
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
 }

@@ -26,7 +26,7 @@ class PlatformHomePage : public QWidget
     ~PlatformHomePage() override;
 
     // The popup window while it is open (not closing), else none.
-    BrowserPopup *Popup() const { return FPopup.data(); }
+    BrowserPopup *Popup() const { return m_popup.data(); }
 
     // Opens the popup window; dropped without a message while one is open.
     void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
@@ -49,7 +49,7 @@ class PlatformHomePage : public QWidget
     std::unique_ptr<Ui::PlatformHomePage> ui;
     Session &m_session;
     BrowserStarter *browserStarter = nullptr;
-    bool FLoadFinished = false;
-    bool FCanClose = false;
-    QPointer<BrowserPopup> FPopup;
+    bool m_loadFinished = false;
+    bool m_canClose = false;
+    QPointer<BrowserPopup> m_popup;
 };

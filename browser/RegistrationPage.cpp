@@ -20,7 +20,7 @@ bool ReadRegistrationReport(const QString &payload, QString &userName, QString &
 }
 
 RegistrationPage::RegistrationPage(QWidget *owner)
-    : TBrowserReportForm(owner, QStringLiteral("/web/home/logon?CallBackVeltro=1")), ui(new Ui::RegistrationPage)
+    : BrowserReportForm(owner, QStringLiteral("/web/home/logon?CallBackVeltro=1")), ui(new Ui::RegistrationPage)
 {
     ui->setupUi(this);
     AttachBrowser(ui->browserView);

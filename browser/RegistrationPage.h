@@ -15,7 +15,7 @@ class RegistrationPage;
 bool ReadRegistrationReport(const QString &payload, QString &userName, QString &password);
 
 // The platform's account registration page; after OK the registered account's name and password.
-class RegistrationPage : public TBrowserReportForm
+class RegistrationPage : public BrowserReportForm
 {
     Q_OBJECT
   public:

@@ -41,15 +41,15 @@ QJsonValue Member(const QJsonObject &object, const QString &key)
 }
 } // namespace
 
-TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsOnSale,
-                             QChar decimalSeparator)
+JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
+                            QChar decimalSeparator)
 {
     const bool platPrice = !options.PlatPriceField.isEmpty();
     const double price = platPrice ? part.PlatPrice * options.PlatPriceRate : 0;
-    TJsonStringItem item{{QStringLiteral("shopno"), options.ShopNo},
-                         {QStringLiteral("partno"), part.PartNo},
-                         {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
-                         {QStringLiteral("amount"), part.AmountText}};
+    JsonStringItem item{{QStringLiteral("shopno"), options.ShopNo},
+                        {QStringLiteral("partno"), part.PartNo},
+                        {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
+                        {QStringLiteral("amount"), part.AmountText}};
     if (withIsOnSale)
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
     item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)});
@@ -64,11 +64,11 @@ TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPar
     return item;
 }
 
-TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions &options)
+AutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const AutoSyncOptions &options)
 {
-    TAutoSyncPart part;
+    AutoSyncPart part;
     part.PartNo = query.FieldByName(QStringLiteral("PartNo")).AsString();
-    const TFDField &stock = query.FieldByName(QStringLiteral("StockAmount"));
+    const DataField &stock = query.FieldByName(QStringLiteral("StockAmount"));
     part.AmountText = stock.AsString();
     part.Stock = FieldNumber(stock.Value());
     if (!options.PlatPriceField.isEmpty())
@@ -78,12 +78,12 @@ TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions 
     return part;
 }
 
-TAutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const TAutoSyncOptions &options)
+AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options)
 {
     if (!row.isObject())
         throw Exception(QStringLiteral("Invalid row in the parts page"));
     const QJsonObject object = row.toObject();
-    TAutoSyncPart part;
+    AutoSyncPart part;
     part.PartNo = OnlineText(Member(object, QStringLiteral("partno")));
     const QJsonValue stock = Member(object, QStringLiteral("stockamount"));
     part.AmountText = OnlineText(stock);
@@ -98,17 +98,17 @@ TAutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const TAutoSyncOpti
     return part;
 }
 
-std::unique_ptr<TMultipartForm> AutoSyncForm(const QString &userName, const QString &data)
+std::unique_ptr<MultipartForm> AutoSyncForm(const QString &userName, const QString &data)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("operator"), userName, Utf8, EightBit);
     form->AddFormField(QStringLiteral("data"), data, Utf8, EightBit);
     return form;
 }
 
-std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page)
+std::unique_ptr<MultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("qelsyncstate"), QStringLiteral("4"), Utf8, EightBit);
     form->AddFormField(QStringLiteral("stockno"), stockNo);
     form->AddFormField(QStringLiteral("compno"), compNo);
@@ -117,7 +117,7 @@ std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, cons
     return form;
 }
 
-TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
+OnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).trimmed().toUtf8());
     const QJsonObject reply = document.object();
@@ -126,7 +126,7 @@ TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
     if (reply.value(QLatin1String("success")) != QJsonValue(true))
         throw Exception(QStringLiteral("在线ERP服务未返回数据：") +
                         EnvelopeMessageOr(reply, QStringLiteral("未说明原因")));
-    TOnlinePartsPage page;
+    OnlinePartsPage page;
     if (readTotal) {
         // Read by its text, like every value of the service: 501 and "501" are the same total.
         page.Total = StrToInt(JsonValueText(Member(reply, QStringLiteral("total"))));

@@ -12,10 +12,10 @@
 #include <memory>
 
 class DataSet;
-class TMultipartForm;
+class MultipartForm;
 
 // What automatic publishing sends for every part, as chosen in its settings dialog.
-struct TAutoSyncOptions {
+struct AutoSyncOptions {
     QString ShopNo;
     int StockShowType = 0;     // 0 real stock, 1 hidden
     int PlatPriceShowType = 0; // 0 shown, 1 hidden
@@ -28,7 +28,7 @@ struct TAutoSyncOptions {
 
 // One part as read from the source: its key, its stock as text and as a number, and the values of the two
 // chosen price columns (0 where no column is chosen or its text is empty).
-struct TAutoSyncPart {
+struct AutoSyncPart {
     QString PartNo;
     QString AmountText;
     double Stock = 0;
@@ -39,20 +39,20 @@ struct TAutoSyncPart {
 inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByTool";
 
 // The item of one part, keys in the platform's order; "issaling" "-1" only when withIsSaling.
-TJsonStringItem AutoSyncItem(const TAutoSyncOptions &options, const TAutoSyncPart &part, bool withIsOnSale,
-                             QChar decimalSeparator = UserDecimalSeparator());
+JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
+                            QChar decimalSeparator = UserDecimalSeparator());
 // The part at the current record of a query over the automatic publishing statement.
-TAutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const TAutoSyncOptions &options);
+AutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const AutoSyncOptions &options);
 // A row of the online service's parts page. Raises Exception when a value the item needs is missing or is
 // not a number.
-TAutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const TAutoSyncOptions &options);
+AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options);
 
 // The request of one batch: "operator" and "data", both UTF-8 8bit.
-std::unique_ptr<TMultipartForm> AutoSyncForm(const QString &userName, const QString &data);
+std::unique_ptr<MultipartForm> AutoSyncForm(const QString &userName, const QString &data);
 // The online service's page request of parts in state 1 or 2 (its filter value 4), 500 a page.
-std::unique_ptr<TMultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
+std::unique_ptr<MultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
 
 // A page reply of the online service. Raises Exception, with a text for the dealer, when it is not a JSON
 // object with "success" and "root", "success" is not the literal true, or "root" is not an array. With
 // readTotal, Total is the text of "total" as an integer (Exception when it is missing or not an integer).
-TOnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal);
+OnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal);

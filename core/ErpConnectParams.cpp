@@ -15,15 +15,15 @@ QStringList ErpConnectParams(int verifyType, const QString &server, const QStrin
     return params;
 }
 
-TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
-                                           const QString &user)
+ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
+                                          const QString &user)
 {
     if (server.trimmed().isEmpty())
-        return {TConnectParamsFault::Server, QStringLiteral("数据库地址不能为空！")};
+        return {ConnectParamsFault::Server, QStringLiteral("数据库地址不能为空！")};
     if (database.trimmed().isEmpty())
-        return {TConnectParamsFault::Database, QStringLiteral("数据库名称不能为空！")};
+        return {ConnectParamsFault::Database, QStringLiteral("数据库名称不能为空！")};
     if (verifyType == evtSqlServer && user.trimmed().isEmpty())
-        return {TConnectParamsFault::User, QStringLiteral("数据库用户不能为空！")};
+        return {ConnectParamsFault::User, QStringLiteral("数据库用户不能为空！")};
     return {};
 }
 

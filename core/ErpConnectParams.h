@@ -6,7 +6,7 @@
 class DbConnection;
 
 // Authentication choices of the ERP connection, as stored under "VerifyType".
-enum TErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
+enum ErpVerifyType : int { evtWindows = 0, evtSqlServer = 1 };
 
 // Connection parameters of an ERP database, built anew for each connect. Values are trimmed here.
 // Authentication index 0 gives the Windows form ("OSAuthent=Yes"); any other index the SQL Server form.
@@ -24,12 +24,12 @@ inline constexpr int ErpStatementLimitSeconds = 60;
 void OpenErpConnection(DbConnection &connection, const QStringList &params, int statementLimitSeconds);
 
 // The first input that keeps the connection data from being tried, in the order the dealer is told.
-enum class TConnectParamsFault { None, Server, Database, User };
-struct TConnectParamsCheck {
-    TConnectParamsFault Fault = TConnectParamsFault::None;
+enum class ConnectParamsFault { None, Server, Database, User };
+struct ConnectParamsCheck {
+    ConnectParamsFault Fault = ConnectParamsFault::None;
     QString Message; // empty when the data may be tried
 };
 // Given the untrimmed texts; the user is required with SQL Server authentication (index exactly 1) only,
 // and an empty password is accepted.
-TConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
-                                           const QString &user);
+ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
+                                          const QString &user);

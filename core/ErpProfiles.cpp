@@ -8,7 +8,7 @@ namespace
 // The three products' databases. A text field's select item is used when the field mapping leaves the field
 // empty; its filter column is what the field's filter edit is matched against (none: the edit filters nothing).
 
-const TErpDatabaseLayout WexelLayout{
+const ErpDatabaseLayout WexelLayout{
     .SoftType = u"0"_s,
     .SettingsSection = u"MSSQL_Pool_Local_Wexel"_s,
     .PartsTable = u"PartsInfo"_s,
@@ -39,7 +39,7 @@ const TErpDatabaseLayout WexelLayout{
     .SchemaStatementEndsWithBlank = true,
 };
 
-const TErpDatabaseLayout BossedLayout{
+const ErpDatabaseLayout BossedLayout{
     .SoftType = u"1"_s,
     .SettingsSection = u"MSSQL_Pool_Local_Bossed"_s,
     .PartsTable = u"Kucshp_Info"_s,
@@ -70,7 +70,7 @@ const TErpDatabaseLayout BossedLayout{
     .SchemaStatementEndsWithBlank = false,
 };
 
-const TErpDatabaseLayout SiHuiLayout{
+const ErpDatabaseLayout SiHuiLayout{
     .SoftType = u"2"_s,
     .SettingsSection = u"MSSQL_Pool_Local_SiHui"_s,
     .PartsTable = u"tbInfoPart"_s,
@@ -102,10 +102,10 @@ const TErpDatabaseLayout SiHuiLayout{
     .SchemaStatementEndsWithBlank = false,
 };
 
-// The four entries of the import-source chooser, in the order of TErpProfileKind.
+// The four entries of the import-source chooser, in the order of ErpProfileKind.
 
-const TErpEdition WexelEdition{
-    .Kind = TErpProfileKind::Wexel,
+const ErpEdition WexelEdition{
+    .Kind = ErpProfileKind::Wexel,
     .ChooserText = u"澄远软件"_s,
     .SearchFormClass = u"WexelSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartNo"_s,
@@ -121,8 +121,8 @@ const TErpEdition WexelEdition{
     .WarehouseOrder = u"order by c.Rid "_s,
 };
 
-const TErpEdition BossedWangDaoEdition{
-    .Kind = TErpProfileKind::BossedWD,
+const ErpEdition BossedWangDaoEdition{
+    .Kind = ErpProfileKind::BossedWD,
     .ChooserText = u"王道8.2及以上版本"_s,
     .SearchFormClass = u"BossedWdSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartNo"_s,
@@ -139,8 +139,8 @@ const TErpEdition BossedWangDaoEdition{
 };
 
 // Prices and the stock over all warehouses both come from the part's own Kucshp_Zk rows.
-const TErpEdition BossedOtherEdition{
-    .Kind = TErpProfileKind::BossedOther,
+const ErpEdition BossedOtherEdition{
+    .Kind = ErpProfileKind::BossedOther,
     .ChooserText = u"博士德其它系列"_s,
     .SearchFormClass = u"BossedOtherSearchForm"_s,
     .DefaultFieldConfigPartNo = u"Peij_No"_s,
@@ -152,8 +152,8 @@ const TErpEdition BossedOtherEdition{
                           u"by c.StockNo "_s,
 };
 
-const TErpEdition SiHuiEdition{
-    .Kind = TErpProfileKind::SiHui,
+const ErpEdition SiHuiEdition{
+    .Kind = ErpProfileKind::SiHui,
     .ChooserText = u"驷惠软件"_s,
     .SearchFormClass = u"SiHuiSearchForm"_s,
     .DefaultFieldConfigPartNo = u"PartCode"_s,
@@ -173,7 +173,7 @@ const TErpEdition SiHuiEdition{
 
 } // namespace
 
-QString ErpTextFieldName(TErpTextField field)
+QString ErpTextFieldName(ErpTextField field)
 {
     static const std::array<const char *, ErpTextFieldCount> names = {
         "PartName", "PartNum", "PartUniversalNum", "OENo",     "ModeName", "PartUniversalMode", "Brand",
@@ -181,19 +181,19 @@ QString ErpTextFieldName(TErpTextField field)
     return QLatin1String(names.at(field));
 }
 
-const TErpProfile &ErpProfile(TErpProfileKind kind)
+const ErpProfileData &ErpProfile(ErpProfileKind kind)
 {
     // Built on first use, after the constants above.
-    static const std::array<TErpProfile, 4> profiles = {{{WexelLayout, WexelEdition},
-                                                         {BossedLayout, BossedWangDaoEdition},
-                                                         {BossedLayout, BossedOtherEdition},
-                                                         {SiHuiLayout, SiHuiEdition}}};
+    static const std::array<ErpProfileData, 4> profiles = {{{WexelLayout, WexelEdition},
+                                                            {BossedLayout, BossedWangDaoEdition},
+                                                            {BossedLayout, BossedOtherEdition},
+                                                            {SiHuiLayout, SiHuiEdition}}};
     return profiles.at(static_cast<size_t>(kind));
 }
 
 QString ErpSettingsSection(const QString &softType)
 {
-    for (TErpProfileKind kind : AllErpProfileKinds)
+    for (ErpProfileKind kind : AllErpProfileKinds)
         if (ErpProfile(kind).SoftType == softType)
             return ErpProfile(kind).SettingsSection;
     return {};

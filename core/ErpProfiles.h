@@ -6,10 +6,10 @@
 
 // The four ERP database sources. Each is a fixed set of names and SQL fragments; every statement sent to an
 // ERP database is assembled from them (core/ErpStatements.h).
-enum class TErpProfileKind { Wexel, BossedWD, BossedOther, SiHui };
+enum class ErpProfileKind { Wexel, BossedWD, BossedOther, SiHui };
 
 // The descriptive upload fields in the order the parts query lists them. The unit has no filter edit.
-enum TErpTextField {
+enum ErpTextField {
     efPartName,
     efPartNum,
     efPartUniversalNum,
@@ -26,15 +26,15 @@ enum TErpTextField {
 };
 
 // The part-row field name of a descriptive field ("PartName", "PartNum", ..., "Unit").
-QString ErpTextFieldName(TErpTextField field);
+QString ErpTextFieldName(ErpTextField field);
 
-struct TErpTextFieldSource {
+struct ErpTextFieldSource {
     QString Item;         // select item used when the field mapping leaves the field empty
     QString FilterColumn; // column its filter edit is matched against; empty: the source has none
 };
 
 // The tables and columns of one ERP product's database; every edition of the product shares them.
-struct TErpDatabaseLayout {
+struct ErpDatabaseLayout {
     QString SoftType;        // source kind "0", "1" or "2"
     QString SettingsSection; // Config.ini section of the connection and the field mapping
 
@@ -43,7 +43,7 @@ struct TErpDatabaseLayout {
     QString KeyColumn;      // qualified, read as PartNo
     QString HeadKeyColumns; // the row id and key items that end the query head
 
-    std::array<TErpTextFieldSource, ErpTextFieldCount> TextFields;
+    std::array<ErpTextFieldSource, ErpTextFieldCount> TextFields;
 
     QString StockTableOne; // stock of one warehouse
     QString StockColumn;   // default stock column of one warehouse and of all
@@ -58,8 +58,8 @@ struct TErpDatabaseLayout {
 
 // One entry of the import-source chooser: a product's edition, with where it keeps the stock over all
 // warehouses, its prices and its company and warehouse lists. What an edition does not have stays empty.
-struct TErpEdition {
-    TErpProfileKind Kind;
+struct ErpEdition {
+    ErpProfileKind Kind;
     QString ChooserText;     // entry of the import-source chooser
     QString SearchFormClass; // class of the search form that serves the source
     QString DefaultFieldConfigPartNo;
@@ -81,12 +81,12 @@ struct TErpEdition {
 };
 
 // Everything the statements of one source are built from: its product's layout and its edition.
-struct TErpProfile : TErpDatabaseLayout, TErpEdition {
+struct ErpProfileData : ErpDatabaseLayout, ErpEdition {
 };
 
-const TErpProfile &ErpProfile(TErpProfileKind kind);
-inline constexpr std::array<TErpProfileKind, 4> AllErpProfileKinds = {
-    TErpProfileKind::Wexel, TErpProfileKind::BossedWD, TErpProfileKind::BossedOther, TErpProfileKind::SiHui};
+const ErpProfileData &ErpProfile(ErpProfileKind kind);
+inline constexpr std::array<ErpProfileKind, 4> AllErpProfileKinds = {
+    ErpProfileKind::Wexel, ErpProfileKind::BossedWD, ErpProfileKind::BossedOther, ErpProfileKind::SiHui};
 
 // The Config.ini section of a source kind ("0", "1", "2"); the empty text for any other kind.
 QString ErpSettingsSection(const QString &softType);

@@ -9,7 +9,7 @@ QString Literal(const QString &text)
 }
 
 // The common head of both parts queries: the numbered outer list, then the inner select up to its key items.
-QString QueryHead(const TErpProfile &profile, const QString &outerItems)
+QString QueryHead(const ErpProfileData &profile, const QString &outerItems)
 {
     const QString &t = profile.PartsTable;
     return QLatin1String("with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, "
@@ -23,7 +23,7 @@ QString QueryHead(const TErpProfile &profile, const QString &outerItems)
            profile.HeadKeyColumns;
 }
 
-QString StockAndPriceItems(const TErpProfile &profile, const TErpMapping &mapping, const QString &stockNo)
+QString StockAndPriceItems(const ErpProfileData &profile, const ErpMapping &mapping, const QString &stockNo)
 {
     QString items = ErpStockItem(profile, stockNo, mapping.StockAmount);
     for (int n = 1; n <= 5; ++n)
@@ -45,7 +45,7 @@ QString QuotedSqlText(const QString &text)
     return quoted;
 }
 
-QString ErpSchemaStatement(const TErpProfile &profile)
+QString ErpSchemaStatement(const ErpProfileData &profile)
 {
     const QString &t = profile.PartsTable;
     return QLatin1String("if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where "
@@ -56,19 +56,19 @@ QString ErpSchemaStatement(const TErpProfile &profile)
            (profile.SchemaStatementEndsWithBlank ? QStringLiteral(" ") : QString());
 }
 
-QString ErpCompanyStatement(const TErpProfile &profile)
+QString ErpCompanyStatement(const ErpProfileData &profile)
 {
     return profile.CompanyStatement;
 }
 
-QString ErpWarehouseStatement(const TErpProfile &profile, const QString &companyCode)
+QString ErpWarehouseStatement(const ErpProfileData &profile, const QString &companyCode)
 {
     if (profile.WarehouseHead.isEmpty())
         return profile.WarehouseStatement;
     return profile.WarehouseHead + Literal(companyCode) + QLatin1String(") c ") + profile.WarehouseOrder;
 }
 
-QString ErpJoins(const TErpProfile &profile, const QString &stockNo, const QString &compNo)
+QString ErpJoins(const ErpProfileData &profile, const QString &stockNo, const QString &compNo)
 {
     QString joins = profile.JoinAlways;
     if (!stockNo.isEmpty())
@@ -80,14 +80,14 @@ QString ErpJoins(const TErpProfile &profile, const QString &stockNo, const QStri
     return joins;
 }
 
-QString ErpStockItem(const TErpProfile &profile, const QString &stockNo, const QString &mappedColumn)
+QString ErpStockItem(const ErpProfileData &profile, const QString &stockNo, const QString &mappedColumn)
 {
     const QString &table = stockNo.isEmpty() ? profile.StockTableAll : profile.StockTableOne;
     const QString &column = mappedColumn.isEmpty() ? profile.StockColumn : mappedColumn;
     return QLatin1String(", isnull(") + table + QLatin1Char('.') + column + QLatin1String(",0.0) StockAmount");
 }
 
-QString ErpPriceItem(const TErpProfile &profile, int n, const QString &mappedColumn)
+QString ErpPriceItem(const ErpProfileData &profile, int n, const QString &mappedColumn)
 {
     const QString &column = mappedColumn.isEmpty() ? profile.PriceColumns.at(n - 1) : mappedColumn;
     if (column.isEmpty())
@@ -96,7 +96,7 @@ QString ErpPriceItem(const TErpProfile &profile, int n, const QString &mappedCol
            QLatin1String(",0.0) SalePrice") + QString::number(n);
 }
 
-TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSearchRequest &request)
+ErpStatementPair ErpSearchStatements(const ErpProfileData &profile, const ErpSearchRequest &request)
 {
     const QString &t = profile.PartsTable;
     QString page = QueryHead(profile, QStringLiteral("a.PartName, a.OENo, a.PartNum, a.PartUniversalNum, a.Brand, "
@@ -112,7 +112,7 @@ TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSear
         filter += QLatin1String(" and ") + t + QLatin1String(".QelSyncState = ") + state + QLatin1Char(' ');
 
     for (int i = 0; i < ErpTextFieldCount; ++i) {
-        const auto field = static_cast<TErpTextField>(i);
+        const auto field = static_cast<ErpTextField>(i);
         const QString &mapped = request.Mapping.Text.at(i);
         const QString text = field == efUnit ? QString() : request.Filters.at(i).trimmed();
         if (!mapped.isEmpty()) {
@@ -120,7 +120,7 @@ TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSear
             if (!text.isEmpty())
                 filter += LikeFilter(t + QLatin1Char('.') + mapped, text);
         } else {
-            const TErpTextFieldSource &source = profile.TextFields.at(i);
+            const ErpTextFieldSource &source = profile.TextFields.at(i);
             page += source.Item;
             if (!source.FilterColumn.isEmpty() && !text.isEmpty())
                 filter += LikeFilter(source.FilterColumn, text);
@@ -149,8 +149,8 @@ TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSear
     return {page, count};
 }
 
-TErpStatementPair ErpAutoSyncStatements(const TErpProfile &profile, const TErpMapping &mapping, const QString &stockNo,
-                                        const QString &compNo)
+ErpStatementPair ErpAutoSyncStatements(const ErpProfileData &profile, const ErpMapping &mapping, const QString &stockNo,
+                                       const QString &compNo)
 {
     const QString &t = profile.PartsTable;
     const QString filter =
@@ -174,8 +174,8 @@ QString ErpAutoSyncPageStatement(const QString &page, int total, int pageIndex)
 
 QString ErpWriteBackStatement(const QString &softType, int state, const QString &partNo)
 {
-    for (TErpProfileKind kind : AllErpProfileKinds) {
-        const TErpProfile &profile = ErpProfile(kind);
+    for (ErpProfileKind kind : AllErpProfileKinds) {
+        const ErpProfileData &profile = ErpProfile(kind);
         if (profile.SoftType == softType)
             return QLatin1String("update ") + profile.WriteBackTable + QLatin1String(" set QelSyncState = ") +
                    QString::number(state) + QLatin1String(" where ") + profile.WriteBackKey + QLatin1Char('=') +

@@ -14,16 +14,16 @@
 QString QuotedSqlText(const QString &text);
 
 // The columns the field mapping names for one source; empty: the profile's default.
-struct TErpMapping {
-    std::array<QString, ErpTextFieldCount> Text; // indexed by TErpTextField
+struct ErpMapping {
+    std::array<QString, ErpTextFieldCount> Text; // indexed by ErpTextField
     QString StockAmount;
     std::array<QString, 5> SalePrice;
 };
 
 // The mapping of a field-mapping record (any type with the FieldConfigValue... members).
-template <class TConfig> TErpMapping ErpMappingOf(const TConfig &c)
+template <class TConfig> ErpMapping ErpMappingOf(const TConfig &c)
 {
-    TErpMapping m;
+    ErpMapping m;
     m.Text = {c.FieldConfigValuePartName, c.FieldConfigValuePartNum,   c.FieldConfigValuePartUniversalNum,
               c.FieldConfigValueOENo,     c.FieldConfigValuePartModel, c.FieldConfigValuePartUniversalMode,
               c.FieldConfigValueBrand,    c.FieldConfigValueArea,      c.FieldConfigValueMake,
@@ -35,21 +35,21 @@ template <class TConfig> TErpMapping ErpMappingOf(const TConfig &c)
 }
 
 // Adds the publication-state column to the parts table when it is missing.
-QString ErpSchemaStatement(const TErpProfile &profile);
+QString ErpSchemaStatement(const ErpProfileData &profile);
 // Companies as CompNo, CompName; empty for a source without a price-source list.
-QString ErpCompanyStatement(const TErpProfile &profile);
+QString ErpCompanyStatement(const ErpProfileData &profile);
 // Warehouses as StockNo, StockName, headed by "全部仓库总数量" with the empty code; the company code is used
 // only where the profile filters warehouses by company.
-QString ErpWarehouseStatement(const TErpProfile &profile, const QString &companyCode);
+QString ErpWarehouseStatement(const ErpProfileData &profile, const QString &companyCode);
 
 // The joins of the parts queries for a warehouse code (empty: all warehouses) and a company code.
-QString ErpJoins(const TErpProfile &profile, const QString &stockNo, const QString &compNo);
+QString ErpJoins(const ErpProfileData &profile, const QString &stockNo, const QString &compNo);
 // ", isnull(<stock table>.<column>,0.0) StockAmount" for the warehouse choice and the mapped column.
-QString ErpStockItem(const TErpProfile &profile, const QString &stockNo, const QString &mappedColumn);
+QString ErpStockItem(const ErpProfileData &profile, const QString &stockNo, const QString &mappedColumn);
 // ", isnull(<price table>.<column>,0.0) SalePrice<n>", or the constant zero where the source has no column.
-QString ErpPriceItem(const TErpProfile &profile, int n, const QString &mappedColumn);
+QString ErpPriceItem(const ErpProfileData &profile, int n, const QString &mappedColumn);
 
-struct TErpStatementPair {
+struct ErpStatementPair {
     QString Page;
     QString Count;
 };
@@ -57,23 +57,23 @@ struct TErpStatementPair {
 // The search form's query: filters as the dealer typed them (trimmed here), the state value of the state
 // filter ("-1" all, "0".."3", "4" for 1 or 2), the chosen warehouse and company codes, the mapping, the
 // rows-per-page text as entered and its value, and the page number.
-struct TErpSearchRequest {
+struct ErpSearchRequest {
     QString StateValue = QStringLiteral("-1");
-    std::array<QString, ErpTextFieldCount> Filters; // indexed by TErpTextField; the unit's is never used
+    std::array<QString, ErpTextFieldCount> Filters; // indexed by ErpTextField; the unit's is never used
     QString PartNoFilter;
     QString StockNo;
     QString CompNo;
-    TErpMapping Mapping;
+    ErpMapping Mapping;
     QString PerPageText = QStringLiteral("50");
     int PerPage = 50;
     int Page = 1;
 };
-TErpStatementPair ErpSearchStatements(const TErpProfile &profile, const TErpSearchRequest &request);
+ErpStatementPair ErpSearchStatements(const ErpProfileData &profile, const ErpSearchRequest &request);
 
 // The automatic publishing queries over parts in state 1 or 2. Page ends with "... where RowNo >  " and
 // receives the offset text from ErpAutoSyncPageStatement.
-TErpStatementPair ErpAutoSyncStatements(const TErpProfile &profile, const TErpMapping &mapping, const QString &stockNo,
-                                        const QString &compNo);
+ErpStatementPair ErpAutoSyncStatements(const ErpProfileData &profile, const ErpMapping &mapping, const QString &stockNo,
+                                       const QString &compNo);
 inline constexpr int ErpAutoSyncPageSize = 500;
 // The page text for page pageIndex (1-based): " 0 " when the whole selection fits one page, else the offset.
 QString ErpAutoSyncPageStatement(const QString &page, int total, int pageIndex);

@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-const QList<TExcelTitle> &ExcelHeaderTitles()
+const QList<ExcelTitle> &ExcelHeaderTitles()
 {
-    static const QList<TExcelTitle> titles{
+    static const QList<ExcelTitle> titles{
         {QStringLiteral("配件编码"), QStringLiteral("PartNo")},
         {QStringLiteral("配件名称"), QStringLiteral("PartName")},
         {QStringLiteral("零件号"), QStringLiteral("PartNum")},
@@ -44,7 +44,7 @@ QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet)
         if (!sheet.CellExists(headerRow, col))
             continue;
         const QString text = sheet.AsString(headerRow, col);
-        for (const TExcelTitle &title : ExcelHeaderTitles()) {
+        for (const ExcelTitle &title : ExcelHeaderTitles()) {
             if (text == title.Title) {
                 columns.insert(title.FieldName, col);
                 break;
@@ -54,26 +54,26 @@ QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet)
     return columns;
 }
 
-QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format)
+QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format)
 {
     if (text.isEmpty())
         return {};
     return StrToFloatUser(text, format);
 }
 
-TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
-                                    QChar decimalSeparator)
+JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+                                   QChar decimalSeparator)
 {
     // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
     // either out, and the platform is told which of them it got.
-    const TJsonStringItem common = PartUploadItem(row, options, shopNo, decimalSeparator);
+    const JsonStringItem common = PartUploadItem(row, options, shopNo, decimalSeparator);
     const auto value = [&common](const QString &key) {
         for (const auto &[name, text] : common)
             if (name == key)
                 return text;
         return QString();
     };
-    TJsonStringItem item;
+    JsonStringItem item;
     for (const auto &pair : common) {
         if (pair.first == QLatin1String("stockshowtype"))
             break;

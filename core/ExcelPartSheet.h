@@ -12,14 +12,14 @@ class XlsSheet;
 // How a sheet filled in by the dealer becomes part rows: the header titles, the template and its copy.
 
 // A header title and the part-row field whose column it names.
-struct TExcelTitle {
+struct ExcelTitle {
     QString Title;
     QString FieldName;
     bool Number = false; // stock and prices; the rest are text
 };
 
 // The titles in the order they are tried: "配件编码" (PartNo) first, "价格5" (SalePrice5) last.
-const QList<TExcelTitle> &ExcelHeaderTitles();
+const QList<ExcelTitle> &ExcelHeaderTitles();
 
 // The column of each field whose title stands in the header row (the sheet's first used row): a cell
 // names a field when its text equals the title exactly (case, blanks and full-width characters count).
@@ -28,15 +28,15 @@ QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet);
 
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.
-QVariant ExcelNumberValue(const QString &text, const TUserNumberFormat &format = {});
+QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format = {});
 
 // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
 // source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when
 // the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
 // "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
 // "circlepriceshowtype" and "circleprice".
-TJsonStringItem ExcelPartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
-                                    QChar decimalSeparator = UserDecimalSeparator());
+JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+                                   QChar decimalSeparator = UserDecimalSeparator());
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
 QString ExcelTemplateFileName();

@@ -11,9 +11,9 @@ int FieldTargetIndex(QStringView name)
     return -1;
 }
 
-TFieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault)
+FieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault)
 {
-    TFieldConfig config;
+    FieldConfig config;
     config.SoftType = softType;
     config.SoftVersion = softVersion;
     const QString section = ErpSettingsSection(softType);

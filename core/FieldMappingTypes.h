@@ -8,7 +8,7 @@
 // Which ERP column supplies each upload field of one source. Always copied by value: the search form, the
 // mapping dialog and the publishing thread each keep their own copy. An empty value means "not mapped":
 // the queries use the source's default column and the grid shows no column for the field.
-struct TFieldConfig {
+struct FieldConfig {
     QString SoftType;    // "0" maker's ERP, "1" Bossed, "2" SiHui; empty: no mapping loaded
     QString SoftVersion; // empty for the ERP database forms
     QString FieldConfigValuePartNo;
@@ -31,69 +31,69 @@ struct TFieldConfig {
     QString FieldConfigValueSalePrice4;
     QString FieldConfigValueSalePrice5;
 
-    friend bool operator==(const TFieldConfig &, const TFieldConfig &) = default;
+    friend bool operator==(const FieldConfig &, const FieldConfig &) = default;
 };
 
 // One upload field of the mapping: its name, the dialog's label and combo, the Config.ini key, the field of
-// the part row it feeds, and its value in TFieldConfig.
-struct TFieldTarget {
+// the part row it feeds, and its value in FieldConfig.
+struct FieldTarget {
     QStringView Name;
     QStringView Label;
     QStringView ComboName;
     QStringView SettingsKey;
     QStringView RowField;
-    QString TFieldConfig::*Value;
+    QString FieldConfig::*Value;
 };
 
 // The 19 targets in record order (the order of the keys, of the dialog's tab order and of every loop).
-inline constexpr std::array<TFieldTarget, 19> FieldTargets{{
-    {u"PartNo", u"配件编码：", u"partNoCombo", u"FieldConfigPartNo", u"PartNo", &TFieldConfig::FieldConfigValuePartNo},
+inline constexpr std::array<FieldTarget, 19> FieldTargets{{
+    {u"PartNo", u"配件编码：", u"partNoCombo", u"FieldConfigPartNo", u"PartNo", &FieldConfig::FieldConfigValuePartNo},
     {u"PartName", u"配件名称：", u"partNameCombo", u"FieldConfigPartName", u"PartName",
-     &TFieldConfig::FieldConfigValuePartName},
-    {u"OENo", u"OE    号：", u"oeNoCombo", u"FieldConfigOENo", u"OENo", &TFieldConfig::FieldConfigValueOENo},
+     &FieldConfig::FieldConfigValuePartName},
+    {u"OENo", u"OE    号：", u"oeNoCombo", u"FieldConfigOENo", u"OENo", &FieldConfig::FieldConfigValueOENo},
     {u"PartNum", u"零 件 号：", u"partNumCombo", u"FieldConfigPartNum", u"PartNum",
-     &TFieldConfig::FieldConfigValuePartNum},
+     &FieldConfig::FieldConfigValuePartNum},
     {u"PartUniversalNum", u"通用件号：", u"partUniversalNumCombo", u"FieldConfigPartUniversalNum", u"PartUniversalNum",
-     &TFieldConfig::FieldConfigValuePartUniversalNum},
-    {u"Brand", u"配件品牌：", u"brandCombo", u"FieldConfigBrand", u"Brand", &TFieldConfig::FieldConfigValueBrand},
+     &FieldConfig::FieldConfigValuePartUniversalNum},
+    {u"Brand", u"配件品牌：", u"brandCombo", u"FieldConfigBrand", u"Brand", &FieldConfig::FieldConfigValueBrand},
     {u"PartModel", u"配件车型：", u"partModelCombo", u"FieldConfigPartModel", u"ModeName",
-     &TFieldConfig::FieldConfigValuePartModel},
+     &FieldConfig::FieldConfigValuePartModel},
     {u"PartUniversalMode", u"通用车型：", u"partUniversalModeCombo", u"FieldConfigPartUniversalMode",
-     u"PartUniversalMode", &TFieldConfig::FieldConfigValuePartUniversalMode},
-    {u"Area", u"配件产地：", u"areaCombo", u"FieldConfigArea", u"Area", &TFieldConfig::FieldConfigValueArea},
+     u"PartUniversalMode", &FieldConfig::FieldConfigValuePartUniversalMode},
+    {u"Area", u"配件产地：", u"areaCombo", u"FieldConfigArea", u"Area", &FieldConfig::FieldConfigValueArea},
     {u"PartSpec", u"配件规格：", u"partSpecCombo", u"FieldConfigPartSpec", u"PartSpec",
-     &TFieldConfig::FieldConfigValuePartSpec},
+     &FieldConfig::FieldConfigValuePartSpec},
     {u"Standard", u"配件标准：", u"standardCombo", u"FieldConfigStandard", u"Standard",
-     &TFieldConfig::FieldConfigValueStandard},
-    {u"Make", u"配件品质：", u"makeCombo", u"FieldConfigMake", u"Make", &TFieldConfig::FieldConfigValueMake},
-    {u"Unit", u"销售单位：", u"unitCombo", u"FieldConfigUnit", u"Unit", &TFieldConfig::FieldConfigValueUnit},
+     &FieldConfig::FieldConfigValueStandard},
+    {u"Make", u"配件品质：", u"makeCombo", u"FieldConfigMake", u"Make", &FieldConfig::FieldConfigValueMake},
+    {u"Unit", u"销售单位：", u"unitCombo", u"FieldConfigUnit", u"Unit", &FieldConfig::FieldConfigValueUnit},
     {u"StockAmount", u"配件库存：", u"stockAmountCombo", u"FieldConfigStockAmount", u"StockAmount",
-     &TFieldConfig::FieldConfigValueStockAmount},
+     &FieldConfig::FieldConfigValueStockAmount},
     {u"SalePrice1", u"销售价格1", u"salePrice1Combo", u"FieldConfigSalePrice1", u"SalePrice1",
-     &TFieldConfig::FieldConfigValueSalePrice1},
+     &FieldConfig::FieldConfigValueSalePrice1},
     {u"SalePrice2", u"销售价格2", u"salePrice2Combo", u"FieldConfigSalePrice2", u"SalePrice2",
-     &TFieldConfig::FieldConfigValueSalePrice2},
+     &FieldConfig::FieldConfigValueSalePrice2},
     {u"SalePrice3", u"销售价格3", u"salePrice3Combo", u"FieldConfigSalePrice3", u"SalePrice3",
-     &TFieldConfig::FieldConfigValueSalePrice3},
+     &FieldConfig::FieldConfigValueSalePrice3},
     {u"SalePrice4", u"销售价格4", u"salePrice4Combo", u"FieldConfigSalePrice4", u"SalePrice4",
-     &TFieldConfig::FieldConfigValueSalePrice4},
+     &FieldConfig::FieldConfigValueSalePrice4},
     {u"SalePrice5", u"销售价格5", u"salePrice5Combo", u"FieldConfigSalePrice5", u"SalePrice5",
-     &TFieldConfig::FieldConfigValueSalePrice5},
+     &FieldConfig::FieldConfigValueSalePrice5},
 }};
 
 // Index of a target by its name ("PartModel") or -1.
 int FieldTargetIndex(QStringView name);
 
 // The mapped column of target i (0..18) in record order.
-inline QString &FieldValue(TFieldConfig &config, int i)
+inline QString &FieldValue(FieldConfig &config, int i)
 {
     return config.*FieldTargets[i].Value;
 }
-inline const QString &FieldValue(const TFieldConfig &config, int i)
+inline const QString &FieldValue(const FieldConfig &config, int i)
 {
     return config.*FieldTargets[i].Value;
 }
 
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
 // with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.
-TFieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);
+FieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);

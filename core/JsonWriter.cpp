@@ -75,7 +75,7 @@ void AppendJsonString(QString &out, QStringView text)
     EndWrite(out, WriteString(BeginWrite(out, MaxStringSize(text)), text));
 }
 
-void AppendJsonObject(QString &out, const TJsonStringItem &item)
+void AppendJsonObject(QString &out, const JsonStringItem &item)
 {
     // Room for the whole object at once: one size check per item, not one per character.
     qsizetype room = 2;
@@ -102,7 +102,7 @@ QString JsonStringText(const QString &text)
     return out;
 }
 
-QString JsonObjectText(const TJsonStringItem &item)
+QString JsonObjectText(const JsonStringItem &item)
 {
     QString out;
     AppendJsonObject(out, item);
@@ -126,12 +126,12 @@ QString JsonArrayText(const QStringList &elements)
     return out;
 }
 
-QString JsonArrayOfItems(const QList<TJsonStringItem> &items)
+QString JsonArrayOfItems(const QList<JsonStringItem> &items)
 {
     return JsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); });
 }
 
-QString JsonArrayOfItems(qsizetype count, const std::function<TJsonStringItem(qsizetype index)> &item)
+QString JsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item)
 {
     QString out;
     out.append(u'[');

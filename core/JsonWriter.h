@@ -16,20 +16,20 @@
 
 // A JSON object whose members are all strings, in the order given (the platform reads the keys by name,
 // but the order is kept so that the texts are stable).
-using TJsonStringItem = QList<QPair<QString, QString>>;
+using JsonStringItem = QList<QPair<QString, QString>>;
 
 // Append the text as a JSON string (quotes included) or the item as an object to out.
 void AppendJsonString(QString &out, QStringView text);
-void AppendJsonObject(QString &out, const TJsonStringItem &item);
+void AppendJsonObject(QString &out, const JsonStringItem &item);
 
 // The text as a JSON string, quotes included.
 QString JsonStringText(const QString &text);
 // {"key":"value",...}
-QString JsonObjectText(const TJsonStringItem &item);
+QString JsonObjectText(const JsonStringItem &item);
 // [element,element,...] from elements already written as JSON.
 QString JsonArrayText(const QStringList &elements);
 // An array of string objects.
-QString JsonArrayOfItems(const QList<TJsonStringItem> &items);
+QString JsonArrayOfItems(const QList<JsonStringItem> &items);
 // An array of count string objects, item(i) made only when it is written, so a large upload never holds
 // all its items at once.
-QString JsonArrayOfItems(qsizetype count, const std::function<TJsonStringItem(qsizetype index)> &item);
+QString JsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item);

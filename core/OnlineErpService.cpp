@@ -30,8 +30,8 @@ QJsonDocument ParseReply(const QString &text)
 
 // An object reply holding "success" and "root", with "success" the literal true. On failure Message is the
 // reply's "msg" (or rejectedText) when "success" says no, and shapeText when the shape is wrong.
-TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
-                                const QString &rejectedText)
+OnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
+                               const QString &rejectedText)
 {
     envelope = reply.object();
     if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
@@ -43,10 +43,10 @@ TOnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelop
 
 // A UTF-8 reply as CheckEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
 // kind is a wrong shape.
-TOnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
-                                    const QString &shapeText, const QString &rejectedText)
+OnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
+                                   const QString &shapeText, const QString &rejectedText)
 {
-    const TOnlineReplyCheck check =
+    const OnlineReplyCheck check =
         CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
     if (!check.Ok)
         return check;
@@ -78,9 +78,9 @@ QJsonObject RequireObject(const QJsonValue &value)
     return value.toObject();
 }
 
-QList<TCodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
+QList<CodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
 {
-    QList<TCodeItem> items;
+    QList<CodeItem> items;
     for (const QJsonValue &element : array) {
         const QJsonObject item = element.toObject();
         items.append({JsonValueText(item.value(textKey)), JsonValueText(item.value(valueKey))});
@@ -88,7 +88,7 @@ QList<TCodeItem> CodeItems(const QJsonArray &array, const QString &textKey, cons
     return items;
 }
 
-void AddTrimmedFilter(TMultipartForm &form, const QString &name, const QString &value)
+void AddTrimmedFilter(MultipartForm &form, const QString &name, const QString &value)
 {
     const QString trimmed = value.trimmed();
     if (!trimmed.isEmpty())
@@ -111,7 +111,7 @@ double ReadDecimal(const QJsonValue &value, bool &isNull)
     return number;
 }
 
-void AssignDecimal(TFDField &field, const QJsonValue &value)
+void AssignDecimal(DataField &field, const QJsonValue &value)
 {
     bool isNull = false;
     const double number = ReadDecimal(value, isNull);
@@ -121,49 +121,48 @@ void AssignDecimal(TFDField &field, const QJsonValue &value)
         field.SetAsFloat(number);
 }
 
-void AssignInteger(TFDField &field, const QJsonValue &value)
+void AssignInteger(DataField &field, const QJsonValue &value)
 {
     const QString text = JsonValueText(value);
     if (text.isEmpty())
         field.Clear();
-    else if (field.DataType() == TFieldType::ftLargeint)
+    else if (field.DataType() == FieldType::ftLargeint)
         field.SetValue(qint64(StrToInt(text)));
     else
         field.SetAsInteger(StrToInt(text));
 }
 } // namespace
 
-TOnlineErpReply PostOnlineErpForm(const QString &url, const TMultipartForm &form,
-                                  const std::function<bool()> &cancelled)
+OnlineErpReply PostOnlineErpForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
-    TOnlineErpReply reply;
-    reply.Ok = PostMultipartForm(url, std::make_unique<TMultipartForm>(form), reply.Body, reply.Err, cancelled);
+    OnlineErpReply reply;
+    reply.Ok = PostMultipartForm(url, std::make_unique<MultipartForm>(form), reply.Body, reply.Err, cancelled);
     return reply;
 }
 
-std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account)
+std::unique_ptr<MultipartForm> LoginUrlForm(const QString &account)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("wexelno"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
     return form;
 }
 
-std::unique_ptr<TMultipartForm> LoginForm(const QString &account, const QString &user, const QString &password)
+std::unique_ptr<MultipartForm> LoginForm(const QString &account, const QString &user, const QString &password)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("compno"), account, Utf8, EightBit);
     form->AddFormField(QStringLiteral("username"), user, Utf8, EightBit);
     form->AddFormField(QStringLiteral("password"), password, Utf8, EightBit);
     return form;
 }
 
-TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
+OnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
 {
     QJsonObject envelope;
     // This reply is read in the system's code page.
     const QJsonDocument reply = ParseReply(QString::fromLocal8Bit(body));
     RequireObject(reply);
-    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    const OnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.Ok)
         return check;
     const QString url =
@@ -174,12 +173,12 @@ TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
     return {true, {}};
 }
 
-TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
+OnlineReplyCheck ReadLoginReply(const QByteArray &body)
 {
     QJsonObject envelope;
     const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
     RequireObject(reply);
-    const TOnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    const OnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.Ok)
         return check;
     const QJsonObject root = RequireObject(envelope.value(QLatin1String("root")));
@@ -192,7 +191,7 @@ TOnlineReplyCheck ReadLoginReply(const QByteArray &body)
     return {true, {}};
 }
 
-TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies)
+OnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<CodeItem> &companies)
 {
     const QString text = QString::fromUtf8(body).trimmed();
     if (text.isEmpty())
@@ -206,26 +205,26 @@ TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &comp
     return {true, {}};
 }
 
-TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses)
+OnlineReplyCheck ReadStockList(const QByteArray &body, QList<CodeItem> &warehouses)
 {
     QJsonObject envelope;
     QJsonArray rows;
-    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
+    const OnlineReplyCheck check = CheckRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
     if (check.Ok)
         warehouses = CodeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
     return check;
 }
 
-std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo)
+std::unique_ptr<MultipartForm> StockListForm(const QString &compNo)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("compno"), compNo, Utf8, EightBit);
     return form;
 }
 
-std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query)
+std::unique_ptr<MultipartForm> PartsPageForm(const OnlinePartsQuery &query)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     AddTrimmedFilter(*form, QStringLiteral("partno"), query.PartNo);
     if (query.StateValue.trimmed() != QLatin1String("-1"))
         AddTrimmedFilter(*form, QStringLiteral("qelsyncstate"), query.StateValue);
@@ -248,10 +247,10 @@ std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query)
     return form;
 }
 
-TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page)
+OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page)
 {
     QJsonObject envelope;
-    const TOnlineReplyCheck check = CheckRowsEnvelope(body, envelope, page.Rows, QueryFailed, QueryFailed);
+    const OnlineReplyCheck check = CheckRowsEnvelope(body, envelope, page.Rows, QueryFailed, QueryFailed);
     if (!check.Ok)
         return check;
     // Without a total the page is all there is.
@@ -264,8 +263,8 @@ void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part)
 {
     AssignInteger(dataSet.FieldByName(QStringLiteral("RowNo")), part.value(QLatin1String("rowno")));
     // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
-    for (const TPartRowField &field : PartRowFields())
-        if (field.Type == TPartRowType::Text)
+    for (const PartRowField &field : PartRowFields())
+        if (field.Type == PartRowType::Text)
             dataSet.FieldByName(field.Name).SetAsString(JsonValueText(part.value(field.Name.toLower())));
     AssignDecimal(dataSet.FieldByName(QStringLiteral("StockAmount")), part.value(QLatin1String("stockamount")));
     const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
@@ -275,15 +274,15 @@ void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part)
     AssignInteger(dataSet.FieldByName(QStringLiteral("QelSyncState")), part.value(QLatin1String("qelsyncstate")));
 }
 
-std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType)
+std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
     form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
     return form;
 }
 
-TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
+OnlineReplyCheck ReadStateReportReply(const QByteArray &body)
 {
     const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
     if (IsRefusedEnvelope(reply))
@@ -291,18 +290,18 @@ TOnlineReplyCheck ReadStateReportReply(const QByteArray &body)
     return {true, {}};
 }
 
-QList<TStateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
-                                            const std::function<bool()> &cancelled)
+QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                           const std::function<bool()> &cancelled)
 {
-    QList<TStateReportOutcome> outcomes;
+    QList<StateReportOutcome> outcomes;
     bool answered = true;
     for (const QString &partNo : partNos) {
-        TStateReportOutcome outcome;
+        StateReportOutcome outcome;
         if (answered) {
-            const TOnlineErpReply reply = PostOnlineErpForm(url, *StateReportForm(partNo, syncType), cancelled);
+            const OnlineErpReply reply = PostOnlineErpForm(url, *StateReportForm(partNo, syncType), cancelled);
             answered = reply.Ok;
             if (reply.Ok) {
-                const TOnlineReplyCheck check = ReadStateReportReply(reply.Body);
+                const OnlineReplyCheck check = ReadStateReportReply(reply.Body);
                 outcome = {check.Ok, check.Message};
             } else {
                 outcome.Reason = reply.Err;
@@ -313,11 +312,11 @@ QList<TStateReportOutcome> ReportPartStates(const QString &url, const QStringLis
     return outcomes;
 }
 
-QString StateReportsFailedText(const QList<TStateReportOutcome> &outcomes)
+QString StateReportsFailedText(const QList<StateReportOutcome> &outcomes)
 {
     int notStored = 0;
     QString firstReason;
-    for (const TStateReportOutcome &outcome : outcomes)
+    for (const StateReportOutcome &outcome : outcomes)
         if (!outcome.Stored && notStored++ == 0)
             firstReason = outcome.Reason;
     if (notStored == 0)

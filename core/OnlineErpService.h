@@ -14,7 +14,7 @@
 #include <memory>
 
 class DataSet;
-struct TCodeItem;
+struct CodeItem;
 
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
 // login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
@@ -22,46 +22,46 @@ struct TCodeItem;
 
 // ---- requests ----
 // What one request to the service brought back: the reply body, or the reason it did not go through.
-struct TOnlineErpReply {
+struct OnlineErpReply {
     bool Ok = false;
     QByteArray Body;
     QString Err;
 };
 // Posts form to url on the calling thread (a form's requests run on a thread of their own); a cancelled() that
 // answers true ends a request under way within about a second.
-TOnlineErpReply PostOnlineErpForm(const QString &url, const TMultipartForm &form,
-                                  const std::function<bool()> &cancelled = {});
+OnlineErpReply PostOnlineErpForm(const QString &url, const MultipartForm &form,
+                                 const std::function<bool()> &cancelled = {});
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.
-std::unique_ptr<TMultipartForm> LoginUrlForm(const QString &account);
+std::unique_ptr<MultipartForm> LoginUrlForm(const QString &account);
 // "compno", "username", "password" (trimmed by the caller), each UTF-8 / 8bit.
-std::unique_ptr<TMultipartForm> LoginForm(const QString &account, const QString &user, const QString &password);
+std::unique_ptr<MultipartForm> LoginForm(const QString &account, const QString &user, const QString &password);
 
 // A reply that is turned down carries the text to show; an accepted one an empty Message.
-struct TOnlineReplyCheck {
+struct OnlineReplyCheck {
     bool Ok = false;
     QString Message;
 };
 // Both sign-in readers raise Exception when the reply or its "root" is valid JSON but not an object.
 // The login-address reply; on success loginUrl is the account's service address as sent.
-TOnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
+OnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
 // The login reply: "root"."result" must be the number 0.
-TOnlineReplyCheck ReadLoginReply(const QByteArray &body);
+OnlineReplyCheck ReadLoginReply(const QByteArray &body);
 
 // ---- source lists ----
 // The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
 // not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
 // A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
-TOnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<TCodeItem> &companies);
+OnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<CodeItem> &companies);
 // The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
 // reply is not an object with "success" and an array "root", or "success" is not true.
-TOnlineReplyCheck ReadStockList(const QByteArray &body, QList<TCodeItem> &warehouses);
+OnlineReplyCheck ReadStockList(const QByteArray &body, QList<CodeItem> &warehouses);
 // "compno" (UTF-8 / 8bit), possibly empty.
-std::unique_ptr<TMultipartForm> StockListForm(const QString &compNo);
+std::unique_ptr<MultipartForm> StockListForm(const QString &compNo);
 
 // ---- parts pages ----
-struct TOnlinePartsQuery {
+struct OnlinePartsQuery {
     QString PartNo, StateValue, PartName, PartNum, PartUniversalNum, OeNo, ModeName, PartUniversalMode, Brand, Area,
         Make, PartSpec, Standard;
     QString StockNo, CompNo;
@@ -70,14 +70,14 @@ struct TOnlinePartsQuery {
 };
 // The filters that are not blank (trimmed, UTF-8 / 8bit; the state unless it is "-1"), then "stockno",
 // "compno", "start" and "limit" with the multipart defaults.
-std::unique_ptr<TMultipartForm> PartsPageForm(const TOnlinePartsQuery &query);
+std::unique_ptr<MultipartForm> PartsPageForm(const OnlinePartsQuery &query);
 
-struct TOnlinePartsPage {
+struct OnlinePartsPage {
     qint64 Total = 0;
     QJsonArray Rows;
 };
 // Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text.
-TOnlineReplyCheck ReadPartsPage(const QByteArray &body, TOnlinePartsPage &page);
+OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page);
 
 // Assigns the fields of the data set's current (appended) record from one part of a page. Integers and
 // decimals that do not convert raise Exception; a missing value leaves its field empty.
@@ -85,20 +85,20 @@ void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part);
 
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
-std::unique_ptr<TMultipartForm> StateReportForm(const QString &partNo, int syncType);
+std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType);
 // The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
 // (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
-TOnlineReplyCheck ReadStateReportReply(const QByteArray &body);
+OnlineReplyCheck ReadStateReportReply(const QByteArray &body);
 // What became of one part's state report: Stored, or the reason it was not (empty for a part not tried).
-struct TStateReportOutcome {
+struct StateReportOutcome {
     bool Stored = false;
     QString Reason;
 };
 // Reports each part's new state (syncType + 1) to url, one request per part, in order. Once a request does not go
 // through (the service does not answer, or the round was cancelled) the parts after it are not tried: each would
 // wait for the time-out while the dealer waits. They count as not stored.
-QList<TStateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
-                                            const std::function<bool()> &cancelled = {});
+QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                           const std::function<bool()> &cancelled = {});
 // What the dealer is told once after an upload when some reported states were not stored: how many, and the
 // first reason; empty when every state was stored.
-QString StateReportsFailedText(const QList<TStateReportOutcome> &outcomes);
+QString StateReportsFailedText(const QList<StateReportOutcome> &outcomes);

@@ -1,9 +1,9 @@
 #include "core/PartRow.h"
 
-const QList<TPartRowField> &PartRowFields()
+const QList<PartRowField> &PartRowFields()
 {
-    using T = TPartRowType;
-    static const QList<TPartRowField> fields = {
+    using T = PartRowType;
+    static const QList<PartRowField> fields = {
         {QStringLiteral("RowNo"), T::Int64, 0, QStringLiteral("行号")},
         {QStringLiteral("PartNo"), T::Text, 100, QStringLiteral("配件编码"), true},
         {QStringLiteral("PartName"), T::Text, 200, QStringLiteral("配件名称")},
@@ -41,9 +41,9 @@ QString SyncStateText(int state)
     }
 }
 
-const QList<TCodeItem> &SyncStateFilterItems()
+const QList<CodeItem> &SyncStateFilterItems()
 {
-    static const QList<TCodeItem> items = {
+    static const QList<CodeItem> items = {
         {QStringLiteral("全部"), QStringLiteral("-1")},  {QStringLiteral("未同步"), QStringLiteral("0")},
         {QStringLiteral("未上架"), QStringLiteral("1")}, {QStringLiteral("已上架"), QStringLiteral("2")},
         {QStringLiteral("已下架"), QStringLiteral("3")}, {QStringLiteral("未上架或已上架"), QStringLiteral("4")},

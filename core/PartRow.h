@@ -4,21 +4,21 @@
 #include <QString>
 
 // The one row shape that every import source delivers to the search grid and the upload.
-enum class TPartRowType { Int64, Text, Decimal, Int32 };
+enum class PartRowType { Int64, Text, Decimal, Int32 };
 
-struct TPartRowField {
+struct PartRowField {
     QString Name;
-    TPartRowType Type;
+    PartRowType Type;
     int Width = 0; // characters of a text field; decimals are 24 digits with 6 after the point
     QString Label;
     bool Required = false;
 };
 
 // The fields in their fixed order, RowNo first and QelSyncStateDesc last.
-const QList<TPartRowField> &PartRowFields();
+const QList<PartRowField> &PartRowFields();
 
 // A choice of a code list: the text shown and the value stored.
-struct TCodeItem {
+struct CodeItem {
     QString Text;
     QString Value;
 };
@@ -27,4 +27,4 @@ struct TCodeItem {
 QString SyncStateText(int state);
 
 // Items of the publication-state filter, "全部" (-1) first; a new search form selects "未同步".
-const QList<TCodeItem> &SyncStateFilterItems();
+const QList<CodeItem> &SyncStateFilterItems();

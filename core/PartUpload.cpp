@@ -157,7 +157,7 @@ double FieldNumber(const QVariant &value)
     return value.toDouble();
 }
 
-double StrToFloatUser(const QString &text, const TUserNumberFormat &format)
+double StrToFloatUser(const QString &text, const UserNumberFormat &format)
 {
     // Digits with at most one decimal separator read the same in every regional format; only the
     // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
@@ -206,14 +206,14 @@ double StrToFloatUser(const QString &text, const QLocale &locale)
     return number;
 }
 
-QString RowText(const TGridRecord &row, const QString &field)
+QString RowText(const GridRecord &row, const QString &field)
 {
     const QVariant value = row.value(field);
     return value.isNull() ? QString() : value.toString();
 }
 
-TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
-                               QChar decimalSeparator)
+JsonStringItem PartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+                              QChar decimalSeparator)
 {
     const auto text = [&row](const QString &field) { return RowText(row, field); };
     const QVariant stock = row.value(QStringLiteral("StockAmount"));
@@ -309,7 +309,7 @@ QString UploadFailureText(const QString &reason)
     return reason.isEmpty() ? UploadFailed : UploadFailed + u'\n' + reason;
 }
 
-bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message)
+bool ParseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message)
 {
     result = {};
     QJsonObject data;
@@ -329,7 +329,7 @@ bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, Q
     return true;
 }
 
-bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &message)
+bool ParseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message)
 {
     poll = {};
     QJsonObject data;
@@ -345,7 +345,7 @@ bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &me
     return true;
 }
 
-bool UploadPollFailedParts(const TUploadPoll &poll, std::optional<QJsonArray> &failedParts)
+bool UploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts)
 {
     failedParts.reset();
     if (poll.ResultCode != QLatin1String("2"))

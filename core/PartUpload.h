@@ -32,16 +32,16 @@ double StrToFloatUser(const QString &text, const QLocale &locale);
 // The user's regional number format, group separators refused.
 QLocale UserNumberLocale();
 // The user's number format taken once for the many numbers of a sheet.
-struct TUserNumberFormat {
+struct UserNumberFormat {
     QLocale Locale = UserNumberLocale();
     QChar DecimalPoint = UserDecimalSeparator();
 };
-double StrToFloatUser(const QString &text, const TUserNumberFormat &format);
+double StrToFloatUser(const QString &text, const UserNumberFormat &format);
 
 // ---- The upload of selected rows ----
 
 // What the upload options dialog gave.
-struct TUploadOptions {
+struct UploadOptions {
     int IsOnSale = 0;          // 0 upload only, 1 upload and put on sale
     int PlatPriceShowType = 0; // 0 shown, 1 hidden
     double PlatPriceRate = 1;
@@ -53,14 +53,14 @@ struct TUploadOptions {
 };
 
 // A field of a part row as text; empty when the field is null or missing.
-QString RowText(const TGridRecord &row, const QString &field);
+QString RowText(const GridRecord &row, const QString &field);
 
 // The upload item of one part row, every value a string, keys in the platform's order.
-TJsonStringItem PartUploadItem(const TGridRecord &row, const TUploadOptions &options, const QString &shopNo,
-                               QChar decimalSeparator = UserDecimalSeparator());
+JsonStringItem PartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+                              QChar decimalSeparator = UserDecimalSeparator());
 
 // What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
-struct TBatchUploadResult {
+struct BatchUploadResult {
     QString KeyNo;
     std::optional<QJsonArray> FailedParts; // read only for an immediate result; none when empty
 };
@@ -70,10 +70,10 @@ QString UploadFailureText(const QString &reason = {});
 // Checks the upload reply. False with the message to show when the platform did not accept the upload or the
 // reply is broken (not JSON, JSON of another kind than expected, a failed-parts list that is neither an array
 // nor an empty text): "msg" of a reply without success, "同步配件出错！" otherwise.
-bool ParseBatchUploadReply(const QByteArray &body, TBatchUploadResult &result, QString &message);
+bool ParseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message);
 
 // One answer of the job polling.
-struct TUploadPoll {
+struct UploadPoll {
     QString ResultCode; // "0": still running
     qint64 CountOk = 0;
     qint64 CountFail = 0;
@@ -81,11 +81,11 @@ struct TUploadPoll {
 };
 // Reads a poll reply. False with the message to show when it is not a successful envelope whose "data" holds
 // "resultcode" and whole-number counts: "msg" of a reply without success, "同步配件出错！" otherwise.
-bool ParseUploadPollReply(const QByteArray &body, TUploadPoll &poll, QString &message);
+bool ParseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message);
 // The failed parts of an ended job: only with result code "2" and a list in "strlist" (none otherwise).
 // False for a "strlist" that is neither an array nor an empty text. Read after the job's result was removed
 // at the platform, so a bad list does not leave the job behind.
-bool UploadPollFailedParts(const TUploadPoll &poll, std::optional<QJsonArray> &failedParts);
+bool UploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts);
 
 // "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
 QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail);

@@ -11,7 +11,7 @@
 // Posts the form; true with the reply body (inflated when gzip-encoded) in response, or false with the
 // error text in err. An empty URL sets err to "请求地址不能为空！" and ends the action with Abort(). A
 // cancelled() that answers true ends the request (see HttpPostMultipart).
-bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err,
+bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled = {});
 // Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
 // when the result would pass MaxReplyBytes.

@@ -7,8 +7,8 @@ bool PostRequest(const QString &url, QByteArray &response, QString &err, const s
 {
     err.clear();
     response.clear();
-    TWaitCursor wait;
-    THttpReply reply = HttpPostEmptyForm(url, cancelled);
+    WaitCursor wait;
+    HttpReply reply = HttpPostEmptyForm(url, cancelled);
     if (!reply.Ok) {
         err = reply.Error;
         return false;

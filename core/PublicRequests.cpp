@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err,
+bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled)
 {
     err.clear();
@@ -15,9 +15,9 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<TMultipartForm> form,
         Abort();
     }
     // Every request of the forms runs on the GUI thread, which waits for the reply under the hourglass.
-    TWaitCursor wait;
+    WaitCursor wait;
     try {
-        const THttpReply reply = HttpPostMultipart(url, *form, cancelled);
+        const HttpReply reply = HttpPostMultipart(url, *form, cancelled);
         if (!reply.Ok) {
             err = reply.Error;
             return false;

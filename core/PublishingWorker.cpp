@@ -34,23 +34,24 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
                                    const QString &serverName, const QString &dbName, int verifyType,
                                    const QString &dbUser, const QString &dbPassword, bool &flagConnect,
                                    int statementLimitSeconds)
-    : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FServerName(serverName), FDBName(dbName),
-      FVerifyType(verifyType), FDBUser(dbUser), FDBPassword(dbPassword), FPlatformUrl(PlatformBaseUrl()),
-      FStatementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
+    : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_serverName(serverName), m_dbName(dbName),
+      m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(PlatformBaseUrl()),
+      m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    FConnectionParams = ErpConnectParams(FVerifyType, FServerName, FDBName, FDBUser, FDBPassword);
+    m_connectionParams = ErpConnectParams(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
     // The worker opens the connection and then waits at the gate for Start.
-    FGated = true;
-    TThread::Start();
-    std::unique_lock<std::mutex> lock(FGateLock);
-    FGateChanged.wait(lock, [this] { return FConnectDone; });
-    flagConnect = FConnectError.isEmpty();
+    m_gated = true;
+    WorkerThread::Start();
+    std::unique_lock<std::mutex> lock(m_gateLock);
+    m_gateChanged.wait(lock, [this] { return m_connectDone; });
+    flagConnect = m_connectError.isEmpty();
 }
 
-PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &onlineErpAccount,
-                                   const QString &onlineErpUser, const QString &onlineErpPassword)
-    : FGlobalShopNo(globalShopNo), FGlobalUserName(globalUserName), FOnlineErpAccount(onlineErpAccount), FOnlineErpUser(onlineErpUser),
-      FOnlineErpPassword(onlineErpPassword), FPlatformUrl(PlatformBaseUrl())
+PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
+                                   const QString &onlineErpAccount, const QString &onlineErpUser,
+                                   const QString &onlineErpPassword)
+    : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_onlineErpAccount(onlineErpAccount),
+      m_onlineErpUser(onlineErpUser), m_onlineErpPassword(onlineErpPassword), m_platformUrl(PlatformBaseUrl())
 {
 }
 
@@ -63,54 +64,54 @@ PublishingWorker::~PublishingWorker()
 
 void PublishingWorker::Start()
 {
-    if (FGated)
+    if (m_gated)
         OpenGate();
     else
-        TThread::Start();
+        WorkerThread::Start();
 }
 
 QStringList PublishingWorker::ConnectionParams() const
 {
-    return FConnectionParams;
+    return m_connectionParams;
 }
 
 QString PublishingWorker::ConnectError() const
 {
-    std::lock_guard<std::mutex> lock(FGateLock);
-    return FConnectError;
+    std::lock_guard<std::mutex> lock(m_gateLock);
+    return m_connectError;
 }
 
 void PublishingWorker::OpenConnection()
 {
     QString error;
-    FConnection = std::make_unique<DbConnection>();
-    FQuery = std::make_unique<DataSet>(nullptr, FConnection.get());
+    m_connection = std::make_unique<DbConnection>();
+    m_query = std::make_unique<DataSet>(nullptr, m_connection.get());
     try {
-        OpenErpConnection(*FConnection, FConnectionParams, FStatementLimitSeconds);
+        OpenErpConnection(*m_connection, m_connectionParams, m_statementLimitSeconds);
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())
             error = QStringLiteral("数据库连接失败！");
     }
-    std::lock_guard<std::mutex> lock(FGateLock);
-    FConnectError = error;
-    FConnectDone = true;
-    FGateChanged.notify_all();
+    std::lock_guard<std::mutex> lock(m_gateLock);
+    m_connectError = error;
+    m_connectDone = true;
+    m_gateChanged.notify_all();
 }
 
 // Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
 void PublishingWorker::WaitForStart()
 {
-    std::unique_lock<std::mutex> lock(FGateLock);
-    while (!FGateOpen && !Terminated())
-        FGateChanged.wait_for(lock, std::chrono::milliseconds(100));
+    std::unique_lock<std::mutex> lock(m_gateLock);
+    while (!m_gateOpen && !Terminated())
+        m_gateChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void PublishingWorker::OpenGate()
 {
-    std::lock_guard<std::mutex> lock(FGateLock);
-    FGateOpen = true;
-    FGateChanged.notify_all();
+    std::lock_guard<std::mutex> lock(m_gateLock);
+    m_gateOpen = true;
+    m_gateChanged.notify_all();
 }
 
 void PublishingWorker::Execute()
@@ -118,7 +119,7 @@ void PublishingWorker::Execute()
     FreeOnTerminate = false;
     QString endError;
     try {
-        if (FGated) {
+        if (m_gated) {
             OpenConnection();
             WaitForStart();
         }
@@ -130,15 +131,15 @@ void PublishingWorker::Execute()
         endError = QStringLiteral("未知错误");
     }
     // The connection goes on the thread that opened it.
-    FQuery.reset();
-    FConnection.reset();
+    m_query.reset();
+    m_connection.reset();
     if (OnEnd)
         OnEnd(endError);
 }
 
 void PublishingWorker::RunCycles()
 {
-    const double steps = std::ceil(double(FSettings.periodMs) / 100.0);
+    const double steps = std::ceil(double(m_settings.periodMs) / 100.0);
     while (!Terminated()) {
         const QString error = RunCycle();
         if (OnCycleDone)
@@ -154,12 +155,12 @@ void PublishingWorker::RunCycles()
 // A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
 QString PublishingWorker::RunCycle()
 {
-    FSkippedRows = 0;
-    FSkippedExample.clear();
+    m_skippedRows = 0;
+    m_skippedExample.clear();
     try {
-        switch (FSoftType) {
+        switch (m_softType) {
         case 0: AutoSyncForWexel(); break;
-        case 1: FSettings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
+        case 1: m_settings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
         case 2: AutoSyncForSiHui(); break;
         case 3: AutoSyncForOnlineErp(); break;
         default: break;
@@ -169,26 +170,26 @@ QString PublishingWorker::RunCycle()
             throw;
         return QStringLiteral("操作已中止");
     } catch (const std::exception &e) {
-        if (FConnection) {
-            FQuery->Close();
-            FConnection->Close();
+        if (m_connection) {
+            m_query->Close();
+            m_connection->Close();
         }
         return ErrorText(e);
     }
-    if (FSkippedRows > 0)
-        return QStringLiteral("%1个配件的库存或价格无法读取，已跳过（%2）").arg(FSkippedRows).arg(FSkippedExample);
+    if (m_skippedRows > 0)
+        return QStringLiteral("%1个配件的库存或价格无法读取，已跳过（%2）").arg(m_skippedRows).arg(m_skippedExample);
     return QString();
 }
 
 void PublishingWorker::SkipRow(const QString &partNo, const QString &reason)
 {
-    if (FSkippedRows++ == 0)
-        FSkippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
+    if (m_skippedRows++ == 0)
+        m_skippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
 }
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand.
-bool PublishingWorker::PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response,
+bool PublishingWorker::PostFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
                                     QString &err)
 {
     return PostMultipartForm(url, std::move(form), response, err);
@@ -200,17 +201,17 @@ void PublishingWorker::StopPoint() const
         Abort();
 }
 
-TAutoSyncOptions PublishingWorker::Options() const
+AutoSyncOptions PublishingWorker::Options() const
 {
-    TAutoSyncOptions options;
-    options.ShopNo = FGlobalShopNo;
-    options.StockShowType = FSettings.stockAmountType;
-    options.PlatPriceShowType = FSettings.platformPriceType;
-    options.CirclePriceShowType = FSettings.circlePriceType;
-    options.PlatPriceRate = FSettings.platformPriceRate;
-    options.CirclePriceRate = FSettings.circlePriceRate;
-    options.PlatPriceField = FSettings.platformPriceLevel;
-    options.CirclePriceField = FSettings.circlePriceLevel;
+    AutoSyncOptions options;
+    options.ShopNo = m_globalShopNo;
+    options.StockShowType = m_settings.stockAmountType;
+    options.PlatPriceShowType = m_settings.platformPriceType;
+    options.CirclePriceShowType = m_settings.circlePriceType;
+    options.PlatPriceRate = m_settings.platformPriceRate;
+    options.CirclePriceRate = m_settings.circlePriceRate;
+    options.PlatPriceField = m_settings.platformPriceLevel;
+    options.CirclePriceField = m_settings.circlePriceLevel;
     return options;
 }
 
@@ -220,7 +221,7 @@ void PublishingWorker::PostBatch(const QString &data)
 {
     QByteArray response;
     QString err;
-    if (!PostFormData(FPlatformUrl + QLatin1String(AutoSyncPath), AutoSyncForm(FGlobalUserName, data), response, err))
+    if (!PostFormData(m_platformUrl + QLatin1String(AutoSyncPath), AutoSyncForm(m_globalUserName, data), response, err))
         throw Exception(QStringLiteral("上传到平台失败：") + err);
     const QJsonDocument reply = QJsonDocument::fromJson(response);
     if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object()))
@@ -230,50 +231,50 @@ void PublishingWorker::PostBatch(const QString &data)
 
 void PublishingWorker::AutoSyncForWexel()
 {
-    AutoSyncLocal(ErpProfile(TErpProfileKind::Wexel));
+    AutoSyncLocal(ErpProfile(ErpProfileKind::Wexel));
 }
 
 void PublishingWorker::AutoSyncForBossedWD()
 {
-    AutoSyncLocal(ErpProfile(TErpProfileKind::BossedWD));
+    AutoSyncLocal(ErpProfile(ErpProfileKind::BossedWD));
 }
 
 void PublishingWorker::AutoSyncForBossedOther()
 {
-    AutoSyncLocal(ErpProfile(TErpProfileKind::BossedOther));
+    AutoSyncLocal(ErpProfile(ErpProfileKind::BossedOther));
 }
 
 void PublishingWorker::AutoSyncForSiHui()
 {
-    AutoSyncLocal(ErpProfile(TErpProfileKind::SiHui));
+    AutoSyncLocal(ErpProfile(ErpProfileKind::SiHui));
 }
 
-void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
+void PublishingWorker::AutoSyncLocal(const ErpProfileData &profile)
 {
-    if (!FConnection)
+    if (!m_connection)
         return;
-    if (!FConnection->Connected()) {
+    if (!m_connection->Connected()) {
         try {
-            FConnection->Open();
+            m_connection->Open();
         } catch (const std::exception &e) {
             throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
         }
     }
-    const TErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(FCommonFieldConfig),
-                                                               FSettings.warehouseCode, FSettings.companyCode);
+    const ErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(m_commonFieldConfig),
+                                                              m_settings.warehouseCode, m_settings.companyCode);
     const auto reopen = [this](const QString &sql) {
-        FQuery->Close();
-        FQuery->SQL.clear();
-        FQuery->Open(sql);
+        m_query->Close();
+        m_query->SQL.clear();
+        m_query->Open(sql);
     };
     reopen(statements.Count);
-    if (!FQuery->Active())
+    if (!m_query->Active())
         return;
-    const qint64 total = FQuery->FieldByName(QStringLiteral("total")).AsLargeInt();
+    const qint64 total = m_query->FieldByName(QStringLiteral("total")).AsLargeInt();
     if (total <= 0)
         return;
 
-    const TAutoSyncOptions options = Options();
+    const AutoSyncOptions options = Options();
     // The platform takes "issaling" only when the whole selection goes in one batch.
     const bool onePage = total <= ErpAutoSyncPageSize;
     const qint64 pages = onePage ? 1 : (total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
@@ -281,15 +282,15 @@ void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
         if (!onePage)
             StopPoint();
         reopen(ErpAutoSyncPageStatement(statements.Page, int(total), int(page)));
-        if (!FQuery->Active() || FQuery->IsEmpty())
+        if (!m_query->Active() || m_query->IsEmpty())
             continue;
-        QList<TJsonStringItem> batch;
-        for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
+        QList<JsonStringItem> batch;
+        for (m_query->First(); !m_query->Eof(); m_query->Next()) {
             StopPoint();
             try {
-                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*FQuery, options), onePage);
+                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*m_query, options), onePage);
             } catch (const Exception &e) {
-                SkipRow(FQuery->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
+                SkipRow(m_query->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
             }
         }
         if (!batch.isEmpty())
@@ -299,8 +300,9 @@ void PublishingWorker::AutoSyncLocal(const TErpProfile &profile)
 
 void PublishingWorker::AutoSyncForOnlineErp()
 {
-    const TAutoSyncOptions options = Options();
-    const QString url = OnlineErpAccountUrl(FLoginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), FOnlineErpAccount);
+    const AutoSyncOptions options = Options();
+    const QString url =
+        OnlineErpAccountUrl(m_loginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), m_onlineErpAccount);
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1)
@@ -308,14 +310,14 @@ void PublishingWorker::AutoSyncForOnlineErp()
         QByteArray response;
         QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        if (!PostFormData(url, OnlinePartsPageForm(FSettings.warehouseCode, FSettings.companyCode, int(page)), response,
-                          err))
+        if (!PostFormData(url, OnlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)),
+                          response, err))
             throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
         StopPoint();
-        const TOnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);
+        const OnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);
         if (page == 1 && reply.Total > ErpAutoSyncPageSize)
             pages = (reply.Total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
-        QList<TJsonStringItem> batch;
+        QList<JsonStringItem> batch;
         for (const QJsonValue &row : reply.Rows) {
             StopPoint();
             try {

@@ -3,7 +3,7 @@
 #include "core/ErpConnectParams.h"
 #include "core/PublishingSettings.h"
 #include "core/FieldMappingTypes.h"
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +16,9 @@
 
 class DbConnection;
 class DataSet;
-class TMultipartForm;
-struct TAutoSyncOptions;
-struct TErpProfile;
+class MultipartForm;
+struct AutoSyncOptions;
+struct ErpProfileData;
 
 // Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
 // then fails and says so; the next period tries again). A database server that stops answering thus holds
@@ -35,7 +35,7 @@ struct TErpProfile;
 // A local thread's database connection lives on the worker: the worker starts at construction, opens the
 // connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
 // only by the thread that opened it.
-class PublishingWorker : public TThread
+class PublishingWorker : public WorkerThread
 {
   public:
     // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
@@ -53,10 +53,10 @@ class PublishingWorker : public TThread
     void Start() override;
 
     // Set by the starter before the start, never afterwards.
-    PublishingSettings FSettings; // for Bossed, hasPriceSource picks the series with companies
-    int FSoftType = 0;            // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
-    TFieldConfig FCommonFieldConfig;
-    QString FLoginUrl; // the online service's base address, ending in "/"
+    PublishingSettings m_settings; // for Bossed, hasPriceSource picks the series with companies
+    int m_softType = 0;            // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    FieldConfig m_commonFieldConfig;
+    QString m_loginUrl; // the online service's base address, ending in "/"
 
     // Set by the owner before the start; called on the worker thread. OnCycleDone after every cycle that
     // ran, with the reason it failed or empty text when it went through; OnEnd once when the body ends, with
@@ -71,9 +71,9 @@ class PublishingWorker : public TThread
 
     // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
     // failed request. An empty URL sets err and ends with Abort().
-    bool PostFormData(const QString &url, std::unique_ptr<TMultipartForm> form, QByteArray &response, QString &err);
+    bool PostFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err);
 
-    // The publishing cycles, run by Execute according to FSoftType.
+    // The publishing cycles, run by Execute according to m_softType.
     void AutoSyncForWexel();
     void AutoSyncForBossedWD();
     void AutoSyncForBossedOther();
@@ -89,37 +89,37 @@ class PublishingWorker : public TThread
     void OpenGate();
     void RunCycles();
     QString RunCycle(); // the reason the cycle failed, empty when it went through
-    void AutoSyncLocal(const TErpProfile &profile);
-    TAutoSyncOptions Options() const;
+    void AutoSyncLocal(const ErpProfileData &profile);
+    AutoSyncOptions Options() const;
     void PostBatch(const QString &data);
     void SkipRow(const QString &partNo, const QString &reason);
     void StopPoint() const; // Abort() once the thread is asked to stop
 
-    QString FGlobalShopNo;
-    QString FGlobalUserName;
-    QString FServerName;
-    QString FDBName;
-    int FVerifyType = 0;
-    QString FDBUser;
-    QString FDBPassword;
-    QString FOnlineErpAccount;
-    QString FOnlineErpUser;
-    QString FOnlineErpPassword;
-    QStringList FConnectionParams;
-    std::unique_ptr<DbConnection> FConnection; // created, used and freed on the worker only
-    std::unique_ptr<DataSet> FQuery;
-    QString FPlatformUrl; // taken at construction, so the running thread reads no shared state
-    int FStatementLimitSeconds = ErpStatementLimitSeconds;
+    QString m_globalShopNo;
+    QString m_globalUserName;
+    QString m_serverName;
+    QString m_dbName;
+    int m_verifyType = 0;
+    QString m_dbUser;
+    QString m_dbPassword;
+    QString m_onlineErpAccount;
+    QString m_onlineErpUser;
+    QString m_onlineErpPassword;
+    QStringList m_connectionParams;
+    std::unique_ptr<DbConnection> m_connection; // created, used and freed on the worker only
+    std::unique_ptr<DataSet> m_query;
+    QString m_platformUrl; // taken at construction, so the running thread reads no shared state
+    int m_statementLimitSeconds = ErpStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment).
-    bool FGated = false;
-    mutable std::mutex FGateLock;
-    std::condition_variable FGateChanged;
-    bool FConnectDone = false;
-    bool FGateOpen = false;
-    QString FConnectError;
+    bool m_gated = false;
+    mutable std::mutex m_gateLock;
+    std::condition_variable m_gateChanged;
+    bool m_connectDone = false;
+    bool m_gateOpen = false;
+    QString m_connectError;
 
     // Rows of the current cycle whose values could not be read; the rest of their batch still goes.
-    int FSkippedRows = 0;
-    QString FSkippedExample;
+    int m_skippedRows = 0;
+    QString m_skippedExample;
 };

@@ -23,14 +23,14 @@ void DefaultToOne(QString &field)
 }
 } // namespace
 
-TPagingFields PageMoveFirst(TPagingFields fields)
+PagingFields PageMoveFirst(PagingFields fields)
 {
     fields.PageIndex = QStringLiteral("1");
     fields.Search = true;
     return fields;
 }
 
-TPagingFields PageMovePrev(TPagingFields fields)
+PagingFields PageMovePrev(PagingFields fields)
 {
     DefaultToOne(fields.PageIndex);
     DefaultToOne(fields.PageCount);
@@ -42,7 +42,7 @@ TPagingFields PageMovePrev(TPagingFields fields)
     return fields;
 }
 
-TPagingFields PageMoveNext(TPagingFields fields)
+PagingFields PageMoveNext(PagingFields fields)
 {
     DefaultToOne(fields.PageIndex);
     DefaultToOne(fields.PageCount);
@@ -54,7 +54,7 @@ TPagingFields PageMoveNext(TPagingFields fields)
     return fields;
 }
 
-TPagingFields PageMoveLast(TPagingFields fields)
+PagingFields PageMoveLast(PagingFields fields)
 {
     DefaultToOne(fields.PageCount);
     fields.PageIndex = fields.PageCount;
@@ -62,7 +62,7 @@ TPagingFields PageMoveLast(TPagingFields fields)
     return fields;
 }
 
-TPagingFields PageMoveRowsPerPage(TPagingFields fields)
+PagingFields PageMoveRowsPerPage(PagingFields fields)
 {
     if (fields.PageIndex.trimmed() != QLatin1String("1"))
         fields.PageIndex = QStringLiteral("1");
@@ -70,9 +70,9 @@ TPagingFields PageMoveRowsPerPage(TPagingFields fields)
     return fields;
 }
 
-TSearchPageReport SearchPageReport(qint64 total, int page, int perPage, int rows)
+SearchPageSummary SearchPageReport(qint64 total, int page, int perPage, int rows)
 {
-    TSearchPageReport report;
+    SearchPageSummary report;
     report.PageCount = (total + perPage - 1) / perPage;
     const qint64 offset = qint64(page - 1) * perPage;
     report.FirstRow = offset + 1;

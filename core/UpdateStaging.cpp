@@ -56,13 +56,13 @@ QString CannotCreateFolderText(const QString &folder)
 
 // What a commit moves where; the journal holds it. Target paths and folders are absolute here and relative to
 // the program folder in the journal; Staged and Aside are names inside the staging folder.
-struct TPlannedFile {
+struct PlannedFile {
     QString Target;
     QString Staged;
     QString Aside; // where the file at Target goes while the new one takes its place; empty when there was none
 };
-struct TPlan {
-    QList<TPlannedFile> Files;
+struct Plan {
+    QList<PlannedFile> Files;
     QStringList Folders; // the folders the commit creates, each after its parent
     bool Placed = false; // every file is in place: what is left in the staging folder may go
 };
@@ -94,10 +94,10 @@ bool SyncFolders(const QSet<QString> &folders, QString &err)
 }
 
 // The folders a plan touches: those of the targets, the staging folder and those holding created folders.
-QSet<QString> TouchedFolders(const QString &staging, const TPlan &plan)
+QSet<QString> TouchedFolders(const QString &staging, const Plan &plan)
 {
     QSet<QString> folders{staging};
-    for (const TPlannedFile &file : plan.Files)
+    for (const PlannedFile &file : plan.Files)
         folders.insert(QFileInfo(file.Target).path());
     for (const QString &folder : plan.Folders)
         folders.insert(QFileInfo(folder).path());
@@ -106,11 +106,11 @@ QSet<QString> TouchedFolders(const QString &staging, const TPlan &plan)
 
 // Writes the journal so that it is either the old one or the new one whole, never a part. False, with the
 // reason, when the journal on disk is still the old one (or none).
-bool WriteJournal(const QString &staging, const QString &root, const TPlan &plan, QString &err)
+bool WriteJournal(const QString &staging, const QString &root, const Plan &plan, QString &err)
 {
     const QDir rootDir(root);
     QJsonArray files;
-    for (const TPlannedFile &file : plan.Files)
+    for (const PlannedFile &file : plan.Files)
         files.append(QJsonObject{{QStringLiteral("target"), rootDir.relativeFilePath(file.Target)},
                                  {QStringLiteral("staged"), file.Staged},
                                  {QStringLiteral("aside"), file.Aside}});
@@ -149,7 +149,7 @@ bool WriteJournal(const QString &staging, const QString &root, const TPlan &plan
     return true;
 }
 
-bool ReadJournal(const QString &staging, const QString &root, TPlan &plan, QString &err)
+bool ReadJournal(const QString &staging, const QString &root, Plan &plan, QString &err)
 {
     QFile file(staging + u'/' + JournalName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -165,9 +165,9 @@ bool ReadJournal(const QString &staging, const QString &root, TPlan &plan, QStri
     const QJsonArray files = journal.value(QStringLiteral("files")).toArray();
     for (const QJsonValue &value : files) {
         const QJsonObject entry = value.toObject();
-        const TPlannedFile file{BelowRoot(root, entry.value(QStringLiteral("target")).toString()),
-                                entry.value(QStringLiteral("staged")).toString(),
-                                entry.value(QStringLiteral("aside")).toString()};
+        const PlannedFile file{BelowRoot(root, entry.value(QStringLiteral("target")).toString()),
+                               entry.value(QStringLiteral("staged")).toString(),
+                               entry.value(QStringLiteral("aside")).toString()};
         if (file.Target.isEmpty() || !IsPlainName(file.Staged) || (!file.Aside.isEmpty() && !IsPlainName(file.Aside)))
             return false;
         plan.Files.append(file);
@@ -185,7 +185,7 @@ bool ReadJournal(const QString &staging, const QString &root, TPlan &plan, QStri
 
 // Works out what a commit of entries does, before anything is changed; false with the reason when an entry
 // cannot be put in place at all.
-bool MakePlan(const QString &root, const QList<StagedEntry> &entries, TPlan &plan, QString &err)
+bool MakePlan(const QString &root, const QList<StagedEntry> &entries, Plan &plan, QString &err)
 {
     QSet<QString> planned;
     // Only the folders missing are noted, each after its parent: undoing removes those and no other.
@@ -227,7 +227,7 @@ bool MakePlan(const QString &root, const QList<StagedEntry> &entries, TPlan &pla
     return true;
 }
 
-bool Execute(const QString &staging, const TPlan &plan, const UpdateStaging::KillPoint &killPoint, QString &err)
+bool Execute(const QString &staging, const Plan &plan, const UpdateStaging::KillPoint &killPoint, QString &err)
 {
     for (const QString &folder : plan.Folders) {
         if (!QDir().mkdir(folder)) {
@@ -237,7 +237,7 @@ bool Execute(const QString &staging, const TPlan &plan, const UpdateStaging::Kil
     }
     QString reason;
     for (qsizetype i = 0; i < plan.Files.size(); ++i) {
-        const TPlannedFile &file = plan.Files[i];
+        const PlannedFile &file = plan.Files[i];
         if (!file.Aside.isEmpty() && !RenamePath(file.Target, staging + u'/' + file.Aside, reason)) {
             err = CannotReplaceText(file.Target, reason);
             return false;
@@ -256,7 +256,7 @@ bool Execute(const QString &staging, const TPlan &plan, const UpdateStaging::Kil
 
 // Puts back what the plan changed, from whatever point it got to: it may run again after it was itself cut
 // short. Every original is tried even when one fails; false with the first reason.
-bool Undo(const QString &staging, const TPlan &plan, QString &err)
+bool Undo(const QString &staging, const Plan &plan, QString &err)
 {
     bool ok = true;
     const auto failed = [&](const QString &target, const QString &reason) {
@@ -331,7 +331,8 @@ QString UndoFailedText(const StagingResult &result)
 }
 
 UpdateStaging::UpdateStaging(const QString &programFolder)
-    : FProgramFolder(CleanRoot(programFolder)), FDir(FProgramFolder + u'/' + StagingPrefix + QStringLiteral("XXXXXX"))
+    : m_programFolder(CleanRoot(programFolder)),
+      m_dir(m_programFolder + u'/' + StagingPrefix + QStringLiteral("XXXXXX"))
 {
 }
 
@@ -339,33 +340,33 @@ StagingResult UpdateStaging::Commit(const QList<StagedEntry> &entries)
 {
     StagingResult result;
     result.Ok = false;
-    TPlan plan;
-    if (!MakePlan(FProgramFolder, entries, plan, result.Error))
+    Plan plan;
+    if (!MakePlan(m_programFolder, entries, plan, result.Error))
         return result;
     // From the journal on, the staging folder may hold the program's own files: nothing may remove it by
     // accident, an error thrown half way included.
-    FDir.setAutoRemove(false);
-    if (!WriteJournal(FDir.path(), FProgramFolder, plan, result.Error)) {
-        FDir.setAutoRemove(true);
+    m_dir.setAutoRemove(false);
+    if (!WriteJournal(m_dir.path(), m_programFolder, plan, result.Error)) {
+        m_dir.setAutoRemove(true);
         return result;
     }
-    if (Execute(FDir.path(), plan, KillPointForTests, result.Error)) {
+    if (Execute(m_dir.path(), plan, KillPointForTests, result.Error)) {
         plan.Placed = true;
-        if (WriteJournal(FDir.path(), FProgramFolder, plan, result.Error)) {
+        if (WriteJournal(m_dir.path(), m_programFolder, plan, result.Error)) {
             if (KillPointForTests)
                 KillPointForTests("noted", -1);
-            FDir.setAutoRemove(true);
+            m_dir.setAutoRemove(true);
             result.Ok = true;
             return result;
         }
     }
     QString reason;
-    if (Undo(FDir.path(), plan, reason)) {
-        FDir.setAutoRemove(true);
+    if (Undo(m_dir.path(), plan, reason)) {
+        m_dir.setAutoRemove(true);
         return result;
     }
     result.UndoFailed = true;
-    result.KeptFolder = FDir.path();
+    result.KeptFolder = m_dir.path();
     result.Error += u'\n' + reason;
     return result;
 }
@@ -380,7 +381,7 @@ StagingResult UpdateStaging::RecoverLeftovers(const QString &programFolder)
         const QString staging = root + u'/' + name;
         // Without a journal the run never touched the program folder: what is there are only downloads.
         if (Present(staging + u'/' + JournalName)) {
-            TPlan plan;
+            Plan plan;
             QString err;
             if (!ReadJournal(staging, root, plan, err) || (!plan.Placed && !Undo(staging, plan, err))) {
                 if (result.Ok) {

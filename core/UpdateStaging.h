@@ -46,9 +46,9 @@ class UpdateStaging
   public:
     explicit UpdateStaging(const QString &programFolder);
 
-    bool IsValid() const { return FDir.isValid(); }
-    QString ErrorString() const { return FDir.errorString(); }
-    QString Path() const { return FDir.path(); }
+    bool IsValid() const { return m_dir.isValid(); }
+    QString ErrorString() const { return m_dir.errorString(); }
+    QString Path() const { return m_dir.path(); }
 
     // Puts every entry in place: the folders missing, then each file by rename (an existing file is first
     // moved aside into the staging folder). Before the first change, a journal in the staging folder says what
@@ -70,8 +70,8 @@ class UpdateStaging
     KillPoint KillPointForTests;
 
   private:
-    QString FProgramFolder;
-    QTemporaryDir FDir;
+    QString m_programFolder;
+    QTemporaryDir m_dir;
 };
 
 // For the main program's start: RecoverLeftovers while holding the updater lock; when an updater holds it,

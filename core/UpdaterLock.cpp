@@ -3,10 +3,10 @@
 #include <QDir>
 
 UpdaterLock::UpdaterLock(const QString &programFolder)
-    : FLock(QDir::cleanPath(QDir(programFolder).absolutePath()) + QStringLiteral("/.VantrelToolUpdate.lock"))
+    : m_lock(QDir::cleanPath(QDir(programFolder).absolutePath()) + QStringLiteral("/.VantrelToolUpdate.lock"))
 {
     // An update may run for long: only a lock whose program has ended is taken over, never one by its age.
-    FLock.setStaleLockTime(0);
-    FHeld = FLock.tryLock(0);
-    FHeldElsewhere = !FHeld && FLock.error() == QLockFile::LockFailedError;
+    m_lock.setStaleLockTime(0);
+    m_held = m_lock.tryLock(0);
+    m_heldElsewhere = !m_held && m_lock.error() == QLockFile::LockFailedError;
 }

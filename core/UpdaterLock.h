@@ -10,12 +10,12 @@ class UpdaterLock
   public:
     explicit UpdaterLock(const QString &programFolder);
 
-    bool Held() const { return FHeld; }
+    bool Held() const { return m_held; }
     // Another running program holds it (a lock left by a process that has ended does not count).
-    bool HeldElsewhere() const { return FHeldElsewhere; }
+    bool HeldElsewhere() const { return m_heldElsewhere; }
 
   private:
-    QLockFile FLock;
-    bool FHeld = false;
-    bool FHeldElsewhere = false;
+    QLockFile m_lock;
+    bool m_held = false;
+    bool m_heldElsewhere = false;
 };

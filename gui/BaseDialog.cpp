@@ -24,8 +24,8 @@ BaseDialog::BaseDialog(QWidget *owner) : QDialog(owner)
 
 void BaseDialog::showEvent(QShowEvent *event)
 {
-    if (!FPlaced) {
-        FPlaced = true;
+    if (!m_placed) {
+        m_placed = true;
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             if (QScreen *screen = this->screen()) {
                 QRect frame = frameGeometry();

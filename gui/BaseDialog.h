@@ -6,15 +6,15 @@
 #include <QList>
 
 // A list of pictures of one size that actions and buttons refer to by index.
-struct TImageList {
+struct IconList {
     int Width = 16;
     int Height = 16;
     QList<QIcon> Images;
 };
 
 // Actions a form offers, with the image list their pictures come from.
-struct TActionList {
-    TImageList *Images = nullptr;
+struct FormActions {
+    IconList *Images = nullptr;
     QList<QAction *> Actions;
 };
 
@@ -26,14 +26,14 @@ class BaseDialog : public QDialog
   public:
     explicit BaseDialog(QWidget *owner = nullptr);
 
-    TImageList imageListBase;
-    TActionList actionListBase;
+    IconList imageListBase;
+    FormActions actionListBase;
 
   protected:
     void showEvent(QShowEvent *event) override;
 
   private:
-    bool FPlaced = false;
+    bool m_placed = false;
 };
 
 // The font of the forms: "宋体" of 15 pixels where installed, else the system's Chinese font of that size.

@@ -4,7 +4,7 @@
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,19 +56,19 @@ bool IsNewOrderNotice(const QString &frame)
     return code.isDouble() || code.isBool(); // a number or a literal still reads as text
 }
 
-void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert)
+void OperateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert)
 {
-    TThread::Synchronize([&] {
+    WorkerThread::Synchronize([&] {
         if (IsNewOrderNotice(frame))
             alert(ProgramFolder() + QStringLiteral("NewOrderTip.wav"));
     });
 }
 
 NewOrderChannel::NewOrderChannel()
-    : FHandler(std::make_unique<OrderMessageHandler>()), FClient(std::make_unique<QWebSocket>()),
-      FState(new NewOrderConnection(FClient.get()))
+    : m_handler(std::make_unique<OrderMessageHandler>()), m_client(std::make_unique<QWebSocket>()),
+      m_state(new NewOrderConnection(m_client.get()))
 {
-    QObject::connect(FClient.get(), &QWebSocket::textMessageReceived, FHandler.get(),
+    QObject::connect(m_client.get(), &QWebSocket::textMessageReceived, m_handler.get(),
                      &OrderMessageHandler::handleTextFrame);
 }
 
@@ -76,22 +76,22 @@ NewOrderChannel::~NewOrderChannel() = default;
 
 void NewOrderChannel::Connect(const QString &custNo, QWidget *window)
 {
-    FState->FCustNo = custNo;
-    FState->FWindow = window;
-    FState->Connect();
+    m_state->m_custNo = custNo;
+    m_state->m_window = window;
+    m_state->Connect();
 }
 
 void NewOrderChannel::Close()
 {
-    FState->Close();
+    m_state->Close();
 }
 
 void NewOrderChannel::SetTimings(const NewOrderChannelTimings &timings)
 {
-    FState->FTimings = timings;
+    m_state->m_timings = timings;
 }
 
-void NewOrderChannel::SetOrderAlert(TOrderAlert alert)
+void NewOrderChannel::SetOrderAlert(OrderAlert alert)
 {
-    FHandler->SetOrderAlert(std::move(alert));
+    m_handler->SetOrderAlert(std::move(alert));
 }

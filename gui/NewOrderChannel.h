@@ -18,7 +18,7 @@ class OrderMessageHandler;
 
 // How an order is announced: by default the sound file starts playing (silently without a sound device;
 // a missing file leaves only the beep) and the default beep sounds.
-using TOrderAlert = std::function<void(const QString &soundFile)>;
+using OrderAlert = std::function<void(const QString &soundFile)>;
 
 // The channel's connection, its frame handler and what it remembers between calls. The program body owns
 // one for the whole run and hands it to the main window, so it outlives every window shown. GUI thread only.
@@ -42,20 +42,20 @@ class NewOrderChannel
     // Closes the channel on the program's own wish: no new attempts follow until the next Connect.
     void Close();
 
-    QWebSocket *Client() const { return FClient.get(); }
-    OrderMessageHandler *Handler() const { return FHandler.get(); }
+    QWebSocket *Client() const { return m_client.get(); }
+    OrderMessageHandler *Handler() const { return m_handler.get(); }
 
     // Tests shorten the waits here; a default-constructed value restores them. Timers already running keep
     // theirs.
     void SetTimings(const NewOrderChannelTimings &timings);
     // Tests take the announcement of orders over here; an empty one restores the sound and the beep.
-    void SetOrderAlert(TOrderAlert alert);
+    void SetOrderAlert(OrderAlert alert);
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
-    std::unique_ptr<OrderMessageHandler> FHandler;
-    std::unique_ptr<QWebSocket> FClient;
-    NewOrderConnection *FState; // a child of the client
+    std::unique_ptr<OrderMessageHandler> m_handler;
+    std::unique_ptr<QWebSocket> m_client;
+    NewOrderConnection *m_state; // a child of the client
 };
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
@@ -72,4 +72,4 @@ bool IsNewOrderNotice(const QString &frame);
 
 // Runs the order check of one frame on the GUI thread and returns when it has run (from any thread); a frame
 // that announces an order is handed to alert with the sound file to play.
-void OperateReceivedTextDataInMainThread(const QString &frame, const TOrderAlert &alert);
+void OperateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert);

@@ -10,111 +10,111 @@
 #include <algorithm>
 #include <utility>
 
-NewOrderConnection::NewOrderConnection(QWebSocket *client) : QObject(client), FClient(client)
+NewOrderConnection::NewOrderConnection(QWebSocket *client) : QObject(client), m_client(client)
 {
-    FReconnectTimer.setSingleShot(true);
-    FPongTimer.setSingleShot(true);
-    FOpenTimer.setSingleShot(true);
-    connect(&FReconnectTimer, &QTimer::timeout, this, &NewOrderConnection::Reconnect);
-    connect(&FPingTimer, &QTimer::timeout, this, &NewOrderConnection::Ping);
-    connect(&FPongTimer, &QTimer::timeout, this, &NewOrderConnection::PongMissing);
+    m_reconnectTimer.setSingleShot(true);
+    m_pongTimer.setSingleShot(true);
+    m_openTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &NewOrderConnection::Reconnect);
+    connect(&m_pingTimer, &QTimer::timeout, this, &NewOrderConnection::Ping);
+    connect(&m_pongTimer, &QTimer::timeout, this, &NewOrderConnection::PongMissing);
     // A peer that takes the connection but never answers the upgrade would keep it connecting for good.
-    connect(&FOpenTimer, &QTimer::timeout, this, [this] {
-        if (FClient->state() != QAbstractSocket::ConnectedState)
+    connect(&m_openTimer, &QTimer::timeout, this, [this] {
+        if (m_client->state() != QAbstractSocket::ConnectedState)
             AttemptFailed(QStringLiteral("Socket operation timed out"));
     });
-    connect(client, &QWebSocket::pong, this, [this] { FPongTimer.stop(); });
+    connect(client, &QWebSocket::pong, this, [this] { m_pongTimer.stop(); });
     connect(client, &QWebSocket::connected, this, [this] {
-        FReportFailure = false;
-        FArmed = true;
-        FAttempt = 0;
-        FOutageReported = false;
-        FReconnectTimer.stop();
-        FOpenTimer.stop();
-        FPingTimer.start(FTimings.PingIntervalMs);
-        for (FPendingHellos = std::max(FPendingHellos, 1); FPendingHellos > 0; --FPendingHellos)
+        m_reportFailure = false;
+        m_armed = true;
+        m_attempt = 0;
+        m_outageReported = false;
+        m_reconnectTimer.stop();
+        m_openTimer.stop();
+        m_pingTimer.start(m_timings.PingIntervalMs);
+        for (m_pendingHellos = std::max(m_pendingHellos, 1); m_pendingHellos > 0; --m_pendingHellos)
             SendHello();
     });
     connect(client, &QWebSocket::disconnected, this, [this] {
-        FPingTimer.stop();
-        FPongTimer.stop();
+        m_pingTimer.stop();
+        m_pongTimer.stop();
         ScheduleReconnect();
     });
     connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError) {
-                if (FClient->state() == QAbstractSocket::ConnectedState)
+                if (m_client->state() == QAbstractSocket::ConnectedState)
                     return; // trouble on an open connection is not a failure to connect
-                AttemptFailed(FClient->errorString());
+                AttemptFailed(m_client->errorString());
             });
 }
 
 void NewOrderConnection::Connect()
 {
-    FArmed = true;
-    switch (FClient->state()) {
+    m_armed = true;
+    switch (m_client->state()) {
     case QAbstractSocket::ConnectedState: SendHello(); return;
     case QAbstractSocket::UnconnectedState:
-        FReconnectTimer.stop(); // this attempt takes the place of a planned one
+        m_reconnectTimer.stop(); // this attempt takes the place of a planned one
         Open();
         break;
     default: // still connecting: the hello follows the connection
         break;
     }
-    ++FPendingHellos;
-    FReportFailure = true;
+    ++m_pendingHellos;
+    m_reportFailure = true;
 }
 
 void NewOrderConnection::Close()
 {
-    FArmed = false;
-    FReconnectTimer.stop();
-    FPingTimer.stop();
-    FPongTimer.stop();
-    FOpenTimer.stop();
-    FClient->close();
+    m_armed = false;
+    m_reconnectTimer.stop();
+    m_pingTimer.stop();
+    m_pongTimer.stop();
+    m_openTimer.stop();
+    m_client->close();
 }
 
 void NewOrderConnection::Open()
 {
-    FOpenTimer.start(FTimings.PongTimeoutMs);
-    FClient->open(NoticeChannelUrl());
+    m_openTimer.start(m_timings.PongTimeoutMs);
+    m_client->open(NoticeChannelUrl());
 }
 
 void NewOrderConnection::AttemptFailed(const QString &reason)
 {
-    FOpenTimer.stop();
-    FPendingHellos = 0;
+    m_openTimer.stop();
+    m_pendingHellos = 0;
     // A refused upgrade leaves the socket connecting for as long as the peer keeps it open;
     // dropped now, the next call connects anew instead of waiting on it for good.
-    FClient->abort();
+    m_client->abort();
     // The next attempt is planned before any message waits for the dealer.
     ScheduleReconnect();
-    if (std::exchange(FReportFailure, false)) {
+    if (std::exchange(m_reportFailure, false)) {
         // The dealer has just been told; the attempts that follow stay quiet.
-        FOutageReported = true;
+        m_outageReported = true;
         ShowDefaultError(reason);
-    } else if (FArmed && !std::exchange(FOutageReported, true)) {
+    } else if (m_armed && !std::exchange(m_outageReported, true)) {
         ReportOutage();
     }
 }
 
 void NewOrderConnection::SendHello()
 {
-    FClient->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), FCustNo));
+    m_client->sendTextMessage(NoticeHello(NoticeUserId(QDateTime::currentDateTime()), m_custNo));
 }
 
 void NewOrderConnection::ScheduleReconnect()
 {
-    if (!FArmed || FReconnectTimer.isActive())
+    if (!m_armed || m_reconnectTimer.isActive())
         return;
-    FReconnectTimer.start(NoticeReconnectDelayMs(FAttempt++, FTimings));
+    m_reconnectTimer.start(NoticeReconnectDelayMs(m_attempt++, m_timings));
 }
 
 void NewOrderConnection::Reconnect()
 {
-    if (!FArmed)
+    if (!m_armed)
         return;
-    switch (FClient->state()) {
+    switch (m_client->state()) {
     case QAbstractSocket::UnconnectedState: Open(); break;
     case QAbstractSocket::ConnectedState: break;
     default: ScheduleReconnect(); break; // still closing or connecting: look again later
@@ -123,26 +123,26 @@ void NewOrderConnection::Reconnect()
 
 void NewOrderConnection::Ping()
 {
-    if (FClient->state() != QAbstractSocket::ConnectedState)
+    if (m_client->state() != QAbstractSocket::ConnectedState)
         return;
     // The deadline runs from the oldest unanswered ping: a later ping does not push it back.
-    if (!FPongTimer.isActive())
-        FPongTimer.start(FTimings.PongTimeoutMs);
-    FClient->ping();
+    if (!m_pongTimer.isActive())
+        m_pongTimer.start(m_timings.PongTimeoutMs);
+    m_client->ping();
 }
 
 void NewOrderConnection::PongMissing()
 {
-    FPingTimer.stop();
+    m_pingTimer.stop();
     // A close handshake would wait on the silent peer: the connection is dropped at once instead, and the
     // drop brings the new attempt.
-    FClient->abort();
+    m_client->abort();
     ScheduleReconnect();
 }
 
 void NewOrderConnection::ReportOutage()
 {
-    ShowMessage(ShownOrNone(FWindow),
+    ShowMessage(ShownOrNone(m_window),
                 QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"),
                 QStringLiteral("提示"), MessageIcon::Warning);
 }

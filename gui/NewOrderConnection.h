@@ -31,11 +31,11 @@ class NewOrderConnection : public QObject
 {
   public:
     // The customer the hello names: every new connection of the channel says hello again.
-    QString FCustNo;
+    QString m_custNo;
     // The window its messages show over while it is on screen.
-    QPointer<QWidget> FWindow;
+    QPointer<QWidget> m_window;
     // The waits it runs on (tests shorten them).
-    NewOrderChannelTimings FTimings;
+    NewOrderChannelTimings m_timings;
 
     explicit NewOrderConnection(QWebSocket *client);
 
@@ -54,14 +54,14 @@ class NewOrderConnection : public QObject
     void PongMissing();
     void ReportOutage();
 
-    QWebSocket *FClient;
-    QTimer FReconnectTimer;
-    QTimer FPingTimer;
-    QTimer FPongTimer; // runs while a ping waits for its pong
-    QTimer FOpenTimer; // runs while an attempt waits for the upgrade
-    int FPendingHellos = 0;
-    bool FReportFailure = false;
-    bool FArmed = false;          // the channel is wanted: failures and drops are answered with new attempts
-    int FAttempt = 0;             // attempts since the last connection
-    bool FOutageReported = false; // the dealer has heard of the current outage
+    QWebSocket *m_client;
+    QTimer m_reconnectTimer;
+    QTimer m_pingTimer;
+    QTimer m_pongTimer; // runs while a ping waits for its pong
+    QTimer m_openTimer; // runs while an attempt waits for the upgrade
+    int m_pendingHellos = 0;
+    bool m_reportFailure = false;
+    bool m_armed = false;          // the channel is wanted: failures and drops are answered with new attempts
+    int m_attempt = 0;             // attempts since the last connection
+    bool m_outageReported = false; // the dealer has heard of the current outage
 };

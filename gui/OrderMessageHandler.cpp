@@ -9,14 +9,14 @@
 
 void OrderMessageHandler::SetOrderAlert(std::function<void(const QString &soundFile)> alert)
 {
-    FAlert = std::move(alert);
+    m_alert = std::move(alert);
 }
 
 void OrderMessageHandler::handleTextFrame(const QString &text)
 {
     OperateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
-        if (FAlert)
-            FAlert(soundFile);
+        if (m_alert)
+            m_alert(soundFile);
         else
             PlayOrderAlert(soundFile);
     });
@@ -25,10 +25,10 @@ void OrderMessageHandler::handleTextFrame(const QString &text)
 void OrderMessageHandler::PlayOrderAlert(const QString &soundFile)
 {
     if (QFileInfo::exists(soundFile)) {
-        if (!FEffect)
-            FEffect = new QSoundEffect(this);
-        FEffect->setSource(QUrl::fromLocalFile(soundFile));
-        FEffect->play();
+        if (!m_effect)
+            m_effect = new QSoundEffect(this);
+        m_effect->setSource(QUrl::fromLocalFile(soundFile));
+        m_effect->play();
     }
     QApplication::beep();
 }

@@ -24,6 +24,6 @@ class OrderMessageHandler : public QObject
   private:
     void PlayOrderAlert(const QString &soundFile);
 
-    std::function<void(const QString &soundFile)> FAlert;
-    QSoundEffect *FEffect = nullptr; // a child, made for the first order whose sound file exists
+    std::function<void(const QString &soundFile)> m_alert;
+    QSoundEffect *m_effect = nullptr; // a child, made for the first order whose sound file exists
 };

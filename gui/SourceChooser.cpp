@@ -25,7 +25,7 @@ void FormShowModal(std::unique_ptr<QDialog> form)
 } // namespace
 
 SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidget *owner)
-    : QDialog(owner), ui(new Ui::SourceChooser), FSources(std::move(sources)), FSession(session)
+    : QDialog(owner), ui(new Ui::SourceChooser), m_sources(std::move(sources)), m_session(session)
 {
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(sourcechooser);
@@ -54,10 +54,10 @@ SourceChooser::~SourceChooser()
 
 void SourceChooser::OpenSource(PartsSourceKind kind)
 {
-    const PartsSourceOpener *source = FSources.source(kind);
+    const PartsSourceOpener *source = m_sources.source(kind);
     if (!source)
         return;
-    const PartsSourceContext context{FSession, this};
+    const PartsSourceContext context{m_session, this};
     std::unique_ptr<QDialog> connectDialog;
     if (source->connectDialog) {
         connectDialog = source->connectDialog(context);
@@ -71,9 +71,9 @@ void SourceChooser::OpenSource(PartsSourceKind kind)
     // The chooser closes with OK once the search form's own modal run is over, also when it failed; a dialog
     // kept for the search goes after that form.
     setResult(QDialog::Accepted);
-    struct TCloseAfter {
+    struct CloseAfter {
         QDialog *Dialog;
-        ~TCloseAfter() { Dialog->done(QDialog::Accepted); }
+        ~CloseAfter() { Dialog->done(QDialog::Accepted); }
     } closeAfter{this};
     FormShowModal(source->searchForm(context));
 }

@@ -40,6 +40,6 @@ class SourceChooser : public QDialog
     void OpenSource(PartsSourceKind kind);
 
     Ui::SourceChooser *ui;
-    PartsSourceFactory FSources;
-    Session &FSession;
+    PartsSourceFactory m_sources;
+    Session &m_session;
 };

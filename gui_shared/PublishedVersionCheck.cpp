@@ -17,15 +17,15 @@ const QString CheckFailed = QStringLiteral("检测更新失败！");
 
 } // namespace
 
-TPublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
+PublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
 {
-    TPublishedVersionReply reply;
+    PublishedVersionReply reply;
     QString err;
     reply.Ok = PostRequest(url, reply.Body, err, cancelled);
     return reply;
 }
 
-bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &localFile,
+bool JudgePublishedVersion(const PublishedVersionReply &answer, const QString &localFile,
                            const QString &notPublishedText)
 {
     const auto fail = [](const QString &text) {
@@ -62,9 +62,9 @@ bool JudgePublishedVersion(const TPublishedVersionReply &answer, const QString &
 void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
                                     const QString &notPublishedText, std::function<void(bool newer)> then)
 {
-    RunWhileBusy<TPublishedVersionReply>(
+    RunWhileBusy<PublishedVersionReply>(
         window, [url](const BackgroundTask::CancelCheck &cancelled) { return RequestPublishedVersion(url, cancelled); },
-        [localFile, notPublishedText, then = std::move(then)](TPublishedVersionReply reply) {
+        [localFile, notPublishedText, then = std::move(then)](PublishedVersionReply reply) {
             then(JudgePublishedVersion(reply, localFile, notPublishedText));
         });
 }

@@ -18,10 +18,10 @@ void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const Q
 
 // The two halves of the check. The request runs on any thread and touches no widget; the judgement of its
 // reply shows the messages and reads the local version, on the GUI thread.
-struct TPublishedVersionReply {
+struct PublishedVersionReply {
     bool Ok = false;
     QByteArray Body;
 };
-TPublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
-bool JudgePublishedVersion(const TPublishedVersionReply &reply, const QString &localFile,
+PublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
+bool JudgePublishedVersion(const PublishedVersionReply &reply, const QString &localFile,
                            const QString &notPublishedText);

@@ -12,7 +12,7 @@
 #include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PublishingSettingsDialog.h"
 
@@ -27,8 +27,8 @@ void FillCombo(QComboBox *combo, const QStringList &items, const QStringList &va
 }
 } // namespace
 
-void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublishFields &fields, QComboBox *stockFrom,
-                          QComboBox *priceFrom, const TAutoRunPublish &autoRun)
+void ExecutePublishConfig(QWidget *form, AutoPublishRunner *publisher, AutoPublishFields &fields, QComboBox *stockFrom,
+                          QComboBox *priceFrom, const AutoRunPublishCall &autoRun)
 {
     fields.StockAmountFromItems = ComboItems(stockFrom);
     fields.StockAmountFromValues = ComboValues(stockFrom);
@@ -59,7 +59,7 @@ void ExecutePublishConfig(QWidget *form, TAutoPublisher *publisher, TAutoPublish
     autoRun(dialog->Settings);
 }
 
-void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indicator)
+void CancelAutoPublish(QWidget *form, AutoPublishRunner *publisher, QWidget *indicator)
 {
     if (!AskYesNo(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
@@ -70,22 +70,22 @@ void CancelAutoPublish(QWidget *form, TAutoPublisher *publisher, QWidget *indica
         indicator->setVisible(false);
 }
 
-void FollowAutoPublisher(TAutoPublisher *publisher, QWidget *indicator)
+void FollowAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator)
 {
     if (!publisher)
         return;
     indicator->setVisible(publisher->Running());
     SetIndicatorToolTip(indicator, publisher->FailureText());
-    QObject::connect(publisher, &TAutoPublisher::RunningChanged, indicator, &QWidget::setVisible);
-    QObject::connect(publisher, &TAutoPublisher::FailureChanged, indicator,
+    QObject::connect(publisher, &AutoPublishRunner::RunningChanged, indicator, &QWidget::setVisible);
+    QObject::connect(publisher, &AutoPublishRunner::FailureChanged, indicator,
                      [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
 }
 
-void StartPublishingWorker(TAutoPublisher *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+void StartPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
                            const PublishingSettings &settings)
 {
-    thread->FSettings = settings;
-    thread->FSoftType = softType;
+    thread->m_settings = settings;
+    thread->m_softType = softType;
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));

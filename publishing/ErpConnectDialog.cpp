@@ -21,7 +21,7 @@ const QString CaptionWarning = QStringLiteral("警告");
 } // namespace
 
 ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *dataModule)
-    : QDialog(owner), ui(new Ui::ErpConnectDialog), FDataModule(dataModule)
+    : QDialog(owner), ui(new Ui::ErpConnectDialog), m_dataModule(dataModule)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(14));
@@ -46,8 +46,8 @@ ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *dataModule)
 ErpConnectDialog::~ErpConnectDialog()
 {
     // Closed before its answer: the connection it was opening must not stay open for nobody.
-    if (FOpening)
-        ErpConnection::PostClose(*FOpening);
+    if (m_opening)
+        ErpConnection::PostClose(*m_opening);
     delete ui;
 }
 
@@ -111,15 +111,15 @@ void ErpConnectDialog::verifyTypeChanged()
 bool ErpConnectDialog::CheckConnectParams(int verifyType, const QString &server, const QString &database,
                                                   const QString &user, const QString & /*password*/)
 {
-    const TConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
-    if (check.Fault == TConnectParamsFault::None)
+    const ConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
+    if (check.Fault == ConnectParamsFault::None)
         return true;
     ShowMessage(this, check.Message, CaptionWarning, MessageIcon::Warning);
     switch (check.Fault) {
-    case TConnectParamsFault::Server: ui->dbHostEdit->setFocus(); break;
-    case TConnectParamsFault::Database: ui->dbNameEdit->setFocus(); break;
-    case TConnectParamsFault::User: ui->dbUserEdit->setFocus(); break;
-    case TConnectParamsFault::None: break;
+    case ConnectParamsFault::Server: ui->dbHostEdit->setFocus(); break;
+    case ConnectParamsFault::Database: ui->dbNameEdit->setFocus(); break;
+    case ConnectParamsFault::User: ui->dbUserEdit->setFocus(); break;
+    case ConnectParamsFault::None: break;
     }
     Abort();
 }
@@ -136,12 +136,12 @@ void ErpConnectDialog::connectToErp()
     CheckConnectParams(verifyType, ui->dbHostEdit->text(), ui->dbNameEdit->text(), ui->dbUserEdit->text(),
                        ui->dbPasswordEdit->text());
     const QString section = Section();
-    if (!FDataModule) {
+    if (!m_dataModule) {
         ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
     // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
-    OpenOnWorker(FDataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
+    OpenOnWorker(m_dataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
         if (!opened) {
             ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
             Abort();
@@ -162,16 +162,16 @@ void ErpConnectDialog::testConnection()
 {
     CheckConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
                        ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
-    if (!FDataModule) {
+    if (!m_dataModule) {
         ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
         Abort();
     }
-    const std::shared_ptr<DatabaseJobQueue> jobs = FDataModule->TestWorker()->jobs();
+    const std::shared_ptr<DatabaseJobQueue> jobs = m_dataModule->TestWorker()->jobs();
     OpenOnWorker(jobs, [this, jobs](bool opened) {
         // The test connection is open only while the test runs: closed at the end, whatever happened.
-        struct TCloseAfter {
+        struct CloseAfter {
             std::shared_ptr<DatabaseJobQueue> Jobs;
-            ~TCloseAfter() { ErpConnection::PostClose(*Jobs); }
+            ~CloseAfter() { ErpConnection::PostClose(*Jobs); }
         } closeAfter{jobs};
         if (!opened) {
             ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
@@ -185,13 +185,13 @@ void ErpConnectDialog::OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &job
                                             std::function<void(bool opened)> then)
 {
     const QStringList params = ParamsFromEdits();
-    const int limit = FDataModule->StatementLimit();
-    FOpening = jobs;
+    const int limit = m_dataModule->StatementLimit();
+    m_opening = jobs;
     RunOnConnection<bool>(
         this, jobs,
         [params, limit](DbConnection &connection) { return ErpConnection::OpenQuietly(connection, params, limit); },
         [this, then = std::move(then)](bool opened) {
-            FOpening.reset();
+            m_opening.reset();
             then(opened);
         });
 }

@@ -54,7 +54,7 @@ class ErpConnectDialog : public QDialog
     void OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
 
     Ui::ErpConnectDialog *ui;
-    QPointer<ErpConnection> FDataModule;
+    QPointer<ErpConnection> m_dataModule;
     // The worker of the connection being opened, while the dialog waits for it.
-    std::shared_ptr<DatabaseJobQueue> FOpening;
+    std::shared_ptr<DatabaseJobQueue> m_opening;
 };

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-ErpConnection::ErpConnection(QObject *owner) : QObject(owner), FStatementLimit(ErpStatementLimitSeconds)
+ErpConnection::ErpConnection(QObject *owner) : QObject(owner), m_statementLimit(ErpStatementLimitSeconds)
 {
     setObjectName(QStringLiteral("erpConnection"));
 }
@@ -13,60 +13,60 @@ ErpConnection::ErpConnection(QObject *owner) : QObject(owner), FStatementLimit(E
 ErpConnection::~ErpConnection()
 {
     // The workers close their connections after what they were handed and are waited for, all at once.
-    for (DatabaseWorker *worker : {FTest.get(), FCommon.get()}) {
+    for (DatabaseWorker *worker : {m_test.get(), m_common.get()}) {
         if (worker)
             worker->finish();
     }
-    FTest.reset();
-    FCommon.reset();
-    FRetired.clear();
+    m_test.reset();
+    m_common.reset();
+    m_retired.clear();
 }
 
 DatabaseWorker *ErpConnection::CommonWorker()
 {
-    if (!FCommon)
-        FCommon = std::make_unique<DatabaseWorker>();
-    return FCommon.get();
+    if (!m_common)
+        m_common = std::make_unique<DatabaseWorker>();
+    return m_common.get();
 }
 
 DatabaseWorker *ErpConnection::CommonWorkerForConnect()
 {
-    if (FCommon && FCommon->busy())
-        Retire(std::move(FCommon));
+    if (m_common && m_common->busy())
+        Retire(std::move(m_common));
     return CommonWorker();
 }
 
 DatabaseWorker *ErpConnection::TestWorker()
 {
-    if (FTest && FTest->busy())
-        Retire(std::move(FTest));
-    if (!FTest)
-        FTest = std::make_unique<DatabaseWorker>();
-    return FTest.get();
+    if (m_test && m_test->busy())
+        Retire(std::move(m_test));
+    if (!m_test)
+        m_test = std::make_unique<DatabaseWorker>();
+    return m_test.get();
 }
 
 bool ErpConnection::Busy() const
 {
-    if ((FCommon && FCommon->busy()) || (FTest && FTest->busy()))
+    if ((m_common && m_common->busy()) || (m_test && m_test->busy()))
         return true;
-    return std::any_of(FRetired.begin(), FRetired.end(), [](const auto &worker) { return worker->busy(); });
+    return std::any_of(m_retired.begin(), m_retired.end(), [](const auto &worker) { return worker->busy(); });
 }
 
 void ErpConnection::Retire(std::unique_ptr<DatabaseWorker> worker)
 {
     DatabaseWorker *retired = worker.get();
     connect(retired, &DatabaseWorker::finished, this, [this, retired] {
-        for (auto it = FRetired.begin(); it != FRetired.end(); ++it) {
+        for (auto it = m_retired.begin(); it != m_retired.end(); ++it) {
             if (it->get() == retired) {
                 // Not deleted inside its own signal.
                 it->release()->deleteLater();
-                FRetired.erase(it);
+                m_retired.erase(it);
                 return;
             }
         }
     });
     retired->finish();
-    FRetired.push_back(std::move(worker));
+    m_retired.push_back(std::move(worker));
 }
 
 bool ErpConnection::OpenQuietly(DbConnection &connection, const QStringList &params, int statementLimit)

@@ -40,16 +40,16 @@ class ErpConnection : public QObject
     DatabaseWorker *TestWorker();
 
     // Whether the shared or the test connection is open, as their workers last saw it.
-    bool CommonConnected() const { return FCommon && FCommon->connected(); }
-    bool TestConnected() const { return FTest && FTest->connected(); }
+    bool CommonConnected() const { return m_common && m_common->connected(); }
+    bool TestConnected() const { return m_test && m_test->connected(); }
 
     // A connect or a statement still runs on some worker, one left to finish on its own included.
     bool Busy() const;
 
     // Seconds a statement of the forms may wait for the database (ErpStatementLimitSeconds unless a test
     // shortens it); read when a connection opens.
-    int StatementLimit() const { return FStatementLimit; }
-    void SetStatementLimit(int seconds) { FStatementLimit = seconds; }
+    int StatementLimit() const { return m_statementLimit; }
+    void SetStatementLimit(int seconds) { m_statementLimit = seconds; }
 
     // Opens the worker's connection on params with the statement limit; false when it failed (the
     // connection is then closed). To be run on the worker.
@@ -60,11 +60,11 @@ class ErpConnection : public QObject
   private:
     void Retire(std::unique_ptr<DatabaseWorker> worker);
 
-    std::unique_ptr<DatabaseWorker> FCommon;
-    std::unique_ptr<DatabaseWorker> FTest;
+    std::unique_ptr<DatabaseWorker> m_common;
+    std::unique_ptr<DatabaseWorker> m_test;
     // Workers finishing a statement that was given up; each goes once its thread has ended.
-    std::vector<std::unique_ptr<DatabaseWorker>> FRetired;
-    int FStatementLimit;
+    std::vector<std::unique_ptr<DatabaseWorker>> m_retired;
+    int m_statementLimit;
 };
 
 // Runs job on the connection of a worker (given by its jobs) while window is busy (see RunWhileBusy); then

@@ -13,7 +13,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/SearchFormControls.h"
@@ -24,11 +24,11 @@ namespace
 {
 // Fills a two-list combo from a list as read and selects the first item; a list that failed to load leaves
 // the combo as it is.
-void FillSourceList(QComboBox *combo, const TErpSourceList &list)
+void FillSourceList(QComboBox *combo, const ErpSourceList &list)
 {
     if (!list)
         return;
-    for (const TCodeItem &item : *list)
+    for (const CodeItem &item : *list)
         ComboAddItem(combo, item.Text, item.Value);
     ComboSelectIndex(combo, 0);
 }
@@ -40,12 +40,12 @@ ErpDatabasePartsSource::ErpDatabasePartsSource(const ErpDatabaseSourceContext &c
 {
 }
 
-QList<TColumnEh> ErpDatabasePartsSource::gridColumns() const
+QList<GridColumn> ErpDatabasePartsSource::gridColumns() const
 {
     return DesignSearchGridColumns();
 }
 
-QList<TCodeItem> ErpDatabasePartsSource::stateFilterItems() const
+QList<CodeItem> ErpDatabasePartsSource::stateFilterItems() const
 {
     return SyncStateFilterItems();
 }
@@ -55,18 +55,18 @@ std::shared_ptr<DatabaseJobQueue> ErpDatabasePartsSource::worker() const
     return m_dataModule ? m_dataModule->CommonWorker()->jobs() : nullptr;
 }
 
-void ErpDatabasePartsSource::loadSourceLists(const QList<TErpShowStep> &steps, std::function<void()> then)
+void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, std::function<void()> then)
 {
     if (m_ui->priceFromCombo)
         ComboClearItems(m_ui->priceFromCombo);
     ComboClearItems(m_ui->stockFromCombo);
     if (!m_profile)
         return;
-    const TErpProfile &profile = *m_profile;
-    RunOnConnection<TErpSourceLists>(
+    const ErpProfileData &profile = *m_profile;
+    RunOnConnection<ErpSourceLists>(
         m_form, worker(),
         [&profile, steps](DbConnection &connection) { return ReadErpSourceLists(connection, profile, steps); },
-        [this, then = std::move(then)](TErpSourceLists lists) {
+        [this, then = std::move(then)](ErpSourceLists lists) {
             if (m_ui->priceFromCombo)
                 FillSourceList(m_ui->priceFromCombo, lists.Companies);
             FillSourceList(m_ui->stockFromCombo, lists.Warehouses);
@@ -81,11 +81,11 @@ void ErpDatabasePartsSource::loadWarehousesOfCompany()
     ComboClearItems(m_ui->stockFromCombo);
     if (!m_profile)
         return;
-    const TErpProfile &profile = *m_profile;
-    RunOnConnection<TErpSourceList>(
+    const ErpProfileData &profile = *m_profile;
+    RunOnConnection<ErpSourceList>(
         m_form, worker(),
         [&profile, compNo](DbConnection &connection) { return ReadErpWarehouseList(connection, profile, compNo); },
-        [this](TErpSourceList list) { FillSourceList(m_ui->stockFromCombo, list); });
+        [this](ErpSourceList list) { FillSourceList(m_ui->stockFromCombo, list); });
 }
 
 void ErpDatabasePartsSource::searchPage()
@@ -93,9 +93,9 @@ void ErpDatabasePartsSource::searchPage()
     // The bare form has no statements to run.
     if (!m_profile)
         return;
-    const TSearchFormControls controls = SearchFormControlsOf(*m_ui);
+    const SearchFormControls controls = SearchFormControlsOf(*m_ui);
     FillEmptyPageFields(controls);
-    TErpSearchRequest request;
+    ErpSearchRequest request;
     request.StateValue = ComboValue(m_ui->syncStateCombo);
     request.Filters = {m_ui->partNameEdit->text(), m_ui->partNumEdit->text(),   m_ui->partUniversalNumEdit->text(),
                        m_ui->oeNoEdit->text(),     m_ui->partModelEdit->text(), m_ui->partUniversalModeEdit->text(),
@@ -106,17 +106,17 @@ void ErpDatabasePartsSource::searchPage()
     if (m_ui->priceFromCombo)
         request.CompNo = ComboValue(m_ui->priceFromCombo);
     request.Mapping = ErpMappingOf(m_fieldConfig);
-    const TSearchPageInput page = ReadSearchPageInput(m_form, controls);
+    const SearchPageInput page = ReadSearchPageInput(m_form, controls);
     request.PerPageText = page.PerPageText;
     request.PerPage = page.PerPage;
     request.Page = page.Page;
-    const TErpStatementPair statements = ErpSearchStatements(*m_profile, request);
+    const ErpStatementPair statements = ErpSearchStatements(*m_profile, request);
 
     // The grid empties before the page query runs, so a failing one leaves it empty.
     m_ui->partsView->Clear();
-    RunOnConnection<TErpSearchRows>(
+    RunOnConnection<ErpSearchRows>(
         m_form, worker(), [statements](DbConnection &connection) { return RunErpSearch(connection, statements); },
-        [this, controls, request](TErpSearchRows found) {
+        [this, controls, request](ErpSearchRows found) {
             m_ui->partsView->SetRows(found.Rows);
             // The page stays shown when only the count failed; the paging fields keep what they had.
             if (found.CountError)
@@ -141,9 +141,9 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
         if (!IsPartListed(failedParts, partNo))
             statements << ErpWriteBackStatement(softType, state, partNo);
     }
-    RunOnConnection<TErpStatementsRun>(
+    RunOnConnection<ErpStatementsRun>(
         m_form, worker(), [statements](DbConnection &connection) { return RunErpStatements(connection, statements); },
-        [this, failedParts, syncType](TErpStatementsRun run) {
+        [this, failedParts, syncType](ErpStatementsRun run) {
             int done = 0;
             MarkUploadedRows(m_ui->partsView, failedParts, syncType, [&](const QString &, int) {
                 if (done++ == run.Written && run.Error)
@@ -177,6 +177,6 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
         ShowMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
-    thread->FCommonFieldConfig = m_fieldConfig;
+    thread->m_commonFieldConfig = m_fieldConfig;
     StartPublishingWorker(m_publisher, std::move(thread), m_profile->SoftType.toInt(), settings);
 }

@@ -12,9 +12,9 @@ class QWidget;
 class DatabaseJobQueue;
 class ErpConnection;
 class Session;
-class TAutoPublisher;
-struct TErpProfile;
-struct TFieldConfig;
+class AutoPublishRunner;
+struct ErpProfileData;
+struct FieldConfig;
 
 namespace Ui
 {
@@ -28,10 +28,10 @@ struct ErpDatabaseSourceContext {
     QWidget *form = nullptr;
     Ui::SearchForm *ui = nullptr;
     const Session &session;
-    TFieldConfig &fieldConfig;
+    FieldConfig &fieldConfig;
     QPointer<ErpConnection> dataModule;
-    QPointer<TAutoPublisher> publisher;
-    const TErpProfile *profile = nullptr;
+    QPointer<AutoPublishRunner> publisher;
+    const ErpProfileData *profile = nullptr;
 };
 
 // An ERP database (the maker's ERP, Bossed, SiHui) as a search panel's parts source. Its lists, pages and the
@@ -43,8 +43,8 @@ class ErpDatabasePartsSource : public PartsSource
   public:
     explicit ErpDatabasePartsSource(const ErpDatabaseSourceContext &context);
 
-    QList<TColumnEh> gridColumns() const override;
-    QList<TCodeItem> stateFilterItems() const override;
+    QList<GridColumn> gridColumns() const override;
+    QList<CodeItem> stateFilterItems() const override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
     // page count, the row range, the total and the page buttons.
     void searchPage() override;
@@ -56,7 +56,7 @@ class ErpDatabasePartsSource : public PartsSource
 
     // Empties the source lists, then runs the profile's preparatory steps in their order and fills the lists
     // with what they read; then follows once they are in.
-    void loadSourceLists(const QList<TErpShowStep> &steps, std::function<void()> then);
+    void loadSourceLists(const QList<ErpShowStep> &steps, std::function<void()> then);
     // Another company was picked: its warehouses replace the stock source's items. A failing statement leaves
     // the list empty, without a message.
     void loadWarehousesOfCompany();
@@ -68,8 +68,8 @@ class ErpDatabasePartsSource : public PartsSource
     QWidget *m_form;
     Ui::SearchForm *m_ui;
     const Session &m_session;
-    TFieldConfig &m_fieldConfig;
+    FieldConfig &m_fieldConfig;
     QPointer<ErpConnection> m_dataModule;
-    QPointer<TAutoPublisher> m_publisher;
-    const TErpProfile *m_profile;
+    QPointer<AutoPublishRunner> m_publisher;
+    const ErpProfileData *m_profile;
 };

@@ -8,20 +8,20 @@
 namespace
 {
 // The rows of a two-column list, with the widths the forms have always declared for its fields.
-QList<TCodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
-                              const QString &textField, int textWidth)
+QList<CodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
+                             const QString &textField, int textWidth)
 {
     DataSet query(nullptr, &connection);
-    query.DefineField(valueField, TFieldType::ftString, valueWidth);
-    query.DefineField(textField, TFieldType::ftString, textWidth);
+    query.DefineField(valueField, FieldType::ftString, valueWidth);
+    query.DefineField(textField, FieldType::ftString, textWidth);
     query.Open(sql);
-    QList<TCodeItem> items;
+    QList<CodeItem> items;
     for (query.First(); !query.Eof(); query.Next())
-        items << TCodeItem{query.FieldByName(textField).AsString(), query.FieldByName(valueField).AsString()};
+        items << CodeItem{query.FieldByName(textField).AsString(), query.FieldByName(valueField).AsString()};
     return items;
 }
 
-TErpSourceList ReadCompanyList(DbConnection &connection, const TErpProfile &profile)
+ErpSourceList ReadCompanyList(DbConnection &connection, const ErpProfileData &profile)
 {
     try {
         return ReadCodeList(connection, ErpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
@@ -31,7 +31,7 @@ TErpSourceList ReadCompanyList(DbConnection &connection, const TErpProfile &prof
     }
 }
 
-void RunSchemaStatement(DbConnection &connection, const TErpProfile &profile)
+void RunSchemaStatement(DbConnection &connection, const ErpProfileData &profile)
 {
     try {
         DataSet query(nullptr, &connection);
@@ -41,26 +41,26 @@ void RunSchemaStatement(DbConnection &connection, const TErpProfile &profile)
 }
 } // namespace
 
-TErpSourceLists ReadErpSourceLists(DbConnection &connection, const TErpProfile &profile,
-                                   const QList<TErpShowStep> &steps)
+ErpSourceLists ReadErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
+                                  const QList<ErpShowStep> &steps)
 {
-    TErpSourceLists lists;
+    ErpSourceLists lists;
     QString firstCompNo;
-    for (const TErpShowStep step : steps) {
+    for (const ErpShowStep step : steps) {
         switch (step) {
-        case TErpShowStep::Schema: RunSchemaStatement(connection, profile); break;
-        case TErpShowStep::Companies:
+        case ErpShowStep::Schema: RunSchemaStatement(connection, profile); break;
+        case ErpShowStep::Companies:
             lists.Companies = ReadCompanyList(connection, profile);
             if (lists.Companies && !lists.Companies->isEmpty())
                 firstCompNo = lists.Companies->first().Value;
             break;
-        case TErpShowStep::Warehouses: lists.Warehouses = ReadErpWarehouseList(connection, profile, firstCompNo); break;
+        case ErpShowStep::Warehouses: lists.Warehouses = ReadErpWarehouseList(connection, profile, firstCompNo); break;
         }
     }
     return lists;
 }
 
-TErpSourceList ReadErpWarehouseList(DbConnection &connection, const TErpProfile &profile, const QString &compNo)
+ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo)
 {
     try {
         return ReadCodeList(connection, ErpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
@@ -70,9 +70,9 @@ TErpSourceList ReadErpWarehouseList(DbConnection &connection, const TErpProfile 
     }
 }
 
-TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &statements)
+ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &statements)
 {
-    TErpSearchRows result;
+    ErpSearchRows result;
     DataSet page(nullptr, &connection);
     DefinePartRowFields(page);
     page.Open(statements.Page);
@@ -80,7 +80,7 @@ TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &s
     page.Close();
     try {
         DataSet total(nullptr, &connection);
-        total.DefineField(QStringLiteral("Total"), TFieldType::ftInteger);
+        total.DefineField(QStringLiteral("Total"), FieldType::ftInteger);
         total.Open(statements.Count);
         result.Total = total.FieldByName(QStringLiteral("Total")).AsLargeInt();
     } catch (...) {
@@ -89,9 +89,9 @@ TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &s
     return result;
 }
 
-TErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements)
+ErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements)
 {
-    TErpStatementsRun run;
+    ErpStatementsRun run;
     for (const QString &statement : statements) {
         if (!statement.isEmpty()) {
             try {

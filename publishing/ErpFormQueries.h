@@ -12,45 +12,45 @@
 #include <optional>
 
 class DbConnection;
-struct TErpProfile;
+struct ErpProfileData;
 
 // What the ERP database search forms ask of their connection. Each function runs on the thread that owns the
 // connection (the data module's worker) and hands back plain values that the form shows on the GUI thread.
 
 // The preparatory database steps of an ERP search form when it is shown; each form runs them in its own
 // order.
-enum class TErpShowStep { Schema, Companies, Warehouses };
+enum class ErpShowStep { Schema, Companies, Warehouses };
 
 // A source list as read: the item texts and values, or none when its statement failed.
-using TErpSourceList = std::optional<QList<TCodeItem>>;
+using ErpSourceList = std::optional<QList<CodeItem>>;
 
-struct TErpSourceLists {
-    TErpSourceList Companies;
-    TErpSourceList Warehouses;
+struct ErpSourceLists {
+    ErpSourceList Companies;
+    ErpSourceList Warehouses;
 };
 
 // The steps in their order: the schema statement, the company list, the warehouse list of the first company
 // (of no company when the company list is empty or failed). Each step that fails is skipped without a word,
 // and the next one runs.
-TErpSourceLists ReadErpSourceLists(DbConnection &connection, const TErpProfile &profile,
-                                   const QList<TErpShowStep> &steps);
+ErpSourceLists ReadErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
+                                  const QList<ErpShowStep> &steps);
 // The warehouse list of one company (where the profile filters by company), headed by "全部仓库总数量"; none
 // when its statement fails.
-TErpSourceList ReadErpWarehouseList(DbConnection &connection, const TErpProfile &profile, const QString &compNo);
+ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo);
 
 // One page of part rows and the total. A failing page query raises its error; a failing count query leaves
 // the page's rows and its error in CountError.
-struct TErpSearchRows {
-    QList<TGridRecord> Rows;
+struct ErpSearchRows {
+    QList<GridRecord> Rows;
     qint64 Total = 0;
     std::exception_ptr CountError;
 };
-TErpSearchRows RunErpSearch(DbConnection &connection, const TErpStatementPair &statements);
+ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &statements);
 
 // Runs the statements in order up to the first that fails; an empty one is passed over as done. Written
 // counts the statements done before the failure (all of them without one); Error holds the failure.
-struct TErpStatementsRun {
+struct ErpStatementsRun {
     int Written = 0;
     std::exception_ptr Error;
 };
-TErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements);
+ErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements);

@@ -6,14 +6,14 @@
 
 #include <QShowEvent>
 
-ErpSearchForm::ErpSearchForm(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
-                             TAutoPublisher *publisher, ErpConnection *dataModule)
-    : SearchForm(session, owner, publisher, dataModule, &ErpProfile(kind)), FProfile(ErpProfile(kind)),
-      FShowSteps(std::move(showSteps))
+ErpSearchForm::ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
+                             AutoPublishRunner *publisher, ErpConnection *dataModule)
+    : SearchForm(session, owner, publisher, dataModule, &ErpProfile(kind)), m_profile(ErpProfile(kind)),
+      m_showSteps(std::move(showSteps))
 {
-    setObjectName(FProfile.SearchFormClass); // tests and the page list find the form by its class name
-    ui->erpProductEdit->setText(FProfile.SoftType);
-    if (!FProfile.HasPriceSource)
+    setObjectName(m_profile.SearchFormClass); // tests and the page list find the form by its class name
+    ui->erpProductEdit->setText(m_profile.SoftType);
+    if (!m_profile.HasPriceSource)
         RemovePriceSource();
 }
 
@@ -28,7 +28,7 @@ void ErpSearchForm::FormShow()
 {
     // The database steps run on the connection's worker while the form waits disabled; the dealer can act on
     // it once the lists are in and the grid is laid out.
-    source->loadSourceLists(FShowSteps, [this] {
+    source->loadSourceLists(m_showSteps, [this] {
         LoadFieldConfig();
         CreateGridLayoutByFieldConfig(CommonFieldConfig);
     });
@@ -37,12 +37,13 @@ void ErpSearchForm::FormShow()
 void ErpSearchForm::LoadFieldConfig()
 {
     CommonFieldConfig =
-        ReadFieldConfig(ui->erpProductEdit->text(), ui->programVersionEdit->text(), FProfile.DefaultFieldConfigPartNo);
+        ReadFieldConfig(ui->erpProductEdit->text(), ui->programVersionEdit->text(), m_profile.DefaultFieldConfigPartNo);
 }
 
-WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
-    : ErpSearchForm(session, TErpProfileKind::Wexel,
-                    {TErpShowStep::Schema, TErpShowStep::Companies, TErpShowStep::Warehouses}, owner, publisher,
+WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
+                                 ErpConnection *dataModule)
+    : ErpSearchForm(session, ErpProfileKind::Wexel,
+                    {ErpShowStep::Schema, ErpShowStep::Companies, ErpShowStep::Warehouses}, owner, publisher,
                     dataModule)
 {
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
@@ -54,24 +55,25 @@ void WexelSearchForm::priceSourceChanged()
     source->loadWarehousesOfCompany();
 }
 
-BossedWdSearchForm::BossedWdSearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher,
+BossedWdSearchForm::BossedWdSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                        ErpConnection *dataModule)
-    : ErpSearchForm(session, TErpProfileKind::BossedWD,
-                    {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher,
+    : ErpSearchForm(session, ErpProfileKind::BossedWD,
+                    {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
                     dataModule)
 {
 }
 
-BossedOtherSearchForm::BossedOtherSearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher,
+BossedOtherSearchForm::BossedOtherSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                              ErpConnection *dataModule)
-    : ErpSearchForm(session, TErpProfileKind::BossedOther, {TErpShowStep::Schema, TErpShowStep::Warehouses}, owner,
+    : ErpSearchForm(session, ErpProfileKind::BossedOther, {ErpShowStep::Schema, ErpShowStep::Warehouses}, owner,
                     publisher, dataModule)
 {
 }
 
-SiHuiSearchForm::SiHuiSearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
-    : ErpSearchForm(session, TErpProfileKind::SiHui,
-                    {TErpShowStep::Companies, TErpShowStep::Schema, TErpShowStep::Warehouses}, owner, publisher,
+SiHuiSearchForm::SiHuiSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
+                                 ErpConnection *dataModule)
+    : ErpSearchForm(session, ErpProfileKind::SiHui,
+                    {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
                     dataModule)
 {
 }

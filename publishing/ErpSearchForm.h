@@ -14,21 +14,21 @@ class ErpSearchForm : public SearchForm
     Q_OBJECT
 
   public:
-    const TErpProfile &Profile() const { return FProfile; }
+    const ErpProfileData &Profile() const { return m_profile; }
 
   public slots:
     void FormShow();
 
   protected:
-    ErpSearchForm(Session &session, TErpProfileKind kind, QList<TErpShowStep> showSteps, QWidget *owner,
-                  TAutoPublisher *publisher, ErpConnection *dataModule);
+    ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
+                  AutoPublishRunner *publisher, ErpConnection *dataModule);
     void showEvent(QShowEvent *event) override;
 
   private:
     void LoadFieldConfig();
 
-    const TErpProfile &FProfile;
-    const QList<TErpShowStep> FShowSteps;
+    const ErpProfileData &m_profile;
+    const QList<ErpShowStep> m_showSteps;
 };
 
 // The maker's ERP ("澄远软件"); picking another company rebuilds its warehouse list.
@@ -36,7 +36,7 @@ class WexelSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit WexelSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+    explicit WexelSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
                              ErpConnection *dataModule = nullptr);
   public slots:
     void priceSourceChanged();
@@ -47,7 +47,7 @@ class BossedWdSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit BossedWdSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+    explicit BossedWdSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
                                 ErpConnection *dataModule = nullptr);
 };
 
@@ -56,7 +56,7 @@ class BossedOtherSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit BossedOtherSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+    explicit BossedOtherSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
                                    ErpConnection *dataModule = nullptr);
 };
 
@@ -65,6 +65,6 @@ class SiHuiSearchForm : public ErpSearchForm
 {
     Q_OBJECT
   public:
-    explicit SiHuiSearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+    explicit SiHuiSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
                              ErpConnection *dataModule = nullptr);
 };

@@ -29,26 +29,26 @@ QString NonNullText(const QString &text)
 } // namespace
 
 ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
-    : QDialog(owner), fDConnectionExcel(new DbConnection(this)), FTempQuery(new DataSet(this, fDConnectionExcel)),
-      FPartsQuery(new DataSet(this, fDConnectionExcel)), FSession(session), ui(new Ui::ExcelSearchForm)
+    : QDialog(owner), fDConnectionExcel(new DbConnection(this)), m_tempQuery(new DataSet(this, fDConnectionExcel)),
+      m_partsQuery(new DataSet(this, fDConnectionExcel)), m_session(session), ui(new Ui::ExcelSearchForm)
 {
     ui->setupUi(this);
     SetFormFont(this, SongTiFont(15));
     ReserveSelectTipWidth(ui->selectTipLabel);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
-    dlgSaveDownloadExcel.Kind = TFileDialogKind::Save;
+    dlgSaveDownloadExcel.Kind = FileDialogKind::Save;
     dlgSaveDownloadExcel.Title = QStringLiteral("选择文件保存位置");
     dlgSaveDownloadExcel.Filter = QStringLiteral("Excel|*.xls");
-    dlgOpenUploadExcel.Kind = TFileDialogKind::Open;
+    dlgOpenUploadExcel.Kind = FileDialogKind::Open;
     dlgOpenUploadExcel.Title = QStringLiteral("请选择Excel模板文件");
     dlgOpenUploadExcel.Filter = QStringLiteral("Excel|*.xls");
     sheetReader.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
-    DefinePartRowFields(*FPartsQuery);
-    for (TFDField *field : {&FPartsQuery->FieldByName(QStringLiteral("StockAmount")),
-                            &FPartsQuery->FieldByName(QStringLiteral("SalePrice1"))})
+    DefinePartRowFields(*m_partsQuery);
+    for (DataField *field : {&m_partsQuery->FieldByName(QStringLiteral("StockAmount")),
+                             &m_partsQuery->FieldByName(QStringLiteral("SalePrice1"))})
         field->Required = false;
     ui->partsView->SetColumns(DesignSearchGridColumns());
 
@@ -80,13 +80,13 @@ ExcelSearchForm::~ExcelSearchForm()
 void ExcelSearchForm::FormCreate()
 {
     ConnectWorkDB(*fDConnectionExcel, false);
-    CheckPartsInfoTable(*fDConnectionExcel, *FTempQuery, WorkDBCreateTextExcel());
+    CheckPartsInfoTable(*fDConnectionExcel, *m_tempQuery, WorkDBCreateTextExcel());
 }
 
 void ExcelSearchForm::ShowDataSetRows()
 {
-    if (FPartsQuery->Active())
-        ui->partsView->SetRows(DataSetRecords(*FPartsQuery));
+    if (m_partsQuery->Active())
+        ui->partsView->SetRows(DataSetRecords(*m_partsQuery));
     else
         ui->partsView->Clear();
 }
@@ -110,12 +110,12 @@ void ExcelSearchForm::actUploadExcelExecute()
     // The grid is emptied first, so a cancelled dialog leaves it empty.
     ConnectWorkDB(*fDConnectionExcel, true);
     ui->partsView->Clear();
-    OpenPartsInfoForAppend(*FPartsQuery, this);
+    OpenPartsInfoForAppend(*m_partsQuery, this);
     ShowDataSetRows();
     if (!dlgOpenUploadExcel.Execute(this) || dlgOpenUploadExcel.FileName.isEmpty())
         return;
     // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
-    TWaitCursor wait;
+    WaitCursor wait;
     sheetReader.FileName = dlgOpenUploadExcel.FileName;
     sheetReader.Read();
     LoadExcelData();
@@ -123,43 +123,43 @@ void ExcelSearchForm::actUploadExcelExecute()
 
 void ExcelSearchForm::LoadExcelData()
 {
-    int rowNo = FPartsQuery->Active() ? FPartsQuery->RecordCount() : 0;
+    int rowNo = m_partsQuery->Active() ? m_partsQuery->RecordCount() : 0;
     // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
     const auto showRows = qScopeGuard([this] {
-        if (FPartsQuery->State() == DataSet::dsInsert)
-            FPartsQuery->Cancel();
+        if (m_partsQuery->State() == DataSet::dsInsert)
+            m_partsQuery->Cancel();
         ShowDataSetRows();
     });
 
     // The first worksheet: charts and macro sheets are not among the reader's sheets.
     const XlsSheet &sheet = sheetReader.Sheet(0);
     const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
-    struct TTitleField {
-        TFDField *Field;
+    struct TitleField {
+        DataField *Field;
         int Column; // -1: no column carries the title
         bool Number;
     };
-    QList<TTitleField> titleFields;
-    for (const TExcelTitle &title : ExcelHeaderTitles())
-        titleFields << TTitleField{&FPartsQuery->FieldByName(title.FieldName), columns.value(title.FieldName, -1),
-                                   title.Number};
+    QList<TitleField> titleFields;
+    for (const ExcelTitle &title : ExcelHeaderTitles())
+        titleFields << TitleField{&m_partsQuery->FieldByName(title.FieldName), columns.value(title.FieldName, -1),
+                                  title.Number};
     // The number format is the same for every cell of the load.
-    const TUserNumberFormat numberFormat;
-    TFDField &rowNoField = FPartsQuery->FieldByName(QStringLiteral("RowNo"));
-    TFDField &stateField = FPartsQuery->FieldByName(QStringLiteral("QelSyncState"));
-    TFDField &stateDescField = FPartsQuery->FieldByName(QStringLiteral("QelSyncStateDesc"));
+    const UserNumberFormat numberFormat;
+    DataField &rowNoField = m_partsQuery->FieldByName(QStringLiteral("RowNo"));
+    DataField &stateField = m_partsQuery->FieldByName(QStringLiteral("QelSyncState"));
+    DataField &stateDescField = m_partsQuery->FieldByName(QStringLiteral("QelSyncStateDesc"));
 
     // The rows go in in one transaction: one by one, every insert would wait for the disk. A load that
     // stops at a row still keeps the rows posted before it, so the transaction is committed then too.
-    const bool inTransaction = FPartsQuery->Active() && fDConnectionExcel->Connected();
+    const bool inTransaction = m_partsQuery->Active() && fDConnectionExcel->Connected();
     if (inTransaction)
         fDConnectionExcel->StartTransaction();
     try {
         for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
             ++rowNo;
-            FPartsQuery->Append();
+            m_partsQuery->Append();
             rowNoField.SetValue(rowNo);
-            for (const TTitleField &title : std::as_const(titleFields)) {
+            for (const TitleField &title : std::as_const(titleFields)) {
                 if (title.Column < 0)
                     title.Field->SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
                 else if (title.Number)
@@ -169,7 +169,7 @@ void ExcelSearchForm::LoadExcelData()
             }
             stateField.SetValue(0);
             stateDescField.SetAsString(QStringLiteral("未同步"));
-            FPartsQuery->Post();
+            m_partsQuery->Post();
         }
     } catch (...) {
         // The error that stopped the load is the one the dealer is shown.
@@ -187,14 +187,14 @@ void ExcelSearchForm::LoadExcelData()
 
 void ExcelSearchForm::actClearSearchExecute()
 {
-    FPartsQuery->Close();
+    m_partsQuery->Close();
     ui->partsView->Clear();
 }
 
 void ExcelSearchForm::actBatchSyncExecute()
 {
     PartsGrid *grid = ui->partsView;
-    TSearchFormUpload upload;
+    SearchFormUpload upload;
     // Rows of a sheet may lack the part code, which the platform needs: the first such row is shown.
     upload.CheckRows = [this, grid] {
         for (const int row : grid->SelectedRows()) {
@@ -209,9 +209,9 @@ void ExcelSearchForm::actBatchSyncExecute()
             Abort();
         }
     };
-    upload.ShopNo = FSession.shopNo();
-    upload.Operator = FSession.userName();
-    upload.Item = [shopNo = upload.ShopNo](const TGridRecord &row, const TUploadOptions &options) {
+    upload.ShopNo = m_session.shopNo();
+    upload.Operator = m_session.userName();
+    upload.Item = [shopNo = upload.ShopNo](const GridRecord &row, const UploadOptions &options) {
         return ExcelPartUploadItem(row, options, shopNo);
     };
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
@@ -222,8 +222,7 @@ void ExcelSearchForm::actBatchSyncExecute()
     ExecuteSearchFormUpload(this, grid, upload);
 }
 
-void ExcelSearchForm::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount,
-                                                          TUploadJobEnded ended)
+void ExcelSearchForm::AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, UploadJobEnded ended)
 {
     FollowUploadJob(this, keyno, selRecordCount, std::move(ended));
 }
@@ -246,11 +245,11 @@ void ExcelSearchForm::selectAllRows()
 
 void ExcelSearchForm::FormCloseQuery()
 {
-    DbConnection *connection = FPartsQuery->Connection();
+    DbConnection *connection = m_partsQuery->Connection();
     if (connection && connection->Connected())
         connection->Close();
-    if (FPartsQuery->Active())
-        FPartsQuery->Close();
+    if (m_partsQuery->Active())
+        m_partsQuery->Close();
 }
 
 void ExcelSearchForm::done(int result)

@@ -31,14 +31,14 @@ class ExcelSearchForm : public QDialog
     explicit ExcelSearchForm(Session &session, QWidget *owner = nullptr);
     ~ExcelSearchForm() override;
 
-    TFileDialog dlgSaveDownloadExcel;
-    TFileDialog dlgOpenUploadExcel;
+    FilePicker dlgSaveDownloadExcel;
+    FilePicker dlgOpenUploadExcel;
     XlsSheetReader sheetReader;
 
     // The work database: its connection, the existence test of its table and the grid's data set.
     DbConnection *fDConnectionExcel;
-    DataSet *FTempQuery;
-    DataSet *FPartsQuery;
+    DataSet *m_tempQuery;
+    DataSet *m_partsQuery;
 
     // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
@@ -46,7 +46,7 @@ class ExcelSearchForm : public QDialog
 
     // Runs the progress dialog of an upload job and returns at once; ended gets true with the failed parts
     // (possibly none) when it ended with OK.
-    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, TUploadJobEnded ended);
+    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, UploadJobEnded ended);
     // Marks the uploaded rows that the list does not name, in the grid only.
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
@@ -62,7 +62,7 @@ class ExcelSearchForm : public QDialog
 
   protected:
     // The dealer's session: the shop and user name of uploads.
-    Session &FSession;
+    Session &m_session;
     void done(int result) override;
 
   private:

@@ -121,7 +121,7 @@ bool AcceptsStoredNoneText(int target)
 }
 } // namespace
 
-TFieldColumnList FieldConfigColumnList(const QString &softType)
+FieldColumnList FieldConfigColumnList(const QString &softType)
 {
     QStringList columns;
     if (softType == u"0")
@@ -156,38 +156,39 @@ int IndexOfIgnoreCase(const QStringList &list, const QString &text)
     return -1;
 }
 
-QString FieldComboValue(const TFieldColumnList &list, const QString &text)
+QString FieldComboValue(const FieldColumnList &list, const QString &text)
 {
     const int index = IndexOfIgnoreCase(list.Items, text);
     return index >= 0 && index < list.Values.size() ? list.Values.at(index) : text;
 }
 
-int StoredFieldIndex(const TFieldColumnList &list, int target, const QString &stored)
+int StoredFieldIndex(const FieldColumnList &list, int target, const QString &stored)
 {
     if (stored == NoneItem && AcceptsStoredNoneText(target) && !list.Values.isEmpty())
         return 0;
     return IndexOfIgnoreCase(list.Values, stored);
 }
 
-FieldMappingDialog::FieldMappingDialog(QWidget *owner) : QDialog(owner), FUi(std::make_unique<Ui::FieldMappingDialog>())
+FieldMappingDialog::FieldMappingDialog(QWidget *owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::FieldMappingDialog>())
 {
-    FUi->setupUi(this);
+    m_ui->setupUi(this);
     SetFormFont(this, SongTiFont(14));
     setFixedSize(813, 317);
     SetFormColor(this, Qt::white);
 
     const std::pair<QComboBox *, const char16_t *> lists[] = {
-        {FUi->wexelCommonCombo, u"0"}, {FUi->bossedCommonCombo, u"1"}, {FUi->siHuiCommonCombo, u"2"}};
+        {m_ui->wexelCommonCombo, u"0"}, {m_ui->bossedCommonCombo, u"1"}, {m_ui->siHuiCommonCombo, u"2"}};
     for (const auto &[combo, softType] : lists) {
-        const TFieldColumnList list = FieldConfigColumnList(QString::fromUtf16(softType));
+        const FieldColumnList list = FieldConfigColumnList(QString::fromUtf16(softType));
         for (int i = 0; i < list.Items.size(); ++i)
             combo->addItem(list.Items.at(i), list.Values.at(i));
     }
     for (size_t i = 0; i < FieldTargets.size(); ++i)
-        FTargetCombos[i] = findChild<QComboBox *>(FieldTargets[i].ComboName.toString());
+        m_targetCombos[i] = findChild<QComboBox *>(FieldTargets[i].ComboName.toString());
 
     // The key column cannot be changed: no typing, no drop-down, tool-tip background.
-    QComboBox *partNo = FUi->partNoCombo;
+    QComboBox *partNo = m_ui->partNoCombo;
     partNo->lineEdit()->setReadOnly(true);
     QPalette tip = partNo->palette();
     tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
@@ -195,39 +196,39 @@ FieldMappingDialog::FieldMappingDialog(QWidget *owner) : QDialog(owner), FUi(std
     partNo->lineEdit()->setPalette(tip);
     partNo->installEventFilter(this);
 
-    connect(FUi->okButton, &QPushButton::clicked, this, &FieldMappingDialog::confirm);
-    connect(FUi->setDefaultButton, &QPushButton::clicked, this, &FieldMappingDialog::restoreDefaults);
-    connect(FUi->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &FieldMappingDialog::confirm);
+    connect(m_ui->setDefaultButton, &QPushButton::clicked, this, &FieldMappingDialog::restoreDefaults);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 FieldMappingDialog::~FieldMappingDialog() = default;
 
 void FieldMappingDialog::SetSoftType(const QString &softType, const QString &softVersion)
 {
-    FUi->erpProductEdit->setText(softType);
-    FUi->programVersionEdit->setText(softVersion);
+    m_ui->erpProductEdit->setText(softType);
+    m_ui->programVersionEdit->setText(softVersion);
 }
 
 QString FieldMappingDialog::SoftType() const
 {
-    return FUi->erpProductEdit->text();
+    return m_ui->erpProductEdit->text();
 }
 
 QComboBox *FieldMappingDialog::SourceColumnList() const
 {
     const QString softType = SoftType();
     if (softType == u"0")
-        return FUi->wexelCommonCombo;
+        return m_ui->wexelCommonCombo;
     if (softType == u"1")
-        return FUi->bossedCommonCombo;
+        return m_ui->bossedCommonCombo;
     if (softType == u"2")
-        return FUi->siHuiCommonCombo;
+        return m_ui->siHuiCommonCombo;
     return nullptr;
 }
 
-TFieldColumnList FieldMappingDialog::ComboList(const QComboBox *combo)
+FieldColumnList FieldMappingDialog::ComboList(const QComboBox *combo)
 {
-    TFieldColumnList list;
+    FieldColumnList list;
     for (int i = 0; combo && i < combo->count(); ++i) {
         list.Items.append(combo->itemText(i));
         list.Values.append(combo->itemData(i).toString());
@@ -248,7 +249,7 @@ void FieldMappingDialog::showEvent(QShowEvent *event)
 
 bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FUi->partNoCombo) {
+    if (watched == m_ui->partNoCombo) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -266,11 +267,11 @@ bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
 void FieldMappingDialog::FormShow()
 {
     // The dialog shows what the settings file holds for the source, not the opener's copy.
-    const TFieldColumnList list = ComboList(SourceColumnList());
-    const TFieldConfig stored =
-        ReadFieldConfig(SoftType(), FUi->programVersionEdit->text(), FieldConfigKeyColumn(SoftType()));
-    for (size_t i = 0; i < FTargetCombos.size(); ++i) {
-        QComboBox *combo = FTargetCombos[i];
+    const FieldColumnList list = ComboList(SourceColumnList());
+    const FieldConfig stored =
+        ReadFieldConfig(SoftType(), m_ui->programVersionEdit->text(), FieldConfigKeyColumn(SoftType()));
+    for (size_t i = 0; i < m_targetCombos.size(); ++i) {
+        QComboBox *combo = m_targetCombos[i];
         combo->clear();
         for (int j = 0; j < list.Items.size(); ++j)
             combo->addItem(list.Items.at(j), list.Values.at(j));
@@ -291,12 +292,12 @@ void FieldMappingDialog::confirm()
                 QStringLiteral("警告"), MessageIcon::Warning);
             Abort();
         }
-        TFieldConfig config;
+        FieldConfig config;
         config.SoftType = SoftType();
-        config.SoftVersion = FUi->programVersionEdit->text();
+        config.SoftVersion = m_ui->programVersionEdit->text();
         bool saved = true;
-        for (size_t i = 0; i < FTargetCombos.size(); ++i) {
-            const QString value = FieldComboValue(ComboList(FTargetCombos[i]), FTargetCombos[i]->currentText());
+        for (size_t i = 0; i < m_targetCombos.size(); ++i) {
+            const QString value = FieldComboValue(ComboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
             saved = WriteConfigString(section, FieldTargets[i].SettingsKey.toString(), value) && saved;
             FieldValue(config, int(i)) = value;
         }
@@ -311,8 +312,8 @@ void FieldMappingDialog::confirm()
 void FieldMappingDialog::restoreDefaults()
 {
     RunHandler([this] {
-        for (size_t i = 0; i < FTargetCombos.size(); ++i) {
-            QComboBox *combo = FTargetCombos[i];
+        for (size_t i = 0; i < m_targetCombos.size(); ++i) {
+            QComboBox *combo = m_targetCombos[i];
             const int index = IndexOfIgnoreCase(ComboList(combo).Values, DefaultFieldColumn(SoftType(), int(i)));
             combo->setCurrentIndex(index);
             if (index < 0)
@@ -321,7 +322,7 @@ void FieldMappingDialog::restoreDefaults()
     });
 }
 
-bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, TFieldConfig &config)
+bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config)
 {
     // Freed however the run ends, an escaping error included.
     const auto dialog = std::make_unique<FieldMappingDialog>(owner);

@@ -20,13 +20,13 @@ class FieldMappingDialog;
 
 // The columns a source offers: the shown items and the stored values; item 0 is "无" with the empty value,
 // every other item equals its value.
-struct TFieldColumnList {
+struct FieldColumnList {
     QStringList Items;
     QStringList Values;
 };
 
 // Column list of a source kind ("0", "1", "2"); empty for any other text.
-TFieldColumnList FieldConfigColumnList(const QString &softType);
+FieldColumnList FieldConfigColumnList(const QString &softType);
 // The key column: "PartNo", "Peij_No" or "PartCode"; empty for an unknown source kind.
 QString FieldConfigKeyColumn(const QString &softType);
 // The column "恢复默认" selects for target i (record order); empty where the source has none.
@@ -35,10 +35,10 @@ QString DefaultFieldColumn(const QString &softType, int target);
 int IndexOfIgnoreCase(const QStringList &list, const QString &text);
 // What "确认" stores for a combo showing text: the value of the item with that text (without regard to
 // case), else the text as typed.
-QString FieldComboValue(const TFieldColumnList &list, const QString &text);
+QString FieldComboValue(const FieldColumnList &list, const QString &text);
 // The item that shows a stored value of target i: the value's index (without regard to case), -1 when the
 // list has no such value. A stored "无" selects the none item for the targets the list may lack.
-int StoredFieldIndex(const TFieldColumnList &list, int target, const QString &stored);
+int StoredFieldIndex(const FieldColumnList &list, int target, const QString &stored);
 
 // Shown when "确认" could not write the mapping to Config.ini.
 extern const QString FieldConfigNotSavedText;
@@ -57,7 +57,7 @@ class FieldMappingDialog : public QDialog
     // The source the dialog edits, as the opener's hidden edits hold it.
     void SetSoftType(const QString &softType, const QString &softVersion);
 
-    TFieldConfig CurFieldConfig; // the mapping "确认" produced
+    FieldConfig CurFieldConfig; // the mapping "确认" produced
 
   public slots:
     void FormShow();
@@ -71,12 +71,12 @@ class FieldMappingDialog : public QDialog
   private:
     QString SoftType() const;
     QComboBox *SourceColumnList() const;
-    static TFieldColumnList ComboList(const QComboBox *combo);
+    static FieldColumnList ComboList(const QComboBox *combo);
 
-    std::unique_ptr<Ui::FieldMappingDialog> FUi;
-    std::array<QComboBox *, FieldTargets.size()> FTargetCombos{};
+    std::unique_ptr<Ui::FieldMappingDialog> m_ui;
+    std::array<QComboBox *, FieldTargets.size()> m_targetCombos{};
 };
 
 // Runs the mapping dialog for the opener's source, owned by the opener. On "确认" the new mapping goes to
 // config and true is returned; on cancel config stays as it was. The dialog is freed in every case.
-bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, TFieldConfig &config);
+bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config);

@@ -24,7 +24,7 @@ bool IsEnter(int key)
 } // namespace
 
 OnlineErpAccountDialog::OnlineErpAccountDialog(Session &session, QWidget *owner)
-    : BaseDialog(owner), FSession(session), ui(new Ui::OnlineErpAccountDialog)
+    : BaseDialog(owner), m_session(session), ui(new Ui::OnlineErpAccountDialog)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
@@ -109,45 +109,45 @@ void OnlineErpAccountDialog::connectToErp()
     // takes no input until both requests have been answered.
     PostOnlineErpWhileBusy(this, OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
                            LoginUrlForm(ui->onlineErpAccountEdit->text()),
-                           [this, account, user, password](const TOnlineErpReply &reply) {
+                           [this, account, user, password](const OnlineErpReply &reply) {
                                KeepLoginUrl(reply);
                                SubmitLogin(account, user, password);
                            });
 }
 
-void OnlineErpAccountDialog::KeepLoginUrl(const TOnlineErpReply &reply)
+void OnlineErpAccountDialog::KeepLoginUrl(const OnlineErpReply &reply)
 {
     if (!reply.Ok)
         return;
     QString loginUrl;
-    const TOnlineReplyCheck check = ReadLoginUrlReply(reply.Body, loginUrl);
+    const OnlineReplyCheck check = ReadLoginUrlReply(reply.Body, loginUrl);
     if (!check.Ok)
         Refuse(check.Message);
-    FSession.setOnlineErpUrl(loginUrl);
+    m_session.setOnlineErpUrl(loginUrl);
 }
 
 void OnlineErpAccountDialog::SubmitLogin(const QString &account, const QString &user, const QString &password)
 {
-    if (FSession.onlineErpUrl().isEmpty())
+    if (m_session.onlineErpUrl().isEmpty())
         Refuse(QStringLiteral("获取登录地址失败！"));
-    FSession.setOnlineErpUrl(WithTrailingSlash(FSession.onlineErpUrl()));
+    m_session.setOnlineErpUrl(WithTrailingSlash(m_session.onlineErpUrl()));
     PostOnlineErpWhileBusy(
-        this, OnlineErpUrl(FSession.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
+        this, OnlineErpUrl(m_session.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
         LoginForm(account, user, password),
-        [this, account, user, password](const TOnlineErpReply &reply) { FinishLogin(reply, account, user, password); });
+        [this, account, user, password](const OnlineErpReply &reply) { FinishLogin(reply, account, user, password); });
 }
 
-void OnlineErpAccountDialog::FinishLogin(const TOnlineErpReply &reply, const QString &account,
-                                                 const QString &user, const QString &password)
+void OnlineErpAccountDialog::FinishLogin(const OnlineErpReply &reply, const QString &account, const QString &user,
+                                         const QString &password)
 {
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!reply.Ok)
         Refuse(LoginRequestFailedText(reply.Err));
-    const TOnlineReplyCheck check = ReadLoginReply(reply.Body);
+    const OnlineReplyCheck check = ReadLoginReply(reply.Body);
     if (!check.Ok)
         Refuse(check.Message);
 
-    FSession.setOnlineErpAccount(account);
+    m_session.setOnlineErpAccount(account);
     WriteConfigString(Section, QStringLiteral("WexelNo"), account);
     WriteConfigString(Section, QStringLiteral("WexelUser"), user);
     WriteConfigString(Section, QStringLiteral("WexelPassword"), password);

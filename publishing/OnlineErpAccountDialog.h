@@ -5,7 +5,7 @@
 #include <QPointer>
 
 class Session;
-struct TOnlineErpReply;
+struct OnlineErpReply;
 
 namespace Ui
 {
@@ -35,18 +35,17 @@ class OnlineErpAccountDialog : public BaseDialog
 
   protected:
     // Where a sign-in to the service puts its address and account.
-    Session &FSession;
+    Session &m_session;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     // Keeps the account's service address from the reply of the address request in the session. A request that
     // did not go through keeps the address of an earlier successful one of this run.
-    void KeepLoginUrl(const TOnlineErpReply &reply);
+    void KeepLoginUrl(const OnlineErpReply &reply);
     // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
     void SubmitLogin(const QString &account, const QString &user, const QString &password);
-    void FinishLogin(const TOnlineErpReply &reply, const QString &account, const QString &user,
-                     const QString &password);
+    void FinishLogin(const OnlineErpReply &reply, const QString &account, const QString &user, const QString &password);
     // Shows text with caption "提示" and the warning icon, then ends the action silently.
     [[noreturn]] void Refuse(const QString &text);
 

@@ -14,7 +14,7 @@
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpRequest.h"
 #include "publishing/SearchFormControls.h"
@@ -29,10 +29,10 @@ const QString CaptionHint = QStringLiteral("提示");
 const QString AllWarehouses = QStringLiteral("全部仓库总数量");
 
 // The grid's fixed columns: the design columns with the record count under the state column.
-QList<TColumnEh> OnlineGridColumns()
+QList<GridColumn> OnlineGridColumns()
 {
-    QList<TColumnEh> columns = DesignSearchGridColumns();
-    for (TColumnEh &column : columns) {
+    QList<GridColumn> columns = DesignSearchGridColumns();
+    for (GridColumn &column : columns) {
         if (column.FieldName == QLatin1String("PartName"))
             column.FooterText.clear();
         else if (column.FieldName == QLatin1String("QelSyncStateDesc"))
@@ -63,34 +63,34 @@ QStringList UnlistedSelectedParts(const PartsGrid *grid, const std::optional<QJs
 } // namespace
 
 OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
-                                           DbConnection &workDatabase, DataSet &rows, TAutoPublisher *publisher)
+                                           DbConnection &workDatabase, DataSet &rows, AutoPublishRunner *publisher)
     : m_form(form), m_ui(ui), m_session(session), m_workDatabase(workDatabase), m_rows(rows), m_publisher(publisher)
 {
 }
 
-QList<TColumnEh> OnlineErpPartsSource::gridColumns() const
+QList<GridColumn> OnlineErpPartsSource::gridColumns() const
 {
     return OnlineGridColumns();
 }
 
-QList<TCodeItem> OnlineErpPartsSource::stateFilterItems() const
+QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 {
-    QList<TCodeItem> states = SyncStateFilterItems();
+    QList<CodeItem> states = SyncStateFilterItems();
     states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
     return states;
 }
 
-void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, TListLoaded then)
+void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, ListLoaded then)
 {
     PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                           StockListForm(compNo), [this, then = std::move(then)](const TOnlineErpReply &reply) {
+                           StockListForm(compNo), [this, then = std::move(then)](const OnlineErpReply &reply) {
                                if (!reply.Ok)
                                    return then(false, reply.Err);
-                               QList<TCodeItem> warehouses;
-                               const TOnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
+                               QList<CodeItem> warehouses;
+                               const OnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
                                if (!check.Ok)
                                    return then(false, check.Message);
-                               for (const TCodeItem &warehouse : warehouses)
+                               for (const CodeItem &warehouse : warehouses)
                                    ComboAddItem(m_ui->stockFromCombo, warehouse.Text, warehouse.Value);
                                ComboSelectIndex(m_ui->stockFromCombo, 0);
                                then(true, QString());
@@ -105,25 +105,25 @@ void OnlineErpPartsSource::loadSourceLists()
     ComboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
     PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
-                           std::make_unique<TMultipartForm>(),
-                           [this](const TOnlineErpReply &reply) { ShowCompanies(reply); });
+                           std::make_unique<MultipartForm>(),
+                           [this](const OnlineErpReply &reply) { ShowCompanies(reply); });
 }
 
-void OnlineErpPartsSource::ShowCompanies(const TOnlineErpReply &reply)
+void OnlineErpPartsSource::ShowCompanies(const OnlineErpReply &reply)
 {
     QString compNo;
     bool companiesLoaded = reply.Ok;
     QString companyErr = reply.Err;
     if (companiesLoaded) {
-        QList<TCodeItem> companies;
-        const TOnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
+        QList<CodeItem> companies;
+        const OnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
         // An empty reply has no list to give: the lists stop filling here.
         if (!check.Ok && check.Message.isEmpty())
             Abort();
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
         companiesLoaded = check.Ok;
         companyErr = check.Message;
-        for (const TCodeItem &company : companies)
+        for (const CodeItem &company : companies)
             ComboAddItem(m_ui->priceFromCombo, company.Text, company.Value);
         ComboSelectIndex(m_ui->priceFromCombo, 0);
         // Without any company the warehouses are asked for without one.
@@ -164,9 +164,9 @@ void OnlineErpPartsSource::OpenGridDataSet()
 
 void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
 {
-    struct TShowRows {
+    struct ShowRows {
         OnlineErpPartsSource *Source;
-        ~TShowRows()
+        ~ShowRows()
         {
             if (Source->m_rows.State() == DataSet::dsInsert)
                 Source->m_rows.Cancel();
@@ -198,38 +198,38 @@ void OnlineErpPartsSource::searchPage()
     }
     OpenGridDataSet();
 
-    const TSearchFormControls controls = SearchFormControlsOf(*m_ui);
-    TOnlinePartsQuery query{m_ui->partNoEdit->text(),
-                            ComboValue(m_ui->syncStateCombo),
-                            m_ui->partNameEdit->text(),
-                            m_ui->partNumEdit->text(),
-                            m_ui->partUniversalNumEdit->text(),
-                            m_ui->oeNoEdit->text(),
-                            m_ui->partModelEdit->text(),
-                            m_ui->partUniversalModeEdit->text(),
-                            m_ui->brandEdit->text(),
-                            m_ui->areaEdit->text(),
-                            m_ui->makeEdit->text(),
-                            m_ui->partSpecEdit->text(),
-                            m_ui->standardEdit->text(),
-                            ComboValue(m_ui->stockFromCombo),
-                            ComboValue(m_ui->priceFromCombo)};
-    const TSearchPageInput pageInput = ReadSearchPageInput(m_form, controls);
+    const SearchFormControls controls = SearchFormControlsOf(*m_ui);
+    OnlinePartsQuery query{m_ui->partNoEdit->text(),
+                           ComboValue(m_ui->syncStateCombo),
+                           m_ui->partNameEdit->text(),
+                           m_ui->partNumEdit->text(),
+                           m_ui->partUniversalNumEdit->text(),
+                           m_ui->oeNoEdit->text(),
+                           m_ui->partModelEdit->text(),
+                           m_ui->partUniversalModeEdit->text(),
+                           m_ui->brandEdit->text(),
+                           m_ui->areaEdit->text(),
+                           m_ui->makeEdit->text(),
+                           m_ui->partSpecEdit->text(),
+                           m_ui->standardEdit->text(),
+                           ComboValue(m_ui->stockFromCombo),
+                           ComboValue(m_ui->priceFromCombo)};
+    const SearchPageInput pageInput = ReadSearchPageInput(m_form, controls);
     query.PerPage = pageInput.PerPage;
     query.Page = pageInput.Page;
 
     PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
                            PartsPageForm(query),
-                           [this, query](const TOnlineErpReply &reply) { ShowPartsPage(query, reply); });
+                           [this, query](const OnlineErpReply &reply) { ShowPartsPage(query, reply); });
 }
 
-void OnlineErpPartsSource::ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply)
+void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const OnlineErpReply &reply)
 {
     qint64 total = 0;
     // A request that fails shows an empty page, and says why.
     if (reply.Ok) {
-        TOnlinePartsPage page;
-        const TOnlineReplyCheck check = ReadPartsPage(reply.Body, page);
+        OnlinePartsPage page;
+        const OnlineReplyCheck check = ReadPartsPage(reply.Body, page);
         if (!check.Ok) {
             ShowMessage(m_form, check.Message, CaptionHint, MessageIcon::Warning);
             Abort();
@@ -251,18 +251,18 @@ void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJson
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
-    RunWhileBusy<QList<TStateReportOutcome>>(
+    RunWhileBusy<QList<StateReportOutcome>>(
         m_form,
         [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
             return ReportPartStates(url, partNos, syncType, cancelled);
         },
-        [this, aJsonArray, syncType, partNos](const QList<TStateReportOutcome> &outcomes) {
+        [this, aJsonArray, syncType, partNos](const QList<StateReportOutcome> &outcomes) {
             MarkReportedRows(aJsonArray, syncType, partNos, outcomes);
         });
 }
 
 void OnlineErpPartsSource::MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType,
-                                            const QStringList &partNos, const QList<TStateReportOutcome> &outcomes)
+                                            const QStringList &partNos, const QList<StateReportOutcome> &outcomes)
 {
     // The rows come in the order their states were reported in: the form took no input meanwhile.
     qsizetype next = 0;
@@ -288,6 +288,6 @@ void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread =
         std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount, onlineErpUser, onlineErpPassword);
-    thread->FLoginUrl = m_session.onlineErpUrl();
+    thread->m_loginUrl = m_session.onlineErpUrl();
     StartPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -11,12 +11,12 @@
 
 class QWidget;
 class Session;
-class TAutoPublisher;
+class AutoPublishRunner;
 class DbConnection;
 class DataSet;
-struct TOnlineErpReply;
-struct TOnlinePartsQuery;
-struct TStateReportOutcome;
+struct OnlineErpReply;
+struct OnlinePartsQuery;
+struct StateReportOutcome;
 
 namespace Ui
 {
@@ -33,11 +33,11 @@ class OnlineErpPartsSource : public PartsSource
   public:
     // rows: the grid data set over workDatabase; publisher: the program's, which runs the thread that
     // "自动发布" starts.
-    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
-                         DbConnection &workDatabase, DataSet &rows, TAutoPublisher *publisher);
+    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session, DbConnection &workDatabase,
+                         DataSet &rows, AutoPublishRunner *publisher);
 
-    QList<TColumnEh> gridColumns() const override;
-    QList<TCodeItem> stateFilterItems() const override;
+    QList<GridColumn> gridColumns() const override;
+    QList<CodeItem> stateFilterItems() const override;
     // The online form's selection box and tip change only through the box and the clear action: picks in the
     // grid and a search leave them as they are.
     bool selectionFollowsGrid() const override { return false; }
@@ -61,21 +61,21 @@ class OnlineErpPartsSource : public PartsSource
     // an error stay.
     void AppendParts(const QJsonArray &parts);
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
-    using TListLoaded = std::function<void(bool loaded, const QString &err)>;
+    using ListLoaded = std::function<void(bool loaded, const QString &err)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
-    void ShowCompanies(const TOnlineErpReply &reply);
+    void ShowCompanies(const OnlineErpReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
-    void LoadWarehouseList(const QString &compNo, TListLoaded then);
+    void LoadWarehouseList(const QString &compNo, ListLoaded then);
     // Shows the page of parts that answered the search for query.
-    void ShowPartsPage(const TOnlinePartsQuery &query, const TOnlineErpReply &reply);
+    void ShowPartsPage(const OnlinePartsQuery &query, const OnlineErpReply &reply);
     // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
     void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
-                          const QList<TStateReportOutcome> &outcomes);
+                          const QList<StateReportOutcome> &outcomes);
 
     QWidget *m_form;
     Ui::SearchForm *m_ui;
     const Session &m_session;
     DbConnection &m_workDatabase;
     DataSet &m_rows;
-    QPointer<TAutoPublisher> m_publisher;
+    QPointer<AutoPublishRunner> m_publisher;
 };

@@ -14,18 +14,16 @@
 #include <QComboBox>
 #include <QShowEvent>
 
-OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner,
-                                                                 TAutoPublisher *publisher)
-    : BaseDialog(owner), fDConnectionTemp(new DbConnection(this)),
-      FPartsQuery(new DataSet(this, fDConnectionTemp)), FTempQuery(new DataSet(this, fDConnectionTemp)),
-      ui(new Ui::SearchForm)
+OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher)
+    : BaseDialog(owner), fDConnectionTemp(new DbConnection(this)), m_partsQuery(new DataSet(this, fDConnectionTemp)),
+      m_tempQuery(new DataSet(this, fDConnectionTemp)), ui(new Ui::SearchForm)
 {
     // The panel's layout names a form only when it has no name yet.
     setObjectName(QStringLiteral("OnlineErpSearchForm"));
     ui->setupUi(this);
     RemoveFieldMapping(*ui);
-    source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *fDConnectionTemp, *FPartsQuery, publisher);
-    panel = new SearchPanel(this, ui, *source, session, *FPartsQuery, *this, publisher);
+    source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *fDConnectionTemp, *m_partsQuery, publisher);
+    panel = new SearchPanel(this, ui, *source, session, *m_partsQuery, *this, publisher);
     actionListBase.Actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
@@ -47,7 +45,7 @@ void OnlineErpSearchForm::FormCreate()
     // connects again.
     RunHandler([this] {
         ConnectWorkDB(*fDConnectionTemp, false);
-        CheckPartsInfoTable(*fDConnectionTemp, *FTempQuery, WorkDBCreateTextOnline());
+        CheckPartsInfoTable(*fDConnectionTemp, *m_tempQuery, WorkDBCreateTextOnline());
     });
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 class Session;
-class TAutoPublisher;
+class AutoPublishRunner;
 class DbConnection;
 class DataSet;
 class OnlineErpPartsSource;
@@ -24,19 +24,18 @@ class SearchForm;
 // The search-and-upload form of the maker's online ERP service: the search panel of the ERP database forms
 // over the online ERP as its parts source, without a field mapping (the columns are fixed). Its companies
 // and warehouses are asked for when it is shown. Automatic publishing starts from here as from those forms.
-class OnlineErpSearchForm : public BaseDialog, public TAutoPublishFields
+class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
 {
     Q_OBJECT
 
   public:
     // publisher: the program's, which runs the thread that "自动发布" starts.
-    explicit OnlineErpSearchForm(Session &session, QWidget *owner = nullptr,
-                                             TAutoPublisher *publisher = nullptr);
+    explicit OnlineErpSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr);
     ~OnlineErpSearchForm() override;
 
     DbConnection *fDConnectionTemp; // the work database
-    DataSet *FPartsQuery;         // the part rows of the page shown
-    DataSet *FTempQuery;
+    DataSet *m_partsQuery;          // the part rows of the page shown
+    DataSet *m_tempQuery;
 
     // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);

@@ -19,9 +19,9 @@ class PartsSource
     virtual ~PartsSource() = default;
 
     // The grid's columns until a field mapping lays it out.
-    virtual QList<TColumnEh> gridColumns() const = 0;
+    virtual QList<GridColumn> gridColumns() const = 0;
     // The choices of the state filter; the first "0" is selected.
-    virtual QList<TCodeItem> stateFilterItems() const = 0;
+    virtual QList<CodeItem> stateFilterItems() const = 0;
     // Whether the select-all box and its tip follow the rows the dealer picks in the grid and start over,
     // unticked, with each search; otherwise only the box and the clear action change them.
     virtual bool selectionFollowsGrid() const { return true; }

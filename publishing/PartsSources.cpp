@@ -1,6 +1,6 @@
 #include "publishing/PartsSources.h"
 
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ExcelSearchForm.h"
 #include "publishing/ErpSearchForm.h"
@@ -15,8 +15,8 @@ namespace
 
 // An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
 template <class TForm>
-PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion, const QPointer<TAutoPublisher> &publisher,
-                      const QPointer<ErpConnection> &dataModule)
+PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion,
+                            const QPointer<AutoPublishRunner> &publisher, const QPointer<ErpConnection> &dataModule)
 {
     PartsSourceOpener source;
     source.connectDialog = [softType, softVersion,
@@ -33,9 +33,9 @@ PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion,
 
 } // namespace
 
-PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher, ErpConnection *dataModule)
+PartsSourceFactory PublishingPartsSources(AutoPublishRunner *publisher, ErpConnection *dataModule)
 {
-    const QPointer<TAutoPublisher> weakPublisher(publisher);
+    const QPointer<AutoPublishRunner> weakPublisher(publisher);
     const QPointer<ErpConnection> weakDataModule(dataModule);
     PartsSourceFactory sources;
     sources.registerSource(PartsSourceKind::LocalWexel,

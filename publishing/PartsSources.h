@@ -2,7 +2,7 @@
 
 #include "gui/PartsSourceFactory.h"
 
-class TAutoPublisher;
+class AutoPublishRunner;
 class ErpConnection;
 
 // Every import source of the program: the three ERP databases (the maker's ERP, Bossed in two series, SiHui)
@@ -10,4 +10,4 @@ class ErpConnection;
 // publisher: the program's, handed to the search forms for their automatic publishing; dataModule: the
 // program's, whose shared connection the connection dialog opens and the database search forms use. Either
 // may be absent; the sources hold them weakly.
-PartsSourceFactory PublishingPartsSources(TAutoPublisher *publisher = nullptr, ErpConnection *dataModule = nullptr);
+PartsSourceFactory PublishingPartsSources(AutoPublishRunner *publisher = nullptr, ErpConnection *dataModule = nullptr);

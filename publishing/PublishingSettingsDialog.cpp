@@ -7,7 +7,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/RateEdits.h"
 
@@ -34,8 +34,8 @@ int PublishPeriodMilliseconds(int periodIndex)
     return minutes[periodIndex - 1] * 60000;
 }
 
-PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, TAutoPublisher *publisher)
-    : BaseDialog(owner), ui(std::make_unique<Ui::PublishingSettingsDialog>()), FPublisher(publisher)
+PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, AutoPublishRunner *publisher)
+    : BaseDialog(owner), ui(std::make_unique<Ui::PublishingSettingsDialog>()), m_publisher(publisher)
 {
     ui->setupUi(this);
     SetFormFont(this, BaseFormFont());
@@ -152,7 +152,7 @@ void PublishingSettingsDialog::confirm()
             focus->setFocus();
         Abort();
     };
-    if (FPublisher && FPublisher->Running())
+    if (m_publisher && m_publisher->Running())
         refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
     if (ui->stockFromConfigCombo->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->stockFromConfigCombo);

@@ -10,7 +10,7 @@
 
 class QFrame;
 class QRadioButton;
-class TAutoPublisher;
+class AutoPublishRunner;
 
 namespace Ui
 {
@@ -29,7 +29,7 @@ class PublishingSettingsDialog : public BaseDialog
 
   public:
     // publisher: the program's; "开始运行" refuses while it already runs a thread.
-    explicit PublishingSettingsDialog(QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr);
+    explicit PublishingSettingsDialog(QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr);
     ~PublishingSettingsDialog() override;
 
     // The period index is set by the opener and changed by the period choice; the rest, periodMs included,
@@ -59,5 +59,5 @@ class PublishingSettingsDialog : public BaseDialog
     QFrame *PeriodPanel(int periodIndex) const;
     QRadioButton *PeriodRadio(int periodIndex) const;
 
-    QPointer<TAutoPublisher> FPublisher;
+    QPointer<AutoPublishRunner> m_publisher;
 };

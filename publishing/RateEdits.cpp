@@ -10,11 +10,11 @@
 
 namespace
 {
-class TRateKeyFilter : public QObject
+class RateKeyFilter : public QObject
 {
   public:
-    TRateKeyFilter(QObject *owner, std::function<bool(QObject *, QChar)> keyPress)
-        : QObject(owner), FKeyPress(std::move(keyPress))
+    RateKeyFilter(QObject *owner, std::function<bool(QObject *, QChar)> keyPress)
+        : QObject(owner), m_keyPress(std::move(keyPress))
     {
     }
 
@@ -30,11 +30,11 @@ class TRateKeyFilter : public QObject
             key = QChar(8);
         else if (!keyEvent->text().isEmpty())
             key = keyEvent->text().at(0);
-        return !key.isNull() && !FKeyPress(watched, key);
+        return !key.isNull() && !m_keyPress(watched, key);
     }
 
   private:
-    std::function<bool(QObject *, QChar)> FKeyPress;
+    std::function<bool(QObject *, QChar)> m_keyPress;
 };
 } // namespace
 
@@ -66,7 +66,7 @@ void FollowRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, 
 void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
                           std::function<bool(QObject *sender, QChar key)> keyPress)
 {
-    auto *filter = new TRateKeyFilter(owner, std::move(keyPress));
+    auto *filter = new RateKeyFilter(owner, std::move(keyPress));
     for (QLineEdit *edit : edits)
         edit->installEventFilter(filter);
 }

@@ -13,42 +13,42 @@
 
 namespace
 {
-TFieldType FieldTypeOf(TPartRowType type)
+FieldType FieldTypeOf(PartRowType type)
 {
     switch (type) {
-    case TPartRowType::Int64: return TFieldType::ftLargeint;
-    case TPartRowType::Int32: return TFieldType::ftInteger;
-    case TPartRowType::Decimal: return TFieldType::ftBCD;
-    case TPartRowType::Text: break;
+    case PartRowType::Int64: return FieldType::ftLargeint;
+    case PartRowType::Int32: return FieldType::ftInteger;
+    case PartRowType::Decimal: return FieldType::ftBCD;
+    case PartRowType::Text: break;
     }
-    return TFieldType::ftString;
+    return FieldType::ftString;
 }
 } // namespace
 
 void DefinePartRowFields(DataSet &dataSet)
 {
-    for (const TPartRowField &field : PartRowFields()) {
-        TFDField &defined = dataSet.DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
+    for (const PartRowField &field : PartRowFields()) {
+        DataField &defined = dataSet.DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
         defined.Required = field.Required;
         defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
     }
 }
 
-QList<TGridRecord> DataSetRecords(const DataSet &dataSet)
+QList<GridRecord> DataSetRecords(const DataSet &dataSet)
 {
     // Every record has the same keys: each starts as a copy of one record holding them all and then takes
     // its values in key order, without a search for each key. With two fields of one name the later one
     // counts, as when it was inserted last.
-    TGridRecord keys;
+    GridRecord keys;
     for (int field = 0; field < dataSet.FieldCount(); ++field)
         keys.insert(dataSet.Fields(field).FieldName(), field);
     QList<int> fieldOfKey;
     for (const QVariant &field : std::as_const(keys))
         fieldOfKey << field.toInt();
-    QList<TGridRecord> records;
+    QList<GridRecord> records;
     records.reserve(dataSet.RecordCount());
     for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        TGridRecord record = keys;
+        GridRecord record = keys;
         int key = 0;
         for (QVariant &value : record)
             value = dataSet.ValueAt(row, fieldOfKey.at(key++));
@@ -57,19 +57,19 @@ QList<TGridRecord> DataSetRecords(const DataSet &dataSet)
     return records;
 }
 
-SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
+SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule)
     : SearchForm(session, owner, publisher, dataModule, nullptr)
 {
 }
 
-SearchForm::SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule,
-                       const TErpProfile *profile, const SourceMaker &makeSource)
-    : QDialog(owner), FPartsQuery(new DataSet(this)), ui(new Ui::SearchForm)
+SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule,
+                       const ErpProfileData *profile, const SourceMaker &makeSource)
+    : QDialog(owner), m_partsQuery(new DataSet(this)), ui(new Ui::SearchForm)
 {
     ui->setupUi(this);
     const ErpDatabaseSourceContext context{this, ui, session, CommonFieldConfig, dataModule, publisher, profile};
     source = makeSource ? makeSource(context) : std::make_unique<ErpDatabasePartsSource>(context);
-    panel = new SearchPanel(this, ui, *source, session, *FPartsQuery, *this, publisher);
+    panel = new SearchPanel(this, ui, *source, session, *m_partsQuery, *this, publisher);
     // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
     ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
     connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });
@@ -102,7 +102,7 @@ void SearchForm::actBatchSyncExecute()
     panel->uploadSelected();
 }
 
-void SearchForm::CreateGridLayoutByFieldConfig(TFieldConfig &fieldConfig)
+void SearchForm::CreateGridLayoutByFieldConfig(FieldConfig &fieldConfig)
 {
     if (fieldConfig.SoftType.isEmpty())
         return;

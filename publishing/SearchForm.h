@@ -16,7 +16,7 @@
 class QComboBox;
 class SearchPanel;
 class Session;
-class TAutoPublisher;
+class AutoPublishRunner;
 class ErpConnection;
 class DataSet;
 
@@ -24,7 +24,7 @@ class DataSet;
 // part in the inserts that posting generates.
 void DefinePartRowFields(DataSet &dataSet);
 // The rows of an open data set as grid records (field name -> value), in the data set's order.
-QList<TGridRecord> DataSetRecords(const DataSet &dataSet);
+QList<GridRecord> DataSetRecords(const DataSet &dataSet);
 
 namespace Ui
 {
@@ -34,28 +34,28 @@ class SearchForm;
 // The common search-and-upload form of the ERP database sources: the search panel over the ERP database as
 // its parts source (ErpDatabasePartsSource), with the grid laid out from the field mapping. The forms of the
 // four ERP products derive from it and name their profile; the bare form has none and neither searches nor
-// publishes. The automatic publishing fields come from TAutoPublishFields (AutoPublishStart.cpp).
-class SearchForm : public QDialog, public TAutoPublishFields
+// publishes. The automatic publishing fields come from AutoPublishFields (AutoPublishStart.cpp).
+class SearchForm : public QDialog, public AutoPublishFields
 {
     Q_OBJECT
 
   public:
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
     // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
-    explicit SearchForm(Session &session, QWidget *owner = nullptr, TAutoPublisher *publisher = nullptr,
+    explicit SearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
                         ErpConnection *dataModule = nullptr);
     ~SearchForm() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
     // field-mapping action.
-    TFieldConfig CommonFieldConfig;
+    FieldConfig CommonFieldConfig;
 
     // The fields of the part rows the grid shows. The rows themselves come from the worker of the shared ERP
     // connection, which runs the source's statements; this data set is never opened on the GUI thread.
-    DataSet *FPartsQuery;
+    DataSet *m_partsQuery;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
-    void CreateGridLayoutByFieldConfig(TFieldConfig &fieldConfig);
+    void CreateGridLayoutByFieldConfig(FieldConfig &fieldConfig);
 
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database (ErpDatabasePartsSource::reportUploaded).
@@ -74,8 +74,8 @@ class SearchForm : public QDialog, public TAutoPublishFields
     // Makes the form's source once its layout is set up; the ERP database source by default.
     using SourceMaker = std::function<std::unique_ptr<ErpDatabasePartsSource>(const ErpDatabaseSourceContext &)>;
     // profile: the ERP product whose statements the source runs; none on the bare form.
-    SearchForm(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule,
-               const TErpProfile *profile, const SourceMaker &makeSource = {});
+    SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule,
+               const ErpProfileData *profile, const SourceMaker &makeSource = {});
 
     void done(int result) override;
 

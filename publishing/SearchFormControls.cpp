@@ -56,7 +56,7 @@ bool IsEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter)
+void InstallSearchKeys(const SearchFormControls &controls, QObject *filter)
 {
     QList<QWidget *> widgets;
     for (QLineEdit *edit : controls.Filters)
@@ -67,7 +67,7 @@ void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter)
         widget->installEventFilter(filter);
 }
 
-void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet)
+void ClearSearchForm(const SearchFormControls &controls, DataSet &dataSet)
 {
     for (QLineEdit *edit : controls.Filters)
         edit->clear();
@@ -86,9 +86,9 @@ void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet)
     ShowSelectTip(controls.SelectTip, 0);
 }
 
-bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(TPagingFields))
+bool MoveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields))
 {
-    const TPagingFields moved = move({controls.PageIndex->text(), controls.PageCount->text()});
+    const PagingFields moved = move({controls.PageIndex->text(), controls.PageCount->text()});
     if (moved.PageIndex != controls.PageIndex->text())
         controls.PageIndex->setText(moved.PageIndex);
     if (moved.PageCount != controls.PageCount->text())
@@ -96,7 +96,7 @@ bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(T
     return moved.Search;
 }
 
-void FillEmptyPageFields(const TSearchFormControls &controls)
+void FillEmptyPageFields(const SearchFormControls &controls)
 {
     if (controls.PageIndex->text().trimmed().isEmpty())
         controls.PageIndex->setText(QStringLiteral("1"));
@@ -104,10 +104,10 @@ void FillEmptyPageFields(const TSearchFormControls &controls)
         controls.PerPageRowCount->setText(QStringLiteral("50"));
 }
 
-TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls)
+SearchPageInput ReadSearchPageInput(QWidget *form, const SearchFormControls &controls)
 {
     FillEmptyPageFields(controls);
-    TSearchPageInput input;
+    SearchPageInput input;
     input.PerPageText = controls.PerPageRowCount->text().trimmed();
     input.PerPage = StrToInt(input.PerPageText);
     input.Page = StrToInt(controls.PageIndex->text().trimmed());
@@ -123,7 +123,7 @@ TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &c
     return input;
 }
 
-void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport &report, qint64 total)
+void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total)
 {
     controls.PageCount->setText(QString::number(report.PageCount));
     controls.CurRowNoRegion->setText(report.RowRegion());

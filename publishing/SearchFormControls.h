@@ -30,7 +30,7 @@ void ReflectGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip);
 bool IsEnterKey(int key);
 
 // The widgets that the search forms share by name: filters, sources, grid, selection and paging.
-struct TSearchFormControls {
+struct SearchFormControls {
     QList<QLineEdit *> Filters;
     QComboBox *SyncState;
     QComboBox *StockFrom;
@@ -49,7 +49,7 @@ struct TSearchFormControls {
     QToolButton *LastPage;
 };
 
-template <class TUi> TSearchFormControls SearchFormControlsOf(TUi &ui)
+template <class TUi> SearchFormControls SearchFormControlsOf(TUi &ui)
 {
     return {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
              ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit,
@@ -72,29 +72,29 @@ template <class TUi> TSearchFormControls SearchFormControlsOf(TUi &ui)
 }
 
 // Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
-void InstallSearchKeys(const TSearchFormControls &controls, QObject *filter);
+void InstallSearchKeys(const SearchFormControls &controls, QObject *filter);
 
 // "清空条件": empty filters, closed data set, empty grid, page 1 of 1 with the page buttons off, state filter
 // back to its first item, nothing selected.
-void ClearSearchForm(const TSearchFormControls &controls, DataSet &dataSet);
+void ClearSearchForm(const SearchFormControls &controls, DataSet &dataSet);
 
 // Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
-bool MoveSearchPage(const TSearchFormControls &controls, TPagingFields (*move)(TPagingFields));
+bool MoveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields));
 
 // The page a search asks for, read from the paging fields.
-struct TSearchPageInput {
+struct SearchPageInput {
     int Page = 1;
     int PerPage = 50;
     QString PerPageText;
 };
 // Fills an empty page field with "1" and an empty rows-per-page field with "50". A search does this first, so
 // the defaults stay even when reading its sources fails afterwards.
-void FillEmptyPageFields(const TSearchFormControls &controls);
+void FillEmptyPageFields(const SearchFormControls &controls);
 // Fills the empty paging fields, then reads both; a text that is not an integer raises Exception, a value below
 // 1 is refused over form and ends in Abort().
-TSearchPageInput ReadSearchPageInput(QWidget *form, const TSearchFormControls &controls);
+SearchPageInput ReadSearchPageInput(QWidget *form, const SearchFormControls &controls);
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
-void ShowSearchPage(const TSearchFormControls &controls, const TSearchPageReport &report, qint64 total);
+void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
 
 // Opens the grid data set of the work database for appending (OpenPartsInfoSelection); a data set that is
 // not open afterwards gives "数据原打开失败！" and the silent abort.

@@ -12,15 +12,15 @@
 namespace
 {
 // What follows the upload's answer, on the GUI thread, form taking input again.
-void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int count, int syncType,
-                            const TUploadPostReply &reply)
+void FinishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
+                            const UploadPostReply &reply)
 {
     const QString caption = QStringLiteral("提示");
     if (!reply.Ok) {
         ShowMessage(form, UploadFailureText(reply.Error), caption, MessageIcon::Warning);
         Abort();
     }
-    TBatchUploadResult result;
+    BatchUploadResult result;
     QString message;
     if (!ParseBatchUploadReply(reply.Body, result, message)) {
         ShowMessage(form, message, caption, MessageIcon::Warning);
@@ -42,7 +42,7 @@ void FinishSearchFormUpload(QWidget *form, const TSearchFormUpload &upload, int 
 }
 } // namespace
 
-void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUpload &upload)
+void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload)
 {
     if (grid->SelectedCount() == 0) {
         ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
@@ -55,39 +55,39 @@ void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUp
     UploadOptionsDialog optionsDialog(form);
     if (optionsDialog.exec() != QDialog::Accepted)
         return;
-    const TUploadOptions options = ReadUploadOptions(optionsDialog);
+    const UploadOptions options = ReadUploadOptions(optionsDialog);
 
     const int count = grid->SelectedCount();
-    auto request = std::make_unique<TMultipartForm>();
+    auto request = std::make_unique<MultipartForm>();
     request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    RunWhileBusy<TUploadPostReply>(
+    RunWhileBusy<UploadPostReply>(
         form,
         UploadPostWork(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                        std::move(request)),
-        [form, upload, count, syncType = options.IsOnSale](TUploadPostReply reply) {
+        [form, upload, count, syncType = options.IsOnSale](UploadPostReply reply) {
             FinishSearchFormUpload(form, upload, count, syncType, reply);
         });
 }
 
-QString UploadDataText(const PartsGrid *grid, const TSearchFormUpload &upload, const TUploadOptions &options)
+QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
 {
     const QList<int> selected = grid->SelectedRows();
-    const QList<TGridRecord> &rows = grid->Rows();
+    const QList<GridRecord> &rows = grid->Rows();
     return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
-        const TGridRecord &row = rows.at(selected.at(index));
+        const GridRecord &row = rows.at(selected.at(index));
         return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, upload.ShopNo);
     });
 }
 
-void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TUploadJobEnded ended)
+void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended)
 {
     // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
     // its poll cancelled.
     auto *progress = new UploadProgressDialog(nullptr);
     progress->SetTotalParts(selRecordCount);
-    progress->FKeyNo = keyno;
+    progress->m_keyNo = keyno;
     progress->setWindowModality(Qt::ApplicationModal);
     QObject::connect(form, &QObject::destroyed, progress, [progress] { delete progress; });
     auto busy = std::make_shared<BusyWindow>(form);

@@ -12,7 +12,7 @@
 class QWidget;
 
 // What a search form brings to the shared "同步配件" flow.
-struct TSearchFormUpload {
+struct SearchFormUpload {
     // The dealer's shop number (the default upload item's "shopno") and user name (the form field "operator"),
     // from the session.
     QString ShopNo;
@@ -20,7 +20,7 @@ struct TSearchFormUpload {
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
     std::function<void()> CheckRows;
     // The upload item of one selected row; when empty, PartUploadItem with ShopNo.
-    std::function<TJsonStringItem(const TGridRecord &row, const TUploadOptions &options)> Item;
+    std::function<JsonStringItem(const GridRecord &row, const UploadOptions &options)> Item;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.
     std::function<void(const std::optional<QJsonArray> &failedParts, int syncType)> MarkRows;
@@ -33,19 +33,19 @@ struct TSearchFormUpload {
 // The request runs off the GUI thread and this returns once it is under way: form takes no input until the
 // upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
 // first, the request is cancelled and nothing of the upload follows.
-void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const TSearchFormUpload &upload);
+void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
 // JSON array.
-QString UploadDataText(const PartsGrid *grid, const TSearchFormUpload &upload, const TUploadOptions &options);
+QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.
-using TUploadJobEnded = std::function<void(bool ended, const std::optional<QJsonArray> &failedParts)>;
+using UploadJobEnded = std::function<void(bool ended, const std::optional<QJsonArray> &failedParts)>;
 // Follows the upload job keyno in the progress dialog and returns at once; form takes no input meanwhile, the
 // dialog (modal to the program, without a loop of its own) does. ended runs as a handler does, form taking
 // input again. When form goes first the dialog goes with it and ended never runs.
-void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, TUploadJobEnded ended);
+void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
 // hands the part number and state to writeState (the source's own store). An error of writeState ends the

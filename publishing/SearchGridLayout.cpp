@@ -4,39 +4,39 @@
 
 namespace
 {
-struct TMappedColumn {
-    QString TFieldConfig::*Target;
+struct MappedColumn {
+    QString FieldConfig::*Target;
     const char *FieldName;
     int Width;
     const char *Title;
 };
 
 // Grid order, which differs from the record order of the mapping (Make comes before PartSpec).
-const TMappedColumn MappedColumns[] = {
-    {&TFieldConfig::FieldConfigValuePartNo, "PartNo", 150, "配件编码"},
-    {&TFieldConfig::FieldConfigValuePartName, "PartName", 200, "配件名称"},
-    {&TFieldConfig::FieldConfigValuePartNum, "PartNum", 150, "零件号"},
-    {&TFieldConfig::FieldConfigValuePartUniversalNum, "PartUniversalNum", 200, "通用件号"},
-    {&TFieldConfig::FieldConfigValueOENo, "OENo", 100, "OE号"},
-    {&TFieldConfig::FieldConfigValuePartModel, "ModeName", 200, "配件车型"},
-    {&TFieldConfig::FieldConfigValuePartUniversalMode, "PartUniversalMode", 200, "通用车型"},
-    {&TFieldConfig::FieldConfigValueBrand, "Brand", 100, "配件品牌"},
-    {&TFieldConfig::FieldConfigValueArea, "Area", 100, "配件产地"},
-    {&TFieldConfig::FieldConfigValueMake, "Make", 100, "品质"},
-    {&TFieldConfig::FieldConfigValuePartSpec, "PartSpec", 100, "配件规格"},
-    {&TFieldConfig::FieldConfigValueStandard, "Standard", 100, "配件标准"},
-    {&TFieldConfig::FieldConfigValueUnit, "Unit", 100, "销售单位"},
-    {&TFieldConfig::FieldConfigValueStockAmount, "StockAmount", 100, "库存"},
-    {&TFieldConfig::FieldConfigValueSalePrice1, "SalePrice1", 100, "价格1"},
-    {&TFieldConfig::FieldConfigValueSalePrice2, "SalePrice2", 100, "价格2"},
-    {&TFieldConfig::FieldConfigValueSalePrice3, "SalePrice3", 100, "价格3"},
-    {&TFieldConfig::FieldConfigValueSalePrice4, "SalePrice4", 100, "价格4"},
-    {&TFieldConfig::FieldConfigValueSalePrice5, "SalePrice5", 100, "价格5"},
+const MappedColumn MappedColumns[] = {
+    {&FieldConfig::FieldConfigValuePartNo, "PartNo", 150, "配件编码"},
+    {&FieldConfig::FieldConfigValuePartName, "PartName", 200, "配件名称"},
+    {&FieldConfig::FieldConfigValuePartNum, "PartNum", 150, "零件号"},
+    {&FieldConfig::FieldConfigValuePartUniversalNum, "PartUniversalNum", 200, "通用件号"},
+    {&FieldConfig::FieldConfigValueOENo, "OENo", 100, "OE号"},
+    {&FieldConfig::FieldConfigValuePartModel, "ModeName", 200, "配件车型"},
+    {&FieldConfig::FieldConfigValuePartUniversalMode, "PartUniversalMode", 200, "通用车型"},
+    {&FieldConfig::FieldConfigValueBrand, "Brand", 100, "配件品牌"},
+    {&FieldConfig::FieldConfigValueArea, "Area", 100, "配件产地"},
+    {&FieldConfig::FieldConfigValueMake, "Make", 100, "品质"},
+    {&FieldConfig::FieldConfigValuePartSpec, "PartSpec", 100, "配件规格"},
+    {&FieldConfig::FieldConfigValueStandard, "Standard", 100, "配件标准"},
+    {&FieldConfig::FieldConfigValueUnit, "Unit", 100, "销售单位"},
+    {&FieldConfig::FieldConfigValueStockAmount, "StockAmount", 100, "库存"},
+    {&FieldConfig::FieldConfigValueSalePrice1, "SalePrice1", 100, "价格1"},
+    {&FieldConfig::FieldConfigValueSalePrice2, "SalePrice2", 100, "价格2"},
+    {&FieldConfig::FieldConfigValueSalePrice3, "SalePrice3", 100, "价格3"},
+    {&FieldConfig::FieldConfigValueSalePrice4, "SalePrice4", 100, "价格4"},
+    {&FieldConfig::FieldConfigValueSalePrice5, "SalePrice5", 100, "价格5"},
 };
 
-TColumnEh Column(const QString &fieldName, int width, const QString &title, const QString &footer = QString())
+GridColumn Column(const QString &fieldName, int width, const QString &title, const QString &footer = QString())
 {
-    TColumnEh column;
+    GridColumn column;
     column.FieldName = fieldName;
     column.Width = width;
     column.Title = title;
@@ -47,20 +47,20 @@ TColumnEh Column(const QString &fieldName, int width, const QString &title, cons
 }
 } // namespace
 
-QList<TColumnEh> SearchGridColumns(const TFieldConfig &fieldConfig)
+QList<GridColumn> SearchGridColumns(const FieldConfig &fieldConfig)
 {
-    QList<TColumnEh> columns{
+    QList<GridColumn> columns{
         Column(QStringLiteral("RowNo"), 80, QStringLiteral("行号"), QStringLiteral("合计：")),
         Column(QStringLiteral("QelSyncStateDesc"), 150, QStringLiteral("配件状态"), QStringLiteral("记录数：0")),
     };
-    for (const TMappedColumn &mapped : MappedColumns) {
+    for (const MappedColumn &mapped : MappedColumns) {
         if (!(fieldConfig.*mapped.Target).isEmpty())
             columns << Column(QString::fromUtf8(mapped.FieldName), mapped.Width, QString::fromUtf8(mapped.Title));
     }
     return columns;
 }
 
-QList<TColumnEh> DesignSearchGridColumns()
+QList<GridColumn> DesignSearchGridColumns()
 {
     // Every field of the part row but the state code, each titled with the field's label.
     static const std::pair<const char *, int> widths[] = {{"RowNo", 80},
@@ -84,11 +84,11 @@ QList<TColumnEh> DesignSearchGridColumns()
                                                           {"SalePrice3", 100},
                                                           {"SalePrice4", 100},
                                                           {"SalePrice5", 100}};
-    QList<TColumnEh> columns;
+    QList<GridColumn> columns;
     for (const auto &[name, width] : widths) {
         const QString fieldName = QLatin1String(name);
         QString title;
-        for (const TPartRowField &field : PartRowFields())
+        for (const PartRowField &field : PartRowFields())
             if (field.Name == fieldName)
                 title = field.Label;
         QString footer;

@@ -16,8 +16,8 @@
 #include <QKeyEvent>
 #include <QMovie>
 
-SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session,
-                         DataSet &rows, TAutoPublishFields &fields, TAutoPublisher *publisher)
+SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session, DataSet &rows,
+                         AutoPublishFields &fields, AutoPublishRunner *publisher)
     : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_rows(rows), m_fields(fields),
       m_publisher(publisher)
 {
@@ -30,7 +30,7 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
     DefinePartRowFields(rows);
     ui->partsView->SetColumns(source.gridColumns());
 
-    for (const TCodeItem &item : source.stateFilterItems())
+    for (const CodeItem &item : source.stateFilterItems())
         ComboAddItem(ui->syncStateCombo, item.Text, item.Value);
     ComboSelectValue(ui->syncStateCombo, QStringLiteral("0"));
 
@@ -140,7 +140,7 @@ void SearchPanel::reflectGridSelection()
 
 void SearchPanel::uploadSelected()
 {
-    TSearchFormUpload upload;
+    SearchFormUpload upload;
     upload.ShopNo = m_session.shopNo();
     upload.Operator = m_session.userName();
     upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,10 +8,10 @@
 class QDialog;
 class Session;
 class QToolButton;
-class TAutoPublisher;
+class AutoPublishRunner;
 class DataSet;
 class PartsSource;
-struct TAutoPublishFields;
+struct AutoPublishFields;
 
 namespace Ui
 {
@@ -30,11 +30,11 @@ class SearchPanel : public QObject
     // source. session: the shop and user name of uploads; rows: the data set that defines the part row's
     // fields; fields: what the publishing dialog is handed; publisher: the program's, none in a form that
     // publishes nothing by itself.
-    SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session,
-                DataSet &rows, TAutoPublishFields &fields, TAutoPublisher *publisher);
+    SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session, DataSet &rows,
+                AutoPublishFields &fields, AutoPublishRunner *publisher);
 
     // The publisher the panel's automatic publishing follows.
-    TAutoPublisher *publisher() const { return m_publisher; }
+    AutoPublishRunner *publisher() const { return m_publisher; }
 
   public slots:
     // "开始查询": unticks the select-all box where the selection follows the grid, then asks the source for
@@ -64,8 +64,8 @@ class SearchPanel : public QObject
     PartsSource &m_source;
     const Session &m_session;
     DataSet &m_rows;
-    TAutoPublishFields &m_fields;
-    QPointer<TAutoPublisher> m_publisher;
+    AutoPublishFields &m_fields;
+    QPointer<AutoPublishRunner> m_publisher;
 };
 
 // The online ERP has no field mapping: drops the mapping button, its action and the hidden source-kind

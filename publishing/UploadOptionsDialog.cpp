@@ -47,10 +47,10 @@ void UploadOptionsDialog::confirm()
     accept();
 }
 
-TUploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
+UploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
 {
     const Ui::UploadOptionsDialog &ui = *dialog.ui;
-    TUploadOptions options;
+    UploadOptions options;
     options.IsOnSale = ui.onlySyncRadio->isChecked() ? 0 : 1;
     if (ui.platformPriceRadio->isChecked()) {
         options.PlatPriceShowType = 0;

@@ -2,15 +2,14 @@
 
 #include "core/PlatformRequests.h"
 
-std::function<TUploadPostReply(const BackgroundTask::CancelCheck &)>
-UploadPostWork(const QString &url, std::unique_ptr<TMultipartForm> form)
+std::function<UploadPostReply(const BackgroundTask::CancelCheck &)> UploadPostWork(const QString &url,
+                                                                                   std::unique_ptr<MultipartForm> form)
 {
     // The work is copied into its task, the form is not: it goes out with the one request made of it.
-    std::shared_ptr<TMultipartForm> shared = std::move(form);
+    std::shared_ptr<MultipartForm> shared = std::move(form);
     return [url, shared](const BackgroundTask::CancelCheck &cancelled) {
-        TUploadPostReply reply;
-        reply.Ok =
-            PostMultipartForm(url, std::make_unique<TMultipartForm>(*shared), reply.Body, reply.Error, cancelled);
+        UploadPostReply reply;
+        reply.Ok = PostMultipartForm(url, std::make_unique<MultipartForm>(*shared), reply.Body, reply.Error, cancelled);
         return reply;
     };
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 // What one post of the upload brought back: the reply body, or the error of a post that failed.
-struct TUploadPostReply {
+struct UploadPostReply {
     bool Ok = false;
     QByteArray Body;
     QString Error;
@@ -18,5 +18,5 @@ struct TUploadPostReply {
 
 // The work of posting form to url off the GUI thread (for RunWhileBusy or RunInBackground): the same request
 // as on the GUI thread, ended early when the task is cancelled.
-std::function<TUploadPostReply(const BackgroundTask::CancelCheck &)>
-UploadPostWork(const QString &url, std::unique_ptr<TMultipartForm> form);
+std::function<UploadPostReply(const BackgroundTask::CancelCheck &)> UploadPostWork(const QString &url,
+                                                                                   std::unique_ptr<MultipartForm> form);

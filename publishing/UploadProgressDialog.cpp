@@ -18,9 +18,9 @@
 
 namespace
 {
-std::unique_ptr<TMultipartForm> KeyNoForm(const QString &keyNo)
+std::unique_ptr<MultipartForm> KeyNoForm(const QString &keyNo)
 {
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     return form;
 }
@@ -41,7 +41,7 @@ UploadProgressDialog::UploadProgressDialog(QWidget *owner)
     pollTimer->setInterval(5000);
     connect(pollTimer, &QTimer::timeout, this, [this] { pollJob(); });
     pollTimer->start();
-    FSinceChange.start();
+    m_sinceChange.start();
     SetAnimatedPicture(ui->imgSplash, UploadSplashPicture);
     LoadSplash();
 }
@@ -112,17 +112,17 @@ void UploadProgressDialog::AdvanceBy(qint64 parts)
 {
     // The counts come from the platform: the sum saturates instead of overflowing.
     constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 2;
-    FPartsDone = qBound(-Limit, FPartsDone + qBound(-Limit, parts, Limit), Limit);
-    ui->uploadProgress->setValue(int(qBound(qint64(0), FPartsDone, qint64(ui->uploadProgress->maximum()))));
+    m_partsDone = qBound(-Limit, m_partsDone + qBound(-Limit, parts, Limit), Limit);
+    ui->uploadProgress->setValue(int(qBound(qint64(0), m_partsDone, qint64(ui->uploadProgress->maximum()))));
 }
 
 void UploadProgressDialog::done(int result)
 {
     // A request under way ends within about a second; nothing follows it.
-    FEnded = true;
+    m_ended = true;
     pollTimer->stop();
-    if (FRequest)
-        FRequest->cancel();
+    if (m_request)
+        m_request->cancel();
     BaseDialog::done(result);
 }
 
@@ -130,21 +130,21 @@ void UploadProgressDialog::pollJob()
 {
     pollTimer->stop();
     // A poll never overlaps the one before: the timer goes on again only once its answer has been read.
-    if (FRequest || FEnded)
+    if (m_request || m_ended)
         return;
     Post(QStringLiteral("/baselist/searchAsynResultNode"),
-         [this](const TUploadPostReply &reply) { PollAnswered(reply); });
+         [this](const UploadPostReply &reply) { PollAnswered(reply); });
 }
 
-void UploadProgressDialog::Post(const QString &path, std::function<void(const TUploadPostReply &)> then)
+void UploadProgressDialog::Post(const QString &path, std::function<void(const UploadPostReply &)> then)
 {
-    const auto work = UploadPostWork(PlatformBaseUrl() + path, KeyNoForm(FKeyNo));
-    auto reply = std::make_shared<TUploadPostReply>();
-    FRequest = BackgroundTask::start(
+    const auto work = UploadPostWork(PlatformBaseUrl() + path, KeyNoForm(m_keyNo));
+    auto reply = std::make_shared<UploadPostReply>();
+    m_request = BackgroundTask::start(
         this, [work, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = work(cancelled); },
         [this, reply, then = std::move(then)](std::exception_ptr error) {
-            FRequest = nullptr;
-            if (FEnded)
+            m_request = nullptr;
+            if (m_ended)
                 return;
             AfterRequest([&] {
                 if (error)
@@ -159,26 +159,26 @@ void UploadProgressDialog::AfterRequest(const std::function<void()> &body)
     RunHandler(body);
     // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
     // so it ends without OK and the upload writes nothing back.
-    if (!FEnded && !FRequest && !pollTimer->isActive() && isVisible())
+    if (!m_ended && !m_request && !pollTimer->isActive() && isVisible())
         reject();
 }
 
-void UploadProgressDialog::PollAnswered(const TUploadPostReply &reply)
+void UploadProgressDialog::PollAnswered(const UploadPostReply &reply)
 {
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
     if (!reply.Ok)
         return ShowPollFailure(this, UploadFailureText(reply.Error));
-    TUploadPoll poll;
+    UploadPoll poll;
     QString message;
     if (!ParseUploadPollReply(reply.Body, poll, message))
         return ShowPollFailure(this, message);
-    const qint64 before = FPartsDone;
+    const qint64 before = m_partsDone;
     AdvanceBy(poll.CountOk);
     AdvanceBy(poll.CountFail);
-    if (FPartsDone != before)
-        FSinceChange.start();
+    if (m_partsDone != before)
+        m_sinceChange.start();
     if (poll.ResultCode == QLatin1String("0")) {
-        if (FSinceChange.elapsed() < StallLimitMs) {
+        if (m_sinceChange.elapsed() < StallLimitMs) {
             pollTimer->start();
             return;
         }
@@ -189,11 +189,10 @@ void UploadProgressDialog::PollAnswered(const TUploadPostReply &reply)
         return;
     }
     // The delete's own result is not read: the job has ended either way.
-    Post(QStringLiteral("/baselist/deleteAsynResultNode"),
-         [this, poll](const TUploadPostReply &) { JobRemoved(poll); });
+    Post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const UploadPostReply &) { JobRemoved(poll); });
 }
 
-void UploadProgressDialog::JobRemoved(const TUploadPoll &poll)
+void UploadProgressDialog::JobRemoved(const UploadPoll &poll)
 {
     std::optional<QJsonArray> failedParts;
     if (!UploadPollFailedParts(poll, failedParts))

@@ -35,14 +35,14 @@ class UploadProgressDialog : public BaseDialog
     explicit UploadProgressDialog(QWidget *owner = nullptr);
     ~UploadProgressDialog() override;
 
-    QString FKeyNo;                             // the job, set before showing
+    QString m_keyNo;                            // the job, set before showing
     std::optional<QJsonArray> aResultJsonArray; // failed parts of the ended job, when it listed any
     QTimer *pollTimer;                             // polls; its interval may be shortened (tests)
 
     // The bar: the caller sets the total to the number of uploaded rows.
     void SetTotalParts(int total);
     int TotalParts() const;
-    qint64 PartsDone() const { return FPartsDone; }
+    qint64 PartsDone() const { return m_partsDone; }
 
     // How long the counts may stand still; 30 minutes, shortened by tests.
     static constexpr qint64 DefaultStallLimitMs = 30 * 60 * 1000;
@@ -60,18 +60,18 @@ class UploadProgressDialog : public BaseDialog
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void PollAnswered(const TUploadPostReply &reply);
-    void JobRemoved(const TUploadPoll &poll);
+    void PollAnswered(const UploadPostReply &reply);
+    void JobRemoved(const UploadPoll &poll);
     // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
     // dialog without OK.
     void AfterRequest(const std::function<void()> &body);
     void AdvanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
-    void Post(const QString &path, std::function<void(const TUploadPostReply &)> then);
+    void Post(const QString &path, std::function<void(const UploadPostReply &)> then);
 
     std::unique_ptr<Ui::UploadProgressDialog> ui;
-    qint64 FPartsDone = 0;
-    QElapsedTimer FSinceChange;        // since the counts last moved (or the dialog was made)
-    QPointer<BackgroundTask> FRequest; // the poll or the delete under way
-    bool FEnded = false;               // the dialog has ended: what would follow a request does not run
+    qint64 m_partsDone = 0;
+    QElapsedTimer m_sinceChange;        // since the counts last moved (or the dialog was made)
+    QPointer<BackgroundTask> m_request; // the poll or the delete under way
+    bool m_ended = false;               // the dialog has ended: what would follow a request does not run
 };

@@ -74,7 +74,7 @@ QString UrlEncodeUserName(const QString &userName)
 
 bool ApplyRegionalFormats()
 {
-    const std::pair<TLocaleItem, QString> formats[] = {
+    const std::pair<LocaleItem, QString> formats[] = {
         {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
         {LOCALE_SLONGDATE, QStringLiteral("yyyy'年'M'月'd'日'")},
         {LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")},
@@ -92,7 +92,7 @@ bool ApplyRegionalFormats()
 }
 
 LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::LoginWindow>()), m_session(session), FProgram(program)
+    : QDialog(owner), ui(std::make_unique<Ui::LoginWindow>()), m_session(session), m_program(program)
 {
     InitLoginResources();
     ui->setupUi(this);
@@ -161,7 +161,7 @@ void LoginWindow::FormShow()
     // The checks ask the platform while the login waits, painting but taking no input; what the login does
     // when shown follows them, and a program they told to end closes the login however they ended.
     CheckVersionsAtLogin(
-        this, FProgram,
+        this, m_program,
         [this] {
             if (ui->userNameEdit->text().trimmed().isEmpty()) {
                 ui->userNameEdit->setFocus();
@@ -289,15 +289,15 @@ void LoginWindow::signIn()
 void LoginWindow::CloseIfTerminated()
 {
     // A modal run ends when the application is told to end; the close waits until the run has started.
-    if (FProgram.Terminated())
+    if (m_program.Terminated())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 // The early end of the program from the login: the browser runtime goes first, then the application.
 void LoginWindow::EndProgram()
 {
-    FProgram.FreeBrowserRuntime();
-    FProgram.Terminate();
+    m_program.FreeBrowserRuntime();
+    m_program.Terminate();
     Abort();
 }
 
@@ -318,26 +318,26 @@ void LoginWindow::Login()
     // Set before the request: the rest of the program formats and parses dates and times with them.
     ApplyRegionalFormats();
 
-    auto form = std::make_shared<std::unique_ptr<TMultipartForm>>(std::make_unique<TMultipartForm>());
+    auto form = std::make_shared<std::unique_ptr<MultipartForm>>(std::make_unique<MultipartForm>());
     (*form)->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
     (*form)->AddFormField(QStringLiteral("password"), password);
     const QString url = PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
     // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
-    RunWhileBusy<TLoginAnswer>(
+    RunWhileBusy<LoginAnswer>(
         this,
         [form, url](const BackgroundTask::CancelCheck &cancelled) {
-            TLoginAnswer answer;
+            LoginAnswer answer;
             answer.Ok = PostMultipartForm(url, std::move(*form), answer.Response, answer.Error, cancelled);
             return answer;
         },
-        [this, userName, password](TLoginAnswer answer) {
+        [this, userName, password](LoginAnswer answer) {
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
             const auto closeIfTerminated = qScopeGuard([this] { CloseIfTerminated(); });
             SignIn(userName, password, answer);
         });
 }
 
-void LoginWindow::SignIn(const QString &userName, const QString &password, const TLoginAnswer &answer)
+void LoginWindow::SignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
 {
     const QByteArray &response = answer.Response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.

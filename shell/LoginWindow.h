@@ -54,20 +54,20 @@ class LoginWindow : public QDialog
 
   private:
     // The answer of the platform to a sign-in, as the request left it.
-    struct TLoginAnswer {
+    struct LoginAnswer {
         bool Ok = false;
         QByteArray Response;
         QString Error;
     };
     void Login();
-    void SignIn(const QString &userName, const QString &password, const TLoginAnswer &answer);
+    void SignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
     void StopCountDown();
     void CloseIfTerminated();
     [[noreturn]] void EndProgram();
 
     std::unique_ptr<Ui::LoginWindow> ui;
     Session &m_session;
-    ProgramBody &FProgram;
+    ProgramBody &m_program;
     QTimer *timerAutoLoginCountDown = nullptr;
     int CountDown = 5; // seconds left of the automatic login
 };

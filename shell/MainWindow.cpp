@@ -9,7 +9,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/PartsSources.h"
 #include "shell/ProgramBody.h"
@@ -30,7 +30,7 @@ namespace
 {
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *publisher, ErpConnection *dataModule)
+void RunImportSourceChooser(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule)
 {
     SourceChooser chooser(PublishingPartsSources(publisher, dataModule), session, owner);
     chooser.exec();
@@ -40,12 +40,12 @@ void RunImportSourceChooser(Session &session, QWidget *owner, TAutoPublisher *pu
 
 void MainWindow::SetDataModule(ErpConnection *dataModule)
 {
-    FDataModule = dataModule;
+    m_dataModule = dataModule;
 }
 
 ErpConnection *MainWindow::DataModule() const
 {
-    return FDataModule;
+    return m_dataModule;
 }
 
 bool TrayIconReachable()
@@ -53,10 +53,9 @@ bool TrayIconReachable()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent,
-                                 NewOrderChannel *noticeChannel)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), FSession(session), FProgram(program),
-      FNoticeChannel(noticeChannel)
+MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, NewOrderChannel *noticeChannel)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), m_session(session), m_program(program),
+      m_noticeChannel(noticeChannel)
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
@@ -104,10 +103,10 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent,
     connect(ui->pageTabs, &QTabWidget::tabBarDoubleClicked, this, &MainWindow::pageTabDoubleClicked);
 
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
-    FAutoPublisher = std::make_unique<TAutoPublisher>();
-    FAutoPublisher->SetMessageWindow(this);
-    connect(FAutoPublisher.get(), &TAutoPublisher::RunningChanged, this, &MainWindow::showPublishingIndicator);
-    connect(FAutoPublisher.get(), &TAutoPublisher::FailureChanged, this, &MainWindow::ShowAutoPublishFailure);
+    m_autoPublisher = std::make_unique<AutoPublishRunner>();
+    m_autoPublisher->SetMessageWindow(this);
+    connect(m_autoPublisher.get(), &AutoPublishRunner::RunningChanged, this, &MainWindow::showPublishingIndicator);
+    connect(m_autoPublisher.get(), &AutoPublishRunner::FailureChanged, this, &MainWindow::ShowAutoPublishFailure);
 
     FormCreate();
 }
@@ -121,7 +120,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::FormCreate()
 {
-    FSession.clearOnlineErp();
+    m_session.clearOnlineErp();
     PageList = new QList<PTFrmPageList>;
     CanChange = true;
 
@@ -134,17 +133,17 @@ void MainWindow::FormCreate()
 void MainWindow::FormShow()
 {
     RunHandler([&] {
-        ui->custNameLabel->setText(FSession.customerName());
-        ui->userNameButton->setText(FSession.userName());
-        QPointer<QWidget> homePage = FHomePage.data();
-        const TFormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
-                                           return new PlatformHomePage(FSession, owner);
-                                       }};
+        ui->custNameLabel->setText(m_session.customerName());
+        ui->userNameButton->setText(m_session.userName());
+        QPointer<QWidget> homePage = m_homePage.data();
+        const FormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
+                                          return new PlatformHomePage(m_session, owner);
+                                      }};
         BaseOpenMDIForm(homePageClass, homePage, this);
-        FHomePage = qobject_cast<PlatformHomePage *>(homePage.data());
+        m_homePage = qobject_cast<PlatformHomePage *>(homePage.data());
         SearchMDIForm(QStringLiteral("PlatformHomePage"));
-        if (FNoticeChannel)
-            FNoticeChannel->Connect(FSession.customerNo(), this);
+        if (m_noticeChannel)
+            m_noticeChannel->Connect(m_session.customerNo(), this);
     });
 }
 
@@ -161,11 +160,11 @@ void MainWindow::FormDestroy()
     aPTFrmPageList = nullptr;
     // The thread must end before what it reports to goes; its statements and requests have time limits, so
     // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
-    if (FAutoPublisher->Running()) {
+    if (m_autoPublisher->Running()) {
         hide();
         trayIcon->hide();
     }
-    FAutoPublisher->StopAndWait();
+    m_autoPublisher->StopAndWait();
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -188,7 +187,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
-    CloseBrowsersThen([this] { FProgram.Terminate(); });
+    CloseBrowsersThen([this] { m_program.Terminate(); });
 }
 
 void MainWindow::changeEvent(QEvent *e)
@@ -224,7 +223,7 @@ void MainWindow::ShowAutoPublishFailure(const QString &text)
 // a tray may start after the program.
 void MainWindow::ApplicationEvents1Minimize()
 {
-    if (isMinimized() && (FTrayIconReachable ? FTrayIconReachable() : TrayIconReachable()))
+    if (isMinimized() && (m_trayIconReachable ? m_trayIconReachable() : TrayIconReachable()))
         actHideWindowExecute();
 }
 
@@ -249,8 +248,8 @@ void MainWindow::actExitExecute()
         if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
             return;
         CloseBrowsersThen([this] {
-            FProgram.FreeBrowserRuntime();
-            FProgram.Terminate();
+            m_program.FreeBrowserRuntime();
+            m_program.Terminate();
         });
     });
 }
@@ -264,12 +263,12 @@ void MainWindow::CloseBrowsersThen(std::function<void()> next)
 
 void MainWindow::actPublishPartExecute()
 {
-    RunHandler([&] { RunImportSourceChooser(FSession, this, FAutoPublisher.get(), FDataModule); });
+    RunHandler([&] { RunImportSourceChooser(m_session, this, m_autoPublisher.get(), m_dataModule); });
 }
 
 void MainWindow::stopAutoPublishFromMain()
 {
-    RunHandler([&] { CancelAutoPublish(this, FAutoPublisher.get(), ui->mainAutoPublishPanel); });
+    RunHandler([&] { CancelAutoPublish(this, m_autoPublisher.get(), ui->mainAutoPublishPanel); });
 }
 
 void MainWindow::showMyMessages() {}

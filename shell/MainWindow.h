@@ -12,7 +12,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class Session;
-class TAutoPublisher;
+class AutoPublishRunner;
 class ErpConnection;
 class NewOrderChannel;
 class ProgramBody;
@@ -22,13 +22,13 @@ class MainWindow;
 }
 
 // A form class as a value: its meta-object names it, Create makes one with the given owner.
-struct TFormClass {
+struct FormClass {
     const QMetaObject *Meta = nullptr;
     std::function<QWidget *(QWidget *owner)> Create;
     QString ClassName() const { return QString::fromLatin1(Meta->className()); }
 };
 
-template <class TForm> TFormClass FormClassOf()
+template <class TForm> FormClass FormClassOf()
 {
     return {&TForm::staticMetaObject, [](QWidget *owner) -> QWidget * { return new TForm(owner); }};
 }
@@ -69,11 +69,11 @@ class MainWindow : public QMainWindow
     ~MainWindow() override;
 
     // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
-    void SetTrayIconReachable(std::function<bool()> reachable) { FTrayIconReachable = std::move(reachable); }
+    void SetTrayIconReachable(std::function<bool()> reachable) { m_trayIconReachable = std::move(reachable); }
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
     // sources.
-    TAutoPublisher *AutoPublisher() const { return FAutoPublisher.get(); }
+    AutoPublishRunner *AutoPublisher() const { return m_autoPublisher.get(); }
     // The program's ERP connection, made by the program body after the window and handed to it then; the
     // window hands it to the import sources. None until then.
     void SetDataModule(ErpConnection *dataModule);
@@ -85,7 +85,7 @@ class MainWindow : public QMainWindow
         BaseOpenMDIForm(FormClassOf<TForm>(), form, owner);
         fm = qobject_cast<TForm *>(form.data());
     }
-    void BaseOpenMDIForm(const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
+    void BaseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
     MainWindowPage SearchMDIForm(const QString &sFormName);
     void SetFocusForm(PTFrmPageList aPTFrmPageList);
     void CloseTabSheet(PageTab *pageTab);
@@ -96,7 +96,7 @@ class MainWindow : public QMainWindow
     // The pages open now, in the order they were opened.
     const QList<PTFrmPageList> &Pages() const { return *PageList; }
     // The home page while it is open.
-    PlatformHomePage *HomePage() const { return FHomePage.data(); }
+    PlatformHomePage *HomePage() const { return m_homePage.data(); }
 
   public slots:
     // Shows or hides the automatic-publishing indicator; it follows the publisher's running state.
@@ -128,14 +128,14 @@ class MainWindow : public QMainWindow
     void CloseBrowsersThen(std::function<void()> next);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    Session &FSession;
-    ProgramBody &FProgram;
-    std::function<bool()> FTrayIconReachable;
-    NewOrderChannel *FNoticeChannel;
-    QPointer<PlatformHomePage> FHomePage;
+    Session &m_session;
+    ProgramBody &m_program;
+    std::function<bool()> m_trayIconReachable;
+    NewOrderChannel *m_noticeChannel;
+    QPointer<PlatformHomePage> m_homePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
-    std::unique_ptr<TAutoPublisher> FAutoPublisher;
-    QPointer<ErpConnection> FDataModule;
+    std::unique_ptr<AutoPublishRunner> m_autoPublisher;
+    QPointer<ErpConnection> m_dataModule;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QMenu *pmExit = nullptr;

@@ -25,18 +25,18 @@ bool SameClassIgnoringCase(const QString &a, const char *b)
 }
 
 // Suspends the window's drawing while pages are rearranged, and resumes it in every case.
-class TDrawingLock
+class DrawingLock
 {
   public:
-    explicit TDrawingLock(QWidget *window) : FWindow(window), FWasEnabled(window->updatesEnabled())
+    explicit DrawingLock(QWidget *window) : m_window(window), m_wasEnabled(window->updatesEnabled())
     {
-        FWindow->setUpdatesEnabled(false);
+        m_window->setUpdatesEnabled(false);
     }
-    ~TDrawingLock() { FWindow->setUpdatesEnabled(FWasEnabled); }
+    ~DrawingLock() { m_window->setUpdatesEnabled(m_wasEnabled); }
 
   private:
-    QWidget *FWindow;
-    bool FWasEnabled;
+    QWidget *m_window;
+    bool m_wasEnabled;
 };
 
 QMdiSubWindow *SubWindowOf(QWidget *form)
@@ -46,9 +46,9 @@ QMdiSubWindow *SubWindowOf(QWidget *form)
 
 } // namespace
 
-void MainWindow::BaseOpenMDIForm(const TFormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
+void MainWindow::BaseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
 {
-    TDrawingLock lock(this);
+    DrawingLock lock(this);
     const QString className = formClass.ClassName();
     if (!SearchMDIForm(className).Page_Name.isEmpty())
         return;
@@ -96,7 +96,7 @@ MainWindowPage MainWindow::SearchMDIForm(const QString &sFormName)
 
 void MainWindow::SetFocusForm(PTFrmPageList entry)
 {
-    TDrawingLock lock(this);
+    DrawingLock lock(this);
     aPTFrmPageList = entry;
     QWidget *form = entry->Page_Form;
     if (QMdiSubWindow *subWindow = SubWindowOf(form)) {

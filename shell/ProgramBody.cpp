@@ -25,22 +25,22 @@ ProgramBody::~ProgramBody() = default;
 
 void ProgramBody::CreateBrowserRuntime()
 {
-    FBrowserRuntime = ::CreateBrowserRuntime();
+    m_browserRuntime = ::CreateBrowserRuntime();
 }
 
 void ProgramBody::FreeBrowserRuntime()
 {
-    FBrowserRuntime.reset();
+    m_browserRuntime.reset();
 }
 
 void ProgramBody::Terminate()
 {
-    FTerminated = true;
+    m_terminated = true;
     // Leaves the message loop when it runs; before it runs, the body sees the flag and never enters it.
     // exit() rather than quit(): a GUI application's quit() first asks every window to close, and the main
     // window answers a close it did not ask for by hiding into the tray, which would cancel the end. Only
     // while the loop runs, though: exit() outside it would make every later modal loop return at once.
-    if (FLoopRunning)
+    if (m_loopRunning)
         QCoreApplication::exit(0);
 }
 
@@ -83,9 +83,9 @@ int ProgramBody::RunMainProcess()
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
     if (Terminated())
         return 0;
-    FLoopRunning = true;
+    m_loopRunning = true;
     const int exitCode = QApplication::exec();
-    FLoopRunning = false;
+    m_loopRunning = false;
     return exitCode;
 }
 
@@ -100,7 +100,7 @@ int ProgramBody::Run(int argc, char **argv)
         if (!QApplication::instance())
             ownApp = std::make_unique<QApplication>(argc, argv);
         InstallChineseTranslations();
-        if (FBrowserRuntime && FBrowserRuntime->StartMainProcess())
+        if (m_browserRuntime && m_browserRuntime->StartMainProcess())
             exitCode = RunMainProcess();
         FreeBrowserRuntime();
     }

@@ -21,7 +21,7 @@ class ProgramBody
 
     // The browser runtime: made at the start of Run (before the application object), freed at its end or
     // earlier by an early end of the program. None outside Run unless made by CreateBrowserRuntime.
-    BrowserEngine *BrowserRuntime() const { return FBrowserRuntime.get(); }
+    BrowserEngine *BrowserRuntime() const { return m_browserRuntime.get(); }
     void CreateBrowserRuntime();
     // Frees the runtime; does nothing when there is none. Its pages must have gone before.
     void FreeBrowserRuntime();
@@ -31,14 +31,14 @@ class ProgramBody
     // the login form closes without a login once it gets control back.
     void Terminate();
     // True once Terminate has been called in this run of the program body.
-    bool Terminated() const { return FTerminated; }
+    bool Terminated() const { return m_terminated; }
     // Starts a new run un-terminated; Run calls it first.
-    void ResetTerminated() { FTerminated = false; }
+    void ResetTerminated() { m_terminated = false; }
 
   private:
     int RunMainProcess();
 
-    std::unique_ptr<BrowserEngine> FBrowserRuntime;
-    bool FTerminated = false;
-    bool FLoopRunning = false;
+    std::unique_ptr<BrowserEngine> m_browserRuntime;
+    bool m_terminated = false;
+    bool m_loopRunning = false;
 };

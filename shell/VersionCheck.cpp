@@ -46,13 +46,13 @@ QString PublishedUpdaterMd5(const QString &listUrl, const QString &programFolder
 }
 
 // Passes a download on to the file and keeps what its checks need: the first bytes and the MD5.
-class TCheckedDownload : public QIODevice
+class CheckedDownload : public QIODevice
 {
   public:
-    explicit TCheckedDownload(QIODevice &file) : FFile(file), FMd5(QCryptographicHash::Md5) { open(WriteOnly); }
+    explicit CheckedDownload(QIODevice &file) : m_file(file), m_md5(QCryptographicHash::Md5) { open(WriteOnly); }
 
     QByteArray Head;
-    QString Md5() const { return QString::fromLatin1(FMd5.result().toHex()); }
+    QString Md5() const { return QString::fromLatin1(m_md5.result().toHex()); }
 
   protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -60,13 +60,13 @@ class TCheckedDownload : public QIODevice
     {
         if (Head.size() < 64)
             Head.append(data, qMin(size, 64 - Head.size()));
-        FMd5.addData(QByteArrayView(data, size));
-        return FFile.write(data, size);
+        m_md5.addData(QByteArrayView(data, size));
+        return m_file.write(data, size);
     }
 
   private:
-    QIODevice &FFile;
-    QCryptographicHash FMd5;
+    QIODevice &m_file;
+    QCryptographicHash m_md5;
 };
 
 } // namespace
@@ -110,7 +110,7 @@ bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    TCheckedDownload download(file);
+    CheckedDownload download(file);
     // Only a program this machine can run, and the one the list names where it gives an MD5, takes the
     // updater's place: anything else would leave the dealer with no way to update.
     if (!HttpDownload(url, download, cancelled).Ok || !IsProgramForThisMachine(download.Head) ||

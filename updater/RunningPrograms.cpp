@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user)
+bool IsTaskToKill(const ProcessEntry &process, const QString &exeName, qint64 user)
 {
     const QString wanted = exeName.toUpper();
     return process.UserId >= 0 && process.UserId == user &&
@@ -13,8 +13,8 @@ bool KillTask(const QString &exeName, qint64 onlyChildrenOf)
 {
     const qint64 user = qint64(::getuid());
     bool result = false;
-    const QList<TProcessEntry> processes = ProcessList(onlyChildrenOf);
-    for (const TProcessEntry &process : processes) {
+    const QList<ProcessEntry> processes = ProcessList(onlyChildrenOf);
+    for (const ProcessEntry &process : processes) {
         if (IsTaskToKill(process, exeName, user))
             result = TerminateProcessById(process.Pid);
     }

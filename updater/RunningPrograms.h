@@ -11,4 +11,4 @@ bool KillTask(const QString &exeName, qint64 onlyChildrenOf = 0);
 
 // Whether KillTask ends process: it runs under user (its real user id) and is named exeName as above. Another
 // user's program of the same name is none of this updater's business, even where it could be ended.
-bool IsTaskToKill(const TProcessEntry &process, const QString &exeName, qint64 user);
+bool IsTaskToKill(const ProcessEntry &process, const QString &exeName, qint64 user);

@@ -17,9 +17,9 @@ UpdateDownloader::~UpdateDownloader()
 void UpdateDownloader::Execute()
 {
     // The calls carry copies of the callbacks: they may run after this thread object is gone.
-    for (int row = 0; row < FFiles.size() && !Terminated(); ++row) {
+    for (int row = 0; row < m_files.size() && !Terminated(); ++row) {
         Report([started = OnStarted, row] { started(row); });
-        const QString reason = DownloadFile(FFiles[row], StagedFilePath(FStagingPath, row));
+        const QString reason = DownloadFile(m_files[row], StagedFilePath(m_stagingPath, row));
         Report([finished = OnFinished, row, reason] { finished(row, reason); });
         // One entry that fails fails the whole update: the rest would only be thrown away.
         if (!reason.isEmpty())
@@ -30,7 +30,7 @@ void UpdateDownloader::Execute()
 void UpdateDownloader::Report(std::function<void()> call)
 {
     // Queued to the window, so the call runs on the GUI thread, and not at all once the window is gone.
-    if (QObject *window = FWindow.data())
+    if (QObject *window = m_window.data())
         QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
 }
 
@@ -38,7 +38,7 @@ QString UpdateDownloader::DownloadFile(const PublishedFile &entry, const QString
 {
     const QString refused = QStringLiteral("文件名不可用，已拒绝");
     // A name that leads out of the program folder, or names the updater itself, is never written.
-    if (LocalPathOf(entry.FileName, FDownToPath).isEmpty() || IsOwnExecutable(entry.FileName, FDownToPath))
+    if (LocalPathOf(entry.FileName, m_downToPath).isEmpty() || IsOwnExecutable(entry.FileName, m_downToPath))
         return refused;
     if (entry.FileType != FileEntryType())
         return QString(); // a folder: created when the update is put in place
@@ -46,7 +46,7 @@ QString UpdateDownloader::DownloadFile(const PublishedFile &entry, const QString
     QFile file(stagedPath);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("无法写入临时文件：") + file.errorString();
-    const THttpReply reply = HttpDownload(FURL + entry.FileName, file, [this] { return Terminated(); });
+    const HttpReply reply = HttpDownload(m_url + entry.FileName, file, [this] { return Terminated(); });
     // The last part of a download may still sit in the buffer: a disk that fills as it is written out must
     // fail the entry, never leave a short file that passes for whole. On the disk before it is renamed into
     // place, so a machine that stops right after never finds a hole where the program was.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/UpdateFiles.h"
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,20 +12,20 @@
 // The downloads of one update run, in the order of the list, one at a time, on the thread itself so the
 // window keeps answering. Each file goes into the staging folder; the program folder is not touched here.
 // The thread stops at the first entry that fails. It touches no widget: each outcome is handed to the GUI
-// thread through the callbacks, which run there (queued to FWindow) and only while the window exists.
-class UpdateDownloader : public TThread
+// thread through the callbacks, which run there (queued to m_window) and only while the window exists.
+class UpdateDownloader : public WorkerThread
 {
   public:
     UpdateDownloader();
     ~UpdateDownloader() override;
 
-    QString FURL;         // download base, ending in "/"
-    QString FDownToPath;  // the program folder, without a final separator
-    QString FStagingPath; // where the downloads wait
-    PublishedFileList FFiles;
-    QPointer<QObject> FWindow;
+    QString m_url;         // download base, ending in "/"
+    QString m_downToPath;  // the program folder, without a final separator
+    QString m_stagingPath; // where the downloads wait
+    PublishedFileList m_files;
+    QPointer<QObject> m_window;
 
-    // Row index of FFiles as it starts, and as it ends: reason empty when the entry is complete.
+    // Row index of m_files as it starts, and as it ends: reason empty when the entry is complete.
     std::function<void(int row)> OnStarted;
     std::function<void(int row, const QString &reason)> OnFinished;
 

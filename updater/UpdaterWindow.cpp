@@ -25,7 +25,7 @@ namespace
 
 const QString Caption = QStringLiteral("提示");
 
-enum TListColumn { colNumber, colFileName, colFileType, colMD5, colFileSize, colStatus };
+enum ListColumn { colNumber, colFileName, colFileType, colMD5, colFileSize, colStatus };
 
 // The program folder without its final separator.
 QString OwnFolder()
@@ -43,7 +43,7 @@ QString UnchangedText(const QString &fileName, const QString &reason)
 } // namespace
 
 UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
-    : QWidget(parent), ui(new Ui::UpdaterWindow), FOnlyChildrenOf(onlyChildrenOf)
+    : QWidget(parent), ui(new Ui::UpdaterWindow), m_onlyChildrenOf(onlyChildrenOf)
 {
     ui->setupUi(this);
     QTreeWidget *list = ui->checkUpdateList;
@@ -72,14 +72,14 @@ UpdaterWindow::~UpdaterWindow() = default;
 
 void UpdaterWindow::FormCreate()
 {
-    FBaseUrl = FormatUrl(PlatformBaseUrl());
+    m_baseUrl = FormatUrl(PlatformBaseUrl());
     const bool update = IsUpdateArgument(QCoreApplication::arguments());
-    FLock = std::make_unique<UpdaterLock>(OwnFolder());
-    if (FLock->HeldElsewhere()) {
+    m_lock = std::make_unique<UpdaterLock>(OwnFolder());
+    if (m_lock->HeldElsewhere()) {
         // One updater at a time: this one ends before touching anything. Started with "update" by the main
         // program, which has ended meanwhile, it ends quietly: the running updater's window is on the screen
         // and starts the main program again itself; a second box over it would only raise doubt.
-        FEnded = true;
+        m_ended = true;
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
         if (!update)
@@ -100,14 +100,14 @@ void UpdaterWindow::FormCreate()
 void UpdaterWindow::CheckToolVersion(std::function<void(bool newer)> then)
 {
     CheckPublishedVersionWhileBusy(
-        this, FBaseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
+        this, m_baseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
         ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
         QStringLiteral("当前版本已是最新版，无须更新！"), std::move(then));
 }
 
 void UpdaterWindow::GetUpdateFiles(std::function<void(PublishedFileList files)> then)
 {
-    const QString url = FBaseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
+    const QString url = m_baseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
     const QString folder = OwnFolder();
     RunWhileBusy<UpdateFilesReply>(
         this,
@@ -162,13 +162,13 @@ void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
 void UpdaterWindow::actRunUpdateExecute()
 {
     QTreeWidget *list = ui->checkUpdateList;
-    if (list->topLevelItemCount() == 0 || FStaging)
+    if (list->topLevelItemCount() == 0 || m_staging)
         return;
     try {
-        FUpdateTotal = list->topLevelItemCount();
+        m_updateTotal = list->topLevelItemCount();
         {
-            std::lock_guard guard(FCountLock);
-            FUpdatedCount = 0;
+            std::lock_guard guard(m_countLock);
+            m_updatedCount = 0;
         }
         PublishedFileList files;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -176,7 +176,7 @@ void UpdaterWindow::actRunUpdateExecute()
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
         EnableDebugPrivilege();
-        FMainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), FOnlyChildrenOf);
+        m_mainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), m_onlyChildrenOf);
         StartDownloads(files);
     } catch (const EAbort &) {
         throw;
@@ -193,33 +193,33 @@ void UpdaterWindow::StartDownloads(const PublishedFileList &files)
     const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
     if (!leftovers.Ok)
         return RunFailed(UndoFailedText(leftovers));
-    FStaging = std::make_unique<UpdateStaging>(OwnFolder());
-    FStaging->KillPointForTests = FStagingKillPoint;
-    if (!FStaging->IsValid())
-        return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + FStaging->ErrorString()));
-    FStaged = QList<StagedEntry>(files.size());
+    m_staging = std::make_unique<UpdateStaging>(OwnFolder());
+    m_staging->KillPointForTests = m_stagingKillPoint;
+    if (!m_staging->IsValid())
+        return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->ErrorString()));
+    m_staged = QList<StagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
     actRunUpdate->setEnabled(false);
-    const int run = ++FRun;
-    FDownloader = std::make_unique<UpdateDownloader>();
-    FDownloader->FURL = FBaseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    FDownloader->FDownToPath = OwnFolder();
-    FDownloader->FStagingPath = FStaging->Path();
-    FDownloader->FFiles = files;
-    FDownloader->FWindow = this;
-    FDownloader->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
-    FDownloader->OnFinished = [this, run](int row, const QString &reason) {
+    const int run = ++m_run;
+    m_downloader = std::make_unique<UpdateDownloader>();
+    m_downloader->m_url = m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
+    m_downloader->m_downToPath = OwnFolder();
+    m_downloader->m_stagingPath = m_staging->Path();
+    m_downloader->m_files = files;
+    m_downloader->m_window = this;
+    m_downloader->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
+    m_downloader->OnFinished = [this, run](int row, const QString &reason) {
         RunHandler([&] { FileFinished(run, row, reason); });
     };
-    FDownloader->Start();
+    m_downloader->Start();
 }
 
 void UpdaterWindow::FileStarted(int run, int row)
 {
     QTreeWidget *list = ui->checkUpdateList;
     QTreeWidgetItem *item = list->topLevelItem(row);
-    if (run != FRun || !FStaging || !item)
+    if (run != m_run || !m_staging || !item)
         return;
     item->setText(colStatus, QStringLiteral("正在更新"));
     list->setCurrentItem(item);
@@ -229,7 +229,7 @@ void UpdaterWindow::FileStarted(int run, int row)
 void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
 {
     QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
-    if (run != FRun || !FStaging || !item)
+    if (run != m_run || !m_staging || !item)
         return;
     if (!reason.isEmpty()) {
         item->setText(colStatus, QStringLiteral("更新失败"));
@@ -238,11 +238,11 @@ void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
     }
     item->setText(colStatus, QStringLiteral("更新完成"));
     const bool file = item->text(colFileType) == FileEntryType();
-    FStaged[row] = {LocalPathOf(item->text(colFileName), OwnFolder()),
-                    file ? StagedFilePath(FStaging->Path(), row) : QString()};
+    m_staged[row] = {LocalPathOf(item->text(colFileName), OwnFolder()),
+                     file ? StagedFilePath(m_staging->Path(), row) : QString()};
     {
-        std::lock_guard guard(FCountLock);
-        ++FUpdatedCount;
+        std::lock_guard guard(m_countLock);
+        ++m_updatedCount;
     }
     emit entryCompleted();
 }
@@ -261,16 +261,16 @@ void UpdaterWindow::RunFailed(const QString &text)
 
 void UpdaterWindow::RestartMainProgram()
 {
-    if (FMainProgramEnded)
+    if (m_mainProgramEnded)
         StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
-    FMainProgramEnded = false;
+    m_mainProgramEnded = false;
 }
 
 void UpdaterWindow::EndRun()
 {
-    FDownloader.reset(); // stops a download still running and waits for it
-    FStaging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
-    FStaged.clear();
+    m_downloader.reset(); // stops a download still running and waits for it
+    m_staging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
+    m_staged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
 }
@@ -279,7 +279,7 @@ void UpdaterWindow::closeEvent(QCloseEvent *e)
 {
     // Closing the window in the middle of a run cancels it before anything is put in place; the main
     // program the run ended starts again, as after a failed run, so the dealer is not left with neither.
-    if (FStaging) {
+    if (m_staging) {
         EndRun();
         RestartMainProgram();
     }
@@ -289,20 +289,20 @@ void UpdaterWindow::closeEvent(QCloseEvent *e)
 void UpdaterWindow::placeUpdateWhenComplete()
 {
     {
-        std::lock_guard guard(FCountLock);
-        if (FUpdatedCount != FUpdateTotal || !FStaging)
+        std::lock_guard guard(m_countLock);
+        if (m_updatedCount != m_updateTotal || !m_staging)
             return;
     }
     // Every entry is complete: only now is the program folder touched, all of it or none of it.
-    const QList<StagedEntry> staged = FStaged;
-    FDownloader.reset();
-    const StagingResult placed = FStaging->Commit(staged);
+    const QList<StagedEntry> staged = m_staged;
+    m_downloader.reset();
+    const StagingResult placed = m_staging->Commit(staged);
     if (!placed.Ok)
         return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
     EndRun();
     const bool restart =
         AskYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
-    FEnded = true;
+    m_ended = true;
     if (restart) {
         StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
         close();

@@ -45,16 +45,16 @@ class UpdaterWindow : public QWidget
     // Whether the updater is to end: the dealer has answered the restart question, or another updater is
     // already running. Either can be known while the form is still being created (a run started by the
     // argument), before the message loop runs.
-    bool Ended() const { return FEnded; }
+    bool Ended() const { return m_ended; }
 
     // Handed to the staging of every run from now on (tests: see UpdateStaging::KillPointForTests).
-    void SetStagingKillPointForTests(UpdateStaging::KillPoint hook) { FStagingKillPoint = std::move(hook); }
+    void SetStagingKillPointForTests(UpdateStaging::KillPoint hook) { m_stagingKillPoint = std::move(hook); }
 
     // The entries of the last run that have finished.
     int UpdatedCount() const
     {
-        std::lock_guard guard(FCountLock);
-        return FUpdatedCount;
+        std::lock_guard guard(m_countLock);
+        return m_updatedCount;
     }
 
   signals:
@@ -82,23 +82,23 @@ class UpdaterWindow : public QWidget
 
     std::unique_ptr<Ui::UpdaterWindow> ui;
     // The platform's base address with exactly one final "/"; set when the form is created.
-    QString FBaseUrl;
+    QString m_baseUrl;
     // Rows of the list when the last run started, and the entries of that run that finished (under
-    // FCountLock).
-    int FUpdateTotal = 0;
-    int FUpdatedCount = 0;
-    mutable std::mutex FCountLock;
+    // m_countLock).
+    int m_updateTotal = 0;
+    int m_updatedCount = 0;
+    mutable std::mutex m_countLock;
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
-    std::unique_ptr<UpdaterLock> FLock;
+    std::unique_ptr<UpdaterLock> m_lock;
     // The run under way: its staging folder, the entries complete so far, and its download thread (declared
     // last, so it has stopped before the staging folder goes).
-    std::unique_ptr<UpdateStaging> FStaging;
-    qint64 FOnlyChildrenOf = 0;
-    UpdateStaging::KillPoint FStagingKillPoint;
-    QList<StagedEntry> FStaged;
-    std::unique_ptr<UpdateDownloader> FDownloader;
-    int FRun = 0;                   // number of the run under way; reports of an earlier one are dropped
-    bool FMainProgramEnded = false; // the run ended a running main program
-    bool FEnded = false;
+    std::unique_ptr<UpdateStaging> m_staging;
+    qint64 m_onlyChildrenOf = 0;
+    UpdateStaging::KillPoint m_stagingKillPoint;
+    QList<StagedEntry> m_staged;
+    std::unique_ptr<UpdateDownloader> m_downloader;
+    int m_run = 0;                   // number of the run under way; reports of an earlier one are dropped
+    bool m_mainProgramEnded = false; // the run ended a running main program
+    bool m_ended = false;
 };

@@ -16,11 +16,11 @@ public:
 // An error whose text the default error message shows.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString &Message() const { return FMessage; }
+  explicit Exception(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+  const QString &Message() const { return m_message; }
 
 private:
-    QString FMessage;
+  QString m_message;
 };
 
 [[noreturn]] void Abort();

@@ -13,7 +13,7 @@ bool OnGuiThread()
 }
 } // namespace
 
-TWaitCursor::TWaitCursor()
+WaitCursor::WaitCursor()
 {
     if (!OnGuiThread())
         return;
@@ -21,34 +21,34 @@ TWaitCursor::TWaitCursor()
     if (const QCursor *shown = QGuiApplication::overrideCursor(); shown && shown->shape() == Qt::WaitCursor)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    FActive = true;
+    m_active = true;
 }
 
-TWaitCursor::~TWaitCursor()
+WaitCursor::~WaitCursor()
 {
     Restore();
 }
 
-void TWaitCursor::Restore()
+void WaitCursor::Restore()
 {
-    if (!FActive)
+    if (!m_active)
         return;
-    FActive = false;
+    m_active = false;
     QGuiApplication::restoreOverrideCursor();
 }
 
-TWaitCursorPause::TWaitCursorPause()
+WaitCursorPause::WaitCursorPause()
 {
     if (!OnGuiThread())
         return;
     while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
-        FPaused.append(*cursor);
+        m_paused.append(*cursor);
         QGuiApplication::restoreOverrideCursor();
     }
 }
 
-TWaitCursorPause::~TWaitCursorPause()
+WaitCursorPause::~WaitCursorPause()
 {
-    for (auto cursor = FPaused.crbegin(); cursor != FPaused.crend(); ++cursor)
+    for (auto cursor = m_paused.crbegin(); cursor != m_paused.crend(); ++cursor)
         QGuiApplication::setOverrideCursor(*cursor);
 }

@@ -16,19 +16,19 @@
 namespace
 {
 
-TFieldType TypeOf(const QMetaType &type)
+FieldType TypeOf(const QMetaType &type)
 {
     switch (type.id()) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
-    case QMetaType::Bool: return TFieldType::ftInteger;
+    case QMetaType::Bool: return FieldType::ftInteger;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return TFieldType::ftLargeint;
+    case QMetaType::ULongLong: return FieldType::ftLargeint;
     case QMetaType::Double:
-    case QMetaType::Float: return TFieldType::ftFloat;
-    default: return TFieldType::ftString;
+    case QMetaType::Float: return FieldType::ftFloat;
+    default: return FieldType::ftString;
     }
 }
 
@@ -45,36 +45,36 @@ QString SqlErrorText(const QSqlError &error)
 
 } // namespace
 
-// ---- TFDField ----
+// ---- DataField ----
 
-TFDField::TFDField(DataSet *dataSet, int index, const QString &name, TFieldType type, int size)
-    : FDataSet(dataSet), FIndex(index), FName(name), FType(type), FSize(size)
+DataField::DataField(DataSet *dataSet, int index, const QString &name, FieldType type, int size)
+    : m_dataSet(dataSet), m_index(index), m_name(name), m_type(type), m_size(size)
 {
 }
 
-QVariant TFDField::Converted(const QVariant &value) const
+QVariant DataField::Converted(const QVariant &value) const
 {
     if (value.isNull() || !value.isValid())
         return {};
     // A value of the field's own type is kept as it is: a load of many rows sets millions of them.
     const int typeId = value.typeId();
-    if ((FType == TFieldType::ftString && typeId == QMetaType::QString &&
-         (FSize <= 0 || static_cast<const QString *>(value.constData())->size() <= FSize)) ||
-        (FType == TFieldType::ftInteger && typeId == QMetaType::Int) ||
-        (FType == TFieldType::ftLargeint && typeId == QMetaType::LongLong) ||
-        (FType == TFieldType::ftFloat && typeId == QMetaType::Double))
+    if ((m_type == FieldType::ftString && typeId == QMetaType::QString &&
+         (m_size <= 0 || static_cast<const QString *>(value.constData())->size() <= m_size)) ||
+        (m_type == FieldType::ftInteger && typeId == QMetaType::Int) ||
+        (m_type == FieldType::ftLargeint && typeId == QMetaType::LongLong) ||
+        (m_type == FieldType::ftFloat && typeId == QMetaType::Double))
         return value;
-    switch (FType) {
-    case TFieldType::ftString: {
+    switch (m_type) {
+    case FieldType::ftString: {
         QString text = IsFloating(value) ? QString::number(value.toDouble(), 'g', 15) : value.toString();
-        if (FSize > 0 && text.size() > FSize)
-            text.truncate(FSize);
+        if (m_size > 0 && text.size() > m_size)
+            text.truncate(m_size);
         return text;
     }
-    case TFieldType::ftInteger: return value.toInt();
-    case TFieldType::ftLargeint: return value.toLongLong();
-    case TFieldType::ftFloat: return value.toDouble();
-    case TFieldType::ftBCD: {
+    case FieldType::ftInteger: return value.toInt();
+    case FieldType::ftLargeint: return value.toLongLong();
+    case FieldType::ftFloat: return value.toDouble();
+    case FieldType::ftBCD: {
         // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
         // uploads, not 18.400000000000002.
         const double number = value.toDouble();
@@ -84,18 +84,18 @@ QVariant TFDField::Converted(const QVariant &value) const
     return value;
 }
 
-QVariant TFDField::Value() const
+QVariant DataField::Value() const
 {
-    return FDataSet->CurrentValue(FIndex);
+    return m_dataSet->CurrentValue(m_index);
 }
 
-bool TFDField::IsNull() const
+bool DataField::IsNull() const
 {
     const QVariant value = Value();
     return !value.isValid() || value.isNull();
 }
 
-QString TFDField::AsString() const
+QString DataField::AsString() const
 {
     const QVariant value = Value();
     if (!value.isValid() || value.isNull())
@@ -105,21 +105,21 @@ QString TFDField::AsString() const
     return value.toString();
 }
 
-int TFDField::AsInteger() const
+int DataField::AsInteger() const
 {
     const QVariant value = Value();
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toInt() : value.toInt();
 }
 
-qint64 TFDField::AsLargeInt() const
+qint64 DataField::AsLargeInt() const
 {
     const QVariant value = Value();
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
 }
 
-void TFDField::SetValue(const QVariant &value)
+void DataField::SetValue(const QVariant &value)
 {
-    FDataSet->SetCurrentValue(FIndex, FDataSet->FPersistentFields ? Converted(value) : value);
+    m_dataSet->SetCurrentValue(m_index, m_dataSet->m_persistentFields ? Converted(value) : value);
 }
 
 // ---- DataSet ----
@@ -134,20 +134,20 @@ DataSet::~DataSet() = default;
 void DataSet::SetConnection(DbConnection *connection)
 {
     ReleaseInsert();
-    if (FConnection)
-        disconnect(FConnection, nullptr, this, nullptr);
-    FConnection = connection;
-    if (FConnection)
-        connect(FConnection, &DbConnection::Closing, this, &DataSet::Close);
+    if (m_connection)
+        disconnect(m_connection, nullptr, this, nullptr);
+    m_connection = connection;
+    if (m_connection)
+        connect(m_connection, &DbConnection::Closing, this, &DataSet::Close);
 }
 
-TFDField &DataSet::DefineField(const QString &name, TFieldType type, int size)
+DataField &DataSet::DefineField(const QString &name, FieldType type, int size)
 {
-    if (!FPersistentFields)
-        FFields.clear();
-    FPersistentFields = true;
-    FFields.push_back(std::unique_ptr<TFDField>(new TFDField(this, int(FFields.size()), name, type, size)));
-    return *FFields.back();
+    if (!m_persistentFields)
+        m_fields.clear();
+    m_persistentFields = true;
+    m_fields.push_back(std::unique_ptr<DataField>(new DataField(this, int(m_fields.size()), name, type, size)));
+    return *m_fields.back();
 }
 
 void DataSet::Open(const QString &sql)
@@ -158,14 +158,14 @@ void DataSet::Open(const QString &sql)
 
 void DataSet::Open()
 {
-    TWaitCursor wait;
+    WaitCursor wait;
     Close();
-    if (!FConnection)
+    if (!m_connection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
-    if (!FConnection->Connected())
-        FConnection->Open();
+    if (!m_connection->Connected())
+        m_connection->Open();
 
-    QSqlQuery query(FConnection->Database());
+    QSqlQuery query(m_connection->Database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query.exec(SQLText()))
@@ -175,8 +175,8 @@ void DataSet::Open()
 
     const QSqlRecord record = query.record();
     QVector<int> columnOf;
-    if (FPersistentFields) {
-        for (const auto &field : FFields) {
+    if (m_persistentFields) {
+        for (const auto &field : m_fields) {
             const int column = record.indexOf(field->FieldName());
             if (column < 0)
                 throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), field->FieldName()));
@@ -184,34 +184,34 @@ void DataSet::Open()
         }
     } else {
         for (int i = 0; i < record.count(); ++i) {
-            FFields.push_back(std::unique_ptr<TFDField>(
-                new TFDField(this, i, record.fieldName(i), TypeOf(record.field(i).metaType()), 0)));
+            m_fields.push_back(std::unique_ptr<DataField>(
+                new DataField(this, i, record.fieldName(i), TypeOf(record.field(i).metaType()), 0)));
             columnOf << i;
         }
     }
 
     while (query.next()) {
-        QVector<QVariant> row(int(FFields.size()));
+        QVector<QVariant> row(int(m_fields.size()));
         for (int i = 0; i < row.size(); ++i) {
             const QVariant value = query.value(columnOf.at(i));
-            row[i] = FPersistentFields ? FFields[i]->Converted(value) : value;
+            row[i] = m_persistentFields ? m_fields[i]->Converted(value) : value;
         }
-        FRows << row;
+        m_rows << row;
     }
-    FState = dsBrowse;
-    FCurrent = FRows.isEmpty() ? -1 : 0;
-    FEof = FRows.isEmpty();
+    m_state = dsBrowse;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
     emit DataSetChanged();
 }
 
 int DataSet::ExecSQL()
 {
-    TWaitCursor wait;
-    if (!FConnection)
+    WaitCursor wait;
+    if (!m_connection)
         throw Exception(objectName() + QStringLiteral(": Connection is not defined"));
-    if (!FConnection->Connected())
-        FConnection->Open();
-    QSqlQuery query(FConnection->Database());
+    if (!m_connection->Connected())
+        m_connection->Open();
+    QSqlQuery query(m_connection->Database());
     if (!query.exec(SQLText()))
         throw Exception(SqlErrorText(query.lastError()));
     return query.numRowsAffected();
@@ -228,171 +228,171 @@ void DataSet::Close()
     // Also when closed already: the connection closes its data sets before it goes, and no prepared
     // statement may outlive it.
     ReleaseInsert();
-    if (FState == dsInactive)
+    if (m_state == dsInactive)
         return;
-    FState = dsInactive;
-    FRows.clear();
-    FSavedRow.clear();
-    FCurrent = -1;
-    FEof = true;
-    if (!FPersistentFields)
-        FFields.clear();
+    m_state = dsInactive;
+    m_rows.clear();
+    m_savedRow.clear();
+    m_current = -1;
+    m_eof = true;
+    if (!m_persistentFields)
+        m_fields.clear();
     emit DataSetChanged();
 }
 
 void DataSet::RequireActive() const
 {
-    if (FState == dsInactive)
+    if (m_state == dsInactive)
         throw Exception(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
 }
 
 void DataSet::RequireBrowse()
 {
     RequireActive();
-    if (FState == dsEdit || FState == dsInsert)
+    if (m_state == dsEdit || m_state == dsInsert)
         Post();
 }
 
 void DataSet::MoveTo(int row)
 {
     RequireBrowse();
-    if (FRows.isEmpty())
+    if (m_rows.isEmpty())
         return;
-    FCurrent = qBound(0, row, int(FRows.size()) - 1);
+    m_current = qBound(0, row, int(m_rows.size()) - 1);
 }
 
 void DataSet::First()
 {
     MoveTo(0);
-    FEof = FRows.isEmpty();
+    m_eof = m_rows.isEmpty();
 }
 
 void DataSet::Next()
 {
     RequireBrowse();
-    if (FCurrent + 1 < FRows.size()) {
-        MoveTo(FCurrent + 1);
+    if (m_current + 1 < m_rows.size()) {
+        MoveTo(m_current + 1);
     } else {
-        FEof = true;
+        m_eof = true;
     }
 }
 
-TFDField *DataSet::FindField(const QString &name) const
+DataField *DataSet::FindField(const QString &name) const
 {
-    for (const auto &field : FFields)
+    for (const auto &field : m_fields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();
     return nullptr;
 }
 
-TFDField &DataSet::FieldByName(const QString &name) const
+DataField &DataSet::FieldByName(const QString &name) const
 {
-    if (TFDField *field = FindField(name))
+    if (DataField *field = FindField(name))
         return *field;
     throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
 }
 
 QVariant DataSet::ValueAt(int row, int field) const
 {
-    if (row < 0 || row >= FRows.size() || field < 0 || field >= FRows.at(row).size())
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_rows.at(row).size())
         return {};
-    return FRows.at(row).at(field);
+    return m_rows.at(row).at(field);
 }
 
 QVariant DataSet::CurrentValue(int field) const
 {
-    return FCurrent < 0 ? QVariant() : ValueAt(FCurrent, field);
+    return m_current < 0 ? QVariant() : ValueAt(m_current, field);
 }
 
 void DataSet::SetCurrentValue(int field, const QVariant &value)
 {
-    if (FState != dsEdit && FState != dsInsert)
+    if (m_state != dsEdit && m_state != dsInsert)
         throw Exception(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
-    FRows[FCurrent][field] = value;
+    m_rows[m_current][field] = value;
 }
 
 void DataSet::Edit()
 {
     RequireActive();
-    if (FState == dsEdit || FState == dsInsert)
+    if (m_state == dsEdit || m_state == dsInsert)
         return;
-    if (FRows.isEmpty()) {
+    if (m_rows.isEmpty()) {
         Append();
         return;
     }
-    FSavedRow = FRows.at(FCurrent);
-    FState = dsEdit;
+    m_savedRow = m_rows.at(m_current);
+    m_state = dsEdit;
 }
 
 void DataSet::Append()
 {
     RequireBrowse();
-    FRows << QVector<QVariant>(int(FFields.size()));
-    FCurrent = int(FRows.size()) - 1;
-    FState = dsInsert;
-    FEof = false;
+    m_rows << QVector<QVariant>(int(m_fields.size()));
+    m_current = int(m_rows.size()) - 1;
+    m_state = dsInsert;
+    m_eof = false;
     emit DataSetChanged();
 }
 
 void DataSet::ReleaseInsert()
 {
-    FDirectInsert.reset();
-    FInsert.reset();
-    FInsertTable.clear();
-    FInsertFields.clear();
+    m_directInsert.reset();
+    m_insert.reset();
+    m_insertTable.clear();
+    m_insertFields.clear();
 }
 
 void DataSet::InsertCurrent()
 {
     // The prepared statement still serves when the table and the fields written are those it was made for.
-    bool prepared = FInsert && FInsertTable == UpdateTableName;
+    bool prepared = m_insert && m_insertTable == UpdateTableName;
     qsizetype written = 0;
-    for (const auto &field : FFields) {
+    for (const auto &field : m_fields) {
         if (!prepared || !field->InUpdate)
             continue;
-        prepared = written < FInsertFields.size() && FInsertFields.at(written) == field->FIndex;
+        prepared = written < m_insertFields.size() && m_insertFields.at(written) == field->m_index;
         ++written;
     }
-    if (!prepared || written != FInsertFields.size()) {
+    if (!prepared || written != m_insertFields.size()) {
         QVector<int> fields;
-        for (const auto &field : FFields)
+        for (const auto &field : m_fields)
             if (field->InUpdate)
-                fields << field->FIndex;
+                fields << field->m_index;
         ReleaseInsert();
         QStringList names;
         QStringList marks;
         for (const int field : std::as_const(fields)) {
-            names << FFields[field]->FieldName();
+            names << m_fields[field]->FieldName();
             marks << QStringLiteral("?");
         }
         const QString sql =
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        auto insert = std::make_unique<QSqlQuery>(FConnection->Database());
+        auto insert = std::make_unique<QSqlQuery>(m_connection->Database());
         if (!insert->prepare(sql))
             throw Exception(SqlErrorText(insert->lastError()));
-        FDirectInsert = TSqliteStatement::Prepare(FConnection->Database(), sql);
-        if (FDirectInsert && FDirectInsert->ParameterCount() != fields.size())
-            FDirectInsert.reset();
-        FInsert = std::move(insert);
-        FInsertTable = UpdateTableName;
-        FInsertFields = fields;
+        m_directInsert = SqliteStatement::Prepare(m_connection->Database(), sql);
+        if (m_directInsert && m_directInsert->ParameterCount() != fields.size())
+            m_directInsert.reset();
+        m_insert = std::move(insert);
+        m_insertTable = UpdateTableName;
+        m_insertFields = fields;
     }
-    const QVector<QVariant> &values = FRows.at(FCurrent);
-    if (FDirectInsert && std::all_of(FInsertFields.cbegin(), FInsertFields.cend(),
-                                     [&values](int field) { return TSqliteStatement::Binds(values.at(field)); })) {
+    const QVector<QVariant> &values = m_rows.at(m_current);
+    if (m_directInsert && std::all_of(m_insertFields.cbegin(), m_insertFields.cend(),
+                                      [&values](int field) { return SqliteStatement::Binds(values.at(field)); })) {
         const QSqlError error =
-            FDirectInsert->Exec([&](int i) -> const QVariant & { return values.at(FInsertFields.at(i)); });
+            m_directInsert->Exec([&](int i) -> const QVariant & { return values.at(m_insertFields.at(i)); });
         if (error.isValid())
             throw Exception(SqlErrorText(error));
         return;
     }
-    for (int i = 0; i < FInsertFields.size(); ++i)
-        FInsert->bindValue(i, values.at(FInsertFields.at(i)));
-    const bool inserted = FInsert->exec();
-    const QString error = inserted ? QString() : SqlErrorText(FInsert->lastError());
+    for (int i = 0; i < m_insertFields.size(); ++i)
+        m_insert->bindValue(i, values.at(m_insertFields.at(i)));
+    const bool inserted = m_insert->exec();
+    const QString error = inserted ? QString() : SqlErrorText(m_insert->lastError());
     // Done with this row: the statement stays prepared for the next one.
-    FInsert->finish();
+    m_insert->finish();
     if (!inserted)
         throw Exception(error);
 }
@@ -400,33 +400,33 @@ void DataSet::InsertCurrent()
 void DataSet::Post()
 {
     RequireActive();
-    if (FState == dsBrowse)
+    if (m_state == dsBrowse)
         return;
-    for (const auto &field : FFields)
+    for (const auto &field : m_fields)
         if (field->Required && field->IsNull())
             throw Exception(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
-    if (FState == dsInsert && !UpdateTableName.isEmpty()) {
-        if (!FConnection || !FConnection->Connected())
+    if (m_state == dsInsert && !UpdateTableName.isEmpty()) {
+        if (!m_connection || !m_connection->Connected())
             throw Exception(objectName() + QStringLiteral(": Connection is not open"));
         InsertCurrent();
     }
-    FState = dsBrowse;
-    FSavedRow.clear();
-    emit RecordChanged(FCurrent);
+    m_state = dsBrowse;
+    m_savedRow.clear();
+    emit RecordChanged(m_current);
 }
 
 void DataSet::Cancel()
 {
-    if (FState == dsInsert) {
-        FRows.removeAt(FCurrent);
-        FCurrent = int(FRows.size()) - 1;
-        FState = dsBrowse;
-        FEof = FRows.isEmpty();
+    if (m_state == dsInsert) {
+        m_rows.removeAt(m_current);
+        m_current = int(m_rows.size()) - 1;
+        m_state = dsBrowse;
+        m_eof = m_rows.isEmpty();
         emit DataSetChanged();
-    } else if (FState == dsEdit) {
-        FRows[FCurrent] = FSavedRow;
-        FSavedRow.clear();
-        FState = dsBrowse;
-        emit RecordChanged(FCurrent);
+    } else if (m_state == dsEdit) {
+        m_rows[m_current] = m_savedRow;
+        m_savedRow.clear();
+        m_state = dsBrowse;
+        emit RecordChanged(m_current);
     }
 }

@@ -13,18 +13,18 @@
 class QSqlQuery;
 class DbConnection;
 class DataSet;
-class TSqliteStatement;
+class SqliteStatement;
 
-enum class TFieldType { ftString, ftInteger, ftLargeint, ftFloat, ftBCD };
+enum class FieldType { ftString, ftInteger, ftLargeint, ftFloat, ftBCD };
 
 // One column of a data set, read and written at the current record. Names are matched without regard to
 // case. Assigning needs the data set in edit or insert state; text is cut to Size when Size > 0.
-class TFDField
+class DataField
 {
   public:
-    QString FieldName() const { return FName; }
-    TFieldType DataType() const { return FType; }
-    int Size() const { return FSize; }
+    QString FieldName() const { return m_name; }
+    FieldType DataType() const { return m_type; }
+    int Size() const { return m_size; }
     bool Required = false;
     bool InUpdate = true; // takes part in the inserts that Post generates
 
@@ -42,14 +42,14 @@ class TFDField
 
   private:
     friend class DataSet;
-    TFDField(DataSet *dataSet, int index, const QString &name, TFieldType type, int size);
+    DataField(DataSet *dataSet, int index, const QString &name, FieldType type, int size);
     QVariant Converted(const QVariant &value) const;
 
-    DataSet *FDataSet;
-    int FIndex;
-    QString FName;
-    TFieldType FType;
-    int FSize;
+    DataSet *m_dataSet;
+    int m_index;
+    QString m_name;
+    FieldType m_type;
+    int m_size;
 };
 
 // A query whose result is fetched whole into memory when it opens: every row can then be visited,
@@ -59,12 +59,12 @@ class DataSet : public QObject
 {
     Q_OBJECT
   public:
-    enum TState { dsInactive, dsBrowse, dsEdit, dsInsert };
+    enum EditState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
     explicit DataSet(QObject *owner = nullptr, DbConnection *connection = nullptr);
     ~DataSet() override;
 
-    DbConnection *Connection() const { return FConnection; }
+    DbConnection *Connection() const { return m_connection; }
     void SetConnection(DbConnection *connection);
 
     QStringList SQL;         // the statement, one or more lines (joined with line feeds)
@@ -73,26 +73,26 @@ class DataSet : public QObject
 
     // Persistent fields: when defined (before Open) the data set has exactly these fields, filled from the
     // result's columns of the same names; otherwise the fields are the result's columns.
-    TFDField &DefineField(const QString &name, TFieldType type, int size = 0);
+    DataField &DefineField(const QString &name, FieldType type, int size = 0);
 
     void Open();
     void Open(const QString &sql); // replaces SQL, then opens
     int ExecSQL();                 // runs SQL without a result set; returns the rows affected (-1 unknown)
     void ExecSQL(const QString &sql);
     void Close();
-    bool Active() const { return FState != dsInactive; }
-    TState State() const { return FState; }
+    bool Active() const { return m_state != dsInactive; }
+    EditState State() const { return m_state; }
 
-    int RecordCount() const { return int(FRows.size()); }
-    bool IsEmpty() const { return FRows.isEmpty(); }
-    bool Eof() const { return FEof; }
+    int RecordCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.isEmpty(); }
+    bool Eof() const { return m_eof; }
     void First();
     void Next();
 
-    int FieldCount() const { return int(FFields.size()); }
-    TFDField &Fields(int index) const { return *FFields.at(index); }
-    TFDField *FindField(const QString &name) const;
-    TFDField &FieldByName(const QString &name) const; // raises Exception when there is no such field
+    int FieldCount() const { return int(m_fields.size()); }
+    DataField &Fields(int index) const { return *m_fields.at(index); }
+    DataField *FindField(const QString &name) const;
+    DataField &FieldByName(const QString &name) const; // raises Exception when there is no such field
 
     // Reads a value of any record without moving (for grids).
     QVariant ValueAt(int row, int field) const;
@@ -107,7 +107,7 @@ class DataSet : public QObject
     void RecordChanged(int row); // values of one row changed (0-based)
 
   private:
-    friend class TFDField;
+    friend class DataField;
     QVariant CurrentValue(int field) const;
     void SetCurrentValue(int field, const QVariant &value);
     void RequireActive() const;
@@ -116,21 +116,21 @@ class DataSet : public QObject
     void InsertCurrent();
     void ReleaseInsert();
 
-    QPointer<DbConnection> FConnection;
-    std::vector<std::unique_ptr<TFDField>> FFields;
-    bool FPersistentFields = false;
-    QList<QVector<QVariant>> FRows;
-    QVector<QVariant> FSavedRow;
-    int FCurrent = -1;
-    bool FEof = true;
-    TState FState = dsInactive;
+    QPointer<DbConnection> m_connection;
+    std::vector<std::unique_ptr<DataField>> m_fields;
+    bool m_persistentFields = false;
+    QList<QVector<QVariant>> m_rows;
+    QVector<QVariant> m_savedRow;
+    int m_current = -1;
+    bool m_eof = true;
+    EditState m_state = dsInactive;
 
     // The insert of posted appends, prepared once for a table and a set of fields and then only bound and
     // run again: a load of many rows does not prepare the same statement for every row.
-    std::unique_ptr<QSqlQuery> FInsert;
+    std::unique_ptr<QSqlQuery> m_insert;
     // The same insert run on SQLite itself where the connection is a SQLite one: binding through QSqlQuery
     // costs more than the insert.
-    std::unique_ptr<TSqliteStatement> FDirectInsert;
-    QString FInsertTable;
-    QVector<int> FInsertFields;
+    std::unique_ptr<SqliteStatement> m_directInsert;
+    QString m_insertTable;
+    QVector<int> m_insertFields;
 };

@@ -50,9 +50,9 @@ QString FDParamValue(const QStringList &params, const QString &name)
     return {};
 }
 
-TMssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
+MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
 {
-    TMssqlOdbcSettings settings;
+    MssqlOdbcSettings settings;
     if (const QString driver = EnvText("VANTREL_MSSQL_ODBC_DRIVER"); !driver.isEmpty())
         settings.Driver = driver;
     if (const QString version = EnvText("VANTREL_MSSQL_TDS_VERSION"); !version.isEmpty())
@@ -64,7 +64,7 @@ TMssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
     return settings;
 }
 
-QString MssqlOdbcConnectionString(const QStringList &params, const TMssqlOdbcSettings &settings)
+QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSettings &settings)
 {
     QStringList parts;
     parts << QLatin1String("DRIVER={") + settings.Driver + QLatin1Char('}');
@@ -102,7 +102,7 @@ QString MssqlOdbcConnectionString(const QStringList &params, const TMssqlOdbcSet
     return parts.join(QLatin1Char(';'));
 }
 
-DbConnection::DbConnection(QObject *owner) : QObject(owner), FConnectionName(NewConnectionName()) {}
+DbConnection::DbConnection(QObject *owner) : QObject(owner), m_connectionName(NewConnectionName()) {}
 
 DbConnection::~DbConnection()
 {
@@ -117,80 +117,80 @@ QString DbConnection::ParamValue(const QString &name) const
 
 bool DbConnection::Connected() const
 {
-    return FDatabase.isValid() && FDatabase.isOpen();
+    return m_database.isValid() && m_database.isOpen();
 }
 
 void DbConnection::Close()
 {
     emit Closing();
-    if (FDatabase.isValid())
-        FDatabase.close();
+    if (m_database.isValid())
+        m_database.close();
 }
 
 void DbConnection::StartTransaction()
 {
     if (!Connected())
         throw Exception(QStringLiteral("Connection is not open"));
-    if (!FDatabase.transaction())
-        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot start a transaction")));
+    if (!m_database.transaction())
+        throw Exception(ErrorText(m_database.lastError(), QStringLiteral("Cannot start a transaction")));
 }
 
 void DbConnection::Commit()
 {
     if (!Connected())
         throw Exception(QStringLiteral("Connection is not open"));
-    if (!FDatabase.commit())
-        throw Exception(ErrorText(FDatabase.lastError(), QStringLiteral("Cannot commit the transaction")));
+    if (!m_database.commit())
+        throw Exception(ErrorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
 }
 
 void DbConnection::Release()
 {
-    if (!FDatabase.isValid())
+    if (!m_database.isValid())
         return;
-    FDatabase.close();
-    FDatabase = QSqlDatabase();
-    QSqlDatabase::removeDatabase(FConnectionName);
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 void DbConnection::Open()
 {
     // The hourglass shows while the GUI thread waits on a database (the login time-out may take a while).
-    TWaitCursor wait;
+    WaitCursor wait;
     Close();
     Release();
 
     const QString driverId = ParamValue(QStringLiteral("DriverID")).trimmed();
     if (driverId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
-        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-        FDatabase.setDatabaseName(ParamValue(QStringLiteral("Database")));
+        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        m_database.setDatabaseName(ParamValue(QStringLiteral("Database")));
     } else if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
         const QString standIn = EnvText("VANTREL_ERP_SQL_DRIVER");
         if (!standIn.isEmpty()) {
-            FDatabase = QSqlDatabase::addDatabase(standIn, FConnectionName);
-            FDatabase.setDatabaseName(ParamValue(QStringLiteral("Server")).trimmed() + QLatin1Char('/') +
-                                      ParamValue(QStringLiteral("Database")).trimmed());
-            FDatabase.setUserName(ParamValue(QStringLiteral("User_Name")));
-            FDatabase.setPassword(ParamValue(QStringLiteral("Password")));
+            m_database = QSqlDatabase::addDatabase(standIn, m_connectionName);
+            m_database.setDatabaseName(ParamValue(QStringLiteral("Server")).trimmed() + QLatin1Char('/') +
+                                       ParamValue(QStringLiteral("Database")).trimmed());
+            m_database.setUserName(ParamValue(QStringLiteral("User_Name")));
+            m_database.setPassword(ParamValue(QStringLiteral("Password")));
             if (QueryTimeout > 0)
-                FDatabase.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
+                m_database.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
         } else {
-            TMssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
+            MssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
             settings.QueryTimeoutSeconds = QueryTimeout;
-            FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), FConnectionName);
-            FDatabase.setDatabaseName(MssqlOdbcConnectionString(Params, settings));
-            FDatabase.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));
+            m_database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
+            m_database.setDatabaseName(MssqlOdbcConnectionString(Params, settings));
+            m_database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));
         }
     } else {
         throw Exception(QStringLiteral("Unknown driver ID: [%1]").arg(driverId));
     }
 
-    if (!FDatabase.isValid()) {
-        const QString message = ErrorText(FDatabase.lastError(), QStringLiteral("Database driver not loaded"));
+    if (!m_database.isValid()) {
+        const QString message = ErrorText(m_database.lastError(), QStringLiteral("Database driver not loaded"));
         Release();
         throw Exception(message);
     }
-    if (!FDatabase.open()) {
-        const QString message = ErrorText(FDatabase.lastError(), QStringLiteral("Cannot open the database"));
+    if (!m_database.open()) {
+        const QString message = ErrorText(m_database.lastError(), QStringLiteral("Cannot open the database"));
         Release();
         throw Exception(message);
     }

@@ -61,7 +61,7 @@ class DbConnection : public QObject
     // The value of a parameter (name compared without regard to case), empty when absent.
     QString ParamValue(const QString &name) const;
 
-    QSqlDatabase Database() const { return FDatabase; }
+    QSqlDatabase Database() const { return m_database; }
 
   signals:
     void Closing();
@@ -69,18 +69,18 @@ class DbConnection : public QObject
   private:
     void Release();
 
-    QString FConnectionName;
-    QSqlDatabase FDatabase;
+    QString m_connectionName;
+    QSqlDatabase m_database;
 };
 
 // How MSSQL parameters become an ODBC connection string; the defaults come from the environment.
-struct TMssqlOdbcSettings {
+struct MssqlOdbcSettings {
     QString Driver = QStringLiteral("FreeTDS");
     QString TdsVersion = QStringLiteral("7.3");
     int LoginTimeoutSeconds = 5;
     int QueryTimeoutSeconds = 0; // 0: none; not taken from the environment (the connection's owner sets it)
 };
-TMssqlOdbcSettings MssqlOdbcSettingsFromEnvironment();
+MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment();
 
 // The value of a "Name=Value" parameter list entry (name without regard to case), empty when absent.
 QString FDParamValue(const QStringList &params, const QString &name);
@@ -90,4 +90,4 @@ QString FDParamValue(const QStringList &params, const QString &name);
 // "OSAuthent=Yes" asks for a trusted connection (Kerberos as far as FreeTDS supports it) and sends no user.
 // Values containing ';', '{', '}' or blanks at either end are enclosed in braces. A query time-out adds
 // ";Timeout=<seconds>" at the end.
-QString MssqlOdbcConnectionString(const QStringList &params, const TMssqlOdbcSettings &settings);
+QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSettings &settings);

@@ -14,7 +14,7 @@ bool IsNull(const QVariant &value)
 }
 } // namespace
 
-std::unique_ptr<TSqliteStatement> TSqliteStatement::Prepare(const QSqlDatabase &database, const QString &sql)
+std::unique_ptr<SqliteStatement> SqliteStatement::Prepare(const QSqlDatabase &database, const QString &sql)
 {
     if (database.driverName() != QLatin1String("QSQLITE") || !database.isOpen() || !database.driver())
         return nullptr;
@@ -34,20 +34,20 @@ std::unique_ptr<TSqliteStatement> TSqliteStatement::Prepare(const QSqlDatabase &
         sqlite3_finalize(statement);
         return nullptr;
     }
-    return std::unique_ptr<TSqliteStatement>(new TSqliteStatement(connection, statement));
+    return std::unique_ptr<SqliteStatement>(new SqliteStatement(connection, statement));
 }
 
-TSqliteStatement::TSqliteStatement(sqlite3 *connection, sqlite3_stmt *statement)
-    : FConnection(connection), FStatement(statement), FParameterCount(sqlite3_bind_parameter_count(statement))
+SqliteStatement::SqliteStatement(sqlite3 *connection, sqlite3_stmt *statement)
+    : m_connection(connection), m_statement(statement), m_parameterCount(sqlite3_bind_parameter_count(statement))
 {
 }
 
-TSqliteStatement::~TSqliteStatement()
+SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(FStatement);
+    sqlite3_finalize(m_statement);
 }
 
-bool TSqliteStatement::Binds(const QVariant &value)
+bool SqliteStatement::Binds(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -61,50 +61,51 @@ bool TSqliteStatement::Binds(const QVariant &value)
     }
 }
 
-bool TSqliteStatement::Fail(const char *what, QSqlError::ErrorType type, int code)
+bool SqliteStatement::Fail(const char *what, QSqlError::ErrorType type, int code)
 {
-    FError = QSqlError(QCoreApplication::translate("QSQLiteResult", what),
-                       QString(static_cast<const QChar *>(sqlite3_errmsg16(FConnection))), type, QString::number(code));
+    m_error =
+        QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                  QString(static_cast<const QChar *>(sqlite3_errmsg16(m_connection))), type, QString::number(code));
     return false;
 }
 
-bool TSqliteStatement::GiveUp(const char *what, int result)
+bool SqliteStatement::GiveUp(const char *what, int result)
 {
     // As Qt's driver does after a failed reset or bind, the statement is gone: later runs fail.
     Fail(what, QSqlError::StatementError, result);
-    sqlite3_finalize(FStatement);
-    FStatement = nullptr;
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
     return false;
 }
 
-bool TSqliteStatement::Reset()
+bool SqliteStatement::Reset()
 {
     // A statement given up after a failed bind has no parameters left, as with Qt's driver.
-    if (!FStatement) {
-        FError = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
-                           QSqlError::StatementError);
+    if (!m_statement) {
+        m_error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"), QString(),
+                            QSqlError::StatementError);
         return false;
     }
-    const int result = sqlite3_reset(FStatement);
+    const int result = sqlite3_reset(m_statement);
     return result == SQLITE_OK || GiveUp("Unable to reset statement", result);
 }
 
-bool TSqliteStatement::Bind(int index, const QVariant &value)
+bool SqliteStatement::Bind(int index, const QVariant &value)
 {
     int result = SQLITE_OK;
     if (IsNull(value)) {
-        result = sqlite3_bind_null(FStatement, index + 1);
+        result = sqlite3_bind_null(m_statement, index + 1);
     } else {
         switch (value.typeId()) {
         case QMetaType::Int:
-        case QMetaType::Bool: result = sqlite3_bind_int(FStatement, index + 1, value.toInt()); break;
-        case QMetaType::Double: result = sqlite3_bind_double(FStatement, index + 1, value.toDouble()); break;
+        case QMetaType::Bool: result = sqlite3_bind_int(m_statement, index + 1, value.toInt()); break;
+        case QMetaType::Double: result = sqlite3_bind_double(m_statement, index + 1, value.toDouble()); break;
         case QMetaType::UInt:
-        case QMetaType::LongLong: result = sqlite3_bind_int64(FStatement, index + 1, value.toLongLong()); break;
+        case QMetaType::LongLong: result = sqlite3_bind_int64(m_statement, index + 1, value.toLongLong()); break;
         default: {
             // The text stays in the value until the statement has run.
             const QString *text = static_cast<const QString *>(value.constData());
-            result = sqlite3_bind_text16(FStatement, index + 1, text->unicode(), int(text->size() * sizeof(QChar)),
+            result = sqlite3_bind_text16(m_statement, index + 1, text->unicode(), int(text->size() * sizeof(QChar)),
                                          SQLITE_STATIC);
         }
         }
@@ -112,16 +113,16 @@ bool TSqliteStatement::Bind(int index, const QVariant &value)
     return result == SQLITE_OK || GiveUp("Unable to bind parameters", result);
 }
 
-bool TSqliteStatement::Step()
+bool SqliteStatement::Step()
 {
-    const int result = sqlite3_step(FStatement);
+    const int result = sqlite3_step(m_statement);
     if (result == SQLITE_DONE || result == SQLITE_ROW) {
-        sqlite3_reset(FStatement);
+        sqlite3_reset(m_statement);
         return true;
     }
     // The message first, then the reset, which for a generic error gives the specific one.
     Fail("Unable to fetch row", QSqlError::ConnectionError, result);
-    const int reset = sqlite3_reset(FStatement);
+    const int reset = sqlite3_reset(m_statement);
     if (result == SQLITE_ERROR)
         Fail("Unable to fetch row", QSqlError::ConnectionError, reset);
     return false;

@@ -16,19 +16,19 @@ struct sqlite3_stmt;
 // Qt's driver words it, so a row stored or refused here is stored or refused as through QSqlQuery.
 //
 // The statement belongs to the connection: it must be destroyed before the database closes.
-class TSqliteStatement
+class SqliteStatement
 {
   public:
     // None when the database is not a SQLite one of the QSQLITE driver or SQLite refuses the statement;
     // the caller then goes through QSqlQuery, which reports the reason.
-    static std::unique_ptr<TSqliteStatement> Prepare(const QSqlDatabase &database, const QString &sql);
-    ~TSqliteStatement();
-    TSqliteStatement(const TSqliteStatement &) = delete;
-    TSqliteStatement &operator=(const TSqliteStatement &) = delete;
+    static std::unique_ptr<SqliteStatement> Prepare(const QSqlDatabase &database, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     // Whether a value is of a kind bound here; others only QSqlQuery binds.
     static bool Binds(const QVariant &value);
-    int ParameterCount() const { return FParameterCount; }
+    int ParameterCount() const { return m_parameterCount; }
 
     // Runs the statement once with the value of each parameter (each one Binds() takes; valueAt(i) for
     // the parameter i, from 0), which must live until the next run. An invalid error on success, else
@@ -36,24 +36,24 @@ class TSqliteStatement
     template <typename TValueAt> QSqlError Exec(const TValueAt &valueAt)
     {
         if (!Reset())
-            return FError;
-        for (int i = 0; i < FParameterCount; ++i)
+            return m_error;
+        for (int i = 0; i < m_parameterCount; ++i)
             if (!Bind(i, valueAt(i)))
-                return FError;
-        return Step() ? QSqlError() : FError;
+                return m_error;
+        return Step() ? QSqlError() : m_error;
     }
 
   private:
-    TSqliteStatement(sqlite3 *connection, sqlite3_stmt *statement);
-    // Each false with the error in FError.
+    SqliteStatement(sqlite3 *connection, sqlite3_stmt *statement);
+    // Each false with the error in m_error.
     bool Reset();
     bool Bind(int index, const QVariant &value);
     bool Step();
     bool Fail(const char *what, QSqlError::ErrorType type, int code);
     bool GiveUp(const char *what, int result);
 
-    sqlite3 *FConnection;
-    sqlite3_stmt *FStatement;
-    int FParameterCount;
-    QSqlError FError;
+    sqlite3 *m_connection;
+    sqlite3_stmt *m_statement;
+    int m_parameterCount;
+    QSqlError m_error;
 };

@@ -58,24 +58,24 @@ QByteArray TrustedPem(const QString &extra)
     return pem;
 }
 
-struct TStoreDeleter {
+struct StoreDeleter {
     void operator()(X509_STORE *store) const { X509_STORE_free(store); }
 };
-using TStorePtr = std::unique_ptr<X509_STORE, TStoreDeleter>;
+using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
 
 // The trusted certificates parsed into a certificate store. Parsing the whole system bundle costs tens of
 // milliseconds of CPU, so it happens once per process (again only when VANTREL_CA_FILE names another file)
 // and every TLS connection shares the result. The store is reference-counted: a connection keeps its own
 // reference, so replacing the shared one never pulls it from under a running request.
-TStorePtr SharedTrustStore()
+StorePtr SharedTrustStore()
 {
     static std::mutex lock;
-    static TStorePtr cached;
+    static StorePtr cached;
     static QString cachedFor;
     const QString extra = qEnvironmentVariable("VANTREL_CA_FILE");
     std::lock_guard guard(lock);
     if (!cached || cachedFor != extra) {
-        TStorePtr store(X509_STORE_new());
+        StorePtr store(X509_STORE_new());
         if (!store)
             return nullptr;
         const QByteArray pem = TrustedPem(extra);
@@ -96,13 +96,13 @@ TStorePtr SharedTrustStore()
         cachedFor = extra;
     }
     X509_STORE_up_ref(cached.get());
-    return TStorePtr(cached.get());
+    return StorePtr(cached.get());
 }
 
 // Hands the shared store to a connection's TLS context before its handshake.
 CURLcode UseSharedTrustStore(CURL *, void *sslContext, void *)
 {
-    const TStorePtr store = SharedTrustStore();
+    const StorePtr store = SharedTrustStore();
     if (!store)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), store.get());
@@ -126,21 +126,21 @@ QByteArray TrustedCertificates()
     return cached;
 }
 
-struct TTransfer {
-    THttpReply Reply;
+struct Transfer {
+    HttpReply Reply;
     QByteArray StatusLine;
     QIODevice *File = nullptr; // a download's body goes here instead of into Reply.Body
     qint64 FileBytes = 0;
     std::function<bool()> Cancelled;
     CURL *Handle = nullptr;
-    std::optional<TUploadPace> Pace; // a request that sends a body: its limits
+    std::optional<UploadPace> Pace; // a request that sends a body: its limits
     QElapsedTimer Clock;
     QString Fault; // why a callback ended the transfer
 };
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
-    auto *transfer = static_cast<TTransfer *>(user);
+    auto *transfer = static_cast<Transfer *>(user);
     const qsizetype bytes = qsizetype(size * count);
     if (transfer->File) {
         if (transfer->FileBytes + bytes > MaxDownloadBytes) {
@@ -176,7 +176,7 @@ qint64 DeliveredBytes(CURL *curl, curl_off_t handedOver)
 
 int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentBytes)
 {
-    auto *transfer = static_cast<TTransfer *>(user);
+    auto *transfer = static_cast<Transfer *>(user);
     if (transfer->Cancelled && transfer->Cancelled()) {
         transfer->Fault = transfer->File ? QStringLiteral("Download cancelled") : QStringLiteral("Request cancelled");
         return 1;
@@ -194,7 +194,7 @@ int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentByte
 
 size_t WriteHeader(char *data, size_t size, size_t count, void *user)
 {
-    auto *transfer = static_cast<TTransfer *>(user);
+    auto *transfer = static_cast<Transfer *>(user);
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new response begins (an interim "100 Continue" comes first): keep only the final one's headers.
@@ -206,23 +206,23 @@ size_t WriteHeader(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
-struct TCurlDeleter {
+struct CurlDeleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
-struct TSlistDeleter {
+struct SlistDeleter {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-enum class TMethod { Get, Post };
+enum class HttpMethod { Get, Post };
 
-THttpReply Perform(const QString &url, TMethod method, const QByteArray &contentType, const QByteArray &body,
-                   QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
+HttpReply Perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
+                  QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
 {
     GlobalInit();
-    TTransfer transfer;
+    Transfer transfer;
     transfer.File = file;
     transfer.Cancelled = cancelled;
-    std::unique_ptr<CURL, TCurlDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
         transfer.Reply.Error = QStringLiteral("Could not create an HTTP client");
         return transfer.Reply;
@@ -235,9 +235,9 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     curl_slist *rawHeaders = nullptr;
     rawHeaders = curl_slist_append(rawHeaders, "Accept: text/html, */*");
     rawHeaders = curl_slist_append(rawHeaders, "Expect:"); // send the body at once, no 100-continue round
-    if (method == TMethod::Post)
+    if (method == HttpMethod::Post)
         rawHeaders = curl_slist_append(rawHeaders, QByteArray("Content-Type: " + contentType).constData());
-    std::unique_ptr<curl_slist, TSlistDeleter> headers(rawHeaders);
+    std::unique_ptr<curl_slist, SlistDeleter> headers(rawHeaders);
 
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
     // Addresses come from configuration and from replies: only the web's own schemes are ever fetched,
@@ -268,7 +268,7 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
-    } else if (method == TMethod::Post && !body.isEmpty()) {
+    } else if (method == HttpMethod::Post && !body.isEmpty()) {
         // Neither an overall deadline nor the library's stall check, which would also count the wait for the
         // answer while the platform takes in a large batch: the pace checks both phases on its own.
         transfer.Handle = curl;
@@ -293,7 +293,7 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (method == TMethod::Post) {
+    if (method == HttpMethod::Post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
@@ -302,7 +302,7 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
     }
 
     const CURLcode code = curl_easy_perform(curl);
-    THttpReply &reply = transfer.Reply;
+    HttpReply &reply = transfer.Reply;
     if (code != CURLE_OK) {
         reply.Error = !transfer.Fault.isEmpty()
                           ? transfer.Fault
@@ -324,7 +324,7 @@ THttpReply Perform(const QString &url, TMethod method, const QByteArray &content
 
 } // namespace
 
-QByteArray THttpReply::Header(const QByteArray &name) const
+QByteArray HttpReply::Header(const QByteArray &name) const
 {
     for (const auto &[key, value] : Headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -332,51 +332,51 @@ QByteArray THttpReply::Header(const QByteArray &name) const
     return {};
 }
 
-THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form, const std::function<bool()> &cancelled)
+HttpReply HttpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Post, form.ContentType(), form.Body(), nullptr, cancelled);
+    return Perform(url, HttpMethod::Post, form.ContentType(), form.Body(), nullptr, cancelled);
 }
 
-THttpReply HttpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
+HttpReply HttpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
+    return Perform(url, HttpMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
                    cancelled);
 }
 
-THttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled)
+HttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Get, {}, {}, nullptr, cancelled);
+    return Perform(url, HttpMethod::Get, {}, {}, nullptr, cancelled);
 }
 
-THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
+HttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
 {
-    return Perform(url, TMethod::Get, {}, {}, &file, cancelled);
+    return Perform(url, HttpMethod::Get, {}, {}, &file, cancelled);
 }
 
-TUploadPace::TUploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds)
-    : FBodyBytes(bodyBytes), FStalledMs(qint64(qMax(stalledSeconds, 1)) * 1000),
-      FAnswerMs(qint64(qMax(answerSeconds, 1)) * 1000)
+UploadPace::UploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds)
+    : m_bodyBytes(bodyBytes), m_stalledMs(qint64(qMax(stalledSeconds, 1)) * 1000),
+      m_answerMs(qint64(qMax(answerSeconds, 1)) * 1000)
 {
 }
 
-QString TUploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
+QString UploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
 {
-    if (sentBytes < FBodyBytes) {
-        if (elapsedMs - FWindowStartMs < FStalledMs)
+    if (sentBytes < m_bodyBytes) {
+        if (elapsedMs - m_windowStartMs < m_stalledMs)
             return {};
-        const qint64 least = MinUploadBytesPerSecond * (elapsedMs - FWindowStartMs) / 1000;
-        if (sentBytes - FWindowStartBytes < least)
+        const qint64 least = MinUploadBytesPerSecond * (elapsedMs - m_windowStartMs) / 1000;
+        if (sentBytes - m_windowStartBytes < least)
             return QStringLiteral("Upload slower than %1 bytes per second for %2 seconds")
                 .arg(MinUploadBytesPerSecond)
-                .arg(FStalledMs / 1000);
-        FWindowStartMs = elapsedMs;
-        FWindowStartBytes = sentBytes;
+                .arg(m_stalledMs / 1000);
+        m_windowStartMs = elapsedMs;
+        m_windowStartBytes = sentBytes;
         return {};
     }
-    if (FSentAtMs < 0)
-        FSentAtMs = elapsedMs;
-    if (elapsedMs - FSentAtMs >= FAnswerMs)
-        return QStringLiteral("No answer within %1 seconds after the request was sent").arg(FAnswerMs / 1000);
+    if (m_sentAtMs < 0)
+        m_sentAtMs = elapsedMs;
+    if (elapsedMs - m_sentAtMs >= m_answerMs)
+        return QStringLiteral("No answer within %1 seconds after the request was sent").arg(m_answerMs / 1000);
     return {};
 }
 

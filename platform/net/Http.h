@@ -8,7 +8,7 @@
 #include <functional>
 
 class QIODevice;
-class TMultipartForm;
+class MultipartForm;
 
 // The largest reply body a request takes, before or after inflating: no real reply comes near it, so a larger
 // one is a fault of the server and fails like any other error.
@@ -17,7 +17,7 @@ constexpr qsizetype MaxReplyBytes = 64 * 1024 * 1024;
 // What one blocking HTTP request produced. Ok is false when the request could not be made (no connection,
 // TLS failure, time-out) or the server answered with an error status; Error then holds the reason, for an
 // error status the status line as received ("HTTP/1.1 404 Not Found").
-struct THttpReply {
+struct HttpReply {
     bool Ok = false;
     int Status = 0;
     QList<QPair<QByteArray, QByteArray>> Headers; // of the final response, in order
@@ -34,15 +34,14 @@ struct THttpReply {
 // A connect time-out, a stalled-transfer time-out and an overall deadline keep a request from waiting
 // forever, and a body past MaxReplyBytes ends it.
 // A multipart post may carry a large body (a batch of tens of thousands of parts) over a slow line, so it has
-// no overall deadline: while its body is being sent it must keep moving (TUploadPace), and once the body is
+// no overall deadline: while its body is being sent it must keep moving (UploadPace), and once the body is
 // sent the whole answer must arrive within HttpDeadline().
 // A cancelled() that answers true (asked about once a second while the request runs) ends it with the error
 // "Request cancelled": a window that closes while its request runs does not wait for the answer.
-THttpReply HttpPostMultipart(const QString &url, const TMultipartForm &form,
-                             const std::function<bool()> &cancelled = {});
-THttpReply HttpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
-                             const std::function<bool()> &cancelled = {});
-THttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = {});
+HttpReply HttpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
+HttpReply HttpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
+                            const std::function<bool()> &cancelled = {});
+HttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = {});
 
 // The GET of a program file, its body written to file as it arrives (Body stays empty). A large file on a
 // slow line may take long, so there is no overall deadline, but the transfer must keep moving: less than
@@ -50,26 +49,26 @@ THttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = 
 // cancelled() that answers true (asked every now and then while the transfer runs).
 constexpr qint64 MinDownloadBytesPerSecond = 1024;
 constexpr qint64 MaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
-THttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
+HttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
 
 // The limits of a request that sends a body. While the body is being sent, less than MinUploadBytesPerSecond
 // over a stalled time ends it (the time before the first byte, connecting, counts toward the first stalled
 // time); once the body is sent, the answer must be complete within answerSeconds. Fed with the bytes sent
 // so far and the milliseconds since the start, Check gives why the request ends, empty while it may go on.
 constexpr qint64 MinUploadBytesPerSecond = 1024;
-class TUploadPace
+class UploadPace
 {
   public:
-    TUploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds);
+    UploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds);
     QString Check(qint64 sentBytes, qint64 elapsedMs);
 
   private:
-    qint64 FBodyBytes;
-    qint64 FStalledMs;
-    qint64 FAnswerMs;
-    qint64 FWindowStartMs = 0; // the current stalled time began here
-    qint64 FWindowStartBytes = 0;
-    qint64 FSentAtMs = -1; // when the whole body had gone out
+    qint64 m_bodyBytes;
+    qint64 m_stalledMs;
+    qint64 m_answerMs;
+    qint64 m_windowStartMs = 0; // the current stalled time began here
+    qint64 m_windowStartBytes = 0;
+    qint64 m_sentAtMs = -1; // when the whole body had gone out
 };
 
 // Time-outs in seconds: connecting (TLS handshake included) and a transfer that moves no byte. Defaults 15 and

@@ -30,7 +30,7 @@ namespace
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 constexpr int MaxEncodedLine = 76;
 
-bool IsQuotedPrintable(const TMultipartForm::TField &field)
+bool IsQuotedPrintable(const MultipartForm::FormPart &field)
 {
     return field.TransferEncoding.isEmpty() ||
            field.TransferEncoding.compare(QLatin1String("quoted-printable"), Qt::CaseInsensitive) == 0;
@@ -96,22 +96,22 @@ QByteArray EncodeQuotedPrintable(const QByteArray &bytes)
 
 } // namespace
 
-void TMultipartForm::AddFormField(const QString &name, const QString &value, const QString &charset,
-                                  const QString &transferEncoding)
+void MultipartForm::AddFormField(const QString &name, const QString &value, const QString &charset,
+                                 const QString &transferEncoding)
 {
-    FFields.append({name, value, charset, transferEncoding});
+    m_fields.append({name, value, charset, transferEncoding});
 }
 
-QByteArray TMultipartForm::ContentType() const
+QByteArray MultipartForm::ContentType() const
 {
-    return QByteArrayLiteral("multipart/form-data; boundary=") + FBoundary;
+    return QByteArrayLiteral("multipart/form-data; boundary=") + m_boundary;
 }
 
-QByteArray TMultipartForm::Body() const
+QByteArray MultipartForm::Body() const
 {
     QByteArray body;
-    for (const TField &field : FFields) {
-        body += "--" + FBoundary + CrLf;
+    for (const FormPart &field : m_fields) {
+        body += "--" + m_boundary + CrLf;
         body += "Content-Disposition: form-data; name=\"" + field.Name.toUtf8() + "\"" + CrLf;
         body += QByteArrayLiteral("Content-Type: text/plain");
         if (!field.Charset.isEmpty())
@@ -126,11 +126,11 @@ QByteArray TMultipartForm::Body() const
         }
         body += CrLf;
     }
-    body += "--" + FBoundary + "--" + CrLf;
+    body += "--" + m_boundary + "--" + CrLf;
     return body;
 }
 
-QByteArray TMultipartForm::NewBoundary()
+QByteArray MultipartForm::NewBoundary()
 {
     const quint64 stamp = quint64(QDateTime::currentMSecsSinceEpoch());
     const quint32 salt = QRandomGenerator::global()->generate();

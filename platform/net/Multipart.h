@@ -7,9 +7,10 @@
 // A multipart/form-data body. A text field is added either with charset "UTF-8" and transfer encoding
 // "8bit" (its UTF-8 bytes unchanged) or with the multipart defaults ("text/plain", quoted-printable,
 // one byte per character).
-class TMultipartForm {
-public:
-    struct TField {
+class MultipartForm
+{
+  public:
+    struct FormPart {
         QString Name;
         QString Value;
         QString Charset;          // "UTF-8" or empty
@@ -18,14 +19,14 @@ public:
 
     void AddFormField(const QString &name, const QString &value, const QString &charset = {},
                       const QString &transferEncoding = {});
-    const QList<TField> &Fields() const { return FFields; }
+    const QList<FormPart> &Fields() const { return m_fields; }
 
-    QByteArray Boundary() const { return FBoundary; }
+    QByteArray Boundary() const { return m_boundary; }
     QByteArray ContentType() const; // "multipart/form-data; boundary=..."
     QByteArray Body() const;        // the whole encoded body, closing boundary included
 
 private:
-    QList<TField> FFields;
-    QByteArray FBoundary = NewBoundary();
-    static QByteArray NewBoundary();
+  QList<FormPart> m_fields;
+  QByteArray m_boundary = NewBoundary();
+  static QByteArray NewBoundary();
 };

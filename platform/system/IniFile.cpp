@@ -11,27 +11,27 @@
 namespace
 {
 
-enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
+enum class IniEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Gbk };
 
 // An INI file as lines without their "\n"; a line of a CRLF file keeps its "\r", so lines nobody
 // writes to go back byte for byte.
-struct TIniText {
+struct IniText {
     QStringList Lines;
-    TIniEncoding Encoding = TIniEncoding::Utf8;
+    IniEncoding Encoding = IniEncoding::Utf8;
     bool EndsWithNewline = false;
     bool Crlf = false;
 };
 
 const char *const GbkCodec = "GBK";
 
-QString Decode(const QByteArray &bytes, TIniEncoding &encoding)
+QString Decode(const QByteArray &bytes, IniEncoding &encoding)
 {
     if (bytes.startsWith("\xFF\xFE")) {
-        encoding = TIniEncoding::Utf16LE;
+        encoding = IniEncoding::Utf16LE;
         return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(bytes.mid(2));
     }
     if (bytes.startsWith("\xFE\xFF")) {
-        encoding = TIniEncoding::Utf16BE;
+        encoding = IniEncoding::Utf16BE;
         return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(bytes.mid(2));
     }
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
@@ -39,35 +39,35 @@ QString Decode(const QByteArray &bytes, TIniEncoding &encoding)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(body);
     if (!utf8.hasError()) {
-        encoding = bom ? TIniEncoding::Utf8Bom : TIniEncoding::Utf8;
+        encoding = bom ? IniEncoding::Utf8Bom : IniEncoding::Utf8;
         return text;
     }
-    encoding = TIniEncoding::Gbk;
+    encoding = IniEncoding::Gbk;
     return QStringDecoder(GbkCodec, QStringConverter::Flag::Stateless)(bytes);
 }
 
-QByteArray Encode(const QString &text, TIniEncoding encoding)
+QByteArray Encode(const QString &text, IniEncoding encoding)
 {
     switch (encoding) {
-    case TIniEncoding::Utf16LE:
+    case IniEncoding::Utf16LE:
         return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
-    case TIniEncoding::Utf16BE:
+    case IniEncoding::Utf16BE:
         return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(text));
-    case TIniEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TIniEncoding::Gbk: {
+    case IniEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case IniEncoding::Gbk: {
         QStringEncoder gbk(GbkCodec, QStringConverter::Flag::Stateless);
         const QByteArray bytes = gbk(text);
         // A character the code page lacks would be stored as "?": keep the whole text in UTF-8 instead,
         // which the reader takes as well.
         return gbk.hasError() ? text.toUtf8() : bytes;
     }
-    case TIniEncoding::Utf8: break;
+    case IniEncoding::Utf8: break;
     }
     return text.toUtf8();
 }
 
 // Reads the file; false when it is missing or cannot be read.
-bool LoadIni(const QString &fileName, TIniText &ini)
+bool LoadIni(const QString &fileName, IniText &ini)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -181,7 +181,7 @@ bool StorableOnOneLine(const QString &section, const QString &key, const QString
 QString IniFile::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const QString &fileName = m_fileName;
-    TIniText ini;
+    IniText ini;
     qsizetype start = 0;
     qsizetype end = 0;
     if (!LoadIni(fileName, ini) || !FindSection(ini.Lines, section.trimmed(), start, end))
@@ -198,7 +198,7 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
     const QString &fileName = m_fileName;
     if (!StorableOnOneLine(section, key, value) || !MayReplace(fileName))
         return false;
-    TIniText ini;
+    IniText ini;
     if (QFileInfo::exists(fileName) && !LoadIni(fileName, ini))
         return false; // writing without the old contents would lose them
     QStringList &lines = ini.Lines;

@@ -50,9 +50,9 @@ qint64 RealUserId(const QString &procDir)
 
 } // namespace
 
-QList<TProcessEntry> ProcessList(qint64 onlyChildrenOf)
+QList<ProcessEntry> ProcessList(qint64 onlyChildrenOf)
 {
-    QList<TProcessEntry> list;
+    QList<ProcessEntry> list;
     const qint64 parent = onlyChildrenOf;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -63,7 +63,7 @@ QList<TProcessEntry> ProcessList(qint64 onlyChildrenOf)
         const QString dir = QStringLiteral("/proc/") + entry;
         if (parent != 0 && ParentPid(dir) != parent)
             continue;
-        TProcessEntry process;
+        ProcessEntry process;
         process.Pid = pid;
         // The link names the running executable; a file replaced since then shows " (deleted)" after it.
         QString path = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The running processes, read from /proc: those this user may see.
-struct TProcessEntry {
+struct ProcessEntry {
     qint64 Pid = 0;
     QString ExeName;    // the executable's file name without folder ("VantrelTool")
     QString ExePath;    // the executable's full path as reported; empty when it cannot be read
@@ -13,7 +13,7 @@ struct TProcessEntry {
 
 // With onlyChildrenOf, only the direct children of that process (tests, so they never touch processes of
 // others).
-QList<TProcessEntry> ProcessList(qint64 onlyChildrenOf = 0);
+QList<ProcessEntry> ProcessList(qint64 onlyChildrenOf = 0);
 
 // Ends the process at once (SIGKILL); false when it cannot be signalled.
 bool TerminateProcessById(qint64 pid);

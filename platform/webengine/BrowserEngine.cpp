@@ -58,12 +58,12 @@ void BrowserEngine::ApplyFolders() const
 
 bool BrowserEngine::StartMainProcess()
 {
-    if (FInitialized)
+    if (m_initialized)
         return true;
     if (!RuntimeReady())
         return false;
     ApplyFolders();
-    FInitialized = true;
+    m_initialized = true;
     if (OnWebKitInitialized)
         OnWebKitInitialized();
     return true;

@@ -22,7 +22,7 @@ class BrowserEngine
     BrowserEngine &operator=(const BrowserEngine &) = delete;
 
     bool StartMainProcess();
-    bool Initialized() const { return FInitialized; }
+    bool Initialized() const { return m_initialized; }
 
     QString FrameworkDirPath; // where the runtime's helper executable may be found
     QString LocalesDirPath;   // the runtime's translations
@@ -35,5 +35,5 @@ class BrowserEngine
 
   private:
     void ApplyFolders() const;
-    bool FInitialized = false;
+    bool m_initialized = false;
 };

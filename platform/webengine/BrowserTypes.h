@@ -34,18 +34,18 @@ class JsDialogCallback
   public:
     void Cont(bool success, const QString &userInput = {})
     {
-        FContinued = true;
-        FSuccess = success;
-        FUserInput = userInput;
+        m_continued = true;
+        m_success = success;
+        m_userInput = userInput;
     }
-    bool Continued() const { return FContinued; }
-    bool Success() const { return FContinued && FSuccess; }
-    const QString &UserInput() const { return FUserInput; }
+    bool Continued() const { return m_continued; }
+    bool Success() const { return m_continued && m_success; }
+    const QString &UserInput() const { return m_userInput; }
 
   private:
-    bool FContinued = false;
-    bool FSuccess = false;
-    QString FUserInput;
+    bool m_continued = false;
+    bool m_success = false;
+    QString m_userInput;
 };
 using IJsDialogCallback = std::shared_ptr<JsDialogCallback>;
 
@@ -72,11 +72,11 @@ class ContextMenuRequest
     ContextMenuRequest(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand);
     void AddSeparator();
     void AddItem(int commandId, const QString &caption);
-    QPoint Point() const { return FPoint; } // where the menu was asked for, in the browser's coordinates
-    QMenu *Menu() const { return FMenu; }
+    QPoint Point() const { return m_point; } // where the menu was asked for, in the browser's coordinates
+    QMenu *Menu() const { return m_menu; }
 
   private:
-    QMenu *FMenu;
-    QPoint FPoint;
-    std::function<void(int, const QPoint &)> FOnCommand;
+    QMenu *m_menu;
+    QPoint m_point;
+    std::function<void(int, const QPoint &)> m_onCommand;
 };

@@ -20,20 +20,21 @@
 
 #include <memory>
 
-ContextMenuRequest::ContextMenuRequest(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand)
-    : FMenu(menu), FPoint(point), FOnCommand(std::move(onCommand))
+ContextMenuRequest::ContextMenuRequest(QMenu *menu, const QPoint &point,
+                                       std::function<void(int, const QPoint &)> onCommand)
+    : m_menu(menu), m_point(point), m_onCommand(std::move(onCommand))
 {
 }
 
 void ContextMenuRequest::AddSeparator()
 {
-    FMenu->addSeparator();
+    m_menu->addSeparator();
 }
 
 void ContextMenuRequest::AddItem(int commandId, const QString &caption)
 {
-    QAction *action = FMenu->addAction(caption);
-    QObject::connect(action, &QAction::triggered, FMenu, [onCommand = FOnCommand, commandId, point = FPoint] {
+    QAction *action = m_menu->addAction(caption);
+    QObject::connect(action, &QAction::triggered, m_menu, [onCommand = m_onCommand, commandId, point = m_point] {
         if (onCommand)
             onCommand(commandId, point);
     });
@@ -92,7 +93,7 @@ class BrowserPage : public QWebEnginePage
 {
   public:
     BrowserPage(BrowserView *owner, QObject *parent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), FOwner(owner)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_owner(owner)
     {
         connect(this, &QWebEnginePage::certificateError, this, &AnswerCertificateError);
     }
@@ -135,7 +136,7 @@ class BrowserPage : public QWebEnginePage
 
     QWebEnginePage *createWindow(WebWindowType type) override
     {
-        return FOwner ? FOwner->DispatchPopup(DispositionOf(type)) : nullptr;
+        return m_owner ? m_owner->DispatchPopup(DispositionOf(type)) : nullptr;
     }
 
   private:
@@ -147,16 +148,16 @@ class BrowserPage : public QWebEnginePage
 
     JsDialogAnswer Dispatch(JsDialogRequest &request)
     {
-        return FOwner ? FOwner->DispatchJsDialog(request) : JsDialogAnswer::Default;
+        return m_owner ? m_owner->DispatchJsDialog(request) : JsDialogAnswer::Default;
     }
 
-    QPointer<BrowserView> FOwner;
+    QPointer<BrowserView> m_owner;
 };
 
 class BrowserWebView : public QWebEngineView
 {
   public:
-    BrowserWebView(BrowserView *owner) : QWebEngineView(owner), FOwner(owner) {}
+    BrowserWebView(BrowserView *owner) : QWebEngineView(owner), m_owner(owner) {}
 
   protected:
     void contextMenuEvent(QContextMenuEvent *event) override
@@ -164,18 +165,18 @@ class BrowserWebView : public QWebEngineView
         QMenu *menu = createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         const QPoint point = lastContextMenuRequest() ? lastContextMenuRequest()->position() : event->pos();
-        QPointer<BrowserView> owner = FOwner;
+        QPointer<BrowserView> owner = m_owner;
         ContextMenuRequest model(menu, point, [owner](int commandId, const QPoint &at) {
             if (owner && owner->OnContextMenuCommand)
                 owner->OnContextMenuCommand(commandId, at);
         });
-        if (FOwner && FOwner->OnBeforeContextMenu)
-            FOwner->OnBeforeContextMenu(model);
+        if (m_owner && m_owner->OnBeforeContextMenu)
+            m_owner->OnBeforeContextMenu(model);
         menu->popup(event->globalPos());
     }
 
   private:
-    QPointer<BrowserView> FOwner;
+    QPointer<BrowserView> m_owner;
 };
 
 BrowserView::BrowserView(QWidget *parent) : QWidget(parent)
@@ -189,22 +190,22 @@ BrowserView::~BrowserView()
 {
     // Whatever is left goes now, before the channel the page talks through; the developer tools first, as
     // they inspect the page.
-    DeletePageThenView(FDevTools);
-    DeletePageThenView(FReleasing);
-    DeletePageThenView(FView);
+    DeletePageThenView(m_devTools);
+    DeletePageThenView(m_releasing);
+    DeletePageThenView(m_view);
 }
 
 bool BrowserView::CreateBrowser()
 {
-    if (FView)
+    if (m_view)
         return true;
-    if (FClosing || !BrowserEngine::RuntimeReady())
+    if (m_closing || !BrowserEngine::RuntimeReady())
         return false;
-    FView = new BrowserWebView(this);
-    auto *page = new BrowserPage(this, FView);
-    FView->setPage(page);
+    m_view = new BrowserWebView(this);
+    auto *page = new BrowserPage(this, m_view);
+    m_view->setPage(page);
     connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::OnLoadEnd);
-    layout()->addWidget(FView);
+    layout()->addWidget(m_view);
     // A browser needs a window of another kind, so the window system's window of a form that is already shown
     // is made anew when its browser first shows; the new one would start in the normal state.
     window()->installEventFilter(this);
@@ -230,17 +231,17 @@ bool BrowserView::eventFilter(QObject *watched, QEvent *event)
 
 bool BrowserView::Initialized() const
 {
-    return FView && !FClosing;
+    return m_view && !m_closing;
 }
 
 bool BrowserView::HasBrowser() const
 {
-    return FView || FReleasing;
+    return m_view || m_releasing;
 }
 
 QWebEnginePage *BrowserView::Page() const
 {
-    return FView ? FView->page() : nullptr;
+    return m_view ? m_view->page() : nullptr;
 }
 
 void BrowserView::LoadURL(const QString &url)
@@ -262,9 +263,9 @@ void BrowserView::CloseBrowser(bool forceClose)
 {
     // The page's unload handlers are not asked: every caller closes for good.
     Q_UNUSED(forceClose)
-    if (FClosing)
+    if (m_closing)
         return;
-    FClosing = true;
+    m_closing = true;
     const bool hadBrowser = HasBrowser();
     QMetaObject::invokeMethod(
         this,
@@ -281,25 +282,25 @@ void BrowserView::FinishClose(bool hadBrowser)
     DestroyChildWindow();
     if (!hadBrowser)
         return;
-    if (FReleasing)
-        FBeforeClosePending = true;
+    if (m_releasing)
+        m_beforeClosePending = true;
     else
         emit OnBeforeClose();
 }
 
 bool BrowserView::DestroyChildWindow()
 {
-    if (!FView)
+    if (!m_view)
         return false;
     // Only one browser is made per window before it closes; a second one released meanwhile goes at once.
-    DeletePageThenView(FReleasing);
-    FReleasing = std::exchange(FView, nullptr);
-    FReleasing->page()->disconnect(this);
-    FReleasing->hide();
-    if (FDevTools)
-        FDevTools->hide();
-    QTimer::singleShot(QuietPeriodMs, this, [this, view = FReleasing] {
-        if (view && view == FReleasing)
+    DeletePageThenView(m_releasing);
+    m_releasing = std::exchange(m_view, nullptr);
+    m_releasing->page()->disconnect(this);
+    m_releasing->hide();
+    if (m_devTools)
+        m_devTools->hide();
+    QTimer::singleShot(QuietPeriodMs, this, [this, view = m_releasing] {
+        if (view && view == m_releasing)
             FinishRelease();
     });
     return true;
@@ -307,9 +308,9 @@ bool BrowserView::DestroyChildWindow()
 
 void BrowserView::FinishRelease()
 {
-    DeletePageThenView(FDevTools);
-    DeletePageThenView(std::exchange(FReleasing, nullptr));
-    if (std::exchange(FBeforeClosePending, false))
+    DeletePageThenView(m_devTools);
+    DeletePageThenView(std::exchange(m_releasing, nullptr));
+    if (std::exchange(m_beforeClosePending, false))
         emit OnBeforeClose();
 }
 
@@ -322,43 +323,43 @@ void BrowserView::ShowDevTools(const QPoint &inspectElementAt)
     QWebEnginePage *page = Page();
     if (!page)
         return;
-    if (!FDevTools) {
-        FDevTools = new QWebEngineView;
-        FDevTools->setAttribute(Qt::WA_DeleteOnClose);
-        FDevTools->setWindowTitle(QStringLiteral("DevTools"));
-        FDevTools->resize(960, 640);
-        page->setDevToolsPage(FDevTools->page());
+    if (!m_devTools) {
+        m_devTools = new QWebEngineView;
+        m_devTools->setAttribute(Qt::WA_DeleteOnClose);
+        m_devTools->setWindowTitle(QStringLiteral("DevTools"));
+        m_devTools->resize(960, 640);
+        page->setDevToolsPage(m_devTools->page());
     }
     page->triggerAction(QWebEnginePage::InspectElement);
-    FDevTools->show();
-    FDevTools->raise();
+    m_devTools->show();
+    m_devTools->raise();
 }
 
 void BrowserView::SetJsExtensionEnabled(bool enabled)
 {
-    FJsExtensionEnabled = enabled;
+    m_jsExtensionEnabled = enabled;
     ApplyJsExtension();
 }
 
 void BrowserView::ApplyJsExtension()
 {
     QWebEnginePage *page = Page();
-    if (!FJsExtensionEnabled) {
+    if (!m_jsExtensionEnabled) {
         if (page)
             page->setWebChannel(nullptr);
         return;
     }
-    if (!FChannel) {
-        FChannel = new QWebChannel(this);
-        FBridge = new TJsExtensionBridge(this);
-        connect(FBridge, &TJsExtensionBridge::OpenFormRequested, this, &BrowserView::OpenFormRequested);
-        FChannel->registerObject(QString::fromUtf16(JsExtensionName), FBridge);
+    if (!m_channel) {
+        m_channel = new QWebChannel(this);
+        m_bridge = new JsExtensionBridge(this);
+        connect(m_bridge, &JsExtensionBridge::OpenFormRequested, this, &BrowserView::OpenFormRequested);
+        m_channel->registerObject(QString::fromUtf16(JsExtensionName), m_bridge);
     }
     if (!page)
         return;
     if (!HasJsExtensionScript(*page->profile()->scripts()))
         AddJsExtensionScript(page->scripts());
-    page->setWebChannel(FChannel);
+    page->setWebChannel(m_channel);
 }
 
 JsDialogAnswer BrowserView::DispatchJsDialog(JsDialogRequest &request)
@@ -398,12 +399,12 @@ void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::functio
         done();
         return;
     }
-    struct TWaiting {
+    struct Waiting {
         QSet<const QObject *> Open;
         QList<QMetaObject::Connection> Connections;
         std::function<void()> Done;
     };
-    auto waiting = std::make_shared<TWaiting>();
+    auto waiting = std::make_shared<Waiting>();
     waiting->Done = std::move(done);
     for (BrowserView *window : std::as_const(open))
         waiting->Open.insert(window);

@@ -12,7 +12,7 @@ class QWebChannel;
 class QWebEnginePage;
 class QWebEngineView;
 class BrowserWebView;
-class TJsExtensionBridge;
+class JsExtensionBridge;
 
 // A browser in a window control. The browser is made by CreateBrowser and shows the control's whole area.
 //
@@ -61,7 +61,7 @@ class BrowserView : public QWidget
     // Lets this window's pages reach the program through window.jsextension (OpenFormRequested).
     // May be set before or after the browser is made.
     void SetJsExtensionEnabled(bool enabled);
-    bool JsExtensionEnabled() const { return FJsExtensionEnabled; }
+    bool JsExtensionEnabled() const { return m_jsExtensionEnabled; }
 
     QWebEnginePage *Page() const; // the page of the browser, or none before it is made
 
@@ -90,14 +90,14 @@ class BrowserView : public QWidget
     void FinishClose(bool hadBrowser);
     void FinishRelease();
 
-    QPointer<BrowserWebView> FView;
-    QPointer<BrowserWebView> FReleasing; // hidden, its page and itself deleted once the quiet period is over
-    QPointer<QWebEngineView> FDevTools;
-    bool FBeforeClosePending = false; // OnBeforeClose waits for the release
-    QWebChannel *FChannel = nullptr;
-    TJsExtensionBridge *FBridge = nullptr;
-    bool FJsExtensionEnabled = false;
-    bool FClosing = false;
+    QPointer<BrowserWebView> m_view;
+    QPointer<BrowserWebView> m_releasing; // hidden, its page and itself deleted once the quiet period is over
+    QPointer<QWebEngineView> m_devTools;
+    bool m_beforeClosePending = false; // OnBeforeClose waits for the release
+    QWebChannel *m_channel = nullptr;
+    JsExtensionBridge *m_bridge = nullptr;
+    bool m_jsExtensionEnabled = false;
+    bool m_closing = false;
 };
 
 // Closes the browser of every BrowserView among roots and their children and calls done once all of

@@ -8,21 +8,21 @@
 namespace
 {
 
-using TX509 = std::unique_ptr<X509, decltype(&X509_free)>;
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-TX509 ToX509(const QSslCertificate &certificate)
+X509Ptr ToX509(const QSslCertificate &certificate)
 {
     const QByteArray der = certificate.toDer();
     const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return TX509(d2i_X509(nullptr, &data, der.size()), &X509_free);
+    return X509Ptr(d2i_X509(nullptr, &data, der.size()), &X509_free);
 }
 
 // issuer's name matches subject's issuer name (and key identifiers, when present) and issuer's key verifies
 // subject's signature.
 bool IssuedBy(const QSslCertificate &subject, const QSslCertificate &issuer)
 {
-    TX509 child = ToX509(subject);
-    TX509 parent = ToX509(issuer);
+    X509Ptr child = ToX509(subject);
+    X509Ptr parent = ToX509(issuer);
     if (!child || !parent)
         return false;
     if (X509_check_issued(parent.get(), child.get()) != X509_V_OK)

@@ -60,8 +60,8 @@ QString ScriptSource()
 
 } // namespace
 
-void TJsExtensionBridge::openform(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-                                  const QString &callbackName, const QString &callbackParams)
+void JsExtensionBridge::openform(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                                 const QString &callbackName, const QString &callbackParams)
 {
     emit OpenFormRequested(url, reqParamJson, formOptionJson, callbackName, callbackParams);
 }

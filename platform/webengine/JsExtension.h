@@ -9,7 +9,7 @@ class QWebEngineScriptCollection;
 // The C++ end of the page-script extension "jsextension". Page script calls
 // jsextension.openform(url, reqParamJson, formOptionJson, callbackName, callbackParams); the call travels
 // over the page's web channel and arrives here on the GUI thread as OpenFormRequested.
-class TJsExtensionBridge : public QObject
+class JsExtensionBridge : public QObject
 {
     Q_OBJECT
   public:

@@ -15,7 +15,7 @@ const char BusyCount[] = "vantrelBusyCount";
 struct BusyWindow::State {
     QPointer<QWidget> window;
     QPointer<QWidget> focus; // given back when the window takes input again
-    TWaitCursor wait;
+    WaitCursor wait;
 };
 
 BusyWindow::BusyWindow(QWidget *window) : m_state(new State)

@@ -11,9 +11,9 @@ namespace {
 
 // One of the program's few test hooks reachable by name: a message box is modal and may come from deep
 // inside any handler or background report, where nothing could hand a test's answer down to it.
-TMessageBoxHook &Hook()
+MessageBoxHook &Hook()
 {
-    static TMessageBoxHook hook;
+    static MessageBoxHook hook;
     return hook;
 }
 
@@ -43,10 +43,10 @@ void FitCaption(QMessageBox &box, const QString &caption)
 
 // The one way a message box is shown: the busy cursor steps aside, the text is cut to its readable part, and
 // a test's hook answers in the dealer's place.
-MessageAnswer ShowBox(QWidget *parent, TMessageBoxCall call)
+MessageAnswer ShowBox(QWidget *parent, MessageBoxCall call)
 {
     // A message is read with the normal cursor, also when it comes in the middle of a wait.
-    TWaitCursorPause normalCursor;
+    WaitCursorPause normalCursor;
     call.Text = ReadablePart(call.Text);
     if (Hook())
         return Hook()(call);
@@ -100,7 +100,7 @@ void ShowMessage(const QString &text)
             {text, QApplication::applicationName(), MessageIcon::None, MessageButtons::Ok, true});
 }
 
-void SetMessageBoxHook(TMessageBoxHook hook)
+void SetMessageBoxHook(MessageBoxHook hook)
 {
     Hook() = std::move(hook);
 }

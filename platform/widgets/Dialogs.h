@@ -14,7 +14,7 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
 // What a message box showed; the plain ShowMessage(text) records the application title as caption.
-struct TMessageBoxCall {
+struct MessageBoxCall {
     QString Text;
     QString Caption;
     MessageIcon Icon = MessageIcon::None;
@@ -23,7 +23,7 @@ struct TMessageBoxCall {
 };
 
 // A replacement for the modal box: receives what would have been shown and returns the answer.
-using TMessageBoxHook = std::function<MessageAnswer(const TMessageBoxCall &)>;
+using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall &)>;
 
 // At most the first 500 characters and 20 lines of text, "…" marking a cut: a text from outside (a reply's
 // "msg", an error's message) may be megabytes long, which no one reads and a box cannot lay out in time.
@@ -39,4 +39,4 @@ bool AskYesNo(QWidget *parent, const QString &text, const QString &caption, Mess
 void ShowMessage(const QString &text);
 
 // Installs a hook that answers every box instead of the user (tests); an empty hook restores the real boxes.
-void SetMessageBoxHook(TMessageBoxHook hook);
+void SetMessageBoxHook(MessageBoxHook hook);

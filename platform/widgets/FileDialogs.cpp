@@ -9,9 +9,9 @@ namespace
 
 // One of the program's few test hooks reachable by name: a file dialog is modal and opens inside a form's
 // handler, where nothing could hand a test's file name down to it.
-TFileDialogHook &Hook()
+FileDialogHook &Hook()
 {
-    static TFileDialogHook hook;
+    static FileDialogHook hook;
     return hook;
 }
 
@@ -31,7 +31,7 @@ QString QtNameFilters(const QString &filter)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString FileDialog(QWidget *parent, const TFileDialogCall &call)
+QString FileDialog(QWidget *parent, const FileDialogCall &call)
 {
     if (Hook())
         return Hook()(call);
@@ -39,17 +39,17 @@ QString FileDialog(QWidget *parent, const TFileDialogCall &call)
     if (!call.FileName.isEmpty())
         start = start.isEmpty() ? call.FileName : QDir(start).filePath(call.FileName);
     const QString filters = QtNameFilters(call.Filter);
-    if (call.Kind == TFileDialogKind::Save)
+    if (call.Kind == FileDialogKind::Save)
         return QFileDialog::getSaveFileName(parent, call.Title, start, filters);
     return QFileDialog::getOpenFileName(parent, call.Title, start, filters);
 }
 
-void SetFileDialogHook(TFileDialogHook hook)
+void SetFileDialogHook(FileDialogHook hook)
 {
     Hook() = std::move(hook);
 }
 
-bool TFileDialog::Execute(QWidget *parent)
+bool FilePicker::Execute(QWidget *parent)
 {
     const QString chosen = FileDialog(parent, {Kind, Title, Filter, InitialDir, FileName});
     if (chosen.isEmpty())

@@ -9,12 +9,12 @@ class QWidget;
 // The one file dialog of the program: every open and save dialog goes through FileDialog, so a test can
 // answer it and read back what was asked.
 
-enum class TFileDialogKind { Open, Save };
+enum class FileDialogKind { Open, Save };
 
 // What a file dialog asks. Filter is in the "Title|pattern[;pattern][|Title|pattern...]" form of the
 // forms' dialogs ("Excel|*.xls"); InitialDir and FileName may be empty.
-struct TFileDialogCall {
-    TFileDialogKind Kind = TFileDialogKind::Open;
+struct FileDialogCall {
+    FileDialogKind Kind = FileDialogKind::Open;
     QString Title;
     QString Filter;
     QString InitialDir;
@@ -23,21 +23,21 @@ struct TFileDialogCall {
 
 // A replacement for the dialog: receives what would have been asked and returns the chosen path (empty for
 // a cancelled dialog).
-using TFileDialogHook = std::function<QString(const TFileDialogCall &)>;
+using FileDialogHook = std::function<QString(const FileDialogCall &)>;
 
 // Shows a modal open or save dialog; returns the chosen path, empty when the dealer cancelled.
-QString FileDialog(QWidget *parent, const TFileDialogCall &call);
+QString FileDialog(QWidget *parent, const FileDialogCall &call);
 
 // Installs a hook that answers every file dialog instead of the user (tests); an empty hook restores the
 // real dialogs.
-void SetFileDialogHook(TFileDialogHook hook);
+void SetFileDialogHook(FileDialogHook hook);
 
 // "Excel|*.xls" as a Qt name filter list: "Excel (*.xls)"; a pair without a pattern is dropped.
 QString QtNameFilters(const QString &filter);
 
 // A file dialog component of a form: its settings, and after Execute the chosen file.
-struct TFileDialog {
-    TFileDialogKind Kind = TFileDialogKind::Open;
+struct FilePicker {
+    FileDialogKind Kind = FileDialogKind::Open;
     QString Title;
     QString Filter;
     QString InitialDir;

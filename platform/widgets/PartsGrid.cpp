@@ -38,12 +38,12 @@ class PartsGridModel : public QAbstractTableModel
 {
   public:
     PartsGridModel(const std::vector<bool> &selected, QObject *parent)
-        : QAbstractTableModel(parent), FSelected(selected)
+        : QAbstractTableModel(parent), m_selected(selected)
     {
     }
 
-    QList<TColumnEh> Columns;
-    QList<TGridRecord> Rows;
+    QList<GridColumn> Columns;
+    QList<GridRecord> Rows;
     std::function<void(int row, bool checked)> OnCheck;
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
@@ -67,7 +67,7 @@ class PartsGridModel : public QAbstractTableModel
         if (index.column() == 0)
             return role == Qt::CheckStateRole ? QVariant(IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
                                               : QVariant();
-        const TColumnEh &column = Columns.at(index.column() - 1);
+        const GridColumn &column = Columns.at(index.column() - 1);
         const QVariant value = Rows.at(index.row()).value(column.FieldName);
         switch (role) {
         case Qt::DisplayRole: return value.isNull() ? QString() : value.toString();
@@ -94,7 +94,7 @@ class PartsGridModel : public QAbstractTableModel
     {
         if (orientation != Qt::Horizontal || section <= 0 || section > Columns.size())
             return {};
-        const TColumnEh &column = Columns.at(section - 1);
+        const GridColumn &column = Columns.at(section - 1);
         if (role == Qt::DisplayRole)
             return column.Title;
         if (role == Qt::TextAlignmentRole)
@@ -116,9 +116,9 @@ class PartsGridModel : public QAbstractTableModel
     }
 
   private:
-    bool IsChecked(int row) const { return row < int(FSelected.size()) && FSelected[row]; }
+    bool IsChecked(int row) const { return row < int(m_selected.size()) && m_selected[row]; }
 
-    const std::vector<bool> &FSelected;
+    const std::vector<bool> &m_selected;
 };
 
 // The data part of the grid; the indicator column is its row header.
@@ -134,7 +134,7 @@ class PartsGridView : public QTableView
 class PartsGridIndicator : public QHeaderView
 {
   public:
-    PartsGridIndicator(PartsGridModel *model, QWidget *parent) : QHeaderView(Qt::Vertical, parent), FModel(model)
+    PartsGridIndicator(PartsGridModel *model, QWidget *parent) : QHeaderView(Qt::Vertical, parent), m_model(model)
     {
         setSectionResizeMode(QHeaderView::Fixed);
         setHighlightSections(false);
@@ -157,7 +157,7 @@ class PartsGridIndicator : public QHeaderView
         check.rect.moveCenter(rect.center());
         check.features = QStyleOptionViewItem::HasCheckIndicator;
         const bool checked =
-            FModel->index(logicalIndex, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+            m_model->index(logicalIndex, 0).data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         check.state = (check.state & ~QStyle::State_HasFocus) | (checked ? QStyle::State_On : QStyle::State_Off);
         style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, this);
     }
@@ -167,9 +167,9 @@ class PartsGridIndicator : public QHeaderView
         const int row = logicalIndexAt(event->position().toPoint());
         if (event->button() != Qt::LeftButton || row < 0)
             return;
-        const QModelIndex index = FModel->index(row, 0);
+        const QModelIndex index = m_model->index(row, 0);
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        FModel->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        m_model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
     // A drag or a double click over the indicators selects nothing more.
     void mouseMoveEvent(QMouseEvent *) override {}
@@ -177,7 +177,7 @@ class PartsGridIndicator : public QHeaderView
     void mouseDoubleClickEvent(QMouseEvent *) override {}
 
   private:
-    PartsGridModel *FModel;
+    PartsGridModel *m_model;
 };
 
 // The footer row: one text per column, drawn under the column it belongs to.
@@ -185,7 +185,7 @@ class PartsGridFooter : public QWidget
 {
   public:
     PartsGridFooter(PartsGridModel *model, QTableView *view, QWidget *parent)
-        : QWidget(parent), FModel(model), FView(view)
+        : QWidget(parent), m_model(model), m_view(view)
     {
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
@@ -197,10 +197,10 @@ class PartsGridFooter : public QWidget
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(0, 0, width(), 0);
-        const QHeaderView *header = FView->horizontalHeader();
-        const int left = FView->viewport()->geometry().left();
-        painter.setClipRect(left, 0, FView->viewport()->width(), height());
-        for (int i = 0; i < FModel->Columns.size(); ++i) {
+        const QHeaderView *header = m_view->horizontalHeader();
+        const int left = m_view->viewport()->geometry().left();
+        painter.setClipRect(left, 0, m_view->viewport()->width(), height());
+        for (int i = 0; i < m_model->Columns.size(); ++i) {
             const int section = PartsGrid::ViewColumn(i);
             if (header->isSectionHidden(section))
                 continue;
@@ -209,50 +209,50 @@ class PartsGridFooter : public QWidget
             painter.setPen(palette().color(QPalette::Mid));
             painter.drawLine(cell.topRight(), cell.bottomRight());
             painter.setPen(palette().color(QPalette::ButtonText));
-            const TColumnEh &column = FModel->Columns.at(i);
+            const GridColumn &column = m_model->Columns.at(i);
             painter.drawText(cell.adjusted(3, 0, -4, 0), int(column.FooterAlignment), column.FooterText);
         }
     }
 
   private:
-    PartsGridModel *FModel;
-    QTableView *FView;
+    PartsGridModel *m_model;
+    QTableView *m_view;
 };
 
 PartsGrid::PartsGrid(QWidget *parent) : QWidget(parent)
 {
-    FModel = new PartsGridModel(FIsSelected, this);
-    FView = new PartsGridView(this);
-    FModel->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
-    FView->setModel(FModel);
-    FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FView->setAlternatingRowColors(true);
-    FView->setWordWrap(false);
-    FView->setVerticalHeader(new PartsGridIndicator(FModel, FView));
-    FView->setCornerButtonEnabled(false);
-    FView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    FView->horizontalHeader()->setHighlightSections(false);
-    QPalette palette = FView->palette();
+    m_model = new PartsGridModel(m_isSelected, this);
+    m_view = new PartsGridView(this);
+    m_model->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    m_view->setVerticalHeader(new PartsGridIndicator(m_model, m_view));
+    m_view->setCornerButtonEnabled(false);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    QPalette palette = m_view->palette();
     palette.setColor(QPalette::AlternateBase, AlternateRowColor);
-    FView->setPalette(palette);
-    FView->installEventFilter(this);
+    m_view->setPalette(palette);
+    m_view->installEventFilter(this);
 
-    FFooter = new PartsGridFooter(FModel, FView, this);
-    FFooter->installEventFilter(this);
+    m_footer = new PartsGridFooter(m_model, m_view, this);
+    m_footer->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(FView);
-    layout->addWidget(FFooter);
+    layout->addWidget(m_view);
+    layout->addWidget(m_footer);
 
-    const auto repaintFooter = [footer = FFooter] { footer->update(); };
-    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
-    connect(FView->horizontalHeader(), &QHeaderView::geometriesChanged, FFooter, repaintFooter);
-    connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
-    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartsGrid::SyncSelection);
-    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, FView->verticalHeader()->viewport(),
+    const auto repaintFooter = [footer = m_footer] { footer->update(); };
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, repaintFooter);
+    connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, m_footer, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartsGrid::SyncSelection);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
     FitRowsToFont();
     ApplyColumnLayout();
@@ -261,23 +261,23 @@ PartsGrid::PartsGrid(QWidget *parent) : QWidget(parent)
 PartsGrid::~PartsGrid()
 {
     // The view's signals reach this grid's members while the view is taken down: take it down while they live.
-    delete FView;
+    delete m_view;
 }
 
-void PartsGrid::SetColumns(const QList<TColumnEh> &columns)
+void PartsGrid::SetColumns(const QList<GridColumn> &columns)
 {
-    FModel->ResetWith([&] { FModel->Columns = columns; });
+    m_model->ResetWith([&] { m_model->Columns = columns; });
     ApplyColumnLayout();
     // The view forgets its selection with the reset; the rows stay selected, in the order they were selected.
     QItemSelection selected;
-    for (int row : std::as_const(FSelected))
-        selected.select(FModel->index(row, 0), FModel->index(row, 0));
-    FView->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : std::as_const(m_selected))
+        selected.select(m_model->index(row, 0), m_model->index(row, 0));
+    m_view->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void PartsGrid::AddColumn(const TColumnEh &column)
+void PartsGrid::AddColumn(const GridColumn &column)
 {
-    QList<TColumnEh> columns = FModel->Columns;
+    QList<GridColumn> columns = m_model->Columns;
     columns.append(column);
     SetColumns(columns);
 }
@@ -287,56 +287,56 @@ void PartsGrid::ClearColumns()
     SetColumns({});
 }
 
-const QList<TColumnEh> &PartsGrid::Columns() const
+const QList<GridColumn> &PartsGrid::Columns() const
 {
-    return FModel->Columns;
+    return m_model->Columns;
 }
 
 int PartsGrid::ColumnCount() const
 {
-    return int(FModel->Columns.size());
+    return int(m_model->Columns.size());
 }
 
 int PartsGrid::ColumnIndex(const QString &fieldName) const
 {
-    for (int i = 0; i < FModel->Columns.size(); ++i)
-        if (FModel->Columns.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_model->Columns.size(); ++i)
+        if (m_model->Columns.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 int PartsGrid::ColumnWidth(int col) const
 {
-    return FView->columnWidth(ViewColumn(col));
+    return m_view->columnWidth(ViewColumn(col));
 }
 
 void PartsGrid::SetColumnVisible(int col, bool visible)
 {
-    FModel->Columns[col].Visible = visible;
-    FView->setColumnHidden(ViewColumn(col), !visible);
-    FFooter->update();
+    m_model->Columns[col].Visible = visible;
+    m_view->setColumnHidden(ViewColumn(col), !visible);
+    m_footer->update();
 }
 
 QString PartsGrid::FooterText(int col) const
 {
-    return col >= 0 && col < FModel->Columns.size() ? FModel->Columns.at(col).FooterText : QString();
+    return col >= 0 && col < m_model->Columns.size() ? m_model->Columns.at(col).FooterText : QString();
 }
 
 void PartsGrid::SetFooterText(int col, const QString &text)
 {
-    if (col < 0 || col >= FModel->Columns.size())
+    if (col < 0 || col >= m_model->Columns.size())
         return;
-    FModel->Columns[col].FooterText = text;
-    FFooter->update();
+    m_model->Columns[col].FooterText = text;
+    m_footer->update();
 }
 
-void PartsGrid::SetRows(const QList<TGridRecord> &rows)
+void PartsGrid::SetRows(const QList<GridRecord> &rows)
 {
     // The view's selection goes with the model reset without a signal, so the list is cleared here.
-    FModel->ResetWith([&] {
-        FModel->Rows = rows;
-        FSelected.clear();
-        FIsSelected.assign(rows.size(), false);
+    m_model->ResetWith([&] {
+        m_model->Rows = rows;
+        m_selected.clear();
+        m_isSelected.assign(rows.size(), false);
     });
     emit SelectionChanged();
 }
@@ -346,102 +346,103 @@ void PartsGrid::Clear()
     SetRows({});
 }
 
-const QList<TGridRecord> &PartsGrid::Rows() const
+const QList<GridRecord> &PartsGrid::Rows() const
 {
-    return FModel->Rows;
+    return m_model->Rows;
 }
 
 int PartsGrid::RowCount() const
 {
-    return int(FModel->Rows.size());
+    return int(m_model->Rows.size());
 }
 
 QVariant PartsGrid::FieldValue(int row, const QString &fieldName) const
 {
-    return row >= 0 && row < FModel->Rows.size() ? FModel->Rows.at(row).value(fieldName) : QVariant();
+    return row >= 0 && row < m_model->Rows.size() ? m_model->Rows.at(row).value(fieldName) : QVariant();
 }
 
 void PartsGrid::SetFieldValue(int row, const QString &fieldName, const QVariant &value)
 {
-    if (row < 0 || row >= FModel->Rows.size())
+    if (row < 0 || row >= m_model->Rows.size())
         return;
-    FModel->Rows[row].insert(fieldName, value);
+    m_model->Rows[row].insert(fieldName, value);
     if (ColumnCount() > 0)
-        FModel->RowsChanged(row, row, ViewColumn(0), ColumnCount());
+        m_model->RowsChanged(row, row, ViewColumn(0), ColumnCount());
 }
 
 QString PartsGrid::CellText(int row, int col) const
 {
-    return FModel->data(FModel->index(row, ViewColumn(col)), Qt::DisplayRole).toString();
+    return m_model->data(m_model->index(row, ViewColumn(col)), Qt::DisplayRole).toString();
 }
 
 QList<int> PartsGrid::SelectedRows() const
 {
-    return FSelected;
+    return m_selected;
 }
 
 int PartsGrid::SelectedCount() const
 {
-    return int(FSelected.size());
+    return int(m_selected.size());
 }
 
 bool PartsGrid::IsRowSelected(int row) const
 {
-    return row >= 0 && row < int(FIsSelected.size()) && FIsSelected[row];
+    return row >= 0 && row < int(m_isSelected.size()) && m_isSelected[row];
 }
 
 void PartsGrid::SelectRow(int row)
 {
     if (row >= 0 && row < RowCount())
-        FView->selectionModel()->select(FModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(m_model->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void PartsGrid::DeselectRow(int row)
 {
     if (row >= 0 && row < RowCount())
-        FView->selectionModel()->select(FModel->index(row, 0),
-                                        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(m_model->index(row, 0),
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void PartsGrid::SelectAll()
 {
     if (RowCount() > 0)
-        FView->selectionModel()->select(QItemSelection(FModel->index(0, 0), FModel->index(RowCount() - 1, 0)),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(RowCount() - 1, 0)),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void PartsGrid::ClearSelection()
 {
-    FView->selectionModel()->clearSelection();
+    m_view->selectionModel()->clearSelection();
 }
 
 int PartsGrid::CurrentRow() const
 {
-    return FView->currentIndex().isValid() ? FView->currentIndex().row() : -1;
+    return m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
 }
 
 QTableView *PartsGrid::View() const
 {
-    return FView;
+    return m_view;
 }
 
 void PartsGrid::ApplyColumnLayout()
 {
     // Column 0 holds the check states that the indicator column shows.
-    FView->setColumnHidden(0, true);
-    for (int i = 0; i < FModel->Columns.size(); ++i) {
-        FView->setColumnWidth(ViewColumn(i), FModel->Columns.at(i).Width);
-        FView->setColumnHidden(ViewColumn(i), !FModel->Columns.at(i).Visible);
+    m_view->setColumnHidden(0, true);
+    for (int i = 0; i < m_model->Columns.size(); ++i) {
+        m_view->setColumnWidth(ViewColumn(i), m_model->Columns.at(i).Width);
+        m_view->setColumnHidden(ViewColumn(i), !m_model->Columns.at(i).Visible);
     }
-    FFooter->update();
+    m_footer->update();
 }
 
 void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelection &deselected)
 {
     // Membership is kept per row beside the ordered list, so selecting or clearing every row of a large
     // grid takes one pass, not a search of the list for each row.
-    FIsSelected.resize(RowCount(), false);
-    const QItemSelectionModel *selection = FView->selectionModel();
+    m_isSelected.resize(RowCount(), false);
+    const QItemSelectionModel *selection = m_view->selectionModel();
     int first = RowCount(), last = -1;
     const auto note = [&first, &last](int row) {
         first = std::min(first, row);
@@ -450,38 +451,38 @@ void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelecti
     bool removed = false;
     for (const QItemSelectionRange &range : deselected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row < RowCount() && FIsSelected[row] && !selection->isRowSelected(row)) {
-                FIsSelected[row] = false;
+            if (row < RowCount() && m_isSelected[row] && !selection->isRowSelected(row)) {
+                m_isSelected[row] = false;
                 removed = true;
                 note(row);
             }
     if (removed)
-        FSelected.removeIf([this](int row) { return !FIsSelected[row]; });
+        m_selected.removeIf([this](int row) { return !m_isSelected[row]; });
     bool added = false;
     for (const QItemSelectionRange &range : selected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row < RowCount() && !FIsSelected[row] && selection->isRowSelected(row)) {
-                FIsSelected[row] = true;
-                FSelected.append(row);
+            if (row < RowCount() && !m_isSelected[row] && selection->isRowSelected(row)) {
+                m_isSelected[row] = true;
+                m_selected.append(row);
                 added = true;
                 note(row);
             }
     if (!removed && !added)
         return;
-    FModel->RowsChanged(first, last, 0, 0);
+    m_model->RowsChanged(first, last, 0, 0);
     emit SelectionChanged();
 }
 
 void PartsGrid::CopySelectionToClipboard() const
 {
-    QList<int> rows = FSelected;
+    QList<int> rows = m_selected;
     if (rows.isEmpty() && CurrentRow() >= 0)
         rows.append(CurrentRow());
     QStringList lines;
     for (int row : rows) {
         QStringList cells;
         for (int col = 0; col < ColumnCount(); ++col)
-            if (FModel->Columns.at(col).Visible)
+            if (m_model->Columns.at(col).Visible)
                 cells.append(CellText(row, col));
         lines.append(cells.join(u'\t'));
     }
@@ -491,15 +492,15 @@ void PartsGrid::CopySelectionToClipboard() const
 
 void PartsGrid::FitRowsToFont()
 {
-    FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + 8);
-    FFooter->setFixedHeight(FFooter->fontMetrics().height() + 8);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_footer->setFixedHeight(m_footer->fontMetrics().height() + 8);
 }
 
 bool PartsGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FontChange && (watched == FView || watched == FFooter))
+    if (event->type() == QEvent::FontChange && (watched == m_view || watched == m_footer))
         FitRowsToFont();
-    if (watched == FView && event->type() == QEvent::KeyPress &&
+    if (watched == m_view && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         CopySelectionToClipboard();
         return true;

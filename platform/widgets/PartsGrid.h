@@ -12,7 +12,7 @@
 #include <vector>
 
 // A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
-struct TColumnEh {
+struct GridColumn {
     QString FieldName = {};
     QString Title = {};
     int Width = 64;
@@ -40,10 +40,10 @@ class PartsGrid : public QWidget
     ~PartsGrid() override;
 
     // ---- columns ----
-    void SetColumns(const QList<TColumnEh> &columns);
-    void AddColumn(const TColumnEh &column);
+    void SetColumns(const QList<GridColumn> &columns);
+    void AddColumn(const GridColumn &column);
     void ClearColumns();
-    const QList<TColumnEh> &Columns() const;
+    const QList<GridColumn> &Columns() const;
     int ColumnCount() const;
     int ColumnIndex(const QString &fieldName) const; // -1 when the grid has no such column
     int ColumnWidth(int col) const;                  // the width shown (the dealer may resize)
@@ -52,9 +52,9 @@ class PartsGrid : public QWidget
     void SetFooterText(int col, const QString &text);
 
     // ---- data ----
-    void SetRows(const QList<TGridRecord> &rows);
+    void SetRows(const QList<GridRecord> &rows);
     void Clear(); // no rows: the grid is empty, as with a closed data set
-    const QList<TGridRecord> &Rows() const;
+    const QList<GridRecord> &Rows() const;
     int RowCount() const;
     QVariant FieldValue(int row, const QString &fieldName) const;
     void SetFieldValue(int row, const QString &fieldName, const QVariant &value);
@@ -86,9 +86,9 @@ class PartsGrid : public QWidget
     void SyncSelection(const QItemSelection &selected, const QItemSelection &deselected);
     void CopySelectionToClipboard() const;
 
-    PartsGridModel *FModel;
-    PartsGridView *FView;
-    PartsGridFooter *FFooter;
-    QList<int> FSelected;          // in the order the rows were selected
-    std::vector<bool> FIsSelected; // per row: whether it is in FSelected
+    PartsGridModel *m_model;
+    PartsGridView *m_view;
+    PartsGridFooter *m_footer;
+    QList<int> m_selected;          // in the order the rows were selected
+    std::vector<bool> m_isSelected; // per row: whether it is in m_selected
 };

@@ -7,27 +7,27 @@ namespace
 {
 // The application's style with another password character. A style sheet would do it too, but a style sheet
 // on the edit keeps the form's font from reaching it.
-class TPasswordCharStyle : public QProxyStyle
+class PasswordCharStyle : public QProxyStyle
 {
   public:
-    explicit TPasswordCharStyle(QChar passwordChar) : FPasswordChar(passwordChar) {}
+    explicit PasswordCharStyle(QChar passwordChar) : m_passwordChar(passwordChar) {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
-            return FPasswordChar.unicode();
+            return m_passwordChar.unicode();
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
   private:
-    QChar FPasswordChar;
+    QChar m_passwordChar;
 };
 } // namespace
 
 void SetPasswordChar(QLineEdit *edit, QChar passwordChar)
 {
-    auto *style = new TPasswordCharStyle(passwordChar);
+    auto *style = new PasswordCharStyle(passwordChar);
     style->setParent(edit);
     edit->setStyle(style);
     edit->setEchoMode(QLineEdit::Password);

@@ -17,7 +17,7 @@ namespace
 const QString Section = QStringLiteral("International");
 
 // The names Windows keeps these values under in the user's profile.
-QString KeyOf(TLocaleItem item)
+QString KeyOf(LocaleItem item)
 {
     switch (item) {
     case LOCALE_SSHORTDATE: return QStringLiteral("sShortDate");
@@ -27,7 +27,7 @@ QString KeyOf(TLocaleItem item)
     return QStringLiteral("sTimeFormat");
 }
 
-QString SystemDefault(TLocaleItem item)
+QString SystemDefault(LocaleItem item)
 {
     const QLocale system = QLocale::system();
     switch (item) {
@@ -83,7 +83,7 @@ bool HasAmPm(const QString &qtFormat)
     return found;
 }
 
-QString FormatOf(TLocaleItem item)
+QString FormatOf(LocaleItem item)
 {
     return QtFormatOfWindowsPicture(GetLocaleInfoW(item));
 }
@@ -95,12 +95,12 @@ QString RegionalSettingsFileName()
     return XdgConfigHome() + QStringLiteral("/VantrelTool/regional.ini");
 }
 
-QString GetLocaleInfoW(TLocaleItem item)
+QString GetLocaleInfoW(LocaleItem item)
 {
     return IniFile(RegionalSettingsFileName()).value(Section, KeyOf(item), SystemDefault(item));
 }
 
-bool SetLocaleInfoW(TLocaleItem item, const QString &value)
+bool SetLocaleInfoW(LocaleItem item, const QString &value)
 {
     const QString fileName = RegionalSettingsFileName();
     return QDir().mkpath(QFileInfo(fileName).absolutePath()) && IniFile(fileName).setValue(Section, KeyOf(item), value);

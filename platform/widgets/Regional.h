@@ -7,11 +7,11 @@
 // single quotes). They live in this program's own per-user store, $XDG_CONFIG_HOME/VantrelTool/regional.ini
 // (~/.config when unset); a format never set there is the system locale's.
 
-enum TLocaleItem { LOCALE_SSHORTDATE, LOCALE_SLONGDATE, LOCALE_STIMEFORMAT };
+enum LocaleItem { LOCALE_SSHORTDATE, LOCALE_SLONGDATE, LOCALE_STIMEFORMAT };
 
-QString GetLocaleInfoW(TLocaleItem item);
+QString GetLocaleInfoW(LocaleItem item);
 // False when the store cannot be written.
-bool SetLocaleInfoW(TLocaleItem item, const QString &value);
+bool SetLocaleInfoW(LocaleItem item, const QString &value);
 
 // Tells the running application that the regional settings changed: a locale-change event goes to the
 // application and to every top-level window. Does nothing when no application runs.

@@ -15,11 +15,11 @@ class XlsSheet
 
     // The used range: the smallest rectangle holding every existing cell. An empty sheet has no used
     // range: LastRow() < FirstRow() and LastCol() < FirstCol().
-    int FirstRow() const { return FFirstRow; }
-    int LastRow() const { return FLastRow; }
-    int FirstCol() const { return FFirstCol; }
-    int LastCol() const { return FLastCol; }
-    bool IsEmpty() const { return FLastRow < FFirstRow; }
+    int FirstRow() const { return m_firstRow; }
+    int LastRow() const { return m_lastRow; }
+    int FirstCol() const { return m_firstCol; }
+    int LastCol() const { return m_lastCol; }
+    bool IsEmpty() const { return m_lastRow < m_firstRow; }
 
     bool CellExists(int row, int col) const;
     // The cell's text; empty for a missing cell or one outside the sheet.
@@ -41,14 +41,14 @@ class XlsSheet
     // Only the cells there are, in the order of their rows and columns: a sheet's size says nothing about
     // how many cells it holds. A cell is found by halving, first among the rows, then in its row: far
     // cheaper than hashing every cell of a large sheet.
-    std::vector<Cell> FCells;
+    std::vector<Cell> m_cells;
     struct RowStart {
         int Row;
-        qsizetype First; // the row's first cell in FCells
+        qsizetype First; // the row's first cell in m_cells
     };
-    std::vector<RowStart> FRowStarts;
-    int FFirstRow = 0;
-    int FLastRow = -1;
-    int FFirstCol = 0;
-    int FLastCol = -1;
+    std::vector<RowStart> m_rowStarts;
+    int m_firstRow = 0;
+    int m_lastRow = -1;
+    int m_firstCol = 0;
+    int m_lastCol = -1;
 };

@@ -102,10 +102,10 @@ std::optional<QByteArray> RunReaderProgram(const QString &program, const QString
 }
 
 // The reader's answer (platform/xls/reader/XlsAnswer.h), taken apart with every length checked.
-class TAnswerParser
+class AnswerParser
 {
   public:
-    TAnswerParser(const QByteArray &answer, const QString &fileName) : FAnswer(answer), FFileName(fileName) {}
+    AnswerParser(const QByteArray &answer, const QString &fileName) : m_answer(answer), m_fileName(fileName) {}
 
     char Byte() { return *Take(1); }
     template <typename T> T Value()
@@ -119,21 +119,21 @@ class TAnswerParser
         const quint32 length = Value<quint32>();
         return QString::fromUtf8(Take(length), qsizetype(length));
     }
-    bool AtEnd() const { return FPos == FAnswer.size(); }
-    [[noreturn]] void Unreadable() const { throw Exception(UnreadableText(FFileName)); }
+    bool AtEnd() const { return m_pos == m_answer.size(); }
+    [[noreturn]] void Unreadable() const { throw Exception(UnreadableText(m_fileName)); }
 
   private:
     const char *Take(quint64 count)
     {
-        if (count > quint64(FAnswer.size() - FPos))
+        if (count > quint64(m_answer.size() - m_pos))
             Unreadable();
-        const char *at = FAnswer.constData() + FPos;
-        FPos += qsizetype(count);
+        const char *at = m_answer.constData() + m_pos;
+        m_pos += qsizetype(count);
         return at;
     }
-    const QByteArray &FAnswer;
-    const QString &FFileName;
-    qsizetype FPos = 0;
+    const QByteArray &m_answer;
+    const QString &m_fileName;
+    qsizetype m_pos = 0;
 };
 
 } // namespace
@@ -162,14 +162,14 @@ QString XlsNumberText(double value, QChar decimalSeparator)
 
 const XlsSheet &XlsSheetReader::Sheet(int index) const
 {
-    if (index < 0 || index >= FSheets.size())
+    if (index < 0 || index >= m_sheets.size())
         throw Exception(QStringLiteral("Excel文件中没有第%1个工作表。").arg(index + 1));
-    return FSheets.at(index);
+    return m_sheets.at(index);
 }
 
 void XlsSheetReader::Read()
 {
-    FSheets.clear();
+    m_sheets.clear();
     if (FileName.isEmpty())
         throw Exception(QStringLiteral("没有指定要读取的Excel文件。"));
     // A folder would only give a confusing error.
@@ -184,7 +184,7 @@ void XlsSheetReader::Read()
     if (!answer)
         throw Exception(UnreadableText(FileName));
 
-    TAnswerParser parser(*answer, FileName);
+    AnswerParser parser(*answer, FileName);
     QList<XlsSheet> sheets;
     for (;;) {
         const char kind = parser.Byte();
@@ -211,5 +211,5 @@ void XlsSheetReader::Read()
     }
     for (XlsSheet &sheet : sheets)
         sheet.Finish();
-    FSheets = sheets;
+    m_sheets = sheets;
 }

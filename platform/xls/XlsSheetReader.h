@@ -36,12 +36,12 @@ class XlsSheetReader
     // Reads the workbook named by FileName, replacing what an earlier read held.
     void Read();
 
-    int SheetCount() const { return int(FSheets.size()); }
+    int SheetCount() const { return int(m_sheets.size()); }
     // The sheet at index; raises Exception when there is none.
     const XlsSheet &Sheet(int index) const;
 
   private:
-    QList<XlsSheet> FSheets;
+    QList<XlsSheet> m_sheets;
 };
 
 // A number as the reader shows it: integral values without a fraction, others in their shortest form.

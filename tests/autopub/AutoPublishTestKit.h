@@ -41,14 +41,14 @@ inline QMap<QString, QString> FormFields(const QByteArray &body)
     return fields;
 }
 
-inline QJsonArray DataOf(const TSimRequest &request)
+inline QJsonArray DataOf(const SimRequest &request)
 {
     return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
 }
 
-inline TSimReply Reply(const QByteArray &body)
+inline SimReply Reply(const QByteArray &body)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Body = body;
     return reply;
 }
@@ -69,29 +69,29 @@ class TCycleLog
     void Attach(PublishingWorker &thread)
     {
         thread.OnCycleDone = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(FLock);
-            FCycles << error;
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_cycles << error;
         };
         thread.OnEnd = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(FLock);
-            FEnds << error;
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_ends << error;
         };
     }
     QStringList Cycles() const
     {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FCycles;
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_cycles;
     }
     QStringList Ends() const
     {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FEnds;
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_ends;
     }
 
   private:
-    mutable std::mutex FLock;
-    QStringList FCycles; // one entry per cycle: why it failed, empty when it went through
-    QStringList FEnds;
+    mutable std::mutex m_lock;
+    QStringList m_cycles; // one entry per cycle: why it failed, empty when it went through
+    QStringList m_ends;
 };
 
 // Stops the thread and tells how long the stop took.
@@ -105,7 +105,7 @@ inline qint64 StopMs(PublishingWorker &thread)
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
-inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, TErpProfileKind kind,
+inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, ErpProfileKind kind,
                                                      int statementLimitSeconds = ErpStatementLimitSeconds)
 {
     bool connected = false;
@@ -114,9 +114,9 @@ inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, TEr
                                                      QStringLiteral("secret"), connected, statementLimitSeconds);
     if (!connected)
         return nullptr;
-    thread->FSoftType = kind == TErpProfileKind::Wexel ? 0 : kind == TErpProfileKind::SiHui ? 2 : 1;
-    thread->FSettings.hasPriceSource = kind != TErpProfileKind::BossedOther;
-    thread->FSettings.periodMs = 600000;
+    thread->m_softType = kind == ErpProfileKind::Wexel ? 0 : kind == ErpProfileKind::SiHui ? 2 : 1;
+    thread->m_settings.hasPriceSource = kind != ErpProfileKind::BossedOther;
+    thread->m_settings.periodMs = 600000;
     return thread;
 }
 
@@ -134,10 +134,10 @@ inline std::unique_ptr<TErpFixture> PublishedErp(const QString &folder)
 inline std::unique_ptr<PublishingWorker> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100,
                                                       int statementLimitSeconds = ErpStatementLimitSeconds)
 {
-    auto thread = LocalThread(erp, TErpProfileKind::Wexel, statementLimitSeconds);
+    auto thread = LocalThread(erp, ErpProfileKind::Wexel, statementLimitSeconds);
     if (thread) {
         log.Attach(*thread);
-        thread->FSettings.periodMs = period;
+        thread->m_settings.periodMs = period;
     }
     return thread;
 }

@@ -3,7 +3,7 @@
 
 #include "core/PublishingWorker.h"
 #include "gui/MainWindowPageList.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
@@ -18,16 +18,16 @@ class TTestPublishConfig : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> FDir;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<PublishingSettingsDialog> FDialog;
-    std::unique_ptr<TAutoPublisher> FPublisher; // as the main window holds it
+    std::unique_ptr<TTestProgramFolder> m_dir;
+    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<PublishingSettingsDialog> m_dialog;
+    std::unique_ptr<AutoPublishRunner> m_publisher; // as the main window holds it
 
     // A dialog prepared as the search form prepares it, shown (not modally).
     PublishingSettingsDialog &Dialog(bool withPrice = true)
     {
-        FDialog = std::make_unique<PublishingSettingsDialog>(nullptr, FPublisher.get());
-        Ui::PublishingSettingsDialog &ui = *FDialog->ui;
+        m_dialog = std::make_unique<PublishingSettingsDialog>(nullptr, m_publisher.get());
+        Ui::PublishingSettingsDialog &ui = *m_dialog->ui;
         ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("全部仓库总数量"), QString());
         ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("主仓"), QStringLiteral("S01"));
         ComboSelectIndex(ui.stockFromConfigCombo, 0);
@@ -38,16 +38,16 @@ class TTestPublishConfig : public QObject
             ui.priceFromLabel->hide();
             ui.priceFromConfigCombo->hide();
         }
-        FDialog->Settings = readPublishingSettings();
-        FDialog->ShowPeriodIndex();
-        FDialog->show();
-        return *FDialog;
+        m_dialog->Settings = readPublishingSettings();
+        m_dialog->ShowPeriodIndex();
+        m_dialog->show();
+        return *m_dialog;
     }
 
     QStringList CheckedPeriods() const
     {
         QStringList names;
-        for (QRadioButton *radio : FDialog->ui->periodGroup->findChildren<QRadioButton *>())
+        for (QRadioButton *radio : m_dialog->ui->periodGroup->findChildren<QRadioButton *>())
             if (radio->isChecked())
                 names << radio->text();
         return names;
@@ -56,16 +56,16 @@ class TTestPublishConfig : public QObject
   private slots:
     void init()
     {
-        FDir = std::make_unique<TTestProgramFolder>();
-        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
-        FPublisher = std::make_unique<TAutoPublisher>();
+        m_dir = std::make_unique<TTestProgramFolder>();
+        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
+        m_publisher = std::make_unique<AutoPublishRunner>();
     }
     void cleanup()
     {
-        FDialog.reset();
-        FRecorder.reset();
-        FDir.reset();
-        FPublisher.reset();
+        m_dialog.reset();
+        m_recorder.reset();
+        m_dir.reset();
+        m_publisher.reset();
     }
 
     void periodFromSettings_data()
@@ -155,9 +155,9 @@ class TTestPublishConfig : public QObject
         if (running) {
             // A thread with nothing to publish: it only pauses until it is stopped.
             auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-            thread->FSoftType = -1;
-            thread->FSettings.periodMs = 60000;
-            FPublisher->Start(std::move(thread));
+            thread->m_softType = -1;
+            thread->m_settings.periodMs = 60000;
+            m_publisher->Start(std::move(thread));
         }
         PublishingSettingsDialog &dialog = Dialog();
         dialog.activateWindow();
@@ -167,13 +167,13 @@ class TTestPublishConfig : public QObject
         ui.platformPriceRateEdit->setText(platRate);
         ui.circlePriceRateEdit->setText(circleRate);
         ui.okButton->click();
-        QCOMPARE(FRecorder->Texts(), QStringList{message});
-        QCOMPARE(FRecorder->Calls().first().Caption, caption);
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
+        QCOMPARE(m_recorder->Texts(), QStringList{message});
+        QCOMPARE(m_recorder->Calls().first().Caption, caption);
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Warning);
         QVERIFY(dialog.isVisible());
         if (!focus.isEmpty())
             QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focus);
-        QVERIFY(!QFile::exists(FDir->FilePath(QStringLiteral("Config.ini"))));
+        QVERIFY(!QFile::exists(m_dir->FilePath(QStringLiteral("Config.ini"))));
     }
 
     void okHandsBackTheValues_data()
@@ -193,9 +193,9 @@ class TTestPublishConfig : public QObject
         ComboSelectIndex(dialog.ui->circlePriceCombo, 2);
         dialog.ui->circlePriceRateEdit->setText(QStringLiteral("1.25"));
         dialog.ui->okButton->click();
-        QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
+        QCOMPARE(m_recorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.Settings.periodMs, 28800000);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
@@ -214,13 +214,13 @@ class TTestPublishConfig : public QObject
     {
         PublishingSettingsDialog &dialog = Dialog();
         dialog.ui->oneHourRadio->click();
-        FRecorder->SetAnswer(MessageAnswer::Ok);
+        m_recorder->SetAnswer(MessageAnswer::Ok);
         dialog.ui->saveConfigButton->click();
-        QCOMPARE(FRecorder->Texts(), QStringList{"保存成功！"});
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Information);
+        QCOMPARE(m_recorder->Texts(), QStringList{"保存成功！"});
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Information);
         QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
         dialog.ui->tenHourRadio->click();
-        FRecorder->SetAnswer(MessageAnswer::No);
+        m_recorder->SetAnswer(MessageAnswer::No);
         dialog.ui->okButton->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.Settings.periodMs, 0);
@@ -238,19 +238,19 @@ class TTestPublishConfig : public QObject
     {
         QFETCH(bool, start);
         const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
-        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
+        QFile file(m_dir->FilePath(QStringLiteral("Config.ini")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         PublishingSettingsDialog &dialog = Dialog();
         dialog.ui->oneHourRadio->click();
-        FRecorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->SetAnswer(MessageAnswer::Yes);
         (start ? dialog.ui->okButton : dialog.ui->saveConfigButton)->click();
         const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
         const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
-        QCOMPARE(FRecorder->Texts(), shown);
-        QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Warning);
-        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        QCOMPARE(m_recorder->Texts(), shown);
+        QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Warning);
+        QCOMPARE(m_recorder->Calls().last().Caption, QStringLiteral("警告"));
         if (start)
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         else

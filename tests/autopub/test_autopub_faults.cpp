@@ -23,13 +23,13 @@ class TTestAutoPublishFaults : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
   private slots:
     void initTestCase() { UseErpStandIn(); }
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>();
         ClearErpStandInStatements();
         ClearErpStandInFailures();
         ClearErpStandInHangs();
@@ -53,12 +53,12 @@ class TTestAutoPublishFaults : public QObject
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TSimSession sim;
         QVERIFY(sim.Started());
-        const auto erp = PublishedErp(FDir->path());
+        const auto erp = PublishedErp(m_dir->path());
         TCycleLog log;
         auto thread = LoggedThread(*erp, log, 100, 1);
         QVERIFY(thread);
         if (fault == QLatin1String("column"))
-            thread->FCommonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+            thread->m_commonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
         else
             SetErpStandInHang(QStringLiteral("select count(1) total"));
         thread->Start();
@@ -95,9 +95,9 @@ class TTestAutoPublishFaults : public QObject
         TSimSession sim;
         QVERIFY(sim.Started());
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        sim->SetHandler(path, [&](const TSimRequest &) {
+        sim->SetHandler(path, [&](const SimRequest &) {
             std::lock_guard<std::mutex> lock(postsLock);
-            TSimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
+            SimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
             reply.Gzip = true; // the good reply too: a compressed acceptance still counts as one
             if (posts++ == 0) {
                 reply.Status = status;
@@ -106,7 +106,7 @@ class TTestAutoPublishFaults : public QObject
             }
             return reply;
         });
-        const auto erp = PublishedErp(FDir->path());
+        const auto erp = PublishedErp(m_dir->path());
         TCycleLog log;
         auto thread = LoggedThread(*erp, log);
         QVERIFY(thread);
@@ -115,7 +115,7 @@ class TTestAutoPublishFaults : public QObject
         StopMs(*thread);
         QVERIFY2(log.Cycles().first().startsWith(reason), qPrintable(log.Cycles().first()));
         QCOMPARE(log.Cycles().at(1), QString());
-        const QList<TSimRequest> requests = sim->Requests(path);
+        const QList<SimRequest> requests = sim->Requests(path);
         QVERIFY(requests.size() >= 2);
         QCOMPARE(DataOf(requests.at(1)), DataOf(requests.at(0)));
         QCOMPARE(log.Ends(), QStringList{QString()});
@@ -127,7 +127,7 @@ class TTestAutoPublishFaults : public QObject
     {
         TSimSession sim;
         QVERIFY(sim.Started());
-        const auto erp = PublishedErp(FDir->path());
+        const auto erp = PublishedErp(m_dir->path());
         TCycleLog log;
         auto thread = LoggedThread(*erp, log);
         QVERIFY(thread);
@@ -158,14 +158,14 @@ class TTestAutoPublishFaults : public QObject
     {
         TSimSession sim;
         QVERIFY(sim.Started());
-        const auto erp = PublishedErp(FDir->path());
+        const auto erp = PublishedErp(m_dir->path());
         erp->SetSyncState(QStringLiteral("P002"), 1);
         erp->Exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
         TCycleLog log;
         auto thread = LoggedThread(*erp, log, 600000);
         QVERIFY(thread);
-        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
-        thread->FSettings.platformPriceRate = 1;
+        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread->m_settings.platformPriceRate = 1;
         thread->Start();
         QTRY_VERIFY(!log.Cycles().isEmpty());
         StopMs(*thread);

@@ -5,7 +5,7 @@
 
 #include "core/PublishingWorker.h"
 #include "platform/widgets/BusyWindow.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/OnlineErpSearchForm.h"
@@ -30,7 +30,7 @@
 #include <QToolButton>
 #include <atomic>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
@@ -53,17 +53,17 @@ class TTestAutoPublishForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> FDir;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    ProgramBody FProgram; // what "退出" tells to end the program
+    std::unique_ptr<TTestProgramFolder> m_dir;
+    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    ProgramBody m_program; // what "退出" tells to end the program
     // The main window owns the publisher; it is never shown here, so it opens no home page.
-    std::unique_ptr<MainWindow> FWindow;
+    std::unique_ptr<MainWindow> m_window;
 
     bool MainIndicatorOn() const
     {
-        return FWindow && !FWindow->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel"))->isHidden();
+        return m_window && !m_window->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel"))->isHidden();
     }
-    TAutoPublisher *Publisher() const { return FWindow ? FWindow->AutoPublisher() : nullptr; }
+    AutoPublishRunner *Publisher() const { return m_window ? m_window->AutoPublisher() : nullptr; }
     bool Running() const { return Publisher() && Publisher()->Running(); }
 
     // The online form's account and the simulator's online service, as the account dialog leaves them.
@@ -97,9 +97,9 @@ class TTestAutoPublishForms : public QObject
     // Presses the form's stop button, the confirmation answered with answer.
     void StopFrom(QWidget &form, MessageAnswer answer)
     {
-        FRecorder->SetAnswer(answer);
+        m_recorder->SetAnswer(answer);
         Child<QToolButton>(&form, "cancelPublishButton")->click();
-        FRecorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->SetAnswer(MessageAnswer::Yes);
     }
 
   private slots:
@@ -110,37 +110,37 @@ class TTestAutoPublishForms : public QObject
     }
     void init()
     {
-        FDir = std::make_unique<TTestProgramFolder>();
-        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
-        FWindow = std::make_unique<MainWindow>(TestSession(), FProgram);
-        QDir::setCurrent(FDir->Path()); // the online form's work database
+        m_dir = std::make_unique<TTestProgramFolder>();
+        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
+        m_window = std::make_unique<MainWindow>(TestSession(), m_program);
+        QDir::setCurrent(m_dir->Path()); // the online form's work database
     }
     void cleanup()
     {
         CloseSharedConnection();
-        QPointer<TAutoPublisher> publisher = Publisher();
-        FWindow.reset();
+        QPointer<AutoPublishRunner> publisher = Publisher();
+        m_window.reset();
         QVERIFY(!publisher);
-        FRecorder.reset();
+        m_recorder.reset();
         QDir::setCurrent(QDir::tempPath());
-        FDir.reset();
+        m_dir.reset();
         TestSession().clearOnlineErp();
-        FProgram.ResetTerminated();
+        m_program.ResetTerminated();
     }
 
     void startAndStop_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<bool>("priceShown");
-        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << true;
-        QTest::newRow("Bossed other series") << TErpProfileKind::BossedOther << false;
+        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << true;
+        QTest::newRow("Bossed other series") << ErpProfileKind::BossedOther << false;
     }
     void startAndStop()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(bool, priceShown);
-        TErpFixture erp(ErpProductOf(kind), FDir->Path());
-        const TErpProfile &profile = ErpProfile(kind);
+        TErpFixture erp(ErpProductOf(kind), m_dir->Path());
+        const ErpProfileData &profile = ErpProfile(kind);
         OpenSharedConnection(erp.ConnectionParams());
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
@@ -156,25 +156,25 @@ class TTestAutoPublishForms : public QObject
         StartFrom(*form, &stockItems, &shown);
         QCOMPARE(shown, priceShown);
         QVERIFY(stockItems.contains(QStringLiteral("全部仓库总数量")));
-        QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(m_recorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
         QVERIFY(MainIndicatorOn());
         QVERIFY(Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
         QVERIFY(Running());
         const PublishingWorker *thread = Publisher()->Worker();
-        QCOMPARE(thread->FSoftType, profile.SoftType.toInt());
-        QCOMPARE(thread->FSettings.hasPriceSource, priceShown);
-        QCOMPARE(thread->FSettings.periodMs, 1800000);
+        QCOMPARE(thread->m_softType, profile.SoftType.toInt());
+        QCOMPARE(thread->m_settings.hasPriceSource, priceShown);
+        QCOMPARE(thread->m_settings.periodMs, 1800000);
 
         // A second start from the same form is refused by the dialog while the first runs.
         StartFrom(*form);
-        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
+        QCOMPARE(m_recorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
         QCOMPARE(Publisher()->Worker(), thread);
 
-        FRecorder->Clear();
+        m_recorder->Clear();
         StopFrom(*form, MessageAnswer::No);
         QVERIFY(Running() && MainIndicatorOn());
         StopFrom(*form, MessageAnswer::Yes);
-        QCOMPARE(FRecorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
+        QCOMPARE(m_recorder->Texts(), QStringList({"您确定要停止自动发布吗?", "您确定要停止自动发布吗?"}));
         QTRY_VERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
@@ -192,20 +192,20 @@ class TTestAutoPublishForms : public QObject
     {
         QFETCH(QString, password);
         QFETCH(QString, message);
-        TErpFixture erp(TErpProduct::Wexel, FDir->Path());
+        TErpFixture erp(TErpProduct::Wexel, m_dir->Path());
         OpenSharedConnection(erp.ConnectionParams());
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
-        const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
+        const QString section = ErpProfile(ErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
         WriteConfigString(section, QStringLiteral("Database"), erp.DatabaseName());
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), password);
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
+        auto form = NewErpSearchForm(ErpProfileKind::Wexel, Publisher());
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
-        QCOMPARE(FRecorder->Texts().last(), message);
-        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        QCOMPARE(m_recorder->Texts().last(), message);
+        QCOMPARE(m_recorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running());
         QVERIFY(!Child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
@@ -235,47 +235,47 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(stockItems,
                  (QStringList{QStringLiteral("全部仓库总数量"), QStringLiteral("总仓"), QStringLiteral("门店仓")}));
         QVERIFY(priceShown);
-        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
-        QCOMPARE(FRecorder->Calls().last().Caption, QStringLiteral("警告"));
+        QCOMPARE(m_recorder->Texts().last(), QStringLiteral("无法获取远程服务连接信息！"));
+        QCOMPARE(m_recorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
         QVERIFY(!Running() && !panel->isVisible() && !FindWindow<PublishingSettingsDialog>());
 
         WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
-        FRecorder->Clear();
+        m_recorder->Clear();
         StartFrom(form);
-        QCOMPARE(FRecorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(m_recorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
         QVERIFY(MainIndicatorOn());
         QVERIFY(panel->isVisible());
         QVERIFY(Running());
         const PublishingWorker *thread = Publisher()->Worker();
-        QCOMPARE(thread->FSoftType, 3);
-        QCOMPARE(thread->FLoginUrl, TestSession().onlineErpUrl());
-        QCOMPARE(thread->FSettings.periodMs, 3600000);
-        QCOMPARE(thread->FSettings.companyCode, QStringLiteral("C01"));
-        QVERIFY(thread->FSettings.warehouseCode.isEmpty()); // all warehouses
-        QVERIFY(thread->FSettings.hasPriceSource);
+        QCOMPARE(thread->m_softType, 3);
+        QCOMPARE(thread->m_loginUrl, TestSession().onlineErpUrl());
+        QCOMPARE(thread->m_settings.periodMs, 3600000);
+        QCOMPARE(thread->m_settings.companyCode, QStringLiteral("C01"));
+        QVERIFY(thread->m_settings.warehouseCode.isEmpty()); // all warehouses
+        QVERIFY(thread->m_settings.hasPriceSource);
         // The rest of the dialog's settings arrive as the dialog left them.
-        QCOMPARE(thread->FSettings.periodIndex, 3);
-        QCOMPARE(thread->FSettings.platformPriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(thread->FSettings.platformPriceRate, 1.0);
-        QCOMPARE(thread->FSettings.circlePriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(thread->FSettings.stockAmountType, 0);
+        QCOMPARE(thread->m_settings.periodIndex, 3);
+        QCOMPARE(thread->m_settings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->m_settings.platformPriceRate, 1.0);
+        QCOMPARE(thread->m_settings.circlePriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->m_settings.stockAmountType, 0);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
         const QString postPath = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QTRY_VERIFY_WITH_TIMEOUT(!sim->Requests(postPath).isEmpty(), 10000);
-        const QList<TSimRequest> pages = sim->Requests(pagePath);
+        const QList<SimRequest> pages = sim->Requests(pagePath);
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.first().Query, QStringLiteral("wexelno=A001"));
-        const QList<TSimRequest> posts = sim->Requests(postPath);
+        const QList<SimRequest> posts = sim->Requests(postPath);
         QCOMPARE(posts.size(), 1);
         QVERIFY(posts.first().Body.contains(R"("shopno":"S77")"));
         QVERIFY(posts.first().Body.contains("dealer"));
 
         // A second start is refused by the dialog while the first runs.
         StartFrom(form);
-        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
+        QCOMPARE(m_recorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
         QCOMPARE(Publisher()->Worker(), thread);
 
         StopFrom(form, MessageAnswer::No);
@@ -314,15 +314,15 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(panel->isVisible() && MainIndicatorOn());
         for (const QString &stop : stops) {
             if (stop == QLatin1String("main")) {
-                Child<QToolButton>(FWindow.get(), "mainCancelPublishButton")->click();
+                Child<QToolButton>(m_window.get(), "mainCancelPublishButton")->click();
             } else if (stop == QLatin1String("form")) {
                 StopFrom(form, MessageAnswer::Yes);
             } else if (stop == QLatin1String("exit")) {
-                FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
-                QVERIFY(FProgram.Terminated());
-                FWindow.reset(); // what the program body does once the message loop has ended
+                m_window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+                QVERIFY(m_program.Terminated());
+                m_window.reset(); // what the program body does once the message loop has ended
             } else if (stop == QLatin1String("gone")) {
-                FWindow.reset();
+                m_window.reset();
             } else {
                 // Opened while publishing runs, it shows the indicator and its stop acts on the same thread.
                 OnlineErpSearchForm second(TestSession(), nullptr, Publisher());
@@ -338,7 +338,7 @@ class TTestAutoPublishForms : public QObject
             QVERIFY(!MainIndicatorOn());
         }
         // A new start after all that is accepted and runs.
-        if (FWindow) {
+        if (m_window) {
             StartFrom(form);
             QVERIFY(Running() && panel->isVisible() && MainIndicatorOn());
             Publisher()->StopAndWait();
@@ -363,9 +363,9 @@ class TTestAutoPublishForms : public QObject
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TErpFixtureOptions options;
         options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, FDir->Path(), options);
+        TErpFixture erp(TErpProduct::Wexel, m_dir->Path(), options);
         OpenSharedConnection(erp.ConnectionParams());
-        const QString section = ErpProfile(TErpProfileKind::Wexel).SettingsSection;
+        const QString section = ErpProfile(ErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"User_Name", "sa"},
@@ -373,7 +373,7 @@ class TTestAutoPublishForms : public QObject
             WriteConfigString(section, key, value);
         // The publishing cycle's count of published parts is the statement that never answers.
         SetErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel, Publisher());
+        auto form = NewErpSearchForm(ErpProfileKind::Wexel, Publisher());
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
@@ -381,21 +381,21 @@ class TTestAutoPublishForms : public QObject
         QTRY_COMPARE(ErpStandInHanging(), 1);
 
         auto *panel = Child<QWidget>(form.get(), "autoPublishPanel");
-        auto *mainPanel = Child<QWidget>(FWindow.get(), "mainAutoPublishPanel");
+        auto *mainPanel = Child<QWidget>(m_window.get(), "mainAutoPublishPanel");
         QElapsedTimer timer;
         timer.start();
         if (button == QLatin1String("exit")) {
             // The program's end waits for the thread, as long as the statement's limit, never for good.
-            FWindow->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
-            QPointer<TAutoPublisher> publisher = Publisher();
-            FWindow.reset(); // what the program body does once the message loop has ended
+            m_window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+            QPointer<AutoPublishRunner> publisher = Publisher();
+            m_window.reset(); // what the program body does once the message loop has ended
             QVERIFY(!publisher);
             QCOMPARE(ErpStandInHanging(), 0);
             QVERIFY2(timer.elapsed() < (limitSeconds + 3) * 1000, qPrintable(QString::number(timer.elapsed())));
             return;
         }
         if (button == QLatin1String("main"))
-            Child<QToolButton>(FWindow.get(), "mainCancelPublishButton")->click();
+            Child<QToolButton>(m_window.get(), "mainCancelPublishButton")->click();
         else
             StopFrom(*form, MessageAnswer::Yes);
         QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
@@ -406,7 +406,7 @@ class TTestAutoPublishForms : public QObject
         QCOMPARE(mainPanel->toolTip(), stopping);
         QVERIFY(Running() && Publisher()->Stopping());
         StartFrom(*form);
-        QCOMPARE(FRecorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
+        QCOMPARE(m_recorder->Texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!MainIndicatorOn(), 10000);
         QVERIFY2(timer.elapsed() >= (limitSeconds - 1) * 1000, qPrintable(QString::number(timer.elapsed())));
@@ -414,8 +414,8 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(panel->toolTip().isEmpty() && mainPanel->toolTip().isEmpty());
         QCOMPARE(ErpStandInHanging(), 0);
         // Stopped as asked: the statement's time-out is nothing to tell the dealer about.
-        QCOMPARE(FRecorder->Texts(), QStringList({"您确定要立即运行自动发布吗?", "您确定要停止自动发布吗?",
-                                                  "自动发布已经开启，您不能重复开启！"}));
+        QCOMPARE(m_recorder->Texts(), QStringList({"您确定要立即运行自动发布吗?", "您确定要停止自动发布吗?",
+                                                   "自动发布已经开启，您不能重复开启！"}));
     }
 
     // A failed cycle shows on both indicators and the tray icon until a later cycle goes through; nothing
@@ -426,8 +426,8 @@ class TTestAutoPublishForms : public QObject
         QVERIFY(sim.Started() && sim->StartOnlineErp());
         UseOnlineAccount(sim);
         std::atomic_bool serviceDown{true};
-        sim->SetHandler(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), [&](const TSimRequest &) {
-            TSimReply reply;
+        sim->SetHandler(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), [&](const SimRequest &) {
+            SimReply reply;
             reply.Status = serviceDown ? 503 : 200;
             reply.Body = serviceDown ? QByteArray() : QByteArray(R"({"success":true,"total":0,"root":[]})");
             return reply;
@@ -436,27 +436,27 @@ class TTestAutoPublishForms : public QObject
         auto thread =
             std::make_unique<PublishingWorker>(TestSession().shopNo(), TestSession().userName(), QStringLiteral("A001"),
                                                QStringLiteral("admin"), QStringLiteral("pw"));
-        thread->FSoftType = 3;
-        thread->FLoginUrl = TestSession().onlineErpUrl();
-        thread->FSettings.periodMs = 100;
-        QSignalSpy failures(Publisher(), &TAutoPublisher::FailureChanged);
+        thread->m_softType = 3;
+        thread->m_loginUrl = TestSession().onlineErpUrl();
+        thread->m_settings.periodMs = 100;
+        QSignalSpy failures(Publisher(), &AutoPublishRunner::FailureChanged);
         Publisher()->Start(std::move(thread));
         QVERIFY(failures.wait(10000));
         const QString text = failures.last().first().toString();
         QVERIFY2(text.contains(QStringLiteral("无法连接在线ERP服务")), qPrintable(text));
         QCOMPARE(Child<QWidget>(&form, "autoPublishPanel")->toolTip(), text);
         QCOMPARE(Child<QWidget>(&form, "autoPublishLabel")->toolTip(), text);
-        QCOMPARE(Child<QWidget>(FWindow.get(), "mainAutoPublishPanel")->toolTip(), text);
-        const auto *tray = FWindow->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
+        QCOMPARE(Child<QWidget>(m_window.get(), "mainAutoPublishPanel")->toolTip(), text);
+        const auto *tray = m_window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
         QVERIFY(tray->toolTip().endsWith(text));
 
         serviceDown = false;
         QTRY_VERIFY_WITH_TIMEOUT(Publisher()->FailureText().isEmpty(), 10000);
         QVERIFY(Child<QWidget>(&form, "autoPublishPanel")->toolTip().isEmpty());
-        QVERIFY(Child<QWidget>(FWindow.get(), "mainAutoPublishPanel")->toolTip().isEmpty());
-        QCOMPARE(tray->toolTip(), FWindow->windowTitle());
+        QVERIFY(Child<QWidget>(m_window.get(), "mainAutoPublishPanel")->toolTip().isEmpty());
+        QCOMPARE(tray->toolTip(), m_window->windowTitle());
         QVERIFY(Running());
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
         Publisher()->StopAndWait(); // before the service's state goes
     }
 
@@ -465,15 +465,15 @@ class TTestAutoPublishForms : public QObject
     void endedByErrorIsToldOnce()
     {
         OnlineErpSearchForm form(TestSession(), nullptr, Publisher());
-        QSignalSpy running(Publisher(), &TAutoPublisher::RunningChanged);
+        QSignalSpy running(Publisher(), &AutoPublishRunner::RunningChanged);
         Publisher()->Start(std::make_unique<TBrokenThread>());
-        QVERIFY(!FWindow->isVisible());
+        QVERIFY(!m_window->isVisible());
         QTRY_COMPARE(running.size(), 2);
         QCOMPARE(running.last().first().toBool(), false);
         QVERIFY(!Running() && !MainIndicatorOn() && Child<QWidget>(&form, "autoPublishPanel")->isHidden());
-        QCOMPARE(FRecorder->Texts(), QStringList{"自动发布已停止：内存不足"});
-        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("警告"));
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
+        QCOMPARE(m_recorder->Texts(), QStringList{"自动发布已停止：内存不足"});
+        QCOMPARE(m_recorder->Calls().first().Caption, QStringLiteral("警告"));
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Warning);
     }
 };
 

@@ -20,19 +20,19 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(ErpProfileKind)
 
 class TestPublishingWorker : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
   private slots:
     void initTestCase() { UseErpStandIn(); }
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<QTemporaryDir>();
         ClearErpStandInStatements();
         ClearErpStandInFailures();
     }
@@ -74,9 +74,9 @@ class TestPublishingWorker : public QObject
         sim->SetReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
                       Reply(R"({"success":true,"total":0,"root":[]})"));
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
-        thread.FSoftType = 3;
-        thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FSettings.periodMs = period;
+        thread.m_softType = 3;
+        thread.m_loginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.m_settings.periodMs = period;
         QElapsedTimer running;
         running.start();
         thread.Start();
@@ -100,8 +100,8 @@ class TestPublishingWorker : public QObject
     void noCycleKindOnlyPauses()
     {
         PublishingWorker thread{QString(), QString(), QString(), QString(), QString()};
-        thread.FSoftType = 4;
-        thread.FSettings.periodMs = 36000000;
+        thread.m_softType = 4;
+        thread.m_settings.periodMs = 36000000;
         thread.Start();
         QTest::qWait(150);
         QVERIFY(!thread.Finished());
@@ -118,25 +118,25 @@ class TestPublishingWorker : public QObject
 
     void localCycleBatchesOf500_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<int>("published");
         QTest::addColumn<QStringList>("offsets");
         QTest::addColumn<QList<int>>("batches");
         QTest::addColumn<bool>("isOnSale");
         QTest::newRow("maker's ERP, 500 parts")
-            << TErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
+            << ErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
         QTest::newRow("maker's ERP, 501 parts")
-            << TErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
+            << ErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
         QTest::newRow("SiHui, 1200 parts")
-            << TErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
+            << ErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
         QTest::newRow("Bossed other, 3 parts")
-            << TErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
+            << ErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
         QTest::newRow("Bossed WD, none published")
-            << TErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
+            << ErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
     }
     void localCycleBatchesOf500()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(int, published);
         QFETCH(QStringList, offsets);
         QFETCH(QList<int>, batches);
@@ -145,7 +145,7 @@ class TestPublishingWorker : public QObject
         QVERIFY(sim.Started());
         TErpFixtureOptions options;
         options.WithSyncState = true;
-        TErpFixture erp(ErpProductOf(kind), FDir->path(), options);
+        TErpFixture erp(ErpProductOf(kind), m_dir->path(), options);
         erp.AddParts(published, 2);
         auto thread = LocalThread(erp, kind);
         QVERIFY(thread);
@@ -165,7 +165,7 @@ class TestPublishingWorker : public QObject
             QVERIFY2(
                 pages.at(i).endsWith(QStringLiteral(" select top 500 * from tempList where RowNo >  ") + offsets.at(i)),
                 qPrintable(pages.at(i).right(60)));
-        const QList<TSimRequest> requests = sim->Requests(path);
+        const QList<SimRequest> requests = sim->Requests(path);
         QCOMPARE(requests.size(), batches.size());
         for (int i = 0; i < batches.size(); ++i) {
             const QMap<QString, QString> fields = FormFields(requests.at(i).Body);
@@ -186,14 +186,14 @@ class TestPublishingWorker : public QObject
         QVERIFY(sim.Started());
         TErpFixtureOptions options;
         options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), options);
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), options);
         erp.SetSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
-        auto thread = LocalThread(erp, TErpProfileKind::Wexel);
+        auto thread = LocalThread(erp, ErpProfileKind::Wexel);
         QVERIFY(thread);
-        thread->FSettings.companyCode = QStringLiteral("C01");
-        thread->FSettings.platformPriceLevel = QStringLiteral("SalePrice2");
-        thread->FSettings.platformPriceRate = 1.5;
-        thread->FSettings.circlePriceType = 1;
+        thread->m_settings.companyCode = QStringLiteral("C01");
+        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
+        thread->m_settings.platformPriceRate = 1.5;
+        thread->m_settings.circlePriceType = 1;
         thread->Start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
@@ -250,14 +250,14 @@ class TestPublishingWorker : public QObject
         TSimSession sim;
         QVERIFY(sim.Started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
-        sim->SetHandler(pagePath, [page1, page1Status](const TSimRequest &request) {
+        sim->SetHandler(pagePath, [page1, page1Status](const SimRequest &request) {
             // Later pages come compressed: they read as any other.
             if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0")) {
-                TSimReply later = Reply(R"({"success":true,"root":[]})");
+                SimReply later = Reply(R"({"success":true,"root":[]})");
                 later.Gzip = true;
                 return later;
             }
-            TSimReply reply = Reply(page1);
+            SimReply reply = Reply(page1);
             reply.Status = page1Status;
             return reply;
         });
@@ -266,13 +266,13 @@ class TestPublishingWorker : public QObject
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(),
                                 QString());
         log.Attach(thread);
-        thread.FSoftType = 3;
-        thread.FLoginUrl = sim->BaseUrl() + QLatin1Char('/');
-        thread.FSettings.periodMs = 36000000;
-        thread.FSettings.warehouseCode = QStringLiteral("K1");
-        thread.FSettings.companyCode = QStringLiteral("G1");
-        thread.FSettings.platformPriceLevel = QStringLiteral("SalePrice1");
-        thread.FSettings.platformPriceRate = 2;
+        thread.m_softType = 3;
+        thread.m_loginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.m_settings.periodMs = 36000000;
+        thread.m_settings.warehouseCode = QStringLiteral("K1");
+        thread.m_settings.companyCode = QStringLiteral("G1");
+        thread.m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
+        thread.m_settings.platformPriceRate = 2;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         QVERIFY(!thread.Finished()); // pausing until the next period
@@ -280,7 +280,7 @@ class TestPublishingWorker : public QObject
                  qPrintable(log.Cycles().first()));
         StopMs(thread);
         QCOMPARE(log.Ends(), QStringList{QString()});
-        const QList<TSimRequest> pages = sim->Requests(pagePath);
+        const QList<SimRequest> pages = sim->Requests(pagePath);
         QCOMPARE(pages.size(), pageRequests);
         QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9%20%23%26"));
         const QMap<QString, QString> fields = FormFields(pages.first().Body);
@@ -290,7 +290,7 @@ class TestPublishingWorker : public QObject
         QCOMPARE(fields.value(QStringLiteral("limit")), QStringLiteral("500"));
         if (pageRequests > 1)
             QCOMPARE(FormFields(pages.at(1).Body).value(QStringLiteral("start")), QStringLiteral("500"));
-        const QList<TSimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
+        const QList<SimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
         QCOMPARE(posts.size(), batches);
         if (batches > 0) {
             QCOMPARE(DataOf(posts.first()).size(), items);
@@ -321,14 +321,14 @@ class TestPublishingWorker : public QObject
         TCycleLog log;
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
         log.Attach(thread);
-        thread.FSoftType = 3;
-        thread.FLoginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
-        thread.FSettings.periodMs = 36000000;
+        thread.m_softType = 3;
+        thread.m_loginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
+        thread.m_settings.periodMs = 36000000;
         thread.Start();
         QTRY_COMPARE(log.Cycles().size(), 1);
         StopMs(thread);
         QCOMPARE(log.Cycles().first(), QString());
-        const QList<TSimRequest> pages = sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"));
+        const QList<SimRequest> pages = sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"));
         QCOMPARE(pages.size(), 1);
         QCOMPARE(SimQueryValue(pages.first(), QStringLiteral("wexelno")), account);
         QCOMPARE(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size(), 1);

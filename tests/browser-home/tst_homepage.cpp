@@ -27,9 +27,9 @@ class THomePageTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TSimSession> FSim;
-    Session FSession;
-    std::unique_ptr<PlatformHomePage> FPage;
+    std::unique_ptr<TSimSession> m_sim;
+    Session m_session;
+    std::unique_ptr<PlatformHomePage> m_page;
 
     BrowserView *Browser(QWidget *form) const
     {
@@ -39,14 +39,14 @@ class THomePageTest : public QObject
     // Shows the home page and waits until it has signed in.
     void ShowSignedInPage()
     {
-        FPage = std::make_unique<PlatformHomePage>(FSession);
-        FPage->show();
-        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
+        m_page = std::make_unique<PlatformHomePage>(m_session);
+        m_page->show();
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
     }
 
     void OpenForm(const QString &paramJson, const QString &optionJson, const QString &callbackName = {})
     {
-        Browser(FPage.get())
+        Browser(m_page.get())
             ->ExecuteJavaScript(
                 QStringLiteral("openOrder(location.origin + \"/web/home/popup\", %1, %2, %3, \"\");")
                     .arg(JsStringLiteral(paramJson), JsStringLiteral(optionJson), JsStringLiteral(callbackName)));
@@ -54,46 +54,46 @@ class THomePageTest : public QObject
 
     void ClosePopup()
     {
-        QPointer<BrowserPopup> popup = FPage->Popup();
+        QPointer<BrowserPopup> popup = m_page->Popup();
         popup->close();
-        QVERIFY(!FPage->Popup());
+        QVERIFY(!m_page->Popup());
         QTRY_VERIFY(!popup);
     }
 
   private slots:
     void init()
     {
-        FSim = std::make_unique<TSimSession>();
-        QVERIFY(FSim->Started());
-        FSession.signIn({QStringLiteral("C1"), QString(), QStringLiteral("S1"), QStringLiteral("dealer01"), Password});
+        m_sim = std::make_unique<TSimSession>();
+        QVERIFY(m_sim->Started());
+        m_session.signIn({QStringLiteral("C1"), QString(), QStringLiteral("S1"), QStringLiteral("dealer01"), Password});
     }
 
     void cleanup()
     {
         // The browsers close first, while events flow, as the program closes them before its pages go.
         CloseBrowsersNow(QApplication::topLevelWidgets());
-        if (FPage && FPage->Popup())
-            delete FPage->Popup();
-        FPage.reset();
-        FSim.reset();
+        if (m_page && m_page->Popup())
+            delete m_page->Popup();
+        m_page.reset();
+        m_sim.reset();
     }
 
     void signsInOnceWithTheExactCredentials()
     {
         ShowSignedInPage();
-        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
+        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
         const QJsonObject fields =
-            QJsonDocument::fromJson((*FSim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
-        QCOMPARE(fields.value(QLatin1String("username")).toString(), FSession.userName());
+            QJsonDocument::fromJson((*m_sim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
+        QCOMPARE(fields.value(QLatin1String("username")).toString(), m_session.userName());
         // A password field drops line breaks, as it does when the dealer types; everything else arrives.
         QCOMPARE(fields.value(QLatin1String("password")).toString(), Password.chopped(1));
         // Once used, the password is kept nowhere.
-        QVERIFY(FSession.takePassword().isEmpty());
+        QVERIFY(m_session.takePassword().isEmpty());
 
-        Browser(FPage.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
-        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
+        Browser(m_page.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
         QTest::qWait(1500);
-        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/signin")).size(), 1);
+        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/signin")).size(), 1);
     }
 
     void openFormAppliesTheWindowOptions_data()
@@ -120,14 +120,14 @@ class THomePageTest : public QObject
         QFETCH(QSize, size);
         ShowSignedInPage();
         OpenForm(QStringLiteral("{\"id\":\"7\",\"q\":\"a b\"}"), options);
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QCOMPARE(FPage->Popup()->windowTitle(), caption);
-        QCOMPARE(FPage->Popup()->isMaximized(), maximized);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QCOMPARE(m_page->Popup()->windowTitle(), caption);
+        QCOMPARE(m_page->Popup()->isMaximized(), maximized);
         if (!maximized)
-            QCOMPARE(FPage->Popup()->size(), size);
-        QCOMPARE(FPage->Popup()->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
-        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
-        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).first().Query, QStringLiteral("id=7&q=a%20b"));
+            QCOMPARE(m_page->Popup()->size(), size);
+        QCOMPARE(m_page->Popup()->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/popup")).first().Query, QStringLiteral("id=7&q=a%20b"));
         ClosePopup();
     }
 
@@ -135,22 +135,22 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{\"id\":\"1\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QPointer<BrowserPopup> first = FPage->Popup();
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QPointer<BrowserPopup> first = m_page->Popup();
         OpenForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
-        QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
         QTest::qWait(1000);
-        QCOMPARE(FPage->Popup(), first.data());
-        QCOMPARE(FPage->Popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
+        QCOMPARE(m_page->Popup(), first.data());
+        QCOMPARE(m_page->Popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
                                [](QWidget *w) { return qobject_cast<BrowserPopup *>(w) != nullptr; }),
                  1);
         ClosePopup();
         OpenForm(QStringLiteral("{\"id\":\"3\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QVERIFY(FPage->Popup() != first.data());
-        QVERIFY(FPage->Popup()->StartAddress().endsWith(QStringLiteral("?id=3")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QVERIFY(m_page->Popup() != first.data());
+        QVERIFY(m_page->Popup()->StartAddress().endsWith(QStringLiteral("?id=3")));
         ClosePopup();
     }
 
@@ -168,16 +168,16 @@ class THomePageTest : public QObject
         QFETCH(int, calls);
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), callbackName);
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QSignalSpy spy(FPage->Popup(), &BrowserPopup::callbackRequested);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QSignalSpy spy(m_page->Popup(), &BrowserPopup::callbackRequested);
         ClosePopup();
         QCOMPARE(spy.count(), calls);
         if (calls) {
             QCOMPARE(spy.first().first().toString(), QStringLiteral("refresh()"));
-            QTRY_COMPARE_WITH_TIMEOUT((*FSim)->Requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
         } else {
             QTest::qWait(500);
-            QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/refreshed")).size(), 0);
+            QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/refreshed")).size(), 0);
         }
     }
 
@@ -185,11 +185,11 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QTest::keyClick(FPage->Popup(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QTest::keyClick(m_page->Popup(), Qt::Key_Escape);
         QTest::qWait(100);
-        QVERIFY(FPage->Popup());
-        QVERIFY(FPage->Popup()->isVisible());
+        QVERIFY(m_page->Popup());
+        QVERIFY(m_page->Popup()->isVisible());
         ClosePopup();
     }
 
@@ -197,10 +197,10 @@ class THomePageTest : public QObject
     {
         ShowSignedInPage();
         OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(FPage->Popup(), PageTimeout);
-        QPointer<BrowserPopup> popup = FPage->Popup();
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
+        QPointer<BrowserPopup> popup = m_page->Popup();
         QSignalSpy spy(popup.data(), &BrowserPopup::callbackRequested);
-        FPage.reset();
+        m_page.reset();
         QVERIFY(!popup);
         QCOMPARE(spy.count(), 0);
     }
@@ -219,7 +219,7 @@ class THomePageTest : public QObject
     {
         QFETCH(QString, script);
         ShowSignedInPage();
-        BrowserView *browser = Browser(FPage.get());
+        BrowserView *browser = Browser(m_page.get());
         QList<int> asked;
         const auto decide = browser->OnBeforePopup;
         browser->OnBeforePopup = [&](const PopupRequest &request) {
@@ -232,17 +232,17 @@ class THomePageTest : public QObject
         QVERIFY2(asked.first() >= WOD_NEW_FOREGROUND_TAB && asked.first() <= WOD_NEW_WINDOW,
                  qPrintable(QString::number(asked.first())));
         QTest::qWait(1000);
-        QCOMPARE((*FSim)->Requests(QStringLiteral("web/home/popup")).size(), 0);
+        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/popup")).size(), 0);
         const QWidgetList windows = QApplication::topLevelWidgets();
         QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
                              [&](QWidget *w) { return w->isVisible() && !windowsBefore.contains(w); }));
-        QVERIFY(!FPage->Popup());
+        QVERIFY(!m_page->Popup());
     }
 
     void contextMenuEndsWithShowDevTools()
     {
         ShowSignedInPage();
-        auto *view = Browser(FPage.get())->findChild<QWebEngineView *>();
+        auto *view = Browser(m_page.get())->findChild<QWebEngineView *>();
         QVERIFY(view);
         QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
         QMenu *menu = nullptr;

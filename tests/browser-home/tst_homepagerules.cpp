@@ -99,7 +99,7 @@ class THomePageRulesTest : public QObject
     void windowOptions()
     {
         QFETCH(QString, json);
-        const TPopupWindowOptions options = ParsePopupWindowOptions(json);
+        const PopupWindowOptions options = ParsePopupWindowOptions(json);
         QTEST(options.Valid, "valid");
         QTEST(options.Title, "title");
         QTEST(options.Maximized, "maximized");

@@ -44,15 +44,15 @@ QByteArray PageWithScript(const QString &script, const QString &body)
         .toUtf8();
 }
 
-TSimReply HtmlReply(const QByteArray &body)
+SimReply HtmlReply(const QByteArray &body)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Body = body;
     reply.ContentType = "text/html;charset=UTF-8";
     return reply;
 }
 
-TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs)
+TModalRun RunModal(BrowserReportForm &form, bool acceptDialogs)
 {
     auto *browser = form.findChild<BrowserView *>(QStringLiteral("browserView"));
     TModalRun run;

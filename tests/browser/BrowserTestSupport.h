@@ -9,7 +9,7 @@
 #include "tools/platform-sim/PlatformSim.h"
 
 class QObject;
-class TBrowserReportForm;
+class BrowserReportForm;
 
 // Starts the browser runtime the way the program does (before and after the QApplication), then runs tests.
 // The test object goes before the application, so no page it holds outlives the browser profile.
@@ -30,7 +30,7 @@ int WebViewsLeft();
 QByteArray PageWithScript(const QString &script, const QString &body = {});
 
 // The simulator's reply carrying an HTML page.
-TSimReply HtmlReply(const QByteArray &body);
+SimReply HtmlReply(const QByteArray &body);
 
 // How a modal run of a browser form went.
 struct TModalRun {
@@ -46,4 +46,4 @@ struct TModalRun {
 // Shows the form with exec(), as its callers do. Once the page's title starts with "done" (or its load
 // failed) while the form is still open, closes it with the window's close button. The browser's own dialogs
 // are answered with accept (true) or reject.
-TModalRun RunModal(TBrowserReportForm &form, bool acceptDialogs = false);
+TModalRun RunModal(BrowserReportForm &form, bool acceptDialogs = false);

@@ -32,7 +32,7 @@ class TTestBrowserRuntime : public QObject
     {
         QFETCH(QString, call);
         QFETCH(QStringList, expected);
-        TPlatformSim sim;
+        PlatformSim sim;
         QVERIFY(sim.Start());
         sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(call)));
 
@@ -53,7 +53,7 @@ class TTestBrowserRuntime : public QObject
     // Every page has the extension, but a window that did not enable it hears nothing.
     void bridgeOffByDefault()
     {
-        TPlatformSim sim;
+        PlatformSim sim;
         QVERIFY(sim.Start());
         sim.SetReply(
             QStringLiteral("page"),
@@ -119,7 +119,7 @@ class TTestBrowserRuntime : public QObject
     void browserGoesPageFirst()
     {
         QFETCH(bool, closeFirst);
-        TPlatformSim sim;
+        PlatformSim sim;
         QVERIFY(sim.Start());
         sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(QStringLiteral("document.title = 'shown';"))));
         auto window = std::make_unique<BrowserView>();

@@ -45,27 +45,27 @@ class TTestRegisterPages : public QObject
     Q_OBJECT
 
   private:
-    std::unique_ptr<TPlatformSim> FSim;
-    std::unique_ptr<QTemporaryDir> FFolder;
+    std::unique_ptr<PlatformSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_folder;
 
     void StartSim(bool wrongCertificate = false)
     {
-        FSim = std::make_unique<TPlatformSim>();
-        QVERIFY(FSim->Start(0, wrongCertificate));
-        qputenv("VANTREL_PLATFORM_URL", FSim->BaseUrl().toUtf8());
+        m_sim = std::make_unique<PlatformSim>();
+        QVERIFY(m_sim->Start(0, wrongCertificate));
+        qputenv("VANTREL_PLATFORM_URL", m_sim->BaseUrl().toUtf8());
     }
 
   private slots:
     void init()
     {
-        FFolder = std::make_unique<QTemporaryDir>();
-        OverrideProgramFolder(FFolder->path());
-        QDir::setCurrent(FFolder->path());
+        m_folder = std::make_unique<QTemporaryDir>();
+        OverrideProgramFolder(m_folder->path());
+        QDir::setCurrent(m_folder->path());
     }
 
     void cleanup()
     {
-        FSim.reset();
+        m_sim.reset();
         OverrideProgramFolder({});
     }
 
@@ -124,7 +124,7 @@ class TTestRegisterPages : public QObject
         QFETCH(QString, password);
         StartSim();
         const QString path = registration ? RegisterPath : CertificationPath;
-        FSim->SetReply(path, HtmlReply(AlertingPage(alerts)));
+        m_sim->SetReply(path, HtmlReply(AlertingPage(alerts)));
 
         TModalRun run;
         QString gotUserName = QStringLiteral("untouched");
@@ -150,7 +150,7 @@ class TTestRegisterPages : public QObject
             QCOMPARE(gotUserName, userName);
             QCOMPARE(gotPassword, password);
         }
-        const QList<TSimRequest> requests = FSim->Requests(path);
+        const QList<SimRequest> requests = m_sim->Requests(path);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].Query, QStringLiteral("CallBackVeltro=1"));
     }
@@ -159,7 +159,7 @@ class TTestRegisterPages : public QObject
     void closeButtonCancels()
     {
         StartSim();
-        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
+        m_sim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
         CertificationPage form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
@@ -191,9 +191,10 @@ class TTestRegisterPages : public QObject
         QFETCH(QString, action);
         QFETCH(bool, opens);
         StartSim();
-        FSim->SetReply(CertificationPath, HtmlReply(PageWithScript(
-                                              action + " setTimeout(function () { document.title = 'done'; }, 500);")));
-        FSim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
+        m_sim->SetReply(
+            CertificationPath,
+            HtmlReply(PageWithScript(action + " setTimeout(function () { document.title = 'done'; }, 500);")));
+        m_sim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
         const int browsersBefore = TopLevelBrowsers();
 
         CertificationPage form(nullptr);
@@ -201,7 +202,7 @@ class TTestRegisterPages : public QObject
 
         QVERIFY(!run.TimedOut);
         QCOMPARE(TopLevelBrowsers(), browsersBefore);
-        QCOMPARE(FSim->Requests(QStringLiteral("web/home/target")).size(), opens ? 1 : 0);
+        QCOMPARE(m_sim->Requests(QStringLiteral("web/home/target")).size(), opens ? 1 : 0);
         QCOMPARE(run.Result, opens ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
 
@@ -217,7 +218,7 @@ class TTestRegisterPages : public QObject
     {
         QFETCH(bool, answer);
         StartSim();
-        FSim->SetReply(
+        m_sim->SetReply(
             CertificationPath,
             HtmlReply(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
         CertificationPage form(nullptr);
@@ -232,12 +233,12 @@ class TTestRegisterPages : public QObject
     void foreignCertificateIsRefused()
     {
         StartSim(true);
-        FSim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
+        m_sim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
         CertificationPage form(nullptr);
         const TModalRun run = RunModal(form);
         QVERIFY(!run.TimedOut);
         QCOMPARE(run.Result, int(QDialog::Rejected));
-        QVERIFY(FSim->Requests().isEmpty());
+        QVERIFY(m_sim->Requests().isEmpty());
     }
 };
 

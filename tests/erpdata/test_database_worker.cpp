@@ -22,18 +22,18 @@ class TestDatabaseWorker : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir FDir;
+    QTemporaryDir m_dir;
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(FDir.isValid());
+        QVERIFY(m_dir.isValid());
         UseErpStandIn();
     }
 
     void jobsRunInOrderOnTheConnectionsThread()
     {
-        TErpFixture erp(TErpProduct::Wexel, FDir.path());
+        TErpFixture erp(TErpProduct::Wexel, m_dir.path());
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
         const QStringList params = erp.ConnectionParams();
@@ -65,7 +65,7 @@ class TestDatabaseWorker : public QObject
     // that asks right after a connect or a statement must not read the state from before it.
     void aReleasedWaiterReadsTheStateAfterItsJob()
     {
-        TErpFixture erp(TErpProduct::Wexel, FDir.path(), {}, QStringLiteral("Rounds"));
+        TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
         DatabaseWorker worker;
         const QStringList params = erp.ConnectionParams();
         for (int round = 0; round < 500; ++round) {
@@ -79,7 +79,7 @@ class TestDatabaseWorker : public QObject
     void aWaiterThatGivesUpIsReleasedAtOnce()
     {
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
-        TErpFixture erp(TErpProduct::Wexel, FDir.path(), {}, QStringLiteral("Hanging"));
+        TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
         const QStringList params = erp.ConnectionParams();
         worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });

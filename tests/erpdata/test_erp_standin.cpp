@@ -20,7 +20,7 @@
 #include <mutex>
 #include <thread>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
@@ -63,17 +63,17 @@ class TSignInThenSilentServer
   public:
     TSignInThenSilentServer()
     {
-        FThread = std::thread([this] { Run(); });
-        std::unique_lock<std::mutex> lock(FLock);
-        FReady.wait(lock, [this] { return FPort != 0 || FFailed; });
+        m_thread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_ready.wait(lock, [this] { return m_port != 0 || m_failed; });
     }
     ~TSignInThenSilentServer()
     {
-        FStop = true;
-        FThread.join();
+        m_stop = true;
+        m_thread.join();
     }
-    quint16 Port() const { return FPort; }
-    int Statements() const { return FStatements; }
+    quint16 Port() const { return m_port; }
+    int Statements() const { return m_statements; }
 
   private:
     static QByteArray Packet(const QByteArray &payload)
@@ -110,14 +110,14 @@ class TSignInThenSilentServer
     {
         QTcpServer server;
         {
-            std::lock_guard<std::mutex> lock(FLock);
-            FFailed = !server.listen(QHostAddress::LocalHost);
-            FPort = FFailed ? 0 : server.serverPort();
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_failed = !server.listen(QHostAddress::LocalHost);
+            m_port = m_failed ? 0 : server.serverPort();
         }
-        FReady.notify_all();
+        m_ready.notify_all();
         QList<QTcpSocket *> clients;
         QHash<QTcpSocket *, QByteArray> pending;
-        while (!FStop) {
+        while (!m_stop) {
             if (server.waitForNewConnection(20))
                 clients << server.nextPendingConnection();
             for (QTcpSocket *client : std::as_const(clients)) {
@@ -135,20 +135,20 @@ class TSignInThenSilentServer
                     else if (type == 0x10)
                         client->write(Packet(LoginReply()));
                     else
-                        ++FStatements; // a statement or its cancel: never answered
+                        ++m_statements; // a statement or its cancel: never answered
                     client->waitForBytesWritten(100);
                 }
             }
         }
     }
 
-    std::thread FThread;
-    std::mutex FLock;
-    std::condition_variable FReady;
-    std::atomic_bool FStop{false};
-    std::atomic_int FStatements{0};
-    quint16 FPort = 0;
-    bool FFailed = false;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::atomic_bool m_stop{false};
+    std::atomic_int m_statements{0};
+    quint16 m_port = 0;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -160,7 +160,7 @@ class TestErpStandIn : public QObject
     void initTestCase() { UseErpStandIn(); }
     void init()
     {
-        QVERIFY(FDir.emplace().isValid());
+        QVERIFY(m_dir.emplace().isValid());
         ClearErpStandInStatements();
         ClearErpStandInFailures();
         ClearErpStandInHangs();
@@ -188,7 +188,7 @@ class TestErpStandIn : public QObject
     void SilentStatementTimesOut();
 
   private:
-    std::optional<QTemporaryDir> FDir;
+    std::optional<QTemporaryDir> m_dir;
 };
 
 void TestErpStandIn::Rewrite_data()
@@ -216,9 +216,9 @@ void TestErpStandIn::Rewrite()
 
 void TestErpStandIn::SchemaExtension_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<bool>("withColumn");
-    for (TErpProfileKind kind : AllErpProfileKinds) {
+    for (ErpProfileKind kind : AllErpProfileKinds) {
         const QByteArray name = ErpProfile(kind).SearchFormClass.toLatin1();
         QTest::newRow(QByteArray(name + " without the column").constData()) << kind << false;
         QTest::newRow(QByteArray(name + " with the column").constData()) << kind << true;
@@ -227,12 +227,12 @@ void TestErpStandIn::SchemaExtension_data()
 
 void TestErpStandIn::SchemaExtension()
 {
-    QFETCH(TErpProfileKind, kind);
+    QFETCH(ErpProfileKind, kind);
     QFETCH(bool, withColumn);
-    const TErpProfile &profile = ErpProfile(kind);
+    const ErpProfileData &profile = ErpProfile(kind);
     TErpFixtureOptions options;
     options.WithSyncState = withColumn;
-    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
     TErpFixture &erp = session.Erp;
     DataSet &query = session.Query;
     if (withColumn)
@@ -255,33 +255,33 @@ void TestErpStandIn::SchemaExtension()
 
 void TestErpStandIn::SourceLists_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<bool>("withCompanies");
     QTest::addColumn<QStringList>("companies");
     QTest::addColumn<QStringList>("warehouses"); // of the first company
     const QString all = QStringLiteral("|全部仓库总数量");
-    QTest::newRow("maker") << TErpProfileKind::Wexel << true << QStringList{"C01|总公司", "C02|分公司"}
+    QTest::newRow("maker") << ErpProfileKind::Wexel << true << QStringList{"C01|总公司", "C02|分公司"}
                            << QStringList{all, "S01|总公司:主仓", "S02|总公司:二仓"};
-    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << true << QStringList{"01|总公司", "02|分公司"}
+    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << true << QStringList{"01|总公司", "02|分公司"}
                                << QStringList{all, "K1|主仓", "K2|二仓"};
     QTest::newRow("bossed other: every warehouse")
-        << TErpProfileKind::BossedOther << true << QStringList() << QStringList{all, "K1|主仓", "K2|二仓", "K3|分仓"};
-    QTest::newRow("sihui") << TErpProfileKind::SiHui << true << QStringList{"G1|总公司", "G2|分公司"}
+        << ErpProfileKind::BossedOther << true << QStringList() << QStringList{all, "K1|主仓", "K2|二仓", "K3|分仓"};
+    QTest::newRow("sihui") << ErpProfileKind::SiHui << true << QStringList{"G1|总公司", "G2|分公司"}
                            << QStringList{all, "ST1|主仓", "ST2|二仓"};
-    QTest::newRow("maker without companies") << TErpProfileKind::Wexel << false << QStringList() << QStringList{all};
-    QTest::newRow("sihui without companies") << TErpProfileKind::SiHui << false << QStringList() << QStringList{all};
+    QTest::newRow("maker without companies") << ErpProfileKind::Wexel << false << QStringList() << QStringList{all};
+    QTest::newRow("sihui without companies") << ErpProfileKind::SiHui << false << QStringList() << QStringList{all};
 }
 
 void TestErpStandIn::SourceLists()
 {
-    QFETCH(TErpProfileKind, kind);
+    QFETCH(ErpProfileKind, kind);
     QFETCH(bool, withCompanies);
     QFETCH(QStringList, companies);
     QFETCH(QStringList, warehouses);
-    const TErpProfile &profile = ErpProfile(kind);
+    const ErpProfileData &profile = ErpProfile(kind);
     TErpFixtureOptions options;
     options.WithCompanies = withCompanies;
-    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
     DataSet &query = session.Query;
 
     QString firstCompany;
@@ -297,41 +297,41 @@ void TestErpStandIn::SourceLists()
 
 void TestErpStandIn::SearchJoins_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("stockNo");
     QTest::addColumn<QString>("compNo");
     QTest::addColumn<QStringList>("rows"); // PartNo|StockAmount|SalePrice1|SalePrice4
     QTest::addColumn<int>("total");
-    QTest::newRow("maker, all warehouses") << TErpProfileKind::Wexel << ""
+    QTest::newRow("maker, all warehouses") << ErpProfileKind::Wexel << ""
                                            << "C01" << QStringList{"P001|8|100|70", "P002|10|50|35", "P003|0|0|0"} << 3;
     QTest::newRow("maker, one warehouse, other company")
-        << TErpProfileKind::Wexel << "S02"
+        << ErpProfileKind::Wexel << "S02"
         << "C02" << QStringList{"P001|3|110|80", "P002|0|0|0", "P003|0|0|0"} << 3;
-    QTest::newRow("bossed wd, summed stock") << TErpProfileKind::BossedWD << ""
+    QTest::newRow("bossed wd, summed stock") << ErpProfileKind::BossedWD << ""
                                              << "01" << QStringList{"P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
     QTest::newRow("bossed other: one row per price row")
-        << TErpProfileKind::BossedOther << ""
+        << ErpProfileKind::BossedOther << ""
         << "" << QStringList{"P001|0|110|0", "P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 4;
-    QTest::newRow("sihui, basic unit only") << TErpProfileKind::SiHui << "ST1"
+    QTest::newRow("sihui, basic unit only") << ErpProfileKind::SiHui << "ST1"
                                             << "G1" << QStringList{"P001|5|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
 }
 
 void TestErpStandIn::SearchJoins()
 {
-    QFETCH(TErpProfileKind, kind);
+    QFETCH(ErpProfileKind, kind);
     QFETCH(QString, stockNo);
     QFETCH(QString, compNo);
     QFETCH(QStringList, rows);
     QFETCH(int, total);
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TStandInSession session(ErpProductOf(kind), FDir->path(), options);
+    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
     DataSet &query = session.Query;
 
-    TErpSearchRequest request;
+    ErpSearchRequest request;
     request.StockNo = stockNo;
     request.CompNo = compNo;
-    const TErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
     query.Open(statements.Page);
     QStringList actual;
     for (query.First(); !query.Eof(); query.Next()) {
@@ -352,7 +352,7 @@ void TestErpStandIn::WriteBackWithQuote()
 {
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TStandInSession session(TErpProduct::SiHui, FDir->path(), options);
+    TStandInSession session(TErpProduct::SiHui, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
     DataSet &query = session.Query;
     erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
@@ -365,13 +365,13 @@ void TestErpStandIn::AutoSyncPages()
 {
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TStandInSession session(TErpProduct::Bossed, FDir->path(), options);
+    TStandInSession session(TErpProduct::Bossed, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
     DataSet &query = session.Query;
     erp.AddParts(500, 1);
     erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
-    const TErpStatementPair statements =
-        ErpAutoSyncStatements(ErpProfile(TErpProfileKind::BossedWD), TErpMapping(), QString(), QStringLiteral("01"));
+    const ErpStatementPair statements =
+        ErpAutoSyncStatements(ErpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
     query.Open(statements.Count);
     const int total = query.FieldByName(QStringLiteral("total")).AsInteger();
     QCOMPARE(total, 501);
@@ -386,7 +386,7 @@ void TestErpStandIn::AutoSyncPages()
 
 void TestErpStandIn::ConnectionFailures()
 {
-    TErpFixture erp(TErpProduct::Wexel, FDir->path());
+    TErpFixture erp(TErpProduct::Wexel, m_dir->path());
     erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
     DbConnection connection;
 
@@ -406,7 +406,7 @@ void TestErpStandIn::ConnectionFailures()
     DataSet query(nullptr, &connection);
     SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
-        query.ExecSQL(ErpSchemaStatement(ErpProfile(TErpProfileKind::Wexel)));
+        query.ExecSQL(ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
         QFAIL("no exception");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("permission denied")), qPrintable(e.Message()));
@@ -422,7 +422,7 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     // connection handed to a worker fails there as a real driver may, and one opened there works.
     TErpFixtureOptions options;
     options.WithSyncState = true;
-    TStandInSession session(TErpProduct::Wexel, FDir->path(), options);
+    TStandInSession session(TErpProduct::Wexel, m_dir->path(), options);
     DataSet &query = session.Query;
     DbConnection &connection = session.Connection;
     connection.Open();
@@ -463,7 +463,7 @@ void TestErpStandIn::StatementThatNeverAnswers()
     // The stand-in plays a server that stops answering: the statement fails when its connection's time limit
     // runs out, as FreeTDS reports it, and other statements on the connection still run.
     QFETCH(int, limit);
-    TStandInSession session(TErpProduct::Wexel, FDir->path());
+    TStandInSession session(TErpProduct::Wexel, m_dir->path());
     session.Connection.QueryTimeout = limit;
     session.Connection.Open();
     SetErpStandInHang(QStringLiteral("count(1)"));
@@ -511,17 +511,17 @@ void TestErpStandIn::QueryRecords()
 {
     // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
     // two state fields never written, text cut to the field width.
-    const QString file = FDir->filePath(QStringLiteral("Data.db"));
+    const QString file = m_dir->filePath(QStringLiteral("Data.db"));
     DbConnection connection;
     connection.Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file};
     connection.Open();
     DataSet query(nullptr, &connection);
     query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
                                  "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
-    query.DefineField(QStringLiteral("PartNo"), TFieldType::ftString, 100).Required = true;
-    query.DefineField(QStringLiteral("Make"), TFieldType::ftString, 4);
-    query.DefineField(QStringLiteral("StockAmount"), TFieldType::ftBCD);
-    query.DefineField(QStringLiteral("QelSyncState"), TFieldType::ftInteger).InUpdate = false;
+    query.DefineField(QStringLiteral("PartNo"), FieldType::ftString, 100).Required = true;
+    query.DefineField(QStringLiteral("Make"), FieldType::ftString, 4);
+    query.DefineField(QStringLiteral("StockAmount"), FieldType::ftBCD);
+    query.DefineField(QStringLiteral("QelSyncState"), FieldType::ftInteger).InUpdate = false;
     query.UpdateTableName = QStringLiteral("PartsInfo");
     query.Open(QStringLiteral("SELECT PartNo, Make, StockAmount, QelSyncState FROM PartsInfo where 1=0"));
     QVERIFY(query.Active() && query.IsEmpty() && query.Eof());
@@ -586,7 +586,7 @@ void TestErpStandIn::OdbcConnectionString()
     QFETCH(QStringList, params);
     QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
-    TMssqlOdbcSettings settings;
+    MssqlOdbcSettings settings;
     settings.QueryTimeoutSeconds = queryTimeout;
     QCOMPARE(MssqlOdbcConnectionString(params, settings), expected);
 }

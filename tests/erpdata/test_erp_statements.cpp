@@ -4,9 +4,9 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
-Q_DECLARE_METATYPE(TErpSearchRequest)
-Q_DECLARE_METATYPE(TErpMapping)
+Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpSearchRequest)
+Q_DECLARE_METATYPE(ErpMapping)
 
 namespace
 {
@@ -57,10 +57,10 @@ class TestErpStatements : public QObject
 
 void TestErpStatements::SchemaStatement_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("expected");
     QTest::newRow("maker, blank after end")
-        << TErpProfileKind::Wexel
+        << ErpProfileKind::Wexel
         << QStringLiteral("if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where "
                           "o.xtype = 'U' and o.name = 'PartsInfo' and c.name = 'QelSyncState') begin   ALTER TABLE "
                           "dbo.PartsInfo ADD QelSyncState int NOT NULL CONSTRAINT DF_PartsInfo_QelSyncState "
@@ -69,9 +69,9 @@ void TestErpStatements::SchemaStatement_data()
         "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where o.xtype = 'U' and "
         "o.name = 'Kucshp_Info' and c.name = 'QelSyncState') begin   ALTER TABLE dbo.Kucshp_Info ADD QelSyncState "
         "int NOT NULL CONSTRAINT DF_Kucshp_Info_QelSyncState DEFAULT 0 end");
-    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << bossed;
-    QTest::newRow("bossed other") << TErpProfileKind::BossedOther << bossed;
-    QTest::newRow("sihui") << TErpProfileKind::SiHui
+    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << bossed;
+    QTest::newRow("bossed other") << ErpProfileKind::BossedOther << bossed;
+    QTest::newRow("sihui") << ErpProfileKind::SiHui
                            << QStringLiteral(
                                   "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id "
                                   "where o.xtype = 'U' and o.name = 'tbInfoPart' and c.name = 'QelSyncState') "
@@ -81,14 +81,14 @@ void TestErpStatements::SchemaStatement_data()
 
 void TestErpStatements::SchemaStatement()
 {
-    QFETCH(TErpProfileKind, kind);
+    QFETCH(ErpProfileKind, kind);
     QFETCH(QString, expected);
     QCOMPARE(ErpSchemaStatement(ErpProfile(kind)), expected);
 }
 
 void TestErpStatements::SourceLists_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
+    QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("companyCode");
     QTest::addColumn<QString>("companies");
     QTest::addColumn<QString>("warehouses");
@@ -98,13 +98,13 @@ void TestErpStatements::SourceLists_data()
         "a.rid, a.StockNo, b.CompName+':'+a.StockName StockName from StockInfo a inner join Company b on a.CompNo = "
         "b.CompNo where a.CompNo = ");
     const QString wexelCompanies = QStringLiteral("select CompNo, CompName from Company order by CompNo ");
-    QTest::newRow("maker") << TErpProfileKind::Wexel << "C01" << wexelCompanies
+    QTest::newRow("maker") << ErpProfileKind::Wexel << "C01" << wexelCompanies
                            << wexelHead + QStringLiteral("'C01') c order by c.Rid ");
-    QTest::newRow("maker, quote doubled") << TErpProfileKind::Wexel << "O'Neil''s" << wexelCompanies
+    QTest::newRow("maker, quote doubled") << ErpProfileKind::Wexel << "O'Neil''s" << wexelCompanies
                                           << wexelHead + QStringLiteral("'O''Neil''''s') c order by c.Rid ");
-    QTest::newRow("maker, no company") << TErpProfileKind::Wexel << "" << wexelCompanies
+    QTest::newRow("maker, no company") << ErpProfileKind::Wexel << "" << wexelCompanies
                                        << wexelHead + QStringLiteral("'') c order by c.Rid ");
-    QTest::newRow("bossed wd") << TErpProfileKind::BossedWD << "01"
+    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << "01"
                                << QStringLiteral("select GongSiNo CompNo, GongSiMc CompName from Sm_GongSi order by "
                                                  "GongSiNo ")
                                << QStringLiteral(
@@ -113,11 +113,11 @@ void TestErpStatements::SourceLists_data()
                                       "from sm_cangk a where cangk_CanUsedInGongSi = '01') c order by "
                                       "c.StockNo ");
     QTest::newRow("bossed other ignores the company")
-        << TErpProfileKind::BossedOther << "01" << QString()
+        << ErpProfileKind::BossedOther << "01" << QString()
         << QStringLiteral("select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName union all "
                           "select a.Cangk_dm StockNo, a.Cangk_mc StockName from sm_cangk a) c order by c.StockNo ");
     QTest::newRow("sihui, quote doubled")
-        << TErpProfileKind::SiHui << "X'1"
+        << ErpProfileKind::SiHui << "X'1"
         << QStringLiteral("select InnerCode CompNo, CompanyName CompName from tbInfoCompany order by CompNo ")
         << QStringLiteral("select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
                           "union all select a.ID rid, a.InnerCode StockNo, a.StorageName StockName from tbInfoStorage "
@@ -126,11 +126,11 @@ void TestErpStatements::SourceLists_data()
 
 void TestErpStatements::SourceLists()
 {
-    QFETCH(TErpProfileKind, kind);
+    QFETCH(ErpProfileKind, kind);
     QFETCH(QString, companyCode);
     QFETCH(QString, companies);
     QFETCH(QString, warehouses);
-    const TErpProfile &profile = ErpProfile(kind);
+    const ErpProfileData &profile = ErpProfile(kind);
     QCOMPARE(ErpCompanyStatement(profile), companies);
     QCOMPARE(profile.HasPriceSource, !companies.isEmpty());
     QCOMPARE(ErpWarehouseStatement(profile, companyCode), warehouses);
@@ -165,8 +165,8 @@ void TestErpStatements::WriteBack()
 
 void TestErpStatements::SearchStatements_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
-    QTest::addColumn<TErpSearchRequest>("request");
+    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpSearchRequest>("request");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("count");
 
@@ -180,7 +180,7 @@ void TestErpStatements::SearchStatements_data()
         "isnull(PartsInfoExpandPrice.SalePrice4,0.0) SalePrice4, isnull(PartsInfoExpandPrice.SalePrice5,0.0) "
         "SalePrice5");
     {
-        TErpSearchRequest r;
+        ErpSearchRequest r;
         r.StateValue = QStringLiteral("0");
         r.CompNo = QStringLiteral("C01");
         const QString joins = QStringLiteral(
@@ -188,7 +188,7 @@ void TestErpStatements::SearchStatements_data()
             "PartsInfo.PartNo = PartsInfoExpandPrice.PartNo and PartsInfoExpandPrice.CompNo = 'C01' ");
         const QString where = QStringLiteral("where 1=1  and PartsInfo.QelSyncState = 0 ");
         QTest::newRow("maker, first page, all warehouses")
-            << TErpProfileKind::Wexel << r
+            << ErpProfileKind::Wexel << r
             << WexelHead + wexelDefaults + QStringLiteral(", isnull(PartsStockTotal.Amount,0.0) StockAmount") +
                    wexelPrices + QStringLiteral(" from PartsInfo ") + joins + where +
                    QStringLiteral(") a )  select top 50 * from tempList where RowNo > 0")
@@ -196,7 +196,7 @@ void TestErpStatements::SearchStatements_data()
     }
     {
         // Mapped columns, filters with a quote and a wildcard, one warehouse, the key filter last.
-        TErpSearchRequest r;
+        ErpSearchRequest r;
         r.StateValue = QStringLiteral("4");
         r.Filters[efPartName] = QStringLiteral(" 刹车'片 ");
         r.Filters[efBrand] = QStringLiteral("B%");
@@ -218,7 +218,7 @@ void TestErpStatements::SearchStatements_data()
             "where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState = 2)  and Kucshp_Info.Peij_Mc "
             "like '%刹车''片%'  and Kucshp_Info.Peij_Pinpai like '%B%%'  and Kucshp_Info.Peij_No like '%P''1%'");
         QTest::newRow("bossed wd, mapped, filtered")
-            << TErpProfileKind::BossedWD << r
+            << ErpProfileKind::BossedWD << r
             << QStringLiteral(
                    "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, "
                    "a.QelSyncStateDesc, a.PartNo, a.PartName, a.OENo, a.PartNum, a.PartUniversalNum, a.Brand, "
@@ -238,7 +238,7 @@ void TestErpStatements::SearchStatements_data()
             << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + where;
     }
     {
-        TErpSearchRequest r;
+        ErpSearchRequest r;
         r.StockNo = QStringLiteral("K1");
         r.CompNo = QStringLiteral("ignored");
         r.Filters[efPartSpec] = QStringLiteral("x");
@@ -246,17 +246,17 @@ void TestErpStatements::SearchStatements_data()
             "left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No left join Kucshp_Fl on Kucshp_Info.Peij_No "
             "= Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'K1' ");
         QTest::newRow("bossed other, one warehouse, unmapped PartSpec not filtered")
-            << TErpProfileKind::BossedOther << r << QString()
+            << ErpProfileKind::BossedOther << r << QString()
             << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + QStringLiteral("where 1=1 ");
     }
     {
-        TErpSearchRequest r;
+        ErpSearchRequest r;
         r.StateValue = QStringLiteral("2");
         r.Filters[efPartSpec] = QStringLiteral("12V");
         r.Filters[efStandard] = QStringLiteral("ignored");
         r.CompNo = QStringLiteral("G1");
         QTest::newRow("sihui, all warehouses, PartSpec filtered")
-            << TErpProfileKind::SiHui << r << QString()
+            << ErpProfileKind::SiHui << r << QString()
             << QStringLiteral(
                    "select count(1) total from tbInfoPart left join (select PartInnerCode, "
                    "isnull(sum(isnull(Amount,0.0)),0.0) Amount from tbStorageSub Group By PartInnerCode) "
@@ -269,11 +269,11 @@ void TestErpStatements::SearchStatements_data()
 
 void TestErpStatements::SearchStatements()
 {
-    QFETCH(TErpProfileKind, kind);
-    QFETCH(TErpSearchRequest, request);
+    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpSearchRequest, request);
     QFETCH(QString, page);
     QFETCH(QString, count);
-    const TErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
     if (!page.isEmpty())
         COMPARE_TEXT(statements.Page, page);
     QCOMPARE(statements.Count, count);
@@ -281,8 +281,8 @@ void TestErpStatements::SearchStatements()
 
 void TestErpStatements::AutoSyncStatements_data()
 {
-    QTest::addColumn<TErpProfileKind>("kind");
-    QTest::addColumn<TErpMapping>("mapping");
+    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpMapping>("mapping");
     QTest::addColumn<QString>("stockNo");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("count");
@@ -293,7 +293,7 @@ void TestErpStatements::AutoSyncStatements_data()
     const QString wexelWhere =
         QStringLiteral("where 1=1  and (PartsInfo.QelSyncState = 1 or PartsInfo.QelSyncState = 2) ");
     QTest::newRow("maker, all warehouses, no mapping")
-        << TErpProfileKind::Wexel << TErpMapping() << QString()
+        << ErpProfileKind::Wexel << ErpMapping() << QString()
         << QStringLiteral(
                "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
                "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
@@ -307,10 +307,10 @@ void TestErpStatements::AutoSyncStatements_data()
                wexelJoins + wexelWhere + QStringLiteral(") a )  select top 500 * from tempList where RowNo >  ")
         << QStringLiteral("select count(1) total from PartsInfo ") + wexelJoins + wexelWhere;
 
-    TErpMapping price4;
+    ErpMapping price4;
     price4.SalePrice[3] = QStringLiteral("Jiag_x4");
     QTest::newRow("bossed wd, price 4 mapped, one warehouse")
-        << TErpProfileKind::BossedWD << price4 << QStringLiteral("W1")
+        << ErpProfileKind::BossedWD << price4 << QStringLiteral("W1")
         << QStringLiteral(
                "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
                "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
@@ -325,7 +325,7 @@ void TestErpStatements::AutoSyncStatements_data()
                "Kucshp_Info.QelSyncState = 2) ) a )  select top 500 * from tempList where RowNo >  ")
         << QString();
     QTest::newRow("bossed other, all warehouses from Kucshp_Zk")
-        << TErpProfileKind::BossedOther << TErpMapping() << QString() << QString()
+        << ErpProfileKind::BossedOther << ErpMapping() << QString() << QString()
         << QStringLiteral("select count(1) total from Kucshp_Info left join Kucshp_Zk on Kucshp_Info.Peij_No = "
                           "Kucshp_Zk.Peij_No where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState "
                           "= 2) ");
@@ -333,12 +333,12 @@ void TestErpStatements::AutoSyncStatements_data()
 
 void TestErpStatements::AutoSyncStatements()
 {
-    QFETCH(TErpProfileKind, kind);
-    QFETCH(TErpMapping, mapping);
+    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpMapping, mapping);
     QFETCH(QString, stockNo);
     QFETCH(QString, page);
     QFETCH(QString, count);
-    const TErpStatementPair statements =
+    const ErpStatementPair statements =
         ErpAutoSyncStatements(ErpProfile(kind), mapping, stockNo, QStringLiteral("C'1"));
     if (!page.isEmpty())
         COMPARE_TEXT(statements.Page, page);
@@ -360,8 +360,8 @@ void TestErpStatements::SettingsSections()
     QCOMPARE(ErpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));
     QCOMPARE(ErpSettingsSection(QStringLiteral("2")), QStringLiteral("MSSQL_Pool_Local_SiHui"));
     QCOMPARE(ErpSettingsSection(QStringLiteral("3")), QString());
-    QCOMPARE(ErpProfile(TErpProfileKind::BossedOther).SettingsSection,
-             ErpProfile(TErpProfileKind::BossedWD).SettingsSection);
+    QCOMPARE(ErpProfile(ErpProfileKind::BossedOther).SettingsSection,
+             ErpProfile(ErpProfileKind::BossedWD).SettingsSection);
 }
 
 QTEST_GUILESS_MAIN(TestErpStatements)

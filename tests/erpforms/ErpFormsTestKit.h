@@ -32,14 +32,14 @@ template <class T> T *Child(QWidget *form, const char *name)
 class TTestProgramFolder
 {
   public:
-    TTestProgramFolder() { OverrideProgramFolder(FDir.path()); }
+    TTestProgramFolder() { OverrideProgramFolder(m_dir.path()); }
     ~TTestProgramFolder() { OverrideProgramFolder(QString()); }
-    bool IsValid() const { return FDir.isValid(); }
-    QString Path() const { return FDir.path(); }
-    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+    bool IsValid() const { return m_dir.isValid(); }
+    QString Path() const { return m_dir.path(); }
+    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
 
   private:
-    QTemporaryDir FDir;
+    QTemporaryDir m_dir;
 };
 
 // The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
@@ -76,18 +76,16 @@ inline bool WaitUntilIdle(const QWidget *window, int timeout = 10000)
 }
 
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
-inline std::unique_ptr<ErpSearchForm> NewErpSearchForm(TErpProfileKind kind,
-                                                                    TAutoPublisher *publisher = nullptr)
+inline std::unique_ptr<ErpSearchForm> NewErpSearchForm(ErpProfileKind kind, AutoPublishRunner *publisher = nullptr)
 {
     Session &session = TestSession();
     switch (kind) {
-    case TErpProfileKind::Wexel:
-        return std::make_unique<WexelSearchForm>(session, nullptr, publisher, TestDataModule());
-    case TErpProfileKind::BossedWD:
+    case ErpProfileKind::Wexel: return std::make_unique<WexelSearchForm>(session, nullptr, publisher, TestDataModule());
+    case ErpProfileKind::BossedWD:
         return std::make_unique<BossedWdSearchForm>(session, nullptr, publisher, TestDataModule());
-    case TErpProfileKind::BossedOther:
+    case ErpProfileKind::BossedOther:
         return std::make_unique<BossedOtherSearchForm>(session, nullptr, publisher, TestDataModule());
-    case TErpProfileKind::SiHui: break;
+    case ErpProfileKind::SiHui: break;
     }
     return std::make_unique<SiHuiSearchForm>(session, nullptr, publisher, TestDataModule());
 }
@@ -112,7 +110,7 @@ class TErpFormsSession
     }
 
     // A fixture database of the product in the program folder, with the shared connection open on it.
-    std::unique_ptr<TErpFixture> Connect(TErpProfileKind kind, const TErpFixtureOptions &options = {},
+    std::unique_ptr<TErpFixture> Connect(ErpProfileKind kind, const TErpFixtureOptions &options = {},
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);

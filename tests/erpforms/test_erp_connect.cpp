@@ -36,23 +36,23 @@ class TTestErpConnect : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> FDir;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    QList<TMessageBoxCall> Messages() const { return FRecorder->Calls(); }
-    std::unique_ptr<ErpConnectDialog> FForm;
+    std::unique_ptr<TTestProgramFolder> m_dir;
+    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    QList<MessageBoxCall> Messages() const { return m_recorder->Calls(); }
+    std::unique_ptr<ErpConnectDialog> m_form;
 
     void Fill(const QString &server, const QString &database, int verifyType, const QString &user,
               const QString &password)
     {
-        Child<QLineEdit>(FForm.get(), "dbHostEdit")->setText(server);
-        Child<QLineEdit>(FForm.get(), "dbNameEdit")->setText(database);
-        Child<QComboBox>(FForm.get(), "verifyTypeCombo")->setCurrentIndex(verifyType);
-        Child<QLineEdit>(FForm.get(), "dbUserEdit")->setText(user);
-        Child<QLineEdit>(FForm.get(), "dbPasswordEdit")->setText(password);
+        Child<QLineEdit>(m_form.get(), "dbHostEdit")->setText(server);
+        Child<QLineEdit>(m_form.get(), "dbNameEdit")->setText(database);
+        Child<QComboBox>(m_form.get(), "verifyTypeCombo")->setCurrentIndex(verifyType);
+        Child<QLineEdit>(m_form.get(), "dbUserEdit")->setText(user);
+        Child<QLineEdit>(m_form.get(), "dbPasswordEdit")->setText(password);
     }
     QString ConfigText() const
     {
-        QFile file(FDir->FilePath(QStringLiteral("Config.ini")));
+        QFile file(m_dir->FilePath(QStringLiteral("Config.ini")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -61,19 +61,19 @@ class TTestErpConnect : public QObject
 
     void init()
     {
-        FDir = std::make_unique<TTestProgramFolder>();
-        QVERIFY(FDir->IsValid());
-        FRecorder = std::make_unique<TMessageBoxRecorder>();
-        FForm = std::make_unique<ErpConnectDialog>(nullptr, TestDataModule());
-        FForm->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
-        FForm->show();
+        m_dir = std::make_unique<TTestProgramFolder>();
+        QVERIFY(m_dir->IsValid());
+        m_recorder = std::make_unique<TMessageBoxRecorder>();
+        m_form = std::make_unique<ErpConnectDialog>(nullptr, TestDataModule());
+        m_form->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        m_form->show();
     }
 
     void cleanup()
     {
-        FForm.reset();
-        FRecorder.reset();
-        FDir.reset();
+        m_form.reset();
+        m_recorder.reset();
+        m_dir.reset();
     }
 
     void connectParams_data()
@@ -126,17 +126,17 @@ class TTestErpConnect : public QObject
         QFETCH(int, verifyType);
         QFETCH(QString, user);
         Fill(server, database, verifyType, user, QString());
-        FForm->activateWindow();
+        m_form->activateWindow();
         for (const char *button : {"connectDbButton", "testConnectButton"}) {
-            FRecorder->Clear();
-            Child<QPushButton>(FForm.get(), button)->click();
+            m_recorder->Clear();
+            Child<QPushButton>(m_form.get(), button)->click();
             QCOMPARE(Messages().size(), 1);
             QTEST(Messages()[0].Text, "message");
             QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
             QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
-            QTEST(FForm->focusWidget()->objectName(), "focus");
+            QTEST(m_form->focusWidget()->objectName(), "focus");
         }
-        QVERIFY(FForm->isVisible());
+        QVERIFY(m_form->isVisible());
         QVERIFY(!TestDataModule()->CommonConnected());
     }
 
@@ -147,16 +147,16 @@ class TTestErpConnect : public QObject
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
         QElapsedTimer clock;
         clock.start();
-        Child<QPushButton>(FForm.get(), "connectDbButton")->click();
-        QVERIFY(BusyWindow::isBusy(FForm.get())); // the dialog waits without taking input
+        Child<QPushButton>(m_form.get(), "connectDbButton")->click();
+        QVERIFY(BusyWindow::isBusy(m_form.get())); // the dialog waits without taking input
         QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
-        QVERIFY(FForm->isVisible());
+        QVERIFY(m_form->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
-        QCOMPARE(FForm->result(), int(QDialog::Rejected));
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(!TestDataModule()->CommonConnected());
         QCOMPARE(ConfigText(), before);
     }
@@ -180,12 +180,12 @@ class TTestErpConnect : public QObject
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         Fill(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"), 1, QStringLiteral("sa"),
              QStringLiteral("pw"));
-        Child<QPushButton>(FForm.get(), button.toLatin1().constData())->click();
+        Child<QPushButton>(m_form.get(), button.toLatin1().constData())->click();
         QTRY_VERIFY(silent.hasPendingConnections());
-        QVERIFY(BusyWindow::isBusy(FForm.get()));
+        QVERIFY(BusyWindow::isBusy(m_form.get()));
         QElapsedTimer clock;
         clock.start();
-        FForm.reset();
+        m_form.reset();
         QVERIFY2(clock.elapsed() < 1000, "the dialog goes without waiting for the server");
         QTRY_VERIFY_WITH_TIMEOUT(!TestDataModule()->Busy(), 10000);
         QCOMPARE(Messages().size(), 0);
@@ -196,12 +196,12 @@ class TTestErpConnect : public QObject
     void failingTestKeepsTheDialogOpen()
     {
         Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
-        Child<QPushButton>(FForm.get(), "testConnectButton")->click();
+        Child<QPushButton>(m_form.get(), "testConnectButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
         QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
         QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
-        QVERIFY(FForm->isVisible());
+        QVERIFY(m_form->isVisible());
         QVERIFY(!QApplication::overrideCursor());
         QTRY_VERIFY(!TestDataModule()->TestConnected());
         QCOMPARE(ConfigText(), QString());
@@ -212,20 +212,20 @@ class TTestErpConnect : public QObject
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        auto *verify = Child<QComboBox>(FForm.get(), "verifyTypeCombo");
-        auto *user = Child<QLineEdit>(FForm.get(), "dbUserEdit");
-        auto *password = Child<QLineEdit>(FForm.get(), "dbPasswordEdit");
+        auto *verify = Child<QComboBox>(m_form.get(), "verifyTypeCombo");
+        auto *user = Child<QLineEdit>(m_form.get(), "dbUserEdit");
+        auto *password = Child<QLineEdit>(m_form.get(), "dbPasswordEdit");
         user->setText(QStringLiteral("typed"));
 
         verify->setCurrentIndex(0);
-        QCOMPARE(Child<QLabel>(FForm.get(), "userNameLabel")->text(), QStringLiteral("电脑用户名："));
-        QCOMPARE(Child<QLabel>(FForm.get(), "passwordLabel")->text(), QStringLiteral("电脑密码："));
+        QCOMPARE(Child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("电脑用户名："));
+        QCOMPARE(Child<QLabel>(m_form.get(), "passwordLabel")->text(), QStringLiteral("电脑密码："));
         QCOMPARE(user->text(), GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
         QCOMPARE(password->text(), QString());
         QVERIFY(!user->isEnabled() && !password->isEnabled());
 
         verify->setCurrentIndex(1);
-        QCOMPARE(Child<QLabel>(FForm.get(), "userNameLabel")->text(), QStringLiteral("数据库用户："));
+        QCOMPARE(Child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("数据库用户："));
         QCOMPARE(user->text(), QStringLiteral("sa"));
         QCOMPARE(password->text(), QStringLiteral("secret"));
         QVERIFY(user->isEnabled() && password->isEnabled());

@@ -12,7 +12,7 @@
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/PartsSources.h"
 #include "publishing/ErpSearchForm.h"
@@ -35,7 +35,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
@@ -55,36 +55,36 @@ class TTestErpForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TErpFormsSession> FSession;
-    int MessageCount() const { return int(FSession->Recorder.Calls().size()); }
+    std::unique_ptr<TErpFormsSession> m_session;
+    int MessageCount() const { return int(m_session->Recorder.Calls().size()); }
 
   private slots:
     void initTestCase() { TErpFormsSession::Prepare(this); }
 
     void init()
     {
-        FSession = std::make_unique<TErpFormsSession>();
-        QVERIFY(FSession->Dir.IsValid());
+        m_session = std::make_unique<TErpFormsSession>();
+        QVERIFY(m_session->Dir.IsValid());
     }
 
-    void cleanup() { FSession.reset(); }
+    void cleanup() { m_session.reset(); }
 
     void schemaExtension_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("table");
-        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << "PartsInfo";
-        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << "Kucshp_Info";
-        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << "Kucshp_Info";
-        QTest::newRow("SiHui") << TErpProfileKind::SiHui << "tbInfoPart";
+        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << "PartsInfo";
+        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << "Kucshp_Info";
+        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << "Kucshp_Info";
+        QTest::newRow("SiHui") << ErpProfileKind::SiHui << "tbInfoPart";
     }
 
     void schemaExtension()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, table);
         {
-            auto erp = FSession->Connect(kind, {.WithSyncState = false});
+            auto erp = m_session->Connect(kind, {.WithSyncState = false});
             QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
             auto form = NewErpSearchForm(kind);
             form->show();
@@ -101,7 +101,7 @@ class TTestErpForms : public QObject
         }
         {
             // A table that has the column already keeps every state.
-            auto erp = FSession->Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
+            auto erp = m_session->Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
             erp->SetSyncState(QStringLiteral("P002"), 2);
             auto form = NewErpSearchForm(kind);
             form->show();
@@ -114,29 +114,29 @@ class TTestErpForms : public QObject
 
     void sourceListsAndMapping_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QStringList>("companies");
         QTest::addColumn<QStringList>("warehouses");
         QTest::addColumn<QString>("partNoColumn");
-        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
+        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
                                      << QStringList{All, "总公司:主仓=S01", "总公司:二仓=S02"} << "PartNo";
-        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << QStringList{"总公司=01", "分公司=02"}
+        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << QStringList{"总公司=01", "分公司=02"}
                                         << QStringList{All, "主仓=K1", "二仓=K2"} << "PartNo";
-        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << QStringList()
+        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << QStringList()
                                       << QStringList{All, "主仓=K1", "二仓=K2", "分仓=K3"} << "Peij_No";
-        QTest::newRow("SiHui") << TErpProfileKind::SiHui << QStringList{"总公司=G1", "分公司=G2"}
+        QTest::newRow("SiHui") << ErpProfileKind::SiHui << QStringList{"总公司=G1", "分公司=G2"}
                                << QStringList{All, "主仓=ST1", "二仓=ST2"} << "PartCode";
     }
 
     void sourceListsAndMapping()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QStringList, companies);
-        auto erp = FSession->Connect(kind);
+        auto erp = m_session->Connect(kind);
         auto form = NewErpSearchForm(kind);
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
-        if (kind == TErpProfileKind::BossedOther) {
+        if (kind == ErpProfileKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("priceFromCombo")));
         } else {
             QCOMPARE(Items(form.get(), "priceFromCombo"), companies);
@@ -157,21 +157,21 @@ class TTestErpForms : public QObject
     // and count, all on the connection's worker (the stand-in refuses a statement from another thread).
     void statementsInTheFormsOrder_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("order"); // s schema, c companies, w warehouses
-        QTest::newRow("maker's ERP") << TErpProfileKind::Wexel << "scw";
-        QTest::newRow("Bossed WangDao") << TErpProfileKind::BossedWD << "csw";
-        QTest::newRow("Bossed other") << TErpProfileKind::BossedOther << "sw";
-        QTest::newRow("SiHui") << TErpProfileKind::SiHui << "csw";
+        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << "scw";
+        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << "csw";
+        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << "sw";
+        QTest::newRow("SiHui") << ErpProfileKind::SiHui << "csw";
     }
 
     void statementsInTheFormsOrder()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, order);
-        auto erp = FSession->Connect(kind);
-        const TErpProfile &profile = ErpProfile(kind);
-        const QString firstCompany = kind == TErpProfileKind::BossedOther
+        auto erp = m_session->Connect(kind);
+        const ErpProfileData &profile = ErpProfile(kind);
+        const QString firstCompany = kind == ErpProfileKind::BossedOther
                                          ? QString()
                                          : erp->Value(QStringLiteral("select CompNo from (") +
                                                       ErpCompanyStatement(profile) + QStringLiteral(") limit 1"))
@@ -206,8 +206,8 @@ class TTestErpForms : public QObject
     // error is shown.
     void writeBackStopsAtTheFailingRow()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithSyncState = true});
+        auto form = NewErpSearchForm(ErpProfileKind::Wexel);
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         auto *grid = Child<PartsGrid>(form.get(), "partsView");
@@ -226,15 +226,15 @@ class TTestErpForms : public QObject
         QCOMPARE(grid->FieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
         QCOMPARE(grid->FieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
         QCOMPARE(MessageCount(), 1);
-        QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
-        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
+        QVERIFY(m_session->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
     }
 
     void mappingFromConfigLaysOutTheGrid()
     {
         WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
-        auto erp = FSession->Connect(TErpProfileKind::BossedWD);
+        auto erp = m_session->Connect(ErpProfileKind::BossedWD);
         BossedOtherSearchForm form(TestSession(), nullptr, nullptr,
                                                 TestDataModule()); // both Bossed forms share the section
         form.show();
@@ -247,7 +247,7 @@ class TTestErpForms : public QObject
 
     void withoutCompaniesOnlyAllWarehouses()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithCompanies = false});
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithCompanies = false});
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
@@ -257,7 +257,7 @@ class TTestErpForms : public QObject
 
     void makerCompanyChangeReloadsWarehouses()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel);
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
@@ -272,25 +272,25 @@ class TTestErpForms : public QObject
 
     void failingStepsAreSilent_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("fragment");
         QTest::addColumn<QStringList>("companies");
         QTest::addColumn<QStringList>("warehouses");
         QTest::addColumn<bool>("column");
-        QTest::newRow("company list") << TErpProfileKind::Wexel << "from Company order" << QStringList()
+        QTest::newRow("company list") << ErpProfileKind::Wexel << "from Company order" << QStringList()
                                       << QStringList{All} << true;
-        QTest::newRow("warehouse list") << TErpProfileKind::SiHui << "from tbInfoStorage"
+        QTest::newRow("warehouse list") << ErpProfileKind::SiHui << "from tbInfoStorage"
                                         << QStringList{"总公司=G1", "分公司=G2"} << QStringList() << true;
         QTest::newRow("schema statement")
-            << TErpProfileKind::BossedWD << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
+            << ErpProfileKind::BossedWD << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
             << QStringList{All, "主仓=K1", "二仓=K2"} << false;
     }
 
     void failingStepsAreSilent()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, fragment);
-        auto erp = FSession->Connect(kind);
+        auto erp = m_session->Connect(kind);
         SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
         auto form = NewErpSearchForm(kind);
         form->show();
@@ -304,7 +304,7 @@ class TTestErpForms : public QObject
 
     void closingDropsTheSharedConnection()
     {
-        auto erp = FSession->Connect(TErpProfileKind::SiHui);
+        auto erp = m_session->Connect(ErpProfileKind::SiHui);
         SiHuiSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         form.show();
         QVERIFY(WaitUntilIdle(&form));
@@ -333,9 +333,9 @@ class TTestErpForms : public QObject
             TestDataModule()->SetStatementLimit(ErpStatementLimitSeconds);
             ClearErpStandInHangs();
         });
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, {.WithSyncState = true});
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithSyncState = true});
         SetErpStandInHang(fragment);
-        auto form = NewErpSearchForm(TErpProfileKind::Wexel);
+        auto form = NewErpSearchForm(ErpProfileKind::Wexel);
         form->show();
         if (search) {
             QVERIFY(WaitUntilIdle(form.get()));
@@ -362,7 +362,7 @@ class TTestErpForms : public QObject
         // The old statement gives up at its limit; the connect's connection serves the next form.
         QTRY_COMPARE_WITH_TIMEOUT(ErpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
         ClearErpStandInHangs();
-        auto next = NewErpSearchForm(TErpProfileKind::Wexel);
+        auto next = NewErpSearchForm(ErpProfileKind::Wexel);
         next->show();
         QVERIFY(WaitUntilIdle(next.get()));
         QCOMPARE(Items(next.get(), "priceFromCombo"), (QStringList{"总公司=C01", "分公司=C02"}));
@@ -374,7 +374,7 @@ class TTestErpForms : public QObject
     {
         const int limitSeconds = 2;
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
-        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
+        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
         auto dataModule = std::make_unique<ErpConnection>();
         dataModule->SetStatementLimit(limitSeconds);
         const QStringList params = erp.ConnectionParams();
@@ -396,7 +396,7 @@ class TTestErpForms : public QObject
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
     void windowsAuthenticationSavesVerifyTypeOnly()
     {
-        TErpFixture erp(TErpProduct::Bossed, FSession->Dir.Path());
+        TErpFixture erp(TErpProduct::Bossed, m_session->Dir.Path());
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
         WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
         WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
@@ -420,7 +420,7 @@ class TTestErpForms : public QObject
 
     void successfulTestSavesNothing()
     {
-        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
+        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
         ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         form.show();
@@ -428,9 +428,9 @@ class TTestErpForms : public QObject
         Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName());
         Child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral("sa"));
         // The dealer is told while the test connection is still open; it is closed afterwards.
-        QList<TMessageBoxCall> calls;
+        QList<MessageBoxCall> calls;
         bool openWhileTold = false;
-        SetMessageBoxHook([&](const TMessageBoxCall &call) {
+        SetMessageBoxHook([&](const MessageBoxCall &call) {
             calls << call;
             openWhileTold = TestDataModule()->TestConnected();
             return MessageAnswer::Ok;
@@ -446,12 +446,12 @@ class TTestErpForms : public QObject
         QVERIFY(!TestDataModule()->CommonConnected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(FSession->Dir.FilePath(QStringLiteral("Config.ini"))));
+        QVERIFY(!QFile::exists(m_session->Dir.FilePath(QStringLiteral("Config.ini"))));
     }
 
     void sqlServerLoginSavesTrimmedCredentials()
     {
-        TErpFixture erp(TErpProduct::SiHui, FSession->Dir.Path());
+        TErpFixture erp(TErpProduct::SiHui, m_session->Dir.Path());
         ErpConnectDialog form(nullptr, TestDataModule());
         form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
@@ -532,13 +532,13 @@ class TTestErpForms : public QObject
 
     void chooserConnectsThenShowsTheSearchForm()
     {
-        TErpFixture erp(TErpProduct::Wexel, FSession->Dir.Path());
+        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
         // The program's publisher, already running a thread with nothing to publish: the form the chooser
         // opens must follow this one, or its indicator and stop button would act on nothing.
-        TAutoPublisher publisher;
+        AutoPublishRunner publisher;
         auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-        thread->FSoftType = -1;
-        thread->FSettings.periodMs = 60000;
+        thread->m_softType = -1;
+        thread->m_settings.periodMs = 60000;
         publisher.Start(std::move(thread));
         SourceChooser chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
         chooser.show();

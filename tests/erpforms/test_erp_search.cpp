@@ -21,7 +21,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(TErpProfileKind)
+Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
@@ -45,7 +45,7 @@ PartsGrid *Grid(QWidget *form)
 QStringList GridPartNos(QWidget *form)
 {
     QStringList partNos;
-    for (const TGridRecord &row : Grid(form)->Rows())
+    for (const GridRecord &row : Grid(form)->Rows())
         partNos << row.value(QStringLiteral("PartNo")).toString();
     return partNos;
 }
@@ -75,11 +75,10 @@ class TTestErpSearch : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TErpFormsSession> FSession;
-
+    std::unique_ptr<TErpFormsSession> m_session;
 
     // A shown form whose state filter reads "全部".
-    std::unique_ptr<ErpSearchForm> ShownForm(TErpProfileKind kind)
+    std::unique_ptr<ErpSearchForm> ShownForm(ErpProfileKind kind)
     {
         auto form = NewErpSearchForm(kind);
         form->show();
@@ -94,11 +93,11 @@ class TTestErpSearch : public QObject
 
     void init()
     {
-        FSession = std::make_unique<TErpFormsSession>();
-        QVERIFY(FSession->Dir.IsValid());
+        m_session = std::make_unique<TErpFormsSession>();
+        QVERIFY(m_session->Dir.IsValid());
     }
 
-    void cleanup() { FSession.reset(); }
+    void cleanup() { m_session.reset(); }
 
     void pageReport_data()
     {
@@ -122,7 +121,7 @@ class TTestErpSearch : public QObject
         QFETCH(int, perPage);
         QFETCH(int, rows);
         QFETCH(QString, expected);
-        const TSearchPageReport r = SearchPageReport(total, page, perPage, rows);
+        const SearchPageSummary r = SearchPageReport(total, page, perPage, rows);
         QCOMPARE(QString::number(r.PageCount) + QLatin1Char('|') + r.RowRegion() + QLatin1Char('|') +
                      QString::number(r.PrevEnabled) + QLatin1Char('|') + QString::number(r.NextEnabled),
                  expected);
@@ -130,46 +129,46 @@ class TTestErpSearch : public QObject
 
     void paging_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("perPage");
         QTest::addColumn<QString>("firstPartNo"); // empty: no rows
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("paging");
         // 3 sample parts and 117 added: 120 rows.
-        QTest::newRow("page 1, 50 per page") << TErpProfileKind::Wexel << "1"
+        QTest::newRow("page 1, 50 per page") << ErpProfileKind::Wexel << "1"
                                              << "50"
                                              << "P001" << 50 << "3|1--50|120|0011";
-        QTest::newRow("empty fields mean page 1, 50 per page") << TErpProfileKind::BossedWD << ""
+        QTest::newRow("empty fields mean page 1, 50 per page") << ErpProfileKind::BossedWD << ""
                                                                << " "
                                                                << "P001" << 50 << "3|1--50|120|0011";
-        QTest::newRow("last page") << TErpProfileKind::SiHui << "3"
+        QTest::newRow("last page") << ErpProfileKind::SiHui << "3"
                                    << "50"
                                    << "G00098" << 20 << "3|101--120|120|1111";
-        QTest::newRow("beyond the end") << TErpProfileKind::BossedOther << "5"
+        QTest::newRow("beyond the end") << ErpProfileKind::BossedOther << "5"
                                         << "50"
                                         << "" << 0 << "3|201--200|121|1111"; // P001 once per price row
-        QTest::newRow("one page holds all") << TErpProfileKind::Wexel << "1"
+        QTest::newRow("one page holds all") << ErpProfileKind::Wexel << "1"
                                             << "120"
                                             << "P001" << 120 << "1|1--120|120|0000";
     }
 
     void paging()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, page);
         QFETCH(QString, perPage);
         QFETCH(QString, firstPartNo);
         QFETCH(int, rows);
         QFETCH(QString, paging);
-        auto erp = FSession->Connect(kind, WithState);
+        auto erp = m_session->Connect(kind, WithState);
         erp->AddParts(117);
         auto form = ShownForm(kind);
         Edit(form.get(), "pageIndexEdit")->setText(page);
         Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
         Search(form.get());
 
-        QCOMPARE(FSession->Recorder.Calls().size(), 0);
+        QCOMPARE(m_session->Recorder.Calls().size(), 0);
         QVERIFY(!Edit(form.get(), "pageIndexEdit")->text().trimmed().isEmpty());
         QVERIFY(!Edit(form.get(), "perPageRowCountEdit")->text().trimmed().isEmpty());
         const QStringList partNos = GridPartNos(form.get());
@@ -180,7 +179,7 @@ class TTestErpSearch : public QObject
                  QStringLiteral("记录数：") + Edit(form.get(), "rowCountEdit")->text());
         if (rows > 0) {
             // Rows carry their number over all pages and their state text.
-            const TGridRecord first = Grid(form.get())->Rows().first();
+            const GridRecord first = Grid(form.get())->Rows().first();
             const qint64 firstRow =
                 Edit(form.get(), "curRowNoRegionEdit")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
             QCOMPARE(first.value(QStringLiteral("RowNo")).toLongLong(), firstRow);
@@ -190,9 +189,9 @@ class TTestErpSearch : public QObject
 
     void pagingButtonsSearchAgain()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Search(form.get());
         Child<QAbstractButton>(form.get(), "lastPageButton")->click();
         QVERIFY(WaitUntilIdle(form.get()));
@@ -212,52 +211,52 @@ class TTestErpSearch : public QObject
 
     void filters_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("partNos");
-        QTest::newRow("name as substring, trimmed") << TErpProfileKind::Wexel << "partNameEdit"
+        QTest::newRow("name as substring, trimmed") << ErpProfileKind::Wexel << "partNameEdit"
                                                     << "  车 " << QStringList{"P001"};
-        QTest::newRow("part code") << TErpProfileKind::SiHui << "partNoEdit"
+        QTest::newRow("part code") << ErpProfileKind::SiHui << "partNoEdit"
                                    << "002" << QStringList{"P002"};
-        QTest::newRow("percent is a wildcard") << TErpProfileKind::BossedWD << "partNameEdit"
+        QTest::newRow("percent is a wildcard") << ErpProfileKind::BossedWD << "partNameEdit"
                                                << "机%芯" << QStringList{"P002"};
-        QTest::newRow("quote stays inside the literal") << TErpProfileKind::Wexel << "partNameEdit"
+        QTest::newRow("quote stays inside the literal") << ErpProfileKind::Wexel << "partNameEdit"
                                                         << "O'Brien" << QStringList{"P003"};
-        QTest::newRow("quote in the part code") << TErpProfileKind::BossedOther << "partNoEdit"
+        QTest::newRow("quote in the part code") << ErpProfileKind::BossedOther << "partNoEdit"
                                                 << "'" << QStringList();
-        QTest::newRow("part number") << TErpProfileKind::BossedWD << "partNumEdit"
+        QTest::newRow("part number") << ErpProfileKind::BossedWD << "partNumEdit"
                                      << "N-003" << QStringList{"P003"};
-        QTest::newRow("OE number of the maker's ERP") << TErpProfileKind::Wexel << "oeNoEdit"
+        QTest::newRow("OE number of the maker's ERP") << ErpProfileKind::Wexel << "oeNoEdit"
                                                       << "OE-P002" << QStringList{"P002"};
-        QTest::newRow("Bossed has no OE number to filter") << TErpProfileKind::BossedWD << "oeNoEdit"
+        QTest::newRow("Bossed has no OE number to filter") << ErpProfileKind::BossedWD << "oeNoEdit"
                                                            << "none" << QStringList{"P001", "P002", "P003"};
-        QTest::newRow("SiHui has no standard to filter") << TErpProfileKind::SiHui << "standardEdit"
+        QTest::newRow("SiHui has no standard to filter") << ErpProfileKind::SiHui << "standardEdit"
                                                          << "none" << QStringList{"P001", "P002", "P003"};
     }
 
     void filters()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QStringList, partNos);
-        auto erp = FSession->Connect(kind, WithState);
-        if (kind == TErpProfileKind::Wexel)
+        auto erp = m_session->Connect(kind, WithState);
+        if (kind == ErpProfileKind::Wexel)
             erp->Exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
         auto form = ShownForm(kind);
         Edit(form.get(), edit.toLatin1().constData())->setText(text);
         Search(form.get());
-        QCOMPARE(FSession->Recorder.Calls().size(), 0);
-        if (kind == TErpProfileKind::BossedOther && partNos.size() == 3)
+        QCOMPARE(m_session->Recorder.Calls().size(), 0);
+        if (kind == ErpProfileKind::BossedOther && partNos.size() == 3)
             partNos.insert(1, QStringLiteral("P001")); // one row per company price row
         QCOMPARE(GridPartNos(form.get()), partNos);
     }
 
     void combinedFilters()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Edit(form.get(), "partNameEdit")->setText(QStringLiteral("塞"));
         Edit(form.get(), "brandEdit")->setText(QStringLiteral("博世"));
         Search(form.get());
@@ -282,17 +281,17 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, value);
         QFETCH(QStringList, partNos);
-        auto erp = FSession->Connect(TErpProfileKind::SiHui, WithState);
+        auto erp = m_session->Connect(ErpProfileKind::SiHui, WithState);
         erp->AddParts(1);
         erp->SetSyncState(QStringLiteral("P001"), 1);
         erp->SetSyncState(QStringLiteral("P002"), 2);
         erp->SetSyncState(QStringLiteral("P003"), 3);
-        auto form = ShownForm(TErpProfileKind::SiHui);
+        auto form = ShownForm(ErpProfileKind::SiHui);
         SelectValue(form.get(), "syncStateCombo", value);
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), partNos);
         QStringList texts;
-        for (const TGridRecord &row : Grid(form.get())->Rows())
+        for (const GridRecord &row : Grid(form.get())->Rows())
             texts << row.value(QStringLiteral("QelSyncStateDesc")).toString();
         QCOMPARE(texts.size(), partNos.size());
         if (value == QLatin1String("4"))
@@ -301,54 +300,54 @@ class TTestErpSearch : public QObject
 
     void sources_data()
     {
-        QTest::addColumn<TErpProfileKind>("kind");
+        QTest::addColumn<ErpProfileKind>("kind");
         QTest::addColumn<QString>("stockNo");
         QTest::addColumn<QString>("compNo");   // empty: the form has no price source
         QTest::addColumn<QStringList>("rows"); // PartNo:stock:price1:price4 per row
         QTest::newRow("maker's ERP, all warehouses, first company")
-            << TErpProfileKind::Wexel << ""
+            << ErpProfileKind::Wexel << ""
             << "C01" << QStringList{"P001:8:100:70", "P002:10:50:35", "P003:0:0:0"};
         QTest::newRow("maker's ERP, all warehouses, other company")
-            << TErpProfileKind::Wexel << ""
+            << ErpProfileKind::Wexel << ""
             << "C02" << QStringList{"P001:8:110:80", "P002:10:0:0", "P003:0:0:0"};
         QTest::newRow("maker's ERP, one warehouse")
-            << TErpProfileKind::Wexel << "S02"
+            << ErpProfileKind::Wexel << "S02"
             << "C01" << QStringList{"P001:3:100:70", "P002:0:50:35", "P003:0:0:0"};
         QTest::newRow("Bossed WangDao, summed stock")
-            << TErpProfileKind::BossedWD << ""
+            << ErpProfileKind::BossedWD << ""
             << "01" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
         QTest::newRow("Bossed WangDao, one warehouse")
-            << TErpProfileKind::BossedWD << "K1"
+            << ErpProfileKind::BossedWD << "K1"
             << "02" << QStringList{"P001:5:110:0", "P002:10:0:0", "P003:0:0:0"};
         QTest::newRow("Bossed other, every price row")
-            << TErpProfileKind::BossedOther << ""
+            << ErpProfileKind::BossedOther << ""
             << "" << QStringList{"P001:8:100:0", "P001:0:110:0", "P002:10:50:0", "P003:0:0:0"};
         QTest::newRow("Bossed other, one warehouse")
-            << TErpProfileKind::BossedOther << "K2"
+            << ErpProfileKind::BossedOther << "K2"
             << "" << QStringList{"P001:3:100:0", "P001:3:110:0", "P002:0:50:0", "P003:0:0:0"};
         QTest::newRow("SiHui, summed stock, basic unit only")
-            << TErpProfileKind::SiHui << ""
+            << ErpProfileKind::SiHui << ""
             << "G1" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
-        QTest::newRow("SiHui, one warehouse") << TErpProfileKind::SiHui << "ST2"
+        QTest::newRow("SiHui, one warehouse") << ErpProfileKind::SiHui << "ST2"
                                               << "G1" << QStringList{"P001:3:100:0", "P002:0:50:0", "P003:0:0:0"};
     }
 
     void sources()
     {
-        QFETCH(TErpProfileKind, kind);
+        QFETCH(ErpProfileKind, kind);
         QFETCH(QString, stockNo);
         QFETCH(QString, compNo);
         QFETCH(QStringList, rows);
-        auto erp = FSession->Connect(kind, WithState);
+        auto erp = m_session->Connect(kind, WithState);
         auto form = ShownForm(kind);
         if (!compNo.isEmpty())
             SelectValue(form.get(), "priceFromCombo", compNo); // the maker's ERP reloads its warehouses here
         QVERIFY(WaitUntilIdle(form.get()));
         SelectValue(form.get(), "stockFromCombo", stockNo);
         Search(form.get());
-        QCOMPARE(FSession->Recorder.Calls().size(), 0);
+        QCOMPARE(m_session->Recorder.Calls().size(), 0);
         QStringList shown;
-        for (const TGridRecord &row : Grid(form.get())->Rows())
+        for (const GridRecord &row : Grid(form.get())->Rows())
             shown << QStringList{row.value(QStringLiteral("PartNo")).toString(),
                                  row.value(QStringLiteral("StockAmount")).toString(),
                                  row.value(QStringLiteral("SalePrice1")).toString(),
@@ -363,9 +362,9 @@ class TTestErpSearch : public QObject
 
     void mappedColumns()
     {
-        auto erp = FSession->Connect(TErpProfileKind::BossedWD, WithState);
+        auto erp = m_session->Connect(ErpProfileKind::BossedWD, WithState);
         erp->Exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
-        auto form = ShownForm(TErpProfileKind::BossedWD);
+        auto form = ShownForm(ErpProfileKind::BossedWD);
         form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
         form->CommonFieldConfig.FieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
         form->CreateGridLayoutByFieldConfig(form->CommonFieldConfig);
@@ -383,9 +382,9 @@ class TTestErpSearch : public QObject
     // state column and the ticked rows with their highlight stay.
     void fieldMappingKeepsCountAndSelection()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Search(form.get());
         PartsGrid *grid = Grid(form.get());
         QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
@@ -434,19 +433,19 @@ class TTestErpSearch : public QObject
         QFETCH(QString, perPage);
         QFETCH(QString, text);
         QFETCH(MessageIcon, icon);
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Search(form.get());
         const QString before = PagingState(form.get());
         Edit(form.get(), "pageIndexEdit")->setText(page);
         Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
         ClearErpStandInStatements();
         Search(form.get());
-        QCOMPARE(FSession->Recorder.Calls().size(), 1);
-        QCOMPARE(FSession->Recorder.Calls().first().Text, text);
-        QCOMPARE(FSession->Recorder.Calls().first().Icon, icon);
+        QCOMPARE(m_session->Recorder.Calls().size(), 1);
+        QCOMPARE(m_session->Recorder.Calls().first().Text, text);
+        QCOMPARE(m_session->Recorder.Calls().first().Icon, icon);
         if (icon == MessageIcon::Warning)
-            QCOMPARE(FSession->Recorder.Calls().first().Caption, QStringLiteral("警告"));
+            QCOMPARE(m_session->Recorder.Calls().first().Caption, QStringLiteral("警告"));
         QCOMPARE(ErpStandInStatements(), QStringList());
         QCOMPARE(GridPartNos(form.get()).size(), 3);
         QCOMPARE(PagingState(form.get()), before);
@@ -454,8 +453,8 @@ class TTestErpSearch : public QObject
 
     void emptySourceListKeepsTheFilledPaging()
     {
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Search(form.get());
         const QString before = PagingState(form.get());
         Child<QComboBox>(form.get(), "stockFromCombo")->clear(); // as after a list that failed to load
@@ -463,8 +462,8 @@ class TTestErpSearch : public QObject
         Edit(form.get(), "perPageRowCountEdit")->clear();
         ClearErpStandInStatements();
         Search(form.get());
-        QCOMPARE(FSession->Recorder.Calls().size(), 1);
-        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
+        QCOMPARE(m_session->Recorder.Calls().size(), 1);
+        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(ErpStandInStatements(), QStringList());
         // The empty paging fields are filled before the source is read, and stay filled.
         QCOMPARE(Edit(form.get(), "pageIndexEdit")->text(), QStringLiteral("1"));
@@ -484,18 +483,19 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, fragment);
         QFETCH(int, rowsShown);
-        auto erp = FSession->Connect(TErpProfileKind::Wexel, WithState);
+        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
         erp->AddParts(117);
-        auto form = ShownForm(TErpProfileKind::Wexel);
+        auto form = ShownForm(ErpProfileKind::Wexel);
         Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("3"));
         Search(form.get());
         const QString before = PagingState(form.get());
         SetErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
         Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("1"));
         Search(form.get());
-        QCOMPARE(FSession->Recorder.Calls().size(), 1);
-        QVERIFY(FSession->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
-        QCOMPARE(FSession->Recorder.Calls().first().Icon, MessageIcon::Error);
+        QCOMPARE(m_session->Recorder.Calls().size(), 1);
+        QVERIFY(
+            m_session->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
         QCOMPARE(GridPartNos(form.get()).size(), rowsShown);
         QCOMPARE(PagingState(form.get()), before);
         QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：120"));

@@ -58,18 +58,18 @@ QString Text(QWidget *form, const char *name)
     return Child<QLineEdit>(form, name)->text();
 }
 
-QList<TGridRecord> Rows(int count)
+QList<GridRecord> Rows(int count)
 {
-    QList<TGridRecord> rows;
+    QList<GridRecord> rows;
     for (int i = 1; i <= count; ++i)
-        rows << TGridRecord{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
+        rows << GridRecord{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
     return rows;
 }
 
 QStringList ColumnNames(PartsGrid *grid)
 {
     QStringList names;
-    for (const TColumnEh &column : grid->Columns())
+    for (const GridColumn &column : grid->Columns())
         names << column.FieldName;
     return names;
 }
@@ -114,13 +114,13 @@ class TTestSearchFormBase : public QObject
                                                  "SalePrice3",
                                                  "SalePrice4",
                                                  "SalePrice5"}));
-        const QList<TColumnEh> &columns = grid->Columns();
+        const QList<GridColumn> &columns = grid->Columns();
         QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
         QCOMPARE(columns[1].Alignment, Qt::Alignment(Qt::AlignCenter));
         QCOMPARE(columns[3].FooterText, QStringLiteral("记录数：0"));
         QCOMPARE(columns[3].Title, QStringLiteral("配件名称"));
         QCOMPARE(columns[14].Width, 80);
-        for (const TColumnEh &column : columns)
+        for (const GridColumn &column : columns)
             QCOMPARE(column.TitleAlignment, Qt::Alignment(Qt::AlignCenter));
         const QStringList states{QStringLiteral("全部"),   QStringLiteral("未同步"), QStringLiteral("未上架"),
                                  QStringLiteral("已上架"), QStringLiteral("已下架"), QStringLiteral("未上架或已上架")};
@@ -135,7 +135,7 @@ class TTestSearchFormBase : public QObject
     {
         TCountingSearchForm form;
         auto *grid = Child<PartsGrid>(&form, "partsView");
-        TFieldConfig config;
+        FieldConfig config;
         config.SoftType = QStringLiteral("0");
         config.FieldConfigValuePartNo = QStringLiteral("PartNo");
         config.FieldConfigValueArea = QStringLiteral("Area");
@@ -144,7 +144,7 @@ class TTestSearchFormBase : public QObject
         QCOMPARE(ColumnNames(grid),
                  (QStringList{QStringLiteral("RowNo"), QStringLiteral("QelSyncStateDesc"), QStringLiteral("PartNo"),
                               QStringLiteral("Area"), QStringLiteral("SalePrice2")}));
-        const QList<TColumnEh> &columns = grid->Columns();
+        const QList<GridColumn> &columns = grid->Columns();
         QCOMPARE(columns[0].Title, QStringLiteral("行号"));
         QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
         QCOMPARE(columns[1].Width, 150);
@@ -153,7 +153,7 @@ class TTestSearchFormBase : public QObject
         QCOMPARE(columns[4].Title, QStringLiteral("价格2"));
 
         // Without a source kind the mapping was never loaded: the columns stay as they are.
-        TFieldConfig unloaded;
+        FieldConfig unloaded;
         unloaded.FieldConfigValueMake = QStringLiteral("Make");
         form.CreateGridLayoutByFieldConfig(unloaded);
         QCOMPARE(grid->ColumnCount(), 5);
@@ -293,9 +293,9 @@ class TTestSearchFormBase : public QObject
         QFETCH(int, move);
         QFETCH(QString, page);
         QFETCH(QString, pageCount);
-        TPagingFields (*moves[])(TPagingFields) = {PageMoveFirst, PageMovePrev, PageMoveNext, PageMoveLast,
-                                                   PageMoveRowsPerPage};
-        const TPagingFields moved = moves[move]({page, pageCount});
+        PagingFields (*moves[])(PagingFields) = {PageMoveFirst, PageMovePrev, PageMoveNext, PageMoveLast,
+                                                 PageMoveRowsPerPage};
+        const PagingFields moved = moves[move]({page, pageCount});
         QTEST(moved.PageIndex, "newPage");
         QTEST(moved.PageCount, "newPageCount");
         QTEST(moved.Search, "search");

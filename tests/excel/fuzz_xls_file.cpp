@@ -104,11 +104,11 @@ class TSharedStrings
   public:
     TSharedStrings(const std::vector<std::uint8_t> &stream, std::size_t at, std::size_t length)
     {
-        FParts.push_back({stream.data() + at, length});
+        m_parts.push_back({stream.data() + at, length});
         for (std::size_t next = at + length; next + 4 <= stream.size() && U16(stream.data() + next) == 0x003C &&
                                              next + 4 + U16(stream.data() + next + 2) <= stream.size();
              next += 4 + U16(stream.data() + next + 2))
-            FParts.push_back({stream.data() + next + 4, U16(stream.data() + next + 2)});
+            m_parts.push_back({stream.data() + next + 4, U16(stream.data() + next + 2)});
     }
 
     std::vector<std::optional<std::u16string>> Read()
@@ -127,20 +127,20 @@ class TSharedStrings
             std::u16string units;
             bool wide = flags & 1;
             while (units.size() < count) {
-                if (FAt == FParts[FPart].Size) {
-                    if (++FPart == FParts.size())
+                if (m_at == m_parts[m_part].Size) {
+                    if (++m_part == m_parts.size())
                         return strings;
-                    FAt = 0;
+                    m_at = 0;
                     std::uint32_t flag = 0;
                     if (!Number(flag, 1))
                         return strings;
                     wide = flag & 1;
                     continue;
                 }
-                if (wide && FParts[FPart].Size - FAt < 2)
+                if (wide && m_parts[m_part].Size - m_at < 2)
                     return strings;
-                units.push_back(wide ? U16(FParts[FPart].Data + FAt) : FParts[FPart].Data[FAt]);
-                FAt += wide ? 2 : 1;
+                units.push_back(wide ? U16(m_parts[m_part].Data + m_at) : m_parts[m_part].Data[m_at]);
+                m_at += wide ? 2 : 1;
             }
             strings.push_back(Comparable(units));
             if (!Skip(4 * std::size_t(runs) + extra))
@@ -157,13 +157,13 @@ class TSharedStrings
     bool Skip(std::size_t count)
     {
         while (count > 0) {
-            if (FAt == FParts[FPart].Size) {
-                if (++FPart == FParts.size())
+            if (m_at == m_parts[m_part].Size) {
+                if (++m_part == m_parts.size())
                     return false;
-                FAt = 0;
+                m_at = 0;
             }
-            const std::size_t step = std::min(count, FParts[FPart].Size - FAt);
-            FAt += step;
+            const std::size_t step = std::min(count, m_parts[m_part].Size - m_at);
+            m_at += step;
             count -= step;
         }
         return true;
@@ -172,18 +172,18 @@ class TSharedStrings
     {
         value = 0;
         for (int i = 0; i < bytes; ++i) {
-            if (FAt == FParts[FPart].Size) {
-                if (++FPart == FParts.size())
+            if (m_at == m_parts[m_part].Size) {
+                if (++m_part == m_parts.size())
                     return false;
-                FAt = 0;
+                m_at = 0;
             }
-            value |= std::uint32_t(FParts[FPart].Data[FAt++]) << (8 * i);
+            value |= std::uint32_t(m_parts[m_part].Data[m_at++]) << (8 * i);
         }
         return true;
     }
-    std::vector<TPart> FParts;
-    std::size_t FPart = 0;
-    std::size_t FAt = 0;
+    std::vector<TPart> m_parts;
+    std::size_t m_part = 0;
+    std::size_t m_at = 0;
 };
 
 // The plain cells of each worksheet named in the globals, read from the records; cells whose text cannot
@@ -316,11 +316,11 @@ void CompareCell(const TPlainSheet &sheet, unsigned index, TPlace place, const F
 
 // Whether the reader program sends the library's sheet at index: where the walk counts the same sheets, only
 // those it read as sheets of cells.
-bool ReaderSendsSheet(const TBiffWorkbook &walked, unsigned index, unsigned sheetCount)
+bool ReaderSendsSheet(const BiffWorkbook &walked, unsigned index, unsigned sheetCount)
 {
     if (walked.ListedSheets != sheetCount)
         return true;
-    for (const TBiffSheet &sheet : walked.Sheets)
+    for (const BiffSheet &sheet : walked.Sheets)
         if (sheet.Place == index)
             return true;
     return false;
@@ -393,15 +393,15 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     ApprovedWorkbook approved = ApproveXlsFile(data, size);
-    const TBiffWorkbook &book = approved.Walked;
+    const BiffWorkbook &book = approved.Walked;
     // What the program is later given must hold together, whatever the bytes were.
-    if (book.Verdict != TBiffVerdict::Readable && !book.Sheets.empty())
+    if (book.Verdict != BiffVerdict::Readable && !book.Sheets.empty())
         std::abort();
-    for (const TBiffSheet &sheet : book.Sheets)
-        for (const TBiffCell &cell : sheet.Cells)
+    for (const BiffSheet &sheet : book.Sheets)
+        for (const BiffCell &cell : sheet.Cells)
             if (cell.Col > 255 || cell.Row > 65535)
                 std::abort();
-    if (book.Verdict == TBiffVerdict::Readable && approved.Refusal == 0)
+    if (book.Verdict == BiffVerdict::Readable && approved.Refusal == 0)
         CompareWithLibrary(approved);
     return 0;
 }

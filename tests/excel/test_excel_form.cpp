@@ -32,19 +32,19 @@ const QStringList Template{"配件编码", "配件名称", "零件号", "通用�
 class TFileDialogRecorder
 {
   public:
-    explicit TFileDialogRecorder(QStringList answers) : FAnswers(std::move(answers))
+    explicit TFileDialogRecorder(QStringList answers) : m_answers(std::move(answers))
     {
-        SetFileDialogHook([this](const TFileDialogCall &call) {
-            FCalls << call;
-            return FAnswers.isEmpty() ? QString() : FAnswers.takeFirst();
+        SetFileDialogHook([this](const FileDialogCall &call) {
+            m_calls << call;
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
         });
     }
     ~TFileDialogRecorder() { SetFileDialogHook({}); }
-    const QList<TFileDialogCall> &Calls() const { return FCalls; }
+    const QList<FileDialogCall> &Calls() const { return m_calls; }
 
   private:
-    QStringList FAnswers;
-    QList<TFileDialogCall> FCalls;
+    QStringList m_answers;
+    QList<FileDialogCall> m_calls;
 };
 
 // A grid row as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc"; a
@@ -111,10 +111,10 @@ class TTestExcelForm : public QObject
   private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        QVERIFY(QDir::setCurrent(FDir->path()));
-        OverrideProgramFolder(FDir->path());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        OverrideProgramFolder(m_dir->path());
     }
     void cleanup()
     {
@@ -160,13 +160,13 @@ class TTestExcelForm : public QObject
 
         QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
         TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({FDir->filePath(QStringLiteral("parts.xls"))});
+        TFileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
         ExcelSearchForm form(TestSession());
         Trigger(&form, "actUpLoadExcel");
 
         QCOMPARE(boxes.Texts(), QStringList());
         QCOMPARE(dialogs.Calls().size(), 1);
-        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(TFileDialogKind::Open));
+        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(FileDialogKind::Open));
         QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("请选择Excel模板文件"));
         QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
         QCOMPARE(GridRows(Grid(&form)), rows);
@@ -206,7 +206,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.FPartsQuery->Active());
+        QVERIFY(!form.m_partsQuery->Active());
         QCOMPARE(StoredRows().size(), 1);
     }
 
@@ -416,12 +416,12 @@ class TTestExcelForm : public QObject
         QVERIFY(QDir().mkpath(QStringLiteral("out.d")));
         QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({FDir->filePath(chosen)});
+        TFileDialogRecorder dialogs({m_dir->filePath(chosen)});
         ExcelSearchForm form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
 
         QCOMPARE(dialogs.Calls().size(), 1);
-        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(TFileDialogKind::Save));
+        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(FileDialogKind::Save));
         QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("选择文件保存位置"));
         QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
         QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
@@ -448,7 +448,7 @@ class TTestExcelForm : public QObject
         QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
-        const QString target = FDir->filePath(QStringLiteral("copy.xls"));
+        const QString target = m_dir->filePath(QStringLiteral("copy.xls"));
         TMessageBoxRecorder boxes;
         TFileDialogRecorder dialogs({target});
         ExcelSearchForm form(TestSession());
@@ -456,7 +456,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
         QVERIFY(QFile::exists(target));
         QVERIFY(QDir(elsewhere.path()).isEmpty()); // no work database left in the starting folder either
-        QVERIFY(QDir::setCurrent(FDir->path()));
+        QVERIFY(QDir::setCurrent(m_dir->path()));
     }
 
     void downloadTemplateFailures_data()
@@ -482,15 +482,15 @@ class TTestExcelForm : public QObject
             QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         }
         TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : FDir->filePath(chosen)});
+        TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : m_dir->filePath(chosen)});
         ExcelSearchForm form(TestSession());
         Trigger(&form, "actDownLoadExcelTemplate");
         QStringList shown;
-        for (const TMessageBoxCall &call : boxes.Calls()) {
+        for (const MessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("警告"));
             // Paths are shown in full; the test compares them below its own folder.
             shown << call.Text.section(QLatin1Char('\n'), 0, 0)
-                         .replace(QDir::toNativeSeparators(FDir->path() + u'/'), QString());
+                         .replace(QDir::toNativeSeparators(m_dir->path() + u'/'), QString());
         }
         QCOMPARE(shown, messages);
         QVERIFY(!QFile::exists(QStringLiteral("parts.xls")));
@@ -537,7 +537,7 @@ class TTestExcelForm : public QObject
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 QTEST_MAIN(TTestExcelForm)

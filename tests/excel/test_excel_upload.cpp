@@ -50,7 +50,7 @@ void AcceptOptions()
     timer->start(10);
 }
 
-QString ItemText(const TJsonStringItem &item)
+QString ItemText(const JsonStringItem &item)
 {
     QStringList pairs;
     for (const auto &[key, value] : item)
@@ -70,9 +70,9 @@ class TTestExcelUpload : public QObject
     }
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(FDir->path()));
-        OverrideProgramFolder(FDir->path());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        OverrideProgramFolder(m_dir->path());
     }
     void cleanup()
     {
@@ -106,11 +106,11 @@ class TTestExcelUpload : public QObject
         QFETCH(QString, priceField);
         QFETCH(QString, tail);
 
-        TUploadOptions options;
+        UploadOptions options;
         options.PlatPriceField = priceField;
         options.PlatPriceShowType = priceField.isEmpty() ? 1 : 0;
         options.PlatPriceRate = 1.2;
-        const TGridRecord row{{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}};
+        const GridRecord row{{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}};
         const QString head = QStringLiteral("shopno=S0001 partno=P/1 partname=刹车片 partnum= partuniversalnum= oeno= "
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
@@ -145,7 +145,7 @@ class TTestExcelUpload : public QObject
         sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), JsonReply(reply));
         QVERIFY(WriteXls(QStringLiteral("a.xls"),
                          {{{"配件编码", "库存", "价格1"}, {"P1", "#2", "#10"}, {"P2", "", "#4.5"}, {"P3", "#1"}}}));
-        SetFileDialogHook([](const TFileDialogCall &) { return QStringLiteral("a.xls"); });
+        SetFileDialogHook([](const FileDialogCall &) { return QStringLiteral("a.xls"); });
         TMessageBoxRecorder boxes;
         ExcelSearchForm form(TestSession());
         form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
@@ -159,7 +159,7 @@ class TTestExcelUpload : public QObject
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
         QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
-        const QList<TSimRequest> uploads = sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
+        const QList<SimRequest> uploads = sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
         QCOMPARE(uploads.size(), 1);
         QCOMPARE(FieldBody(uploads.at(0).Body, "operator"), QByteArray("王五"));
         const QJsonArray items = QJsonDocument::fromJson(FieldBody(uploads.at(0).Body, "data")).array();
@@ -189,7 +189,7 @@ class TTestExcelUpload : public QObject
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 QTEST_MAIN(TTestExcelUpload)

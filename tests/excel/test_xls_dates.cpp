@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(TXlsDateKind)
+Q_DECLARE_METATYPE(XlsDateKind)
 
 class TTestXlsDates : public QObject
 {
@@ -16,36 +16,36 @@ class TTestXlsDates : public QObject
     void formatKind_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::addColumn<TXlsDateKind>("kind");
+        QTest::addColumn<XlsDateKind>("kind");
 
-        const auto row = [](const char *format, TXlsDateKind kind) { QTest::newRow(format) << format << kind; };
+        const auto row = [](const char *format, XlsDateKind kind) { QTest::newRow(format) << format << kind; };
         for (const char *format : {"yyyy-mm-dd", "m/d/yy", "d-mmm", "mmm-yy", "D/M", "YYYY-MM", "[$-409]mmmm d, yyyy",
                                    "yyyy\"年\"m\"月\"d\"日\"", "\"dm\"0", "[DBNum1]0"})
-            row(format, TXlsDateKind::Date);
+            row(format, XlsDateKind::Date);
         for (const char *format : {"hh:mm:ss", "h:mm AM/PM", "HH:MM", "mm:ss", "[h]:mm", "ms"})
-            row(format, TXlsDateKind::Time);
+            row(format, XlsDateKind::Time);
         for (const char *format : {"yyyy-mm-dd hh:mm:ss", "dd.mm.yyyy hh:mm", "m/d/yy h:mm"})
-            row(format, TXlsDateKind::DateTime);
+            row(format, XlsDateKind::DateTime);
         // A month alone, days and years without a month, hours and seconds without minutes: numbers.
         for (const char *format : {"General", "0.00", "#,##0;[Red]-#,##0", "mm", "[Blue]mm", "dddd", "y-d", "h:s",
                                    "[h]", "ss.00", "am/pm", "@"})
-            row(format, TXlsDateKind::None);
+            row(format, XlsDateKind::None);
     }
     void formatKind()
     {
         QFETCH(QString, format);
-        QFETCH(TXlsDateKind, kind);
+        QFETCH(XlsDateKind, kind);
         QCOMPARE(XlsFormatDateKind(format.toStdString()), kind);
     }
 
     void builtInKind()
     {
         for (int index = 0; index < 200; ++index) {
-            const TXlsDateKind expected = index >= 14 && index <= 17 ? TXlsDateKind::Date
-                                          : (index >= 18 && index <= 21) || (index >= 45 && index <= 47)
-                                              ? TXlsDateKind::Time
-                                          : index == 22 ? TXlsDateKind::DateTime
-                                                        : TXlsDateKind::None;
+            const XlsDateKind expected = index >= 14 && index <= 17 ? XlsDateKind::Date
+                                         : (index >= 18 && index <= 21) || (index >= 45 && index <= 47)
+                                             ? XlsDateKind::Time
+                                         : index == 22 ? XlsDateKind::DateTime
+                                                       : XlsDateKind::None;
             QCOMPARE(XlsBuiltInDateKind(std::uint16_t(index)), expected);
         }
     }
@@ -53,13 +53,13 @@ class TTestXlsDates : public QObject
     void dateText_data()
     {
         QTest::addColumn<double>("days");
-        QTest::addColumn<TXlsDateKind>("kind");
+        QTest::addColumn<XlsDateKind>("kind");
         QTest::addColumn<bool>("from1904");
         QTest::addColumn<QString>("text");
 
-        const auto date = TXlsDateKind::Date;
-        const auto time = TXlsDateKind::Time;
-        const auto both = TXlsDateKind::DateTime;
+        const auto date = XlsDateKind::Date;
+        const auto time = XlsDateKind::Time;
+        const auto both = XlsDateKind::DateTime;
         QTest::newRow("a day") << 45356.0 << date << false << "2024-03-05";
         QTest::newRow("a day and its hour") << 45356.75 << both << false << "2024-03-05 18:00:00";
         QTest::newRow("the hour alone") << 45356.75 << time << false << "18:00:00";
@@ -83,7 +83,7 @@ class TTestXlsDates : public QObject
     void dateText()
     {
         QFETCH(double, days);
-        QFETCH(TXlsDateKind, kind);
+        QFETCH(XlsDateKind, kind);
         QFETCH(bool, from1904);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(XlsDateText(days, kind, from1904)), text);

@@ -98,8 +98,8 @@ class TestXlsSheetReader : public QObject
   private slots:
     void init()
     {
-        QVERIFY(FDir.isValid());
-        QVERIFY(QDir::setCurrent(FDir.path()));
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir::setCurrent(m_dir.path()));
     }
 
     void cellText_data()
@@ -635,7 +635,7 @@ class TestXlsSheetReader : public QObject
     }
 
   private:
-    QTemporaryDir FDir;
+    QTemporaryDir m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestXlsSheetReader)

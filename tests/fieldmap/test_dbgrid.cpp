@@ -9,9 +9,9 @@
 
 namespace
 {
-QList<TGridRecord> PartRows(int count)
+QList<GridRecord> PartRows(int count)
 {
-    QList<TGridRecord> rows;
+    QList<GridRecord> rows;
     for (int i = 0; i < count; ++i)
         rows.append({{QStringLiteral("RowNo"), i + 1},
                      {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i + 1)},
@@ -20,7 +20,7 @@ QList<TGridRecord> PartRows(int count)
     return rows;
 }
 
-QList<TColumnEh> PartColumns()
+QList<GridColumn> PartColumns()
 {
     return {{.FieldName = QStringLiteral("RowNo"),
              .Title = QStringLiteral("行号"),

@@ -45,12 +45,12 @@ class TestFieldConfig : public QObject
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    QList<TMessageBoxCall> FBoxes;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<MessageBoxCall> m_boxes;
 
     QByteArray ConfigBytes() const
     {
-        QFile file(FDir->filePath(u"Config.ini"_s));
+        QFile file(m_dir->filePath(u"Config.ini"_s));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -87,21 +87,21 @@ class TestFieldConfig : public QObject
 
     void CheckOneWarning(const QString &text) const
     {
-        QCOMPARE(FBoxes.size(), 1);
-        QCOMPARE(FBoxes.at(0).Text, text);
-        QCOMPARE(FBoxes.at(0).Caption, u"警告"_s);
-        QCOMPARE(FBoxes.at(0).Icon, MessageIcon::Warning);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.at(0).Text, text);
+        QCOMPARE(m_boxes.at(0).Caption, u"警告"_s);
+        QCOMPARE(m_boxes.at(0).Icon, MessageIcon::Warning);
     }
 
   private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        OverrideProgramFolder(FDir->path());
-        FBoxes.clear();
-        SetMessageBoxHook([this](const TMessageBoxCall &call) {
-            FBoxes.append(call);
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        OverrideProgramFolder(m_dir->path());
+        m_boxes.clear();
+        SetMessageBoxHook([this](const MessageBoxCall &call) {
+            m_boxes.append(call);
             return MessageAnswer::Ok;
         });
     }
@@ -110,7 +110,7 @@ class TestFieldConfig : public QObject
     {
         SetMessageBoxHook({});
         OverrideProgramFolder({});
-        FDir.reset();
+        m_dir.reset();
     }
 
     // Every default names a column of its own list, so "恢复默认" never leaves a combo empty by a typo.
@@ -139,7 +139,7 @@ class TestFieldConfig : public QObject
         QFETCH(QString, softType);
         QFETCH(int, target);
         QFETCH(QString, shown);
-        const TFieldColumnList list = FieldConfigColumnList(softType);
+        const FieldColumnList list = FieldConfigColumnList(softType);
         for (int i = 0; i < int(FieldTargets.size()); ++i)
             QVERIFY2(IndexOfIgnoreCase(list.Values, DefaultFieldColumn(softType, i)) >= 0,
                      qPrintable(FieldTargets[i].Name.toString()));
@@ -185,7 +185,7 @@ class TestFieldConfig : public QObject
         QFETCH(QString, text);
         QFETCH(QString, value);
         QFETCH(int, storedIndex);
-        const TFieldColumnList list = FieldConfigColumnList(softType);
+        const FieldColumnList list = FieldConfigColumnList(softType);
         QCOMPARE(FieldComboValue(list, text), value);
         QCOMPARE(StoredFieldIndex(list, target, text), storedIndex);
     }
@@ -256,9 +256,9 @@ class TestFieldConfig : public QObject
         Button(&form, "okButton")->click();
 
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QVERIFY(FBoxes.isEmpty());
+        QVERIFY(m_boxes.isEmpty());
         const QString section = ErpSettingsSection(softType);
-        TFieldConfig expected;
+        FieldConfig expected;
         expected.SoftType = softType;
         for (int i = 0; i < int(FieldTargets.size()); ++i) {
             const QString key = FieldTargets[i].SettingsKey.toString();
@@ -287,8 +287,8 @@ class TestFieldConfig : public QObject
         QFETCH(bool, confirm);
         Store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
         const QByteArray before = ConfigBytes();
-        TFieldConfig callers = ReadFieldConfig(u"1"_s, QString(), u"PartNo"_s);
-        const TFieldConfig original = callers;
+        FieldConfig callers = ReadFieldConfig(u"1"_s, QString(), u"PartNo"_s);
+        const FieldConfig original = callers;
         QWidget owner;
 
         QString defaultShown;
@@ -335,14 +335,14 @@ class TestFieldConfig : public QObject
         CheckOneWarning(RefusalText);
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(form.CurFieldConfig, TFieldConfig());
-        QVERIFY(!QFile::exists(FDir->filePath(u"Config.ini"_s)));
+        QCOMPARE(form.CurFieldConfig, FieldConfig());
+        QVERIFY(!QFile::exists(m_dir->filePath(u"Config.ini"_s)));
     }
 
     // A mapping that cannot be saved still serves the search, and the dealer is told it was not kept.
     void ConfirmWithUnwritableConfigWarns()
     {
-        QVERIFY(QDir(FDir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
+        QVERIFY(QDir(m_dir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
         FieldMappingDialog form(nullptr);
         TypeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
 

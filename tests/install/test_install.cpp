@@ -159,44 +159,44 @@ QStringList ExecArguments(const QString &exec)
 class TDisplay
 {
   public:
-    TDisplay() : FConnection(xcb_connect(nullptr, nullptr))
+    TDisplay() : m_connection(xcb_connect(nullptr, nullptr))
     {
-        if (xcb_connection_has_error(FConnection))
+        if (xcb_connection_has_error(m_connection))
             return;
-        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
-        FNetWmName = Atom("_NET_WM_NAME");
-        FUtf8String = Atom("UTF8_STRING");
-        FNetWmPid = Atom("_NET_WM_PID");
-        FWmProtocols = Atom("WM_PROTOCOLS");
-        FWmDeleteWindow = Atom("WM_DELETE_WINDOW");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_netWmName = Atom("_NET_WM_NAME");
+        m_utf8String = Atom("UTF8_STRING");
+        m_netWmPid = Atom("_NET_WM_PID");
+        m_wmProtocols = Atom("WM_PROTOCOLS");
+        m_wmDeleteWindow = Atom("WM_DELETE_WINDOW");
     }
-    ~TDisplay() { xcb_disconnect(FConnection); }
+    ~TDisplay() { xcb_disconnect(m_connection); }
     TDisplay(const TDisplay &) = delete;
     TDisplay &operator=(const TDisplay &) = delete;
 
-    bool Open() const { return !xcb_connection_has_error(FConnection) && FRoot != XCB_NONE; }
+    bool Open() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_NONE; }
 
     // The first viewable top-level window with that title that the process shows; none when there is none yet.
     xcb_window_t ShownWindow(const QString &title, qint64 pid) const
     {
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr), &free);
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &free);
         if (!tree)
             return XCB_NONE;
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const xcb_window_t window = children[i];
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
-                xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, window), nullptr),
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
                 &free);
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
-            const QByteArray ownerPid = Property(window, FNetWmPid, XCB_ATOM_CARDINAL);
+            const QByteArray ownerPid = Property(window, m_netWmPid, XCB_ATOM_CARDINAL);
             quint32 owner = 0;
             if (ownerPid.size() != sizeof owner)
                 continue;
             std::memcpy(&owner, ownerPid.constData(), sizeof owner);
-            if (qint64(owner) == pid && QString::fromUtf8(Property(window, FNetWmName, FUtf8String)) == title)
+            if (qint64(owner) == pid && QString::fromUtf8(Property(window, m_netWmName, m_utf8String)) == title)
                 return window;
         }
         return XCB_NONE;
@@ -208,18 +208,18 @@ class TDisplay
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window;
-        event.type = FWmProtocols;
-        event.data.data32[0] = FWmDeleteWindow;
+        event.type = m_wmProtocols;
+        event.data.data32[0] = m_wmDeleteWindow;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(FConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-        xcb_flush(FConnection);
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(m_connection);
     }
 
   private:
     xcb_atom_t Atom(const char *name) const
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(FConnection, xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(name)), name),
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
                                   nullptr),
             &free);
         return reply ? reply->atom : xcb_atom_t(XCB_NONE);
@@ -228,7 +228,7 @@ class TDisplay
     QByteArray Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-            xcb_get_property_reply(FConnection, xcb_get_property(FConnection, 0, window, property, type, 0, 1024),
+            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024),
                                    nullptr),
             &free);
         if (!reply || reply->type != type)
@@ -237,13 +237,13 @@ class TDisplay
                           xcb_get_property_value_length(reply.get()));
     }
 
-    xcb_connection_t *FConnection;
-    xcb_window_t FRoot = XCB_NONE;
-    xcb_atom_t FNetWmName = XCB_NONE;
-    xcb_atom_t FUtf8String = XCB_NONE;
-    xcb_atom_t FNetWmPid = XCB_NONE;
-    xcb_atom_t FWmProtocols = XCB_NONE;
-    xcb_atom_t FWmDeleteWindow = XCB_NONE;
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_netWmName = XCB_NONE;
+    xcb_atom_t m_utf8String = XCB_NONE;
+    xcb_atom_t m_netWmPid = XCB_NONE;
+    xcb_atom_t m_wmProtocols = XCB_NONE;
+    xcb_atom_t m_wmDeleteWindow = XCB_NONE;
 };
 
 // The environment of the installing user: a home and data folder of the test's own, never the real ones.
@@ -457,7 +457,7 @@ void TTestInstall::closingTheLoginEndsAHangingSignIn()
 
     TSimSession sim;
     QVERIFY(sim.Started());
-    TSimReply hang;
+    SimReply hang;
     hang.Hang = true;
     sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
     TDisplay display;

@@ -10,15 +10,15 @@
 
 TLoginFixture::TLoginFixture()
 {
-    FOldConfigHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
-    OverrideProgramFolder(FProgramDir.path());
-    QDir::setCurrent(FCurrentDir.path());
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_configHome.path().toLocal8Bit());
+    OverrideProgramFolder(m_programDir.path());
+    QDir::setCurrent(m_currentDir.path());
 
     SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
     SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());
 
-    SetMessageBoxHook([this](const TMessageBoxCall &call) {
+    SetMessageBoxHook([this](const MessageBoxCall &call) {
         Boxes.append(call);
         if (call.Buttons != MessageButtons::YesNo)
             return MessageAnswer::Ok;
@@ -31,44 +31,44 @@ TLoginFixture::~TLoginFixture()
     SetMessageBoxHook({});
     OverrideProgramFolder({});
     QDir::setCurrent(QDir::tempPath());
-    if (FOldConfigHome.isNull())
+    if (m_oldConfigHome.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
-        qputenv("XDG_CONFIG_HOME", FOldConfigHome);
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
 QString TLoginFixture::ProgramFolder() const
 {
-    return FProgramDir.path() + u'/';
+    return m_programDir.path() + u'/';
 }
 
 QString TLoginFixture::ConfigHome() const
 {
-    return FConfigHome.path();
+    return m_configHome.path();
 }
 
-void TLoginFixture::SetVersionReply(const QString &updateType, const TSimReply &reply)
+void TLoginFixture::SetVersionReply(const QString &updateType, const SimReply &reply)
 {
-    FVersionReplies[updateType] = reply;
-    const QMap<QString, TSimReply> replies = FVersionReplies;
-    Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [replies](const TSimRequest &request) {
+    m_versionReplies[updateType] = reply;
+    const QMap<QString, SimReply> replies = m_versionReplies;
+    Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [replies](const SimRequest &request) {
         const QString type = QUrlQuery(request.Query).queryItemValue(QStringLiteral("updatetype"));
-        TSimReply unknown;
+        SimReply unknown;
         unknown.Status = 404;
         return replies.value(type, unknown);
     });
 }
 
-TSimReply TLoginFixture::PublishedVersion(const QString &version)
+SimReply TLoginFixture::PublishedVersion(const QString &version)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Body = R"({"success":true,"msg":"","data":{"result":"1","version":")" + version.toUtf8() + R"("}})";
     return reply;
 }
 
-TSimReply TLoginFixture::NothingPublished()
+SimReply TLoginFixture::NothingPublished()
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Body = R"({"success":true,"msg":"","data":{"result":"0","version":""}})";
     return reply;
 }
@@ -92,7 +92,7 @@ QString TLoginFixture::WriteLocalExe(const QString &baseName, const QString &ver
 
 QString TLoginFixture::ConfigText() const
 {
-    QFile file(FProgramDir.filePath(QStringLiteral("Config.ini")));
+    QFile file(m_programDir.filePath(QStringLiteral("Config.ini")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLocal8Bit(file.readAll());

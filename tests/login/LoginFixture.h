@@ -24,14 +24,14 @@ class TLoginFixture
     TLoginFixture(const TLoginFixture &) = delete;
     TLoginFixture &operator=(const TLoginFixture &) = delete;
 
-    bool Ready() const { return FSession.Started(); }
+    bool Ready() const { return m_session.Started(); }
     QString ProgramFolder() const; // with a trailing "/"
     QString ConfigHome() const;
 
     // Replies of the version check, per "updatetype" ("toolVersion", "updateToolVersion").
-    void SetVersionReply(const QString &updateType, const TSimReply &reply);
-    static TSimReply PublishedVersion(const QString &version); // success, result "1", the version
-    static TSimReply NothingPublished();                       // success, result "0"
+    void SetVersionReply(const QString &updateType, const SimReply &reply);
+    static SimReply PublishedVersion(const QString &version); // success, result "1", the version
+    static SimReply NothingPublished();                       // success, result "0"
 
     // A local executable in the program folder carrying the version marker (none when version is empty);
     // script, when given, makes it a runnable shell script.
@@ -40,11 +40,11 @@ class TLoginFixture
     QString ConfigText() const; // Config.ini as text, empty when missing
 
   private:
-    TSimSession FSession;
+    TSimSession m_session;
 
   public:
-    TPlatformSim &Sim = FSession.Sim();
-    QList<TMessageBoxCall> Boxes;
+    PlatformSim &Sim = m_session.Sim();
+    QList<MessageBoxCall> Boxes;
     QList<MessageAnswer> Answers;
     // The session a login form of the test fills in.
     Session DealerSession;
@@ -52,9 +52,9 @@ class TLoginFixture
     ProgramBody Program;
 
   private:
-    QTemporaryDir FProgramDir;
-    QTemporaryDir FConfigHome;
-    QTemporaryDir FCurrentDir;
-    QByteArray FOldConfigHome;
-    QMap<QString, TSimReply> FVersionReplies;
+    QTemporaryDir m_programDir;
+    QTemporaryDir m_configHome;
+    QTemporaryDir m_currentDir;
+    QByteArray m_oldConfigHome;
+    QMap<QString, SimReply> m_versionReplies;
 };

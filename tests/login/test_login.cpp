@@ -109,28 +109,29 @@ QByteArray PartOf(const QByteArray &body, const QByteArray &name)
 class TEventCounter : public QObject
 {
   public:
-    explicit TEventCounter(QEvent::Type type, QObject *target = nullptr) : FType(type), FTarget(target ? target : qApp)
+    explicit TEventCounter(QEvent::Type type, QObject *target = nullptr)
+        : m_type(type), m_target(target ? target : qApp)
     {
-        FTarget->installEventFilter(this);
+        m_target->installEventFilter(this);
     }
     ~TEventCounter() override
     {
-        if (FTarget)
-            FTarget->removeEventFilter(this);
+        if (m_target)
+            m_target->removeEventFilter(this);
     }
     int Count = 0;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == FTarget && event->type() == FType)
+        if (watched == m_target && event->type() == m_type)
             ++Count;
         return false;
     }
 
   private:
-    QEvent::Type FType;
-    QPointer<QObject> FTarget;
+    QEvent::Type m_type;
+    QPointer<QObject> m_target;
 };
 
 } // namespace
@@ -341,7 +342,7 @@ void TestLogin::replies()
     // Ending the program from the login shuts the browser runtime down first.
     QCOMPARE(runtimeKept, outcome != QStringLiteral("terminated"));
     QStringList shown;
-    for (const TMessageBoxCall &box : fx.Boxes) {
+    for (const MessageBoxCall &box : fx.Boxes) {
         shown << box.Text;
         QCOMPARE(box.Caption, Caption);
         const bool question = box.Text.endsWith(u'?');
@@ -395,15 +396,15 @@ void TestLogin::failedRequestTellsWhy()
     const QByteArray oldUrl = qgetenv("VANTREL_PLATFORM_URL");
     const auto restoreUrl = qScopeGuard([&] { qputenv("VANTREL_PLATFORM_URL", oldUrl); });
     std::atomic<bool> waitCursorDuringRequest = false;
-    fx.Sim.SetHandler(LoginPath, [&](const TSimRequest &) {
+    fx.Sim.SetHandler(LoginPath, [&](const SimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
         waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
-        TSimReply reply = JsonReply("internal error", 500);
+        SimReply reply = JsonReply("internal error", 500);
         reply.Hang = failure == QStringLiteral("hang");
         return reply;
     });
     bool cursorAtMessage = true;
-    SetMessageBoxHook([&](const TMessageBoxCall &call) {
+    SetMessageBoxHook([&](const MessageBoxCall &call) {
         fx.Boxes.append(call);
         cursorAtMessage = QApplication::overrideCursor() != nullptr;
         return MessageAnswer::Ok;
@@ -441,7 +442,7 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
 {
     TLoginFixture fx;
     QVERIFY(fx.Ready());
-    TSimReply slow = JsonReply(Success);
+    SimReply slow = JsonReply(Success);
     slow.TrickleMs = int(20000 / Success.size());
     fx.Sim.SetReply(LoginPath, slow);
     auto form = ShowLogin(fx.DealerSession, fx.Program);
@@ -536,7 +537,7 @@ void TestLogin::requestFields()
     Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
     ClickLogin(form.get());
 
-    const QList<TSimRequest> requests = fx.Sim.Requests(LoginPath);
+    const QList<SimRequest> requests = fx.Sim.Requests(LoginPath);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].Method, QByteArray("POST"));
     QVERIFY(requests[0].Header("Content-Type").startsWith("multipart/form-data"));

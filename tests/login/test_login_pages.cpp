@@ -28,7 +28,7 @@ const QString NewAccountReport =
 const QString CertificationReport = QStringLiteral(R"(alert("CallBackVeltro");)");
 
 // A page that runs script as soon as it loads.
-TSimReply Page(const QString &script)
+SimReply Page(const QString &script)
 {
     return HtmlReply(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><script>") +
                      script + QStringLiteral("</script></body></html>"));
@@ -43,32 +43,32 @@ class TPageWatcher : public QObject
     bool ShownMaximized = false;
 
     // closeWhen: empty to leave the form open, else true once the form may be closed.
-    TPageWatcher(std::function<QWidget *()> form, std::function<bool()> closeWhen) : FForm(std::move(form))
+    TPageWatcher(std::function<QWidget *()> form, std::function<bool()> closeWhen) : m_form(std::move(form))
     {
         qApp->installEventFilter(this);
-        connect(&FTimer, &QTimer::timeout, this, [this, closeWhen] {
-            QWidget *shown = FForm();
-            if (closeWhen && closeWhen() && shown && shown->isVisible() && !FClosed) {
-                FClosed = true;
+        connect(&m_timer, &QTimer::timeout, this, [this, closeWhen] {
+            QWidget *shown = m_form();
+            if (closeWhen && closeWhen() && shown && shown->isVisible() && !m_closed) {
+                m_closed = true;
                 shown->close();
             }
         });
-        FTimer.start(200);
+        m_timer.start(200);
     }
     ~TPageWatcher() override { qApp->removeEventFilter(this); }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched == FForm())
-            ShownMaximized = FForm()->windowState().testFlag(Qt::WindowMaximized);
+        if (event->type() == QEvent::Show && watched == m_form())
+            ShownMaximized = m_form()->windowState().testFlag(Qt::WindowMaximized);
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    std::function<QWidget *()> FForm;
-    bool FClosed = false;
-    QTimer FTimer;
+    std::function<QWidget *()> m_form;
+    bool m_closed = false;
+    QTimer m_timer;
 };
 
 // For a watcher that closes the page: true once the simulator has served it.

@@ -39,7 +39,7 @@ QString Md5Of(const QByteArray &content)
 }
 
 // The file list, naming the updater with the MD5 text given.
-TSimReply UpdaterListed(const QString &md5)
+SimReply UpdaterListed(const QString &md5)
 {
     return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":[{"filetype":"文件","filename":"%1",)"
                                     R"("md5":"%2","filesize":"1"}]})")
@@ -153,7 +153,7 @@ void TestVersionCheck::checkReplies()
         fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
     // The hourglass shows while the platform is asked.
     std::atomic<bool> waitCursorDuringRequest = false;
-    fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const TSimRequest &) {
+    fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const SimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
         waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
         return JsonReply(body, status);
@@ -161,7 +161,7 @@ void TestVersionCheck::checkReplies()
 
     // The hourglass is back to the default whenever a message shows.
     bool waitCursorAtMessage = false;
-    SetMessageBoxHook([&](const TMessageBoxCall &call) {
+    SetMessageBoxHook([&](const MessageBoxCall &call) {
         fx.Boxes.append(call);
         waitCursorAtMessage = QApplication::overrideCursor() != nullptr;
         return MessageAnswer::Ok;
@@ -175,7 +175,7 @@ void TestVersionCheck::checkReplies()
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!waitCursorAtMessage);
 
-    const QList<TSimRequest> requests = fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"));
+    const QList<SimRequest> requests = fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].Method, QByteArray("POST"));
     QCOMPARE(requests[0].Query, QStringLiteral("updatetype=") + updateType);
@@ -210,7 +210,7 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
     const QByteArray published = ThisMachineProgram() + "new updater\nVantrelFileVersion=1.0.0.2\n";
     if (listed)
         fx.Sim.SetReply(ListPath, UpdaterListed(Md5Of(published).toUpper()));
-    TSimReply download;
+    SimReply download;
     download.Body = published;
     download.ContentType = "application/octet-stream";
     const QString downloadPath =
@@ -235,12 +235,12 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
 
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram_data()
 {
-    QTest::addColumn<TSimReply>("download");
+    QTest::addColumn<SimReply>("download");
     QTest::addColumn<QString>("listedMd5"); // empty: the list does not name the updater
     QTest::newRow("missing") << JsonReply("missing", 404) << QString();
     // A download cut short never replaces the updater with the part that arrived.
-    TSimReply cut = JsonReply("\x7f"
-                              "ELF new updater");
+    SimReply cut = JsonReply("\x7f"
+                             "ELF new updater");
     cut.CutAfter = 4;
     QTest::newRow("cut short") << cut << QString();
     // Only a program this machine runs, and the one the list names, takes the updater's place.
@@ -260,7 +260,7 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram_data()
 
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
 {
-    QFETCH(TSimReply, download);
+    QFETCH(SimReply, download);
     QFETCH(QString, listedMd5);
     TLoginFixture fx;
     QVERIFY(fx.Ready());

@@ -7,7 +7,7 @@
 
 // Starts channel and points the program at it (the platform's host is 127.0.0.1, where no page is served),
 // and gives the program its own folder. False when the channel cannot listen.
-inline bool UseOrderChannel(TOrderChannelSim &channel, const QTemporaryDir &programFolder)
+inline bool UseOrderChannel(OrderChannelSim &channel, const QTemporaryDir &programFolder)
 {
     if (!channel.Start())
         return false;

@@ -7,7 +7,7 @@
 #include "platform/webengine/BrowserEngine.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 #include "shell/ProgramBody.h"
 #include "shell/MainWindow.h"
 #include "tests/browser/BrowserTestSupport.h"
@@ -34,8 +34,8 @@
 static std::unique_ptr<PublishingWorker> IdleWorker()
 {
     auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-    thread->FSoftType = -1;
-    thread->FSettings.periodMs = 60000;
+    thread->m_softType = -1;
+    thread->m_settings.periodMs = 60000;
     return thread;
 }
 
@@ -50,56 +50,56 @@ class TMainWindowTest : public QObject
 {
     Q_OBJECT
 
-    TOrderChannelSim FChannel;
-    QTemporaryDir FProgramFolder;
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<NewOrderChannel> FNotice; // the program's channel: it outlives the windows of the cases
-    ProgramBody FProgram;                    // what ending the program tells, with the runtime it frees
-    std::function<bool()> FTrayIconReachable; // what the windows of the cases take for the desktop's tray
-    std::unique_ptr<MainWindow> FWindow;
+    OrderChannelSim m_channel;
+    QTemporaryDir m_programFolder;
+    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<NewOrderChannel> m_notice; // the program's channel: it outlives the windows of the cases
+    ProgramBody m_program;                     // what ending the program tells, with the runtime it frees
+    std::function<bool()> m_trayIconReachable; // what the windows of the cases take for the desktop's tray
+    std::unique_ptr<MainWindow> m_window;
 
     MainWindow *ShownWindow()
     {
-        FWindow = std::make_unique<MainWindow>(TestSession(), FProgram, nullptr, FNotice.get());
-        FWindow->SetTrayIconReachable(FTrayIconReachable);
-        FWindow->show();
-        return FWindow.get();
+        m_window = std::make_unique<MainWindow>(TestSession(), m_program, nullptr, m_notice.get());
+        m_window->SetTrayIconReachable(m_trayIconReachable);
+        m_window->show();
+        return m_window.get();
     }
-    QWidget *Indicator() const { return FWindow->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel")); }
+    QWidget *Indicator() const { return m_window->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel")); }
 
     // Takes the window down as the program does once its loop has ended: the browsers close first, while
     // events still flow, then the window goes.
     void TakeDownWindow()
     {
         CloseBrowsersNow(QApplication::topLevelWidgets());
-        FWindow.reset();
+        m_window.reset();
     }
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<NewOrderChannel>();
-        FProgram.CreateBrowserRuntime();
-        QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
+        QVERIFY(UseOrderChannel(m_channel, m_programFolder));
+        m_notice = std::make_unique<NewOrderChannel>();
+        m_program.CreateBrowserRuntime();
+        QVERIFY(m_program.BrowserRuntime()->StartMainProcess());
         TestSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
-        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
+        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
     {
-        FNotice.reset();
-        FRecorder.reset();
+        m_notice.reset();
+        m_recorder.reset();
     }
 
     void init()
     {
         QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
-        FRecorder->Clear();
-        FRecorder->SetAnswer(MessageAnswer::No);
-        FChannel.ClearReceived();
-        FTrayIconReachable = [] { return true; };
+        m_recorder->Clear();
+        m_recorder->SetAnswer(MessageAnswer::No);
+        m_channel.ClearReceived();
+        m_trayIconReachable = [] { return true; };
     }
 
     void cleanup() { TakeDownWindow(); }
@@ -142,8 +142,8 @@ class TMainWindowTest : public QObject
         QCOMPARE(pmExit->actions().size(), 1);
         QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
         pmExit->actions().first()->trigger();
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(m_recorder->Calls().size(), 1);
+        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
     }
 
     void hidesIntoTheTrayWithoutAQuestion_data()
@@ -166,7 +166,7 @@ class TMainWindowTest : public QObject
         else
             window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->isVisible());
     }
 
@@ -180,7 +180,7 @@ class TMainWindowTest : public QObject
     void withoutATrayTheWindowStaysMinimized()
     {
         QFETCH(QString, how);
-        FTrayIconReachable = [] { return false; };
+        m_trayIconReachable = [] { return false; };
         MainWindow *window = ShownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
@@ -191,7 +191,7 @@ class TMainWindowTest : public QObject
         QTest::qWait(50); // the hiding, were it to come, is queued
         QVERIFY(window->isVisible());
         QVERIFY(window->isMinimized());
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void exitQuestionAnsweredNoChangesNothing_data()
@@ -211,11 +211,11 @@ class TMainWindowTest : public QObject
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
             QVERIFY(!window->close());
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
-        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
+        QCOMPARE(m_recorder->Calls().size(), 1);
+        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(m_recorder->Calls().first().Caption, QStringLiteral("提示"));
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
         QTest::qWait(20);
         QVERIFY(window->isVisible());
         QVERIFY(!quitRequested);
@@ -235,34 +235,34 @@ class TMainWindowTest : public QObject
     {
         QFETCH(QString, how);
         QFETCH(bool, runtimeFreed);
-        FProgram.ResetTerminated();
+        m_program.ResetTerminated();
         MainWindow *window = ShownWindow();
         window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
         QVERIFY(window->HomePage()->Popup());
         QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
-        FRecorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->SetAnswer(MessageAnswer::Yes);
         if (how == QLatin1String("exit"))
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
             QVERIFY(window->close());
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QVERIFY(!FProgram.Terminated());
+        QCOMPARE(m_recorder->Calls().size(), 1);
+        QVERIFY(!m_program.Terminated());
         QCOMPARE(WebViewsLeft(), 2);
-        QTRY_VERIFY(FProgram.Terminated());
+        QTRY_VERIFY(m_program.Terminated());
         QCOMPARE(WebViewsLeft(), 0);
-        QCOMPARE(FProgram.BrowserRuntime() == nullptr, runtimeFreed);
-        FProgram.ResetTerminated();
-        if (!FProgram.BrowserRuntime()) {
-            FProgram.CreateBrowserRuntime();
-            QVERIFY(FProgram.BrowserRuntime()->StartMainProcess());
+        QCOMPARE(m_program.BrowserRuntime() == nullptr, runtimeFreed);
+        m_program.ResetTerminated();
+        if (!m_program.BrowserRuntime()) {
+            m_program.CreateBrowserRuntime();
+            QVERIFY(m_program.BrowserRuntime()->StartMainProcess());
         }
     }
 
     void closeRequestAnsweredYesClosesTheWindow()
     {
         MainWindow *window = ShownWindow();
-        FRecorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->SetAnswer(MessageAnswer::Yes);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
     }
@@ -305,13 +305,13 @@ class TMainWindowTest : public QObject
         if (threadRegistered)
             window->AutoPublisher()->Start(IdleWorker());
         const PublishingWorker *thread = window->AutoPublisher()->Worker();
-        FRecorder->SetAnswer(answer);
-        FWindow->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->click();
-        QCOMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
-        QCOMPARE(FRecorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(FRecorder->Calls().first().Buttons, MessageButtons::YesNo);
+        m_recorder->SetAnswer(answer);
+        m_window->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->click();
+        QCOMPARE(m_recorder->Calls().size(), 1);
+        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(m_recorder->Calls().first().Caption, QStringLiteral("提示"));
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
         const bool yes = answer == MessageAnswer::Yes;
         if (thread && yes) {
             // Asked to stop, the thread ends on its own time; the indicator says so until then.
@@ -327,15 +327,16 @@ class TMainWindowTest : public QObject
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
-        QPointer<TAutoPublisher> publisher = ShownWindow()->AutoPublisher();
+        QPointer<AutoPublishRunner> publisher = ShownWindow()->AutoPublisher();
         publisher->Start(IdleWorker());
         QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
-        connect(publisher, &TAutoPublisher::RunningChanged, this, [&](bool running) { stoppedBeforeGone = !running; });
-        FWindow.reset();
+        connect(publisher, &AutoPublishRunner::RunningChanged, this,
+                [&](bool running) { stoppedBeforeGone = !running; });
+        m_window.reset();
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain_data()
@@ -349,8 +350,8 @@ class TMainWindowTest : public QObject
     {
         QFETCH(bool, minimise);
         MainWindow *window = ShownWindow();
-        QTRY_COMPARE(FChannel.Received().size(), 1);
-        const int connections = FChannel.ConnectionCount();
+        QTRY_COMPARE(m_channel.Received().size(), 1);
+        const int connections = m_channel.ConnectionCount();
         QPointer<PlatformHomePage> homePage = window->HomePage();
         QVERIFY(homePage);
         if (minimise)
@@ -363,15 +364,15 @@ class TMainWindowTest : public QObject
         QVERIFY(window->isVisible());
         QVERIFY(window->isMaximized());
         QVERIFY(!window->isMinimized());
-        QTRY_COMPARE(FChannel.Received().size(), 2);
-        QCOMPARE(FChannel.ConnectionCount(), connections);
+        QTRY_COMPARE(m_channel.Received().size(), 2);
+        QCOMPARE(m_channel.ConnectionCount(), connections);
         QCOMPARE(window->HomePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
         QCOMPARE(window->Pages().size(), 1);
         QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("pageTab_PlatformHomePage"));
         QCOMPARE(window->Pages().first()->Page_Caption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void homePageIsNeverClosedByThePageBook()
@@ -437,7 +438,7 @@ class TMainWindowTest : public QObject
     {
         TSimSession sim;
         QVERIFY(sim.Started());
-        const TSimReply drawing =
+        const SimReply drawing =
             HtmlReply(PageWithScript(QStringLiteral("document.title = 'drawing'; var n = 0;"
                                                     "(function step() { document.body.style.marginLeft = (++n % 40) + "
                                                     "'px'; requestAnimationFrame(step); })();")));
@@ -481,19 +482,19 @@ class TMainWindowTest : public QObject
     void refusedChannelIsReportedOncePerShowing()
     {
         const quint16 port = ClosedLocalPort();
-        FNotice->Close();
+        m_notice->Close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         MainWindow *window = ShownWindow();
-        QTRY_COMPARE(FRecorder->Calls().size(), 1);
+        QTRY_COMPARE(m_recorder->Calls().size(), 1);
         QVERIFY(window->isVisible());
         QVERIFY(window->HomePage());
         window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
-        QTRY_COMPARE(FRecorder->Calls().size(), 2);
+        QTRY_COMPARE(m_recorder->Calls().size(), 2);
         QTest::qWait(200);
-        QCOMPARE(FRecorder->Calls().size(), 2);
-        QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Error);
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+        QCOMPARE(m_recorder->Calls().size(), 2);
+        QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Error);
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
     }
 };
 

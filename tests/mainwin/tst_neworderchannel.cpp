@@ -2,7 +2,7 @@
 #include "gui/OrderMessageHandler.h"
 #include "gui/MainWindowPageList.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,46 +34,46 @@ class TestNewOrderChannel : public QObject
 {
     Q_OBJECT
 
-    TOrderChannelSim FChannel;
-    QTemporaryDir FProgramFolder;
-    QStringList FAlerts; // sound file of each announcement
-    std::unique_ptr<TMessageBoxRecorder> FRecorder;
-    std::unique_ptr<NewOrderChannel> FNotice; // the program's one channel, kept across the cases
+    OrderChannelSim m_channel;
+    QTemporaryDir m_programFolder;
+    QStringList m_alerts; // sound file of each announcement
+    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<NewOrderChannel> m_notice; // the program's one channel, kept across the cases
 
     void ConnectAndWaitForHello()
     {
-        const qsizetype before = FChannel.Received().size();
-        FNotice->Connect(CustNo);
-        QTRY_COMPARE(FChannel.Received().size(), before + 1);
+        const qsizetype before = m_channel.Received().size();
+        m_notice->Connect(CustNo);
+        QTRY_COMPARE(m_channel.Received().size(), before + 1);
     }
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(UseOrderChannel(FChannel, FProgramFolder));
-        FNotice = std::make_unique<NewOrderChannel>();
-        FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
-        FRecorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
+        QVERIFY(UseOrderChannel(m_channel, m_programFolder));
+        m_notice = std::make_unique<NewOrderChannel>();
+        m_notice->SetOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
+        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
     {
-        FNotice.reset();
-        FRecorder.reset();
+        m_notice.reset();
+        m_recorder.reset();
     }
 
     void init()
     {
-        FAlerts.clear();
-        FRecorder->Clear();
+        m_alerts.clear();
+        m_recorder->Clear();
     }
 
     void addressIsThePlatformsHostOnTheNoticePort()
     {
-        QCOMPARE(NoticeChannelUrl().toString(), QStringLiteral("ws://127.0.0.1:%1/webSocket").arg(FChannel.Port()));
+        QCOMPARE(NoticeChannelUrl().toString(), QStringLiteral("ws://127.0.0.1:%1/webSocket").arg(m_channel.Port()));
         qunsetenv("VANTREL_NOTICE_PORT");
         QCOMPARE(NoticeChannelUrl().port(), 9613);
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
     }
 
     void userIdCountsWallClockMilliseconds_data()
@@ -98,19 +98,19 @@ class TestNewOrderChannel : public QObject
 
     void helloIsExactAndRepeatedOnTheOpenConnection()
     {
-        FChannel.ClearReceived();
+        m_channel.ClearReceived();
         ConnectAndWaitForHello();
         ConnectAndWaitForHello();
-        QCOMPARE(FChannel.ConnectionCount(), 1);
+        QCOMPARE(m_channel.ConnectionCount(), 1);
         static const QRegularExpression hello(
             QString::fromUtf8(R"re(^\{"listcode":"M0001","userid":"(\d+)","custno":"C10086"\}$)re"));
-        for (const QString &frame : FChannel.Received()) {
+        for (const QString &frame : m_channel.Received()) {
             const QRegularExpressionMatch match = hello.match(frame);
             QVERIFY2(match.hasMatch(), qPrintable(frame));
             const qint64 now = NoticeUserId(QDateTime::currentDateTime()).toLongLong();
             QVERIFY(qAbs(now - match.captured(1).toLongLong()) < 60000);
         }
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void helloKeepsAnOddCustomerNumberInsideItsString()
@@ -138,18 +138,18 @@ class TestNewOrderChannel : public QObject
         QFETCH(bool, announced);
         ConnectAndWaitForHello();
         // A known order frame follows the one under test, so its arrival shows the first has been handled.
-        FChannel.Push(frame);
-        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        QTRY_COMPARE(FAlerts.size() - (announced ? 1 : 0), 1);
+        m_channel.Push(frame);
+        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(m_alerts.size() - (announced ? 1 : 0), 1);
         QTest::qWait(50);
-        QCOMPARE(FAlerts.size(), announced ? 2 : 1);
-        QCOMPARE(FAlerts.first(), QDir(FProgramFolder.path()).filePath(QStringLiteral("NewOrderTip.wav")));
-        QVERIFY(FRecorder->Calls().isEmpty());
+        QCOMPARE(m_alerts.size(), announced ? 2 : 1);
+        QCOMPARE(m_alerts.first(), QDir(m_programFolder.path()).filePath(QStringLiteral("NewOrderTip.wav")));
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
     {
-        class TSender : public TThread
+        class TSender : public WorkerThread
         {
           public:
             QStringList &Alerts;
@@ -161,18 +161,18 @@ class TestNewOrderChannel : public QObject
                 OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
                                                     [this](const QString &soundFile) { Alerts.append(soundFile); });
             }
-        } sender(FAlerts);
+        } sender(m_alerts);
         sender.Start();
         QTRY_VERIFY(sender.Finished());
-        QCOMPARE(FAlerts.size(), 1);
+        QCOMPARE(m_alerts.size(), 1);
     }
 
     void missingSoundFileLeavesOnlyTheBeep()
     {
-        FNotice->SetOrderAlert({});
-        FNotice->Handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        FNotice->SetOrderAlert([this](const QString &soundFile) { FAlerts.append(soundFile); });
-        QVERIFY(FRecorder->Calls().isEmpty());
+        m_notice->SetOrderAlert({});
+        m_notice->Handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        m_notice->SetOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 
     void failedConnectionIsReportedOncePerCall_data()
@@ -189,9 +189,9 @@ class TestNewOrderChannel : public QObject
         QFETCH(bool, upgradeRefused);
         QFETCH(bool, upgradeAnswered);
         // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
-        const TShortNoticeWaits waits(*FNotice, {20000, 20000, 60000, 500});
-        FNotice->Close();
-        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
+        const TShortNoticeWaits waits(*m_notice, {20000, 20000, 60000, 500});
+        m_notice->Close();
+        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
         QTcpServer webServer;
         int attempts = 0;
@@ -212,21 +212,21 @@ class TestNewOrderChannel : public QObject
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
-            FNotice->Connect(CustNo);
-            QTRY_COMPARE(FRecorder->Calls().size(), call);
+            m_notice->Connect(CustNo);
+            QTRY_COMPARE(m_recorder->Calls().size(), call);
             QTest::qWait(200);
-            QCOMPARE(FRecorder->Calls().size(), call);
-            QCOMPARE(FRecorder->Calls().last().Icon, MessageIcon::Error);
-            QCOMPARE(FRecorder->Calls().last().Caption, QApplication::applicationName());
+            QCOMPARE(m_recorder->Calls().size(), call);
+            QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Error);
+            QCOMPARE(m_recorder->Calls().last().Caption, QApplication::applicationName());
             if (upgradeRefused)
                 QCOMPARE(attempts, call); // every call tries anew
         }
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(FChannel.Port()));
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
         // With the channel back, the next call connects and greets.
-        const qsizetype hellos = FChannel.Received().size();
-        FNotice->Connect(CustNo);
-        QTRY_COMPARE(FChannel.Received().size(), hellos + 1);
-        QCOMPARE(FRecorder->Calls().size(), 2);
+        const qsizetype hellos = m_channel.Received().size();
+        m_notice->Connect(CustNo);
+        QTRY_COMPARE(m_channel.Received().size(), hellos + 1);
+        QCOMPARE(m_recorder->Calls().size(), 2);
     }
 
     void reconnectDelayGrowsToAFewMinutes_data()
@@ -262,47 +262,47 @@ class TestNewOrderChannel : public QObject
         QFETCH(bool, serverRestarts);
         QFETCH(int, messages);
         ConnectAndWaitForHello();
-        const quint16 port = FChannel.Port();
-        const int connections = FChannel.ConnectionCount();
-        const qsizetype hellos = FChannel.Received().size();
+        const quint16 port = m_channel.Port();
+        const int connections = m_channel.ConnectionCount();
+        const qsizetype hellos = m_channel.Received().size();
         if (serverRestarts) {
-            FChannel.Stop();
-            QTRY_COMPARE_WITH_TIMEOUT(FRecorder->Calls().size(), 1, 10000); // the first new attempt failed
-            QCOMPARE(FRecorder->Calls().first().Text,
+            m_channel.Stop();
+            QTRY_COMPARE_WITH_TIMEOUT(m_recorder->Calls().size(), 1, 10000); // the first new attempt failed
+            QCOMPARE(m_recorder->Calls().first().Text,
                      QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"));
-            QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Warning);
-            QVERIFY(FChannel.Start(port));
+            QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Warning);
+            QVERIFY(m_channel.Start(port));
         } else {
-            FChannel.DropClients();
+            m_channel.DropClients();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 20000);
-        QCOMPARE(FChannel.ConnectionCount(), connections + 1);
-        QVERIFY(FChannel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
-        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        QTRY_COMPARE(FAlerts.size(), 1);
-        QCOMPARE(FRecorder->Calls().size(), messages);
+        QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 20000);
+        QCOMPARE(m_channel.ConnectionCount(), connections + 1);
+        QVERIFY(m_channel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_recorder->Calls().size(), messages);
     }
 
     // A program started while the order server is down (started with the computer, before the network is up)
     // tells the dealer once, keeps trying quietly and hears of orders as soon as the server is there.
     void channelDownAtStartUpConnectsWhenItComesUp()
     {
-        FNotice->Close();
-        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
-        const TShortNoticeWaits waits(*FNotice);
-        const quint16 port = FChannel.Port();
-        FChannel.Stop();
-        const qsizetype hellos = FChannel.Received().size();
-        FNotice->Connect(CustNo);
-        QTRY_COMPARE(FRecorder->Calls().size(), 1);
-        QCOMPARE(FRecorder->Calls().first().Icon, MessageIcon::Error);
+        m_notice->Close();
+        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
+        const TShortNoticeWaits waits(*m_notice);
+        const quint16 port = m_channel.Port();
+        m_channel.Stop();
+        const qsizetype hellos = m_channel.Received().size();
+        m_notice->Connect(CustNo);
+        QTRY_COMPARE(m_recorder->Calls().size(), 1);
+        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Error);
         QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile
-        QVERIFY(FChannel.Start(port));
-        QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 5000);
-        QVERIFY(FChannel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
-        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        QTRY_COMPARE(FAlerts.size(), 1);
-        QCOMPARE(FRecorder->Calls().size(), 1);
+        QVERIFY(m_channel.Start(port));
+        QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 5000);
+        QVERIFY(m_channel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_recorder->Calls().size(), 1);
     }
 
     // An open connection answers the pings and is kept; one whose far end has gone silent is replaced by a
@@ -317,24 +317,24 @@ class TestNewOrderChannel : public QObject
     void silentConnectionIsReplaced()
     {
         QFETCH(bool, silent);
-        const TShortNoticeWaits waits(*FNotice);
-        FNotice->Close();
-        QTRY_COMPARE(FNotice->Client()->state(), QAbstractSocket::UnconnectedState);
+        const TShortNoticeWaits waits(*m_notice);
+        m_notice->Close();
+        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
         ConnectAndWaitForHello(); // the short ping interval applies from this connection on
-        const int connections = FChannel.ConnectionCount();
-        const qsizetype hellos = FChannel.Received().size();
+        const int connections = m_channel.ConnectionCount();
+        const qsizetype hellos = m_channel.Received().size();
         if (silent) {
-            FChannel.SilenceClients();
-            QTRY_COMPARE_WITH_TIMEOUT(FChannel.Received().size(), hellos + 1, 5000);
-            QCOMPARE(FChannel.ConnectionCount(), connections + 1);
+            m_channel.SilenceClients();
+            QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 5000);
+            QCOMPARE(m_channel.ConnectionCount(), connections + 1);
         } else {
             QTest::qWait(4 * (waits.Timings.PingIntervalMs + waits.Timings.PongTimeoutMs));
-            QCOMPARE(FChannel.ConnectionCount(), connections);
-            QCOMPARE(FChannel.Received().size(), hellos);
+            QCOMPARE(m_channel.ConnectionCount(), connections);
+            QCOMPARE(m_channel.Received().size(), hellos);
         }
-        FChannel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        QTRY_COMPARE(FAlerts.size(), 1);
-        QVERIFY(FRecorder->Calls().isEmpty());
+        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY(m_recorder->Calls().isEmpty());
     }
 };
 

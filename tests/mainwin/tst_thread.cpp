@@ -1,5 +1,5 @@
 #include "platform/base/Abort.h"
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 
 #include <QApplication>
 #include <QTest>
@@ -10,7 +10,7 @@ namespace
 {
 
 // Runs until told to stop, or runs the given work once.
-class TProbeThread : public TThread
+class TProbeThread : public WorkerThread
 {
   public:
     std::function<void()> Work;
@@ -77,9 +77,9 @@ class TThreadTest : public QObject
         std::atomic<Qt::HANDLE> ranOn{nullptr};
         QString error;
         thread.Work = [&] {
-            TThread::Synchronize([&] { ranOn = QThread::currentThreadId(); });
+            WorkerThread::Synchronize([&] { ranOn = QThread::currentThreadId(); });
             try {
-                TThread::Synchronize([] { throw Exception(QStringLiteral("boom")); });
+                WorkerThread::Synchronize([] { throw Exception(QStringLiteral("boom")); });
             } catch (const Exception &e) {
                 error = e.Message();
             }

@@ -47,7 +47,7 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
 {
     TSimSession sim;
     QVERIFY(sim.Started());
-    TSimReply slow;
+    SimReply slow;
     slow.Body = R"({"success":true})";
     slow.TrickleMs = 100; // about 1.6 s for the whole body
     sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), slow);
@@ -69,8 +69,8 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
             QString err;
-            if (!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::make_unique<TMultipartForm>(), response, err,
-                                   cancelled))
+            if (!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")),
+                                   std::make_unique<MultipartForm>(), response, err, cancelled))
                 throw Exception(err);
             return response;
         },
@@ -137,7 +137,7 @@ void TestBusyWindow::closingTheWindowCancelsTheRequest()
 {
     TSimSession sim;
     QVERIFY(sim.Started());
-    TSimReply hang;
+    SimReply hang;
     hang.Hang = true;
     sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
 
@@ -149,8 +149,8 @@ void TestBusyWindow::closingTheWindowCancelsTheRequest()
         &w->window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
-            const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::make_unique<TMultipartForm>(),
-                                              response, error, cancelled);
+            const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")),
+                                              std::make_unique<MultipartForm>(), response, error, cancelled);
             workEnded = true;
             return ok;
         },

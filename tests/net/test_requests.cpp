@@ -92,7 +92,7 @@ void TestRequests::multipartBody()
     TSimSession sim;
     QVERIFY(sim.Started());
 
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     if (utf8)
         form->AddFormField(QStringLiteral("data"), value, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     else
@@ -109,9 +109,9 @@ void TestRequests::multipartBody()
     QVERIFY(err.isEmpty());
     QVERIFY(response.contains("\"custno\":\"C0001\""));
 
-    const QList<TSimRequest> received = sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit"));
+    const QList<SimRequest> received = sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit"));
     QCOMPARE(received.size(), 1);
-    const TSimRequest &request = received.first();
+    const SimRequest &request = received.first();
     QCOMPARE(request.Method, QByteArray("POST"));
     QCOMPARE(request.Header("Content-Type"), "multipart/form-data; boundary=" + boundary);
     QCOMPARE(request.Header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
@@ -132,7 +132,7 @@ void TestRequests::emptyFormPost()
     QVERIFY(err.isEmpty());
     QCOMPARE(QJsonDocument::fromJson(response)["data"]["result"].toString(), QStringLiteral("0"));
 
-    const QList<TSimRequest> received = sim->Requests(path);
+    const QList<SimRequest> received = sim->Requests(path);
     QCOMPARE(received.size(), 1);
     QCOMPARE(received[0].Method, QByteArray("POST"));
     QCOMPARE(received[0].Query, QStringLiteral("updatetype=toolVersion"));
@@ -170,13 +170,13 @@ void TestRequests::replyEncoding()
     QFETCH(QByteArray, expected);
     TSimSession sim;
     QVERIFY(sim.Started());
-    TSimReply reply;
+    SimReply reply;
     reply.Body = wire;
     if (!encoding.isEmpty())
         reply.Headers.append({QByteArray("Content-Encoding"), encoding});
     sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), reply);
 
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("shopno"), QStringLiteral("S0001"), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
     QByteArray response;
@@ -201,7 +201,7 @@ void TestRequests::emptyUrlAbortsWithoutSending()
 {
     TSimSession sim;
     QVERIFY(sim.Started());
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
     QByteArray response = "old";
     QString err;
@@ -265,26 +265,26 @@ void TestRequests::failures()
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(silent.serverPort());
     } else if (kind == QLatin1String("hang")) {
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
     } else if (kind == QLatin1String("500")) {
-        TSimReply error;
+        SimReply error;
         error.Status = 500;
         error.Body = "{\"success\":true}";
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
     } else if (kind == QLatin1String("trickle")) {
-        TSimReply trickle;
+        SimReply trickle;
         trickle.Body = QByteArray(1000, ' ');
         trickle.TrickleMs = 300;
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), trickle);
     } else if (kind.startsWith(QLatin1String("oversized"))) {
-        TSimReply big;
+        SimReply big;
         big.Body = QByteArray(MaxReplyBytes + 1, ' ');
         big.NoLength = kind.endsWith(QLatin1String("no length"));
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), big);
     } else if (kind == QLatin1String("gzip bomb")) {
-        TSimReply bomb;
+        SimReply bomb;
         bomb.Body = GzipBytes(QByteArray(MaxReplyBytes + 1024, '{'));
         bomb.Headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
         sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), bomb);
@@ -301,7 +301,7 @@ void TestRequests::failures()
     clock.start();
     bool ok = true;
     if (multipart) {
-        auto form = std::make_unique<TMultipartForm>();
+        auto form = std::make_unique<MultipartForm>();
         form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
         ok = PostMultipartForm(url, std::move(form), response, err);
     } else {
@@ -338,7 +338,7 @@ void TestRequests::uploadPace()
 {
     QFETCH(TPaceChecks, checks);
     QFETCH(int, endsAt);
-    TUploadPace pace(1000000, 30, 60);
+    UploadPace pace(1000000, 30, 60);
     int ended = -1;
     for (int i = 0; i < checks.size() && ended < 0; ++i)
         if (!pace.Check(checks.at(i).first, checks.at(i).second).isEmpty())
@@ -376,13 +376,13 @@ void TestRequests::slowUpload()
         SetHttpDeadline(0);
     });
     sim->SetReceivePace(bytesPerSecond, stopAfter);
-    TSimReply hang;
+    SimReply hang;
     hang.Hang = true;
     if (!answers)
         sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), hang);
     // Bigger than what the system's buffers take in before the platform reads it.
     const qsizetype bodyBytes = answers ? 16 * 1024 * 1024 : 1024;
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("data"), QString(bodyBytes, u'x'), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
     QByteArray response;
@@ -413,7 +413,7 @@ void TestRequests::wrongCertificateRefused()
     QString err;
     QVERIFY(!PostRequest(sim.Url(QStringLiteral("baselist/checkQelShareUpdateVersion")), response, err));
     QVERIFY(!err.isEmpty());
-    auto form = std::make_unique<TMultipartForm>();
+    auto form = std::make_unique<MultipartForm>();
     form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
     QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
     QVERIFY(!err.isEmpty());
@@ -464,12 +464,12 @@ void TestRequests::get()
     TSimSession sim;
     QVERIFY(sim.Started());
     sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), ProgramBytes);
-    TSimReply zipped;
+    SimReply zipped;
     zipped.Body = "packed";
     zipped.Gzip = true;
     sim->SetReply(QStringLiteral("zipped"), zipped);
 
-    const THttpReply reply = HttpGet(sim.Url(path));
+    const HttpReply reply = HttpGet(sim.Url(path));
     QCOMPARE(reply.Ok, ok);
     if (ok) {
         QCOMPARE(reply.Status, 200);

@@ -17,26 +17,26 @@
 class TOnlineErpTestEnv
 {
   public:
-    TOnlineErpTestEnv() : FOldCurrent(QDir::currentPath())
+    TOnlineErpTestEnv() : m_oldCurrent(QDir::currentPath())
     {
-        OverrideProgramFolder(FDir.path());
-        QDir::setCurrent(FDir.path());
-        FOnlineStarted = FSession.Started() && FSession->StartOnlineErp();
-        qputenv("VANTREL_ONLINE_ERP_URL", FSession->OnlineErpBaseUrl().toUtf8());
+        OverrideProgramFolder(m_dir.path());
+        QDir::setCurrent(m_dir.path());
+        m_onlineStarted = m_session.Started() && m_session->StartOnlineErp();
+        qputenv("VANTREL_ONLINE_ERP_URL", m_session->OnlineErpBaseUrl().toUtf8());
         TestSession().clearOnlineErp();
     }
     ~TOnlineErpTestEnv()
     {
         TestSession().clearOnlineErp();
         qunsetenv("VANTREL_ONLINE_ERP_URL");
-        QDir::setCurrent(FOldCurrent);
+        QDir::setCurrent(m_oldCurrent);
         OverrideProgramFolder(QString());
     }
 
-    bool Ready() const { return FDir.isValid() && FOnlineStarted; }
-    TPlatformSim &Sim() { return FSession.Sim(); }
-    QString OnlineUrl(const QString &path = {}) { return FSession.Sim().OnlineErpBaseUrl() + u'/' + path; }
-    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+    bool Ready() const { return m_dir.isValid() && m_onlineStarted; }
+    PlatformSim &Sim() { return m_session.Sim(); }
+    QString OnlineUrl(const QString &path = {}) { return m_session.Sim().OnlineErpBaseUrl() + u'/' + path; }
+    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
     TMessageBoxRecorder Boxes;
 
     // Signs in as the account without the dialog, the way a successful dialog leaves the state.
@@ -47,17 +47,17 @@ class TOnlineErpTestEnv
     }
 
   private:
-    QTemporaryDir FDir;
-    QString FOldCurrent;
-    TSimSession FSession;
-    bool FOnlineStarted = false;
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    TSimSession m_session;
+    bool m_onlineStarted = false;
 };
 
 // "name=text" for every field of a request, with "[utf8]" after UTF-8 / 8bit fields.
-inline QStringList FormFieldsOf(const TSimRequest &request)
+inline QStringList FormFieldsOf(const SimRequest &request)
 {
     QStringList fields;
-    for (const TSimFormField &field : SimFormFields(request)) {
+    for (const SimFormField &field : SimFormFields(request)) {
         const bool utf8 = field.ContentType.contains("charset=UTF-8") && field.TransferEncoding == "8bit";
         fields << field.Name + u'=' + field.Text() + (utf8 ? QStringLiteral("[utf8]") : QString());
     }

@@ -230,11 +230,11 @@ class TTestOnlineAccount : public QObject
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         // The address request carries the account untrimmed and percent-encoded, as a plain field.
-        const QList<TSimRequest> address = env.Sim().Requests(AddressPath);
+        const QList<SimRequest> address = env.Sim().Requests(AddressPath);
         QCOMPARE(address.size(), 1);
         QCOMPARE(FormFieldsOf(address.first()),
                  QStringList{QStringLiteral("wexelno=%20%E6%BC%94%E7%A4%BA%20A%261%20")});
-        const QList<TSimRequest> login = env.Sim().Requests(LoginPath);
+        const QList<SimRequest> login = env.Sim().Requests(LoginPath);
         QCOMPARE(login.size(), 1);
         QCOMPARE(FormFieldsOf(login.first()),
                  (QStringList{QStringLiteral("compno=演示 A&1[utf8]"), QStringLiteral("username=张三[utf8]"),
@@ -307,7 +307,7 @@ class TTestOnlineAccount : public QObject
         QFETCH(QString, path);
         TOnlineErpTestEnv env;
         QVERIFY(env.Ready());
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         env.Sim().SetReply(path, hang);
         SourceChooser chooser(PublishingPartsSources(), TestSession());

@@ -115,7 +115,7 @@ class TTestOnlineSearch : public QObject
         QCOMPARE(ComboItems(stock),
                  (QStringList{QStringLiteral("全部仓库总数量"), QStringLiteral("总仓"), QStringLiteral("门店仓")}));
         QCOMPARE(stock->currentIndex(), 0);
-        const QList<TSimRequest> stockRequests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        const QList<SimRequest> stockRequests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(stockRequests.size(), 1);
         QCOMPARE(stockRequests.first().Query, QStringLiteral("wexelno=A001"));
         QCOMPARE(FormFieldsOf(stockRequests.first()), QStringList{QStringLiteral("compno=C01[utf8]")});
@@ -174,7 +174,7 @@ class TTestOnlineSearch : public QObject
             QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
         }
         env.Boxes.Clear();
-        const QList<TSimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        const QList<SimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(requests.size(), stockRequests);
         if (stockRequests)
             QCOMPARE(FormFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
@@ -349,7 +349,7 @@ class TTestOnlineSearch : public QObject
         env.Sim().SetReply(PartsPath, JsonReply(reply, status));
         QVERIFY(Search(&form));
         QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
-        for (const TMessageBoxCall &call : env.Boxes.Calls())
+        for (const MessageBoxCall &call : env.Boxes.Calls())
             QCOMPARE(call.Caption, QStringLiteral("提示"));
         QCOMPARE(Grid(&form)->RowCount(), 0);
         if (status != 200) // the failed request's page is shown empty
@@ -399,7 +399,7 @@ class TTestOnlineSearch : public QObject
             Grid(form.get())->SelectRow(0);
         }
         const qsizetype before = env.Sim().Requests(path).size();
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         env.Sim().SetReply(path, hang);
         if (step == QLatin1String("open"))
@@ -441,7 +441,7 @@ class TTestOnlineSearch : public QObject
         QVERIFY(SearchAndSelectThree(&form));
         form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
         QVERIFY(WaitUntilIdle(&form));
-        const QList<TSimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
+        const QList<SimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
         QCOMPARE(reports[0].Query, QStringLiteral("wexelno=A001"));
         QCOMPARE(FormFieldsOf(reports[0]),
@@ -480,9 +480,9 @@ class TTestOnlineSearch : public QObject
         const QStringList paths{"Company/getallcompany.do", "Other/getStockInfo.do", PartsPath,
                                 "PartsInfo/updateQelSyncState.do"};
         for (const QString &path : paths) {
-            const QList<TSimRequest> requests = env.Sim().Requests(path);
+            const QList<SimRequest> requests = env.Sim().Requests(path);
             QVERIFY2(!requests.isEmpty(), qPrintable(path));
-            for (const TSimRequest &request : requests)
+            for (const SimRequest &request : requests)
                 QCOMPARE(SimQueryValue(request, QStringLiteral("wexelno")), account);
         }
     }
@@ -529,7 +529,7 @@ class TTestOnlineSearch : public QObject
                            JsonReply(R"({"success":true,"msg":"","data":{"result":"0","keyno":"",)"
                                      R"("resultPartsInfoList":[{"partno":"P0001"}]}})"));
         const QString reportPath = QStringLiteral("PartsInfo/updateQelSyncState.do");
-        env.Sim().SetHandler(reportPath, [=](const TSimRequest &request) {
+        env.Sim().SetHandler(reportPath, [=](const SimRequest &request) {
             if (SimFormValue(request, QStringLiteral("partno")) == refusedPart)
                 return JsonReply(reply, status);
             return JsonReply(R"({"success":true,"msg":""})");
@@ -547,7 +547,7 @@ class TTestOnlineSearch : public QObject
         if (!told.isEmpty())
             expected << told;
         QCOMPARE(env.Boxes.Texts(), expected);
-        for (const TMessageBoxCall &call : env.Boxes.Calls()) {
+        for (const MessageBoxCall &call : env.Boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
             QCOMPARE(call.Icon, MessageIcon::Warning);
         }

@@ -24,21 +24,21 @@ class TTestFormPictures : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    QString FOldCurrent;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCurrent;
 
   private slots:
     // The online form prepares its work database in the current folder when it is created.
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        FOldCurrent = QDir::currentPath();
-        OverrideProgramFolder(FDir->path());
-        QDir::setCurrent(FDir->path());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_oldCurrent = QDir::currentPath();
+        OverrideProgramFolder(m_dir->path());
+        QDir::setCurrent(m_dir->path());
     }
     void cleanup()
     {
-        QDir::setCurrent(FOldCurrent);
+        QDir::setCurrent(m_oldCurrent);
         OverrideProgramFolder(QString());
     }
 

@@ -50,22 +50,22 @@ class TTestSettings : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    QString ConfigPath() const { return FDir->filePath(QStringLiteral("Config.ini")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString ConfigPath() const { return m_dir->filePath(QStringLiteral("Config.ini")); }
 
   private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        OverrideProgramFolder(FDir->path());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        OverrideProgramFolder(m_dir->path());
     }
 
     void cleanup()
     {
-        QFile::setPermissions(FDir->path(), ReadOnlyFolder | QFileDevice::WriteOwner);
+        QFile::setPermissions(m_dir->path(), ReadOnlyFolder | QFileDevice::WriteOwner);
         OverrideProgramFolder(QString());
-        FDir.reset();
+        m_dir.reset();
     }
 
     void ReadsFile_data()
@@ -378,7 +378,7 @@ class TTestSettings : public QObject
         if (what == u"file")
             QVERIFY(QFile::setPermissions(ConfigPath(), ReadOnly));
         if (what.contains(u"folder"))
-            QVERIFY(QFile::setPermissions(FDir->path(), ReadOnlyFolder));
+            QVERIFY(QFile::setPermissions(m_dir->path(), ReadOnlyFolder));
 
         QCOMPARE(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), value), false);
         const bool noFile = what == u"empty folder";
@@ -387,7 +387,7 @@ class TTestSettings : public QObject
         else
             QCOMPARE(ReadAll(ConfigPath()), before);
         // No half-written copy is left behind either.
-        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  noFile ? QStringList() : QStringList{QStringLiteral("Config.ini")});
         QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()),
                  noFile ? QString() : QStringLiteral("old"));

@@ -38,18 +38,18 @@ class TTestSystem : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FConfigHome;
-    QString EntryPath() const { return FConfigHome->filePath(QStringLiteral("autostart/VantrelTool.desktop")); }
+    std::unique_ptr<QTemporaryDir> m_configHome;
+    QString EntryPath() const { return m_configHome->filePath(QStringLiteral("autostart/VantrelTool.desktop")); }
 
   private slots:
     void init()
     {
-        FConfigHome = std::make_unique<QTemporaryDir>();
-        QVERIFY(FConfigHome->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome->path()));
+        m_configHome = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_configHome->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome->path()));
     }
 
-    void cleanup() { FConfigHome.reset(); }
+    void cleanup() { m_configHome.reset(); }
 
     // Text from outside can be megabytes long: a box shows a readable part of it, never half a character.
     void MessageBoxShowsAReadablePart_data()
@@ -100,7 +100,7 @@ class TTestSystem : public QObject
     void AutoRunFailureIsSilent()
     {
         // A file where the folder should be: the entry cannot be written, and nobody hears of it.
-        QFile blocker(FConfigHome->filePath(QStringLiteral("autostart")));
+        QFile blocker(m_configHome->filePath(QStringLiteral("autostart")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         SetAutoRun(true);
@@ -121,11 +121,11 @@ class TTestSystem : public QObject
     {
         QFETCH(int, item);
         QFETCH(QString, value);
-        const auto localeItem = static_cast<TLocaleItem>(item);
+        const auto localeItem = static_cast<LocaleItem>(item);
         QVERIFY(!GetLocaleInfoW(localeItem).isEmpty()); // the system's format until one is set
         QVERIFY(SetLocaleInfoW(localeItem, value));
         QCOMPARE(GetLocaleInfoW(localeItem), value);
-        QVERIFY(QFile::exists(FConfigHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
+        QVERIFY(QFile::exists(m_configHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
     }
 
     void ProgramFormatsParseDates()
@@ -173,15 +173,15 @@ class TTestSystem : public QObject
 
     void StartProgramRunsItDetached()
     {
-        const QString marker = FConfigHome->filePath(QStringLiteral("started"));
+        const QString marker = m_configHome->filePath(QStringLiteral("started"));
         QVERIFY(StartProgram(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
         QTRY_VERIFY(QFile::exists(marker) && QFile::exists(marker + u'2'));
-        QVERIFY(!StartProgram(FConfigHome->filePath(QStringLiteral("missing")), QString()));
+        QVERIFY(!StartProgram(m_configHome->filePath(QStringLiteral("missing")), QString()));
     }
 
     void MarkExecutableLetsProgramRun()
     {
-        const QString path = FConfigHome->filePath(QStringLiteral("VantrelToolUpdate"));
+        const QString path = m_configHome->filePath(QStringLiteral("VantrelToolUpdate"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\n");

@@ -18,26 +18,26 @@ void Restore(const char *name, bool had, const QByteArray &value)
 } // namespace
 
 TSimSession::TSimSession(bool useWrongCertificate)
-    : FOldPlatformUrl(qgetenv("VANTREL_PLATFORM_URL")), FOldCaFile(qgetenv("VANTREL_CA_FILE")),
-      FHadPlatformUrl(qEnvironmentVariableIsSet("VANTREL_PLATFORM_URL")),
-      FHadCaFile(qEnvironmentVariableIsSet("VANTREL_CA_FILE"))
+    : m_oldPlatformUrl(qgetenv("VANTREL_PLATFORM_URL")), m_oldCaFile(qgetenv("VANTREL_CA_FILE")),
+      m_hadPlatformUrl(qEnvironmentVariableIsSet("VANTREL_PLATFORM_URL")),
+      m_hadCaFile(qEnvironmentVariableIsSet("VANTREL_CA_FILE"))
 {
-    FStarted = FSim.Start(0, useWrongCertificate);
-    if (FStarted)
-        qputenv("VANTREL_PLATFORM_URL", FSim.BaseUrl().toUtf8());
-    if (!FHadCaFile)
-        qputenv("VANTREL_CA_FILE", TPlatformSim::CaFile().toUtf8());
+    m_started = m_sim.Start(0, useWrongCertificate);
+    if (m_started)
+        qputenv("VANTREL_PLATFORM_URL", m_sim.BaseUrl().toUtf8());
+    if (!m_hadCaFile)
+        qputenv("VANTREL_CA_FILE", PlatformSim::CaFile().toUtf8());
 }
 
 TSimSession::~TSimSession()
 {
-    Restore("VANTREL_PLATFORM_URL", FHadPlatformUrl, FOldPlatformUrl);
-    Restore("VANTREL_CA_FILE", FHadCaFile, FOldCaFile);
+    Restore("VANTREL_PLATFORM_URL", m_hadPlatformUrl, m_oldPlatformUrl);
+    Restore("VANTREL_CA_FILE", m_hadCaFile, m_oldCaFile);
 }
 
 QString TSimSession::Url(const QString &path) const
 {
-    return FSim.BaseUrl() + u'/' + path;
+    return m_sim.BaseUrl() + u'/' + path;
 }
 
 TShortHttpTimeouts::TShortHttpTimeouts(int seconds)

@@ -9,7 +9,7 @@
 // What the tests of the core library need: no widgets, so these tests run without a display.
 
 // Scripted replies go into tables of test cases.
-Q_DECLARE_METATYPE(TSimReply)
+Q_DECLARE_METATYPE(SimReply)
 
 // A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
 // when not set already) until it goes; the earlier values come back then. Use one per test function, so no
@@ -22,18 +22,18 @@ class TSimSession
     TSimSession(const TSimSession &) = delete;
     TSimSession &operator=(const TSimSession &) = delete;
 
-    bool Started() const { return FStarted; }
-    TPlatformSim &Sim() { return FSim; }
-    TPlatformSim *operator->() { return &FSim; }
+    bool Started() const { return m_started; }
+    PlatformSim &Sim() { return m_sim; }
+    PlatformSim *operator->() { return &m_sim; }
     QString Url(const QString &path) const; // BaseUrl() + "/" + path
 
   private:
-    TPlatformSim FSim;
-    bool FStarted = false;
-    QByteArray FOldPlatformUrl;
-    QByteArray FOldCaFile;
-    bool FHadPlatformUrl = false;
-    bool FHadCaFile = false;
+    PlatformSim m_sim;
+    bool m_started = false;
+    QByteArray m_oldPlatformUrl;
+    QByteArray m_oldCaFile;
+    bool m_hadPlatformUrl = false;
+    bool m_hadCaFile = false;
 };
 
 // Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall

@@ -71,25 +71,25 @@ QString Utf8(const char *text)
 
 } // namespace
 
-TErpProduct ErpProductOf(TErpProfileKind kind)
+TErpProduct ErpProductOf(ErpProfileKind kind)
 {
     switch (kind) {
-    case TErpProfileKind::Wexel: return TErpProduct::Wexel;
-    case TErpProfileKind::BossedWD:
-    case TErpProfileKind::BossedOther: return TErpProduct::Bossed;
-    case TErpProfileKind::SiHui: return TErpProduct::SiHui;
+    case ErpProfileKind::Wexel: return TErpProduct::Wexel;
+    case ErpProfileKind::BossedWD:
+    case ErpProfileKind::BossedOther: return TErpProduct::Bossed;
+    case ErpProfileKind::SiHui: return TErpProduct::SiHui;
     }
     return TErpProduct::Wexel;
 }
 
 TErpFixture::TErpFixture(TErpProduct product, const QString &folder, const TErpFixtureOptions &options,
                          const QString &databaseName)
-    : FProduct(product), FFolder(folder), FDatabaseName(databaseName), FConnectionName(NewConnectionName())
+    : m_product(product), m_folder(folder), m_databaseName(databaseName), m_connectionName(NewConnectionName())
 {
-    FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-    FDatabase.setDatabaseName(FilePath());
-    if (!FDatabase.open())
-        throw Exception(FDatabase.lastError().text());
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_database.setDatabaseName(FilePath());
+    if (!m_database.open())
+        throw Exception(m_database.lastError().text());
     CreateTables(options);
     if (options.WithSampleRows)
         InsertSampleRows(options);
@@ -97,25 +97,25 @@ TErpFixture::TErpFixture(TErpProduct product, const QString &folder, const TErpF
 
 TErpFixture::~TErpFixture()
 {
-    FDatabase.close();
-    FDatabase = QSqlDatabase();
-    QSqlDatabase::removeDatabase(FConnectionName);
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 QString TErpFixture::FilePath() const
 {
-    return QDir(FFolder).filePath(FDatabaseName);
+    return QDir(m_folder).filePath(m_databaseName);
 }
 
 // The fixture's table names follow the profiles, so fixture and statements cannot drift apart.
-const TErpProfile &TErpFixture::Profile() const
+const ErpProfileData &TErpFixture::Profile() const
 {
-    switch (FProduct) {
-    case TErpProduct::Wexel: return ErpProfile(TErpProfileKind::Wexel);
-    case TErpProduct::Bossed: return ErpProfile(TErpProfileKind::BossedWD);
-    case TErpProduct::SiHui: return ErpProfile(TErpProfileKind::SiHui);
+    switch (m_product) {
+    case TErpProduct::Wexel: return ErpProfile(ErpProfileKind::Wexel);
+    case TErpProduct::Bossed: return ErpProfile(ErpProfileKind::BossedWD);
+    case TErpProduct::SiHui: return ErpProfile(ErpProfileKind::SiHui);
     }
-    return ErpProfile(TErpProfileKind::Wexel);
+    return ErpProfile(ErpProfileKind::Wexel);
 }
 
 QString TErpFixture::PartsTable() const
@@ -130,9 +130,9 @@ QString TErpFixture::KeyColumn() const
 
 QStringList TErpFixture::ConnectionParams(const QString &user, const QString &password) const
 {
-    return {QStringLiteral("DriverID=MSSQL"),    QStringLiteral("Pooled=False"),
-            QStringLiteral("Server=") + FFolder, QStringLiteral("Database=") + FDatabaseName,
-            QStringLiteral("User_Name=") + user, QStringLiteral("Password=") + password};
+    return {QStringLiteral("DriverID=MSSQL"),     QStringLiteral("Pooled=False"),
+            QStringLiteral("Server=") + m_folder, QStringLiteral("Database=") + m_databaseName,
+            QStringLiteral("User_Name=") + user,  QStringLiteral("Password=") + password};
 }
 
 void TErpFixture::RequireLogin(const QString &user, const QString &password)
@@ -148,7 +148,7 @@ void TErpFixture::Exec(const QString &sql, const QVariantList &values) const
 
 QList<QVariantList> TErpFixture::Rows(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(FDatabase);
+    QSqlQuery query(m_database);
     if (!query.prepare(sql))
         throw Exception(query.lastError().text() + QStringLiteral(" in: ") + sql);
     for (const QVariant &value : values)
@@ -181,7 +181,7 @@ bool TErpFixture::HasColumn(const QString &table, const QString &column) const
 
 QString TErpFixture::DefaultConstraint(const QString &table, const QString &column) const
 {
-    if (!FDatabase.tables().contains(QStringLiteral("StandInDefaultConstraints")))
+    if (!m_database.tables().contains(QStringLiteral("StandInDefaultConstraints")))
         return {};
     return Value(QStringLiteral("select ConstraintName from StandInDefaultConstraints where TableName = ? and "
                                 "ColumnName = ?"),
@@ -197,7 +197,7 @@ void TErpFixture::CreateTables(const TErpFixtureOptions &options) const
         for (const char *statement : statements)
             Exec(QString::fromUtf8(statement).replace(QLatin1String("%1"), stateColumn));
     };
-    switch (FProduct) {
+    switch (m_product) {
     case TErpProduct::Wexel: create(WexelTables); break;
     case TErpProduct::Bossed: create(BossedTables); break;
     case TErpProduct::SiHui: create(SiHuiTables); break;
@@ -215,7 +215,7 @@ void TErpFixture::InsertSampleRows(const TErpFixtureOptions &options) const
     const QString main = Utf8("主仓"), second = Utf8("二仓"), branch = Utf8("分仓");
     const QString head = Utf8("总公司"), other = Utf8("分公司");
     int id = 0;
-    switch (FProduct) {
+    switch (m_product) {
     case TErpProduct::Wexel:
         for (const TSamplePart &p : SampleParts)
             Exec(QStringLiteral("insert into PartsInfo (Rid, PartNo, PartName, OENo, PartNum, PartUniversalNum, Brand, "
@@ -276,12 +276,12 @@ void TErpFixture::AddParts(int count, int syncState) const
 {
     const bool withState = HasColumn(PartsTable(), QStringLiteral("QelSyncState"));
     const int first = Value(QStringLiteral("select ifnull(max(rowid), 0) from %1").arg(PartsTable())).toInt() + 1;
-    FDatabase.driver()->beginTransaction();
+    m_database.driver()->beginTransaction();
     for (int i = 0; i < count; ++i) {
         const QString no = QStringLiteral("G%1").arg(i + 1, 5, 10, QLatin1Char('0'));
         QString columns = KeyColumn();
         QVariantList values{no};
-        if (FProduct == TErpProduct::SiHui) {
+        if (m_product == TErpProduct::SiHui) {
             columns += QStringLiteral(", InnerCode");
             values << QStringLiteral("IG%1").arg(i + 1, 5, 10, QLatin1Char('0'));
         }
@@ -289,16 +289,16 @@ void TErpFixture::AddParts(int count, int syncState) const
             columns += QStringLiteral(", QelSyncState");
             values << syncState;
         }
-        const QString id = FProduct == TErpProduct::Wexel    ? QStringLiteral("Rid")
-                           : FProduct == TErpProduct::Bossed ? QStringLiteral("Reco_No1")
-                                                             : QStringLiteral("ID");
+        const QString id = m_product == TErpProduct::Wexel    ? QStringLiteral("Rid")
+                           : m_product == TErpProduct::Bossed ? QStringLiteral("Reco_No1")
+                                                              : QStringLiteral("ID");
         values.prepend(first + i);
         Exec(
             QStringLiteral("insert into %1 (%2, %3) values (%4)")
                 .arg(PartsTable(), id, columns, QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
             values);
     }
-    FDatabase.driver()->commitTransaction();
+    m_database.driver()->commitTransaction();
 }
 
 void TErpFixture::SetSyncState(const QString &partNo, int syncState) const

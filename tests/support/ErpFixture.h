@@ -18,7 +18,7 @@
 //   (plus a "包装单位" price row of P001 that the queries must skip).
 enum class TErpProduct { Wexel, Bossed, SiHui };
 
-TErpProduct ErpProductOf(TErpProfileKind kind);
+TErpProduct ErpProductOf(ErpProfileKind kind);
 
 struct TErpFixtureOptions {
     bool WithSyncState = false; // the parts table already carries QelSyncState (with its named default)
@@ -35,9 +35,9 @@ class TErpFixture
     TErpFixture(const TErpFixture &) = delete;
     TErpFixture &operator=(const TErpFixture &) = delete;
 
-    TErpProduct Product() const { return FProduct; }
-    QString Folder() const { return FFolder; }
-    QString DatabaseName() const { return FDatabaseName; }
+    TErpProduct Product() const { return m_product; }
+    QString Folder() const { return m_folder; }
+    QString DatabaseName() const { return m_databaseName; }
     QString FilePath() const;
 
     // The parameters the connection dialog would build for this database (SQL Server authentication).
@@ -66,13 +66,13 @@ class TErpFixture
   private:
     void CreateTables(const TErpFixtureOptions &options) const;
     void InsertSampleRows(const TErpFixtureOptions &options) const;
-    const TErpProfile &Profile() const;
+    const ErpProfileData &Profile() const;
     QString PartsTable() const;
     QString KeyColumn() const;
 
-    TErpProduct FProduct;
-    QString FFolder;
-    QString FDatabaseName;
-    QString FConnectionName;
-    QSqlDatabase FDatabase;
+    TErpProduct m_product;
+    QString m_folder;
+    QString m_databaseName;
+    QString m_connectionName;
+    QSqlDatabase m_database;
 };

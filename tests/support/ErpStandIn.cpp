@@ -91,18 +91,18 @@ class TErpStandInResult : public QSqlResult
     bool reset(const QString &sql) override;
     bool fetch(int i) override
     {
-        if (i < 0 || i >= FRows.size())
+        if (i < 0 || i >= m_rows.size())
             return false;
         setAt(i);
         return true;
     }
     bool fetchFirst() override { return fetch(0); }
-    bool fetchLast() override { return fetch(int(FRows.size()) - 1); }
-    QVariant data(int i) override { return FRows.value(at()).value(i); }
+    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
+    QVariant data(int i) override { return m_rows.value(at()).value(i); }
     bool isNull(int i) override { return data(i).isNull(); }
-    int size() override { return isSelect() ? int(FRows.size()) : -1; }
-    int numRowsAffected() override { return FAffected; }
-    QSqlRecord record() const override { return FRecord; }
+    int size() override { return isSelect() ? int(m_rows.size()) : -1; }
+    int numRowsAffected() override { return m_affected; }
+    QSqlRecord record() const override { return m_record; }
 
   private:
     bool Fail(const QString &message)
@@ -113,9 +113,9 @@ class TErpStandInResult : public QSqlResult
     bool RunSchemaBlock(const TErpSchemaBlock &block);
     QSqlDatabase Inner() const;
 
-    QList<QVariantList> FRows;
-    QSqlRecord FRecord;
-    int FAffected = -1;
+    QList<QVariantList> m_rows;
+    QSqlRecord m_record;
+    int m_affected = -1;
 };
 
 class TErpStandInDriver : public QSqlDriver
@@ -124,7 +124,7 @@ class TErpStandInDriver : public QSqlDriver
     TErpStandInDriver()
     {
         static QAtomicInteger<quint64> counter;
-        FInnerName = QStringLiteral("ErpStandInInner#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+        m_innerName = QStringLiteral("ErpStandInInner#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
     }
     ~TErpStandInDriver() override { close(); }
 
@@ -137,23 +137,23 @@ class TErpStandInDriver : public QSqlDriver
               const QString &options) override
     {
         close();
-        FQueryTimeout = 0;
+        m_queryTimeout = 0;
         for (const QString &option : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (option.section(QLatin1Char('='), 0, 0)
                     .trimmed()
                     .compare(QLatin1String("Timeout"), Qt::CaseInsensitive) == 0)
-                FQueryTimeout = option.section(QLatin1Char('='), 1).trimmed().toInt();
+                m_queryTimeout = option.section(QLatin1Char('='), 1).trimmed().toInt();
         // Safe here, unlike in close(): no connection lock is held while a database opens.
-        QSqlDatabase::removeDatabase(FInnerName);
+        QSqlDatabase::removeDatabase(m_innerName);
         if (!QFileInfo(db).isFile())
             return OpenFailed(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
                                   .arg(QFileInfo(db).fileName()));
-        FInner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FInnerName);
-        FInner.setDatabaseName(db);
-        if (!FInner.open())
-            return OpenFailed(FInner.lastError().text());
-        QSqlQuery login(FInner);
-        if (FInner.tables().contains(QStringLiteral("StandInLogins"))) {
+        m_inner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_innerName);
+        m_inner.setDatabaseName(db);
+        if (!m_inner.open())
+            return OpenFailed(m_inner.lastError().text());
+        QSqlQuery login(m_inner);
+        if (m_inner.tables().contains(QStringLiteral("StandInLogins"))) {
             login.prepare(QStringLiteral("select count(*) from StandInLogins where UserName = ? and Password = ?"));
             login.addBindValue(user);
             login.addBindValue(password);
@@ -162,7 +162,7 @@ class TErpStandInDriver : public QSqlDriver
         }
         setOpen(true);
         setOpenError(false);
-        FOpenThread = QThread::currentThread();
+        m_openThread = QThread::currentThread();
         return true;
     }
 
@@ -170,37 +170,37 @@ class TErpStandInDriver : public QSqlDriver
     // connection's name is released only by the next open().
     void close() override
     {
-        if (FInner.isValid()) {
-            FInner.close();
-            FInner = QSqlDatabase();
+        if (m_inner.isValid()) {
+            m_inner.close();
+            m_inner = QSqlDatabase();
         }
         setOpen(false);
     }
 
     QSqlResult *createResult() const override { return new TErpStandInResult(this); }
 
-    QSqlDatabase Inner() const { return FInner; }
+    QSqlDatabase Inner() const { return m_inner; }
     // The thread that opened the connection: the only one Qt SQL lets use it.
-    QThread *OpenThread() const { return FOpenThread; }
+    QThread *OpenThread() const { return m_openThread; }
     // The statement time limit in seconds, 0 for none.
-    int QueryTimeout() const { return FQueryTimeout; }
+    int QueryTimeout() const { return m_queryTimeout; }
 
   private:
     bool OpenFailed(const QString &message)
     {
-        if (FInner.isValid()) {
-            FInner.close();
-            FInner = QSqlDatabase();
+        if (m_inner.isValid()) {
+            m_inner.close();
+            m_inner = QSqlDatabase();
         }
         setLastError(QSqlError(message, message, QSqlError::ConnectionError));
         setOpenError(true);
         return false;
     }
 
-    QString FInnerName;
-    QSqlDatabase FInner;
-    QThread *FOpenThread = nullptr;
-    int FQueryTimeout = 0;
+    QString m_innerName;
+    QSqlDatabase m_inner;
+    QThread *m_openThread = nullptr;
+    int m_queryTimeout = 0;
 };
 
 TErpStandInResult::TErpStandInResult(const TErpStandInDriver *driver) : QSqlResult(driver) {}
@@ -212,9 +212,9 @@ QSqlDatabase TErpStandInResult::Inner() const
 
 bool TErpStandInResult::reset(const QString &sql)
 {
-    FRows.clear();
-    FRecord.clear();
-    FAffected = -1;
+    m_rows.clear();
+    m_record.clear();
+    m_affected = -1;
     setAt(QSql::BeforeFirstRow);
     setActive(false);
     {
@@ -255,14 +255,14 @@ bool TErpStandInResult::reset(const QString &sql)
     if (!query.exec(RewriteErpSqlForSQLite(sql)))
         return Fail(query.lastError().databaseText());
     setSelect(query.isSelect());
-    FRecord = query.record();
+    m_record = query.record();
     while (query.next()) {
         QVariantList row;
-        for (int i = 0; i < FRecord.count(); ++i)
+        for (int i = 0; i < m_record.count(); ++i)
             row << query.value(i);
-        FRows << row;
+        m_rows << row;
     }
-    FAffected = query.numRowsAffected();
+    m_affected = query.numRowsAffected();
     setActive(true);
     return true;
 }

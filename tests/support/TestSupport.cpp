@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-TMessageBoxRecorder::TMessageBoxRecorder(MessageAnswer answer) : FAnswer(answer)
+TMessageBoxRecorder::TMessageBoxRecorder(MessageAnswer answer) : m_answer(answer)
 {
-    SetMessageBoxHook([this](const TMessageBoxCall &call) {
-        FCalls.append(call);
-        return FAnswer;
+    SetMessageBoxHook([this](const MessageBoxCall &call) {
+        m_calls.append(call);
+        return m_answer;
     });
 }
 
@@ -18,7 +18,7 @@ TMessageBoxRecorder::~TMessageBoxRecorder()
 QStringList TMessageBoxRecorder::Texts() const
 {
     QStringList texts;
-    for (const TMessageBoxCall &call : FCalls)
+    for (const MessageBoxCall &call : m_calls)
         texts.append(call.Text);
     return texts;
 }

@@ -19,14 +19,14 @@ class TMessageBoxRecorder
     explicit TMessageBoxRecorder(MessageAnswer answer = MessageAnswer::Ok);
     ~TMessageBoxRecorder();
 
-    void SetAnswer(MessageAnswer answer) { FAnswer = answer; }
-    const QList<TMessageBoxCall> &Calls() const { return FCalls; }
+    void SetAnswer(MessageAnswer answer) { m_answer = answer; }
+    const QList<MessageBoxCall> &Calls() const { return m_calls; }
     QStringList Texts() const;
-    void Clear() { FCalls.clear(); }
+    void Clear() { m_calls.clear(); }
 
   private:
-    QList<TMessageBoxCall> FCalls;
-    MessageAnswer FAnswer;
+    QList<MessageBoxCall> m_calls;
+    MessageAnswer m_answer;
 };
 
 // The session of a test program's forms: signed out until a test fills it in, and cleared by who filled it.

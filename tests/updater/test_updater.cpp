@@ -66,9 +66,9 @@ QStringList StatusTexts(const QTreeWidget *list)
     return texts;
 }
 
-TSimReply FileReply(const QByteArray &content, int status = 200)
+SimReply FileReply(const QByteArray &content, int status = 200)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Status = status;
     reply.Body = content;
     reply.ContentType = "application/octet-stream";
@@ -80,29 +80,29 @@ TSimReply FileReply(const QByteArray &content, int status = 200)
 class THeldDownload
 {
   public:
-    THeldDownload(TPlatformSim &sim, const QString &path, const QByteArray &content) : FState(new TState)
+    THeldDownload(PlatformSim &sim, const QString &path, const QByteArray &content) : m_state(new HeldState)
     {
-        sim.SetHandler(path, [state = FState, content](const TSimRequest &) {
+        sim.SetHandler(path, [state = m_state, content](const SimRequest &) {
             state->Started.release();
             state->Released.tryAcquire(1, 20000);
             return FileReply(content);
         });
     }
     ~THeldDownload() { Release(); }
-    bool Started() const { return FState->Started.available() > 0; }
+    bool Started() const { return m_state->Started.available() > 0; }
     void Release()
     {
-        if (!std::exchange(FReleased, true))
-            FState->Released.release();
+        if (!std::exchange(m_released, true))
+            m_state->Released.release();
     }
 
   private:
-    struct TState {
+    struct HeldState {
         QSemaphore Started;
         QSemaphore Released;
     };
-    std::shared_ptr<TState> FState;
-    bool FReleased = false;
+    std::shared_ptr<HeldState> m_state;
+    bool m_released = false;
 };
 
 // A program folder of its own, a simulator and recorded message boxes for one test.
@@ -255,7 +255,7 @@ void TestUpdater::versionCheck()
     QCOMPARE(ToolVersionNewer(form), newer);
     QVERIFY(!QApplication::overrideCursor());
 
-    const QList<TSimRequest> requests = fx.Sim->Requests(VersionPath);
+    const QList<SimRequest> requests = fx.Sim->Requests(VersionPath);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].Query, QStringLiteral("updatetype=toolVersion"));
     QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -384,9 +384,9 @@ void TestUpdater::fullUpdate()
     QVERIFY(QFileInfo(fx.Path(QStringLiteral("plugins/empty"))).isDir());
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("子目录/a b.txt"))), QByteArray("中文内容"));
     QCOMPARE(ReadFile(fx.Path(QStringLiteral("VantrelToolUpdate"))), QByteArray("running updater"));
-    const QList<TSimRequest> gets = fx.Sim->Requests();
+    const QList<SimRequest> gets = fx.Sim->Requests();
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
-                         [](const TSimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
+                         [](const SimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
     if (answer == MessageAnswer::Yes)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
     else {
@@ -400,13 +400,13 @@ void TestUpdater::unsafeOrFailedEntries_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("fileType");
     QTest::addColumn<QString>("md5");
-    QTest::addColumn<TSimReply>("served");
+    QTest::addColumn<SimReply>("served");
     QTest::addColumn<QString>("reason"); // the start of the reason
 
     const QString file = QStringLiteral("文件");
     const QString refused = QStringLiteral("文件名不可用");
     const QString failed = QStringLiteral("下载失败");
-    const TSimReply good = FileReply("server contents");
+    const SimReply good = FileReply("server contents");
     QTest::newRow("parent folder") << QStringLiteral("../outside.txt") << file << QString() << good << refused;
     QTest::newRow("encoded parent folder")
         << QStringLiteral("sub/%2E%2E/%2E%2E/outside.txt") << file << QString() << good << refused;
@@ -420,10 +420,10 @@ void TestUpdater::unsafeOrFailedEntries_data()
     QTest::newRow("HTTP 500") << QStringLiteral("data.bin") << file << QString() << FileReply("error", 500) << failed;
     QTest::newRow("wrong MD5") << QStringLiteral("data.bin") << file << Md5Of("other contents") << good
                                << QStringLiteral("MD5校验不一致");
-    TSimReply cut = good;
+    SimReply cut = good;
     cut.CutAfter = 6;
     QTest::newRow("cut download") << QStringLiteral("data.bin") << file << QString() << cut << failed;
-    TSimReply trickle = good;
+    SimReply trickle = good;
     trickle.TrickleMs = 200;
     QTest::newRow("download that does not keep moving")
         << QStringLiteral("data.bin") << file << QString() << trickle << failed;
@@ -437,7 +437,7 @@ void TestUpdater::unsafeOrFailedEntries()
     QFETCH(QString, fileName);
     QFETCH(QString, fileType);
     QFETCH(QString, md5);
-    QFETCH(TSimReply, served);
+    QFETCH(SimReply, served);
     QFETCH(QString, reason);
 
     QTemporaryDir outer;
@@ -456,8 +456,8 @@ void TestUpdater::unsafeOrFailedEntries()
         fx.Sim->SetReply(servedPath, served);
 
     UpdateDownloader thread;
-    thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.FDownToPath = folder;
+    thread.m_url = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.m_downToPath = folder;
     const QString stagedPath = staging + QStringLiteral("/file-0");
     const QString got = thread.DownloadFile({fileType, fileName, md5, QString()}, stagedPath);
     QVERIFY2(reason.isEmpty() ? got.isEmpty() : got.startsWith(reason), qPrintable(got));
@@ -473,14 +473,14 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas_data()
 {
     QTest::addColumn<QString>("secondName");
     QTest::addColumn<QString>("secondMd5");
-    QTest::addColumn<TSimReply>("secondReply");
+    QTest::addColumn<SimReply>("secondReply");
     QTest::addColumn<bool>("mainProgramRunning");
 
     const QString name = QStringLiteral("b.dat");
-    TSimReply good = FileReply("new b");
+    SimReply good = FileReply("new b");
     QTest::newRow("HTTP 500") << name << QString() << FileReply("error", 500) << true;
     QTest::newRow("wrong MD5") << name << Md5Of("another b") << good << true;
-    TSimReply cut = good;
+    SimReply cut = good;
     cut.CutAfter = 2;
     QTest::newRow("cut download") << name << Md5Of("new b") << cut << true;
     QTest::newRow("name leaving the folder") << QStringLiteral("../b.dat") << QString() << good << true;
@@ -491,7 +491,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
 {
     QFETCH(QString, secondName);
     QFETCH(QString, secondMd5);
-    QFETCH(TSimReply, secondReply);
+    QFETCH(SimReply, secondReply);
     QFETCH(bool, mainProgramRunning);
 
     TUpdaterFixture fx;
@@ -520,7 +520,7 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QCOMPARE(list->topLevelItemCount(), 3);
     form.actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    const TMessageBoxCall &box = fx.Boxes.Calls().at(0);
+    const MessageBoxCall &box = fx.Boxes.Calls().at(0);
     QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
              qPrintable(box.Text));
     QCOMPARE(box.Caption, Caption);
@@ -675,7 +675,7 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     QVERIFY(CheckForUpdates(*form));
     form->actRunUpdateExecute();
     QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    const TMessageBoxCall box = fx.Boxes.Calls().at(0);
+    const MessageBoxCall box = fx.Boxes.Calls().at(0);
     const QStringList kept = StagingFolders(fx.Folder.path());
     QCOMPARE(kept.size(), 1);
     QVERIFY2(box.Text.startsWith(
@@ -709,8 +709,8 @@ void TestUpdater::diskFullAtTheEndOfADownload()
     // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), FileReply(QByteArray(10000, 'x')));
     UpdateDownloader thread;
-    thread.FURL = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.FDownToPath = fx.Folder.path();
+    thread.m_url = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.m_downToPath = fx.Folder.path();
     QTemporaryDir staging;
     // The system refuses every byte of a file past 4 KB, as a full disk does.
     rlimit saved{};
@@ -805,7 +805,7 @@ void TestUpdater::windowAnswersWhileDownloading()
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "slow.dat"}})));
-    TSimReply slow = FileReply(QByteArray(100, 's'));
+    SimReply slow = FileReply(QByteArray(100, 's'));
     slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
     fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
     UpdaterWindow form(nullptr, OwnChildren());
@@ -925,16 +925,16 @@ void TestUpdater::killTaskRule()
     QFETCH(QString, exePath);
     QFETCH(qint64, userId);
     QFETCH(bool, killed);
-    TProcessEntry process;
+    ProcessEntry process;
     process.Pid = 4242;
     process.ExeName = exeName;
     process.ExePath = exePath;
     process.UserId = userId;
     QCOMPARE(IsTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
     // The processes listed carry their user: those this test started are its own.
-    const QList<TProcessEntry> own = ProcessList(OwnChildren());
+    const QList<ProcessEntry> own = ProcessList(OwnChildren());
     QVERIFY(
-        std::all_of(own.cbegin(), own.cend(), [](const TProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
+        std::all_of(own.cbegin(), own.cend(), [](const ProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
 }
 
 void TestUpdater::arguments_data()

@@ -64,7 +64,7 @@ class TestUploadForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
   private slots:
     void initTestCase()
@@ -73,7 +73,7 @@ class TestUploadForms : public QObject
         TestDataModule() = new ErpConnection(this);
         TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
-    void init() { FDir = std::make_unique<QTemporaryDir>(); }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { CloseSharedConnection(); }
 
     void optionsRefuseRatesOfZero_data()
@@ -104,13 +104,13 @@ class TestUploadForms : public QObject
         dialog.ui->circlePriceRateEdit->setText(circle);
         dialog.ui->okButton->click();
         QCOMPARE(boxes.Texts(), messages);
-        for (const TMessageBoxCall &call : boxes.Calls()) {
+        for (const MessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("警告"));
             QCOMPARE(call.Icon, MessageIcon::Warning);
         }
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
-            const TUploadOptions options = ReadUploadOptions(dialog);
+            const UploadOptions options = ReadUploadOptions(dialog);
             QCOMPARE(options.IsOnSale, 0);
             QCOMPARE(options.PlatPriceField, QStringLiteral("SalePrice1"));
             QCOMPARE(options.CirclePriceRate, 1.0);
@@ -188,8 +188,8 @@ class TestUploadForms : public QObject
         TSimSession sim;
         QVERIFY(sim.Started());
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const TSimRequest &) {
-            TSimReply reply;
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
+            SimReply reply;
             reply.Body =
                 Envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})") : last);
             return reply;
@@ -199,7 +199,7 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.pollTimer->interval(), 5000);
         dialog.pollTimer->setInterval(20);
         dialog.SetTotalParts(10);
-        dialog.FKeyNo = QStringLiteral("K1");
+        dialog.m_keyNo = QStringLiteral("K1");
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(polls, 2);
         QCOMPARE(dialog.PartsDone(), partsDone); // every reply's counts, the last included
@@ -208,7 +208,7 @@ class TestUploadForms : public QObject
         QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
         QCOMPARE(dialog.aResultJsonArray ? int(dialog.aResultJsonArray->size()) : -1, listed);
         // Both requests name the job in a UTF-8 field; the delete follows the last poll.
-        const QList<TSimRequest> deletes = sim->Requests("baselist/deleteAsynResultNode");
+        const QList<SimRequest> deletes = sim->Requests("baselist/deleteAsynResultNode");
         QCOMPARE(deletes.size(), 1);
         const auto keyNo = Field(deletes.at(0).Body, "keyno");
         QCOMPARE(keyNo.second, QByteArray("K1"));
@@ -226,10 +226,10 @@ class TestUploadForms : public QObject
         clock.start();
         QList<qint64> received;
         QMutex guard; // the simulator answers on its own thread
-        sim->SetHandler("baselist/searchAsynResultNode", [&](const TSimRequest &) {
+        sim->SetHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
             QMutexLocker lock(&guard);
             received << clock.elapsed();
-            TSimReply reply;
+            SimReply reply;
             reply.Body = Envelope(received.size() < 3 ? QByteArray(R"({"resultcode":"0"})")
                                                       : QByteArray(R"({"resultcode":"1"})"));
             reply.TrickleMs = 5; // about 0.3 s for the whole answer
@@ -256,7 +256,7 @@ class TestUploadForms : public QObject
     {
         TSimSession sim;
         QVERIFY(sim.Started());
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         sim->SetReply("baselist/searchAsynResultNode", hang);
         TMessageBoxRecorder boxes;
@@ -284,8 +284,8 @@ class TestUploadForms : public QObject
         TSimSession sim;
         QVERIFY(sim.Started());
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls](const TSimRequest &) {
-            TSimReply reply;
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls](const SimRequest &) {
+            SimReply reply;
             reply.Body =
                 Envelope(++polls < 3 ? QByteArray(R"({"resultcode":"0","execcountok":"1","execcountfail":0})")
                                      : QByteArray(R"({"resultcode":"1","execcountok":"1","execcountfail":0})"));
@@ -312,7 +312,7 @@ class TestUploadForms : public QObject
 
     void progressEndsWithoutOkWhenAPollFails_data()
     {
-        QTest::addColumn<TSimReply>("reply");
+        QTest::addColumn<SimReply>("reply");
         QTest::addColumn<QString>("message"); // the start of the one message shown
         QTest::addColumn<int>("deletes");
         const QString error = QStringLiteral("同步配件出错！");
@@ -320,7 +320,7 @@ class TestUploadForms : public QObject
         QTest::newRow("HTTP 500") << JsonReply(R"({"success":true})", 500)
                                   << error + QStringLiteral("\nHTTP/1.1 500 Internal Server Error") << 0;
         QTest::newRow("broken body") << JsonReply("{\"success\":true,\"data\":{\"resultco") << error << 0;
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         QTest::newRow("no answer") << hang << error + u'\n' << 0;
         // An outside text is shown only in a readable part: a megabyte of it would hang the box.
@@ -334,7 +334,7 @@ class TestUploadForms : public QObject
     }
     void progressEndsWithoutOkWhenAPollFails()
     {
-        QFETCH(TSimReply, reply);
+        QFETCH(SimReply, reply);
         QFETCH(QString, message);
         QFETCH(int, deletes);
         TSimSession sim;
@@ -346,7 +346,7 @@ class TestUploadForms : public QObject
         dialog.pollTimer->setInterval(20);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QCOMPARE(boxes.Calls().size(), 1);
-        const TMessageBoxCall &call = boxes.Calls().at(0);
+        const MessageBoxCall &call = boxes.Calls().at(0);
         QVERIFY2(call.Text.startsWith(message), qPrintable(call.Text.left(200)));
         QVERIFY(call.Text.size() <= 501);
         QCOMPARE(call.Caption, QStringLiteral("提示"));
@@ -374,8 +374,8 @@ class TestUploadForms : public QObject
         int polls = 0;
         QElapsedTimer sinceLastMove;
         sinceLastMove.start();
-        sim->SetHandler("baselist/searchAsynResultNode", [&](const TSimRequest &) {
-            TSimReply reply;
+        sim->SetHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
+            SimReply reply;
             if (polls < movingPolls) {
                 sinceLastMove.start();
                 reply.Body = Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})");
@@ -392,7 +392,7 @@ class TestUploadForms : public QObject
         dialog.StallLimitMs = 300;
         dialog.pollTimer->setInterval(20);
         dialog.SetTotalParts(movingPolls);
-        dialog.FKeyNo = QStringLiteral("K1");
+        dialog.m_keyNo = QStringLiteral("K1");
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(dialog.exec(), int(ends ? QDialog::Accepted : QDialog::Rejected));
@@ -414,7 +414,7 @@ class TestUploadForms : public QObject
 
     void uploadWritesTheStateBack_data()
     {
-        QTest::addColumn<TSimReply>("reply");
+        QTest::addColumn<SimReply>("reply");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
         QTest::newRow("immediate, none failed")
@@ -435,13 +435,13 @@ class TestUploadForms : public QObject
     }
     void uploadWritesTheStateBack()
     {
-        QFETCH(TSimReply, reply);
+        QFETCH(SimReply, reply);
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, states);
         TSimSession sim;
         QVERIFY(sim.Started());
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         OpenSharedConnection(erp.ConnectionParams());
 
@@ -463,12 +463,12 @@ class TestUploadForms : public QObject
         QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
         QCOMPARE(boxes.Texts(), messages);
-        for (const TMessageBoxCall &call : boxes.Calls()) {
+        for (const MessageBoxCall &call : boxes.Calls()) {
             QCOMPARE(call.Caption, QStringLiteral("提示"));
             QCOMPARE(call.Icon, MessageIcon::Warning);
         }
 
-        const QList<TSimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");
+        const QList<SimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");
         QCOMPARE(uploads.size(), 1);
         const auto op = Field(uploads.at(0).Body, "operator");
         QCOMPARE(op.second, QByteArray("王五"));
@@ -497,7 +497,7 @@ class TestUploadForms : public QObject
     // marked only when the job has ended with OK.
     void uploadFollowsAJobWhileTheFormWaits_data()
     {
-        QTest::addColumn<TSimReply>("last"); // the poll that ends the job
+        QTest::addColumn<SimReply>("last"); // the poll that ends the job
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
         QTest::addColumn<int>("deletes");
@@ -513,7 +513,7 @@ class TestUploadForms : public QObject
     }
     void uploadFollowsAJobWhileTheFormWaits()
     {
-        QFETCH(TSimReply, last);
+        QFETCH(SimReply, last);
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, states);
         QFETCH(int, deletes);
@@ -522,11 +522,11 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool",
                       JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const TSimRequest &) {
+        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
             return polls++ == 0 ? JsonReply(Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})"))
                                 : last;
         });
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         OpenSharedConnection(erp.ConnectionParams());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
@@ -539,7 +539,7 @@ class TestUploadForms : public QObject
         UploadProgressDialog *shown = nullptr;
         QTRY_VERIFY((shown = ShownProgress()) != nullptr);
         QPointer<UploadProgressDialog> progress = shown;
-        QCOMPARE(progress->FKeyNo, QStringLiteral("K9"));
+        QCOMPARE(progress->m_keyNo, QStringLiteral("K9"));
         QCOMPARE(progress->TotalParts(), 2);
         QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
         QVERIFY(!form.isEnabled());     // the form waits for the job
@@ -575,10 +575,10 @@ class TestUploadForms : public QObject
         QVERIFY(sim.Started());
         sim->SetReply("uploadtool/parts/batchUploadPartByTool",
                       JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
-        TSimReply hang;
+        SimReply hang;
         hang.Hang = true;
         sim->SetReply(hanging, hang);
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         OpenSharedConnection(erp.ConnectionParams());
         QPointer<WexelSearchForm> form =
             new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
@@ -626,7 +626,7 @@ class TestUploadForms : public QObject
         QVERIFY(sim.Started());
         sim->SetReply("uploadtool/parts/batchUploadPartByTool",
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
-        TErpFixture erp(TErpProduct::Wexel, FDir->path(), {.WithSyncState = true});
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
         OpenSharedConnection(erp.ConnectionParams());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());

@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-using TItem = TJsonStringItem;
+using TItem = JsonStringItem;
 
 class TestUploadLogic : public QObject
 {
@@ -106,7 +106,7 @@ class TestUploadLogic : public QObject
         QFETCH(QString, localeName);
         QLocale locale(localeName);
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
-        const TUserNumberFormat format{locale, locale.decimalPoint().at(0)};
+        const UserNumberFormat format{locale, locale.decimalPoint().at(0)};
         const auto read = [](const std::function<double()> &convert) {
             try {
                 return QString::number(convert(), 'g', 17);
@@ -142,10 +142,11 @@ class TestUploadLogic : public QObject
 
     void uploadItemKeysAndValues()
     {
-        TGridRecord row{{"PartNo", "P/1"},        {"PartName", "刹车片"},   {"PartNum", QVariant()},
-                        {"OENo", "OE1"},          {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"},
-                        {"SalePrice2", QVariant()}, {"SalePrice3", "10.5"}};
-        TUploadOptions options;
+        GridRecord row{{"PartNo", "P/1"},           {"PartName", "刹车片"},
+                       {"PartNum", QVariant()},     {"OENo", "OE1"},
+                       {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"},
+                       {"SalePrice2", QVariant()},  {"SalePrice3", "10.5"}};
+        UploadOptions options;
         options.IsOnSale = 1;
         options.PlatPriceField = "SalePrice1";
         options.PlatPriceRate = 1.2;
@@ -228,7 +229,7 @@ class TestUploadLogic : public QObject
         QFETCH(QString, message);
         QFETCH(QString, keyNo);
         QFETCH(int, failed);
-        TBatchUploadResult result;
+        BatchUploadResult result;
         QString shown;
         QCOMPARE(ParseBatchUploadReply(body, result, shown), accepted);
         QCOMPARE(shown, message);
@@ -274,7 +275,7 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
-        TUploadPoll poll;
+        UploadPoll poll;
         QString message;
         QString got;
         if (ParseUploadPollReply(body, poll, message)) {

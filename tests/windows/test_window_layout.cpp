@@ -62,14 +62,14 @@ class TestWindowLayout : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir FProgramDir;
+    QTemporaryDir m_programDir;
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(FProgramDir.isValid());
+        QVERIFY(m_programDir.isValid());
         // The dialogs read their settings when shown; they find none here.
-        OverrideProgramFolder(FProgramDir.path());
+        OverrideProgramFolder(m_programDir.path());
     }
 
     void cleanupTestCase() { OverrideProgramFolder(QString()); }
@@ -248,14 +248,14 @@ class TestWindowLayout : public QObject
     void waitCursorStepsAsideForMessages()
     {
         QList<const QCursor *> atMessage;
-        SetMessageBoxHook([&](const TMessageBoxCall &) {
+        SetMessageBoxHook([&](const MessageBoxCall &) {
             atMessage << QApplication::overrideCursor();
             return MessageAnswer::Ok;
         });
         {
-            TWaitCursor outer;
+            WaitCursor outer;
             {
-                TWaitCursor inner;
+                WaitCursor inner;
                 QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
                 ShowMessage(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"),
                             MessageIcon::Warning);

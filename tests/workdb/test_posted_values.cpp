@@ -22,21 +22,21 @@ class TPlainConnection
   public:
     explicit TPlainConnection(const QString &path)
     {
-        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
-        FDatabase.setDatabaseName(path);
-        FDatabase.open();
+        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        m_database.setDatabaseName(path);
+        m_database.open();
     }
     ~TPlainConnection()
     {
-        FDatabase.close();
-        FDatabase = QSqlDatabase();
+        m_database.close();
+        m_database = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("plain"));
     }
-    bool Exec(const QString &sql) { return QSqlQuery(FDatabase).exec(sql); }
+    bool Exec(const QString &sql) { return QSqlQuery(m_database).exec(sql); }
     // Inserts the value into table, bound by position; the error text when refused.
     QString Insert(const QString &table, const QVariant &value)
     {
-        QSqlQuery query(FDatabase);
+        QSqlQuery query(m_database);
         query.prepare(QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table));
         query.bindValue(0, value);
         return query.exec() ? QString() : query.lastError().text().trimmed();
@@ -44,7 +44,7 @@ class TPlainConnection
     // Each stored value as SQLite sees it: its storage class and its literal.
     QStringList Stored(const QString &table) const
     {
-        QSqlQuery query(FDatabase);
+        QSqlQuery query(m_database);
         query.exec(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM %1 ORDER BY rowid").arg(table));
         QStringList stored;
         while (query.next())
@@ -53,7 +53,7 @@ class TPlainConnection
     }
 
   private:
-    QSqlDatabase FDatabase;
+    QSqlDatabase m_database;
 };
 } // namespace
 
@@ -61,16 +61,16 @@ class TTestPostedValues : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TPlainConnection> FPlain;
-    std::unique_ptr<DbConnection> FConnection;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TPlainConnection> m_plain;
+    std::unique_ptr<DbConnection> m_connection;
 
-    QString Path() const { return FDir->filePath(QStringLiteral("values.db")); }
+    QString Path() const { return m_dir->filePath(QStringLiteral("values.db")); }
 
     // A data set on table, opened without defined fields, so the values reach the insert unconverted.
     std::unique_ptr<DataSet> OpenForAppend(const QString &table)
     {
-        auto dataSet = std::make_unique<DataSet>(nullptr, FConnection.get());
+        auto dataSet = std::make_unique<DataSet>(nullptr, m_connection.get());
         dataSet->SQL = QStringList{QStringLiteral("SELECT v FROM %1 WHERE 1=0").arg(table)};
         dataSet->UpdateTableName = table;
         dataSet->Open();
@@ -93,22 +93,22 @@ class TTestPostedValues : public QObject
   private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        FPlain = std::make_unique<TPlainConnection>(Path());
-        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE posted (v)")));
-        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
-        QVERIFY(FPlain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
-        FConnection = std::make_unique<DbConnection>();
-        FConnection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
-        FConnection->Open();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_plain = std::make_unique<TPlainConnection>(Path());
+        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE posted (v)")));
+        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
+        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
+        m_connection = std::make_unique<DbConnection>();
+        m_connection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
+        m_connection->Open();
     }
 
     void cleanup()
     {
-        FConnection.reset();
-        FPlain.reset();
-        FDir.reset();
+        m_connection.reset();
+        m_plain.reset();
+        m_dir.reset();
     }
 
     void storedAsQtStoresThem_data()
@@ -140,9 +140,9 @@ class TTestPostedValues : public QObject
         // Twice, so the second run goes through the statement prepared for the first.
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(Post(*dataSet, value), QString());
-            QCOMPARE(FPlain->Insert(QStringLiteral("plain"), value), QString());
+            QCOMPARE(m_plain->Insert(QStringLiteral("plain"), value), QString());
         }
-        QCOMPARE(FPlain->Stored(QStringLiteral("posted")), FPlain->Stored(QStringLiteral("plain")));
+        QCOMPARE(m_plain->Stored(QStringLiteral("posted")), m_plain->Stored(QStringLiteral("plain")));
     }
 
     void refusedRowWordedAsQtWordsIt_data()
@@ -162,10 +162,10 @@ class TTestPostedValues : public QObject
         const QString error = Post(*dataSet, refused);
         QVERIFY(!error.isEmpty());
         // The plain insert meets the posted row in the table and is refused for the same reason.
-        QCOMPARE(error, FPlain->Insert(QStringLiteral("once"), refused));
+        QCOMPARE(error, m_plain->Insert(QStringLiteral("once"), refused));
         // The statement serves the next row after a refused one.
         QCOMPARE(Post(*dataSet, QStringLiteral("P2")), QString());
-        QCOMPARE(FPlain->Stored(QStringLiteral("once")).size(), 2);
+        QCOMPARE(m_plain->Stored(QStringLiteral("once")).size(), 2);
     }
 };
 

@@ -27,20 +27,20 @@ class TWorkFile
   public:
     explicit TWorkFile(const QString &path)
     {
-        FDatabase = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        FDatabase.setDatabaseName(path);
-        FDatabase.open();
+        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        m_database.setDatabaseName(path);
+        m_database.open();
     }
     ~TWorkFile()
     {
-        FDatabase.close();
-        FDatabase = QSqlDatabase();
+        m_database.close();
+        m_database = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
-    void Exec(const QString &sql) { QSqlQuery(FDatabase).exec(sql); }
+    void Exec(const QString &sql) { QSqlQuery(m_database).exec(sql); }
     QList<QVariantList> Rows(const QString &sql) const
     {
-        QSqlQuery query(FDatabase);
+        QSqlQuery query(m_database);
         query.exec(sql);
         QList<QVariantList> rows;
         while (query.next()) {
@@ -60,7 +60,7 @@ class TWorkFile
     }
 
   private:
-    QSqlDatabase FDatabase;
+    QSqlDatabase m_database;
 };
 
 // The connection and data sets of a form that keeps its rows in the work database.
@@ -104,29 +104,29 @@ class TTestWorkDatabase : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;       // the program's folder
-    std::unique_ptr<QTemporaryDir> FElsewhere; // the folder it was started from
-    QString FPreviousFolder;
-    QString DataFile() const { return FDir->filePath(QStringLiteral("Data.db")); }
+    std::unique_ptr<QTemporaryDir> m_dir;       // the program's folder
+    std::unique_ptr<QTemporaryDir> m_elsewhere; // the folder it was started from
+    QString m_previousFolder;
+    QString DataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
 
   private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        FElsewhere = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid() && FElsewhere->isValid());
-        OverrideProgramFolder(FDir->path());
-        FPreviousFolder = QDir::currentPath();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_elsewhere = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid() && m_elsewhere->isValid());
+        OverrideProgramFolder(m_dir->path());
+        m_previousFolder = QDir::currentPath();
         // Started by a launcher or the desktop session: the current folder is not the program's.
-        QVERIFY(QDir::setCurrent(FElsewhere->path()));
+        QVERIFY(QDir::setCurrent(m_elsewhere->path()));
     }
 
     void cleanup()
     {
-        QDir::setCurrent(FPreviousFolder);
+        QDir::setCurrent(m_previousFolder);
         OverrideProgramFolder(QString());
-        FDir.reset();
-        FElsewhere.reset();
+        m_dir.reset();
+        m_elsewhere.reset();
     }
 
     void statementTexts()
@@ -162,7 +162,7 @@ class TTestWorkDatabase : public QObject
                  (QStringList{"DriverID=SQLite", "Database=" + DataFile(), "OpenMode=CreateUTF8",
                               "StringFormat=Unicode"}));
         QVERIFY(QFile::exists(DataFile()));
-        QVERIFY(QDir(FElsewhere->path()).isEmpty());
+        QVERIFY(QDir(m_elsewhere->path()).isEmpty());
         TWorkFile file(DataFile());
         // SQLite keeps the declared types as written, only the keyword INTEGER in its own spelling.
         QCOMPARE(file.Columns(), (QStringList{"RowNo BIGINT",

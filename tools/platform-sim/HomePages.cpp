@@ -61,20 +61,20 @@ report("popupopened", {search: location.search});
 </script>
 )";
 
-TSimReply Recorded(const TSimRequest &)
+SimReply Recorded(const SimRequest &)
 {
     return JsonReply(R"({"success":true,"msg":"","data":null})");
 }
 
 } // namespace
 
-void AddHomePages(TSimDefaults &defaults)
+void AddHomePages(SimDefaults &defaults)
 {
-    defaults.Exact.insert(QStringLiteral("web/home/login"), [](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("web/home/login"), [](const SimRequest &) {
         return HtmlReply(
             HomePage(QStringLiteral("青槐集云"), QString::fromUtf8(ReportScript) + QString::fromUtf8(LoginBody)));
     });
-    defaults.Exact.insert(QStringLiteral("web/home/popup"), [](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("web/home/popup"), [](const SimRequest &) {
         return HtmlReply(
             HomePage(QStringLiteral("订单详情"), QString::fromUtf8(ReportScript) + QString::fromUtf8(PopupBody)));
     });

@@ -9,7 +9,7 @@
 
 // The channel accepts the TCP connections itself and hands them to the WebSocket server, so it can keep
 // hold of each connection's socket and silence it.
-struct TOrderChannelSim::TImpl {
+struct OrderChannelSim::Impl {
     QTcpServer Listener;
     QWebSocketServer Server{QStringLiteral("platform-sim order channel"), QWebSocketServer::NonSecureMode};
     QList<QPointer<QTcpSocket>> Sockets; // every accepted connection's socket
@@ -18,15 +18,15 @@ struct TOrderChannelSim::TImpl {
     int Connections = 0;
 };
 
-TOrderChannelSim::TOrderChannelSim() : FImpl(std::make_unique<TImpl>())
+OrderChannelSim::OrderChannelSim() : m_impl(std::make_unique<Impl>())
 {
-    QObject::connect(&FImpl->Listener, &QTcpServer::newConnection, &FImpl->Listener, [impl = FImpl.get()] {
+    QObject::connect(&m_impl->Listener, &QTcpServer::newConnection, &m_impl->Listener, [impl = m_impl.get()] {
         while (QTcpSocket *socket = impl->Listener.nextPendingConnection()) {
             impl->Sockets.append(socket);
             impl->Server.handleConnection(socket);
         }
     });
-    QObject::connect(&FImpl->Server, &QWebSocketServer::newConnection, &FImpl->Server, [impl = FImpl.get()] {
+    QObject::connect(&m_impl->Server, &QWebSocketServer::newConnection, &m_impl->Server, [impl = m_impl.get()] {
         while (QWebSocket *client = impl->Server.nextPendingConnection()) {
             ++impl->Connections;
             impl->Clients.append(client);
@@ -40,72 +40,72 @@ TOrderChannelSim::TOrderChannelSim() : FImpl(std::make_unique<TImpl>())
     });
 }
 
-TOrderChannelSim::~TOrderChannelSim()
+OrderChannelSim::~OrderChannelSim()
 {
-    FImpl->Listener.close();
-    qDeleteAll(std::exchange(FImpl->Clients, {}));
-    for (const QPointer<QTcpSocket> &socket : std::exchange(FImpl->Sockets, {}))
+    m_impl->Listener.close();
+    qDeleteAll(std::exchange(m_impl->Clients, {}));
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_impl->Sockets, {}))
         delete socket.data();
 }
 
-bool TOrderChannelSim::Start(quint16 port)
+bool OrderChannelSim::Start(quint16 port)
 {
-    return FImpl->Listener.listen(QHostAddress::LocalHost, port);
+    return m_impl->Listener.listen(QHostAddress::LocalHost, port);
 }
 
-void TOrderChannelSim::Stop()
+void OrderChannelSim::Stop()
 {
-    FImpl->Listener.close();
-    for (QWebSocket *client : std::exchange(FImpl->Clients, {}))
+    m_impl->Listener.close();
+    for (QWebSocket *client : std::exchange(m_impl->Clients, {}))
         client->abort();
-    for (const QPointer<QTcpSocket> &socket : std::exchange(FImpl->Sockets, {}))
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_impl->Sockets, {}))
         if (socket) {
             socket->blockSignals(false);
             socket->abort();
         }
 }
 
-quint16 TOrderChannelSim::Port() const
+quint16 OrderChannelSim::Port() const
 {
-    return FImpl->Listener.serverPort();
+    return m_impl->Listener.serverPort();
 }
 
-QList<QString> TOrderChannelSim::Received() const
+QList<QString> OrderChannelSim::Received() const
 {
-    return FImpl->Received;
+    return m_impl->Received;
 }
 
-void TOrderChannelSim::ClearReceived()
+void OrderChannelSim::ClearReceived()
 {
-    FImpl->Received.clear();
+    m_impl->Received.clear();
 }
 
-int TOrderChannelSim::ClientCount() const
+int OrderChannelSim::ClientCount() const
 {
-    return int(FImpl->Clients.size());
+    return int(m_impl->Clients.size());
 }
 
-int TOrderChannelSim::ConnectionCount() const
+int OrderChannelSim::ConnectionCount() const
 {
-    return FImpl->Connections;
+    return m_impl->Connections;
 }
 
-void TOrderChannelSim::Push(const QString &frame)
+void OrderChannelSim::Push(const QString &frame)
 {
-    for (QWebSocket *client : std::as_const(FImpl->Clients))
+    for (QWebSocket *client : std::as_const(m_impl->Clients))
         client->sendTextMessage(frame);
 }
 
-void TOrderChannelSim::DropClients()
+void OrderChannelSim::DropClients()
 {
-    for (QWebSocket *client : std::as_const(FImpl->Clients))
+    for (QWebSocket *client : std::as_const(m_impl->Clients))
         client->close();
 }
 
-void TOrderChannelSim::SilenceClients()
+void OrderChannelSim::SilenceClients()
 {
-    FImpl->Clients.clear();
-    for (const QPointer<QTcpSocket> &socket : std::as_const(FImpl->Sockets))
+    m_impl->Clients.clear();
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_impl->Sockets))
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
             socket->blockSignals(true); // the WebSocket reads on readyRead: no signal, no reading, no pong
 }

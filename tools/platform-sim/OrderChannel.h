@@ -8,11 +8,11 @@
 // The platform's new-order channel, played as a plain WebSocket server on 127.0.0.1. It lives on the thread
 // that creates it (the client it serves is asynchronous), records every text frame a client sends (the
 // hellos) and pushes notification frames when a test asks for them.
-class TOrderChannelSim
+class OrderChannelSim
 {
   public:
-    TOrderChannelSim();
-    ~TOrderChannelSim();
+    OrderChannelSim();
+    ~OrderChannelSim();
 
     bool Start(quint16 port = 0); // port 0 takes a free port
     // Goes away as a restarting server does: stops listening and cuts every open connection. Start again
@@ -33,6 +33,6 @@ class TOrderChannelSim
     void SilenceClients();
 
   private:
-    struct TImpl;
-    std::unique_ptr<TImpl> FImpl;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

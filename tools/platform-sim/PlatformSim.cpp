@@ -11,7 +11,7 @@
 
 #include <mutex>
 
-QByteArray TSimRequest::Header(const QByteArray &name) const
+QByteArray SimRequest::Header(const QByteArray &name) const
 {
     for (const auto &[key, value] : Headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -19,23 +19,23 @@ QByteArray TSimRequest::Header(const QByteArray &name) const
     return {};
 }
 
-struct TPlatformSim::TImpl {
+struct PlatformSim::Impl {
     QThread Thread;
-    TSimServer *Server = nullptr; // lives on Thread
-    TSimServer *OnlineErp = nullptr; // lives on Thread
+    SimServer *Server = nullptr;    // lives on Thread
+    SimServer *OnlineErp = nullptr; // lives on Thread
     quint16 Port = 0;
     quint16 OnlineErpPort = 0;
 
-    std::shared_ptr<TSimFiles> Files = std::make_shared<TSimFiles>();
+    std::shared_ptr<SimFiles> Files = std::make_shared<SimFiles>();
     mutable std::mutex Lock; // guards everything below
-    QHash<QString, TSimHandler> Scripted;
-    TSimDefaults Defaults = DefaultReplies(Files);
-    QList<TSimRequest> Received;
+    QHash<QString, SimHandler> Scripted;
+    SimDefaults Defaults = DefaultReplies(Files);
+    QList<SimRequest> Received;
 
     // Runs on the simulator's thread. The handler is called outside the lock, so it may use the simulator.
-    TSimReply Dispatch(const TSimRequest &request)
+    SimReply Dispatch(const SimRequest &request)
     {
-        TSimHandler handler;
+        SimHandler handler;
         {
             std::lock_guard guard(Lock);
             Received.append(request);
@@ -52,21 +52,21 @@ struct TPlatformSim::TImpl {
     }
 };
 
-TPlatformSim::TPlatformSim() : FImpl(std::make_unique<TImpl>()) {}
+PlatformSim::PlatformSim() : m_impl(std::make_unique<Impl>()) {}
 
-TPlatformSim::~TPlatformSim()
+PlatformSim::~PlatformSim()
 {
-    for (TSimServer *server : {FImpl->OnlineErp, FImpl->Server})
+    for (SimServer *server : {m_impl->OnlineErp, m_impl->Server})
         if (server)
             QMetaObject::invokeMethod(
                 server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    FImpl->Thread.quit();
-    FImpl->Thread.wait();
+    m_impl->Thread.quit();
+    m_impl->Thread.wait();
 }
 
-bool TPlatformSim::Start(quint16 port, bool useWrongCertificate)
+bool PlatformSim::Start(quint16 port, bool useWrongCertificate)
 {
-    if (FImpl->Server)
+    if (m_impl->Server)
         return false;
     const QString stem = CertDir() + (useWrongCertificate ? QStringLiteral("/wrong") : QStringLiteral("/server"));
     QFile certFile(stem + QStringLiteral(".pem"));
@@ -78,44 +78,44 @@ bool TPlatformSim::Start(quint16 port, bool useWrongCertificate)
     tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
-    TImpl *impl = FImpl.get();
-    auto *server = new TSimServer(tls, [impl](const TSimRequest &request) { return impl->Dispatch(request); });
-    server->moveToThread(&FImpl->Thread);
-    FImpl->Thread.setObjectName(QStringLiteral("platform-sim"));
-    FImpl->Thread.start();
+    Impl *impl = m_impl.get();
+    auto *server = new SimServer(tls, [impl](const SimRequest &request) { return impl->Dispatch(request); });
+    server->moveToThread(&m_impl->Thread);
+    m_impl->Thread.setObjectName(QStringLiteral("platform-sim"));
+    m_impl->Thread.start();
     bool listening = false;
     QMetaObject::invokeMethod(
         server, [server, port, &listening] { listening = server->Listen(port); }, Qt::BlockingQueuedConnection);
     if (!listening) {
         QMetaObject::invokeMethod(
             server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-        FImpl->Thread.quit();
-        FImpl->Thread.wait();
+        m_impl->Thread.quit();
+        m_impl->Thread.wait();
         return false;
     }
-    FImpl->Server = server;
+    m_impl->Server = server;
     QMetaObject::invokeMethod(
         server, [server, impl] { impl->Port = server->Port(); }, Qt::BlockingQueuedConnection);
     return true;
 }
 
-quint16 TPlatformSim::Port() const
+quint16 PlatformSim::Port() const
 {
-    return FImpl->Port;
+    return m_impl->Port;
 }
 
-QString TPlatformSim::BaseUrl() const
+QString PlatformSim::BaseUrl() const
 {
-    return QStringLiteral("https://127.0.0.1:") + QString::number(FImpl->Port);
+    return QStringLiteral("https://127.0.0.1:") + QString::number(m_impl->Port);
 }
 
-bool TPlatformSim::StartOnlineErp(quint16 port)
+bool PlatformSim::StartOnlineErp(quint16 port)
 {
-    if (!FImpl->Server || FImpl->OnlineErp)
+    if (!m_impl->Server || m_impl->OnlineErp)
         return false;
-    TImpl *impl = FImpl.get();
-    auto *server = new TSimServer([impl](const TSimRequest &request) { return impl->Dispatch(request); });
-    server->moveToThread(&FImpl->Thread);
+    Impl *impl = m_impl.get();
+    auto *server = new SimServer([impl](const SimRequest &request) { return impl->Dispatch(request); });
+    server->moveToThread(&m_impl->Thread);
     bool listening = false;
     QMetaObject::invokeMethod(
         server,
@@ -129,76 +129,76 @@ bool TPlatformSim::StartOnlineErp(quint16 port)
             server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         return false;
     }
-    FImpl->OnlineErp = server;
+    m_impl->OnlineErp = server;
     return true;
 }
 
-QString TPlatformSim::OnlineErpBaseUrl() const
+QString PlatformSim::OnlineErpBaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(FImpl->OnlineErpPort);
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_impl->OnlineErpPort);
 }
 
-void TPlatformSim::SetReply(const QString &path, const TSimReply &reply)
+void PlatformSim::SetReply(const QString &path, const SimReply &reply)
 {
-    SetHandler(path, [reply](const TSimRequest &) { return reply; });
+    SetHandler(path, [reply](const SimRequest &) { return reply; });
 }
 
-void TPlatformSim::SetHandler(const QString &path, TSimHandler handler)
+void PlatformSim::SetHandler(const QString &path, SimHandler handler)
 {
-    std::lock_guard guard(FImpl->Lock);
-    FImpl->Scripted.insert(path, std::move(handler));
+    std::lock_guard guard(m_impl->Lock);
+    m_impl->Scripted.insert(path, std::move(handler));
 }
 
-void TPlatformSim::ResetReplies()
+void PlatformSim::ResetReplies()
 {
-    std::lock_guard guard(FImpl->Lock);
-    FImpl->Scripted.clear();
+    std::lock_guard guard(m_impl->Lock);
+    m_impl->Scripted.clear();
 }
 
-void TPlatformSim::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+void PlatformSim::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
 {
-    if (TSimServer *server = FImpl->Server)
+    if (SimServer *server = m_impl->Server)
         QMetaObject::invokeMethod(
             server, [server, bytesPerSecond, stopAfter] { server->SetReceivePace(bytesPerSecond, stopAfter); },
             Qt::BlockingQueuedConnection);
 }
 
-QList<TSimRequest> TPlatformSim::Requests(const QString &path) const
+QList<SimRequest> PlatformSim::Requests(const QString &path) const
 {
-    std::lock_guard guard(FImpl->Lock);
+    std::lock_guard guard(m_impl->Lock);
     if (path.isEmpty())
-        return FImpl->Received;
-    QList<TSimRequest> matching;
-    for (const TSimRequest &request : FImpl->Received)
+        return m_impl->Received;
+    QList<SimRequest> matching;
+    for (const SimRequest &request : m_impl->Received)
         if (request.Path == path)
             matching.append(request);
     return matching;
 }
 
-void TPlatformSim::ClearRequests()
+void PlatformSim::ClearRequests()
 {
-    std::lock_guard guard(FImpl->Lock);
-    FImpl->Received.clear();
+    std::lock_guard guard(m_impl->Lock);
+    m_impl->Received.clear();
 }
 
-void TPlatformSim::SetUpdateFile(const QString &name, const QByteArray &content)
+void PlatformSim::SetUpdateFile(const QString &name, const QByteArray &content)
 {
-    std::lock_guard guard(FImpl->Files->Lock);
-    FImpl->Files->Named.insert(name, content);
+    std::lock_guard guard(m_impl->Files->Lock);
+    m_impl->Files->Named.insert(name, content);
 }
 
-void TPlatformSim::SetUpdateFolder(const QString &folder)
+void PlatformSim::SetUpdateFolder(const QString &folder)
 {
-    std::lock_guard guard(FImpl->Files->Lock);
-    FImpl->Files->Folder = folder;
+    std::lock_guard guard(m_impl->Files->Lock);
+    m_impl->Files->Folder = folder;
 }
 
-QString TPlatformSim::CaFile()
+QString PlatformSim::CaFile()
 {
     return CertDir() + QStringLiteral("/ca.pem");
 }
 
-QString TPlatformSim::CertDir()
+QString PlatformSim::CertDir()
 {
     return QStringLiteral(VANTREL_TEST_CERT_DIR);
 }

@@ -9,7 +9,7 @@
 #include <memory>
 
 // One request as the simulator received it.
-struct TSimRequest {
+struct SimRequest {
     QByteArray Method;                                 // "POST", "GET"
     QString Path;                                      // without the leading "/" and without the query
     QString Query;                                     // the query text after "?", undecoded
@@ -22,7 +22,7 @@ struct TSimRequest {
 // "Content-Encoding: gzip" unless Headers already name a Content-Encoding. The faults of a misbehaving server:
 // TrickleMs sends the body one byte every that many milliseconds; NoLength sends it without Content-Length,
 // ended by closing the connection; CutAfter announces the whole body but closes after that many bytes of it.
-struct TSimReply {
+struct SimReply {
     int Status = 200;
     QByteArray Body;
     QByteArray ContentType = "application/json;charset=UTF-8";
@@ -34,16 +34,17 @@ struct TSimReply {
     qsizetype CutAfter = -1;
 };
 
-using TSimHandler = std::function<TSimReply(const TSimRequest &)>;
+using SimHandler = std::function<SimReply(const SimRequest &)>;
 
 // The platform's web server, played on 127.0.0.1 over HTTPS with the test CA's certificate. It runs on its
 // own thread, so a client that blocks the calling thread (the programs' requests do) still gets its answer.
 // Every path has a default reply good enough for the demo; tests replace replies per path and read back
 // every request received.
-class TPlatformSim {
-public:
-    TPlatformSim();
-    ~TPlatformSim();
+class PlatformSim
+{
+  public:
+    PlatformSim();
+    ~PlatformSim();
 
     // Listens on 127.0.0.1; port 0 takes a free port. UseWrongCertificate serves a self-signed certificate
     // that the test CA did not sign.
@@ -57,8 +58,8 @@ public:
     QString OnlineErpBaseUrl() const; // "http://127.0.0.1:<port>"
 
     // Path without the leading "/"; matched exactly, the query ignored. Replaces any earlier reply.
-    void SetReply(const QString &path, const TSimReply &reply);
-    void SetHandler(const QString &path, TSimHandler handler);
+    void SetReply(const QString &path, const SimReply &reply);
+    void SetHandler(const QString &path, SimHandler handler);
     void ResetReplies(); // back to the defaults
 
     // How fast the platform takes requests off the line, as over a slow link: at most bytesPerSecond (0: as
@@ -66,7 +67,7 @@ public:
     // link that dies while a request is being sent. Applies to connections made afterwards.
     void SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter = -1);
 
-    QList<TSimRequest> Requests(const QString &path = {}) const; // all, or those to one path, oldest first
+    QList<SimRequest> Requests(const QString &path = {}) const; // all, or those to one path, oldest first
     void ClearRequests();
 
     // Files served under "updateserver/ToolUpdateFile/<name>": named contents first, then the folder's files.
@@ -77,6 +78,6 @@ public:
     static QString CertDir();    // folder of the test certificates
 
 private:
-    struct TImpl;
-    std::unique_ptr<TImpl> FImpl;
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
 };

@@ -2,9 +2,8 @@
 // so a plain successful envelope is enough for the demo.
 #include "tools/platform-sim/SimDefaults.h"
 
-void AddAutoSyncReplies(TSimDefaults &defaults)
+void AddAutoSyncReplies(SimDefaults &defaults)
 {
-    defaults.Exact.insert(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"), [](const TSimRequest &) {
-        return JsonReply(R"({"success":true,"msg":"","data":""})");
-    });
+    defaults.Exact.insert(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"),
+                          [](const SimRequest &) { return JsonReply(R"({"success":true,"msg":"","data":""})"); });
 }

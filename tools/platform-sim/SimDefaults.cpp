@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-bool TSimFiles::Find(const QString &name, QByteArray &content) const
+bool SimFiles::Find(const QString &name, QByteArray &content) const
 {
     std::lock_guard guard(Lock);
     if (const auto found = Named.constFind(name); found != Named.constEnd()) {
@@ -22,46 +22,46 @@ bool TSimFiles::Find(const QString &name, QByteArray &content) const
     return true;
 }
 
-TSimReply JsonReply(const QByteArray &json, int status)
+SimReply JsonReply(const QByteArray &json, int status)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Status = status;
     reply.Body = json;
     return reply;
 }
 
-TSimReply HtmlReply(const QString &html, int status)
+SimReply HtmlReply(const QString &html, int status)
 {
-    TSimReply reply;
+    SimReply reply;
     reply.Status = status;
     reply.Body = html.toUtf8();
     reply.ContentType = "text/html;charset=UTF-8";
     return reply;
 }
 
-void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files)
+void AddDefaultApiReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files)
 {
     // Any user name and password sign in to a certified demo shop.
-    defaults.Exact.insert(QStringLiteral("uploadtool/cust/loginSubmit"), [](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("uploadtool/cust/loginSubmit"), [](const SimRequest &) {
         return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":{"custno":"C0001",)"
                                         R"("custname":"演示汽配商行","shopno":"S0001","applyshopstate":"2"}})")
                              .toUtf8());
     });
-    defaults.Prefixes.append({QStringLiteral("updateserver/ToolUpdateFile/"), [files](const TSimRequest &request) {
+    defaults.Prefixes.append({QStringLiteral("updateserver/ToolUpdateFile/"), [files](const SimRequest &request) {
                                   QByteArray content;
                                   const QString name = request.Path.mid(request.Path.lastIndexOf(u'/') + 1);
                                   if (!files->Find(name, content))
                                       return HtmlReply(QStringLiteral("<html><body>404</body></html>"), 404);
-                                  TSimReply reply;
+                                  SimReply reply;
                                   reply.Body = content;
                                   reply.ContentType = "application/octet-stream";
                                   return reply;
                               }});
 }
 
-TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files)
+SimDefaults DefaultReplies(const std::shared_ptr<SimFiles> &files)
 {
-    TSimDefaults defaults;
+    SimDefaults defaults;
     AddDefaultApiReplies(defaults, files);
     AddUpdaterReplies(defaults, files);
     AddDefaultPages(defaults);

@@ -12,7 +12,7 @@
 
 // Files the simulator serves under "updateserver/ToolUpdateFile/": those given by name first, then those in
 // the update folder. Shared between the test's thread and the simulator's thread.
-struct TSimFiles {
+struct SimFiles {
     mutable std::mutex Lock;
     QHash<QString, QByteArray> Named;
     QString Folder;
@@ -22,26 +22,26 @@ struct TSimFiles {
 
 // The replies of a fresh simulator. Exact answers one path; a prefix (ending in "/") answers every path below
 // it that has no exact reply.
-struct TSimDefaults {
-    QHash<QString, TSimHandler> Exact;
-    QList<QPair<QString, TSimHandler>> Prefixes;
+struct SimDefaults {
+    QHash<QString, SimHandler> Exact;
+    QList<QPair<QString, SimHandler>> Prefixes;
 };
 
-TSimDefaults DefaultReplies(const std::shared_ptr<TSimFiles> &files);
+SimDefaults DefaultReplies(const std::shared_ptr<SimFiles> &files);
 
 // The platform's interface replies: login, version check, update files.
-void AddDefaultApiReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
+void AddDefaultApiReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
 // The updater's file list: every file served under "updateserver/ToolUpdateFile/".
-void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files);
+void AddUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
 // The platform's web pages shown in the embedded browser.
-void AddDefaultPages(TSimDefaults &defaults);
+void AddDefaultPages(SimDefaults &defaults);
 // The home page with its sign-in form and popup requests, and the popup's page.
-void AddHomePages(TSimDefaults &defaults);
+void AddHomePages(SimDefaults &defaults);
 // The batch upload of parts and its job polling.
-void AddUploadReplies(TSimDefaults &defaults);
+void AddUploadReplies(SimDefaults &defaults);
 // The automatic publishing endpoint.
-void AddAutoSyncReplies(TSimDefaults &defaults);
+void AddAutoSyncReplies(SimDefaults &defaults);
 
 // Helpers for replies.
-TSimReply JsonReply(const QByteArray &json, int status = 200);
-TSimReply HtmlReply(const QString &html, int status = 200);
+SimReply JsonReply(const QByteArray &json, int status = 200);
+SimReply HtmlReply(const QString &html, int status = 200);

@@ -43,7 +43,7 @@ QByteArray HeaderValue(const QList<QByteArray> &lines, const QByteArray &name)
 const char *const DemoNames[] = {"刹车片", "机油滤清器", "空气滤清器", "火花塞", "雨刮片", "减震器"};
 const char *const DemoBrands[] = {"博世", "曼牌", "马勒", "NGK"};
 
-struct TDemoErp {
+struct DemoErp {
     std::mutex Lock;
     QHash<QString, QHash<QString, int>> States; // account -> partno -> publication state reported
 
@@ -79,7 +79,7 @@ struct TDemoErp {
         };
     }
 
-    TSimReply Page(const TSimRequest &request)
+    SimReply Page(const SimRequest &request)
     {
         std::lock_guard guard(Lock);
         const QString partNo = SimFormValue(request, QStringLiteral("partno"));
@@ -113,16 +113,16 @@ struct TDemoErp {
 };
 } // namespace
 
-QString TSimFormField::Text() const
+QString SimFormField::Text() const
 {
     if (TransferEncoding.compare("quoted-printable", Qt::CaseInsensitive) == 0)
         return QString::fromLatin1(DecodeQuotedPrintable(Raw));
     return QString::fromUtf8(Raw);
 }
 
-QList<TSimFormField> SimFormFields(const TSimRequest &request)
+QList<SimFormField> SimFormFields(const SimRequest &request)
 {
-    QList<TSimFormField> fields;
+    QList<SimFormField> fields;
     const QByteArray contentType = request.Header("Content-Type");
     const qsizetype at = contentType.indexOf("boundary=");
     if (at < 0)
@@ -138,7 +138,7 @@ QList<TSimFormField> SimFormFields(const TSimRequest &request)
         if (headEnd < 0 || next < 0)
             break;
         const QList<QByteArray> lines = request.Body.mid(headStart, headEnd - headStart).split('\n');
-        TSimFormField field;
+        SimFormField field;
         const QByteArray disposition = HeaderValue(lines, "Content-Disposition");
         const qsizetype nameAt = disposition.indexOf("name=\"");
         field.Name = QString::fromUtf8(disposition.mid(nameAt + 6, disposition.indexOf('"', nameAt + 6) - nameAt - 6));
@@ -151,31 +151,31 @@ QList<TSimFormField> SimFormFields(const TSimRequest &request)
     return fields;
 }
 
-QString SimFormValue(const TSimRequest &request, const QString &name)
+QString SimFormValue(const SimRequest &request, const QString &name)
 {
-    for (const TSimFormField &field : SimFormFields(request))
+    for (const SimFormField &field : SimFormFields(request))
         if (field.Name == name)
             return field.Text();
     return {};
 }
 
-bool SimHasFormField(const TSimRequest &request, const QString &name)
+bool SimHasFormField(const SimRequest &request, const QString &name)
 {
-    for (const TSimFormField &field : SimFormFields(request))
+    for (const SimFormField &field : SimFormFields(request))
         if (field.Name == name)
             return true;
     return false;
 }
 
-QString SimQueryValue(const TSimRequest &request, const QString &name)
+QString SimQueryValue(const SimRequest &request, const QString &name)
 {
     return QUrlQuery(request.Query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-void AddOnlineErpReplies(TSimDefaults &defaults)
+void AddOnlineErpReplies(SimDefaults &defaults)
 {
-    auto demo = std::make_shared<TDemoErp>();
-    defaults.Exact.insert(QStringLiteral("User/getLoginUrl.do"), [](const TSimRequest &request) {
+    auto demo = std::make_shared<DemoErp>();
+    defaults.Exact.insert(QStringLiteral("User/getLoginUrl.do"), [](const SimRequest &request) {
         // The account's service is this same listener, addressed the way the client reached it.
         const QString loginUrl = QStringLiteral("http://") + QString::fromLatin1(request.Header("Host")) + u'/';
         return JsonReply(
@@ -184,15 +184,15 @@ void AddOnlineErpReplies(TSimDefaults &defaults)
                                       {QStringLiteral("root"), QJsonObject{{QStringLiteral("loginUrl"), loginUrl}}}})
                 .toJson(QJsonDocument::Compact));
     });
-    defaults.Exact.insert(QStringLiteral("User/qelLoginSubmit.do"), [](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("User/qelLoginSubmit.do"), [](const SimRequest &) {
         return JsonReply(R"({"success":true,"msg":"","root":{"result":0,"msg":""}})");
     });
-    defaults.Exact.insert(QStringLiteral("Company/getallcompany.do"), [](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("Company/getallcompany.do"), [](const SimRequest &) {
         return JsonReply(QStringLiteral(R"([{"compname":"演示总公司","compno":"C01"},)"
                                         R"({"compname":"演示分公司","compno":"C02"}])")
                              .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("Other/getStockInfo.do"), [](const TSimRequest &request) {
+    defaults.Exact.insert(QStringLiteral("Other/getStockInfo.do"), [](const SimRequest &request) {
         const QString compNo = SimFormValue(request, QStringLiteral("compno"));
         const QString root = compNo == QLatin1String("C02")
                                  ? QStringLiteral(R"([{"stockname":"分公司仓库","stockno":"K03"}])")
@@ -201,8 +201,8 @@ void AddOnlineErpReplies(TSimDefaults &defaults)
         return JsonReply((QStringLiteral(R"({"success":true,"msg":"","root":)") + root + u'}').toUtf8());
     });
     defaults.Exact.insert(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
-                          [demo](const TSimRequest &request) { return demo->Page(request); });
-    defaults.Exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const TSimRequest &request) {
+                          [demo](const SimRequest &request) { return demo->Page(request); });
+    defaults.Exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const SimRequest &request) {
         std::lock_guard guard(demo->Lock);
         demo->States[SimQueryValue(request, QStringLiteral("wexelno"))].insert(
             SimFormValue(request, QStringLiteral("partno")),

@@ -6,10 +6,10 @@
 #include <QList>
 #include <QString>
 
-struct TSimDefaults;
+struct SimDefaults;
 
 // One field of a multipart/form-data request body as it arrived.
-struct TSimFormField {
+struct SimFormField {
     QString Name;
     QByteArray ContentType;      // "" when the part carried none
     QByteArray TransferEncoding; // "" when the part carried none
@@ -19,14 +19,14 @@ struct TSimFormField {
 };
 
 // The fields of a multipart request in the order sent; empty for any other body.
-QList<TSimFormField> SimFormFields(const TSimRequest &request);
+QList<SimFormField> SimFormFields(const SimRequest &request);
 // The text of the first field of that name; empty when there is none.
-QString SimFormValue(const TSimRequest &request, const QString &name);
-bool SimHasFormField(const TSimRequest &request, const QString &name);
+QString SimFormValue(const SimRequest &request, const QString &name);
+bool SimHasFormField(const SimRequest &request, const QString &name);
 // The value of a query item, percent-decoded as UTF-8; empty when there is none.
-QString SimQueryValue(const TSimRequest &request, const QString &name);
+QString SimQueryValue(const SimRequest &request, const QString &name);
 
 // The maker's online ERP service with demo accounts: the login address points back at the listener that
 // was asked, every login succeeds, two companies with their warehouses, 120 parts whose publication state
 // follows the state reports received for the account named by "wexelno" (each account keeps its own).
-void AddOnlineErpReplies(TSimDefaults &defaults);
+void AddOnlineErpReplies(SimDefaults &defaults);

@@ -55,7 +55,7 @@ QByteArray GzipBytes(const QByteArray &bytes)
     return out;
 }
 
-QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive)
+QByteArray EncodeSimReply(const SimReply &reply, bool keepAlive)
 {
     QByteArray body = reply.Body;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -77,51 +77,51 @@ QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive)
     return wire + "\r\n" + body;
 }
 
-TSimServer::TSimServer(const QSslConfiguration &tls, TDispatch dispatch)
-    : FServer(new QSslServer(this)), FDispatch(std::move(dispatch))
+SimServer::SimServer(const QSslConfiguration &tls, RequestDispatch dispatch)
+    : m_server(new QSslServer(this)), m_dispatch(std::move(dispatch))
 {
-    static_cast<QSslServer *>(FServer)->setSslConfiguration(tls);
+    static_cast<QSslServer *>(m_server)->setSslConfiguration(tls);
     // A TLS connection is handed over only once its handshake is done.
-    connect(FServer, &QSslServer::pendingConnectionAvailable, this, &TSimServer::Accept);
+    connect(m_server, &QSslServer::pendingConnectionAvailable, this, &SimServer::Accept);
 }
 
-TSimServer::TSimServer(TDispatch dispatch) : FServer(new QTcpServer(this)), FDispatch(std::move(dispatch))
+SimServer::SimServer(RequestDispatch dispatch) : m_server(new QTcpServer(this)), m_dispatch(std::move(dispatch))
 {
-    connect(FServer, &QTcpServer::newConnection, this, &TSimServer::Accept);
+    connect(m_server, &QTcpServer::newConnection, this, &SimServer::Accept);
 }
 
-TSimServer::~TSimServer()
+SimServer::~SimServer()
 {
     // The connections go first, while the table they remove themselves from still exists.
-    const QList<QTcpSocket *> sockets = FConnections.keys();
+    const QList<QTcpSocket *> sockets = m_connections.keys();
     qDeleteAll(sockets);
 }
 
-bool TSimServer::Listen(quint16 port)
+bool SimServer::Listen(quint16 port)
 {
-    return FServer->listen(QHostAddress::LocalHost, port);
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
-quint16 TSimServer::Port() const
+quint16 SimServer::Port() const
 {
-    return FServer->serverPort();
+    return m_server->serverPort();
 }
 
-void TSimServer::Accept()
+void SimServer::Accept()
 {
-    while (FServer->hasPendingConnections()) {
-        auto *socket = FServer->nextPendingConnection();
+    while (m_server->hasPendingConnections()) {
+        auto *socket = m_server->nextPendingConnection();
         if (!socket)
             continue;
         socket->setParent(this);
-        if (FPaceBytesPerSecond > 0 || FStopAfter >= 0) {
+        if (m_paceBytesPerSecond > 0 || m_stopAfter >= 0) {
             // What the server does not take stays in the socket's small buffer and then in the system's, so
             // the client's sending slows down or stops as it would on the slow link.
-            socket->setReadBufferSize(qMax<qint64>(FPaceBytesPerSecond / 10, 16 * 1024));
+            socket->setReadBufferSize(qMax<qint64>(m_paceBytesPerSecond / 10, 16 * 1024));
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
         }
-        FConnections.insert(socket, {});
-        connect(socket, &QObject::destroyed, this, [this, socket] { FConnections.remove(socket); });
+        m_connections.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
@@ -129,17 +129,17 @@ void TSimServer::Accept()
     }
 }
 
-void TSimServer::ReadFrom(QTcpSocket *socket)
+void SimServer::ReadFrom(QTcpSocket *socket)
 {
-    const auto found = FConnections.find(socket);
-    if (found == FConnections.end())
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
         return;
-    TConnection *connection = &found.value();
+    ClientConnection *connection = &found.value();
     qint64 allowed = socket->bytesAvailable();
-    if (FPaceBytesPerSecond > 0)
+    if (m_paceBytesPerSecond > 0)
         allowed = qMin(allowed, connection->Budget);
-    if (FStopAfter >= 0)
-        allowed = qMin(allowed, FStopAfter - connection->Taken);
+    if (m_stopAfter >= 0)
+        allowed = qMin(allowed, m_stopAfter - connection->Taken);
     const QByteArray bytes = socket->read(qMax<qint64>(allowed, 0));
     connection->Taken += bytes.size();
     connection->Budget -= bytes.size();
@@ -150,7 +150,7 @@ void TSimServer::ReadFrom(QTcpSocket *socket)
             return;
         const QList<QByteArray> lines = connection->Buffer.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        TSimRequest request;
+        SimRequest request;
         request.Method = requestLine.value(0);
         const QByteArray target = requestLine.value(1);
         const qsizetype question = target.indexOf('?');
@@ -172,39 +172,39 @@ void TSimServer::ReadFrom(QTcpSocket *socket)
     }
 }
 
-void TSimServer::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+void SimServer::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
 {
-    FPaceBytesPerSecond = qMax<qint64>(bytesPerSecond, 0);
-    FStopAfter = stopAfter;
-    if (!FPaceTimer) {
-        FPaceTimer = new QTimer(this);
-        connect(FPaceTimer, &QTimer::timeout, this, &TSimServer::GrantPace);
+    m_paceBytesPerSecond = qMax<qint64>(bytesPerSecond, 0);
+    m_stopAfter = stopAfter;
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(this);
+        connect(m_paceTimer, &QTimer::timeout, this, &SimServer::GrantPace);
     }
-    if (FPaceBytesPerSecond > 0)
-        FPaceTimer->start(100);
+    if (m_paceBytesPerSecond > 0)
+        m_paceTimer->start(100);
     else
-        FPaceTimer->stop();
+        m_paceTimer->stop();
 }
 
 // Every tenth of a second each connection may take a tenth of the pace's bytes per second.
-void TSimServer::GrantPace()
+void SimServer::GrantPace()
 {
-    const QList<QTcpSocket *> sockets = FConnections.keys();
+    const QList<QTcpSocket *> sockets = m_connections.keys();
     for (QTcpSocket *socket : sockets) {
-        const auto found = FConnections.find(socket);
-        if (found == FConnections.end())
+        const auto found = m_connections.find(socket);
+        if (found == m_connections.end())
             continue;
-        found->Budget = qMax<qint64>(FPaceBytesPerSecond / 10, 1);
+        found->Budget = qMax<qint64>(m_paceBytesPerSecond / 10, 1);
         ReadFrom(socket);
     }
 }
 
-void TSimServer::Answer(QTcpSocket *socket, const TSimRequest &request)
+void SimServer::Answer(QTcpSocket *socket, const SimRequest &request)
 {
-    const TSimReply reply = FDispatch(request);
+    const SimReply reply = m_dispatch(request);
     if (reply.Hang) {
         // Keep the connection open and never answer; the client's own time-out has to end the request.
-        FConnections[socket].Hanging = true;
+        m_connections[socket].Hanging = true;
         return;
     }
     const bool keepAlive = request.Header("Connection").compare("close", Qt::CaseInsensitive) != 0 && !reply.NoLength &&
@@ -226,9 +226,9 @@ void TSimServer::Answer(QTcpSocket *socket, const TSimRequest &request)
         socket->disconnectFromHost();
 }
 
-void TSimServer::Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+void SimServer::Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
 {
-    FConnections[socket].Hanging = true; // nothing more is read from this connection
+    m_connections[socket].Hanging = true; // nothing more is read from this connection
     auto *timer = new QTimer(socket);    // goes with the connection
     auto sent = std::make_shared<qsizetype>(0);
     connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {

@@ -17,46 +17,46 @@ class QTimer;
 // header checks), so the simulator speaks the protocol itself: request line, headers, a Content-Length
 // body, keep-alive. It lives on the simulator's thread; Dispatch is called there for every request. It speaks
 // HTTPS with a TLS configuration, plain HTTP without one (the online ERP service is reached over http).
-class TSimServer : public QObject
+class SimServer : public QObject
 {
     Q_OBJECT
   public:
-    using TDispatch = std::function<TSimReply(const TSimRequest &)>;
+    using RequestDispatch = std::function<SimReply(const SimRequest &)>;
 
-    TSimServer(const QSslConfiguration &tls, TDispatch dispatch);
-    explicit TSimServer(TDispatch dispatch); // plain HTTP
-    ~TSimServer() override;
+    SimServer(const QSslConfiguration &tls, RequestDispatch dispatch);
+    explicit SimServer(RequestDispatch dispatch); // plain HTTP
+    ~SimServer() override;
 
     bool Listen(quint16 port);
     quint16 Port() const;
-    // See TPlatformSim::SetReceivePace.
+    // See PlatformSim::SetReceivePace.
     void SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter);
 
   private:
     void Accept();
     void ReadFrom(QTcpSocket *socket);
-    void Answer(QTcpSocket *socket, const TSimRequest &request);
+    void Answer(QTcpSocket *socket, const SimRequest &request);
     void Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
 
     void GrantPace();
 
-    struct TConnection {
+    struct ClientConnection {
         QByteArray Buffer; // received bytes not yet taken as a request
         bool Hanging = false;
         qint64 Taken = 0;  // bytes read from the connection
         qint64 Budget = 0; // bytes the pace lets it read now
     };
 
-    qint64 FPaceBytesPerSecond = 0;
-    qint64 FStopAfter = -1;
-    QTimer *FPaceTimer = nullptr;
-    QTcpServer *FServer = nullptr;
-    QHash<QTcpSocket *, TConnection> FConnections;
-    TDispatch FDispatch;
+    qint64 m_paceBytesPerSecond = 0;
+    qint64 m_stopAfter = -1;
+    QTimer *m_paceTimer = nullptr;
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, ClientConnection> m_connections;
+    RequestDispatch m_dispatch;
 };
 
 // The reply's bytes on the wire: status line, headers, the (possibly gzip-compressed) body. A reply without
 // length never keeps the connection alive.
-QByteArray EncodeSimReply(const TSimReply &reply, bool keepAlive);
+QByteArray EncodeSimReply(const SimReply &reply, bool keepAlive);
 // Gzip data of bytes (also used by tests to build corrupt variants).
 QByteArray GzipBytes(const QByteArray &bytes);

@@ -33,11 +33,11 @@ QString MarkedVersion(const QByteArray &content)
 
 } // namespace
 
-void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> &files)
+void AddUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files)
 {
     // The main program is published in the version of the one served as an update file; without one, nothing
     // is published and neither program offers an update.
-    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [files](const TSimRequest &request) {
+    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [files](const SimRequest &request) {
         QByteArray content;
         QString version;
         if (request.Query == QStringLiteral("updatetype=toolVersion") &&
@@ -50,7 +50,7 @@ void AddUpdaterReplies(TSimDefaults &defaults, const std::shared_ptr<TSimFiles> 
             {QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()}, {QStringLiteral("data"), data}};
         return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     });
-    defaults.Exact.insert(QStringLiteral("baselist/getQelShareUpdateFiles"), [files](const TSimRequest &) {
+    defaults.Exact.insert(QStringLiteral("baselist/getQelShareUpdateFiles"), [files](const SimRequest &) {
         // Named files first, then the folder's plain files; a name listed twice is served from the first.
         QMap<QString, QByteArray> listed;
         {

@@ -8,7 +8,7 @@
 
 namespace
 {
-struct TSimJobs {
+struct SimJobs {
     std::mutex Lock;
     int NextKey = 1;
     QHash<QString, QPair<int, int>> Jobs; // key -> parts, polls so far
@@ -28,10 +28,10 @@ QString FieldValue(const QByteArray &body, const QByteArray &name)
 }
 } // namespace
 
-void AddUploadReplies(TSimDefaults &defaults)
+void AddUploadReplies(SimDefaults &defaults)
 {
-    auto jobs = std::make_shared<TSimJobs>();
-    defaults.Exact.insert(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), [jobs](const TSimRequest &request) {
+    auto jobs = std::make_shared<SimJobs>();
+    defaults.Exact.insert(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), [jobs](const SimRequest &request) {
         const int parts = int(FieldValue(request.Body, "data").count(QLatin1String("\"partno\":")));
         std::lock_guard guard(jobs->Lock);
         const QString key = QStringLiteral("JOB") + QString::number(jobs->NextKey++);
@@ -41,7 +41,7 @@ void AddUploadReplies(TSimDefaults &defaults)
                 .arg(key)
                 .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("baselist/searchAsynResultNode"), [jobs](const TSimRequest &request) {
+    defaults.Exact.insert(QStringLiteral("baselist/searchAsynResultNode"), [jobs](const SimRequest &request) {
         const QString key = FieldValue(request.Body, "keyno");
         std::lock_guard guard(jobs->Lock);
         if (!jobs->Jobs.contains(key))
@@ -56,7 +56,7 @@ void AddUploadReplies(TSimDefaults &defaults)
                              .arg(done)
                              .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("baselist/deleteAsynResultNode"), [jobs](const TSimRequest &request) {
+    defaults.Exact.insert(QStringLiteral("baselist/deleteAsynResultNode"), [jobs](const SimRequest &request) {
         const QString key = FieldValue(request.Body, "keyno");
         std::lock_guard guard(jobs->Lock);
         jobs->Jobs.remove(key);

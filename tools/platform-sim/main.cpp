@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "platform-sim: invalid port " << parser.value(portOption) << '\n';
         return 2;
     }
-    TPlatformSim sim;
+    PlatformSim sim;
     if (parser.isSet(updateOption))
         sim.SetUpdateFolder(parser.value(updateOption));
     if (!sim.Start(quint16(port))) {
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
         }
         QTextStream(stdout) << sim.OnlineErpBaseUrl() << Qt::endl;
     }
-    TOrderChannelSim orderChannel;
+    OrderChannelSim orderChannel;
     if (parser.isSet(noticeOption)) {
         if (!orderChannel.Start(quint16(parser.value(noticeOption).toUInt()))) {
             QTextStream(stderr) << "platform-sim: cannot listen on the notice port\n";

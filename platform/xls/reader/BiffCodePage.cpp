@@ -6,7 +6,7 @@
 void BiffCodePage::Declare(std::uint16_t number)
 {
     Close();
-    FNumber = number;
+    m_number = number;
 }
 
 bool BiffCodePage::Decode(const std::uint8_t *p, std::size_t size, std::string &out)
@@ -14,48 +14,48 @@ bool BiffCodePage::Decode(const std::uint8_t *p, std::size_t size, std::string &
     if (!Open())
         return false;
     out.clear();
-    iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+    iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
     char *in = reinterpret_cast<char *>(const_cast<std::uint8_t *>(p));
     std::size_t inLeft = size;
     char buffer[1024];
     while (inLeft > 0) {
         char *at = buffer;
         std::size_t room = sizeof buffer;
-        const std::size_t done = iconv(FConverter, &in, &inLeft, &at, &room);
+        const std::size_t done = iconv(m_converter, &in, &inLeft, &at, &room);
         out.append(buffer, std::size_t(at - buffer));
         if (done == std::size_t(-1) && errno != E2BIG) {
             // A byte the code page has no character for: shown as such, the rest still read.
             out += "\xEF\xBF\xBD";
             ++in;
             --inLeft;
-            iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+            iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
         }
     }
     char *at = buffer;
     std::size_t room = sizeof buffer;
-    iconv(FConverter, nullptr, nullptr, &at, &room); // the character held back, if any
+    iconv(m_converter, nullptr, nullptr, &at, &room); // the character held back, if any
     out.append(buffer, std::size_t(at - buffer));
     return true;
 }
 
 bool BiffCodePage::Open()
 {
-    if (FConverter != Unopened)
-        return FConverter != Failed;
+    if (m_converter != Unopened)
+        return m_converter != Failed;
     char name[16];
-    if (FNumber == 367)
+    if (m_number == 367)
         std::snprintf(name, sizeof name, "ASCII");
-    else if (FNumber == 10000 || FNumber == 32768)
+    else if (m_number == 10000 || m_number == 32768)
         std::snprintf(name, sizeof name, "MACINTOSH");
     else
-        std::snprintf(name, sizeof name, "CP%u", FNumber == 32769 ? 1252u : unsigned(FNumber));
-    FConverter = iconv_open("UTF-8", name);
-    return FConverter != Failed;
+        std::snprintf(name, sizeof name, "CP%u", m_number == 32769 ? 1252u : unsigned(m_number));
+    m_converter = iconv_open("UTF-8", name);
+    return m_converter != Failed;
 }
 
 void BiffCodePage::Close()
 {
-    if (FConverter != Unopened && FConverter != Failed)
-        iconv_close(FConverter);
-    FConverter = Unopened;
+    if (m_converter != Unopened && m_converter != Failed)
+        iconv_close(m_converter);
+    m_converter = Unopened;
 }

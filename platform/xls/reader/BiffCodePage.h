@@ -29,6 +29,6 @@ class BiffCodePage
 
     static inline const iconv_t Failed = reinterpret_cast<iconv_t>(-1);
     static inline const iconv_t Unopened = nullptr;
-    std::uint16_t FNumber = 1252;
-    iconv_t FConverter = Unopened;
+    std::uint16_t m_number = 1252;
+    iconv_t m_converter = Unopened;
 };

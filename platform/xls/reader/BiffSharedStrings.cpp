@@ -9,7 +9,7 @@ namespace
 
 constexpr std::uint16_t RecContinue = 0x003C; // the record that goes on where the one before it ended
 
-using XlsBytes::TBroken;
+using XlsBytes::BrokenInput;
 using XlsBytes::U16;
 
 } // namespace
@@ -17,11 +17,11 @@ using XlsBytes::U16;
 BiffSharedStrings::BiffSharedStrings(const std::uint8_t *data, std::size_t size, std::size_t sstBody,
                                      std::size_t sstLength)
 {
-    FParts.push_back({data + sstBody, sstLength});
+    m_parts.push_back({data + sstBody, sstLength});
     for (std::size_t next = sstBody + sstLength;
          next + 4 <= size && U16(data + next) == RecContinue && next + 4 + U16(data + next + 2) <= size;
          next += 4 + U16(data + next + 2))
-        FParts.push_back({data + next + 4, U16(data + next + 2)});
+        m_parts.push_back({data + next + 4, U16(data + next + 2)});
 }
 
 std::uint32_t BiffSharedStrings::Check()
@@ -42,13 +42,13 @@ std::uint32_t BiffSharedStrings::Check()
 
 std::uint8_t BiffSharedStrings::Byte()
 {
-    while (FPart < FParts.size() && FAt == FParts[FPart].Size) {
-        ++FPart;
-        FAt = 0;
+    while (m_part < m_parts.size() && m_at == m_parts[m_part].Size) {
+        ++m_part;
+        m_at = 0;
     }
-    if (FPart == FParts.size())
-        throw TBroken{"shared strings cut short"};
-    return FParts[FPart].Data[FAt++];
+    if (m_part == m_parts.size())
+        throw BrokenInput{"shared strings cut short"};
+    return m_parts[m_part].Data[m_at++];
 }
 
 std::uint16_t BiffSharedStrings::U16Value()
@@ -66,14 +66,14 @@ std::uint32_t BiffSharedStrings::U32Value()
 void BiffSharedStrings::Skip(std::size_t count)
 {
     while (count > 0) {
-        if (FPart == FParts.size())
-            throw TBroken{"shared strings cut short"};
-        const std::size_t step = std::min(count, FParts[FPart].Size - FAt);
-        FAt += step;
+        if (m_part == m_parts.size())
+            throw BrokenInput{"shared strings cut short"};
+        const std::size_t step = std::min(count, m_parts[m_part].Size - m_at);
+        m_at += step;
         count -= step;
-        if (FAt == FParts[FPart].Size && count > 0) {
-            ++FPart;
-            FAt = 0;
+        if (m_at == m_parts[m_part].Size && count > 0) {
+            ++m_part;
+            m_at = 0;
         }
     }
 }
@@ -81,18 +81,18 @@ void BiffSharedStrings::Skip(std::size_t count)
 void BiffSharedStrings::Chars(std::size_t count, bool wide)
 {
     while (count > 0) {
-        if (FAt == FParts[FPart].Size) {
-            if (++FPart == FParts.size())
-                throw TBroken{"shared string cut short"};
-            FAt = 0;
+        if (m_at == m_parts[m_part].Size) {
+            if (++m_part == m_parts.size())
+                throw BrokenInput{"shared string cut short"};
+            m_at = 0;
             wide = Byte() & 1;
             continue;
         }
         const std::size_t width = wide ? 2 : 1;
-        const std::size_t step = std::min(count, (FParts[FPart].Size - FAt) / width);
+        const std::size_t step = std::min(count, (m_parts[m_part].Size - m_at) / width);
         if (step == 0)
-            throw TBroken{"character split between records"};
-        FAt += step * width;
+            throw BrokenInput{"character split between records"};
+        m_at += step * width;
         count -= step;
     }
 }

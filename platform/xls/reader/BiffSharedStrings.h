@@ -26,7 +26,7 @@ class BiffSharedStrings
     void Skip(std::size_t count);
     void Chars(std::size_t count, bool wide);
 
-    std::vector<Part> FParts;
-    std::size_t FPart = 0;
-    std::size_t FAt = 0;
+    std::vector<Part> m_parts;
+    std::size_t m_part = 0;
+    std::size_t m_at = 0;
 };

@@ -55,8 +55,8 @@ constexpr std::uint16_t GlobalsType = 0x0005;
 constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET record lists
 
+using XlsBytes::BrokenInput;
 using XlsBytes::RkNumber;
-using XlsBytes::TBroken;
 using XlsBytes::U16;
 using XlsBytes::U32;
 
@@ -107,50 +107,50 @@ std::size_t TakeChars(const std::uint8_t *p, std::size_t available, bool wide, s
     return count;
 }
 
-class TBiffWalk
+class BiffWalk
 {
   public:
-    TBiffWalk(const std::uint8_t *data, std::size_t size) : FData(data), FSize(size) {}
+    BiffWalk(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
 
-    TBiffWorkbook Run()
+    BiffWorkbook Run()
     {
-        TBiffWorkbook book;
+        BiffWorkbook book;
         std::size_t pos = 0;
         int depth = 0;
         bool first = true;
-        while (pos + 4 <= FSize) {
-            const std::uint16_t type = U16(FData + pos);
-            const std::size_t length = U16(FData + pos + 2);
-            const std::uint8_t *body = FData + pos + 4;
+        while (pos + 4 <= m_size) {
+            const std::uint16_t type = U16(m_data + pos);
+            const std::size_t length = U16(m_data + pos + 2);
+            const std::uint8_t *body = m_data + pos + 4;
             if (depth == 0 && !IsBof(type)) {
                 if (first)
-                    throw TBroken{"no BOF record at the start"};
+                    throw BrokenInput{"no BOF record at the start"};
                 break; // what follows the last substream is padding
             }
             if (first && type != RecBof) { // BIFF2 to BIFF4, with their BOF of 4 or 6 bytes
                 if (length < 4 || length > 8)
-                    throw TBroken{"no BOF record at the start"};
-                return TBiffWorkbook{TBiffVerdict::TooOld, "Excel 4.0 or older", {}};
+                    throw BrokenInput{"no BOF record at the start"};
+                return BiffWorkbook{BiffVerdict::TooOld, "Excel 4.0 or older", {}};
             }
-            if (length > MaxRecordLength || pos + 4 + length > FSize)
-                throw TBroken{"record cut short"};
+            if (length > MaxRecordLength || pos + 4 + length > m_size)
+                throw BrokenInput{"record cut short"};
             const std::size_t next = pos + 4 + length;
             if (IsBof(type)) {
                 if (length < 4)
-                    throw TBroken{"BOF record cut short"};
+                    throw BrokenInput{"BOF record cut short"};
                 if (++depth > MaxDepth)
-                    throw TBroken{"substreams nested too deep"};
+                    throw BrokenInput{"substreams nested too deep"};
                 if (depth == 1)
                     BeginSubstream(first, type, body, pos);
                 first = false;
             } else if (type == RecEof) {
                 if (--depth == 0) {
-                    FSheet = -1;
-                    if (!FInGlobals && FDimensions == 0)
-                        FSizeMissing = true;
+                    m_sheet = -1;
+                    if (!m_inGlobals && m_dimensions == 0)
+                        m_sizeMissing = true;
                 }
             } else if (type == RecFilePass && depth == 1) {
-                return TBiffWorkbook{TBiffVerdict::Protected, {}, {}}; // what follows is encrypted
+                return BiffWorkbook{BiffVerdict::Protected, {}, {}}; // what follows is encrypted
             } else if (depth == 1) {
                 pos = Record(book, type, body, length, next);
                 continue;
@@ -159,8 +159,8 @@ class TBiffWalk
         }
         // Each listed sheet must start where the list says: the library finds a sheet's records by that
         // place, and one that points elsewhere leaves a worksheet without its cells, silently.
-        if (!FListedAt.empty())
-            throw TBroken{"a listed sheet does not start where the list says"};
+        if (!m_listedAt.empty())
+            throw BrokenInput{"a listed sheet does not start where the list says"};
         return book;
     }
 
@@ -173,170 +173,170 @@ class TBiffWalk
     void BeginSubstream(bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
     {
         // The library loses every cell of a worksheet that follows a sheet without a size record.
-        if (FSizeMissing && U16(body + 2) == WorksheetType)
-            throw TBroken{"a sheet before a worksheet has no size record"};
-        FDimensions = 0;
-        FPending = false;
-        FSheet = -1;
-        FInGlobals = false;
+        if (m_sizeMissing && U16(body + 2) == WorksheetType)
+            throw BrokenInput{"a sheet before a worksheet has no size record"};
+        m_dimensions = 0;
+        m_pending = false;
+        m_sheet = -1;
+        m_inGlobals = false;
         if (!first)
-            FListedAt.erase(pos);
+            m_listedAt.erase(pos);
         if (first) {
             // Excel 5.0 and 95 (BIFF5 and BIFF7) write 0x0500, Excel 97 to 2003 0x0600.
-            FBiff8 = type == RecBof && U16(body) == Biff8Version;
-            FInGlobals = U16(body + 2) == GlobalsType;
+            m_biff8 = type == RecBof && U16(body) == Biff8Version;
+            m_inGlobals = U16(body + 2) == GlobalsType;
             return;
         }
-        const auto sheet = FSheetsAt.find(pos);
-        if (U16(body + 2) != WorksheetType || sheet == FSheetsAt.end())
+        const auto sheet = m_sheetsAt.find(pos);
+        if (U16(body + 2) != WorksheetType || sheet == m_sheetsAt.end())
             return;
-        FSheet = int(sheet->second);
+        m_sheet = int(sheet->second);
     }
 
     // One record of a top-level substream; returns where the next record starts.
-    std::size_t Record(TBiffWorkbook &book, std::uint16_t type, const std::uint8_t *body, std::size_t length,
+    std::size_t Record(BiffWorkbook &book, std::uint16_t type, const std::uint8_t *body, std::size_t length,
                        std::size_t next)
     {
-        if (type == RecDimension || (type == RecDimension2 && !FBiff8 && length >= 8))
+        if (type == RecDimension || (type == RecDimension2 && !m_biff8 && length >= 8))
             Dimension(body, length);
         else if (type == RecBoundSheet)
             BoundSheet(book, body, length);
-        else if (type == RecSst && FBiff8)
-            FSharedStrings = BiffSharedStrings(FData, FSize, std::size_t(body - FData), length).Check();
-        else if (type == RecCodePage && length >= 2 && FInGlobals)
-            FCodePage.Declare(U16(body));
-        else if (type == RecDateMode && length >= 2 && FInGlobals)
+        else if (type == RecSst && m_biff8)
+            m_sharedStrings = BiffSharedStrings(m_data, m_size, std::size_t(body - m_data), length).Check();
+        else if (type == RecCodePage && length >= 2 && m_inGlobals)
+            m_codePage.Declare(U16(body));
+        else if (type == RecDateMode && length >= 2 && m_inGlobals)
             F1904 = U16(body) != 0;
-        else if (type == RecXf && FInGlobals)
-            FXfFormats.push_back(length >= 4 ? U16(body + 2) : 0);
-        else if (type == RecFormat && FInGlobals)
+        else if (type == RecXf && m_inGlobals)
+            m_xfFormats.push_back(length >= 4 ? U16(body + 2) : 0);
+        else if (type == RecFormat && m_inGlobals)
             Format(body, length);
         CheckCellRecord(type, body, length);
-        if (FSheet < 0)
+        if (m_sheet < 0)
             return next;
-        std::vector<TBiffCell> &cells = book.Sheets[std::size_t(FSheet)].Cells;
+        std::vector<BiffCell> &cells = book.Sheets[std::size_t(m_sheet)].Cells;
         switch (type) {
         case RecFormula: Formula(cells, body, length); break;
         case RecBoolErr: BoolErr(cells, body, length); break;
         case RecString:
-            if (FPending)
+            if (m_pending)
                 return String(cells.back(), body, length, next);
             break;
         case RecLabel:
             // The library reads Excel 97 texts right; of older ones, those of some code pages not.
-            FPending = false;
-            if (!FBiff8)
+            m_pending = false;
+            if (!m_biff8)
                 TextCell(cells, body, length);
             break;
         case RecRString: // rich text, which the library skips
-            FPending = false;
+            m_pending = false;
             TextCell(cells, body, length);
             break;
         // The library misreads the number formats of older workbooks (past the end of a format's text), so
         // it may show a date as a number, or a number as a date: their numbers are read here.
         case RecNumber:
-            FPending = false;
-            if (!FBiff8) {
+            m_pending = false;
+            if (!m_biff8) {
                 double value;
                 std::memcpy(&value, body + 6, sizeof value);
                 NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), value);
             }
             break;
         case RecRk:
-            FPending = false;
-            if (!FBiff8)
+            m_pending = false;
+            if (!m_biff8)
                 NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), RkNumber(U32(body + 6)));
             break;
         case RecMulRk:
-            FPending = false;
-            if (!FBiff8)
+            m_pending = false;
+            if (!m_biff8)
                 for (std::size_t at = 4, col = U16(body + 2); at + 6 <= length - 2; at += 6, ++col)
                     NumberCell(cells, U16(body), std::uint16_t(col), U16(body + at), RkNumber(U32(body + at + 2)));
             break;
         case RecArray:
         case RecTable:
         case RecSharedFormula: break; // they may stand between a formula and its text
-        default: FPending = false; break;
+        default: m_pending = false; break;
         }
         return next;
     }
 
     void Dimension(const std::uint8_t *body, std::size_t length)
     {
-        if (++FDimensions > 1)
-            throw TBroken{"a second sheet size record"};
+        if (++m_dimensions > 1)
+            throw BrokenInput{"a second sheet size record"};
         std::uint32_t firstRow, endRow, firstCol, endCol;
-        if (FBiff8) {
+        if (m_biff8) {
             if (length < 12)
-                throw TBroken{"sheet size record cut short"};
+                throw BrokenInput{"sheet size record cut short"};
             firstRow = U32(body);
             endRow = U32(body + 4);
             firstCol = U16(body + 8);
             endCol = U16(body + 10);
         } else {
             if (length < 8)
-                throw TBroken{"sheet size record cut short"};
+                throw BrokenInput{"sheet size record cut short"};
             firstRow = U16(body);
             endRow = U16(body + 2);
             firstCol = U16(body + 4);
             endCol = U16(body + 6);
         }
         if (endRow > MaxRows || endCol > MaxColumns || firstRow > endRow || firstCol > endCol)
-            throw TBroken{"sheet size beyond what an .xls holds"};
+            throw BrokenInput{"sheet size beyond what an .xls holds"};
     }
 
     // A sheet the workbook lists: where its records start, its kind and its name. Only worksheets are
     // read; charts, macro sheets and modules hold nothing for a dealer.
-    void BoundSheet(TBiffWorkbook &book, const std::uint8_t *body, std::size_t length)
+    void BoundSheet(BiffWorkbook &book, const std::uint8_t *body, std::size_t length)
     {
-        if (length < (FBiff8 ? 8u : 7u))
-            throw TBroken{"sheet record cut short"};
+        if (length < (m_biff8 ? 8u : 7u))
+            throw BrokenInput{"sheet record cut short"};
         const std::size_t count = body[6];
         std::string name;
-        if (FBiff8) {
+        if (m_biff8) {
             std::vector<std::uint16_t> units;
             if (TakeChars(body + 8, length - 8, body[7] & 1, count, units) != count)
-                throw TBroken{"sheet name cut short"};
+                throw BrokenInput{"sheet name cut short"};
             name = Utf8(units);
         } else {
             if (7 + count > length)
-                throw TBroken{"sheet name cut short"};
-            FCodePage.Decode(body + 7, count, name);
+                throw BrokenInput{"sheet name cut short"};
+            m_codePage.Decode(body + 7, count, name);
         }
         const unsigned place = book.ListedSheets++;
-        FListedAt.insert(U32(body));
+        m_listedAt.insert(U32(body));
         if (body[5] != ListedWorksheet)
             return;
-        FSheetsAt[U32(body)] = book.Sheets.size();
-        book.Sheets.push_back(TBiffSheet{name, {}, place});
+        m_sheetsAt[U32(body)] = book.Sheets.size();
+        book.Sheets.push_back(BiffSheet{name, {}, place});
     }
 
     // A number format: whether the numbers it formats are dates or times.
     void Format(const std::uint8_t *body, std::size_t length)
     {
         std::string format;
-        if (FBiff8) {
+        if (m_biff8) {
             if (length < 5)
-                throw TBroken{"number format cut short"};
+                throw BrokenInput{"number format cut short"};
             const std::size_t count = U16(body + 2);
             std::vector<std::uint16_t> units;
             if (TakeChars(body + 5, length - 5, body[4] & 1, count, units) != count)
-                throw TBroken{"number format cut short"};
+                throw BrokenInput{"number format cut short"};
             format = Utf8(units);
         } else {
             if (length < 3 || 3 + std::size_t(body[2]) > length)
-                throw TBroken{"number format cut short"};
-            FCodePage.Decode(body + 3, body[2], format);
+                throw BrokenInput{"number format cut short"};
+            m_codePage.Decode(body + 3, body[2], format);
         }
-        FFormats[U16(body)] = XlsFormatDateKind(format);
+        m_formats[U16(body)] = XlsFormatDateKind(format);
     }
 
-    TXlsDateKind DateKind(std::uint16_t xf) const
+    XlsDateKind DateKind(std::uint16_t xf) const
     {
-        if (xf >= FXfFormats.size())
-            return TXlsDateKind::None;
-        const auto format = FFormats.find(FXfFormats[xf]);
-        return format != FFormats.end() ? format->second : XlsBuiltInDateKind(FXfFormats[xf]);
+        if (xf >= m_xfFormats.size())
+            return XlsDateKind::None;
+        const auto format = m_formats.find(m_xfFormats[xf]);
+        return format != m_formats.end() ? format->second : XlsBuiltInDateKind(m_xfFormats[xf]);
     }
 
     // The text of a LABEL or RSTRING record: two bytes of length, then in Excel 97 a width flag and the
@@ -344,23 +344,23 @@ class TBiffWalk
     bool CellText(const std::uint8_t *body, std::size_t length, std::string &text)
     {
         const std::size_t count = U16(body + 6);
-        if (FBiff8) {
+        if (m_biff8) {
             std::vector<std::uint16_t> units;
             if (length < 9 || TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count)
-                throw TBroken{"text cut short"};
+                throw BrokenInput{"text cut short"};
             text = Utf8(units);
             return true;
         }
         if (8 + count > length)
-            throw TBroken{"text cut short"};
-        return FCodePage.Decode(body + 8, count, text);
+            throw BrokenInput{"text cut short"};
+        return m_codePage.Decode(body + 8, count, text);
     }
 
-    void NumberCell(std::vector<TBiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
+    void NumberCell(std::vector<BiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
     {
-        TBiffCell cell{row, col, false, 0, {}};
-        const TXlsDateKind kind = DateKind(xf);
-        if (kind != TXlsDateKind::None && std::isfinite(value)) {
+        BiffCell cell{row, col, false, 0, {}};
+        const XlsDateKind kind = DateKind(xf);
+        if (kind != XlsDateKind::None && std::isfinite(value)) {
             cell.Text = XlsDateText(value, kind, F1904);
         } else {
             cell.IsNumber = true;
@@ -369,9 +369,9 @@ class TBiffWalk
         cells.push_back(std::move(cell));
     }
 
-    void TextCell(std::vector<TBiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void TextCell(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
-        TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
         if (CellText(body, length, cell.Text))
             cells.push_back(std::move(cell));
     }
@@ -384,29 +384,29 @@ class TBiffWalk
                           type == RecMulRk || type == RecBoolErr || type == RecFormula || type == RecRString;
         if (!cell)
             return;
-        if (FInGlobals)
-            throw TBroken{"cell outside every sheet"};
+        if (m_inGlobals)
+            throw BrokenInput{"cell outside every sheet"};
         switch (type) {
         case RecNumber: {
             CheckCell(body, length, 14);
             double value;
             std::memcpy(&value, body + 6, sizeof value);
             if (!std::isfinite(value))
-                throw TBroken{"a number that is none"};
+                throw BrokenInput{"a number that is none"};
             break;
         }
         case RecLabelSst:
             CheckCell(body, length, 10);
-            if (U32(body + 6) >= FSharedStrings)
-                throw TBroken{"shared string that is not there"};
+            if (U32(body + 6) >= m_sharedStrings)
+                throw BrokenInput{"shared string that is not there"};
             break;
         case RecLabel:
         case RecRString: {
-            CheckCell(body, length, FBiff8 ? 9 : 8);
+            CheckCell(body, length, m_biff8 ? 9 : 8);
             const std::size_t count = U16(body + 6);
             std::vector<std::uint16_t> units;
-            if (FBiff8 ? TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count : 8 + count > length)
-                throw TBroken{"text cut short"};
+            if (m_biff8 ? TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count : 8 + count > length)
+                throw BrokenInput{"text cut short"};
             break;
         }
         case RecBoolErr: CheckCell(body, length, 8); break;
@@ -417,7 +417,7 @@ class TBiffWalk
             // first column, then 6 bytes per cell, then the last column
             if ((length - 6) % 6 != 0 || U16(body + length - 2) != U16(body + 2) + (length - 6) / 6 - 1 ||
                 U16(body + length - 2) >= MaxColumns)
-                throw TBroken{"row of numbers that does not fit"};
+                throw BrokenInput{"row of numbers that does not fit"};
             break;
         default: break;
         }
@@ -426,16 +426,16 @@ class TBiffWalk
     static void CheckCell(const std::uint8_t *body, std::size_t length, std::size_t needed)
     {
         if (length < needed)
-            throw TBroken{"cell record cut short"};
+            throw BrokenInput{"cell record cut short"};
         if (U16(body + 2) >= MaxColumns)
-            throw TBroken{"cell outside the sheet"};
+            throw BrokenInput{"cell outside the sheet"};
     }
 
-    void Formula(std::vector<TBiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void Formula(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
         CheckCell(body, length, 20);
-        FPending = false;
-        TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        m_pending = false;
+        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
         const std::uint8_t *value = body + 6;
         if (U16(value + 6) != 0xFFFF) {
             double number;
@@ -445,7 +445,7 @@ class TBiffWalk
             return;
         }
         if (value[0] == 0) {
-            FPending = true; // the text follows in a STRING record
+            m_pending = true; // the text follows in a STRING record
         } else if (value[0] == 1) {
             cell.Text = value[2] ? "TRUE" : "FALSE";
         } else if (value[0] == 2) {
@@ -458,15 +458,15 @@ class TBiffWalk
     {
         const std::string_view text = XlsErrorText(code);
         if (text.empty())
-            throw TBroken{"an error Excel does not have"};
+            throw BrokenInput{"an error Excel does not have"};
         return std::string(text);
     }
 
-    void BoolErr(std::vector<TBiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void BoolErr(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
         CheckCell(body, length, 8);
-        FPending = false;
-        TBiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        m_pending = false;
+        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
         if (body[7] == 0)
             cell.Text = body[6] ? "TRUE" : "FALSE";
         else
@@ -475,30 +475,30 @@ class TBiffWalk
     }
 
     // The text of the formula before; a long one goes on in CONTINUE records, each with its own width flag.
-    std::size_t String(TBiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
+    std::size_t String(BiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
     {
-        FPending = false;
-        if (!FBiff8) { // the bytes of the code page, in one record
+        m_pending = false;
+        if (!m_biff8) { // the bytes of the code page, in one record
             if (length < 2 || 2 + std::size_t(U16(body)) > length)
-                throw TBroken{"text record cut short"};
-            FCodePage.Decode(body + 2, U16(body), cell.Text);
+                throw BrokenInput{"text record cut short"};
+            m_codePage.Decode(body + 2, U16(body), cell.Text);
             return next;
         }
         if (length < 3)
-            throw TBroken{"text record cut short"};
+            throw BrokenInput{"text record cut short"};
         const std::size_t count = U16(body);
         std::vector<std::uint16_t> units;
         std::size_t taken = TakeChars(body + 3, length - 3, body[2] & 1, count, units);
         while (taken < count) {
-            if (next + 5 > FSize || U16(FData + next) != RecContinue)
-                throw TBroken{"text cut short"};
-            const std::size_t partLength = U16(FData + next + 2);
-            if (partLength < 1 || partLength > MaxRecordLength || next + 4 + partLength > FSize)
-                throw TBroken{"text continuation cut short"};
-            const std::uint8_t *part = FData + next + 4;
+            if (next + 5 > m_size || U16(m_data + next) != RecContinue)
+                throw BrokenInput{"text cut short"};
+            const std::size_t partLength = U16(m_data + next + 2);
+            if (partLength < 1 || partLength > MaxRecordLength || next + 4 + partLength > m_size)
+                throw BrokenInput{"text continuation cut short"};
+            const std::uint8_t *part = m_data + next + 4;
             const std::size_t got = TakeChars(part + 1, partLength - 1, part[0] & 1, count - taken, units);
             if (got == 0)
-                throw TBroken{"empty text continuation"};
+                throw BrokenInput{"empty text continuation"};
             taken += got;
             next += 4 + partLength;
         }
@@ -506,26 +506,26 @@ class TBiffWalk
         return next;
     }
 
-    const std::uint8_t *FData;
-    std::size_t FSize;
-    bool FBiff8 = false;
-    bool FInGlobals = false;
-    std::uint32_t FSharedStrings = 0;
-    int FDimensions = 0;
-    bool FSizeMissing = false; // a sheet ended without a size record
-    int FSheet = -1;                              // index into the sheets of the substream being walked, or none
-    bool FPending = false;                        // the last cell of FSheet waits for its text
-    std::map<std::size_t, std::size_t> FSheetsAt; // where a worksheet's records start: its index in Sheets
-    std::set<std::size_t> FListedAt;              // where listed sheets start, until their records are met
-    BiffCodePage FCodePage;
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    bool m_biff8 = false;
+    bool m_inGlobals = false;
+    std::uint32_t m_sharedStrings = 0;
+    int m_dimensions = 0;
+    bool m_sizeMissing = false;                    // a sheet ended without a size record
+    int m_sheet = -1;                              // index into the sheets of the substream being walked, or none
+    bool m_pending = false;                        // the last cell of m_sheet waits for its text
+    std::map<std::size_t, std::size_t> m_sheetsAt; // where a worksheet's records start: its index in Sheets
+    std::set<std::size_t> m_listedAt;              // where listed sheets start, until their records are met
+    BiffCodePage m_codePage;
     bool F1904 = false;
-    std::vector<std::uint16_t> FXfFormats;          // the number format of each cell format (XF)
-    std::map<std::uint16_t, TXlsDateKind> FFormats; // the formats of FORMAT records
+    std::vector<std::uint16_t> m_xfFormats;         // the number format of each cell format (XF)
+    std::map<std::uint16_t, XlsDateKind> m_formats; // the formats of FORMAT records
 };
 
 } // namespace
 
-TXlsDateKind XlsFormatDateKind(std::string_view format)
+XlsDateKind XlsFormatDateKind(std::string_view format)
 {
     bool year = false, month = false, day = false, hour = false, second = false;
     for (const char c : format) {
@@ -545,24 +545,24 @@ TXlsDateKind XlsFormatDateKind(std::string_view format)
     }
     const bool date = month && (day || year);
     const bool time = month && (hour || second);
-    return date && time ? TXlsDateKind::DateTime
-           : date       ? TXlsDateKind::Date
-           : time       ? TXlsDateKind::Time
-                        : TXlsDateKind::None;
+    return date && time ? XlsDateKind::DateTime
+           : date       ? XlsDateKind::Date
+           : time       ? XlsDateKind::Time
+                        : XlsDateKind::None;
 }
 
-TXlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex)
+XlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex)
 {
     if (formatIndex >= 14 && formatIndex <= 17)
-        return TXlsDateKind::Date;
+        return XlsDateKind::Date;
     if ((formatIndex >= 18 && formatIndex <= 21) || (formatIndex >= 45 && formatIndex <= 47))
-        return TXlsDateKind::Time;
-    return formatIndex == 22 ? TXlsDateKind::DateTime : TXlsDateKind::None;
+        return XlsDateKind::Time;
+    return formatIndex == 22 ? XlsDateKind::DateTime : XlsDateKind::None;
 }
 
-std::string XlsDateText(double days, TXlsDateKind kind, bool from1904)
+std::string XlsDateText(double days, XlsDateKind kind, bool from1904)
 {
-    if (kind == TXlsDateKind::None || !std::isfinite(days))
+    if (kind == XlsDateKind::None || !std::isfinite(days))
         return {};
     const double whole = std::floor(days);
     // The seconds of the day, rounded; a day's last half second reads 24:00:00, the day is not carried.
@@ -593,8 +593,8 @@ std::string XlsDateText(double days, TXlsDateKind kind, bool from1904)
         std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     const std::string time(text, std::size_t(timeLength));
     switch (kind) {
-    case TXlsDateKind::Date: return date;
-    case TXlsDateKind::Time: return time;
+    case XlsDateKind::Date: return date;
+    case XlsDateKind::Time: return time;
     default: return date + ' ' + time;
     }
 }
@@ -614,13 +614,13 @@ std::string_view XlsErrorText(std::uint8_t code)
     }
 }
 
-TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size)
+BiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size)
 {
     try {
-        return TBiffWalk(data, size).Run();
-    } catch (const TBroken &broken) {
-        return TBiffWorkbook{TBiffVerdict::Broken, broken.Reason, {}};
+        return BiffWalk(data, size).Run();
+    } catch (const BrokenInput &broken) {
+        return BiffWorkbook{BiffVerdict::Broken, broken.Reason, {}};
     } catch (const std::bad_alloc &) {
-        return TBiffWorkbook{TBiffVerdict::Broken, "out of memory", {}};
+        return BiffWorkbook{BiffVerdict::Broken, "out of memory", {}};
     }
 }

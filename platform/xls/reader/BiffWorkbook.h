@@ -18,7 +18,7 @@
 //    in an Excel 5.0/95 workbook every text cell, each text decoded whole, and every number cell, whose
 //    number format the library misreads there.
 
-struct TBiffCell {
+struct BiffCell {
     std::uint32_t Row = 0;
     std::uint16_t Col = 0;
     bool IsNumber = false;
@@ -26,45 +26,45 @@ struct TBiffCell {
     std::string Text; // UTF-8
 };
 
-struct TBiffSheet {
+struct BiffSheet {
     std::string Name; // UTF-8
-    std::vector<TBiffCell> Cells;
+    std::vector<BiffCell> Cells;
     // The sheet's place among every sheet the workbook lists, charts and macro sheets included.
     unsigned Place = 0;
 };
 
-enum class TBiffVerdict {
+enum class BiffVerdict {
     Readable,  // nothing found that stops the library from reading the file
     Broken,    // damaged or contradicting itself: not to be handed on
     Protected, // encrypted with a password
     TooOld,    // Excel 4.0 or older: its records are not checked, so it is not handed on
 };
 
-struct TBiffWorkbook {
-    TBiffVerdict Verdict = TBiffVerdict::Readable;
+struct BiffWorkbook {
+    BiffVerdict Verdict = BiffVerdict::Readable;
     std::string Reason;
     // The worksheets of an Excel 5.0 to 2003 workbook, in the workbook's order, with the cells above.
     // Charts, macro sheets and modules are not among them.
-    std::vector<TBiffSheet> Sheets;
+    std::vector<BiffSheet> Sheets;
     // How many sheets the workbook lists, of every kind.
     unsigned ListedSheets = 0;
 };
 
 // Walks a workbook stream.
-TBiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size);
+BiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size);
 
 // How a number formatted with a number format is shown, as the spreadsheet library tells it: a format
 // that names the month together with the day or the year is a date, one that names the minutes together
 // with the hours or the seconds is a time, one that does both a date and time (letters in any case,
 // wherever they stand in the format).
-enum class TXlsDateKind { None, Date, DateTime, Time };
-TXlsDateKind XlsFormatDateKind(std::string_view format);
+enum class XlsDateKind { None, Date, DateTime, Time };
+XlsDateKind XlsFormatDateKind(std::string_view format);
 // The kind of the formats Excel knows without a FORMAT record.
-TXlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex);
+XlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex);
 // A number of days as the library writes a date cell: "yyyy-mm-dd", "hh:mm:ss" or both, counted from
 // 1900-01-01 (day 1, with a 29 February 1900 as Excel has it) or, in a 1904-based workbook, from
 // 1904-01-02; days before the first read as the first day, and every fourth year is a leap year.
-std::string XlsDateText(double days, TXlsDateKind kind, bool from1904);
+std::string XlsDateText(double days, XlsDateKind kind, bool from1904);
 
 // The text of an Excel error code ("#DIV/0!"); empty for a code Excel does not have.
 std::string_view XlsErrorText(std::uint8_t code);

@@ -14,55 +14,55 @@ constexpr std::size_t HeaderSize = 512;
 constexpr std::size_t DirEntrySize = 128;
 constexpr std::size_t HeaderFatEntries = 109;
 
-using XlsBytes::TBroken;
+using XlsBytes::BrokenInput;
 using XlsBytes::U16;
 using XlsBytes::U32;
 
-class TCompound
+class Compound
 {
   public:
-    TCompound(const std::uint8_t *data, std::size_t size) : FData(data), FSize(size) {}
+    Compound(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
 
     void ReadHeader()
     {
-        const std::uint8_t *h = FData;
+        const std::uint8_t *h = m_data;
         if (U16(h + 0x1C) != 0xFFFE)
-            throw TBroken{"byte order mark"};
+            throw BrokenInput{"byte order mark"};
         const unsigned shift = U16(h + 0x1E);
         const unsigned miniShift = U16(h + 0x20);
         if ((shift != 9 && shift != 12) || miniShift != 6)
-            throw TBroken{"sector size"};
-        FSectorSize = std::size_t(1) << shift;
-        FMiniSectorSize = std::size_t(1) << miniShift;
+            throw BrokenInput{"sector size"};
+        m_sectorSize = std::size_t(1) << shift;
+        m_miniSectorSize = std::size_t(1) << miniShift;
         // Sectors that start inside the file; the last one may be cut short, which ReadSector checks.
-        FSectorCount = FSize <= FSectorSize ? 0 : (FSize - FSectorSize + FSectorSize - 1) / FSectorSize;
-        FMiniCutoff = U32(h + 0x38);
+        m_sectorCount = m_size <= m_sectorSize ? 0 : (m_size - m_sectorSize + m_sectorSize - 1) / m_sectorSize;
+        m_miniCutoff = U32(h + 0x38);
 
         // The allocation table's own sectors: 109 in the header, the rest in a chain of list sectors.
         const std::uint32_t fatCount = U32(h + 0x2C);
-        if (fatCount > FSectorCount)
-            throw TBroken{"allocation table larger than the file"};
+        if (fatCount > m_sectorCount)
+            throw BrokenInput{"allocation table larger than the file"};
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < HeaderFatEntries && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(h + 0x4C + 4 * i));
         std::uint32_t listSector = U32(h + 0x44);
         std::size_t listSteps = 0;
-        const std::size_t perList = FSectorSize / 4 - 1;
+        const std::size_t perList = m_sectorSize / 4 - 1;
         while (fatSectors.size() < fatCount) {
-            if (listSector >= FSectorCount || ++listSteps > FSectorCount)
-                throw TBroken{"allocation table list"};
+            if (listSector >= m_sectorCount || ++listSteps > m_sectorCount)
+                throw BrokenInput{"allocation table list"};
             const std::uint8_t *list = Sector(listSector);
             for (std::size_t i = 0; i < perList && fatSectors.size() < fatCount; ++i)
                 fatSectors.push_back(U32(list + 4 * i));
             listSector = U32(list + 4 * perList);
         }
-        FFat.reserve(fatSectors.size() * (FSectorSize / 4));
+        m_fat.reserve(fatSectors.size() * (m_sectorSize / 4));
         for (const std::uint32_t sector : fatSectors) {
-            if (sector >= FSectorCount)
-                throw TBroken{"allocation table sector"};
+            if (sector >= m_sectorCount)
+                throw BrokenInput{"allocation table sector"};
             const std::uint8_t *p = Sector(sector);
-            for (std::size_t i = 0; i < FSectorSize / 4; ++i)
-                FFat.push_back(U32(p + 4 * i));
+            for (std::size_t i = 0; i < m_sectorSize / 4; ++i)
+                m_fat.push_back(U32(p + 4 * i));
         }
     }
 
@@ -76,7 +76,7 @@ class TCompound
         std::uint32_t sector = first;
         while (sector != EndOfChain) {
             if (sector >= table.size() || sector >= count || chain.size() >= count)
-                throw TBroken{"sector chain"};
+                throw BrokenInput{"sector chain"};
             chain.push_back(sector);
             sector = table[sector];
         }
@@ -89,7 +89,7 @@ class TCompound
                                      std::uint64_t size, TSectorAt sectorAt) const
     {
         if (size > std::uint64_t(chain.size()) * sectorSize)
-            throw TBroken{"stream longer than its chain"};
+            throw BrokenInput{"stream longer than its chain"};
         std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
         std::size_t done = 0;
         for (std::size_t i = 0; done < out.size(); ++i) {
@@ -102,51 +102,51 @@ class TCompound
 
     std::vector<std::uint8_t> Stream(std::uint32_t first, std::uint64_t size) const
     {
-        if (size > FSize)
-            throw TBroken{"stream larger than the file"};
-        return Gather(Chain(first, FFat, FSectorCount), FSectorSize, size,
+        if (size > m_size)
+            throw BrokenInput{"stream larger than the file"};
+        return Gather(Chain(first, m_fat, m_sectorCount), m_sectorSize, size,
                       [this](std::uint32_t sector, std::size_t part) { return Sector(sector, part); });
     }
 
-    TCompoundResult Workbook(std::vector<std::uint8_t> &stream)
+    CompoundResult Workbook(std::vector<std::uint8_t> &stream)
     {
-        const std::vector<std::uint32_t> dirChain = Chain(U32(FData + 0x30), FFat, FSectorCount);
+        const std::vector<std::uint32_t> dirChain = Chain(U32(m_data + 0x30), m_fat, m_sectorCount);
         const std::vector<std::uint8_t> entries =
-            Gather(dirChain, FSectorSize, std::uint64_t(dirChain.size()) * FSectorSize,
+            Gather(dirChain, m_sectorSize, std::uint64_t(dirChain.size()) * m_sectorSize,
                    [this](std::uint32_t sector, std::size_t part) { return Sector(sector, part); });
         if (entries.size() < DirEntrySize || entries[0x42] != 5)
-            throw TBroken{"root entry"};
+            throw BrokenInput{"root entry"};
         for (std::size_t at = 0; at + DirEntrySize <= entries.size(); at += DirEntrySize) {
             // A name is at most 31 characters and its terminator; longer lengths are a damaged directory.
             const unsigned nameBytes = U16(entries.data() + at + 0x40);
             if (nameBytes > 64 || nameBytes % 2 != 0)
-                throw TBroken{"directory entry name"};
+                throw BrokenInput{"directory entry name"};
         }
         const std::uint8_t *found = WorkbookEntry(RootChildren(entries));
         if (!found)
-            return TCompoundResult::NoWorkbook;
+            return CompoundResult::NoWorkbook;
         const std::uint64_t size = EntrySize(found);
-        if (size >= FMiniCutoff)
+        if (size >= m_miniCutoff)
             stream = Stream(U32(found + 0x74), size);
         else
             stream = MiniStream(entries.data(), U32(found + 0x74), size);
-        return TCompoundResult::Ok;
+        return CompoundResult::Ok;
     }
 
   private:
     // Sector n's bytes; at least part of them must lie inside the file.
     const std::uint8_t *Sector(std::uint32_t sector, std::size_t part = 0) const
     {
-        const std::uint64_t offset = (std::uint64_t(sector) + 1) * FSectorSize;
-        if (sector >= FSectorCount || offset + (part ? part : FSectorSize) > FSize)
-            throw TBroken{"sector past the end of the file"};
-        return FData + offset;
+        const std::uint64_t offset = (std::uint64_t(sector) + 1) * m_sectorSize;
+        if (sector >= m_sectorCount || offset + (part ? part : m_sectorSize) > m_size)
+            throw BrokenInput{"sector past the end of the file"};
+        return m_data + offset;
     }
 
     std::uint64_t EntrySize(const std::uint8_t *entry) const
     {
         // Version 3 files keep only the low half; some writers leave garbage in the high one.
-        return FSectorSize == 512 ? U32(entry + 0x78) : U32(entry + 0x78) | std::uint64_t(U32(entry + 0x7C)) << 32;
+        return m_sectorSize == 512 ? U32(entry + 0x78) : U32(entry + 0x78) | std::uint64_t(U32(entry + 0x7C)) << 32;
     }
 
     static bool NameIs(const std::uint8_t *entry, const char *name)
@@ -179,7 +179,7 @@ class TCompound
             if (at == NoEntry)
                 continue;
             if (at >= count || seen[at])
-                throw TBroken{"directory tree"};
+                throw BrokenInput{"directory tree"};
             seen[at] = true;
             const std::uint8_t *entry = entries.data() + std::size_t(at) * DirEntrySize;
             children.push_back(entry);
@@ -200,7 +200,7 @@ class TCompound
                 if (entry[0x42] != 2 || !NameIs(entry, name))
                     continue;
                 if (found)
-                    throw TBroken{"two workbook streams of one name"};
+                    throw BrokenInput{"two workbook streams of one name"};
                 found = entry;
             }
             if (found)
@@ -212,54 +212,54 @@ class TCompound
     // Small streams live in 64-byte pieces inside the root entry's stream, chained by their own table.
     std::vector<std::uint8_t> MiniStream(const std::uint8_t *root, std::uint32_t first, std::uint64_t size) const
     {
-        const std::uint32_t miniFatCount = U32(FData + 0x40);
-        if (miniFatCount > FSectorCount)
-            throw TBroken{"small-stream table larger than the file"};
+        const std::uint32_t miniFatCount = U32(m_data + 0x40);
+        if (miniFatCount > m_sectorCount)
+            throw BrokenInput{"small-stream table larger than the file"};
         const std::vector<std::uint8_t> miniFatBytes =
-            Stream(U32(FData + 0x3C), std::uint64_t(miniFatCount) * FSectorSize);
+            Stream(U32(m_data + 0x3C), std::uint64_t(miniFatCount) * m_sectorSize);
         std::vector<std::uint32_t> miniFat(miniFatBytes.size() / 4);
         for (std::size_t i = 0; i < miniFat.size(); ++i)
             miniFat[i] = U32(miniFatBytes.data() + 4 * i);
         const std::vector<std::uint8_t> container = Stream(U32(root + 0x74), EntrySize(root));
-        return Gather(Chain(first, miniFat, (container.size() + FMiniSectorSize - 1) / FMiniSectorSize),
-                      FMiniSectorSize, size, [this, &container](std::uint32_t sector, std::size_t part) {
-                          const std::uint64_t offset = std::uint64_t(sector) * FMiniSectorSize;
+        return Gather(Chain(first, miniFat, (container.size() + m_miniSectorSize - 1) / m_miniSectorSize),
+                      m_miniSectorSize, size, [this, &container](std::uint32_t sector, std::size_t part) {
+                          const std::uint64_t offset = std::uint64_t(sector) * m_miniSectorSize;
                           if (offset + part > container.size())
-                              throw TBroken{"small sector past its container"};
+                              throw BrokenInput{"small sector past its container"};
                           return container.data() + offset;
                       });
     }
 
-    const std::uint8_t *FData;
-    std::size_t FSize;
-    std::size_t FSectorSize = 512;
-    std::size_t FMiniSectorSize = 64;
-    std::size_t FSectorCount = 0;
-    std::uint32_t FMiniCutoff = 4096;
-    std::vector<std::uint32_t> FFat;
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_sectorSize = 512;
+    std::size_t m_miniSectorSize = 64;
+    std::size_t m_sectorCount = 0;
+    std::uint32_t m_miniCutoff = 4096;
+    std::vector<std::uint32_t> m_fat;
 };
 
 } // namespace
 
-TCompoundResult ReadCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
-                                     std::string &reason)
+CompoundResult ReadCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
+                                    std::string &reason)
 {
     static const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0)
-        return TCompoundResult::NotCompound;
+        return CompoundResult::NotCompound;
     if (size < HeaderSize) {
         reason = "header cut short";
-        return TCompoundResult::Broken;
+        return CompoundResult::Broken;
     }
     try {
-        TCompound compound(data, size);
+        Compound compound(data, size);
         compound.ReadHeader();
         return compound.Workbook(stream);
-    } catch (const TBroken &broken) {
+    } catch (const BrokenInput &broken) {
         reason = broken.Reason;
     } catch (const std::bad_alloc &) {
         reason = "out of memory";
     }
     stream.clear();
-    return TCompoundResult::Broken;
+    return CompoundResult::Broken;
 }

@@ -10,7 +10,7 @@
 // sector number, chain and length comes from the file, so each is checked before it is followed: a
 // chain is never longer than the table, a sector never lies past the end of the file.
 
-enum class TCompoundResult {
+enum class CompoundResult {
     NotCompound, // the file does not start with the compound document signature
     Broken,      // it does, but its structure is damaged or contradicts itself
     NoWorkbook,  // sound, but without a "Workbook" or "Book" stream in its root storage
@@ -18,5 +18,5 @@ enum class TCompoundResult {
 };
 
 // Copies the workbook stream of the compound document in data into stream; reason says what is broken.
-TCompoundResult ReadCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
-                                     std::string &reason);
+CompoundResult ReadCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
+                                    std::string &reason);

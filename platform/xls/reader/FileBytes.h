@@ -33,7 +33,7 @@ inline double RkNumber(std::uint32_t rk)
 }
 
 // Thrown where the file contradicts itself; caught at the parser's entry and turned into a verdict.
-struct TBroken {
+struct BrokenInput {
     std::string Reason;
 };
 

@@ -171,10 +171,10 @@ ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size)
     std::string reason;
     bool bare = false;
     switch (ReadCompoundWorkbook(data, size, approved.Stream, reason)) {
-    case TCompoundResult::Ok: break;
-    case TCompoundResult::Broken: approved.Walked = TBiffWorkbook{TBiffVerdict::Broken, reason, {}}; return approved;
-    case TCompoundResult::NoWorkbook: approved.Refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
-    case TCompoundResult::NotCompound:
+    case CompoundResult::Ok: break;
+    case CompoundResult::Broken: approved.Walked = BiffWorkbook{BiffVerdict::Broken, reason, {}}; return approved;
+    case CompoundResult::NoWorkbook: approved.Refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
+    case CompoundResult::NotCompound:
         // The codes the library gives such a file: too short for a header, or no signature.
         if (!StartsWithBof(data, size)) {
             approved.Refusal = size < SectorSize ? FREEXL_CFBF_READ_ERROR : FREEXL_CFBF_INVALID_SIGNATURE;
@@ -186,7 +186,7 @@ ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size)
     }
     approved.Walked = ReadBiffWorkbook(approved.Stream.data(), approved.Stream.size());
     // The walk checks the cells of Excel 5.0 and later only; older workbooks are not handed on.
-    if (approved.Walked.Verdict == TBiffVerdict::Readable && !IsBiff5To8(approved.Stream))
+    if (approved.Walked.Verdict == BiffVerdict::Readable && !IsBiff5To8(approved.Stream))
         approved.Refusal = bare ? FREEXL_CFBF_INVALID_SIGNATURE : FREEXL_BIFF_INVALID_BOF;
     return approved;
 }

@@ -13,7 +13,7 @@
 
 struct ApprovedWorkbook {
     int Refusal = 0;                  // a library error code when the file holds no workbook to read, else 0
-    TBiffWorkbook Walked;             // the walk's verdict and cells
+    BiffWorkbook Walked;              // the walk's verdict and cells
     std::vector<std::uint8_t> Stream; // the approved workbook stream (BIFF5/7 or BIFF8)
 };
 

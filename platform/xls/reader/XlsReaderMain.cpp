@@ -64,17 +64,17 @@ void LimitThisProcess()
 #endif
 }
 
-class TAnswer
+class ReaderAnswer
 {
   public:
-    void Byte(char value) { FBuffer += value; }
+    void Byte(char value) { m_buffer += value; }
     void U16(std::uint16_t value) { Raw(&value, sizeof value); }
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
     void Text(std::string_view text)
     {
         U32(std::uint32_t(text.size()));
-        FBuffer += text;
-        if (FBuffer.size() > 65536)
+        m_buffer += text;
+        if (m_buffer.size() > 65536)
             Flush();
     }
     void Number(std::uint32_t row, std::uint16_t col, double value)
@@ -102,14 +102,14 @@ class TAnswer
     }
 
   private:
-    void Raw(const void *data, std::size_t size) { FBuffer.append(static_cast<const char *>(data), size); }
+    void Raw(const void *data, std::size_t size) { m_buffer.append(static_cast<const char *>(data), size); }
     void Flush()
     {
-        if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), stdout) != FBuffer.size() || std::fflush(stdout) != 0)
+        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)
             _exit(1); // the program stopped listening
-        FBuffer.clear();
+        m_buffer.clear();
     }
-    std::string FBuffer;
+    std::string m_buffer;
 };
 
 bool ReadWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
@@ -126,7 +126,7 @@ bool ReadWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
     return ok;
 }
 
-void SendCell(TAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
+void SendCell(ReaderAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
 {
     switch (cell.type) {
     case FREEXL_CELL_INT: answer.Number(row, col, cell.value.int_value); break;
@@ -144,18 +144,18 @@ void SendCell(TAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeX
 
 // The walk's reading of the library's sheet at index: found by its place when both count the same sheets
 // (skip then tells a chart, macro sheet or module, which is no sheet of cells), else by its name.
-const TBiffSheet *WalkedSheet(const TBiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount,
-                              bool &skip)
+const BiffSheet *WalkedSheet(const BiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount,
+                             bool &skip)
 {
     skip = false;
     if (walked.ListedSheets == sheetCount) {
-        for (const TBiffSheet &sheet : walked.Sheets)
+        for (const BiffSheet &sheet : walked.Sheets)
             if (sheet.Place == index)
                 return &sheet;
         skip = true;
         return nullptr;
     }
-    for (const TBiffSheet &sheet : walked.Sheets)
+    for (const BiffSheet &sheet : walked.Sheets)
         if (sheet.Name == name)
             return &sheet;
     return nullptr;
@@ -167,7 +167,7 @@ constexpr const char *ProbeVariable = "VANTREL_XLS_READER_PROBE";
 
 // Reads and walks the file, and leaves the library's copy of the approved stream in a file in memory;
 // returns its descriptor. Every failure is the answer.
-int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
+int ApprovedCopy(ReaderAnswer &answer, const char *fileName, BiffWorkbook &walked)
 {
     std::vector<std::uint8_t> stream;
     {
@@ -177,11 +177,11 @@ int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
         ApprovedWorkbook approved = ApproveXlsFile(bytes.data(), bytes.size());
         walked = std::move(approved.Walked);
         stream = std::move(approved.Stream);
-        if (walked.Verdict == TBiffVerdict::Broken)
+        if (walked.Verdict == BiffVerdict::Broken)
             answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-        if (walked.Verdict == TBiffVerdict::Protected)
+        if (walked.Verdict == BiffVerdict::Protected)
             answer.Finish(XlsAnswer::Protected);
-        if (walked.Verdict == TBiffVerdict::TooOld)
+        if (walked.Verdict == BiffVerdict::TooOld)
             answer.Finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
         if (approved.Refusal != 0)
             answer.Finish(XlsAnswer::Failed, approved.Refusal);
@@ -199,11 +199,11 @@ int ApprovedCopy(TAnswer &answer, const char *fileName, TBiffWorkbook &walked)
 int main(int argc, char **argv)
 {
     LimitThisProcess();
-    TAnswer answer;
+    ReaderAnswer answer;
     if (argc != 2)
         answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
 
-    TBiffWorkbook walked;
+    BiffWorkbook walked;
     int copy = -1;
     try {
         copy = ApprovedCopy(answer, argv[1], walked);
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
             !libraryName)
             libraryName = "";
         bool skip = false;
-        const TBiffSheet *walkedSheet = WalkedSheet(walked, libraryName, index, sheetCount, skip);
+        const BiffSheet *walkedSheet = WalkedSheet(walked, libraryName, index, sheetCount, skip);
         if (skip)
             continue;
         if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
         }
         // Sent after the library's cells, so they take the place of the library's reading of the same cell.
         if (walkedSheet) {
-            for (const TBiffCell &cell : walkedSheet->Cells) {
+            for (const BiffCell &cell : walkedSheet->Cells) {
                 if (cell.IsNumber)
                     answer.Number(cell.Row, cell.Col, cell.Number);
                 else

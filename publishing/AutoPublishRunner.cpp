@@ -1,4 +1,4 @@
-#include "publishing/AutoPublisher.h"
+#include "publishing/AutoPublishRunner.h"
 
 #include "core/PublishingWorker.h"
 #include "gui/MainWindowPageList.h"
@@ -7,29 +7,29 @@
 
 #include <QWidget>
 
-TAutoPublisher::TAutoPublisher(QObject *parent) : QObject(parent) {}
+AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent) {}
 
-TAutoPublisher::~TAutoPublisher()
+AutoPublishRunner::~AutoPublishRunner()
 {
-    FThread.reset();
+    m_thread.reset();
 }
 
-QString TAutoPublisher::CycleFailureText(const QDateTime &at, const QString &reason)
+QString AutoPublishRunner::CycleFailureText(const QDateTime &at, const QString &reason)
 {
     return QStringLiteral("自动发布在 %1 失败：%2\n下一个周期将再次尝试。")
         .arg(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reason);
 }
 
-QString TAutoPublisher::StoppingText()
+QString AutoPublishRunner::StoppingText()
 {
     return QStringLiteral("正在停止自动发布…");
 }
 
-void TAutoPublisher::Start(std::unique_ptr<PublishingWorker> thread)
+void AutoPublishRunner::Start(std::unique_ptr<PublishingWorker> thread)
 {
-    if (FThread)
+    if (m_thread)
         throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
-    const quint64 generation = ++FGeneration;
+    const quint64 generation = ++m_generation;
     // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
     // was released meanwhile is dropped. The worker is always joined before this object goes.
     thread->OnCycleDone = [this, generation](const QString &error) {
@@ -42,68 +42,68 @@ void TAutoPublisher::Start(std::unique_ptr<PublishingWorker> thread)
             this, [this, generation, error] { Ended(generation, error); }, Qt::QueuedConnection);
     };
     thread->Resume();
-    FThread = std::move(thread);
-    FStopping = false;
+    m_thread = std::move(thread);
+    m_stopping = false;
     SetFailure(QString());
     emit RunningChanged(true);
 }
 
-void TAutoPublisher::Stop()
+void AutoPublishRunner::Stop()
 {
-    if (!FThread || FStopping)
+    if (!m_thread || m_stopping)
         return;
-    FStopping = true;
-    FThread->Terminate();
+    m_stopping = true;
+    m_thread->Terminate();
     SetFailure(StoppingText());
 }
 
-void TAutoPublisher::StopAndWait()
+void AutoPublishRunner::StopAndWait()
 {
-    if (!FThread)
+    if (!m_thread)
         return;
-    FThread->Terminate();
-    FThread->WaitFor();
+    m_thread->Terminate();
+    m_thread->WaitFor();
     Release();
 }
 
-void TAutoPublisher::Release()
+void AutoPublishRunner::Release()
 {
-    ++FGeneration;
+    ++m_generation;
     // The body has returned (or returns right after its last report), so this wait is short.
-    FThread.reset();
-    FStopping = false;
+    m_thread.reset();
+    m_stopping = false;
     SetFailure(QString());
     emit RunningChanged(false);
 }
 
-void TAutoPublisher::CycleDone(quint64 generation, const QDateTime &at, const QString &error)
+void AutoPublishRunner::CycleDone(quint64 generation, const QDateTime &at, const QString &error)
 {
     // While stopping, the indicators keep saying so whatever the last cycle met.
-    if (generation != FGeneration || !FThread || FStopping)
+    if (generation != m_generation || !m_thread || m_stopping)
         return;
     SetFailure(error.isEmpty() ? QString() : CycleFailureText(at, error));
 }
 
 // The thread has ended: asked to, or on its own. Only an error ends it on its own, and the dealer, who may
 // have left the window in the tray, is told once; the indicators go off first.
-void TAutoPublisher::Ended(quint64 generation, const QString &error)
+void AutoPublishRunner::Ended(quint64 generation, const QString &error)
 {
-    if (generation != FGeneration || !FThread)
+    if (generation != m_generation || !m_thread)
         return;
-    const bool asked = FStopping;
+    const bool asked = m_stopping;
     Release();
     if (asked || error.isEmpty())
         return;
-    ShowMessage(ShownOrNone(FMessageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
+    ShowMessage(ShownOrNone(m_messageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
                 MessageIcon::Warning);
 }
 
-void TAutoPublisher::SetFailure(const QString &text)
+void AutoPublishRunner::SetFailure(const QString &text)
 {
-    if (text == FFailure)
+    if (text == m_failure)
         return;
-    FFailure = text;
-    emit FailureChanged(FFailure);
+    m_failure = text;
+    emit FailureChanged(m_failure);
 }
 
 void SetIndicatorToolTip(QWidget *indicator, const QString &text)

@@ -11,15 +11,15 @@
 // Terminate (the worker checks Terminated where it can stop), awaited with WaitFor. Deleting a thread that
 // still runs terminates it and waits first; deleting one that never started does not wait.
 // Execute belongs to the derived class, so a derived class whose object may be deleted while it runs calls
-// TerminateAndWait in its own destructor: by the time ~TThread runs, the derived part is already gone.
-class TThread
+// TerminateAndWait in its own destructor: by the time ~WorkerThread runs, the derived part is already gone.
+class WorkerThread
 {
   public:
-    TThread();
-    virtual ~TThread();
+    WorkerThread();
+    virtual ~WorkerThread();
 
-    TThread(const TThread &) = delete;
-    TThread &operator=(const TThread &) = delete;
+    WorkerThread(const WorkerThread &) = delete;
+    WorkerThread &operator=(const WorkerThread &) = delete;
 
     // Starts Execute on the thread; a second call does nothing. A derived thread that must do some work on
     // its own thread before it is started (open a connection there) may start early and hold Execute back
@@ -27,12 +27,12 @@ class TThread
     virtual void Start();
     void Resume() { Start(); }
 
-    void Terminate() { FTerminated = true; }
-    bool Terminated() const { return FTerminated; }
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
 
     // Blocks until Execute has returned (at once when the thread never started); returns ReturnValue.
     int WaitFor();
-    bool Started() const { return FStarted; }
+    bool Started() const { return m_started; }
     bool Finished() const;
 
     // With FreeOnTerminate set before Start, the object deletes itself on the GUI thread once Execute ends;
@@ -41,7 +41,7 @@ class TThread
     int ReturnValue = 0;
 
     // The exception that ended Execute, if any (Execute's errors never leave the thread).
-    std::exception_ptr FatalException() const { return FFatalException; }
+    std::exception_ptr FatalException() const { return m_fatalException; }
 
     // Runs method on the GUI thread and waits for it; its exception is raised again in the caller.
     static void Synchronize(const std::function<void()> &method);
@@ -57,8 +57,8 @@ class TThread
   private:
     void Run();
 
-    std::unique_ptr<QThread> FThread;
-    std::atomic_bool FTerminated{false};
-    std::atomic_bool FStarted{false};
-    std::exception_ptr FFatalException;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic_bool m_terminated{false};
+    std::atomic_bool m_started{false};
+    std::exception_ptr m_fatalException;
 };

@@ -1,52 +1,52 @@
-#include "platform/base/Thread.h"
+#include "platform/base/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-TThread::TThread() : FThread(QThread::create([this] { Run(); })) {}
+WorkerThread::WorkerThread() : m_thread(QThread::create([this] { Run(); })) {}
 
-TThread::~TThread()
+WorkerThread::~WorkerThread()
 {
-    if (FStarted && !FThread->isFinished()) {
+    if (m_started && !m_thread->isFinished()) {
         Terminate();
-        FThread->wait();
+        m_thread->wait();
     }
 }
 
-void TThread::Start()
+void WorkerThread::Start()
 {
-    if (FStarted.exchange(true))
+    if (m_started.exchange(true))
         return;
     if (FreeOnTerminate) {
         // Deleted on the GUI thread once the worker is done; the QThread must not die inside its own run.
         QObject::connect(
-            FThread.get(), &QThread::finished, qApp, [this] { delete this; }, Qt::QueuedConnection);
+            m_thread.get(), &QThread::finished, qApp, [this] { delete this; }, Qt::QueuedConnection);
     }
-    FThread->start();
+    m_thread->start();
 }
 
-void TThread::Run()
+void WorkerThread::Run()
 {
     try {
         Execute();
     } catch (...) {
-        FFatalException = std::current_exception();
+        m_fatalException = std::current_exception();
     }
 }
 
-int TThread::WaitFor()
+int WorkerThread::WaitFor()
 {
-    if (FStarted)
-        FThread->wait();
+    if (m_started)
+        m_thread->wait();
     return ReturnValue;
 }
 
-bool TThread::Finished() const
+bool WorkerThread::Finished() const
 {
-    return FStarted && FThread->isFinished();
+    return m_started && m_thread->isFinished();
 }
 
-void TThread::Synchronize(const std::function<void()> &method)
+void WorkerThread::Synchronize(const std::function<void()> &method)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {

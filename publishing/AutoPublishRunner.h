@@ -18,13 +18,13 @@ class PublishingWorker;
 // A stop never waits on the GUI thread: the thread may be inside an ERP statement or a platform request,
 // each with a time limit of its own but possibly long. The thread stays registered (and a new start is
 // refused) until it has ended; meanwhile the indicators stay on and say so.
-class TAutoPublisher : public QObject
+class AutoPublishRunner : public QObject
 {
     Q_OBJECT
   public:
-    explicit TAutoPublisher(QObject *parent = nullptr);
+    explicit AutoPublishRunner(QObject *parent = nullptr);
     // Stops a registered thread and waits for it, without signals: whoever follows is going away too.
-    ~TAutoPublisher() override;
+    ~AutoPublishRunner() override;
 
     // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
     // at most one publishing thread runs.
@@ -38,20 +38,20 @@ class TAutoPublisher : public QObject
     void StopAndWait();
 
     // A thread is registered: running, or stopping and not yet ended.
-    bool Running() const { return FThread != nullptr; }
-    bool Stopping() const { return FStopping; }
+    bool Running() const { return m_thread != nullptr; }
+    bool Stopping() const { return m_stopping; }
     // The registered thread (its settings), or none.
-    const PublishingWorker *Worker() const { return FThread.get(); }
+    const PublishingWorker *Worker() const { return m_thread.get(); }
     // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
-    QString FailureText() const { return FFailure; }
+    QString FailureText() const { return m_failure; }
 
     // How long each ERP statement of the threads made for this publisher may take, in seconds; 0 (as made) is
     // the thread's default. Tests shorten it.
-    int StatementLimitSeconds() const { return FStatementLimitSeconds; }
-    void SetStatementLimitSeconds(int seconds) { FStatementLimitSeconds = seconds; }
+    int StatementLimitSeconds() const { return m_statementLimitSeconds; }
+    void SetStatementLimitSeconds(int seconds) { m_statementLimitSeconds = seconds; }
 
     // The window over which the message of a thread that ended on an error shows, while it is on screen.
-    void SetMessageWindow(QWidget *window) { FMessageWindow = window; }
+    void SetMessageWindow(QWidget *window) { m_messageWindow = window; }
 
     // The text for a cycle that failed at `at` for `reason`.
     static QString CycleFailureText(const QDateTime &at, const QString &reason);
@@ -68,12 +68,12 @@ class TAutoPublisher : public QObject
     void Release(); // frees the ended thread and turns the indicators off
     void SetFailure(const QString &text);
 
-    std::unique_ptr<PublishingWorker> FThread;
-    int FStatementLimitSeconds = 0;
-    bool FStopping = false;
-    quint64 FGeneration = 0; // tells reports of a thread already released from the registered one's
-    QString FFailure;
-    QPointer<QWidget> FMessageWindow;
+    std::unique_ptr<PublishingWorker> m_thread;
+    int m_statementLimitSeconds = 0;
+    bool m_stopping = false;
+    quint64 m_generation = 0; // tells reports of a thread already released from the registered one's
+    QString m_failure;
+    QPointer<QWidget> m_messageWindow;
 };
 
 // Puts a failure text (empty: none) on an indicator panel and everything in it, so hovering anywhere on it
