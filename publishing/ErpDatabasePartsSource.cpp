@@ -11,6 +11,7 @@
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
 #include "platform/base/Abort.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublishRunner.h"
@@ -167,16 +168,31 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
         ShowMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }
-    bool flagConnect = false;
-    auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), server, database,
-                                                     verifyType, user, password, flagConnect,
-                                                     m_publisher ? m_publisher->StatementLimitSeconds() : 0);
-    if (!flagConnect) {
-        // Never started, so freeing it does not wait.
-        thread.reset();
-        ShowMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
-    }
-    thread->m_commonFieldConfig = m_fieldConfig;
-    StartPublishingWorker(m_publisher, std::move(thread), m_profile->SoftType.toInt(), settings);
+    // The worker opens its own connection before it is started, which may take the whole login time-out: the
+    // form waits for it off the GUI thread, without taking input.
+    struct OpenedWorker {
+        std::unique_ptr<PublishingWorker> worker;
+        bool connected = false;
+    };
+    const QString shopNo = m_session.shopNo();
+    const QString userName = m_session.userName();
+    const int statementLimit = m_publisher ? m_publisher->StatementLimitSeconds() : 0;
+    RunWhileBusy<std::shared_ptr<OpenedWorker>>(
+        m_form,
+        [=](const BackgroundTask::CancelCheck &) {
+            auto opened = std::make_shared<OpenedWorker>();
+            opened->worker = std::make_unique<PublishingWorker>(shopNo, userName, server, database, verifyType, user,
+                                                                password, opened->connected, statementLimit);
+            return opened;
+        },
+        [this, settings](std::shared_ptr<OpenedWorker> opened) {
+            if (!opened->connected) {
+                // Never started, so freeing it does not wait.
+                opened->worker.reset();
+                ShowMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
+                Abort();
+            }
+            opened->worker->m_commonFieldConfig = m_fieldConfig;
+            StartPublishingWorker(m_publisher, std::move(opened->worker), m_profile->SoftType.toInt(), settings);
+        });
 }

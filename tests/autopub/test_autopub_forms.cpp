@@ -154,6 +154,7 @@ class TTestAutoPublishForms : public QObject
         QStringList stockItems;
         bool shown = !priceShown;
         StartFrom(*form, &stockItems, &shown);
+        QVERIFY(WaitUntilIdle(form.get())); // the thread's connection is opened while the form waits
         QCOMPARE(shown, priceShown);
         QVERIFY(stockItems.contains(QStringLiteral("全部仓库总数量")));
         QCOMPARE(m_recorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
@@ -204,6 +205,7 @@ class TTestAutoPublishForms : public QObject
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
+        QVERIFY(WaitUntilIdle(form.get()));
         QCOMPARE(m_recorder->Texts().last(), message);
         QCOMPARE(m_recorder->Calls().last().Caption, QStringLiteral("警告"));
         QVERIFY(!MainIndicatorOn());
@@ -377,6 +379,7 @@ class TTestAutoPublishForms : public QObject
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         StartFrom(*form);
+        QVERIFY(WaitUntilIdle(form.get()));
         QVERIFY(Running());
         QTRY_COMPARE(ErpStandInHanging(), 1);
 
