@@ -1,6 +1,6 @@
 #include "shell/ProgramBody.h"
 
-#include "browser/GlobalCefApp.h"
+#include "browser/BrowserRuntimeSetup.h"
 #include "core/Session.h"
 #include "core/UpdateStaging.h"
 #include "gui/NewOrderChannel.h"

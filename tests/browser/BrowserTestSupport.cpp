@@ -1,7 +1,7 @@
 #include "tests/browser/BrowserTestSupport.h"
 
 #include "browser/BrowserReportForm.h"
-#include "browser/GlobalCefApp.h"
+#include "browser/BrowserRuntimeSetup.h"
 #include "platform/webengine/BrowserView.h"
 
 #include <QAbstractButton>

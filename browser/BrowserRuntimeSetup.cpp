@@ -1,4 +1,4 @@
-#include "browser/GlobalCefApp.h"
+#include "browser/BrowserRuntimeSetup.h"
 
 #include "gui/MainWindowPageList.h"
 #include "platform/webengine/JsExtension.h"
