@@ -14,6 +14,7 @@ struct OrderChannelSim::Impl {
     QWebSocketServer Server{QStringLiteral("platform-sim order channel"), QWebSocketServer::NonSecureMode};
     QList<QPointer<QTcpSocket>> Sockets; // every accepted connection's socket
     QList<QWebSocket *> Clients;
+    QList<QWebSocket *> Silenced; // no longer served; freed with the simulator, since they never hear the end
     QList<QString> Received;
     int Connections = 0;
 };
@@ -34,6 +35,7 @@ OrderChannelSim::OrderChannelSim() : m_impl(std::make_unique<Impl>())
                              [impl](const QString &text) { impl->Received.append(text); });
             QObject::connect(client, &QWebSocket::disconnected, client, [impl, client] {
                 impl->Clients.removeAll(client);
+                impl->Silenced.removeAll(client);
                 client->deleteLater();
             });
         }
@@ -44,6 +46,7 @@ OrderChannelSim::~OrderChannelSim()
 {
     m_impl->Listener.close();
     qDeleteAll(std::exchange(m_impl->Clients, {}));
+    qDeleteAll(std::exchange(m_impl->Silenced, {}));
     for (const QPointer<QTcpSocket> &socket : std::exchange(m_impl->Sockets, {}))
         delete socket.data();
 }
@@ -104,7 +107,7 @@ void OrderChannelSim::DropClients()
 
 void OrderChannelSim::SilenceClients()
 {
-    m_impl->Clients.clear();
+    m_impl->Silenced.append(std::exchange(m_impl->Clients, {}));
     for (const QPointer<QTcpSocket> &socket : std::as_const(m_impl->Sockets))
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
             socket->blockSignals(true); // the WebSocket reads on readyRead: no signal, no reading, no pong
