@@ -126,7 +126,7 @@ void AssignInteger(DataField &field, const QJsonValue &value)
     const QString text = JsonValueText(value);
     if (text.isEmpty())
         field.Clear();
-    else if (field.DataType() == FieldType::ftLargeint)
+    else if (field.DataType() == FieldType::LargeInteger)
         field.SetValue(qint64(StrToInt(text)));
     else
         field.SetAsInteger(StrToInt(text));

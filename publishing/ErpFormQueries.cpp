@@ -12,8 +12,8 @@ QList<CodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const
                              const QString &textField, int textWidth)
 {
     DataSet query(nullptr, &connection);
-    query.DefineField(valueField, FieldType::ftString, valueWidth);
-    query.DefineField(textField, FieldType::ftString, textWidth);
+    query.DefineField(valueField, FieldType::Text, valueWidth);
+    query.DefineField(textField, FieldType::Text, textWidth);
     query.Open(sql);
     QList<CodeItem> items;
     for (query.First(); !query.Eof(); query.Next())
@@ -80,7 +80,7 @@ ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &sta
     page.Close();
     try {
         DataSet total(nullptr, &connection);
-        total.DefineField(QStringLiteral("Total"), FieldType::ftInteger);
+        total.DefineField(QStringLiteral("Total"), FieldType::Integer);
         total.Open(statements.Count);
         result.Total = total.FieldByName(QStringLiteral("Total")).AsLargeInt();
     } catch (...) {

@@ -126,7 +126,7 @@ void ExcelSearchForm::LoadExcelData()
     int rowNo = m_partsQuery->Active() ? m_partsQuery->RecordCount() : 0;
     // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
     const auto showRows = qScopeGuard([this] {
-        if (m_partsQuery->State() == DataSet::dsInsert)
+        if (m_partsQuery->State() == DataSet::Inserting)
             m_partsQuery->Cancel();
         ShowDataSetRows();
     });

@@ -168,7 +168,7 @@ void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
         OnlineErpPartsSource *Source;
         ~ShowRows()
         {
-            if (Source->m_rows.State() == DataSet::dsInsert)
+            if (Source->m_rows.State() == DataSet::Inserting)
                 Source->m_rows.Cancel();
             Source->m_ui->partsView->SetRows(DataSetRecords(Source->m_rows));
         }

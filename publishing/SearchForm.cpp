@@ -16,12 +16,12 @@ namespace
 FieldType FieldTypeOf(PartRowType type)
 {
     switch (type) {
-    case PartRowType::Int64: return FieldType::ftLargeint;
-    case PartRowType::Int32: return FieldType::ftInteger;
-    case PartRowType::Decimal: return FieldType::ftBCD;
+    case PartRowType::Int64: return FieldType::LargeInteger;
+    case PartRowType::Int32: return FieldType::Integer;
+    case PartRowType::Decimal: return FieldType::Decimal;
     case PartRowType::Text: break;
     }
-    return FieldType::ftString;
+    return FieldType::Text;
 }
 } // namespace
 

@@ -23,12 +23,12 @@ FieldType TypeOf(const QMetaType &type)
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::UShort:
-    case QMetaType::Bool: return FieldType::ftInteger;
+    case QMetaType::Bool: return FieldType::Integer;
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return FieldType::ftLargeint;
+    case QMetaType::ULongLong: return FieldType::LargeInteger;
     case QMetaType::Double:
-    case QMetaType::Float: return FieldType::ftFloat;
-    default: return FieldType::ftString;
+    case QMetaType::Float: return FieldType::Real;
+    default: return FieldType::Text;
     }
 }
 
@@ -58,23 +58,23 @@ QVariant DataField::Converted(const QVariant &value) const
         return {};
     // A value of the field's own type is kept as it is: a load of many rows sets millions of them.
     const int typeId = value.typeId();
-    if ((m_type == FieldType::ftString && typeId == QMetaType::QString &&
+    if ((m_type == FieldType::Text && typeId == QMetaType::QString &&
          (m_size <= 0 || static_cast<const QString *>(value.constData())->size() <= m_size)) ||
-        (m_type == FieldType::ftInteger && typeId == QMetaType::Int) ||
-        (m_type == FieldType::ftLargeint && typeId == QMetaType::LongLong) ||
-        (m_type == FieldType::ftFloat && typeId == QMetaType::Double))
+        (m_type == FieldType::Integer && typeId == QMetaType::Int) ||
+        (m_type == FieldType::LargeInteger && typeId == QMetaType::LongLong) ||
+        (m_type == FieldType::Real && typeId == QMetaType::Double))
         return value;
     switch (m_type) {
-    case FieldType::ftString: {
+    case FieldType::Text: {
         QString text = IsFloating(value) ? QString::number(value.toDouble(), 'g', 15) : value.toString();
         if (m_size > 0 && text.size() > m_size)
             text.truncate(m_size);
         return text;
     }
-    case FieldType::ftInteger: return value.toInt();
-    case FieldType::ftLargeint: return value.toLongLong();
-    case FieldType::ftFloat: return value.toDouble();
-    case FieldType::ftBCD: {
+    case FieldType::Integer: return value.toInt();
+    case FieldType::LargeInteger: return value.toLongLong();
+    case FieldType::Real: return value.toDouble();
+    case FieldType::Decimal: {
         // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
         // uploads, not 18.400000000000002.
         const double number = value.toDouble();
@@ -198,7 +198,7 @@ void DataSet::Open()
         }
         m_rows << row;
     }
-    m_state = dsBrowse;
+    m_state = Browsing;
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
     emit DataSetChanged();
@@ -228,9 +228,9 @@ void DataSet::Close()
     // Also when closed already: the connection closes its data sets before it goes, and no prepared
     // statement may outlive it.
     ReleaseInsert();
-    if (m_state == dsInactive)
+    if (m_state == Closed)
         return;
-    m_state = dsInactive;
+    m_state = Closed;
     m_rows.clear();
     m_savedRow.clear();
     m_current = -1;
@@ -242,14 +242,14 @@ void DataSet::Close()
 
 void DataSet::RequireActive() const
 {
-    if (m_state == dsInactive)
+    if (m_state == Closed)
         throw Exception(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
 }
 
 void DataSet::RequireBrowse()
 {
     RequireActive();
-    if (m_state == dsEdit || m_state == dsInsert)
+    if (m_state == Editing || m_state == Inserting)
         Post();
 }
 
@@ -306,7 +306,7 @@ QVariant DataSet::CurrentValue(int field) const
 
 void DataSet::SetCurrentValue(int field, const QVariant &value)
 {
-    if (m_state != dsEdit && m_state != dsInsert)
+    if (m_state != Editing && m_state != Inserting)
         throw Exception(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
     m_rows[m_current][field] = value;
 }
@@ -314,14 +314,14 @@ void DataSet::SetCurrentValue(int field, const QVariant &value)
 void DataSet::Edit()
 {
     RequireActive();
-    if (m_state == dsEdit || m_state == dsInsert)
+    if (m_state == Editing || m_state == Inserting)
         return;
     if (m_rows.isEmpty()) {
         Append();
         return;
     }
     m_savedRow = m_rows.at(m_current);
-    m_state = dsEdit;
+    m_state = Editing;
 }
 
 void DataSet::Append()
@@ -329,7 +329,7 @@ void DataSet::Append()
     RequireBrowse();
     m_rows << QVector<QVariant>(int(m_fields.size()));
     m_current = int(m_rows.size()) - 1;
-    m_state = dsInsert;
+    m_state = Inserting;
     m_eof = false;
     emit DataSetChanged();
 }
@@ -400,33 +400,33 @@ void DataSet::InsertCurrent()
 void DataSet::Post()
 {
     RequireActive();
-    if (m_state == dsBrowse)
+    if (m_state == Browsing)
         return;
     for (const auto &field : m_fields)
         if (field->Required && field->IsNull())
             throw Exception(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
-    if (m_state == dsInsert && !UpdateTableName.isEmpty()) {
+    if (m_state == Inserting && !UpdateTableName.isEmpty()) {
         if (!m_connection || !m_connection->Connected())
             throw Exception(objectName() + QStringLiteral(": Connection is not open"));
         InsertCurrent();
     }
-    m_state = dsBrowse;
+    m_state = Browsing;
     m_savedRow.clear();
     emit RecordChanged(m_current);
 }
 
 void DataSet::Cancel()
 {
-    if (m_state == dsInsert) {
+    if (m_state == Inserting) {
         m_rows.removeAt(m_current);
         m_current = int(m_rows.size()) - 1;
-        m_state = dsBrowse;
+        m_state = Browsing;
         m_eof = m_rows.isEmpty();
         emit DataSetChanged();
-    } else if (m_state == dsEdit) {
+    } else if (m_state == Editing) {
         m_rows[m_current] = m_savedRow;
         m_savedRow.clear();
-        m_state = dsBrowse;
+        m_state = Browsing;
         emit RecordChanged(m_current);
     }
 }

@@ -15,7 +15,7 @@ class DbConnection;
 class DataSet;
 class SqliteStatement;
 
-enum class FieldType { ftString, ftInteger, ftLargeint, ftFloat, ftBCD };
+enum class FieldType { Text, Integer, LargeInteger, Real, Decimal };
 
 // One column of a data set, read and written at the current record. Names are matched without regard to
 // case. Assigning needs the data set in edit or insert state; text is cut to Size when Size > 0.
@@ -59,7 +59,7 @@ class DataSet : public QObject
 {
     Q_OBJECT
   public:
-    enum EditState { dsInactive, dsBrowse, dsEdit, dsInsert };
+    enum EditState { Closed, Browsing, Editing, Inserting };
 
     explicit DataSet(QObject *owner = nullptr, DbConnection *connection = nullptr);
     ~DataSet() override;
@@ -80,7 +80,7 @@ class DataSet : public QObject
     int ExecSQL();                 // runs SQL without a result set; returns the rows affected (-1 unknown)
     void ExecSQL(const QString &sql);
     void Close();
-    bool Active() const { return m_state != dsInactive; }
+    bool Active() const { return m_state != Closed; }
     EditState State() const { return m_state; }
 
     int RecordCount() const { return int(m_rows.size()); }
@@ -123,7 +123,7 @@ class DataSet : public QObject
     QVector<QVariant> m_savedRow;
     int m_current = -1;
     bool m_eof = true;
-    EditState m_state = dsInactive;
+    EditState m_state = Closed;
 
     // The insert of posted appends, prepared once for a table and a set of fields and then only bound and
     // run again: a load of many rows does not prepare the same statement for every row.

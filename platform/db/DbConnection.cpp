@@ -40,7 +40,7 @@ QString ErrorText(const QSqlError &error, const QString &fallback)
 
 } // namespace
 
-QString FDParamValue(const QStringList &params, const QString &name)
+QString ConnectionParamValue(const QStringList &params, const QString &name)
 {
     for (const QString &entry : params) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -69,7 +69,7 @@ QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSett
     QStringList parts;
     parts << QLatin1String("DRIVER={") + settings.Driver + QLatin1Char('}');
 
-    QString server = FDParamValue(params, QStringLiteral("Server")).trimmed();
+    QString server = ConnectionParamValue(params, QStringLiteral("Server")).trimmed();
     QString port;
     const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
     if (comma > 0 && !server.contains(QLatin1Char('\\'))) {
@@ -83,15 +83,15 @@ QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSett
     parts << QLatin1String("SERVER=") + OdbcValue(server);
     if (!port.isEmpty())
         parts << QLatin1String("PORT=") + port;
-    parts << QLatin1String("DATABASE=") + OdbcValue(FDParamValue(params, QStringLiteral("Database")));
+    parts << QLatin1String("DATABASE=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("Database")));
 
-    if (FDParamValue(params, QStringLiteral("OSAuthent"))
+    if (ConnectionParamValue(params, QStringLiteral("OSAuthent"))
             .trimmed()
             .compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0) {
         parts << QStringLiteral("Trusted_Connection=Yes");
     } else {
-        parts << QLatin1String("UID=") + OdbcValue(FDParamValue(params, QStringLiteral("User_Name")));
-        parts << QLatin1String("PWD=") + OdbcValue(FDParamValue(params, QStringLiteral("Password")));
+        parts << QLatin1String("UID=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("User_Name")));
+        parts << QLatin1String("PWD=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("Password")));
     }
     if (!settings.TdsVersion.isEmpty())
         parts << QLatin1String("TDS_Version=") + settings.TdsVersion;
@@ -112,7 +112,7 @@ DbConnection::~DbConnection()
 
 QString DbConnection::ParamValue(const QString &name) const
 {
-    return FDParamValue(Params, name);
+    return ConnectionParamValue(Params, name);
 }
 
 bool DbConnection::Connected() const

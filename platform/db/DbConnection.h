@@ -83,7 +83,7 @@ struct MssqlOdbcSettings {
 MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment();
 
 // The value of a "Name=Value" parameter list entry (name without regard to case), empty when absent.
-QString FDParamValue(const QStringList &params, const QString &name);
+QString ConnectionParamValue(const QStringList &params, const QString &name);
 
 // "DRIVER={FreeTDS};SERVER=host;PORT=1433;DATABASE=db;UID=user;PWD=secret;TDS_Version=7.3;ClientCharset=UTF-8"
 // A server written "host,port" gets its own PORT entry; "host\instance" is handed over as it stands.

@@ -518,10 +518,10 @@ void TestErpStandIn::QueryRecords()
     DataSet query(nullptr, &connection);
     query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
                                  "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
-    query.DefineField(QStringLiteral("PartNo"), FieldType::ftString, 100).Required = true;
-    query.DefineField(QStringLiteral("Make"), FieldType::ftString, 4);
-    query.DefineField(QStringLiteral("StockAmount"), FieldType::ftBCD);
-    query.DefineField(QStringLiteral("QelSyncState"), FieldType::ftInteger).InUpdate = false;
+    query.DefineField(QStringLiteral("PartNo"), FieldType::Text, 100).Required = true;
+    query.DefineField(QStringLiteral("Make"), FieldType::Text, 4);
+    query.DefineField(QStringLiteral("StockAmount"), FieldType::Decimal);
+    query.DefineField(QStringLiteral("QelSyncState"), FieldType::Integer).InUpdate = false;
     query.UpdateTableName = QStringLiteral("PartsInfo");
     query.Open(QStringLiteral("SELECT PartNo, Make, StockAmount, QelSyncState FROM PartsInfo where 1=0"));
     QVERIFY(query.Active() && query.IsEmpty() && query.Eof());
