@@ -287,7 +287,8 @@ xcb_window_t StartWithLogin(QProcess &program, const QString &entryFile, const Q
     if (!program.waitForStarted())
         return XCB_NONE;
     xcb_window_t login = XCB_NONE;
-    QTest::qWaitFor(
+    // No window within the time, or a program that ended first, leaves login at XCB_NONE for the caller.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor(
         [&] {
             login = display.ShownWindow(QStringLiteral("登录"), program.processId());
             return login != XCB_NONE || program.state() == QProcess::NotRunning;
