@@ -133,13 +133,6 @@ void AssignInteger(DataField &field, const QJsonValue &value)
 }
 } // namespace
 
-OnlineErpReply PostOnlineErpForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
-{
-    OnlineErpReply reply;
-    reply.Ok = PostMultipartForm(url, std::make_unique<MultipartForm>(form), reply.Body, reply.Err, cancelled);
-    return reply;
-}
-
 std::unique_ptr<MultipartForm> LoginUrlForm(const QString &account)
 {
     auto form = std::make_unique<MultipartForm>();
@@ -298,13 +291,13 @@ QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList
     for (const QString &partNo : partNos) {
         StateReportOutcome outcome;
         if (answered) {
-            const OnlineErpReply reply = PostOnlineErpForm(url, *StateReportForm(partNo, syncType), cancelled);
+            const FormPostReply reply = PostForm(url, *StateReportForm(partNo, syncType), cancelled);
             answered = reply.Ok;
             if (reply.Ok) {
                 const OnlineReplyCheck check = ReadStateReportReply(reply.Body);
                 outcome = {check.Ok, check.Message};
             } else {
-                outcome.Reason = reply.Err;
+                outcome.Reason = reply.Error;
             }
         }
         outcomes.append(outcome);

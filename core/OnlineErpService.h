@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OnlineErpAddress.h"
+#include "core/PlatformRequests.h"
 #include "platform/net/Multipart.h"
 
 #include <QByteArray>
@@ -19,18 +20,6 @@ struct CodeItem;
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
 // login there, and the account's data endpoints. The replies are JSON objects with "success", "msg" and
 // "root" (the company list is a bare array); "success" counts only as the JSON literal true.
-
-// ---- requests ----
-// What one request to the service brought back: the reply body, or the reason it did not go through.
-struct OnlineErpReply {
-    bool Ok = false;
-    QByteArray Body;
-    QString Err;
-};
-// Posts form to url on the calling thread (a form's requests run on a thread of their own); a cancelled() that
-// answers true ends a request under way within about a second.
-OnlineErpReply PostOnlineErpForm(const QString &url, const MultipartForm &form,
-                                 const std::function<bool()> &cancelled = {});
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.

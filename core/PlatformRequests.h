@@ -13,6 +13,16 @@
 // cancelled() that answers true ends the request (see HttpPostMultipart).
 bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled = {});
+// What one post brought back: the reply body, or why the request did not go through.
+struct FormPostReply {
+    bool Ok = false;
+    QByteArray Body;
+    QString Error;
+};
+// PostMultipartForm for a work function off the GUI thread: the form stays the caller's, so one form may be
+// sent again; a cancelled() that answers true ends a request under way within about a second.
+FormPostReply PostForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
+
 // Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
 // when the result would pass MaxReplyBytes.
 void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip);

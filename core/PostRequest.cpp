@@ -1,13 +1,11 @@
 #include "core/VersionRoutines.h"
 #include "platform/net/Http.h"
-#include "platform/base/WaitCursor.h"
 
 // Both programs link this one routine, so they post the same way.
 bool PostRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
-    WaitCursor wait;
     HttpReply reply = HttpPostEmptyForm(url, cancelled);
     if (!reply.Ok) {
         err = reply.Error;

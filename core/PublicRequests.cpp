@@ -1,7 +1,6 @@
 #include "core/PlatformRequests.h"
 #include "platform/net/Http.h"
 #include "platform/base/Abort.h"
-#include "platform/base/WaitCursor.h"
 
 #include <zlib.h>
 
@@ -14,8 +13,6 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, 
         err = QStringLiteral("请求地址不能为空！");
         Abort();
     }
-    // Every request of the forms runs on the GUI thread, which waits for the reply under the hourglass.
-    WaitCursor wait;
     try {
         const HttpReply reply = HttpPostMultipart(url, *form, cancelled);
         if (!reply.Ok) {
@@ -31,6 +28,13 @@ bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, 
         err = e.Message();
         return false;
     }
+}
+
+FormPostReply PostForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
+{
+    FormPostReply reply;
+    reply.Ok = PostMultipartForm(url, std::make_unique<MultipartForm>(form), reply.Body, reply.Error, cancelled);
+    return reply;
 }
 
 QString LoginRequestFailedText(const QString &err)

@@ -8,7 +8,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "publishing/OnlineErpRequest.h"
+#include "publishing/FormPostWhileBusy.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -107,15 +107,15 @@ void OnlineErpAccountDialog::connectToErp()
 
     // The address request carries the account as typed; everything after it the trimmed account. The dialog
     // takes no input until both requests have been answered.
-    PostOnlineErpWhileBusy(this, OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
+    PostFormWhileBusy(this, OnlineErpUrl(OnlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
                            LoginUrlForm(ui->onlineErpAccountEdit->text()),
-                           [this, account, user, password](const OnlineErpReply &reply) {
+                           [this, account, user, password](const FormPostReply &reply) {
                                KeepLoginUrl(reply);
                                SubmitLogin(account, user, password);
                            });
 }
 
-void OnlineErpAccountDialog::KeepLoginUrl(const OnlineErpReply &reply)
+void OnlineErpAccountDialog::KeepLoginUrl(const FormPostReply &reply)
 {
     if (!reply.Ok)
         return;
@@ -131,18 +131,18 @@ void OnlineErpAccountDialog::SubmitLogin(const QString &account, const QString &
     if (m_session.onlineErpUrl().isEmpty())
         Refuse(QStringLiteral("获取登录地址失败！"));
     m_session.setOnlineErpUrl(WithTrailingSlash(m_session.onlineErpUrl()));
-    PostOnlineErpWhileBusy(
+    PostFormWhileBusy(
         this, OnlineErpUrl(m_session.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
         LoginForm(account, user, password),
-        [this, account, user, password](const OnlineErpReply &reply) { FinishLogin(reply, account, user, password); });
+        [this, account, user, password](const FormPostReply &reply) { FinishLogin(reply, account, user, password); });
 }
 
-void OnlineErpAccountDialog::FinishLogin(const OnlineErpReply &reply, const QString &account, const QString &user,
+void OnlineErpAccountDialog::FinishLogin(const FormPostReply &reply, const QString &account, const QString &user,
                                          const QString &password)
 {
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!reply.Ok)
-        Refuse(LoginRequestFailedText(reply.Err));
+        Refuse(LoginRequestFailedText(reply.Error));
     const OnlineReplyCheck check = ReadLoginReply(reply.Body);
     if (!check.Ok)
         Refuse(check.Message);

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 class Session;
-struct OnlineErpReply;
+struct FormPostReply;
 
 namespace Ui
 {
@@ -42,10 +42,10 @@ class OnlineErpAccountDialog : public BaseDialog
   private:
     // Keeps the account's service address from the reply of the address request in the session. A request that
     // did not go through keeps the address of an earlier successful one of this run.
-    void KeepLoginUrl(const OnlineErpReply &reply);
+    void KeepLoginUrl(const FormPostReply &reply);
     // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
     void SubmitLogin(const QString &account, const QString &user, const QString &password);
-    void FinishLogin(const OnlineErpReply &reply, const QString &account, const QString &user, const QString &password);
+    void FinishLogin(const FormPostReply &reply, const QString &account, const QString &user, const QString &password);
     // Shows text with caption "提示" and the warning icon, then ends the action silently.
     [[noreturn]] void Refuse(const QString &text);
 

@@ -16,7 +16,7 @@
 #include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
-#include "publishing/OnlineErpRequest.h"
+#include "publishing/FormPostWhileBusy.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
@@ -82,10 +82,10 @@ QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 
 void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, ListLoaded then)
 {
-    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                           StockListForm(compNo), [this, then = std::move(then)](const OnlineErpReply &reply) {
+    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
+                           StockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
                                if (!reply.Ok)
-                                   return then(false, reply.Err);
+                                   return then(false, reply.Error);
                                QList<CodeItem> warehouses;
                                const OnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
                                if (!check.Ok)
@@ -104,16 +104,16 @@ void OnlineErpPartsSource::loadSourceLists()
     ComboAddItem(m_ui->stockFromCombo, AllWarehouses, QString());
     ComboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
-    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
+    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
                            std::make_unique<MultipartForm>(),
-                           [this](const OnlineErpReply &reply) { ShowCompanies(reply); });
+                           [this](const FormPostReply &reply) { ShowCompanies(reply); });
 }
 
-void OnlineErpPartsSource::ShowCompanies(const OnlineErpReply &reply)
+void OnlineErpPartsSource::ShowCompanies(const FormPostReply &reply)
 {
     QString compNo;
     bool companiesLoaded = reply.Ok;
-    QString companyErr = reply.Err;
+    QString companyErr = reply.Error;
     if (companiesLoaded) {
         QList<CodeItem> companies;
         const OnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
@@ -218,12 +218,12 @@ void OnlineErpPartsSource::searchPage()
     query.PerPage = pageInput.PerPage;
     query.Page = pageInput.Page;
 
-    PostOnlineErpWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
+    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
                            PartsPageForm(query),
-                           [this, query](const OnlineErpReply &reply) { ShowPartsPage(query, reply); });
+                           [this, query](const FormPostReply &reply) { ShowPartsPage(query, reply); });
 }
 
-void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const OnlineErpReply &reply)
+void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply)
 {
     qint64 total = 0;
     // A request that fails shows an empty page, and says why.
@@ -241,7 +241,7 @@ void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const On
     ShowSearchPage(SearchFormControlsOf(*m_ui),
                    SearchPageReport(total, query.Page, query.PerPage, m_rows.RecordCount()), total);
     if (!reply.Ok)
-        ShowRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.Err);
+        ShowRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.Error);
 }
 
 void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType)

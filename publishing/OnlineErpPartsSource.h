@@ -14,7 +14,7 @@ class Session;
 class AutoPublishRunner;
 class DbConnection;
 class DataSet;
-struct OnlineErpReply;
+struct FormPostReply;
 struct OnlinePartsQuery;
 struct StateReportOutcome;
 
@@ -63,11 +63,11 @@ class OnlineErpPartsSource : public PartsSource
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
     using ListLoaded = std::function<void(bool loaded, const QString &err)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
-    void ShowCompanies(const OnlineErpReply &reply);
+    void ShowCompanies(const FormPostReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
     void LoadWarehouseList(const QString &compNo, ListLoaded then);
     // Shows the page of parts that answered the search for query.
-    void ShowPartsPage(const OnlinePartsQuery &query, const OnlineErpReply &reply);
+    void ShowPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply);
     // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
     void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
                           const QList<StateReportOutcome> &outcomes);

@@ -5,7 +5,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/UploadPost.h"
+#include "publishing/FormPostWhileBusy.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
 
@@ -13,7 +13,7 @@ namespace
 {
 // What follows the upload's answer, on the GUI thread, form taking input again.
 void FinishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
-                            const UploadPostReply &reply)
+                            const FormPostReply &reply)
 {
     const QString caption = QStringLiteral("提示");
     if (!reply.Ok) {
@@ -62,13 +62,10 @@ void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpl
     request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    RunWhileBusy<UploadPostReply>(
-        form,
-        UploadPostWork(PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                       std::move(request)),
-        [form, upload, count, syncType = options.IsOnSale](UploadPostReply reply) {
-            FinishSearchFormUpload(form, upload, count, syncType, reply);
-        });
+    PostFormWhileBusy(form, PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                      std::move(request), [form, upload, count, syncType = options.IsOnSale](FormPostReply reply) {
+                          FinishSearchFormUpload(form, upload, count, syncType, reply);
+                      });
 }
 
 QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)

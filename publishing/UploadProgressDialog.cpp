@@ -133,15 +133,17 @@ void UploadProgressDialog::pollJob()
     if (m_request || m_ended)
         return;
     Post(QStringLiteral("/baselist/searchAsynResultNode"),
-         [this](const UploadPostReply &reply) { PollAnswered(reply); });
+         [this](const FormPostReply &reply) { PollAnswered(reply); });
 }
 
-void UploadProgressDialog::Post(const QString &path, std::function<void(const UploadPostReply &)> then)
+void UploadProgressDialog::Post(const QString &path, std::function<void(const FormPostReply &)> then)
 {
-    const auto work = UploadPostWork(PlatformBaseUrl() + path, KeyNoForm(m_keyNo));
-    auto reply = std::make_shared<UploadPostReply>();
+    const QString url = PlatformBaseUrl() + path;
+    const std::shared_ptr<const MultipartForm> form = KeyNoForm(m_keyNo);
+    auto reply = std::make_shared<FormPostReply>();
     m_request = BackgroundTask::start(
-        this, [work, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = work(cancelled); },
+        this,
+        [url, form, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = PostForm(url, *form, cancelled); },
         [this, reply, then = std::move(then)](std::exception_ptr error) {
             m_request = nullptr;
             if (m_ended)
@@ -163,7 +165,7 @@ void UploadProgressDialog::AfterRequest(const std::function<void()> &body)
         reject();
 }
 
-void UploadProgressDialog::PollAnswered(const UploadPostReply &reply)
+void UploadProgressDialog::PollAnswered(const FormPostReply &reply)
 {
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
     if (!reply.Ok)
@@ -189,7 +191,7 @@ void UploadProgressDialog::PollAnswered(const UploadPostReply &reply)
         return;
     }
     // The delete's own result is not read: the job has ended either way.
-    Post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const UploadPostReply &) { JobRemoved(poll); });
+    Post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const FormPostReply &) { JobRemoved(poll); });
 }
 
 void UploadProgressDialog::JobRemoved(const UploadPoll &poll)

@@ -2,7 +2,8 @@
 
 #include "core/PartUpload.h"
 #include "gui/BaseDialog.h"
-#include "publishing/UploadPost.h"
+#include "core/PlatformRequests.h"
+#include "platform/base/BackgroundTask.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -60,14 +61,14 @@ class UploadProgressDialog : public BaseDialog
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void PollAnswered(const UploadPostReply &reply);
+    void PollAnswered(const FormPostReply &reply);
     void JobRemoved(const UploadPoll &poll);
     // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
     // dialog without OK.
     void AfterRequest(const std::function<void()> &body);
     void AdvanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
-    void Post(const QString &path, std::function<void(const UploadPostReply &)> then);
+    void Post(const QString &path, std::function<void(const FormPostReply &)> then);
 
     std::unique_ptr<Ui::UploadProgressDialog> ui;
     qint64 m_partsDone = 0;

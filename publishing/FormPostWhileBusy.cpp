@@ -1,16 +1,16 @@
-#include "publishing/OnlineErpRequest.h"
+#include "publishing/FormPostWhileBusy.h"
 
 #include "platform/widgets/BusyWindow.h"
 
-void PostOnlineErpWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
-                            std::function<void(OnlineErpReply)> then)
+void PostFormWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
+                       std::function<void(FormPostReply)> then)
 {
     // The form is built here, on the GUI thread; the worker only sends it.
     const std::shared_ptr<const MultipartForm> request(std::move(form));
-    RunWhileBusy<OnlineErpReply>(
+    RunWhileBusy<FormPostReply>(
         window,
         [url, request](const BackgroundTask::CancelCheck &cancelled) {
-            return PostOnlineErpForm(url, *request, cancelled);
+            return PostForm(url, *request, cancelled);
         },
         std::move(then));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OnlineErpService.h"
+#include "core/PlatformRequests.h"
 
 #include <functional>
 #include <memory>
@@ -10,5 +10,5 @@ class QWidget;
 // Posts form to url on a thread of its own while window waits for the answer: the window keeps painting but
 // takes no input (see RunWhileBusy). then gets the reply on the GUI thread and runs as a handler does: its abort
 // is silent, its error shown. A window that goes while the request runs cancels it, and then never runs.
-void PostOnlineErpWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
-                            std::function<void(OnlineErpReply)> then);
+void PostFormWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
+                       std::function<void(FormPostReply)> then);
