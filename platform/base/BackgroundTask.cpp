@@ -4,8 +4,7 @@
 #include <QDebug>
 
 BackgroundTask::BackgroundTask(QObject *owner, Then then)
-    : QObject(owner), m_cancelledFlag(std::make_shared<std::atomic_bool>(false)), m_cancelled(*m_cancelledFlag),
-      m_then(std::move(then))
+    : QObject(owner), m_cancelled(std::make_shared<std::atomic_bool>(false)), m_then(std::move(then))
 {
 }
 
@@ -13,7 +12,7 @@ BackgroundTask *BackgroundTask::start(QObject *owner, Work work, Then then)
 {
     auto *task = new BackgroundTask(owner, std::move(then));
     // The worker holds the flag itself, so it stays valid however the two ends part.
-    task->m_thread.reset(QThread::create([task, flag = task->m_cancelledFlag, work = std::move(work)] {
+    task->m_thread.reset(QThread::create([task, flag = task->m_cancelled, work = std::move(work)] {
         try {
             work([flag] { return flag->load(); });
         } catch (...) {

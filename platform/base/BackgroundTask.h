@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QThread;
 
@@ -31,34 +30,14 @@ class BackgroundTask : public QObject
     ~BackgroundTask() override;
 
     // Asks the work to stop; what follows it still runs, with whatever the work made of the request.
-    void cancel() { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
+    void cancel() { *m_cancelled = true; }
 
   private:
     BackgroundTask(QObject *owner, Then then);
     void finish();
 
     std::unique_ptr<QThread> m_thread;
-    std::shared_ptr<std::atomic_bool> m_cancelledFlag;
-    std::atomic_bool &m_cancelled;
+    std::shared_ptr<std::atomic_bool> m_cancelled; // shared with the worker, so it outlives either end
     std::exception_ptr m_error;
     Then m_then;
 };
-
-// The usual form: work computes a value on the worker thread, then receives it on the owner's thread. An
-// exception of the work (Abort() among them) is raised again on the owner's thread, in place of then.
-template <typename Result>
-BackgroundTask *RunInBackground(QObject *owner, std::function<Result(const BackgroundTask::CancelCheck &)> work,
-                                std::function<void(Result)> then)
-{
-    auto result = std::make_shared<std::optional<Result>>();
-    return BackgroundTask::start(
-        owner, [result, work = std::move(work)](const BackgroundTask::CancelCheck &cancelled) {
-            result->emplace(work(cancelled));
-        },
-        [result, then = std::move(then)](std::exception_ptr error) {
-            if (error)
-                std::rethrow_exception(error);
-            then(std::move(**result));
-        });
-}
