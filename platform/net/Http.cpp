@@ -25,17 +25,13 @@ namespace
 const char UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 const char SystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
-int EnvTimeout(int fallback)
+// A time-out in seconds from the environment, read for each request; fallback when unset or not positive.
+int EnvSeconds(const char *name, int fallback)
 {
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("VANTREL_HTTP_TIMEOUT_SECONDS", &ok);
+    const int seconds = qEnvironmentVariableIntValue(name, &ok);
     return ok && seconds > 0 ? seconds : fallback;
 }
-
-std::atomic<int> ConnectTimeout{0}; // 0: not set by SetHttpTimeouts
-std::atomic<int> StalledTimeout{0};
-std::atomic<int> Deadline{0}; // 0: not set by SetHttpDeadline
-constexpr int DefaultDeadline = 60;
 
 void GlobalInit()
 {
@@ -380,31 +376,17 @@ QString UploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
     return {};
 }
 
-void SetHttpTimeouts(int connectSeconds, int stalledSeconds)
-{
-    ConnectTimeout = connectSeconds;
-    StalledTimeout = stalledSeconds;
-}
-
 int HttpConnectTimeout()
 {
-    const int set = ConnectTimeout;
-    return set > 0 ? set : EnvTimeout(15);
+    return EnvSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 15);
 }
 
 int HttpStalledTimeout()
 {
-    const int set = StalledTimeout;
-    return set > 0 ? set : EnvTimeout(30);
-}
-
-void SetHttpDeadline(int seconds)
-{
-    Deadline = seconds;
+    return EnvSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 30);
 }
 
 int HttpDeadline()
 {
-    const int set = Deadline;
-    return set > 0 ? set : DefaultDeadline;
+    return EnvSeconds("VANTREL_HTTP_DEADLINE_SECONDS", 60);
 }

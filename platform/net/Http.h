@@ -71,13 +71,11 @@ class UploadPace
     qint64 m_sentAtMs = -1; // when the whole body had gone out
 };
 
-// Time-outs in seconds: connecting (TLS handshake included) and a transfer that moves no byte. Defaults 15 and
-// 30; the environment variable VANTREL_HTTP_TIMEOUT_SECONDS, when set, gives both. Tests shorten them here;
-// 0 goes back to the default.
-void SetHttpTimeouts(int connectSeconds, int stalledSeconds);
+// Time-outs in seconds, read for each request: connecting (TLS handshake included) and a transfer that moves no
+// byte, defaults 15 and 30, both given by the environment variable VANTREL_HTTP_TIMEOUT_SECONDS when it is set; the
+// overall deadline of a request (download of program files aside, and for a multipart post the time its answer
+// may take once the body is sent), default 60, given by VANTREL_HTTP_DEADLINE_SECONDS. The tests shorten them
+// there, as they point the program at the simulator through VANTREL_PLATFORM_URL.
 int HttpConnectTimeout();
 int HttpStalledTimeout();
-// The overall deadline of a request in seconds, download of program files aside, and for a multipart post the
-// time its answer may take once the body is sent; default 60, 0 restores it.
-void SetHttpDeadline(int seconds);
 int HttpDeadline();

@@ -2,8 +2,8 @@
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"
-#include "platform/net/Http.h"
 #include "platform/base/Abort.h"
+#include "platform/net/Http.h"
 #include "tests/support/CoreTestSupport.h"
 #include "tools/platform-sim/SimServer.h"
 
@@ -369,12 +369,7 @@ void TestRequests::slowUpload()
     QFETCH(QString, error);
     TSimSession sim;
     QVERIFY(sim.Started());
-    SetHttpTimeouts(2, 1);
-    SetHttpDeadline(2);
-    const auto restore = qScopeGuard([] {
-        SetHttpTimeouts(0, 0);
-        SetHttpDeadline(0);
-    });
+    const TShortHttpTimeouts shortTimeouts(1, 2);
     sim->SetReceivePace(bytesPerSecond, stopAfter);
     SimReply hang;
     hang.Hang = true;

@@ -1,7 +1,5 @@
 #include "tests/support/CoreTestSupport.h"
 
-#include "platform/net/Http.h"
-
 #include <QTcpServer>
 
 namespace
@@ -40,16 +38,25 @@ QString TSimSession::Url(const QString &path) const
     return m_sim.BaseUrl() + u'/' + path;
 }
 
-TShortHttpTimeouts::TShortHttpTimeouts(int seconds)
+ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
 {
-    SetHttpTimeouts(seconds, seconds);
-    SetHttpDeadline(3 * seconds);
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
 }
 
-TShortHttpTimeouts::~TShortHttpTimeouts()
+ScopedEnvironment::~ScopedEnvironment()
 {
-    SetHttpTimeouts(0, 0);
-    SetHttpDeadline(0);
+    Restore(m_name, m_had, m_old);
+}
+
+TShortHttpTimeouts::TShortHttpTimeouts(int seconds, int deadlineSeconds)
+    : m_timeout("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray::number(seconds)),
+      m_deadline("VANTREL_HTTP_DEADLINE_SECONDS",
+                 QByteArray::number(deadlineSeconds > 0 ? deadlineSeconds : 3 * seconds))
+{
 }
 
 quint16 ClosedLocalPort()

@@ -36,13 +36,31 @@ class TSimSession
     bool m_hadCaFile = false;
 };
 
+// Sets an environment variable while it lives (a null value unsets it) and puts back what was there before.
+class ScopedEnvironment
+{
+  public:
+    ScopedEnvironment(const char *name, const QByteArray &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+  private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall
-// deadline becomes three times the time-out.
+// deadline becomes three times the time-out unless given.
 class TShortHttpTimeouts
 {
   public:
-    explicit TShortHttpTimeouts(int seconds = 2);
-    ~TShortHttpTimeouts();
+    explicit TShortHttpTimeouts(int seconds = 2, int deadlineSeconds = 0);
+
+  private:
+    ScopedEnvironment m_timeout;
+    ScopedEnvironment m_deadline;
 };
 
 // A port on 127.0.0.1 where nothing listens (taken free and closed again).

@@ -3,9 +3,9 @@
 
 #include "gui/MainWindowPageList.h"
 #include "platform/net/Http.h"
-#include "platform/widgets/BusyWindow.h"
 #include "platform/system/Processes.h"
 #include "platform/system/Programs.h"
+#include "platform/widgets/BusyWindow.h"
 #include "tools/platform-sim/SimDefaults.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
@@ -731,7 +731,8 @@ void TestUpdater::secondUpdaterLeavesTheRunAlone()
 {
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
-    SetHttpTimeouts(0, 0); // the held download outlasts a second updater's start, not a short time-out
+    // the held download outlasts a second updater's start, not a short time-out
+    const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
     fx.WriteLocalTool("1.0.0.1");
     fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
     fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
@@ -775,7 +776,8 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
 {
     TUpdaterFixture fx;
     QVERIFY(fx.Sim.Started());
-    SetHttpTimeouts(0, 0); // the held download must not time out while the window closes
+    // the held download must not time out while the window closes
+    const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
     QTemporaryDir marks;
     const QString folder = MakeProgramFolder(marks);
     WriteFile(folder + QStringLiteral("/a.dat"), "old a");
