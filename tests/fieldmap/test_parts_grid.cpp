@@ -35,7 +35,7 @@ QList<GridColumn> PartColumns()
 }
 } // namespace
 
-class TestDBGrid : public QObject
+class TestPartsGrid : public QObject
 {
     Q_OBJECT
 
@@ -263,5 +263,5 @@ class TestDBGrid : public QObject
     }
 };
 
-QTEST_MAIN(TestDBGrid)
-#include "test_dbgrid.moc"
+QTEST_MAIN(TestPartsGrid)
+#include "test_parts_grid.moc"
