@@ -33,8 +33,9 @@ class PartsPanel : public QObject
     Q_OBJECT
 
   public:
-    // Wires the widgets of form (setupUi done) to source. session: the shop and user name of uploads; rows:
-    // the data set behind the grid, which clearing closes.
+    // Gives form the font and window buttons of the publishing forms and wires its widgets (setupUi done) to
+    // source. session: the shop and user name of uploads; rows: the data set behind the grid, which clearing
+    // closes.
     PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session,
                DataSet &rows);
 
