@@ -1,7 +1,7 @@
 #pragma once
 
 #include "publishing/ErpFormQueries.h"
-#include "publishing/PartsSource.h"
+#include "publishing/SearchablePartsSource.h"
 
 #include <QPointer>
 
@@ -38,7 +38,7 @@ struct ErpDatabaseSourceContext {
 // write-back of uploaded states are statements of the profile run on the worker of the shared connection
 // while the form waits disabled; the publishing thread opens a connection of its own from the profile's
 // section of Config.ini.
-class ErpDatabasePartsSource : public PartsSource
+class ErpDatabasePartsSource : public SearchablePartsSource
 {
   public:
     explicit ErpDatabasePartsSource(const ErpDatabaseSourceContext &context);

@@ -1,28 +1,20 @@
 #pragma once
 
-#include "platform/widgets/FileDialogs.h"
-#include "platform/xls/XlsSheetReader.h"
-#include "publishing/SearchFormUploadFlow.h"
-
 #include <QDialog>
-#include <QJsonArray>
-#include <QPointer>
 
-#include <optional>
+#include <memory>
 
 class Session;
-class DbConnection;
-class DataSet;
+class ExcelPartsSource;
+class PartsPanel;
 
 namespace Ui
 {
 class ExcelSearchForm;
 }
 
-// Publishing parts from an Excel sheet: the dealer takes the template, fills it in and loads it; the rows
-// go into the parts grid (matched by the titles of the sheet's header row) and into the local work
-// database, and the selected rows are uploaded from there. The publication state of loaded rows lives in
-// the grid only.
+// Publishing parts from an Excel sheet: the parts panel over the sheet as its parts source
+// (ExcelPartsSource), with the template and load buttons above it and no search.
 class ExcelSearchForm : public QDialog
 {
     Q_OBJECT
@@ -31,43 +23,15 @@ class ExcelSearchForm : public QDialog
     explicit ExcelSearchForm(Session &session, QWidget *owner = nullptr);
     ~ExcelSearchForm() override;
 
-    FilePicker dlgSaveDownloadExcel;
-    FilePicker dlgOpenUploadExcel;
-    XlsSheetReader sheetReader;
-
-    // The work database: its connection, the existence test of its table and the grid's data set.
-    DbConnection *fDConnectionExcel;
-    DataSet *m_tempQuery;
-    DataSet *m_partsQuery;
-
-    // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
-    // work database, numbered on from the rows the grid holds.
-    void LoadExcelData();
-
-    // Runs the progress dialog of an upload job and returns at once; ended gets true with the failed parts
-    // (possibly none) when it ended with OK.
-    void AfterUploadPartSearchResult(const QString &keyno, int selRecordCount, UploadJobEnded ended);
-    // Marks the uploaded rows that the list does not name, in the grid only.
-    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
-
-  public slots:
-    void actDownloadExcelTemplateExecute();
-    void actUploadExcelExecute();
-    void actClearSearchExecute();
-    void actBatchSyncExecute();
-    void partsSelectionChanged();
-    void selectAllRows();
-    // Closing always succeeds; it closes the work database and the grid's data set.
-    void FormCloseQuery();
+    // The sheet, its reader and the work database behind the grid.
+    ExcelPartsSource &partsSource() const { return *m_source; }
 
   protected:
-    // The dealer's session: the shop and user name of uploads.
-    Session &m_session;
+    // Closing always succeeds; it closes the work database and the grid's data set.
     void done(int result) override;
 
   private:
-    void FormCreate();
-    void ShowDataSetRows();
-
     Ui::ExcelSearchForm *ui;
+    std::unique_ptr<ExcelPartsSource> m_source;
+    PartsPanel *m_panel;
 };

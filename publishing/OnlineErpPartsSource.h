@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publishing/PartsSource.h"
+#include "publishing/SearchablePartsSource.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -28,7 +28,7 @@ class SearchForm;
 // the service; each search asks it for one page of parts, shows it in the grid and appends every row to the
 // local work database; the state of uploaded parts is reported back to it. Every request waits off the GUI
 // thread while form takes no input; when form goes first, nothing of the answer follows.
-class OnlineErpPartsSource : public PartsSource
+class OnlineErpPartsSource : public SearchablePartsSource
 {
   public:
     // rows: the grid data set over workDatabase; publisher: the program's, which runs the thread that

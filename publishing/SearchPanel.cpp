@@ -8,27 +8,37 @@
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
-#include "publishing/PartsSource.h"
-#include "publishing/SearchFormControls.h"
-#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchForm.h"
+#include "publishing/SearchFormControls.h"
+#include "publishing/SearchablePartsSource.h"
 
 #include <QKeyEvent>
 #include <QMovie>
 
-SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session, DataSet &rows,
-                         AutoPublishFields &fields, AutoPublishRunner *publisher)
-    : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_rows(rows), m_fields(fields),
+namespace
+{
+// With a field mapping, the clear and mapping buttons carry each other's object names; each runs the action
+// it shows. The form binds the mapping itself.
+PartsPanelWidgets SharedWidgetsOf(Ui::SearchForm &ui)
+{
+    return {.grid = ui.partsView,
+            .selectAll = ui.selectAllCheck,
+            .selectTip = ui.selectTipLabel,
+            .clearButton = ui.actFieldConfig ? ui.fieldConfigButton : ui.clearSearchButton,
+            .clearAction = ui.actClearSearch,
+            .uploadButton = ui.batchSyncButton,
+            .uploadAction = ui.actBatchSync};
+}
+} // namespace
+
+SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session,
+                         DataSet &rows, AutoPublishFields &fields, AutoPublishRunner *publisher)
+    : PartsPanel(form, SharedWidgetsOf(*ui), source, session, rows), m_ui(ui), m_searchSource(source), m_fields(fields),
       m_publisher(publisher)
 {
-    SetFormFont(form, SongTiFont(15));
-    ReserveSelectTipWidth(ui->selectTipLabel);
-    form->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                         Qt::WindowCloseButtonHint);
     FollowAutoPublisher(m_publisher, ui->autoPublishPanel);
 
     DefinePartRowFields(rows);
-    ui->partsView->SetColumns(source.gridColumns());
 
     for (const CodeItem &item : source.stateFilterItems())
         ComboAddItem(ui->syncStateCombo, item.Text, item.Value);
@@ -39,11 +49,6 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
         ConnectHandler(action, &QAction::triggered, this, handler);
     };
     bindAction(ui->startSearchButton, ui->actStartSearch, &SearchPanel::startSearch);
-    // With a field mapping, the clear and mapping buttons carry each other's object names; each runs the
-    // action it shows. The form binds the mapping itself.
-    bindAction(ui->actFieldConfig ? ui->fieldConfigButton : ui->clearSearchButton, ui->actClearSearch,
-               &SearchPanel::clearSearch);
-    bindAction(ui->batchSyncButton, ui->actBatchSync, &SearchPanel::uploadSelected);
     bindAction(ui->publishConfigButton, ui->actPublishConfig, &SearchPanel::configurePublishing);
 
     ConnectHandler(ui->firstPageButton, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
@@ -51,11 +56,6 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
     ConnectHandler(ui->nextPageButton, &QToolButton::clicked, this, &SearchPanel::showNextPage);
     ConnectHandler(ui->lastPageButton, &QToolButton::clicked, this, &SearchPanel::showLastPage);
     ConnectHandler(ui->cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
-
-    connect(ui->selectAllCheck, &QCheckBox::toggled, this, [this] { RunHandler([this] { applySelectAll(); }); });
-    if (source.selectionFollowsGrid())
-        connect(ui->partsView, &PartsGrid::SelectionChanged, this,
-                [this] { RunHandler([this] { reflectGridSelection(); }); });
 
     InstallSearchKeys(SearchFormControlsOf(*ui), this);
     SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
@@ -94,10 +94,10 @@ void SearchPanel::startSearch()
         m_ui->selectAllCheck->setChecked(false);
         ShowSelectTip(m_ui->selectTipLabel, 0);
     }
-    m_source.searchPage();
+    m_searchSource.searchPage();
 }
 
-void SearchPanel::clearSearch()
+void SearchPanel::clearRows()
 {
     ClearSearchForm(SearchFormControlsOf(*m_ui), m_rows);
 }
@@ -128,31 +128,10 @@ void SearchPanel::showLastPage()
     searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveLast));
 }
 
-void SearchPanel::applySelectAll()
-{
-    ApplySelectAll(m_ui->selectAllCheck, m_ui->partsView, m_ui->selectTipLabel);
-}
-
-void SearchPanel::reflectGridSelection()
-{
-    ReflectGridSelection(m_ui->partsView, m_ui->selectAllCheck, m_ui->selectTipLabel);
-}
-
-void SearchPanel::uploadSelected()
-{
-    SearchFormUpload upload;
-    upload.ShopNo = m_session.shopNo();
-    upload.Operator = m_session.userName();
-    upload.MarkRows = [this](const std::optional<QJsonArray> &failedParts, int syncType) {
-        m_source.reportUploaded(failedParts, syncType);
-    };
-    ExecuteSearchFormUpload(m_form, m_ui->partsView, upload);
-}
-
 void SearchPanel::configurePublishing()
 {
     ExecutePublishConfig(m_form, m_publisher, m_fields, m_ui->stockFromCombo, m_ui->priceFromCombo,
-                         [this](const PublishingSettings &settings) { m_source.startPublishing(settings); });
+                         [this](const PublishingSettings &settings) { m_searchSource.startPublishing(settings); });
 }
 
 void SearchPanel::cancelPublishing()

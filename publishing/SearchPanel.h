@@ -1,8 +1,8 @@
 #pragma once
 
 #include "publishing/AutoPublishRunner.h"
+#include "publishing/PartsPanel.h"
 
-#include <QObject>
 #include <QPointer>
 
 class QDialog;
@@ -10,7 +10,7 @@ class Session;
 class QToolButton;
 class AutoPublishRunner;
 class DataSet;
-class PartsSource;
+class SearchablePartsSource;
 struct AutoPublishFields;
 
 namespace Ui
@@ -18,10 +18,10 @@ namespace Ui
 class SearchForm;
 }
 
-// The search-and-upload panel that the ERP database forms and the online ERP form share: filters, state and
-// source lists, the parts grid, the select-all box and its tip, paging with its Enter keys, "开始查询",
-// "清除条件", "同步配件" and automatic publishing. What differs per source comes from its PartsSource.
-class SearchPanel : public QObject
+// The search-and-upload panel that the ERP database forms and the online ERP form share: the parts panel
+// with filters, state and source lists, paging with its Enter keys, "开始查询", "清除条件" and automatic
+// publishing. What differs per source comes from its SearchablePartsSource.
+class SearchPanel : public PartsPanel
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ class SearchPanel : public QObject
     // source. session: the shop and user name of uploads; rows: the data set that defines the part row's
     // fields; fields: what the publishing dialog is handed; publisher: the program's, none in a form that
     // publishes nothing by itself.
-    SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session, DataSet &rows,
+    SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session, DataSet &rows,
                 AutoPublishFields &fields, AutoPublishRunner *publisher);
 
     // The publisher the panel's automatic publishing follows.
@@ -40,15 +40,12 @@ class SearchPanel : public QObject
     // "开始查询": unticks the select-all box where the selection follows the grid, then asks the source for
     // the page.
     void startSearch();
-    void clearSearch();
+    // "清除条件": the filters and paging fields start over as well as the grid.
+    void clearRows() override;
     void showFirstPage();
     void showPreviousPage();
     void showNextPage();
     void showLastPage();
-    void applySelectAll();
-    void reflectGridSelection();
-    // "同步配件": the selected rows go to the platform; the source stores the state of those that went up.
-    void uploadSelected();
     void configurePublishing();
     void cancelPublishing();
 
@@ -59,11 +56,8 @@ class SearchPanel : public QObject
     void searchAfterMove(bool moved);
     void keyPressed(QObject *watched, int key);
 
-    QDialog *m_form;
     Ui::SearchForm *m_ui;
-    PartsSource &m_source;
-    const Session &m_session;
-    DataSet &m_rows;
+    SearchablePartsSource &m_searchSource;
     AutoPublishFields &m_fields;
     QPointer<AutoPublishRunner> m_publisher;
 };

@@ -11,11 +11,14 @@
 #include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/FileDialogs.h"
 #include "publishing/PartsSources.h"
+#include "publishing/ExcelPartsSource.h"
 #include "publishing/ExcelSearchForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -206,8 +209,39 @@ class TTestExcelForm : public QObject
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.m_partsQuery->Active());
+        QVERIFY(!form.partsSource().m_partsQuery->Active());
         QCOMPARE(StoredRows().size(), 1);
+    }
+
+    // The box and the tip follow the rows the dealer picks in the grid, as on the search forms; "清除数据"
+    // leaves nothing selected.
+    void selectionFollowsTheGrid()
+    {
+        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}, {"A3"}}}));
+        TMessageBoxRecorder boxes;
+        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(TestSession());
+        Trigger(&form, "actUpLoadExcel");
+        PartsGrid *grid = Grid(&form);
+        auto *selectAll = form.findChild<QCheckBox *>(QStringLiteral("selectAllCheck"));
+        auto *tip = form.findChild<QLabel *>(QStringLiteral("selectTipLabel"));
+        QCOMPARE(grid->RowCount(), 3);
+
+        selectAll->click();
+        QCOMPARE(grid->SelectedCount(), 3);
+        QCOMPARE(tip->text(), QStringLiteral("已选中3条记录"));
+        grid->DeselectRow(1);
+        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中2条记录"));
+        grid->SelectRow(1);
+        QVERIFY(selectAll->isChecked());
+        QCOMPARE(grid->SelectedCount(), 3);
+
+        Trigger(&form, "actClearSearch");
+        QCOMPARE(grid->RowCount(), 0);
+        QVERIFY(!selectAll->isChecked());
+        QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
+        QCOMPARE(boxes.Texts(), QStringList());
     }
 
     void loadErrors_data()
@@ -338,8 +372,8 @@ class TTestExcelForm : public QObject
         db.close();
 
         if (!reader.isEmpty()) {
-            form.sheetReader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
-            form.sheetReader.TimeLimitMs = 2000;
+            form.partsSource().sheetReader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+            form.partsSource().sheetReader.TimeLimitMs = 2000;
         }
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(boxes.Texts(),
@@ -351,7 +385,7 @@ class TTestExcelForm : public QObject
         db.close();
 
         // The form goes on: the next good file loads.
-        form.sheetReader.ReaderProgram.clear();
+        form.partsSource().sheetReader.ReaderProgram.clear();
         Trigger(&form, "actUpLoadExcel");
         QCOMPARE(GridRows(Grid(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
         QCOMPARE(boxes.Texts().size(), 1);

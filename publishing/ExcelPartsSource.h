@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/widgets/FileDialogs.h"
+#include "platform/xls/XlsSheetReader.h"
+#include "publishing/PartsSource.h"
+
+class QWidget;
+class DbConnection;
+class DataSet;
+
+namespace Ui
+{
+class ExcelSearchForm;
+}
+
+// An Excel sheet as a parts panel's source: the dealer takes the template, fills it in and loads it; the rows
+// go into the parts grid (matched by the titles of the sheet's header row) and into the local work
+// database, and the selected rows are uploaded from there. The publication state of loaded rows lives in
+// the grid only.
+class ExcelPartsSource : public PartsSource
+{
+  public:
+    // form: the Excel form laid out by ui, the parent of the dialogs, the messages and the work database's
+    // connection and data sets.
+    ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui);
+
+    FilePicker dlgSaveDownloadExcel;
+    FilePicker dlgOpenUploadExcel;
+    XlsSheetReader sheetReader;
+
+    // The work database: its connection, the existence test of its table and the grid's data set.
+    DbConnection *fDConnectionExcel;
+    DataSet *m_tempQuery;
+    DataSet *m_partsQuery;
+
+    QList<GridColumn> gridColumns() const override;
+    // Rows of a sheet may lack the part code, which the platform needs: the upload refuses them. The items
+    // are the sheet's own, and the dealer hears the outcome also when every part went up.
+    void adaptUpload(SearchFormUpload &upload) const override;
+    // Marks the uploaded rows that the list does not name, in the grid only.
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
+
+    // Connects the work database and creates its table when it is missing.
+    void FormCreate();
+    // "下载Excel模板": copies the template to the file the dealer names.
+    void saveTemplate();
+    // "加载Excel文件": empties the grid, lets the dealer choose a sheet and loads it.
+    void loadSheet();
+    // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
+    // work database, numbered on from the rows the grid holds.
+    void LoadExcelData();
+    // Closes the work database and the grid's data set.
+    void FormCloseQuery();
+
+  private:
+    void ShowDataSetRows();
+
+    QWidget *m_form;
+    Ui::ExcelSearchForm *ui;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QToolButton;
+class DataSet;
+class PartsGrid;
+class PartsSource;
+class Session;
+
+// The widgets a parts panel works on, by their role: each form lays them out its own way.
+struct PartsPanelWidgets {
+    PartsGrid *grid = nullptr;
+    QCheckBox *selectAll = nullptr;
+    QLabel *selectTip = nullptr;
+    // The clear action and the button that shows it.
+    QToolButton *clearButton = nullptr;
+    QAction *clearAction = nullptr;
+    // "同步配件" and its button.
+    QToolButton *uploadButton = nullptr;
+    QAction *uploadAction = nullptr;
+};
+
+// What every form that publishes parts shares, whatever its source: the parts grid with the source's
+// columns, the select-all box and its tip, the clear action and "同步配件" with its flow, whose uploaded rows
+// the source marks and stores. The search panel adds filters, paging and automatic publishing to it.
+class PartsPanel : public QObject
+{
+    Q_OBJECT
+
+  public:
+    // Gives form the font and window buttons of the publishing forms and wires its widgets (setupUi done) to
+    // source. session: the shop and user name of uploads; rows: the data set behind the grid, which clearing
+    // closes.
+    PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session,
+               DataSet &rows);
+
+  public slots:
+    // The clear action: the grid's data set is closed and the grid shows no rows.
+    virtual void clearRows();
+    void applySelectAll();
+    void reflectGridSelection();
+    // "同步配件": the selected rows go to the platform; the source stores the state of those that went up.
+    void uploadSelected();
+
+  protected:
+    QDialog *m_form;
+    PartsPanelWidgets m_widgets;
+    PartsSource &m_source;
+    const Session &m_session;
+    DataSet &m_rows;
+};
