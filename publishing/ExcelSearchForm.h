@@ -8,11 +8,11 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class Session;
-class DbConnection;
-class DataSet;
+class WorkPartsStore;
 
 namespace Ui
 {
@@ -35,10 +35,8 @@ class ExcelSearchForm : public QDialog
     FilePicker dlgOpenUploadExcel;
     XlsSheetReader sheetReader;
 
-    // The work database: its connection, the existence test of its table and the grid's data set.
-    DbConnection *fDConnectionExcel;
-    DataSet *m_tempQuery;
-    DataSet *m_partsQuery;
+    // The work database, where every loaded row is appended.
+    std::unique_ptr<WorkPartsStore> m_workParts;
 
     // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
@@ -57,7 +55,7 @@ class ExcelSearchForm : public QDialog
     void actBatchSyncExecute();
     void partsSelectionChanged();
     void selectAllRows();
-    // Closing always succeeds; it closes the work database and the grid's data set.
+    // Closing always succeeds; it closes the work database.
     void FormCloseQuery();
 
   protected:
@@ -67,7 +65,6 @@ class ExcelSearchForm : public QDialog
 
   private:
     void FormCreate();
-    void ShowDataSetRows();
 
     Ui::ExcelSearchForm *ui;
 };

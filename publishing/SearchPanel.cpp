@@ -9,16 +9,16 @@
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PartsSource.h"
+#include "publishing/SearchForm.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
-#include "publishing/SearchForm.h"
 
 #include <QKeyEvent>
 #include <QMovie>
 
-SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session, DataSet &rows,
+SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source, const Session &session,
                          AutoPublishFields &fields, AutoPublishRunner *publisher)
-    : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_rows(rows), m_fields(fields),
+    : QObject(form), m_form(form), m_ui(ui), m_source(source), m_session(session), m_fields(fields),
       m_publisher(publisher)
 {
     SetFormFont(form, SongTiFont(15));
@@ -27,7 +27,6 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, PartsSource &source,
                          Qt::WindowCloseButtonHint);
     FollowAutoPublisher(m_publisher, ui->autoPublishPanel);
 
-    DefinePartRowFields(rows);
     ui->partsView->SetColumns(source.gridColumns());
 
     for (const CodeItem &item : source.stateFilterItems())
@@ -99,7 +98,7 @@ void SearchPanel::startSearch()
 
 void SearchPanel::clearSearch()
 {
-    ClearSearchForm(SearchFormControlsOf(*m_ui), m_rows);
+    ClearSearchForm(SearchFormControlsOf(*m_ui));
 }
 
 void SearchPanel::searchAfterMove(bool moved)

@@ -4,14 +4,14 @@
 
 #include "XlsFixture.h"
 
+#include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
 #include "gui/SourceChooser.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/FileDialogs.h"
-#include "publishing/PartsSources.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -206,7 +206,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.m_partsQuery->Active());
+        QVERIFY(!form.m_workParts->Appending());
         QCOMPARE(StoredRows().size(), 1);
     }
 
