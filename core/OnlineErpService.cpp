@@ -261,7 +261,7 @@ PartRowValues OnlinePartRow(const QJsonObject &part)
     for (int i = 1; i <= 5; ++i)
         set(QStringLiteral("SalePrice%1").arg(i), DecimalValue(prices.value(QStringLiteral("saleprice%1").arg(i))));
     set(QStringLiteral("QelSyncState"), IntegerValue(part.value(QLatin1String("qelsyncstate")), false));
-    return ConvertedPartRow(row);
+    return ConvertedPartRow(std::move(row));
 }
 
 std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType)

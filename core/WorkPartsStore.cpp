@@ -10,22 +10,27 @@
 
 namespace
 {
-QStringList DefaultRequiredFields()
-{
-    QStringList required;
-    for (const PartRowField &field : PartRowFields())
-        if (field.Required)
-            required << field.Name;
-    return required;
-}
-
 bool IsMissing(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
 } // namespace
 
-WorkPartsStore::WorkPartsStore() : RequiredFields(DefaultRequiredFields()), m_connection(new DbConnection) {}
+WorkPartsStore::WorkPartsStore() : m_connection(new DbConnection)
+{
+    for (int i = 0; i < PartRowFields().size(); ++i)
+        if (PartRowFields().at(i).Required)
+            m_required << i;
+}
+
+void WorkPartsStore::SetRequiredFields(const QStringList &names)
+{
+    // In the fields' order: of several missing values the first field's is named.
+    m_required.clear();
+    for (int i = 0; i < PartRowFields().size(); ++i)
+        if (names.contains(PartRowFields().at(i).Name))
+            m_required << i;
+}
 
 WorkPartsStore::~WorkPartsStore() = default;
 
@@ -93,16 +98,14 @@ void WorkPartsStore::StopAppending()
     m_appending = false;
 }
 
-PartRowValues WorkPartsStore::Append(const PartRowValues &row)
+PartRowValues WorkPartsStore::Append(PartRowValues row)
 {
     if (!m_appending || !m_connection->Connected())
         throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
-    const PartRowValues values = ConvertedPartRow(row);
-    for (const QString &name : std::as_const(RequiredFields)) {
-        const int field = PartRowFieldIndex(name);
-        if (field >= 0 && IsMissing(values.at(field)))
-            throw Exception(QStringLiteral("Field '%1' must have a value").arg(name));
-    }
+    const PartRowValues values = ConvertedPartRow(std::move(row));
+    for (const int field : std::as_const(m_required))
+        if (IsMissing(values.at(field)))
+            throw Exception(QStringLiteral("Field '%1' must have a value").arg(PartRowFields().at(field).Name));
     const QVector<int> &stored = WorkDBInsertFields();
     if (!m_insert)
         m_insert =

@@ -22,8 +22,8 @@ class WorkPartsStore
     WorkPartsStore(const WorkPartsStore &) = delete;
     WorkPartsStore &operator=(const WorkPartsStore &) = delete;
 
-    // The fields a row must have a value in; by default those PartRowFields() marks required.
-    QStringList RequiredFields;
+    // The fields a row must have a value in (names of PartRowFields()); by default those it marks required.
+    void SetRequiredFields(const QStringList &names);
 
     DbConnection &Connection() const { return *m_connection; }
 
@@ -47,7 +47,7 @@ class WorkPartsStore
     // Converts each value to its field (PartFieldValue), refuses a row without a value in a required field
     // ("Field '<name>' must have a value") and inserts it; returns the row as converted, the state fields too.
     // A refused row leaves nothing behind; the next one is appended as usual.
-    PartRowValues Append(const PartRowValues &row);
+    PartRowValues Append(PartRowValues row);
 
     // Many appends in one transaction: SQLite waits for the disk once, at the commit.
     void StartTransaction();
@@ -59,4 +59,5 @@ class WorkPartsStore
     std::unique_ptr<DbConnection> m_connection;
     std::unique_ptr<PreparedInsert> m_insert; // goes before the connection it was prepared on
     bool m_appending = false;
+    QList<int> m_required; // places in PartRowFields(), in their order
 };

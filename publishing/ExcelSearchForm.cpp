@@ -37,7 +37,7 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner)
     sheetReader.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
-    m_workParts->RequiredFields = QStringList{QStringLiteral("PartNo")};
+    m_workParts->SetRequiredFields({QStringLiteral("PartNo")});
     ui->partsView->SetColumns(DesignSearchGridColumns());
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelSearchForm::*handler)()) {

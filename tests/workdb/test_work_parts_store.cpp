@@ -34,7 +34,7 @@ PartRowValues RowOf(const TFieldValues &values)
 void AppendRows(const QList<TFieldValues> &rows)
 {
     WorkPartsStore store;
-    store.RequiredFields = QStringList{QStringLiteral("PartNo")};
+    store.SetRequiredFields({QStringLiteral("PartNo")});
     store.Connect(false);
     store.EnsureTable(WorkDBCreateTextExcel());
     store.OpenForAppend();
