@@ -61,6 +61,42 @@ QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format)
     return StrToFloatUser(text, format);
 }
 
+QList<ExcelFieldColumn> ExcelFieldColumns(const XlsSheet &sheet)
+{
+    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
+    QList<ExcelFieldColumn> fields;
+    for (const ExcelTitle &title : ExcelHeaderTitles())
+        fields << ExcelFieldColumn{PartRowFieldIndex(title.FieldName), columns.value(title.FieldName, -1),
+                                   title.Number};
+    return fields;
+}
+
+PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+                           const UserNumberFormat &format)
+{
+    static const int rowNoField = PartRowFieldIndex(QStringLiteral("RowNo"));
+    static const int stateField = PartRowFieldIndex(QStringLiteral("QelSyncState"));
+    static const int stateDescField = PartRowFieldIndex(QStringLiteral("QelSyncStateDesc"));
+    PartRowValues values = EmptyPartRow();
+    values[rowNoField] = rowNo;
+    for (const ExcelFieldColumn &column : columns) {
+        QVariant &value = values[column.Field];
+        if (column.Column < 0) {
+            value = column.Number ? QVariant(0.0) : QVariant(QStringLiteral(""));
+        } else if (column.Number) {
+            value = ExcelNumberValue(sheet.AsString(row, column.Column), format);
+        } else {
+            // A missing cell reads as a null text, which the database would store as NULL: an empty cell is
+            // stored as an empty text.
+            const QString text = sheet.AsString(row, column.Column);
+            value = text.isNull() ? QStringLiteral("") : text;
+        }
+    }
+    values[stateField] = 0;
+    values[stateDescField] = QStringLiteral("未同步");
+    return values;
+}
+
 JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
                                    QChar decimalSeparator)
 {

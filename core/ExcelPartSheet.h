@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PartRow.h"
 #include "core/PartUpload.h"
 
 #include <QHash>
@@ -29,6 +30,21 @@ QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet);
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.
 QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format = {});
+
+// Where the values of a field of the part row come from: the sheet's column of its title (-1: none carries it).
+struct ExcelFieldColumn {
+    int Field; // in PartRowFields()
+    int Column;
+    bool Number;
+};
+// The fields of ExcelHeaderTitles() in their order, each with its column in the sheet (ExcelHeaderColumns).
+QList<ExcelFieldColumn> ExcelFieldColumns(const XlsSheet &sheet);
+
+// The part row of a sheet's row, numbered rowNo, not yet converted to its fields: a field without a column is 0
+// (numbers) or an empty text, a number cell is read by ExcelNumberValue (an empty one is missing), an empty
+// text cell is an empty text; the state is 0 "未同步".
+PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+                           const UserNumberFormat &format);
 
 // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
 // source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when

@@ -4,9 +4,8 @@
 #include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 
 #include <QJsonDocument>
 #include <QLocale>
@@ -111,25 +110,21 @@ double ReadDecimal(const QJsonValue &value, bool &isNull)
     return number;
 }
 
-void AssignDecimal(DataField &field, const QJsonValue &value)
+// A decimal of a part: missing when the value is.
+QVariant DecimalValue(const QJsonValue &value)
 {
     bool isNull = false;
     const double number = ReadDecimal(value, isNull);
-    if (isNull)
-        field.Clear();
-    else
-        field.SetAsFloat(number);
+    return isNull ? QVariant() : QVariant(number);
 }
 
-void AssignInteger(DataField &field, const QJsonValue &value)
+// An integer of a part: missing when the value is.
+QVariant IntegerValue(const QJsonValue &value, bool large)
 {
     const QString text = JsonValueText(value);
     if (text.isEmpty())
-        field.Clear();
-    else if (field.DataType() == FieldType::LargeInteger)
-        field.SetValue(qint64(StrToInt(text)));
-    else
-        field.SetAsInteger(StrToInt(text));
+        return {};
+    return large ? QVariant(qint64(StrToInt(text))) : QVariant(StrToInt(text));
 }
 } // namespace
 
@@ -252,19 +247,21 @@ OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page)
     return {true, {}};
 }
 
-void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part)
+PartRowValues OnlinePartRow(const QJsonObject &part)
 {
-    AssignInteger(dataSet.FieldByName(QStringLiteral("RowNo")), part.value(QLatin1String("rowno")));
+    PartRowValues row = EmptyPartRow();
+    const auto set = [&row](const QString &name, const QVariant &value) { row[PartRowFieldIndex(name)] = value; };
+    set(QStringLiteral("RowNo"), IntegerValue(part.value(QLatin1String("rowno")), true));
     // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
     for (const PartRowField &field : PartRowFields())
         if (field.Type == PartRowType::Text)
-            dataSet.FieldByName(field.Name).SetAsString(JsonValueText(part.value(field.Name.toLower())));
-    AssignDecimal(dataSet.FieldByName(QStringLiteral("StockAmount")), part.value(QLatin1String("stockamount")));
+            set(field.Name, JsonValueText(part.value(field.Name.toLower())));
+    set(QStringLiteral("StockAmount"), DecimalValue(part.value(QLatin1String("stockamount"))));
     const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
     for (int i = 1; i <= 5; ++i)
-        AssignDecimal(dataSet.FieldByName(QStringLiteral("SalePrice%1").arg(i)),
-                      prices.value(QStringLiteral("saleprice%1").arg(i)));
-    AssignInteger(dataSet.FieldByName(QStringLiteral("QelSyncState")), part.value(QLatin1String("qelsyncstate")));
+        set(QStringLiteral("SalePrice%1").arg(i), DecimalValue(prices.value(QStringLiteral("saleprice%1").arg(i))));
+    set(QStringLiteral("QelSyncState"), IntegerValue(part.value(QLatin1String("qelsyncstate")), false));
+    return ConvertedPartRow(std::move(row));
 }
 
 std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OnlineErpAddress.h"
+#include "core/PartRow.h"
 #include "core/PlatformRequests.h"
 #include "platform/net/Multipart.h"
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class DataSet;
 struct CodeItem;
 
 // The maker's online ERP service: the fixed address that tells an account where its service lives, the
@@ -68,9 +68,9 @@ struct OnlinePartsPage {
 // Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text.
 OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page);
 
-// Assigns the fields of the data set's current (appended) record from one part of a page. Integers and
+// The part row of one part of a page, its values converted to their fields (PartFieldValue). Integers and
 // decimals that do not convert raise Exception; a missing value leaves its field empty.
-void AssignOnlinePart(DataSet &dataSet, const QJsonObject &part);
+PartRowValues OnlinePartRow(const QJsonObject &part);
 
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.

@@ -1,5 +1,7 @@
 #include "core/PartRow.h"
 
+#include <cmath>
+
 const QList<PartRowField> &PartRowFields()
 {
     using T = PartRowType;
@@ -28,6 +30,81 @@ const QList<PartRowField> &PartRowFields()
         {QStringLiteral("QelSyncStateDesc"), T::Text, 100, QStringLiteral("配件状态")},
     };
     return fields;
+}
+
+int PartRowFieldIndex(const QString &name)
+{
+    const QList<PartRowField> &fields = PartRowFields();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).Name == name)
+            return i;
+    return -1;
+}
+
+PartRowValues EmptyPartRow()
+{
+    return PartRowValues(PartRowFields().size());
+}
+
+QVariant PartFieldValue(const PartRowField &field, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    // A value of the field's own type is kept as it is: a load of many rows converts millions of them.
+    const int typeId = value.typeId();
+    const bool floating = typeId == QMetaType::Double || typeId == QMetaType::Float;
+    switch (field.Type) {
+    case PartRowType::Text: {
+        if (typeId == QMetaType::QString &&
+            (field.Width <= 0 || static_cast<const QString *>(value.constData())->size() <= field.Width))
+            return value;
+        QString text = floating ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+        if (field.Width > 0 && text.size() > field.Width)
+            text.truncate(field.Width);
+        return text;
+    }
+    case PartRowType::Int32: return typeId == QMetaType::Int ? value : QVariant(value.toInt());
+    case PartRowType::Int64: return typeId == QMetaType::LongLong ? value : QVariant(value.toLongLong());
+    case PartRowType::Decimal: {
+        // Numeric(24, 6): six decimals at most, so a price computed as 16 * 1.15 reads 18.4 in the grid and the
+        // uploads, not 18.400000000000002.
+        const double number = value.toDouble();
+        return std::abs(number) < 1e12 ? std::round(number * 1e6) / 1e6 : number;
+    }
+    }
+    return value;
+}
+
+PartRowValues ConvertedPartRow(PartRowValues row)
+{
+    const QList<PartRowField> &fields = PartRowFields();
+    row.resize(fields.size());
+    for (int i = 0; i < fields.size(); ++i)
+        row[i] = PartFieldValue(fields.at(i), row.at(i));
+    return row;
+}
+
+GridRecord PartRowRecord(const PartRowValues &row)
+{
+    // Every record has the same keys: each starts as a copy of one record holding them all and then takes its
+    // values in key order, without a search for each key.
+    struct Keys {
+        GridRecord Record;
+        QList<int> FieldOfKey;
+    };
+    static const Keys keys = [] {
+        Keys made;
+        for (int i = 0; i < PartRowFields().size(); ++i)
+            made.Record.insert(PartRowFields().at(i).Name, QVariant());
+        for (auto it = made.Record.cbegin(); it != made.Record.cend(); ++it)
+            made.FieldOfKey << PartRowFieldIndex(it.key());
+        return made;
+    }();
+    GridRecord record = keys.Record;
+    int key = 0;
+    for (QVariant &value : record)
+        value = row.value(keys.FieldOfKey.at(key++));
+    return record;
 }
 
 QString SyncStateText(int state)

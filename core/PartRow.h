@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/base/GridRecord.h"
+
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 // The one row shape that every import source delivers to the search grid and the upload.
 enum class PartRowType { Int64, Text, Decimal, Int32 };
@@ -16,6 +20,28 @@ struct PartRowField {
 
 // The fields in their fixed order, RowNo first and QelSyncStateDesc last.
 const QList<PartRowField> &PartRowFields();
+
+// A part row's values, one for each of PartRowFields() in their order; a null QVariant is a missing value.
+using PartRowValues = QVector<QVariant>;
+
+// The place of a field in PartRowFields() (exact name), -1 when there is none.
+int PartRowFieldIndex(const QString &name);
+
+// An empty part row: every value missing.
+PartRowValues EmptyPartRow();
+
+// The value a part row holds, and the work database stores, for value given to field. A missing value (null
+// or invalid) stays missing; text is cut to the field's width (a floating-point number written in at most 15
+// significant digits first); integers and decimals are converted to the field's type, text by its C reading
+// (an empty or unreadable text is 0); a decimal keeps six places, so 16 * 1.15 is 18.4, not
+// 18.400000000000002.
+QVariant PartFieldValue(const PartRowField &field, const QVariant &value);
+
+// Every value of row converted by PartFieldValue for its field.
+PartRowValues ConvertedPartRow(PartRowValues row);
+
+// The row as the grid holds it: every field's name with its value.
+GridRecord PartRowRecord(const PartRowValues &row);
 
 // A choice of a code list: the text shown and the value stored.
 struct CodeItem {

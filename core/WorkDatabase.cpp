@@ -1,9 +1,9 @@
 #include "core/WorkDatabase.h"
 
+#include "core/PartRow.h"
 #include "core/ProgramSettings.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/base/Abort.h"
+
+#include <QStringList>
 
 namespace
 {
@@ -48,30 +48,27 @@ QString WorkDBAppendStatement()
                           "SalePrice3, SalePrice4, SalePrice5,QelSyncState,QelSyncStateDesc FROM PartsInfo where 1=0");
 }
 
-void ConnectWorkDB(DbConnection &connection, bool disconnectFirst)
+const QVector<int> &WorkDBInsertFields()
 {
-    connection.Params.clear();
-    if (disconnectFirst)
-        connection.Close();
-    connection.Params << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + WorkDatabaseFileName())
-                      << QStringLiteral("OpenMode=CreateUTF8") << QStringLiteral("StringFormat=Unicode");
-    connection.Open();
+    // The platform's state of a part is not kept here.
+    static const QVector<int> fields = [] {
+        QVector<int> stored;
+        for (int i = 0; i < PartRowFields().size(); ++i)
+            if (!PartRowFields().at(i).Name.startsWith(QLatin1String("QelSyncState")))
+                stored << i;
+        return stored;
+    }();
+    return fields;
 }
 
-void CheckPartsInfoTable(DbConnection &connection, DataSet &existsQuery, const QString &createText)
+QString WorkDBInsertStatement()
 {
-    existsQuery.Close();
-    existsQuery.SQL.clear();
-    existsQuery.Open(WorkDBTableExistsStatement());
-    if (existsQuery.Active() && existsQuery.IsEmpty()) {
-        DataSet create(nullptr, &connection);
-        create.ExecSQL(createText);
+    QStringList names;
+    QStringList marks;
+    for (const int field : WorkDBInsertFields()) {
+        names << PartRowFields().at(field).Name;
+        marks << QStringLiteral("?");
     }
-}
-
-bool OpenPartsInfoSelection(DataSet &dataSet)
-{
-    dataSet.UpdateTableName = QStringLiteral("PartsInfo");
-    dataSet.Open(WorkDBAppendStatement());
-    return dataSet.Active();
+    return QStringLiteral("INSERT INTO PartsInfo (%1) VALUES (%2)")
+        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }

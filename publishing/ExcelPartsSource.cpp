@@ -4,11 +4,10 @@
 
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
+#include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "publishing/SearchForm.h"
@@ -18,18 +17,10 @@
 
 #include <QScopeGuard>
 
-namespace
-{
-// A missing cell reads as a null text, which the database would store as NULL.
-QString NonNullText(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-} // namespace
+#include <algorithm>
 
 ExcelPartsSource::ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui)
-    : fDConnectionExcel(new DbConnection(form)), m_tempQuery(new DataSet(form, fDConnectionExcel)),
-      m_partsQuery(new DataSet(form, fDConnectionExcel)), m_form(form), ui(ui)
+    : m_workParts(std::make_unique<WorkPartsStore>()), m_form(form), ui(ui)
 {
     dlgSaveDownloadExcel.Kind = FileDialogKind::Save;
     dlgSaveDownloadExcel.Title = QStringLiteral("选择文件保存位置");
@@ -40,11 +31,10 @@ ExcelPartsSource::ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui)
     sheetReader.DecimalSeparator = UserDecimalSeparator();
 
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
-    DefinePartRowFields(*m_partsQuery);
-    for (DataField *field : {&m_partsQuery->FieldByName(QStringLiteral("StockAmount")),
-                             &m_partsQuery->FieldByName(QStringLiteral("SalePrice1"))})
-        field->Required = false;
+    m_workParts->SetRequiredFields({QStringLiteral("PartNo")});
 }
+
+ExcelPartsSource::~ExcelPartsSource() = default;
 
 QList<GridColumn> ExcelPartsSource::gridColumns() const
 {
@@ -53,16 +43,8 @@ QList<GridColumn> ExcelPartsSource::gridColumns() const
 
 void ExcelPartsSource::FormCreate()
 {
-    ConnectWorkDB(*fDConnectionExcel, false);
-    CheckPartsInfoTable(*fDConnectionExcel, *m_tempQuery, WorkDBCreateTextExcel());
-}
-
-void ExcelPartsSource::ShowDataSetRows()
-{
-    if (m_partsQuery->Active())
-        ui->partsView->SetRows(DataSetRecords(*m_partsQuery));
-    else
-        ui->partsView->Clear();
+    m_workParts->Connect(false);
+    m_workParts->EnsureTable(WorkDBCreateTextExcel());
 }
 
 void ExcelPartsSource::saveTemplate()
@@ -82,10 +64,9 @@ void ExcelPartsSource::saveTemplate()
 void ExcelPartsSource::loadSheet()
 {
     // The grid is emptied first, so a cancelled dialog leaves it empty.
-    ConnectWorkDB(*fDConnectionExcel, true);
+    m_workParts->Connect(true);
     ui->partsView->Clear();
-    OpenPartsInfoForAppend(*m_partsQuery, m_form);
-    ShowDataSetRows();
+    OpenPartsInfoForAppend(*m_workParts, m_form);
     if (!dlgOpenUploadExcel.Execute(m_form) || dlgOpenUploadExcel.FileName.isEmpty())
         return;
     // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
@@ -97,66 +78,44 @@ void ExcelPartsSource::loadSheet()
 
 void ExcelPartsSource::LoadExcelData()
 {
-    int rowNo = m_partsQuery->Active() ? m_partsQuery->RecordCount() : 0;
-    // Rows posted before an error stay in the grid (and in the work database); a half-filled one goes.
-    const auto showRows = qScopeGuard([this] {
-        if (m_partsQuery->State() == DataSet::Inserting)
-            m_partsQuery->Cancel();
-        ShowDataSetRows();
+    // The rows go on after those the grid holds, numbered on from them.
+    QList<GridRecord> rows = m_workParts->Appending() ? ui->partsView->Rows() : QList<GridRecord>();
+    int rowNo = int(rows.size());
+    // Rows appended before an error stay in the grid (and in the work database).
+    const auto showRows = qScopeGuard([this, &rows] {
+        if (m_workParts->Appending())
+            ui->partsView->SetRows(rows);
+        else
+            ui->partsView->Clear();
     });
 
     // The first worksheet: charts and macro sheets are not among the reader's sheets.
     const XlsSheet &sheet = sheetReader.Sheet(0);
-    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
-    struct TitleField {
-        DataField *Field;
-        int Column; // -1: no column carries the title
-        bool Number;
-    };
-    QList<TitleField> titleFields;
-    for (const ExcelTitle &title : ExcelHeaderTitles())
-        titleFields << TitleField{&m_partsQuery->FieldByName(title.FieldName), columns.value(title.FieldName, -1),
-                                  title.Number};
+    const QList<ExcelFieldColumn> columns = ExcelFieldColumns(sheet);
     // The number format is the same for every cell of the load.
     const UserNumberFormat numberFormat;
-    DataField &rowNoField = m_partsQuery->FieldByName(QStringLiteral("RowNo"));
-    DataField &stateField = m_partsQuery->FieldByName(QStringLiteral("QelSyncState"));
-    DataField &stateDescField = m_partsQuery->FieldByName(QStringLiteral("QelSyncStateDesc"));
 
     // The rows go in in one transaction: one by one, every insert would wait for the disk. A load that
-    // stops at a row still keeps the rows posted before it, so the transaction is committed then too.
-    const bool inTransaction = m_partsQuery->Active() && fDConnectionExcel->Connected();
+    // stops at a row still keeps the rows appended before it, so the transaction is committed then too.
+    const bool inTransaction = m_workParts->Appending();
     if (inTransaction)
-        fDConnectionExcel->StartTransaction();
+        m_workParts->StartTransaction();
     try {
-        for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row) {
-            ++rowNo;
-            m_partsQuery->Append();
-            rowNoField.SetValue(rowNo);
-            for (const TitleField &title : std::as_const(titleFields)) {
-                if (title.Column < 0)
-                    title.Field->SetValue(title.Number ? QVariant(0.0) : QVariant(QStringLiteral("")));
-                else if (title.Number)
-                    title.Field->SetValue(ExcelNumberValue(sheet.AsString(row, title.Column), numberFormat));
-                else // an empty cell is stored as an empty text, never as NULL
-                    title.Field->SetAsString(NonNullText(sheet.AsString(row, title.Column)));
-            }
-            stateField.SetValue(0);
-            stateDescField.SetAsString(QStringLiteral("未同步"));
-            m_partsQuery->Post();
-        }
+        rows.reserve(rows.size() + std::max(0, sheet.LastRow() - sheet.FirstRow()));
+        for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row)
+            rows << PartRowRecord(m_workParts->Append(ExcelPartRow(sheet, row, columns, ++rowNo, numberFormat)));
     } catch (...) {
         // The error that stopped the load is the one the dealer is shown.
         if (inTransaction) {
             try {
-                fDConnectionExcel->Commit();
+                m_workParts->Commit();
             } catch (const Exception &) {
             }
         }
         throw;
     }
     if (inTransaction)
-        fDConnectionExcel->Commit();
+        m_workParts->Commit();
 }
 
 void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
@@ -187,11 +146,12 @@ void ExcelPartsSource::reportUploaded(const std::optional<QJsonArray> &failedPar
     MarkUploadedRows(ui->partsView, failedParts, syncType, [](const QString &, int) {});
 }
 
+void ExcelPartsSource::clearRows()
+{
+    m_workParts->StopAppending();
+}
+
 void ExcelPartsSource::FormCloseQuery()
 {
-    DbConnection *connection = m_partsQuery->Connection();
-    if (connection && connection->Connected())
-        connection->Close();
-    if (m_partsQuery->Active())
-        m_partsQuery->Close();
+    m_workParts->Close();
 }

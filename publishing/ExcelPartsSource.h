@@ -4,9 +4,10 @@
 #include "platform/xls/XlsSheetReader.h"
 #include "publishing/PartsSource.h"
 
+#include <memory>
+
 class QWidget;
-class DbConnection;
-class DataSet;
+class WorkPartsStore;
 
 namespace Ui
 {
@@ -20,18 +21,16 @@ class ExcelSearchForm;
 class ExcelPartsSource : public PartsSource
 {
   public:
-    // form: the Excel form laid out by ui, the parent of the dialogs, the messages and the work database's
-    // connection and data sets.
+    // form: the Excel form laid out by ui, the parent of the dialogs and the messages.
     ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui);
+    ~ExcelPartsSource() override;
 
     FilePicker dlgSaveDownloadExcel;
     FilePicker dlgOpenUploadExcel;
     XlsSheetReader sheetReader;
 
-    // The work database: its connection, the existence test of its table and the grid's data set.
-    DbConnection *fDConnectionExcel;
-    DataSet *m_tempQuery;
-    DataSet *m_partsQuery;
+    // The work database, where every loaded row is appended.
+    std::unique_ptr<WorkPartsStore> m_workParts;
 
     QList<GridColumn> gridColumns() const override;
     // Rows of a sheet may lack the part code, which the platform needs: the upload refuses them. The items
@@ -39,6 +38,8 @@ class ExcelPartsSource : public PartsSource
     void adaptUpload(SearchFormUpload &upload) const override;
     // Marks the uploaded rows that the list does not name, in the grid only.
     void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
+    // The clear action: the work database takes no more rows until the next load opens it again.
+    void clearRows() override;
 
     // Connects the work database and creates its table when it is missing.
     void FormCreate();
@@ -49,12 +50,10 @@ class ExcelPartsSource : public PartsSource
     // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
     void LoadExcelData();
-    // Closes the work database and the grid's data set.
+    // Closes the work database.
     void FormCloseQuery();
 
   private:
-    void ShowDataSetRows();
-
     QWidget *m_form;
     Ui::ExcelSearchForm *ui;
 };

@@ -17,7 +17,7 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner) : QDialog(own
                                    .clearAction = ui->actClearSearch,
                                    .uploadButton = ui->batchSyncButton,
                                    .uploadAction = ui->actBatchSync};
-    m_panel = new PartsPanel(this, shared, *m_source, session, *m_source->m_partsQuery);
+    m_panel = new PartsPanel(this, shared, *m_source, session);
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelPartsSource::*handler)()) {
         button->setDefaultAction(action);

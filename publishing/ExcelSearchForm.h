@@ -27,7 +27,7 @@ class ExcelSearchForm : public QDialog
     ExcelPartsSource &partsSource() const { return *m_source; }
 
   protected:
-    // Closing always succeeds; it closes the work database and the grid's data set.
+    // Closing always succeeds; it closes the work database.
     void done(int result) override;
 
   private:

@@ -7,21 +7,21 @@
 #include "core/PartUpload.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "core/WorkDatabase.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
+#include "core/WorkPartsStore.h"
+#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublishRunner.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
 #include "publishing/FormPostWhileBusy.h"
+#include "publishing/SearchForm.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
-#include "publishing/SearchForm.h"
-#include "gui/MainWindowPageList.h"
+
+#include <QScopeGuard>
 
 namespace
 {
@@ -63,8 +63,8 @@ QStringList UnlistedSelectedParts(const PartsGrid *grid, const std::optional<QJs
 } // namespace
 
 OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
-                                           DbConnection &workDatabase, DataSet &rows, AutoPublishRunner *publisher)
-    : m_form(form), m_ui(ui), m_session(session), m_workDatabase(workDatabase), m_rows(rows), m_publisher(publisher)
+                                           WorkPartsStore &workParts, AutoPublishRunner *publisher)
+    : m_form(form), m_ui(ui), m_session(session), m_workParts(workParts), m_publisher(publisher)
 {
 }
 
@@ -83,18 +83,18 @@ QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, ListLoaded then)
 {
     PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                           StockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
-                               if (!reply.Ok)
-                                   return then(false, reply.Error);
-                               QList<CodeItem> warehouses;
-                               const OnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
-                               if (!check.Ok)
-                                   return then(false, check.Message);
-                               for (const CodeItem &warehouse : warehouses)
-                                   ComboAddItem(m_ui->stockFromCombo, warehouse.Text, warehouse.Value);
-                               ComboSelectIndex(m_ui->stockFromCombo, 0);
-                               then(true, QString());
-                           });
+                      StockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
+                          if (!reply.Ok)
+                              return then(false, reply.Error);
+                          QList<CodeItem> warehouses;
+                          const OnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
+                          if (!check.Ok)
+                              return then(false, check.Message);
+                          for (const CodeItem &warehouse : warehouses)
+                              ComboAddItem(m_ui->stockFromCombo, warehouse.Text, warehouse.Value);
+                          ComboSelectIndex(m_ui->stockFromCombo, 0);
+                          then(true, QString());
+                      });
 }
 
 void OnlineErpPartsSource::loadSourceLists()
@@ -105,8 +105,7 @@ void OnlineErpPartsSource::loadSourceLists()
     ComboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
     PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
-                           std::make_unique<MultipartForm>(),
-                           [this](const FormPostReply &reply) { ShowCompanies(reply); });
+                      std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { ShowCompanies(reply); });
 }
 
 void OnlineErpPartsSource::ShowCompanies(const FormPostReply &reply)
@@ -148,55 +147,41 @@ void OnlineErpPartsSource::loadWarehousesOfCompany()
     });
 }
 
-void OnlineErpPartsSource::OpenGridDataSet()
+void OnlineErpPartsSource::OpenWorkParts()
 {
-    ConnectWorkDB(m_workDatabase, true);
-    OpenPartsInfoForAppend(m_rows, m_form);
-    m_rows.Close();
-    m_rows.SQL.clear();
-    m_rows.Open(WorkDBAppendStatement());
+    m_workParts.Connect(true);
+    OpenPartsInfoForAppend(m_workParts, m_form);
     m_ui->partsView->Clear();
-    if (!m_rows.Active()) {
-        ShowMessage(m_form, QStringLiteral("无法打开数据源！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
-    }
 }
 
 void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
 {
-    struct ShowRows {
-        OnlineErpPartsSource *Source;
-        ~ShowRows()
-        {
-            if (Source->m_rows.State() == DataSet::Inserting)
-                Source->m_rows.Cancel();
-            Source->m_ui->partsView->SetRows(DataSetRecords(Source->m_rows));
-        }
-    } showRows{this};
-    for (const QJsonValue &part : parts) {
-        m_rows.Append();
-        AssignOnlinePart(m_rows, part.toObject());
-        m_rows.Post();
-    }
+    QList<GridRecord> rows;
+    rows.reserve(parts.size());
+    // A part that stops the page leaves the grid with the rows appended before it.
+    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->SetRows(rows); });
+    for (const QJsonValue &part : parts)
+        rows << PartRowRecord(m_workParts.Append(OnlinePartRow(part.toObject())));
 }
 
 void OnlineErpPartsSource::searchPage()
 {
     if (m_session.onlineErpUrl().isEmpty()) {
-        ShowMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint, MessageIcon::Warning);
+        ShowMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+                    MessageIcon::Warning);
         Abort();
     }
     for (QComboBox *source : {m_ui->stockFromCombo, m_ui->priceFromCombo}) {
         if (source->currentText().isEmpty()) {
             ShowMessage(m_form,
-                       source == m_ui->stockFromCombo ? QStringLiteral("库存来源不能为空！")
-                                                      : QStringLiteral("价格来源不能为空！"),
-                       CaptionHint, MessageIcon::Warning);
+                        source == m_ui->stockFromCombo ? QStringLiteral("库存来源不能为空！")
+                                                       : QStringLiteral("价格来源不能为空！"),
+                        CaptionHint, MessageIcon::Warning);
             source->setFocus();
             Abort();
         }
     }
-    OpenGridDataSet();
+    OpenWorkParts();
 
     const SearchFormControls controls = SearchFormControlsOf(*m_ui);
     OnlinePartsQuery query{m_ui->partNoEdit->text(),
@@ -219,8 +204,7 @@ void OnlineErpPartsSource::searchPage()
     query.Page = pageInput.Page;
 
     PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
-                           PartsPageForm(query),
-                           [this, query](const FormPostReply &reply) { ShowPartsPage(query, reply); });
+                      PartsPageForm(query), [this, query](const FormPostReply &reply) { ShowPartsPage(query, reply); });
 }
 
 void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply)
@@ -239,7 +223,7 @@ void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const Fo
     }
 
     ShowSearchPage(SearchFormControlsOf(*m_ui),
-                   SearchPageReport(total, query.Page, query.PerPage, m_rows.RecordCount()), total);
+                   SearchPageReport(total, query.Page, query.PerPage, m_ui->partsView->RowCount()), total);
     if (!reply.Ok)
         ShowRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.Error);
 }
@@ -286,8 +270,8 @@ void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
         Abort();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread =
-        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount, onlineErpUser, onlineErpPassword);
+    auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount,
+                                                     onlineErpUser, onlineErpPassword);
     thread->m_loginUrl = m_session.onlineErpUrl();
     StartPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -12,8 +12,7 @@
 class QWidget;
 class Session;
 class AutoPublishRunner;
-class DbConnection;
-class DataSet;
+class WorkPartsStore;
 struct FormPostReply;
 struct OnlinePartsQuery;
 struct StateReportOutcome;
@@ -31,10 +30,10 @@ class SearchForm;
 class OnlineErpPartsSource : public SearchablePartsSource
 {
   public:
-    // rows: the grid data set over workDatabase; publisher: the program's, which runs the thread that
-    // "自动发布" starts.
-    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session, DbConnection &workDatabase,
-                         DataSet &rows, AutoPublishRunner *publisher);
+    // workParts: where the rows of every page shown are appended; publisher: the program's, which runs the
+    // thread that "自动发布" starts.
+    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session, WorkPartsStore &workParts,
+                         AutoPublishRunner *publisher);
 
     QList<GridColumn> gridColumns() const override;
     QList<CodeItem> stateFilterItems() const override;
@@ -56,8 +55,9 @@ class OnlineErpPartsSource : public SearchablePartsSource
     void loadWarehousesOfCompany();
 
   private:
-    void OpenGridDataSet();
-    // Appends the parts of a page to the grid data set (and so to the work database); the rows posted before
+    // Reconnects to the work database and opens it for the rows of a page; the grid is emptied.
+    void OpenWorkParts();
+    // Appends the parts of a page to the work database and shows them in the grid; the rows appended before
     // an error stay.
     void AppendParts(const QJsonArray &parts);
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
@@ -75,7 +75,6 @@ class OnlineErpPartsSource : public SearchablePartsSource
     QWidget *m_form;
     Ui::SearchForm *m_ui;
     const Session &m_session;
-    DbConnection &m_workDatabase;
-    DataSet &m_rows;
+    WorkPartsStore &m_workParts;
     QPointer<AutoPublishRunner> m_publisher;
 };

@@ -3,27 +3,24 @@
 #include "ui_SearchForm.h"
 
 #include "core/WorkDatabase.h"
+#include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
 #include "publishing/OnlineErpPartsSource.h"
 #include "publishing/SearchPanel.h"
-#include "gui/MainWindowPageList.h"
 
 #include <QComboBox>
 #include <QShowEvent>
 
 OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher)
-    : BaseDialog(owner), fDConnectionTemp(new DbConnection(this)), m_partsQuery(new DataSet(this, fDConnectionTemp)),
-      m_tempQuery(new DataSet(this, fDConnectionTemp)), ui(new Ui::SearchForm)
+    : BaseDialog(owner), workParts(std::make_unique<WorkPartsStore>()), ui(new Ui::SearchForm)
 {
     // The panel's layout names a form only when it has no name yet.
     setObjectName(QStringLiteral("OnlineErpSearchForm"));
     ui->setupUi(this);
     RemoveFieldMapping(*ui);
-    source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *fDConnectionTemp, *m_partsQuery, publisher);
-    panel = new SearchPanel(this, ui, *source, session, *m_partsQuery, *this, publisher);
+    source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *workParts, publisher);
+    panel = new SearchPanel(this, ui, *source, session, *this, publisher);
     actionListBase.Actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
@@ -44,8 +41,8 @@ void OnlineErpSearchForm::FormCreate()
     // A work database that cannot be prepared is reported; the form opens all the same and the next search
     // connects again.
     RunHandler([this] {
-        ConnectWorkDB(*fDConnectionTemp, false);
-        CheckPartsInfoTable(*fDConnectionTemp, *m_tempQuery, WorkDBCreateTextOnline());
+        workParts->Connect(false);
+        workParts->EnsureTable(WorkDBCreateTextOnline());
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "gui/BaseDialog.h"
 #include "publishing/AutoPublishStart.h"
-#include "gui/BaseDialog.h"
 
 #include <QJsonArray>
 
@@ -11,8 +10,7 @@
 
 class Session;
 class AutoPublishRunner;
-class DbConnection;
-class DataSet;
+class WorkPartsStore;
 class OnlineErpPartsSource;
 class SearchPanel;
 
@@ -33,9 +31,8 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
     explicit OnlineErpSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr);
     ~OnlineErpSearchForm() override;
 
-    DbConnection *fDConnectionTemp; // the work database
-    DataSet *m_partsQuery;          // the part rows of the page shown
-    DataSet *m_tempQuery;
+    // The work database, where the rows of every page shown are appended.
+    std::unique_ptr<WorkPartsStore> workParts;
 
     // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
     void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);

@@ -2,8 +2,6 @@
 
 #include "core/Session.h"
 #include "platform/base/Abort.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/PartsSource.h"
@@ -16,9 +14,8 @@
 #include <QLabel>
 #include <QToolButton>
 
-PartsPanel::PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session,
-                       DataSet &rows)
-    : QObject(form), m_form(form), m_widgets(widgets), m_source(source), m_session(session), m_rows(rows)
+PartsPanel::PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session)
+    : QObject(form), m_form(form), m_widgets(widgets), m_source(source), m_session(session)
 {
     SetFormFont(form, SongTiFont(15));
     ReserveSelectTipWidth(widgets.selectTip);
@@ -39,7 +36,7 @@ PartsPanel::PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSou
 
 void PartsPanel::clearRows()
 {
-    m_rows.Close();
+    m_source.clearRows();
     m_widgets.grid->Clear();
 }
 

@@ -7,7 +7,6 @@ class QCheckBox;
 class QDialog;
 class QLabel;
 class QToolButton;
-class DataSet;
 class PartsGrid;
 class PartsSource;
 class Session;
@@ -34,13 +33,11 @@ class PartsPanel : public QObject
 
   public:
     // Gives form the font and window buttons of the publishing forms and wires its widgets (setupUi done) to
-    // source. session: the shop and user name of uploads; rows: the data set behind the grid, which clearing
-    // closes.
-    PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session,
-               DataSet &rows);
+    // source. session: the shop and user name of uploads.
+    PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session);
 
   public slots:
-    // The clear action: the grid's data set is closed and the grid shows no rows.
+    // The clear action: the source lets go of its rows and the grid shows none.
     virtual void clearRows();
     void applySelectAll();
     void reflectGridSelection();
@@ -52,5 +49,4 @@ class PartsPanel : public QObject
     PartsPanelWidgets m_widgets;
     PartsSource &m_source;
     const Session &m_session;
-    DataSet &m_rows;
 };

@@ -29,4 +29,6 @@ class PartsSource
     // After an upload: marks the selected rows that the failed-parts list does not name with the state
     // syncType + 1 and stores it where the source keeps it.
     virtual void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) = 0;
+    // The clear action, before the panel empties the grid: a source that appends its rows somewhere stops.
+    virtual void clearRows() {}
 };

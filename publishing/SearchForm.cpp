@@ -64,12 +64,12 @@ SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publ
 
 SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule,
                        const ErpProfileData *profile, const SourceMaker &makeSource)
-    : QDialog(owner), m_partsQuery(new DataSet(this)), ui(new Ui::SearchForm)
+    : QDialog(owner), ui(new Ui::SearchForm)
 {
     ui->setupUi(this);
     const ErpDatabaseSourceContext context{this, ui, session, CommonFieldConfig, dataModule, publisher, profile};
     source = makeSource ? makeSource(context) : std::make_unique<ErpDatabasePartsSource>(context);
-    panel = new SearchPanel(this, ui, *source, session, *m_partsQuery, *this, publisher);
+    panel = new SearchPanel(this, ui, *source, session, *this, publisher);
     // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
     ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
     connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });

@@ -50,10 +50,6 @@ class SearchForm : public QDialog, public AutoPublishFields
     // field-mapping action.
     FieldConfig CommonFieldConfig;
 
-    // The fields of the part rows the grid shows. The rows themselves come from the worker of the shared ERP
-    // connection, which runs the source's statements; this data set is never opened on the GUI thread.
-    DataSet *m_partsQuery;
-
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
     void CreateGridLayoutByFieldConfig(FieldConfig &fieldConfig);
 

@@ -1,11 +1,9 @@
 #include "publishing/SearchFormControls.h"
 
-#include "core/WorkDatabase.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
+#include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
 
 #include <QCheckBox>
@@ -67,11 +65,10 @@ void InstallSearchKeys(const SearchFormControls &controls, QObject *filter)
         widget->installEventFilter(filter);
 }
 
-void ClearSearchForm(const SearchFormControls &controls, DataSet &dataSet)
+void ClearSearchForm(const SearchFormControls &controls)
 {
     for (QLineEdit *edit : controls.Filters)
         edit->clear();
-    dataSet.Close();
     controls.Grid->Clear();
     controls.FirstPage->setEnabled(false);
     controls.PrevPage->setEnabled(false);
@@ -136,9 +133,10 @@ void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary 
     controls.Grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
 }
 
-void OpenPartsInfoForAppend(DataSet &dataSet, QWidget *parent)
+void OpenPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
 {
-    if (!OpenPartsInfoSelection(dataSet)) {
+    store.OpenForAppend();
+    if (!store.Appending()) {
         ShowMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
         Abort();
     }

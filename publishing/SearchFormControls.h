@@ -13,7 +13,7 @@ class QObject;
 class QToolButton;
 class QWidget;
 class PartsGrid;
-class DataSet;
+class WorkPartsStore;
 
 // The selection box and its tip over a parts grid.
 // "已选中N条记录".
@@ -52,8 +52,8 @@ struct SearchFormControls {
 template <class TUi> SearchFormControls SearchFormControlsOf(TUi &ui)
 {
     return {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
-             ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit,
-             ui.partSpecEdit, ui.standardEdit},
+             ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit, ui.partSpecEdit,
+             ui.standardEdit},
             ui.syncStateCombo,
             ui.stockFromCombo,
             ui.priceFromCombo,
@@ -74,9 +74,9 @@ template <class TUi> SearchFormControls SearchFormControlsOf(TUi &ui)
 // Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
 void InstallSearchKeys(const SearchFormControls &controls, QObject *filter);
 
-// "清空条件": empty filters, closed data set, empty grid, page 1 of 1 with the page buttons off, state filter
-// back to its first item, nothing selected.
-void ClearSearchForm(const SearchFormControls &controls, DataSet &dataSet);
+// "清空条件": empty filters, empty grid, page 1 of 1 with the page buttons off, state filter back to its first
+// item, nothing selected.
+void ClearSearchForm(const SearchFormControls &controls);
 
 // Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
 bool MoveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields));
@@ -96,6 +96,6 @@ SearchPageInput ReadSearchPageInput(QWidget *form, const SearchFormControls &con
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
 void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
 
-// Opens the grid data set of the work database for appending (OpenPartsInfoSelection); a data set that is
-// not open afterwards gives "数据原打开失败！" and the silent abort.
-void OpenPartsInfoForAppend(DataSet &dataSet, QWidget *parent = nullptr);
+// Opens the work database's table for appending (WorkPartsStore::OpenForAppend); a store that does not take
+// appends afterwards gives "数据原打开失败！" and the silent abort.
+void OpenPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);

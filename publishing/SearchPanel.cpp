@@ -32,13 +32,11 @@ PartsPanelWidgets SharedWidgetsOf(Ui::SearchForm &ui)
 } // namespace
 
 SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session,
-                         DataSet &rows, AutoPublishFields &fields, AutoPublishRunner *publisher)
-    : PartsPanel(form, SharedWidgetsOf(*ui), source, session, rows), m_ui(ui), m_searchSource(source), m_fields(fields),
+                         AutoPublishFields &fields, AutoPublishRunner *publisher)
+    : PartsPanel(form, SharedWidgetsOf(*ui), source, session), m_ui(ui), m_searchSource(source), m_fields(fields),
       m_publisher(publisher)
 {
     FollowAutoPublisher(m_publisher, ui->autoPublishPanel);
-
-    DefinePartRowFields(rows);
 
     for (const CodeItem &item : source.stateFilterItems())
         ComboAddItem(ui->syncStateCombo, item.Text, item.Value);
@@ -99,7 +97,7 @@ void SearchPanel::startSearch()
 
 void SearchPanel::clearRows()
 {
-    ClearSearchForm(SearchFormControlsOf(*m_ui), m_rows);
+    ClearSearchForm(SearchFormControlsOf(*m_ui));
 }
 
 void SearchPanel::searchAfterMove(bool moved)

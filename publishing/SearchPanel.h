@@ -9,7 +9,6 @@ class QDialog;
 class Session;
 class QToolButton;
 class AutoPublishRunner;
-class DataSet;
 class SearchablePartsSource;
 struct AutoPublishFields;
 
@@ -27,10 +26,9 @@ class SearchPanel : public PartsPanel
 
   public:
     // Wires the panel laid out on form by ui (setupUi done, source-specific widgets already dropped) to
-    // source. session: the shop and user name of uploads; rows: the data set that defines the part row's
-    // fields; fields: what the publishing dialog is handed; publisher: the program's, none in a form that
-    // publishes nothing by itself.
-    SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session, DataSet &rows,
+    // source. session: the shop and user name of uploads; fields: what the publishing dialog is handed;
+    // publisher: the program's, none in a form that publishes nothing by itself.
+    SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session,
                 AutoPublishFields &fields, AutoPublishRunner *publisher);
 
     // The publisher the panel's automatic publishing follows.

@@ -1,9 +1,9 @@
 #include "platform/db/DataSet.h"
 
-#include "platform/db/DbConnection.h"
-#include "platform/db/SqliteStatement.h"
 #include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/PreparedInsert.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -35,12 +35,6 @@ FieldType TypeOf(const QMetaType &type)
 bool IsFloating(const QVariant &value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-QString SqlErrorText(const QSqlError &error)
-{
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Database error") : text;
 }
 
 } // namespace
@@ -336,7 +330,6 @@ void DataSet::Append()
 
 void DataSet::ReleaseInsert()
 {
-    m_directInsert.reset();
     m_insert.reset();
     m_insertTable.clear();
     m_insertFields.clear();
@@ -368,33 +361,12 @@ void DataSet::InsertCurrent()
         const QString sql =
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(UpdateTableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        auto insert = std::make_unique<QSqlQuery>(m_connection->Database());
-        if (!insert->prepare(sql))
-            throw Exception(SqlErrorText(insert->lastError()));
-        m_directInsert = SqliteStatement::Prepare(m_connection->Database(), sql);
-        if (m_directInsert && m_directInsert->ParameterCount() != fields.size())
-            m_directInsert.reset();
-        m_insert = std::move(insert);
+        m_insert = std::make_unique<PreparedInsert>(m_connection->Database(), sql, int(fields.size()));
         m_insertTable = UpdateTableName;
         m_insertFields = fields;
     }
     const QVector<QVariant> &values = m_rows.at(m_current);
-    if (m_directInsert && std::all_of(m_insertFields.cbegin(), m_insertFields.cend(),
-                                      [&values](int field) { return SqliteStatement::Binds(values.at(field)); })) {
-        const QSqlError error =
-            m_directInsert->Exec([&](int i) -> const QVariant & { return values.at(m_insertFields.at(i)); });
-        if (error.isValid())
-            throw Exception(SqlErrorText(error));
-        return;
-    }
-    for (int i = 0; i < m_insertFields.size(); ++i)
-        m_insert->bindValue(i, values.at(m_insertFields.at(i)));
-    const bool inserted = m_insert->exec();
-    const QString error = inserted ? QString() : SqlErrorText(m_insert->lastError());
-    // Done with this row: the statement stays prepared for the next one.
-    m_insert->finish();
-    if (!inserted)
-        throw Exception(error);
+    m_insert->Exec([&](int i) -> const QVariant & { return values.at(m_insertFields.at(i)); });
 }
 
 void DataSet::Post()

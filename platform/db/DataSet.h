@@ -10,10 +10,9 @@
 #include <memory>
 #include <vector>
 
-class QSqlQuery;
 class DbConnection;
 class DataSet;
-class SqliteStatement;
+class PreparedInsert;
 
 enum class FieldType { Text, Integer, LargeInteger, Real, Decimal };
 
@@ -125,12 +124,8 @@ class DataSet : public QObject
     bool m_eof = true;
     EditState m_state = Closed;
 
-    // The insert of posted appends, prepared once for a table and a set of fields and then only bound and
-    // run again: a load of many rows does not prepare the same statement for every row.
-    std::unique_ptr<QSqlQuery> m_insert;
-    // The same insert run on SQLite itself where the connection is a SQLite one: binding through QSqlQuery
-    // costs more than the insert.
-    std::unique_ptr<SqliteStatement> m_directInsert;
+    // The insert of posted appends, kept for the next append of the same table and fields.
+    std::unique_ptr<PreparedInsert> m_insert;
     QString m_insertTable;
     QVector<int> m_insertFields;
 };

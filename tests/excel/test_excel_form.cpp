@@ -4,15 +4,15 @@
 
 #include "XlsFixture.h"
 
+#include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
 #include "gui/SourceChooser.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/FileDialogs.h"
-#include "publishing/PartsSources.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/ExcelSearchForm.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -209,7 +209,7 @@ class TTestExcelForm : public QObject
         QCOMPARE(Grid(&form)->RowCount(), 1);
         Trigger(&form, "actClearSearch");
         QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.partsSource().m_partsQuery->Active());
+        QVERIFY(!form.partsSource().m_workParts->Appending());
         QCOMPARE(StoredRows().size(), 1);
     }
 

@@ -1,13 +1,13 @@
-// The local work database: the file and table created in the current folder, an existing file kept and
-// appended to, every posted row inserted at once without the state columns, and a table of another shape.
+// The local work database: the file and table created in the program's folder, an existing file kept and
+// appended to, every appended row inserted at once without the state columns, a refused row, and a table of
+// another shape.
 
 #include "core/WorkDatabase.h"
+#include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 #include "publishing/SearchFormControls.h"
-#include "publishing/SearchForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -63,30 +63,32 @@ class TWorkFile
     QSqlDatabase m_database;
 };
 
-// The connection and data sets of a form that keeps its rows in the work database.
+// The store of a form that keeps its rows in the work database, and the rows it has appended.
 struct TWorkForm {
-    DbConnection Connection;
-    DataSet Temp{nullptr, &Connection};
-    DataSet Common{nullptr, &Connection};
-    TWorkForm() { DefinePartRowFields(Common); }
+    WorkPartsStore Store;
+    int Appended = 0;
 
     void Create(const QString &createText)
     {
-        ConnectWorkDB(Connection, false);
-        CheckPartsInfoTable(Connection, Temp, createText);
+        Store.Connect(false);
+        Store.EnsureTable(createText);
     }
     void AppendRow(const QString &partNo, const QString &make = QString())
     {
-        Common.Append();
-        Common.FieldByName(QStringLiteral("RowNo")).SetValue(Common.RecordCount());
-        Common.FieldByName(QStringLiteral("PartNo")).SetAsString(partNo);
-        Common.FieldByName(QStringLiteral("PartName")).SetAsString(QString());
-        Common.FieldByName(QStringLiteral("Make")).SetAsString(make);
-        Common.FieldByName(QStringLiteral("StockAmount")).SetAsString(QStringLiteral("12.5"));
-        Common.FieldByName(QStringLiteral("SalePrice1")).SetAsFloat(99);
-        Common.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(0);
-        Common.FieldByName(QStringLiteral("QelSyncStateDesc")).SetAsString(QStringLiteral("未同步"));
-        Common.Post();
+        PartRowValues row = EmptyPartRow();
+        const auto set = [&row](const char *name, const QVariant &value) {
+            row[PartRowFieldIndex(QLatin1String(name))] = value;
+        };
+        set("RowNo", Appended + 1);
+        set("PartNo", partNo);
+        set("PartName", QString());
+        set("Make", make);
+        set("StockAmount", QStringLiteral("12.5"));
+        set("SalePrice1", 99.0);
+        set("QelSyncState", 0);
+        set("QelSyncStateDesc", QStringLiteral("未同步"));
+        Store.Append(row);
+        ++Appended;
     }
 };
 
@@ -142,6 +144,12 @@ class TTestWorkDatabase : public QObject
                                 "PartUniversalMode, Brand, Area, Make, Standard, OENo, PartSpec, Unit, StockAmount, "
                                 "SalePrice1, SalePrice2, SalePrice3, SalePrice4, SalePrice5,QelSyncState,"
                                 "QelSyncStateDesc FROM PartsInfo where 1=0"));
+        QCOMPARE(
+            WorkDBInsertStatement(),
+            QStringLiteral("INSERT INTO PartsInfo (RowNo, PartNo, PartName, PartNum, PartUniversalNum, OENo, "
+                           "PartSpec, ModeName, PartUniversalMode, Brand, Area, Make, Standard, Unit, StockAmount, "
+                           "SalePrice1, SalePrice2, SalePrice3, SalePrice4, SalePrice5) VALUES (?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     }
 
     void newFileGetsTheTable_data()
@@ -156,11 +164,10 @@ class TTestWorkDatabase : public QObject
         QFETCH(bool, excel);
         QVERIFY(!QFile::exists(DataFile()));
         TWorkForm form;
-        form.Connection.Params << QStringLiteral("Stale=1");
+        form.Store.Connection().Params << QStringLiteral("Stale=1");
         form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
-        QCOMPARE(form.Connection.Params,
-                 (QStringList{"DriverID=SQLite", "Database=" + DataFile(), "OpenMode=CreateUTF8",
-                              "StringFormat=Unicode"}));
+        QCOMPARE(form.Store.Connection().Params, (QStringList{"DriverID=SQLite", "Database=" + DataFile(),
+                                                              "OpenMode=CreateUTF8", "StringFormat=Unicode"}));
         QVERIFY(QFile::exists(DataFile()));
         QVERIFY(QDir(m_elsewhere->path()).isEmpty());
         TWorkFile file(DataFile());
@@ -195,21 +202,19 @@ class TTestWorkDatabase : public QObject
         {
             TWorkForm earlier;
             earlier.Create(WorkDBCreateTextOnline());
-            OpenPartsInfoForAppend(earlier.Common);
+            OpenPartsInfoForAppend(earlier.Store);
             earlier.AppendRow(QStringLiteral("OLD1"));
         }
         TWorkForm form;
         form.Create(WorkDBCreateTextExcel()); // the table exists: nothing is created again
-        ConnectWorkDB(form.Connection, true);
-        OpenPartsInfoForAppend(form.Common);
-        QVERIFY(form.Common.Active());
-        QCOMPARE(form.Common.RecordCount(), 0); // earlier rows never show
+        form.Store.Connect(true);
+        OpenPartsInfoForAppend(form.Store);
+        QVERIFY(form.Store.Appending());
 
         TWorkFile file(DataFile());
         form.AppendRow(QStringLiteral("P001"), QStringLiteral("原厂正品配件"));
         QCOMPARE(file.Rows(QStringLiteral("select count(*) from PartsInfo")).value(0).value(0).toInt(), 2);
         form.AppendRow(QStringLiteral("P001"));
-        QCOMPARE(form.Common.RecordCount(), 2);
         const QList<QVariantList> rows = file.Rows(QStringLiteral(
             "select PartNo, Make, PartName, StockAmount, SalePrice1, QelSyncState is null, QelSyncStateDesc is null "
             "from PartsInfo order by rowid"));
@@ -219,11 +224,14 @@ class TTestWorkDatabase : public QObject
         QCOMPARE(rows[1], (QVariantList{"P001", "原厂正品", "", 12.5, 99.0, 1, 1}));
         QCOMPARE(rows[2].value(0).toString(), QStringLiteral("P001"));
 
-        // Reconnecting closes the grid's data set; opening it again shows an empty grid.
-        ConnectWorkDB(form.Connection, true);
-        QVERIFY(!form.Common.Active());
-        OpenPartsInfoForAppend(form.Common);
-        QCOMPARE(form.Common.RecordCount(), 0);
+        // Reconnecting stops the appends until the table is opened again.
+        form.Store.Connect(true);
+        QVERIFY(!form.Store.Appending());
+        QVERIFY_THROWS_EXCEPTION(Exception, form.AppendRow(QStringLiteral("P002")));
+        OpenPartsInfoForAppend(form.Store);
+        form.AppendRow(QStringLiteral("P003"));
+        QCOMPARE(file.Rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
+                 QStringLiteral("P003"));
     }
 
     void tableOfAnotherShape()
@@ -236,16 +244,16 @@ class TTestWorkDatabase : public QObject
         TMessageBoxRecorder recorder;
         TWorkForm form;
         form.Create(WorkDBCreateTextOnline());
-        ConnectWorkDB(form.Connection, true);
+        form.Store.Connect(true);
         try {
-            OpenPartsInfoForAppend(form.Common);
+            OpenPartsInfoForAppend(form.Store);
             QFAIL("the open of a table without the part row's columns must fail");
         } catch (const EAbort &) {
             QFAIL("a database error is not a silent abort");
         } catch (const Exception &e) {
             QVERIFY(e.Message().contains(QStringLiteral("RowNo")));
         }
-        QVERIFY(!form.Common.Active());
+        QVERIFY(!form.Store.Appending());
         QCOMPARE(recorder.Calls().size(), 0);
         TWorkFile file(DataFile());
         QCOMPARE(file.Columns(), QStringList{"Foo TEXT"});

@@ -1,9 +1,10 @@
-// A row posted to a SQLite database is stored exactly as QSqlQuery stores the same values: each kind of
-// value with the same storage class and bytes, and a refused row refused with the same words.
+// A row inserted through the prepared insert (SQLite's own binding where it takes the values) is stored
+// exactly as QSqlQuery stores the same values: each kind of value with the same storage class and bytes, and
+// a refused row refused with the same words.
 
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/PreparedInsert.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -57,7 +58,7 @@ class TPlainConnection
 };
 } // namespace
 
-class TTestPostedValues : public QObject
+class TTestPreparedInsert : public QObject
 {
     Q_OBJECT
 
@@ -67,24 +68,18 @@ class TTestPostedValues : public QObject
 
     QString Path() const { return m_dir->filePath(QStringLiteral("values.db")); }
 
-    // A data set on table, opened without defined fields, so the values reach the insert unconverted.
-    std::unique_ptr<DataSet> OpenForAppend(const QString &table)
+    // The insert of one value into table, prepared once.
+    std::unique_ptr<PreparedInsert> PrepareInsert(const QString &table)
     {
-        auto dataSet = std::make_unique<DataSet>(nullptr, m_connection.get());
-        dataSet->SQL = QStringList{QStringLiteral("SELECT v FROM %1 WHERE 1=0").arg(table)};
-        dataSet->UpdateTableName = table;
-        dataSet->Open();
-        return dataSet;
+        return std::make_unique<PreparedInsert>(m_connection->Database(),
+                                                QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table), 1);
     }
-    // Posts one row of value; the error text when refused.
-    static QString Post(DataSet &dataSet, const QVariant &value)
+    // Inserts one row of value; the error text when refused.
+    static QString Insert(PreparedInsert &insert, const QVariant &value)
     {
-        dataSet.Append();
-        dataSet.Fields(0).SetValue(value);
         try {
-            dataSet.Post();
+            insert.Exec([&value](int) -> const QVariant & { return value; });
         } catch (const Exception &e) {
-            dataSet.Cancel();
             return e.Message();
         }
         return QString();
@@ -136,10 +131,10 @@ class TTestPostedValues : public QObject
     void storedAsQtStoresThem()
     {
         QFETCH(QVariant, value);
-        const std::unique_ptr<DataSet> dataSet = OpenForAppend(QStringLiteral("posted"));
+        const std::unique_ptr<PreparedInsert> insert = PrepareInsert(QStringLiteral("posted"));
         // Twice, so the second run goes through the statement prepared for the first.
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(Post(*dataSet, value), QString());
+            QCOMPARE(Insert(*insert, value), QString());
             QCOMPARE(m_plain->Insert(QStringLiteral("plain"), value), QString());
         }
         QCOMPARE(m_plain->Stored(QStringLiteral("posted")), m_plain->Stored(QStringLiteral("plain")));
@@ -157,17 +152,17 @@ class TTestPostedValues : public QObject
     {
         QFETCH(QVariant, value);
         QFETCH(QVariant, refused);
-        const std::unique_ptr<DataSet> dataSet = OpenForAppend(QStringLiteral("once"));
-        QCOMPARE(Post(*dataSet, value), QString());
-        const QString error = Post(*dataSet, refused);
+        const std::unique_ptr<PreparedInsert> insert = PrepareInsert(QStringLiteral("once"));
+        QCOMPARE(Insert(*insert, value), QString());
+        const QString error = Insert(*insert, refused);
         QVERIFY(!error.isEmpty());
-        // The plain insert meets the posted row in the table and is refused for the same reason.
+        // The plain insert meets the inserted row in the table and is refused for the same reason.
         QCOMPARE(error, m_plain->Insert(QStringLiteral("once"), refused));
         // The statement serves the next row after a refused one.
-        QCOMPARE(Post(*dataSet, QStringLiteral("P2")), QString());
+        QCOMPARE(Insert(*insert, QStringLiteral("P2")), QString());
         QCOMPARE(m_plain->Stored(QStringLiteral("once")).size(), 2);
     }
 };
 
-QTEST_GUILESS_MAIN(TTestPostedValues)
-#include "test_posted_values.moc"
+QTEST_GUILESS_MAIN(TTestPreparedInsert)
+#include "test_prepared_insert.moc"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/PartRow.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DbConnection;
+class PreparedInsert;
+
+// The part rows of the online ERP and Excel forms in the local work database (WorkDatabase.h): the file
+// opened or created, its table created when missing, and every appended row inserted at once (the state
+// columns never: the platform's state of a part is not kept here). Nothing reads the stored rows back.
+// Errors of the database come out as Exception with the driver's words.
+class WorkPartsStore
+{
+  public:
+    WorkPartsStore();
+    ~WorkPartsStore();
+    WorkPartsStore(const WorkPartsStore &) = delete;
+    WorkPartsStore &operator=(const WorkPartsStore &) = delete;
+
+    // The fields a row must have a value in (names of PartRowFields()); by default those it marks required.
+    void SetRequiredFields(const QStringList &names);
+
+    DbConnection &Connection() const { return *m_connection; }
+
+    // Connects to the work database's file (created when missing), closing the connection first when
+    // reconnect is asked for; appending stops until OpenForAppend.
+    void Connect(bool reconnect);
+    // Closes the connection; appending stops.
+    void Close();
+    bool Connected() const;
+
+    // Runs the existence test of PartsInfo and creates the table with createText when it finds none.
+    void EnsureTable(const QString &createText);
+
+    // Checks that PartsInfo has the part row's columns (the empty selection of them) and takes appends from
+    // now on. A table of another shape fails with the driver's words and takes none.
+    void OpenForAppend();
+    // Appending stops until OpenForAppend again.
+    void StopAppending();
+    bool Appending() const { return m_appending; }
+
+    // Converts each value to its field (PartFieldValue), refuses a row without a value in a required field
+    // ("Field '<name>' must have a value") and inserts it; returns the row as converted, the state fields too.
+    // A refused row leaves nothing behind; the next one is appended as usual.
+    PartRowValues Append(PartRowValues row);
+
+    // Many appends in one transaction: SQLite waits for the disk once, at the commit.
+    void StartTransaction();
+    void Commit();
+
+  private:
+    void RequireConnected();
+
+    std::unique_ptr<DbConnection> m_connection;
+    std::unique_ptr<PreparedInsert> m_insert; // goes before the connection it was prepared on
+    bool m_appending = false;
+    QList<int> m_required; // places in PartRowFields(), in their order
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/base/Abort.h"
+#include "platform/db/SqliteStatement.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// The driver's words for a failure, or "Database error" when it has none.
+QString SqlErrorText(const QSqlError &error);
+
+// An insert prepared once and then only bound and run again for each row: a load of many rows does not
+// prepare the same statement for every row. On a SQLite database of the QSQLITE driver a row whose values
+// SQLite binds itself runs there (binding through QSqlQuery costs more than the insert); any other row, or
+// another database, goes through QSqlQuery. Either way a row is stored, or refused, as QSqlQuery would.
+//
+// The insert belongs to the database's connection: it must be destroyed before the connection closes.
+class PreparedInsert
+{
+  public:
+    // Prepares sql with parameterCount parameters; raises Exception with the driver's message when refused.
+    PreparedInsert(const QSqlDatabase &database, const QString &sql, int parameterCount);
+    ~PreparedInsert();
+    PreparedInsert(const PreparedInsert &) = delete;
+    PreparedInsert &operator=(const PreparedInsert &) = delete;
+
+    // Inserts one row, valueAt(i) (a const QVariant &) giving the value of parameter i from 0; raises Exception
+    // with the driver's message when the row is refused. The insert serves the next row either way.
+    template <typename TValueAt> void Exec(const TValueAt &valueAt)
+    {
+        if (m_direct && AllBind(valueAt)) {
+            const QSqlError error = m_direct->Exec(valueAt);
+            if (error.isValid())
+                throw Exception(SqlErrorText(error));
+            return;
+        }
+        for (int i = 0; i < m_parameterCount; ++i)
+            m_query.bindValue(i, valueAt(i));
+        ExecQuery();
+    }
+
+  private:
+    template <typename TValueAt> bool AllBind(const TValueAt &valueAt) const
+    {
+        for (int i = 0; i < m_parameterCount; ++i)
+            if (!SqliteStatement::Binds(valueAt(i)))
+                return false;
+        return true;
+    }
+    void ExecQuery();
+
+    int m_parameterCount;
+    QSqlQuery m_query;
+    std::unique_ptr<SqliteStatement> m_direct;
+};
