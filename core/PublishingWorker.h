@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
-#include "core/PublishingSettings.h"
 #include "core/FieldMappingTypes.h"
+#include "core/PublishingSettings.h"
 #include "platform/base/WorkerThread.h"
 
 #include <QByteArray>
@@ -15,7 +15,6 @@
 #include <mutex>
 
 class DbConnection;
-class DataSet;
 class MultipartForm;
 struct AutoSyncOptions;
 struct ErpProfileData;
@@ -107,8 +106,7 @@ class PublishingWorker : public WorkerThread
     QString m_onlineErpPassword;
     QStringList m_connectionParams;
     std::unique_ptr<DbConnection> m_connection; // created, used and freed on the worker only
-    std::unique_ptr<DataSet> m_query;
-    QString m_platformUrl; // taken at construction, so the running thread reads no shared state
+    QString m_platformUrl;                      // taken at construction, so the running thread reads no shared state
     int m_statementLimitSeconds = ErpStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment).

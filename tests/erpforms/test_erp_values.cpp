@@ -147,6 +147,7 @@ void TestErpValues::searchTotal_data()
     QTest::newRow("text") << "select '42' as Total" << qint64(42);
     QTest::newRow("null") << "select null as Total" << qint64(0);
     QTest::newRow("no row") << "select 7 as Total where 1 = 0" << qint64(0);
+    QTest::newRow("beyond 32 bits") << "select 5000000000 as Total" << qint64(5000000000LL);
 }
 
 void TestErpValues::searchTotal()
