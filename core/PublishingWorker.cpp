@@ -38,7 +38,7 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
       m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(PlatformBaseUrl()),
       m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    m_connectionParams = ErpConnectParams(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
+    m_connectionSettings = ErpConnectionSettings(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
     // The worker opens the connection and then waits at the gate for Start.
     m_gated = true;
     WorkerThread::Start();
@@ -70,9 +70,9 @@ void PublishingWorker::Start()
         WorkerThread::Start();
 }
 
-QStringList PublishingWorker::ConnectionParams() const
+DbConnectionSettings PublishingWorker::ConnectionSettings() const
 {
-    return m_connectionParams;
+    return m_connectionSettings;
 }
 
 QString PublishingWorker::ConnectError() const
@@ -86,7 +86,7 @@ void PublishingWorker::OpenConnection()
     QString error;
     m_connection = std::make_unique<DbConnection>();
     try {
-        OpenErpConnection(*m_connection, m_connectionParams, m_statementLimitSeconds);
+        OpenErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())

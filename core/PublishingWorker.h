@@ -63,8 +63,8 @@ class PublishingWorker : public WorkerThread
     std::function<void(const QString &error)> OnCycleDone;
     std::function<void(const QString &error)> OnEnd;
 
-    // The connection parameters the local constructor used (for the starter's and the tests' eyes).
-    QStringList ConnectionParams() const;
+    // The connection settings the local constructor used (for the starter's and the tests' eyes).
+    DbConnectionSettings ConnectionSettings() const;
     // Why the local connection did not open at construction; empty when it did.
     QString ConnectError() const;
 
@@ -104,7 +104,7 @@ class PublishingWorker : public WorkerThread
     QString m_onlineErpAccount;
     QString m_onlineErpUser;
     QString m_onlineErpPassword;
-    QStringList m_connectionParams;
+    DbConnectionSettings m_connectionSettings;
     std::unique_ptr<DbConnection> m_connection; // created, used and freed on the worker only
     QString m_platformUrl;                      // taken at construction, so the running thread reads no shared state
     int m_statementLimitSeconds = ErpStatementLimitSeconds;

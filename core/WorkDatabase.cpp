@@ -1,9 +1,9 @@
 #include "core/WorkDatabase.h"
 
 #include "core/ProgramSettings.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbConnection.h"
 
 namespace
 {
@@ -50,11 +50,9 @@ QString WorkDBAppendStatement()
 
 void ConnectWorkDB(DbConnection &connection, bool disconnectFirst)
 {
-    connection.Params.clear();
     if (disconnectFirst)
         connection.Close();
-    connection.Params << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + WorkDatabaseFileName())
-                      << QStringLiteral("OpenMode=CreateUTF8") << QStringLiteral("StringFormat=Unicode");
+    connection.Settings = {.Driver = DbDriver::Sqlite, .Database = WorkDatabaseFileName()};
     connection.Open();
 }
 

@@ -40,22 +40,27 @@ class TestPublishingWorker : public QObject
     void connectionParameters_data()
     {
         QTest::addColumn<int>("verifyType");
-        QTest::addColumn<QStringList>("tail");
-        QTest::newRow("Windows authentication") << 0 << QStringList{"OSAuthent=Yes"};
-        QTest::newRow("SQL Server authentication") << 2 << QStringList{"User_Name=sa", "Password=secret"};
+        QTest::addColumn<DbConnectionSettings>("settings");
+        const DbConnectionSettings target{.Driver = DbDriver::SqlServer, .Server = "nowhere", .Database = "db"};
+        DbConnectionSettings windows = target;
+        windows.OsAuthentication = true;
+        DbConnectionSettings sqlServer = target;
+        sqlServer.UserName = QStringLiteral("sa");
+        sqlServer.Password = QStringLiteral("secret");
+        QTest::newRow("Windows authentication") << 0 << windows;
+        QTest::newRow("SQL Server authentication") << 2 << sqlServer;
     }
     void connectionParameters()
     {
         QFETCH(int, verifyType);
-        QFETCH(QStringList, tail);
+        QFETCH(DbConnectionSettings, settings);
         bool connected = true;
         QElapsedTimer timer;
         timer.start();
         PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
                                 QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
         QVERIFY(!connected); // no such stand-in database: reported through the flag only
-        QCOMPARE(thread.ConnectionParams(),
-                 QStringList({"DriverID=MSSQL", "Pooled=False", "Server=nowhere", "Database=db"}) + tail);
+        QCOMPARE(thread.ConnectionSettings(), settings);
     }
 
     void pauseAndStop_data()

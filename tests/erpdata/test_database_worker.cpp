@@ -3,10 +3,10 @@
 // jobs instead of leaving their waiters waiting.
 
 #include "core/ErpConnectParams.h"
+#include "platform/base/Abort.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/base/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 
@@ -36,7 +36,7 @@ class TestDatabaseWorker : public QObject
         TErpFixture erp(TErpProduct::Wexel, m_dir.path());
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         jobs->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         QVERIFY(worker.connected());
         ClearErpStandInStatements();
@@ -67,7 +67,7 @@ class TestDatabaseWorker : public QObject
     {
         TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
         DatabaseWorker worker;
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         for (int round = 0; round < 500; ++round) {
             worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
             QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
@@ -81,7 +81,7 @@ class TestDatabaseWorker : public QObject
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         SetErpStandInHang(QStringLiteral("from Company"));
         std::atomic_bool cancelled{false};

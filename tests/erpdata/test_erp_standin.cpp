@@ -1,9 +1,9 @@
 // The ERP statements run through DbConnection/DataSet over the SQLite stand-in of the three ERP products,
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
 #include "core/ErpStatements.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 
@@ -38,22 +38,21 @@ struct TStandInSession {
     TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
         : Erp(product, folder, options)
     {
-        Connection.Params = Erp.ConnectionParams();
+        Connection.Settings = Erp.ConnectionSettings();
     }
     TErpFixture Erp;
     DbConnection Connection;
     DataSet Query{nullptr, &Connection};
 };
 
-// The parameters of a SQL Server database on this machine's port.
-QStringList SqlServerOnLoopback(quint16 port)
+// The settings of a SQL Server database on this machine's port.
+DbConnectionSettings SqlServerOnLoopback(quint16 port)
 {
-    return {QStringLiteral("DriverID=MSSQL"),
-            QStringLiteral("Pooled=False"),
-            QStringLiteral("Server=127.0.0.1,%1").arg(port),
-            QStringLiteral("Database=ERP"),
-            QStringLiteral("User_Name=sa"),
-            QStringLiteral("Password=pw")};
+    return {.Driver = DbDriver::SqlServer,
+            .Server = QStringLiteral("127.0.0.1,%1").arg(port),
+            .Database = QStringLiteral("ERP"),
+            .UserName = QStringLiteral("sa"),
+            .Password = QStringLiteral("pw")};
 }
 
 // Plays a SQL Server that signs a client in and then never answers a statement: the pre-login and login
@@ -389,16 +388,17 @@ void TestErpStandIn::ConnectionFailures()
     TErpFixture erp(TErpProduct::Wexel, m_dir->path());
     erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
     DbConnection connection;
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open()); // told nowhere to go
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("wrong"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("wrong"));
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
     QVERIFY(!connection.Connected());
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
-    connection.Params.replaceInStrings(QStringLiteral("Database=ErpData"), QStringLiteral("Database=Missing"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Settings.Database = QStringLiteral("Missing");
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
     connection.Open();
     QVERIFY(connection.Connected());
 
@@ -436,7 +436,7 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
         }
         try {
             DbConnection own;
-            own.Params = connection.Params;
+            own.Settings = connection.Settings;
             own.Open();
             DataSet ownQuery(nullptr, &own);
             ownQuery.Open(QStringLiteral("select count(1) total from PartsInfo "));
@@ -473,7 +473,7 @@ void TestErpStandIn::StatementThatNeverAnswers()
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             DbConnection own;
-            own.Params = session.Connection.Params;
+            own.Settings = session.Connection.Settings;
             own.QueryTimeout = limit;
             own.Open();
             DataSet query(nullptr, &own);
@@ -513,7 +513,7 @@ void TestErpStandIn::QueryRecords()
     // two state fields never written, text cut to the field width.
     const QString file = m_dir->filePath(QStringLiteral("Data.db"));
     DbConnection connection;
-    connection.Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file};
+    connection.Settings = {.Driver = DbDriver::Sqlite, .Database = file};
     connection.Open();
     DataSet query(nullptr, &connection);
     query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
@@ -559,36 +559,45 @@ void TestErpStandIn::QueryRecords()
 
 void TestErpStandIn::OdbcConnectionString_data()
 {
-    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<DbConnectionSettings>("connection");
     QTest::addColumn<int>("queryTimeout");
     QTest::addColumn<QString>("expected");
+    const auto sqlServer = [](const QString &server, const QString &password) {
+        return DbConnectionSettings{.Driver = DbDriver::SqlServer,
+                                    .Server = server,
+                                    .Database = QStringLiteral("ERP"),
+                                    .UserName = QStringLiteral("sa"),
+                                    .Password = password};
+    };
     QTest::newRow("sql server authentication")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=192.168.1.5",
-                       "Database=ERP",   "User_Name=sa", "Password=pw"}
-        << 0 << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+        << sqlServer("192.168.1.5", "pw") << 0
+        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
     QTest::newRow("query time-out")
-        << QStringList{"DriverID=MSSQL", "Server=192.168.1.5", "Database=ERP", "User_Name=sa", "Password=pw"} << 60
+        << sqlServer("192.168.1.5", "pw") << 60
         << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8;"
            "Timeout=60";
     QTest::newRow("windows authentication, port")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"} << 0
+        << DbConnectionSettings{.Driver = DbDriver::SqlServer,
+                                .Server = "db.local,1533",
+                                .Database = "ERP",
+                                .OsAuthentication = true}
+        << 0
         << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
            "ClientCharset=UTF-8";
     QTest::newRow("named instance, password needing braces")
-        << QStringList{"DriverID=MSSQL", "Server=HOST\\SQLEXPRESS", "Database=ERP", "User_Name=sa", "Password=a;b}c"}
-        << 0
+        << sqlServer("HOST\\SQLEXPRESS", "a;b}c") << 0
         << "DRIVER={FreeTDS};SERVER=HOST\\SQLEXPRESS;DATABASE=ERP;UID=sa;PWD={a;b}}c};TDS_Version=7.3;"
            "ClientCharset=UTF-8";
 }
 
 void TestErpStandIn::OdbcConnectionString()
 {
-    QFETCH(QStringList, params);
+    QFETCH(DbConnectionSettings, connection);
     QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
     MssqlOdbcSettings settings;
     settings.QueryTimeoutSeconds = queryTimeout;
-    QCOMPARE(MssqlOdbcConnectionString(params, settings), expected);
+    QCOMPARE(MssqlOdbcConnectionString(connection, settings), expected);
 }
 
 void TestErpStandIn::UnreachableServerFailsQuickly()
@@ -601,7 +610,7 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
 
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     DbConnection connection;
-    connection.Params = SqlServerOnLoopback(port);
+    connection.Settings = SqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
@@ -618,7 +627,7 @@ void TestErpStandIn::SilentServerTimesOut()
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
     DbConnection connection;
-    connection.Params = SqlServerOnLoopback(silent.serverPort());
+    connection.Settings = SqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
     QString message;
@@ -644,7 +653,7 @@ void TestErpStandIn::SilentStatementTimesOut()
     const auto restore = qScopeGuard([] { UseErpStandIn(); });
     DbConnection connection;
     connection.QueryTimeout = 1;
-    connection.Params = SqlServerOnLoopback(silent.Port());
+    connection.Settings = SqlServerOnLoopback(silent.Port());
     QElapsedTimer timer;
     timer.start();
     QString message;

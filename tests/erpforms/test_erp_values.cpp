@@ -57,7 +57,7 @@ class TestErpValues : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         m_erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, m_dir->path());
         m_connection = std::make_unique<DbConnection>();
-        m_connection->Params = m_erp->ConnectionParams();
+        m_connection->Settings = m_erp->ConnectionSettings();
     }
     void cleanup()
     {

@@ -1,9 +1,9 @@
 // A row posted to a SQLite database is stored exactly as QSqlQuery stores the same values: each kind of
 // value with the same storage class and bytes, and a refused row refused with the same words.
 
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbConnection.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -100,7 +100,7 @@ class TTestPostedValues : public QObject
         QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
         QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
         m_connection = std::make_unique<DbConnection>();
-        m_connection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
+        m_connection->Settings = {.Driver = DbDriver::Sqlite, .Database = Path()};
         m_connection->Open();
     }
 

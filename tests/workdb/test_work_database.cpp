@@ -3,11 +3,11 @@
 
 #include "core/WorkDatabase.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
-#include "publishing/SearchFormControls.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbConnection.h"
 #include "publishing/SearchForm.h"
+#include "publishing/SearchFormControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -156,11 +156,9 @@ class TTestWorkDatabase : public QObject
         QFETCH(bool, excel);
         QVERIFY(!QFile::exists(DataFile()));
         TWorkForm form;
-        form.Connection.Params << QStringLiteral("Stale=1");
+        form.Connection.Settings.Server = QStringLiteral("stale");
         form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
-        QCOMPARE(form.Connection.Params,
-                 (QStringList{"DriverID=SQLite", "Database=" + DataFile(), "OpenMode=CreateUTF8",
-                              "StringFormat=Unicode"}));
+        QCOMPARE(form.Connection.Settings, (DbConnectionSettings{.Driver = DbDriver::Sqlite, .Database = DataFile()}));
         QVERIFY(QFile::exists(DataFile()));
         QVERIFY(QDir(m_elsewhere->path()).isEmpty());
         TWorkFile file(DataFile());
