@@ -3,8 +3,8 @@
 // jobs instead of leaving their waiters waiting.
 
 #include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
 #include "platform/base/Abort.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
@@ -43,12 +43,12 @@ class TestDatabaseWorker : public QObject
         QThread *openedOn = nullptr;
         jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("update PartsInfo set PartName = 'a'"));
+            RunErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
         });
         const int parts = jobs->call<int>([](DbConnection &connection) {
-            DataSet query(nullptr, &connection);
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            return query.FieldByName(QStringLiteral("total")).AsInteger();
+            const ErpQueryResult count =
+                RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
+            return int(ErpValueInteger(ErpFirstValue(count, QStringLiteral("total"))));
         });
         QCOMPARE(parts, 3);
         QCOMPARE(ErpStandInStatements(),
@@ -57,7 +57,7 @@ class TestDatabaseWorker : public QObject
         QVERIFY(!worker.busy());
         // A statement's error reaches the waiter.
         QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &connection) {
-            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("select * from NoSuchTable"));
+            RunErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
         }));
     }
 
@@ -91,7 +91,7 @@ class TestDatabaseWorker : public QObject
             try {
                 worker.jobs()->run(
                     [](DbConnection &connection) {
-                        DataSet(nullptr, &connection).Open(QStringLiteral("select CompNo from Company"));
+                        RunErpQuery(connection, QStringLiteral("select CompNo from Company"));
                     },
                     [&] { return cancelled.load(); });
             } catch (const EAbort &) {

@@ -1,8 +1,8 @@
-// The ERP statements run through DbConnection/DataSet over the SQLite stand-in of the three ERP products,
+// The ERP statements run through DbConnection and the ERP reads over the SQLite stand-in of the three ERP products,
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
+#include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
 #include "platform/base/Abort.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -25,15 +25,25 @@ Q_DECLARE_METATYPE(ErpProfileKind)
 namespace
 {
 
-QStringList Column(DataSet &query, const QString &a, const QString &b)
+QString Text(const QSqlRecord &row, const QString &column)
+{
+    return ErpValueText(ErpColumnValue(row, column));
+}
+
+QStringList Column(const ErpQueryResult &result, const QString &a, const QString &b)
 {
     QStringList values;
-    for (query.First(); !query.Eof(); query.Next())
-        values << query.FieldByName(a).AsString() + QLatin1Char('|') + query.FieldByName(b).AsString();
+    for (const QSqlRecord &row : result.Rows)
+        values << Text(row, a) + QLatin1Char('|') + Text(row, b);
     return values;
 }
 
-// A fixture database and a connection with a query on it, as a search form has them.
+int Count(const ErpQueryResult &result, const QString &column)
+{
+    return int(ErpValueInteger(ErpFirstValue(result, column)));
+}
+
+// A fixture database and a connection on it, as a search form has them.
 struct TStandInSession {
     TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
         : Erp(product, folder, options)
@@ -42,7 +52,6 @@ struct TStandInSession {
     }
     TErpFixture Erp;
     DbConnection Connection;
-    DataSet Query{nullptr, &Connection};
 };
 
 // The settings of a SQL Server database on this machine's port.
@@ -179,7 +188,6 @@ class TestErpStandIn : public QObject
     void ConnectionServesOnlyItsOwnThread();
     void StatementThatNeverAnswers_data();
     void StatementThatNeverAnswers();
-    void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
     void UnreachableServerFailsQuickly();
@@ -233,10 +241,9 @@ void TestErpStandIn::SchemaExtension()
     options.WithSyncState = withColumn;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     if (withColumn)
         erp.SetSyncState(QStringLiteral("P002"), 2);
-    query.ExecSQL(ErpSchemaStatement(profile));
+    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
     QVERIFY(erp.HasColumn(profile.PartsTable, QStringLiteral("QelSyncState")));
     const QString constraint = QStringLiteral("DF_") + profile.PartsTable + QStringLiteral("_QelSyncState");
     QCOMPARE(erp.DefaultConstraint(profile.PartsTable, QStringLiteral("QelSyncState")), constraint);
@@ -246,7 +253,7 @@ void TestErpStandIn::SchemaExtension()
 
     // Once the column exists the statement is a no-op: states and the one constraint stay.
     erp.SetSyncState(QStringLiteral("P001"), 1);
-    query.ExecSQL(ErpSchemaStatement(profile));
+    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
     QCOMPARE(erp.SyncState(QStringLiteral("P001")), 1);
     QCOMPARE(erp.Value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
     QCOMPARE(ErpStandInStatements().size(), 2);
@@ -281,17 +288,15 @@ void TestErpStandIn::SourceLists()
     TErpFixtureOptions options;
     options.WithCompanies = withCompanies;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
-    DataSet &query = session.Query;
 
     QString firstCompany;
     if (profile.HasPriceSource) {
-        query.Open(ErpCompanyStatement(profile));
-        QCOMPARE(Column(query, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
-        query.First();
-        firstCompany = query.IsEmpty() ? QString() : query.FieldByName(QStringLiteral("CompNo")).AsString();
+        const ErpQueryResult list = RunErpQuery(session.Connection, ErpCompanyStatement(profile));
+        QCOMPARE(Column(list, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
+        firstCompany = list.Rows.isEmpty() ? QString() : Text(list.Rows.first(), QStringLiteral("CompNo"));
     }
-    query.Open(ErpWarehouseStatement(profile, firstCompany));
-    QCOMPARE(Column(query, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
+    const ErpQueryResult list = RunErpQuery(session.Connection, ErpWarehouseStatement(profile, firstCompany));
+    QCOMPARE(Column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
 }
 
 void TestErpStandIn::SearchJoins_data()
@@ -325,26 +330,21 @@ void TestErpStandIn::SearchJoins()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
-    DataSet &query = session.Query;
 
     ErpSearchRequest request;
     request.StockNo = stockNo;
     request.CompNo = compNo;
     const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
-    query.Open(statements.Page);
     QStringList actual;
-    for (query.First(); !query.Eof(); query.Next()) {
-        QCOMPARE(query.FieldByName(QStringLiteral("QelSyncStateDesc")).AsString(), QStringLiteral("未同步"));
-        actual << QStringList{query.FieldByName(QStringLiteral("PartNo")).AsString(),
-                              query.FieldByName(QStringLiteral("StockAmount")).AsString(),
-                              query.FieldByName(QStringLiteral("SalePrice1")).AsString(),
-                              query.FieldByName(QStringLiteral("SalePrice4")).AsString()}
+    for (const QSqlRecord &row : RunErpQuery(session.Connection, statements.Page).Rows) {
+        QCOMPARE(Text(row, QStringLiteral("QelSyncStateDesc")), QStringLiteral("未同步"));
+        actual << QStringList{Text(row, QStringLiteral("PartNo")), Text(row, QStringLiteral("StockAmount")),
+                              Text(row, QStringLiteral("SalePrice1")), Text(row, QStringLiteral("SalePrice4"))}
                       .join(QLatin1Char('|'));
     }
     actual.sort();
     QCOMPARE(actual, rows);
-    query.Open(statements.Count);
-    QCOMPARE(query.FieldByName(QStringLiteral("Total")).AsInteger(), total);
+    QCOMPARE(Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("Total")), total);
 }
 
 void TestErpStandIn::WriteBackWithQuote()
@@ -353,9 +353,8 @@ void TestErpStandIn::WriteBackWithQuote()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::SiHui, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    query.ExecSQL(ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
+    RunErpCommand(session.Connection, ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
     QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
     QCOMPARE(erp.SyncState(QStringLiteral("P001")), 0);
 }
@@ -366,21 +365,19 @@ void TestErpStandIn::AutoSyncPages()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Bossed, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     erp.AddParts(500, 1);
     erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const ErpStatementPair statements =
         ErpAutoSyncStatements(ErpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
-    query.Open(statements.Count);
-    const int total = query.FieldByName(QStringLiteral("total")).AsInteger();
+    const int total = Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("total"));
     QCOMPARE(total, 501);
-    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 1));
-    QCOMPARE(query.RecordCount(), 500);
-    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("P002"));
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("10"));
-    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 2));
-    QCOMPARE(query.RecordCount(), 1);
-    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("G00500"));
+    const ErpQueryResult first = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 1));
+    QCOMPARE(first.Rows.size(), 500);
+    QCOMPARE(Text(first.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("P002"));
+    QCOMPARE(Text(first.Rows.first(), QStringLiteral("StockAmount")), QStringLiteral("10"));
+    const ErpQueryResult second = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 2));
+    QCOMPARE(second.Rows.size(), 1);
+    QCOMPARE(Text(second.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
 }
 
 void TestErpStandIn::ConnectionFailures()
@@ -402,18 +399,18 @@ void TestErpStandIn::ConnectionFailures()
     connection.Open();
     QVERIFY(connection.Connected());
 
-    // A failing statement raises with the database's message and leaves the query closed.
-    DataSet query(nullptr, &connection);
+    // A failing statement raises with the database's message.
     SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
-        query.ExecSQL(ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
+        RunErpCommand(connection, ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
         QFAIL("no exception");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("permission denied")), qPrintable(e.Message()));
     }
     QVERIFY(!erp.HasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
-    QVERIFY_THROWS_EXCEPTION(Exception, query.Open(QStringLiteral("select Nope from PartsInfo")));
-    QVERIFY(!query.Active());
+    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("select Nope from PartsInfo")));
+    // A statement with no rows to give back is no query.
+    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
 }
 
 void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
@@ -423,14 +420,13 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Wexel, m_dir->path(), options);
-    DataSet &query = session.Query;
     DbConnection &connection = session.Connection;
     connection.Open();
     int count = -1;
     QString error;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
         } catch (const Exception &e) {
             error = e.Message();
         }
@@ -438,9 +434,8 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
             DbConnection own;
             own.Settings = connection.Settings;
             own.Open();
-            DataSet ownQuery(nullptr, &own);
-            ownQuery.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            count = ownQuery.FieldByName(QStringLiteral("total")).AsInteger();
+            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                          QStringLiteral("total"));
         } catch (const Exception &e) {
             error += e.Message();
         }
@@ -476,10 +471,9 @@ void TestErpStandIn::StatementThatNeverAnswers()
             own.Settings = session.Connection.Settings;
             own.QueryTimeout = limit;
             own.Open();
-            DataSet query(nullptr, &own);
             timer.start();
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                          QStringLiteral("total"));
         } catch (const Exception &e) {
             error = e.Message();
         }
@@ -490,8 +484,7 @@ void TestErpStandIn::StatementThatNeverAnswers()
         worker->wait();
     });
     QTRY_COMPARE(ErpStandInHanging(), 1);
-    session.Query.Open(QStringLiteral("select PartNo from PartsInfo"));
-    QVERIFY(!session.Query.IsEmpty());
+    QVERIFY(!RunErpQuery(session.Connection, QStringLiteral("select PartNo from PartsInfo")).Rows.isEmpty());
     if (limit == 0) {
         QVERIFY(!worker->wait(1500));
         ClearErpStandInHangs();
@@ -505,56 +498,6 @@ void TestErpStandIn::StatementThatNeverAnswers()
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(count, 3);
     }
-}
-
-void TestErpStandIn::QueryRecords()
-{
-    // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
-    // two state fields never written, text cut to the field width.
-    const QString file = m_dir->filePath(QStringLiteral("Data.db"));
-    DbConnection connection;
-    connection.Settings = {.Driver = DbDriver::Sqlite, .Database = file};
-    connection.Open();
-    DataSet query(nullptr, &connection);
-    query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
-                                 "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
-    query.DefineField(QStringLiteral("PartNo"), FieldType::Text, 100).Required = true;
-    query.DefineField(QStringLiteral("Make"), FieldType::Text, 4);
-    query.DefineField(QStringLiteral("StockAmount"), FieldType::Decimal);
-    query.DefineField(QStringLiteral("QelSyncState"), FieldType::Integer).InUpdate = false;
-    query.UpdateTableName = QStringLiteral("PartsInfo");
-    query.Open(QStringLiteral("SELECT PartNo, Make, StockAmount, QelSyncState FROM PartsInfo where 1=0"));
-    QVERIFY(query.Active() && query.IsEmpty() && query.Eof());
-
-    query.Append();
-    QVERIFY_THROWS_EXCEPTION(Exception, query.Post()); // PartNo is required
-    query.FieldByName(QStringLiteral("partno")).SetAsString(QStringLiteral("A1"));
-    query.FieldByName(QStringLiteral("Make")).SetAsString(QStringLiteral("原厂正品件"));
-    // A decimal field keeps six decimals, as the column does.
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(16 * 1.15);
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("18.4"));
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(0.1234567);
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("0.123457"));
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(12.0);
-    query.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(2);
-    query.Post();
-    QCOMPARE(query.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("12"));
-
-    DataSet check(nullptr, &connection);
-    check.Open(QStringLiteral("select PartNo, Make, StockAmount, QelSyncState from PartsInfo"));
-    QCOMPARE(check.RecordCount(), 1);
-    QCOMPARE(check.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
-    QVERIFY(check.FieldByName(QStringLiteral("QelSyncState")).IsNull());
-    QVERIFY_THROWS_EXCEPTION(Exception, check.FieldByName(QStringLiteral("Missing")));
-
-    // Editing a browsed record changes only memory; closing the connection closes its data sets.
-    check.Edit();
-    check.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(1);
-    check.Post();
-    QCOMPARE(check.FieldByName(QStringLiteral("QelSyncState")).AsInteger(), 1);
-    connection.Close();
-    QVERIFY(!query.Active() && !check.Active());
 }
 
 void TestErpStandIn::OdbcConnectionString_data()
@@ -660,8 +603,7 @@ void TestErpStandIn::SilentStatementTimesOut()
     try {
         // Qt's driver may ask the server something itself while it opens; that meets the same limit.
         connection.Open();
-        DataSet query(nullptr, &connection);
-        query.Open(QStringLiteral("select 1 total"));
+        RunErpQuery(connection, QStringLiteral("select 1 total"));
     } catch (const Exception &e) {
         message = e.Message();
     }

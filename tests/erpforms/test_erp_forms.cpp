@@ -4,11 +4,11 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
 #include "core/PublishingWorker.h"
 #include "gui/MainWindowPageList.h"
 #include "gui/SourceChooser.h"
-#include "platform/db/DataSet.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PartsGrid.h"
@@ -382,8 +382,7 @@ class TTestErpForms : public QObject
             [params, limitSeconds](DbConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
         SetErpStandInHang(QStringLiteral("from Company"));
         dataModule->CommonWorker()->jobs()->post([](DbConnection &connection) {
-            DataSet query(nullptr, &connection);
-            query.Open(QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+            RunErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
         });
         QTRY_COMPARE(ErpStandInHanging(), 1);
         QElapsedTimer clock;
