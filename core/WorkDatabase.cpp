@@ -1,9 +1,9 @@
 #include "core/WorkDatabase.h"
 
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/base/Abort.h"
 
 namespace
 {

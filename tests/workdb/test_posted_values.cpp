@@ -1,9 +1,9 @@
 // A row posted to a SQLite database is stored exactly as QSqlQuery stores the same values: each kind of
 // value with the same storage class and bytes, and a refused row refused with the same words.
 
-#include "platform/base/Abort.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DataSet.h"
+#include "platform/base/Abort.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

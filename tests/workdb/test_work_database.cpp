@@ -3,11 +3,11 @@
 
 #include "core/WorkDatabase.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
-#include "publishing/SearchForm.h"
+#include "platform/db/DataSet.h"
+#include "platform/base/Abort.h"
 #include "publishing/SearchFormControls.h"
+#include "publishing/SearchForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
