@@ -1,11 +1,10 @@
 #include "core/AutoPublishItems.h"
 
+#include "core/ErpPartsQueries.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/net/Multipart.h"
 #include "platform/base/Abort.h"
+#include "platform/net/Multipart.h"
 
 #include <QJsonDocument>
 
@@ -64,17 +63,17 @@ JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &
     return item;
 }
 
-AutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const AutoSyncOptions &options)
+AutoSyncPart AutoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options)
 {
     AutoSyncPart part;
-    part.PartNo = query.FieldByName(QStringLiteral("PartNo")).AsString();
-    const DataField &stock = query.FieldByName(QStringLiteral("StockAmount"));
-    part.AmountText = stock.AsString();
-    part.Stock = FieldNumber(stock.Value());
+    part.PartNo = ErpValueText(ErpColumnValue(row, QStringLiteral("PartNo")));
+    const QVariant stock = ErpColumnValue(row, QStringLiteral("StockAmount"));
+    part.AmountText = ErpValueText(stock);
+    part.Stock = FieldNumber(stock);
     if (!options.PlatPriceField.isEmpty())
-        part.PlatPrice = FieldNumber(query.FieldByName(options.PlatPriceField).Value());
+        part.PlatPrice = FieldNumber(ErpColumnValue(row, options.PlatPriceField));
     if (!options.CirclePriceField.isEmpty())
-        part.CirclePrice = FieldNumber(query.FieldByName(options.CirclePriceField).Value());
+        part.CirclePrice = FieldNumber(ErpColumnValue(row, options.CirclePriceField));
     return part;
 }
 

@@ -7,11 +7,11 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlRecord>
 #include <QString>
 
 #include <memory>
 
-class DataSet;
 class MultipartForm;
 
 // What automatic publishing sends for every part, as chosen in its settings dialog.
@@ -41,8 +41,9 @@ inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByToo
 // The item of one part, keys in the platform's order; "issaling" "-1" only when withIsSaling.
 JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
                             QChar decimalSeparator = UserDecimalSeparator());
-// The part at the current record of a query over the automatic publishing statement.
-AutoSyncPart AutoSyncPartOfRecord(const DataSet &query, const AutoSyncOptions &options);
+// The part of a row of the automatic publishing statement. Raises Exception when a column the item needs is
+// missing.
+AutoSyncPart AutoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options);
 // A row of the online service's parts page. Raises Exception when a value the item needs is missing or is
 // not a number.
 AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options);

@@ -1,18 +1,17 @@
 #include "core/ErpConnectParams.h"
 
-#include "platform/db/DbConnection.h"
-
-QStringList ErpConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
-                             const QString &password)
+DbConnectionSettings ErpConnectionSettings(int verifyType, const QString &server, const QString &database,
+                                           const QString &user, const QString &password)
 {
-    QStringList params{QStringLiteral("DriverID=MSSQL"), QStringLiteral("Pooled=False"),
-                       QStringLiteral("Server=") + server.trimmed(), QStringLiteral("Database=") + database.trimmed()};
+    DbConnectionSettings settings{
+        .Driver = DbDriver::SqlServer, .Server = server.trimmed(), .Database = database.trimmed()};
     if (verifyType == evtWindows) {
-        params << QStringLiteral("OSAuthent=Yes");
+        settings.OsAuthentication = true;
     } else {
-        params << QStringLiteral("User_Name=") + user.trimmed() << QStringLiteral("Password=") + password.trimmed();
+        settings.UserName = user.trimmed();
+        settings.Password = password.trimmed();
     }
-    return params;
+    return settings;
 }
 
 ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
@@ -27,12 +26,10 @@ ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server,
     return {};
 }
 
-void OpenErpConnection(DbConnection &connection, const QStringList &params, int statementLimitSeconds)
+void OpenErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds)
 {
     connection.Close();
-    // No login dialog is registered, so the prompt never asks the dealer anything.
-    connection.LoginPrompt = true;
-    connection.Params = params;
+    connection.Settings = settings;
     connection.QueryTimeout = statementLimitSeconds;
     connection.Open();
 }

@@ -2,15 +2,15 @@
 
 #include "core/AutoPublishItems.h"
 #include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
 #include "core/OnlineErpAddress.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/net/Multipart.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
+#include "platform/net/Multipart.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +38,7 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
       m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(PlatformBaseUrl()),
       m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    m_connectionParams = ErpConnectParams(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
+    m_connectionSettings = ErpConnectionSettings(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
     // The worker opens the connection and then waits at the gate for Start.
     m_gated = true;
     WorkerThread::Start();
@@ -70,9 +70,9 @@ void PublishingWorker::Start()
         WorkerThread::Start();
 }
 
-QStringList PublishingWorker::ConnectionParams() const
+DbConnectionSettings PublishingWorker::ConnectionSettings() const
 {
-    return m_connectionParams;
+    return m_connectionSettings;
 }
 
 QString PublishingWorker::ConnectError() const
@@ -85,9 +85,8 @@ void PublishingWorker::OpenConnection()
 {
     QString error;
     m_connection = std::make_unique<DbConnection>();
-    m_query = std::make_unique<DataSet>(nullptr, m_connection.get());
     try {
-        OpenErpConnection(*m_connection, m_connectionParams, m_statementLimitSeconds);
+        OpenErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
     } catch (const std::exception &e) {
         error = ErrorText(e);
         if (error.isEmpty())
@@ -131,7 +130,6 @@ void PublishingWorker::Execute()
         endError = QStringLiteral("未知错误");
     }
     // The connection goes on the thread that opened it.
-    m_query.reset();
     m_connection.reset();
     if (OnEnd)
         OnEnd(endError);
@@ -170,10 +168,8 @@ QString PublishingWorker::RunCycle()
             throw;
         return QStringLiteral("操作已中止");
     } catch (const std::exception &e) {
-        if (m_connection) {
-            m_query->Close();
+        if (m_connection)
             m_connection->Close();
-        }
         return ErrorText(e);
     }
     if (m_skippedRows > 0)
@@ -262,15 +258,8 @@ void PublishingWorker::AutoSyncLocal(const ErpProfileData &profile)
     }
     const ErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(m_commonFieldConfig),
                                                               m_settings.warehouseCode, m_settings.companyCode);
-    const auto reopen = [this](const QString &sql) {
-        m_query->Close();
-        m_query->SQL.clear();
-        m_query->Open(sql);
-    };
-    reopen(statements.Count);
-    if (!m_query->Active())
-        return;
-    const qint64 total = m_query->FieldByName(QStringLiteral("total")).AsLargeInt();
+    const ErpQueryResult count = RunErpQuery(*m_connection, statements.Count);
+    const qint64 total = ErpValueInteger(ErpFirstValue(count, QStringLiteral("total")));
     if (total <= 0)
         return;
 
@@ -281,16 +270,15 @@ void PublishingWorker::AutoSyncLocal(const ErpProfileData &profile)
     for (qint64 page = 1; page <= pages; ++page) {
         if (!onePage)
             StopPoint();
-        reopen(ErpAutoSyncPageStatement(statements.Page, int(total), int(page)));
-        if (!m_query->Active() || m_query->IsEmpty())
-            continue;
+        const ErpQueryResult rows =
+            RunErpQuery(*m_connection, ErpAutoSyncPageStatement(statements.Page, int(total), int(page)));
         QList<JsonStringItem> batch;
-        for (m_query->First(); !m_query->Eof(); m_query->Next()) {
+        for (const QSqlRecord &row : rows.Rows) {
             StopPoint();
             try {
-                batch << AutoSyncItem(options, AutoSyncPartOfRecord(*m_query, options), onePage);
+                batch << AutoSyncItem(options, AutoSyncPartOfRecord(row, options), onePage);
             } catch (const Exception &e) {
-                SkipRow(m_query->FieldByName(QStringLiteral("PartNo")).AsString(), e.Message());
+                SkipRow(ErpValueText(ErpColumnValue(row, QStringLiteral("PartNo"))), e.Message());
             }
         }
         if (!batch.isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
-#include "core/PublishingSettings.h"
 #include "core/FieldMappingTypes.h"
+#include "core/PublishingSettings.h"
 #include "platform/base/WorkerThread.h"
 
 #include <QByteArray>
@@ -15,7 +15,6 @@
 #include <mutex>
 
 class DbConnection;
-class DataSet;
 class MultipartForm;
 struct AutoSyncOptions;
 struct ErpProfileData;
@@ -64,8 +63,8 @@ class PublishingWorker : public WorkerThread
     std::function<void(const QString &error)> OnCycleDone;
     std::function<void(const QString &error)> OnEnd;
 
-    // The connection parameters the local constructor used (for the starter's and the tests' eyes).
-    QStringList ConnectionParams() const;
+    // The connection settings the local constructor used (for the starter's and the tests' eyes).
+    DbConnectionSettings ConnectionSettings() const;
     // Why the local connection did not open at construction; empty when it did.
     QString ConnectError() const;
 
@@ -105,10 +104,9 @@ class PublishingWorker : public WorkerThread
     QString m_onlineErpAccount;
     QString m_onlineErpUser;
     QString m_onlineErpPassword;
-    QStringList m_connectionParams;
+    DbConnectionSettings m_connectionSettings;
     std::unique_ptr<DbConnection> m_connection; // created, used and freed on the worker only
-    std::unique_ptr<DataSet> m_query;
-    QString m_platformUrl; // taken at construction, so the running thread reads no shared state
+    QString m_platformUrl;                      // taken at construction, so the running thread reads no shared state
     int m_statementLimitSeconds = ErpStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment).

@@ -39,11 +39,9 @@ void WorkPartsStore::Connect(bool reconnect)
     // The prepared insert belongs to the connection that goes now.
     StopAppending();
     DbConnection &connection = *m_connection;
-    connection.Params.clear();
     if (reconnect)
         connection.Close();
-    connection.Params << QStringLiteral("DriverID=SQLite") << (QStringLiteral("Database=") + WorkDatabaseFileName())
-                      << QStringLiteral("OpenMode=CreateUTF8") << QStringLiteral("StringFormat=Unicode");
+    connection.Settings = {.Driver = DbDriver::Sqlite, .Database = WorkDatabaseFileName()};
     connection.Open();
 }
 

@@ -5,8 +5,8 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/db/DbConnection.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/PasswordChar.h"
@@ -37,10 +37,8 @@ ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *dataModule)
 
     connect(ui->verifyTypeCombo, &QComboBox::currentIndexChanged, this,
             [this] { RunHandler([this] { verifyTypeChanged(); }); });
-    connect(ui->connectDbButton, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { connectToErp(); }); });
-    connect(ui->testConnectButton, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { testConnection(); }); });
+    connect(ui->connectDbButton, &QPushButton::clicked, this, [this] { RunHandler([this] { connectToErp(); }); });
+    connect(ui->testConnectButton, &QPushButton::clicked, this, [this] { RunHandler([this] { testConnection(); }); });
 }
 
 ErpConnectDialog::~ErpConnectDialog()
@@ -109,7 +107,7 @@ void ErpConnectDialog::verifyTypeChanged()
 }
 
 bool ErpConnectDialog::CheckConnectParams(int verifyType, const QString &server, const QString &database,
-                                                  const QString &user, const QString & /*password*/)
+                                          const QString &user, const QString & /*password*/)
 {
     const ConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
     if (check.Fault == ConnectParamsFault::None)
@@ -124,10 +122,10 @@ bool ErpConnectDialog::CheckConnectParams(int verifyType, const QString &server,
     Abort();
 }
 
-QStringList ErpConnectDialog::ParamsFromEdits() const
+DbConnectionSettings ErpConnectDialog::SettingsFromEdits() const
 {
-    return ErpConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
-                            ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
+    return ErpConnectionSettings(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
+                                 ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
 }
 
 void ErpConnectDialog::connectToErp()
@@ -182,14 +180,14 @@ void ErpConnectDialog::testConnection()
 }
 
 void ErpConnectDialog::OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs,
-                                            std::function<void(bool opened)> then)
+                                    std::function<void(bool opened)> then)
 {
-    const QStringList params = ParamsFromEdits();
+    const DbConnectionSettings settings = SettingsFromEdits();
     const int limit = m_dataModule->StatementLimit();
     m_opening = jobs;
     RunOnConnection<bool>(
         this, jobs,
-        [params, limit](DbConnection &connection) { return ErpConnection::OpenQuietly(connection, params, limit); },
+        [settings, limit](DbConnection &connection) { return ErpConnection::OpenQuietly(connection, settings, limit); },
         [this, then = std::move(then)](bool opened) {
             m_opening.reset();
             then(opened);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DbConnection.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -46,7 +48,7 @@ class ErpConnectDialog : public QDialog
 
   private:
     QString Section() const;
-    QStringList ParamsFromEdits() const;
+    DbConnectionSettings SettingsFromEdits() const;
     void SetUpUserFields();
 
     // Opens a connection on the worker of jobs while the dialog waits; then gets whether it opened. A

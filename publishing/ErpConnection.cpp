@@ -69,10 +69,10 @@ void ErpConnection::Retire(std::unique_ptr<DatabaseWorker> worker)
     m_retired.push_back(std::move(worker));
 }
 
-bool ErpConnection::OpenQuietly(DbConnection &connection, const QStringList &params, int statementLimit)
+bool ErpConnection::OpenQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit)
 {
     try {
-        OpenErpConnection(connection, params, statementLimit);
+        OpenErpConnection(connection, settings, statementLimit);
         return true;
     } catch (...) {
         connection.Close();

@@ -1,23 +1,22 @@
 #pragma once
 
-#include "platform/db/DatabaseWorker.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DatabaseWorker.h"
+#include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
 
 #include <QObject>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
-class DbConnection;
 
 // Holds the ERP connection that the ERP database search forms share, and a second one that only tests
 // connection data. Each lives on a worker thread of its own that opens, uses and closes it (Qt SQL lets a
 // connection be used only by the thread that opened it); the forms hand the workers their statements and
-// get plain values back. The connection dialog fills in the parameters at each connect. The program body
+// get plain values back. The connection dialog fills in the settings at each connect. The program body
 // makes one right after the main window and hands it to the window, which hands it through the source
 // chooser.
 class ErpConnection : public QObject
@@ -51,9 +50,9 @@ class ErpConnection : public QObject
     int StatementLimit() const { return m_statementLimit; }
     void SetStatementLimit(int seconds) { m_statementLimit = seconds; }
 
-    // Opens the worker's connection on params with the statement limit; false when it failed (the
+    // Opens the worker's connection on settings with the statement limit; false when it failed (the
     // connection is then closed). To be run on the worker.
-    static bool OpenQuietly(DbConnection &connection, const QStringList &params, int statementLimit);
+    static bool OpenQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit);
     // Closes a worker's connection after the statements handed before; nobody waits for it.
     static void PostClose(DatabaseJobQueue &jobs);
 
@@ -71,8 +70,8 @@ class ErpConnection : public QObject
 // gets its value on the GUI thread. Closing the window drops the value: the statement itself runs on to its
 // end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
 template <typename Result>
-void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
-                     std::function<Result(DbConnection &)> job, std::function<void(Result)> then)
+void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, std::function<Result(DbConnection &)> job,
+                     std::function<void(Result)> then)
 {
     RunWhileBusy<Result>(
         window,

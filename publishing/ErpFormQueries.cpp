@@ -1,23 +1,25 @@
 #include "publishing/ErpFormQueries.h"
 
+#include "core/ErpPartsQueries.h"
 #include "core/ErpProfiles.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "publishing/SearchForm.h"
 
 namespace
 {
-// The rows of a two-column list, with the widths the forms have always declared for its fields.
+// The rows of a two-column list, each value read with the width the lists have always given it.
 QList<CodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
                              const QString &textField, int textWidth)
 {
-    DataSet query(nullptr, &connection);
-    query.DefineField(valueField, FieldType::Text, valueWidth);
-    query.DefineField(textField, FieldType::Text, textWidth);
-    query.Open(sql);
+    const ErpQueryResult result = RunErpQuery(connection, sql);
+    // A list without its two columns counts as failed, also when it has no row.
+    ErpColumnValue(result.Columns, valueField);
+    ErpColumnValue(result.Columns, textField);
+    const auto text = [](const QSqlRecord &row, const QString &field, int width) {
+        return ErpValueText(PartRowValue(ErpColumnValue(row, field), PartRowType::Text, width));
+    };
     QList<CodeItem> items;
-    for (query.First(); !query.Eof(); query.Next())
-        items << CodeItem{query.FieldByName(textField).AsString(), query.FieldByName(valueField).AsString()};
+    for (const QSqlRecord &row : result.Rows)
+        items << CodeItem{text(row, textField, textWidth), text(row, valueField, valueWidth)};
     return items;
 }
 
@@ -34,8 +36,7 @@ ErpSourceList ReadCompanyList(DbConnection &connection, const ErpProfileData &pr
 void RunSchemaStatement(DbConnection &connection, const ErpProfileData &profile)
 {
     try {
-        DataSet query(nullptr, &connection);
-        query.ExecSQL(ErpSchemaStatement(profile));
+        RunErpCommand(connection, ErpSchemaStatement(profile));
     } catch (...) {
     }
 }
@@ -73,16 +74,10 @@ ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileDat
 ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &statements)
 {
     ErpSearchRows result;
-    DataSet page(nullptr, &connection);
-    DefinePartRowFields(page);
-    page.Open(statements.Page);
-    result.Rows = DataSetRecords(page);
-    page.Close();
+    result.Rows = PartRowsOf(RunErpQuery(connection, statements.Page));
     try {
-        DataSet total(nullptr, &connection);
-        total.DefineField(QStringLiteral("Total"), FieldType::Integer);
-        total.Open(statements.Count);
-        result.Total = total.FieldByName(QStringLiteral("Total")).AsLargeInt();
+        const ErpQueryResult total = RunErpQuery(connection, statements.Count);
+        result.Total = ErpValueInteger(ErpFirstValue(total, QStringLiteral("Total")));
     } catch (...) {
         result.CountError = std::current_exception();
     }
@@ -95,8 +90,7 @@ ErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &s
     for (const QString &statement : statements) {
         if (!statement.isEmpty()) {
             try {
-                DataSet query(nullptr, &connection);
-                query.ExecSQL(statement);
+                RunErpCommand(connection, statement);
             } catch (...) {
                 run.Error = std::current_exception();
                 return run;

@@ -3,59 +3,12 @@
 #include "ui_SearchForm.h"
 
 #include "core/PartRow.h"
-#include "platform/db/DataSet.h"
 #include "platform/db/DbConnection.h"
 #include "platform/base/Abort.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/SearchPanel.h"
-
-namespace
-{
-FieldType FieldTypeOf(PartRowType type)
-{
-    switch (type) {
-    case PartRowType::Int64: return FieldType::LargeInteger;
-    case PartRowType::Int32: return FieldType::Integer;
-    case PartRowType::Decimal: return FieldType::Decimal;
-    case PartRowType::Text: break;
-    }
-    return FieldType::Text;
-}
-} // namespace
-
-void DefinePartRowFields(DataSet &dataSet)
-{
-    for (const PartRowField &field : PartRowFields()) {
-        DataField &defined = dataSet.DefineField(field.Name, FieldTypeOf(field.Type), field.Width);
-        defined.Required = field.Required;
-        defined.InUpdate = !field.Name.startsWith(QLatin1String("QelSyncState"));
-    }
-}
-
-QList<GridRecord> DataSetRecords(const DataSet &dataSet)
-{
-    // Every record has the same keys: each starts as a copy of one record holding them all and then takes
-    // its values in key order, without a search for each key. With two fields of one name the later one
-    // counts, as when it was inserted last.
-    GridRecord keys;
-    for (int field = 0; field < dataSet.FieldCount(); ++field)
-        keys.insert(dataSet.Fields(field).FieldName(), field);
-    QList<int> fieldOfKey;
-    for (const QVariant &field : std::as_const(keys))
-        fieldOfKey << field.toInt();
-    QList<GridRecord> records;
-    records.reserve(dataSet.RecordCount());
-    for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        GridRecord record = keys;
-        int key = 0;
-        for (QVariant &value : record)
-            value = dataSet.ValueAt(row, fieldOfKey.at(key++));
-        records << record;
-    }
-    return records;
-}
 
 SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule)
     : SearchForm(session, owner, publisher, dataModule, nullptr)

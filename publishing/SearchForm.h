@@ -18,13 +18,6 @@ class SearchPanel;
 class Session;
 class AutoPublishRunner;
 class ErpConnection;
-class DataSet;
-
-// Defines the part row's fields on a grid data set: PartNo is its key, and the two state fields take no
-// part in the inserts that posting generates.
-void DefinePartRowFields(DataSet &dataSet);
-// The rows of an open data set as grid records (field name -> value), in the data set's order.
-QList<GridRecord> DataSetRecords(const DataSet &dataSet);
 
 namespace Ui
 {

@@ -40,16 +40,6 @@ QString ErrorText(const QSqlError &error, const QString &fallback)
 
 } // namespace
 
-QString ConnectionParamValue(const QStringList &params, const QString &name)
-{
-    for (const QString &entry : params) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        if (eq > 0 && entry.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return entry.mid(eq + 1);
-    }
-    return {};
-}
-
 MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
 {
     MssqlOdbcSettings settings;
@@ -64,12 +54,12 @@ MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
     return settings;
 }
 
-QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSettings &settings)
+QString MssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings)
 {
     QStringList parts;
     parts << QLatin1String("DRIVER={") + settings.Driver + QLatin1Char('}');
 
-    QString server = ConnectionParamValue(params, QStringLiteral("Server")).trimmed();
+    QString server = connection.Server.trimmed();
     QString port;
     const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
     if (comma > 0 && !server.contains(QLatin1Char('\\'))) {
@@ -83,15 +73,13 @@ QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSett
     parts << QLatin1String("SERVER=") + OdbcValue(server);
     if (!port.isEmpty())
         parts << QLatin1String("PORT=") + port;
-    parts << QLatin1String("DATABASE=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("Database")));
+    parts << QLatin1String("DATABASE=") + OdbcValue(connection.Database);
 
-    if (ConnectionParamValue(params, QStringLiteral("OSAuthent"))
-            .trimmed()
-            .compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0) {
+    if (connection.OsAuthentication) {
         parts << QStringLiteral("Trusted_Connection=Yes");
     } else {
-        parts << QLatin1String("UID=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("User_Name")));
-        parts << QLatin1String("PWD=") + OdbcValue(ConnectionParamValue(params, QStringLiteral("Password")));
+        parts << QLatin1String("UID=") + OdbcValue(connection.UserName);
+        parts << QLatin1String("PWD=") + OdbcValue(connection.Password);
     }
     if (!settings.TdsVersion.isEmpty())
         parts << QLatin1String("TDS_Version=") + settings.TdsVersion;
@@ -106,13 +94,7 @@ DbConnection::DbConnection(QObject *owner) : QObject(owner), m_connectionName(Ne
 
 DbConnection::~DbConnection()
 {
-    emit Closing();
     Release();
-}
-
-QString DbConnection::ParamValue(const QString &name) const
-{
-    return ConnectionParamValue(Params, name);
 }
 
 bool DbConnection::Connected() const
@@ -122,7 +104,6 @@ bool DbConnection::Connected() const
 
 void DbConnection::Close()
 {
-    emit Closing();
     if (m_database.isValid())
         m_database.close();
 }
@@ -159,29 +140,28 @@ void DbConnection::Open()
     Close();
     Release();
 
-    const QString driverId = ParamValue(QStringLiteral("DriverID")).trimmed();
-    if (driverId.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+    switch (Settings.Driver) {
+    case DbDriver::Sqlite:
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        m_database.setDatabaseName(ParamValue(QStringLiteral("Database")));
-    } else if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
-        const QString standIn = EnvText("VANTREL_ERP_SQL_DRIVER");
-        if (!standIn.isEmpty()) {
+        m_database.setDatabaseName(Settings.Database);
+        break;
+    case DbDriver::SqlServer:
+        if (const QString standIn = EnvText("VANTREL_ERP_SQL_DRIVER"); !standIn.isEmpty()) {
             m_database = QSqlDatabase::addDatabase(standIn, m_connectionName);
-            m_database.setDatabaseName(ParamValue(QStringLiteral("Server")).trimmed() + QLatin1Char('/') +
-                                       ParamValue(QStringLiteral("Database")).trimmed());
-            m_database.setUserName(ParamValue(QStringLiteral("User_Name")));
-            m_database.setPassword(ParamValue(QStringLiteral("Password")));
+            m_database.setDatabaseName(Settings.Server.trimmed() + QLatin1Char('/') + Settings.Database.trimmed());
+            m_database.setUserName(Settings.UserName);
+            m_database.setPassword(Settings.Password);
             if (QueryTimeout > 0)
                 m_database.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
         } else {
             MssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
             settings.QueryTimeoutSeconds = QueryTimeout;
             m_database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-            m_database.setDatabaseName(MssqlOdbcConnectionString(Params, settings));
+            m_database.setDatabaseName(MssqlOdbcConnectionString(Settings, settings));
             m_database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));
         }
-    } else {
-        throw Exception(QStringLiteral("Unknown driver ID: [%1]").arg(driverId));
+        break;
+    case DbDriver::None: throw Exception(QStringLiteral("No database chosen for the connection"));
     }
 
     if (!m_database.isValid()) {

@@ -3,19 +3,30 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
-// A database connection configured the way the ERP and work-database code describes it: a list of
-// "Name=Value" parameters ("DriverID=MSSQL", "Pooled=False", "Server=...", "Database=...",
-// "User_Name=..."/"Password=..." or "OSAuthent=Yes"; "DriverID=SQLite" with "Database=<file>").
+// Where a database connection goes: the kind of database and what reaches it.
+enum class DbDriver { None, SqlServer, Sqlite };
+struct DbConnectionSettings {
+    DbDriver Driver = DbDriver::None;
+    QString Server{};   // SQL Server: "host", "host,port" or "host\instance"
+    QString Database{}; // SQL Server: the database's name; SQLite: the file
+    QString UserName{}; // SQL Server authentication only
+    QString Password{};
+    bool OsAuthentication = false; // SQL Server: the system's login in place of a user name and password
+
+    bool operator==(const DbConnectionSettings &) const = default;
+};
+
+// A database connection on its settings.
 //
-// How the parameters reach a Qt SQL driver:
-//  - DriverID=MSSQL: the QODBC driver with an ODBC connection string for SQL Server through FreeTDS
+// How the settings reach a Qt SQL driver:
+//  - SqlServer: the QODBC driver with an ODBC connection string for SQL Server through FreeTDS
 //    (see MssqlOdbcConnectionString). A login time-out applies, so an unreachable server fails within
 //    seconds instead of hanging the GUI thread. A statement time limit (QueryTimeout) applies where the
 //    connection's owner sets one.
-//  - DriverID=SQLite: the QSQLITE driver on the "Database" file (relative names resolve against the
+//  - Sqlite: the QSQLITE driver on the Database file (relative names resolve against the
 //    current folder; the file is created when missing).
+//  - None: opening fails; a connection goes nowhere until it is told where.
 //
 // Environment (all optional):
 //  VANTREL_MSSQL_ODBC_DRIVER   ODBC driver name as registered in odbcinst.ini (default "FreeTDS")
@@ -25,7 +36,7 @@
 //                              QODBC. The tests use it for the ERP stand-in: the connection then opens that
 //                              driver with the database name "<Server>/<Database>" (Server names the
 //                              fixture folder, Database the fixture file inside it) and the user name and
-//                              password of the parameters; a statement time limit reaches it as the connect
+//                              password of the settings; a statement time limit reaches it as the connect
 //                              option "Timeout=<seconds>".
 //
 // Each connection owns a QSqlDatabase of a unique connection name. A connection is used by one thread at a
@@ -37,8 +48,7 @@ class DbConnection : public QObject
     explicit DbConnection(QObject *owner = nullptr);
     ~DbConnection() override;
 
-    QStringList Params;       // "Name=Value" entries, in the order they were added
-    bool LoginPrompt = false; // kept for the callers' sake: no login dialog is ever shown
+    DbConnectionSettings Settings;
     // Seconds a statement may wait for the server before it fails with the driver's time-out error; 0 waits
     // as long as the server takes. Read by Open. Qt's ODBC driver has no per-statement setting, so for MSSQL
     // this is FreeTDS's own query time-out ("Timeout" in the connection string): it applies to every wait of
@@ -46,10 +56,10 @@ class DbConnection : public QObject
     // as long again for the cancel to be taken; a server that takes nothing is given up after twice the time.
     int QueryTimeout = 0;
 
-    // Opens with the current parameters; an open connection is closed first. Raises Exception with the
+    // Opens with the current settings; an open connection is closed first. Raises Exception with the
     // driver's message when the database cannot be reached.
     void Open();
-    // Closes the connection and, before that, every data set on it (Closing is emitted first).
+    // Closes the connection; statements prepared on it can't run again.
     void Close();
     bool Connected() const;
 
@@ -58,13 +68,7 @@ class DbConnection : public QObject
     void StartTransaction();
     void Commit();
 
-    // The value of a parameter (name compared without regard to case), empty when absent.
-    QString ParamValue(const QString &name) const;
-
     QSqlDatabase Database() const { return m_database; }
-
-  signals:
-    void Closing();
 
   private:
     void Release();
@@ -73,7 +77,7 @@ class DbConnection : public QObject
     QSqlDatabase m_database;
 };
 
-// How MSSQL parameters become an ODBC connection string; the defaults come from the environment.
+// How SQL Server settings become an ODBC connection string; the defaults come from the environment.
 struct MssqlOdbcSettings {
     QString Driver = QStringLiteral("FreeTDS");
     QString TdsVersion = QStringLiteral("7.3");
@@ -82,12 +86,9 @@ struct MssqlOdbcSettings {
 };
 MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment();
 
-// The value of a "Name=Value" parameter list entry (name without regard to case), empty when absent.
-QString ConnectionParamValue(const QStringList &params, const QString &name);
-
 // "DRIVER={FreeTDS};SERVER=host;PORT=1433;DATABASE=db;UID=user;PWD=secret;TDS_Version=7.3;ClientCharset=UTF-8"
 // A server written "host,port" gets its own PORT entry; "host\instance" is handed over as it stands.
-// "OSAuthent=Yes" asks for a trusted connection (Kerberos as far as FreeTDS supports it) and sends no user.
+// OS authentication asks for a trusted connection (Kerberos as far as FreeTDS supports it) and sends no user.
 // Values containing ';', '{', '}' or blanks at either end are enclosed in braces. A query time-out adds
 // ";Timeout=<seconds>" at the end.
-QString MssqlOdbcConnectionString(const QStringList &params, const MssqlOdbcSettings &settings);
+QString MssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings);

@@ -53,7 +53,7 @@ class PartsGrid : public QWidget
 
     // ---- data ----
     void SetRows(const QList<GridRecord> &rows);
-    void Clear(); // no rows: the grid is empty, as with a closed data set
+    void Clear(); // no rows: the grid is empty
     const QList<GridRecord> &Rows() const;
     int RowCount() const;
     QVariant FieldValue(int row, const QString &fieldName) const;

@@ -9,8 +9,8 @@
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/OnlineErpSearchForm.h"
-#include "shell/ProgramBody.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramBody.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -141,7 +141,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(bool, priceShown);
         TErpFixture erp(ErpProductOf(kind), m_dir->Path());
         const ErpProfileData &profile = ErpProfile(kind);
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},
                                                                        {"VerifyType", "1"},
@@ -194,7 +194,7 @@ class TTestAutoPublishForms : public QObject
         QFETCH(QString, password);
         QFETCH(QString, message);
         TErpFixture erp(TErpProduct::Wexel, m_dir->Path());
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
         erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
         const QString section = ErpProfile(ErpProfileKind::Wexel).SettingsSection;
         WriteConfigString(section, QStringLiteral("Server"), erp.Folder());
@@ -366,7 +366,7 @@ class TTestAutoPublishForms : public QObject
         TErpFixtureOptions options;
         options.WithSyncState = true;
         TErpFixture erp(TErpProduct::Wexel, m_dir->Path(), options);
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
         const QString section = ErpProfile(ErpProfileKind::Wexel).SettingsSection;
         for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.Folder()},
                                                                        {"Database", erp.DatabaseName()},

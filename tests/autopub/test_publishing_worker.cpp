@@ -40,22 +40,27 @@ class TestPublishingWorker : public QObject
     void connectionParameters_data()
     {
         QTest::addColumn<int>("verifyType");
-        QTest::addColumn<QStringList>("tail");
-        QTest::newRow("Windows authentication") << 0 << QStringList{"OSAuthent=Yes"};
-        QTest::newRow("SQL Server authentication") << 2 << QStringList{"User_Name=sa", "Password=secret"};
+        QTest::addColumn<DbConnectionSettings>("settings");
+        const DbConnectionSettings target{.Driver = DbDriver::SqlServer, .Server = "nowhere", .Database = "db"};
+        DbConnectionSettings windows = target;
+        windows.OsAuthentication = true;
+        DbConnectionSettings sqlServer = target;
+        sqlServer.UserName = QStringLiteral("sa");
+        sqlServer.Password = QStringLiteral("secret");
+        QTest::newRow("Windows authentication") << 0 << windows;
+        QTest::newRow("SQL Server authentication") << 2 << sqlServer;
     }
     void connectionParameters()
     {
         QFETCH(int, verifyType);
-        QFETCH(QStringList, tail);
+        QFETCH(DbConnectionSettings, settings);
         bool connected = true;
         QElapsedTimer timer;
         timer.start();
         PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
                                 QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
         QVERIFY(!connected); // no such stand-in database: reported through the flag only
-        QCOMPARE(thread.ConnectionParams(),
-                 QStringList({"DriverID=MSSQL", "Pooled=False", "Server=nowhere", "Database=db"}) + tail);
+        QCOMPARE(thread.ConnectionSettings(), settings);
     }
 
     void pauseAndStop_data()
@@ -203,6 +208,56 @@ class TestPublishingWorker : public QObject
                  QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
                             R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
                             R"("circleprice":"0"}])"));
+    }
+
+    // Stock and prices as the database holds them reach the item as the platform has always received them:
+    // the stock's own text, the prices multiplied at full precision, a null price as 0.
+    void localItemValuesAsRead_data()
+    {
+        QTest::addColumn<QVariant>("stock");
+        QTest::addColumn<QVariant>("price");       // SalePrice2 of P001, company C01
+        QTest::addColumn<QStringList>("expected"); // amount, price, money, circleprice
+        QTest::newRow("fractions") << QVariant(2.5) << QVariant(19.99)
+                                   << QStringList{"2.5", "29.985", "74.9625", "19.99"};
+        QTest::newRow("seven decimal places")
+            << QVariant(0.1234567) << QVariant(10) << QStringList{"0.1234567", "15", "1.8518505", "10"};
+        QTest::newRow("stock beyond 32 bits") << QVariant(qlonglong(123456789012LL)) << QVariant(2)
+                                              << QStringList{"123456789012", "3", "370370367036", "2"};
+        QTest::newRow("no price") << QVariant(4) << QVariant() << QStringList{"4", "0", "0", "0"};
+    }
+    void localItemValuesAsRead()
+    {
+        QFETCH(QVariant, stock);
+        QFETCH(QVariant, price);
+        QFETCH(QStringList, expected);
+        TSimSession sim;
+        QVERIFY(sim.Started());
+        TErpFixtureOptions options;
+        options.WithSyncState = true;
+        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), options);
+        erp.SetSyncState(QStringLiteral("P001"), 2);
+        erp.Exec(QStringLiteral("update PartsStockTotal set Amount = ? where PartNo = 'P001'"), {stock});
+        erp.Exec(QStringLiteral("update PartsInfoExpandPrice set SalePrice2 = ? where PartNo = 'P001' and "
+                                "CompNo = 'C01'"),
+                 {price});
+        auto thread = LocalThread(erp, ErpProfileKind::Wexel);
+        QVERIFY(thread);
+        thread->m_settings.companyCode = QStringLiteral("C01");
+        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
+        thread->m_settings.platformPriceRate = 1.5;
+        thread->m_settings.circlePriceLevel = QStringLiteral("SalePrice2");
+        thread->m_settings.circlePriceRate = 1;
+        thread->Start();
+        const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
+        StopMs(*thread);
+        const QJsonArray data = DataOf(sim->Requests(path).first());
+        QCOMPARE(data.size(), 1);
+        const QJsonObject item = data.first().toObject();
+        QStringList actual;
+        for (const char *key : {"amount", "price", "money", "circleprice"})
+            actual << item.value(QLatin1String(key)).toString();
+        QCOMPARE(actual, expected);
     }
 
     // Every reply problem ends the cycle with its reason and leaves the thread running; a row that cannot be

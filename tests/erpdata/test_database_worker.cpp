@@ -3,10 +3,10 @@
 // jobs instead of leaving their waiters waiting.
 
 #include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
+#include "platform/base/Abort.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
-#include "platform/base/Abort.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 
@@ -36,19 +36,19 @@ class TestDatabaseWorker : public QObject
         TErpFixture erp(TErpProduct::Wexel, m_dir.path());
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         jobs->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         QVERIFY(worker.connected());
         ClearErpStandInStatements();
         QThread *openedOn = nullptr;
         jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("update PartsInfo set PartName = 'a'"));
+            RunErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
         });
         const int parts = jobs->call<int>([](DbConnection &connection) {
-            DataSet query(nullptr, &connection);
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            return query.FieldByName(QStringLiteral("total")).AsInteger();
+            const ErpQueryResult count =
+                RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
+            return int(ErpValueInteger(ErpFirstValue(count, QStringLiteral("total"))));
         });
         QCOMPARE(parts, 3);
         QCOMPARE(ErpStandInStatements(),
@@ -57,7 +57,7 @@ class TestDatabaseWorker : public QObject
         QVERIFY(!worker.busy());
         // A statement's error reaches the waiter.
         QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &connection) {
-            DataSet(nullptr, &connection).ExecSQL(QStringLiteral("select * from NoSuchTable"));
+            RunErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
         }));
     }
 
@@ -67,7 +67,7 @@ class TestDatabaseWorker : public QObject
     {
         TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
         DatabaseWorker worker;
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         for (int round = 0; round < 500; ++round) {
             worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
             QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
@@ -81,7 +81,7 @@ class TestDatabaseWorker : public QObject
         const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
         TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
         SetErpStandInHang(QStringLiteral("from Company"));
         std::atomic_bool cancelled{false};
@@ -91,7 +91,7 @@ class TestDatabaseWorker : public QObject
             try {
                 worker.jobs()->run(
                     [](DbConnection &connection) {
-                        DataSet(nullptr, &connection).Open(QStringLiteral("select CompNo from Company"));
+                        RunErpQuery(connection, QStringLiteral("select CompNo from Company"));
                     },
                     [&] { return cancelled.load(); });
             } catch (const EAbort &) {

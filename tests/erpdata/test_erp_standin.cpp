@@ -1,9 +1,9 @@
-// The ERP statements run through DbConnection/DataSet over the SQLite stand-in of the three ERP products,
+// The ERP statements run through DbConnection and the ERP reads over the SQLite stand-in of the three ERP products,
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
+#include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/DataSet.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 
@@ -25,35 +25,43 @@ Q_DECLARE_METATYPE(ErpProfileKind)
 namespace
 {
 
-QStringList Column(DataSet &query, const QString &a, const QString &b)
+QString Text(const QSqlRecord &row, const QString &column)
+{
+    return ErpValueText(ErpColumnValue(row, column));
+}
+
+QStringList Column(const ErpQueryResult &result, const QString &a, const QString &b)
 {
     QStringList values;
-    for (query.First(); !query.Eof(); query.Next())
-        values << query.FieldByName(a).AsString() + QLatin1Char('|') + query.FieldByName(b).AsString();
+    for (const QSqlRecord &row : result.Rows)
+        values << Text(row, a) + QLatin1Char('|') + Text(row, b);
     return values;
 }
 
-// A fixture database and a connection with a query on it, as a search form has them.
+int Count(const ErpQueryResult &result, const QString &column)
+{
+    return int(ErpValueInteger(ErpFirstValue(result, column)));
+}
+
+// A fixture database and a connection on it, as a search form has them.
 struct TStandInSession {
     TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
         : Erp(product, folder, options)
     {
-        Connection.Params = Erp.ConnectionParams();
+        Connection.Settings = Erp.ConnectionSettings();
     }
     TErpFixture Erp;
     DbConnection Connection;
-    DataSet Query{nullptr, &Connection};
 };
 
-// The parameters of a SQL Server database on this machine's port.
-QStringList SqlServerOnLoopback(quint16 port)
+// The settings of a SQL Server database on this machine's port.
+DbConnectionSettings SqlServerOnLoopback(quint16 port)
 {
-    return {QStringLiteral("DriverID=MSSQL"),
-            QStringLiteral("Pooled=False"),
-            QStringLiteral("Server=127.0.0.1,%1").arg(port),
-            QStringLiteral("Database=ERP"),
-            QStringLiteral("User_Name=sa"),
-            QStringLiteral("Password=pw")};
+    return {.Driver = DbDriver::SqlServer,
+            .Server = QStringLiteral("127.0.0.1,%1").arg(port),
+            .Database = QStringLiteral("ERP"),
+            .UserName = QStringLiteral("sa"),
+            .Password = QStringLiteral("pw")};
 }
 
 // Plays a SQL Server that signs a client in and then never answers a statement: the pre-login and login
@@ -180,7 +188,6 @@ class TestErpStandIn : public QObject
     void ConnectionServesOnlyItsOwnThread();
     void StatementThatNeverAnswers_data();
     void StatementThatNeverAnswers();
-    void QueryRecords();
     void OdbcConnectionString_data();
     void OdbcConnectionString();
     void UnreachableServerFailsQuickly();
@@ -234,10 +241,9 @@ void TestErpStandIn::SchemaExtension()
     options.WithSyncState = withColumn;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     if (withColumn)
         erp.SetSyncState(QStringLiteral("P002"), 2);
-    query.ExecSQL(ErpSchemaStatement(profile));
+    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
     QVERIFY(erp.HasColumn(profile.PartsTable, QStringLiteral("QelSyncState")));
     const QString constraint = QStringLiteral("DF_") + profile.PartsTable + QStringLiteral("_QelSyncState");
     QCOMPARE(erp.DefaultConstraint(profile.PartsTable, QStringLiteral("QelSyncState")), constraint);
@@ -247,7 +253,7 @@ void TestErpStandIn::SchemaExtension()
 
     // Once the column exists the statement is a no-op: states and the one constraint stay.
     erp.SetSyncState(QStringLiteral("P001"), 1);
-    query.ExecSQL(ErpSchemaStatement(profile));
+    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
     QCOMPARE(erp.SyncState(QStringLiteral("P001")), 1);
     QCOMPARE(erp.Value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
     QCOMPARE(ErpStandInStatements().size(), 2);
@@ -282,17 +288,15 @@ void TestErpStandIn::SourceLists()
     TErpFixtureOptions options;
     options.WithCompanies = withCompanies;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
-    DataSet &query = session.Query;
 
     QString firstCompany;
     if (profile.HasPriceSource) {
-        query.Open(ErpCompanyStatement(profile));
-        QCOMPARE(Column(query, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
-        query.First();
-        firstCompany = query.IsEmpty() ? QString() : query.FieldByName(QStringLiteral("CompNo")).AsString();
+        const ErpQueryResult list = RunErpQuery(session.Connection, ErpCompanyStatement(profile));
+        QCOMPARE(Column(list, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
+        firstCompany = list.Rows.isEmpty() ? QString() : Text(list.Rows.first(), QStringLiteral("CompNo"));
     }
-    query.Open(ErpWarehouseStatement(profile, firstCompany));
-    QCOMPARE(Column(query, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
+    const ErpQueryResult list = RunErpQuery(session.Connection, ErpWarehouseStatement(profile, firstCompany));
+    QCOMPARE(Column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
 }
 
 void TestErpStandIn::SearchJoins_data()
@@ -326,26 +330,21 @@ void TestErpStandIn::SearchJoins()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
-    DataSet &query = session.Query;
 
     ErpSearchRequest request;
     request.StockNo = stockNo;
     request.CompNo = compNo;
     const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
-    query.Open(statements.Page);
     QStringList actual;
-    for (query.First(); !query.Eof(); query.Next()) {
-        QCOMPARE(query.FieldByName(QStringLiteral("QelSyncStateDesc")).AsString(), QStringLiteral("未同步"));
-        actual << QStringList{query.FieldByName(QStringLiteral("PartNo")).AsString(),
-                              query.FieldByName(QStringLiteral("StockAmount")).AsString(),
-                              query.FieldByName(QStringLiteral("SalePrice1")).AsString(),
-                              query.FieldByName(QStringLiteral("SalePrice4")).AsString()}
+    for (const QSqlRecord &row : RunErpQuery(session.Connection, statements.Page).Rows) {
+        QCOMPARE(Text(row, QStringLiteral("QelSyncStateDesc")), QStringLiteral("未同步"));
+        actual << QStringList{Text(row, QStringLiteral("PartNo")), Text(row, QStringLiteral("StockAmount")),
+                              Text(row, QStringLiteral("SalePrice1")), Text(row, QStringLiteral("SalePrice4"))}
                       .join(QLatin1Char('|'));
     }
     actual.sort();
     QCOMPARE(actual, rows);
-    query.Open(statements.Count);
-    QCOMPARE(query.FieldByName(QStringLiteral("Total")).AsInteger(), total);
+    QCOMPARE(Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("Total")), total);
 }
 
 void TestErpStandIn::WriteBackWithQuote()
@@ -354,9 +353,8 @@ void TestErpStandIn::WriteBackWithQuote()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::SiHui, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    query.ExecSQL(ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
+    RunErpCommand(session.Connection, ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
     QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
     QCOMPARE(erp.SyncState(QStringLiteral("P001")), 0);
 }
@@ -367,21 +365,19 @@ void TestErpStandIn::AutoSyncPages()
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Bossed, m_dir->path(), options);
     TErpFixture &erp = session.Erp;
-    DataSet &query = session.Query;
     erp.AddParts(500, 1);
     erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const ErpStatementPair statements =
         ErpAutoSyncStatements(ErpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
-    query.Open(statements.Count);
-    const int total = query.FieldByName(QStringLiteral("total")).AsInteger();
+    const int total = Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("total"));
     QCOMPARE(total, 501);
-    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 1));
-    QCOMPARE(query.RecordCount(), 500);
-    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("P002"));
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("10"));
-    query.Open(ErpAutoSyncPageStatement(statements.Page, total, 2));
-    QCOMPARE(query.RecordCount(), 1);
-    QCOMPARE(query.FieldByName(QStringLiteral("PartNo")).AsString(), QStringLiteral("G00500"));
+    const ErpQueryResult first = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 1));
+    QCOMPARE(first.Rows.size(), 500);
+    QCOMPARE(Text(first.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("P002"));
+    QCOMPARE(Text(first.Rows.first(), QStringLiteral("StockAmount")), QStringLiteral("10"));
+    const ErpQueryResult second = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 2));
+    QCOMPARE(second.Rows.size(), 1);
+    QCOMPARE(Text(second.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
 }
 
 void TestErpStandIn::ConnectionFailures()
@@ -389,31 +385,32 @@ void TestErpStandIn::ConnectionFailures()
     TErpFixture erp(TErpProduct::Wexel, m_dir->path());
     erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
     DbConnection connection;
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open()); // told nowhere to go
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("wrong"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("wrong"));
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
     QVERIFY(!connection.Connected());
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
-    connection.Params.replaceInStrings(QStringLiteral("Database=ErpData"), QStringLiteral("Database=Missing"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Settings.Database = QStringLiteral("Missing");
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
 
-    connection.Params = erp.ConnectionParams(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
     connection.Open();
     QVERIFY(connection.Connected());
 
-    // A failing statement raises with the database's message and leaves the query closed.
-    DataSet query(nullptr, &connection);
+    // A failing statement raises with the database's message.
     SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
-        query.ExecSQL(ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
+        RunErpCommand(connection, ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
         QFAIL("no exception");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("permission denied")), qPrintable(e.Message()));
     }
     QVERIFY(!erp.HasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
-    QVERIFY_THROWS_EXCEPTION(Exception, query.Open(QStringLiteral("select Nope from PartsInfo")));
-    QVERIFY(!query.Active());
+    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("select Nope from PartsInfo")));
+    // A statement with no rows to give back is no query.
+    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
 }
 
 void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
@@ -423,24 +420,22 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     TErpFixtureOptions options;
     options.WithSyncState = true;
     TStandInSession session(TErpProduct::Wexel, m_dir->path(), options);
-    DataSet &query = session.Query;
     DbConnection &connection = session.Connection;
     connection.Open();
     int count = -1;
     QString error;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
+            RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
         } catch (const Exception &e) {
             error = e.Message();
         }
         try {
             DbConnection own;
-            own.Params = connection.Params;
+            own.Settings = connection.Settings;
             own.Open();
-            DataSet ownQuery(nullptr, &own);
-            ownQuery.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            count = ownQuery.FieldByName(QStringLiteral("total")).AsInteger();
+            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                          QStringLiteral("total"));
         } catch (const Exception &e) {
             error += e.Message();
         }
@@ -473,13 +468,12 @@ void TestErpStandIn::StatementThatNeverAnswers()
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             DbConnection own;
-            own.Params = session.Connection.Params;
+            own.Settings = session.Connection.Settings;
             own.QueryTimeout = limit;
             own.Open();
-            DataSet query(nullptr, &own);
             timer.start();
-            query.Open(QStringLiteral("select count(1) total from PartsInfo "));
-            count = query.FieldByName(QStringLiteral("total")).AsInteger();
+            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                          QStringLiteral("total"));
         } catch (const Exception &e) {
             error = e.Message();
         }
@@ -490,8 +484,7 @@ void TestErpStandIn::StatementThatNeverAnswers()
         worker->wait();
     });
     QTRY_COMPARE(ErpStandInHanging(), 1);
-    session.Query.Open(QStringLiteral("select PartNo from PartsInfo"));
-    QVERIFY(!session.Query.IsEmpty());
+    QVERIFY(!RunErpQuery(session.Connection, QStringLiteral("select PartNo from PartsInfo")).Rows.isEmpty());
     if (limit == 0) {
         QVERIFY(!worker->wait(1500));
         ClearErpStandInHangs();
@@ -507,88 +500,47 @@ void TestErpStandIn::StatementThatNeverAnswers()
     }
 }
 
-void TestErpStandIn::QueryRecords()
-{
-    // The work-database use: persistent fields, an empty selection, appended rows inserted at once; the
-    // two state fields never written, text cut to the field width.
-    const QString file = m_dir->filePath(QStringLiteral("Data.db"));
-    DbConnection connection;
-    connection.Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + file};
-    connection.Open();
-    DataSet query(nullptr, &connection);
-    query.ExecSQL(QStringLiteral("CREATE TABLE [PartsInfo]([PartNo] VARCHAR(100), [Make] VARCHAR(4), "
-                                 "[StockAmount] NUMERIC(24, 6), [QelSyncState] Integer)"));
-    query.DefineField(QStringLiteral("PartNo"), FieldType::Text, 100).Required = true;
-    query.DefineField(QStringLiteral("Make"), FieldType::Text, 4);
-    query.DefineField(QStringLiteral("StockAmount"), FieldType::Decimal);
-    query.DefineField(QStringLiteral("QelSyncState"), FieldType::Integer).InUpdate = false;
-    query.UpdateTableName = QStringLiteral("PartsInfo");
-    query.Open(QStringLiteral("SELECT PartNo, Make, StockAmount, QelSyncState FROM PartsInfo where 1=0"));
-    QVERIFY(query.Active() && query.IsEmpty() && query.Eof());
-
-    query.Append();
-    QVERIFY_THROWS_EXCEPTION(Exception, query.Post()); // PartNo is required
-    query.FieldByName(QStringLiteral("partno")).SetAsString(QStringLiteral("A1"));
-    query.FieldByName(QStringLiteral("Make")).SetAsString(QStringLiteral("原厂正品件"));
-    // A decimal field keeps six decimals, as the column does.
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(16 * 1.15);
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("18.4"));
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(0.1234567);
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("0.123457"));
-    query.FieldByName(QStringLiteral("StockAmount")).SetAsFloat(12.0);
-    query.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(2);
-    query.Post();
-    QCOMPARE(query.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
-    QCOMPARE(query.FieldByName(QStringLiteral("StockAmount")).AsString(), QStringLiteral("12"));
-
-    DataSet check(nullptr, &connection);
-    check.Open(QStringLiteral("select PartNo, Make, StockAmount, QelSyncState from PartsInfo"));
-    QCOMPARE(check.RecordCount(), 1);
-    QCOMPARE(check.FieldByName(QStringLiteral("Make")).AsString(), QStringLiteral("原厂正品"));
-    QVERIFY(check.FieldByName(QStringLiteral("QelSyncState")).IsNull());
-    QVERIFY_THROWS_EXCEPTION(Exception, check.FieldByName(QStringLiteral("Missing")));
-
-    // Editing a browsed record changes only memory; closing the connection closes its data sets.
-    check.Edit();
-    check.FieldByName(QStringLiteral("QelSyncState")).SetAsInteger(1);
-    check.Post();
-    QCOMPARE(check.FieldByName(QStringLiteral("QelSyncState")).AsInteger(), 1);
-    connection.Close();
-    QVERIFY(!query.Active() && !check.Active());
-}
-
 void TestErpStandIn::OdbcConnectionString_data()
 {
-    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<DbConnectionSettings>("connection");
     QTest::addColumn<int>("queryTimeout");
     QTest::addColumn<QString>("expected");
+    const auto sqlServer = [](const QString &server, const QString &password) {
+        return DbConnectionSettings{.Driver = DbDriver::SqlServer,
+                                    .Server = server,
+                                    .Database = QStringLiteral("ERP"),
+                                    .UserName = QStringLiteral("sa"),
+                                    .Password = password};
+    };
     QTest::newRow("sql server authentication")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=192.168.1.5",
-                       "Database=ERP",   "User_Name=sa", "Password=pw"}
-        << 0 << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
+        << sqlServer("192.168.1.5", "pw") << 0
+        << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8";
     QTest::newRow("query time-out")
-        << QStringList{"DriverID=MSSQL", "Server=192.168.1.5", "Database=ERP", "User_Name=sa", "Password=pw"} << 60
+        << sqlServer("192.168.1.5", "pw") << 60
         << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8;"
            "Timeout=60";
     QTest::newRow("windows authentication, port")
-        << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=db.local,1533", "Database=ERP", "OSAuthent=Yes"} << 0
+        << DbConnectionSettings{.Driver = DbDriver::SqlServer,
+                                .Server = "db.local,1533",
+                                .Database = "ERP",
+                                .OsAuthentication = true}
+        << 0
         << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
            "ClientCharset=UTF-8";
     QTest::newRow("named instance, password needing braces")
-        << QStringList{"DriverID=MSSQL", "Server=HOST\\SQLEXPRESS", "Database=ERP", "User_Name=sa", "Password=a;b}c"}
-        << 0
+        << sqlServer("HOST\\SQLEXPRESS", "a;b}c") << 0
         << "DRIVER={FreeTDS};SERVER=HOST\\SQLEXPRESS;DATABASE=ERP;UID=sa;PWD={a;b}}c};TDS_Version=7.3;"
            "ClientCharset=UTF-8";
 }
 
 void TestErpStandIn::OdbcConnectionString()
 {
-    QFETCH(QStringList, params);
+    QFETCH(DbConnectionSettings, connection);
     QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
     MssqlOdbcSettings settings;
     settings.QueryTimeoutSeconds = queryTimeout;
-    QCOMPARE(MssqlOdbcConnectionString(params, settings), expected);
+    QCOMPARE(MssqlOdbcConnectionString(connection, settings), expected);
 }
 
 void TestErpStandIn::UnreachableServerFailsQuickly()
@@ -601,7 +553,7 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
 
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     DbConnection connection;
-    connection.Params = SqlServerOnLoopback(port);
+    connection.Settings = SqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
@@ -618,7 +570,7 @@ void TestErpStandIn::SilentServerTimesOut()
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
     DbConnection connection;
-    connection.Params = SqlServerOnLoopback(silent.serverPort());
+    connection.Settings = SqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
     QString message;
@@ -644,15 +596,14 @@ void TestErpStandIn::SilentStatementTimesOut()
     const auto restore = qScopeGuard([] { UseErpStandIn(); });
     DbConnection connection;
     connection.QueryTimeout = 1;
-    connection.Params = SqlServerOnLoopback(silent.Port());
+    connection.Settings = SqlServerOnLoopback(silent.Port());
     QElapsedTimer timer;
     timer.start();
     QString message;
     try {
         // Qt's driver may ask the server something itself while it opens; that meets the same limit.
         connection.Open();
-        DataSet query(nullptr, &connection);
-        query.Open(QStringLiteral("select 1 total"));
+        RunErpQuery(connection, QStringLiteral("select 1 total"));
     } catch (const Exception &e) {
         message = e.Message();
     }

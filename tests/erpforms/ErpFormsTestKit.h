@@ -50,18 +50,18 @@ inline QPointer<ErpConnection> &TestDataModule()
     return dataModule;
 }
 
-// The shared connection of the test program's data module, opened on params or closed on its worker; the
+// The shared connection of the test program's data module, opened on settings or closed on its worker; the
 // test waits until it is done (a form never waits so).
-inline void OpenSharedConnection(const QStringList &params)
+inline void OpenSharedConnection(const DbConnectionSettings &settings)
 {
     const int limit = TestDataModule()->StatementLimit();
     TestDataModule()->CommonWorker()->jobs()->run(
-        [params, limit](DbConnection &connection) { OpenErpConnection(connection, params, limit); });
+        [settings, limit](DbConnection &connection) { OpenErpConnection(connection, settings, limit); });
 }
-inline QStringList SharedConnectionParams()
+inline DbConnectionSettings SharedConnectionSettings()
 {
-    return TestDataModule()->CommonWorker()->jobs()->call<QStringList>(
-        [](DbConnection &connection) { return connection.Params; });
+    return TestDataModule()->CommonWorker()->jobs()->call<DbConnectionSettings>(
+        [](DbConnection &connection) { return connection.Settings; });
 }
 inline void CloseSharedConnection()
 {
@@ -114,7 +114,7 @@ class TErpFormsSession
                                          const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
-        OpenSharedConnection(erp->ConnectionParams());
+        OpenSharedConnection(erp->ConnectionSettings());
         return erp;
     }
 

@@ -6,8 +6,8 @@
 #include "gui/MainWindowPageList.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/ErpConnection.h"
 #include "publishing/ErpConnectDialog.h"
+#include "publishing/ErpConnection.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -79,22 +79,24 @@ class TTestErpConnect : public QObject
     void connectParams_data()
     {
         QTest::addColumn<int>("verifyType");
-        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<DbConnectionSettings>("settings");
+        const DbConnectionSettings sqlServer{
+            .Driver = DbDriver::SqlServer, .Server = "srv,1433", .Database = "erp", .UserName = "sa", .Password = ""};
         QTest::newRow("Windows") << 0
-                                 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433", "Database=erp",
-                                                "OSAuthent=Yes"};
-        QTest::newRow("SQL Server") << 1 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
-                                                        "Database=erp",   "User_Name=sa", "Password="};
-        QTest::newRow("any other index") << 2 << QStringList{"DriverID=MSSQL", "Pooled=False", "Server=srv,1433",
-                                                             "Database=erp",   "User_Name=sa", "Password="};
+                                 << DbConnectionSettings{.Driver = DbDriver::SqlServer,
+                                                         .Server = "srv,1433",
+                                                         .Database = "erp",
+                                                         .OsAuthentication = true};
+        QTest::newRow("SQL Server") << 1 << sqlServer;
+        QTest::newRow("any other index") << 2 << sqlServer;
     }
 
     void connectParams()
     {
         QFETCH(int, verifyType);
-        QTEST(ErpConnectParams(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "), QStringLiteral(" sa"),
-                               QStringLiteral("   ")),
-              "params");
+        QTEST(ErpConnectionSettings(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "),
+                                    QStringLiteral(" sa"), QStringLiteral("   ")),
+              "settings");
     }
 
     void inputChecks_data()

@@ -4,19 +4,19 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
 #include "core/PublishingWorker.h"
 #include "gui/MainWindowPageList.h"
 #include "gui/SourceChooser.h"
-#include "platform/db/DataSet.h"
 #include "platform/widgets/BusyWindow.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/AutoPublishRunner.h"
-#include "publishing/ErpConnection.h"
-#include "publishing/PartsSources.h"
-#include "publishing/ErpSearchForm.h"
 #include "publishing/ErpConnectDialog.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/ErpSearchForm.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
@@ -236,7 +236,7 @@ class TTestErpForms : public QObject
                           QStringLiteral("peij_cd"));
         auto erp = m_session->Connect(ErpProfileKind::BossedWD);
         BossedOtherSearchForm form(TestSession(), nullptr, nullptr,
-                                                TestDataModule()); // both Bossed forms share the section
+                                   TestDataModule()); // both Bossed forms share the section
         form.show();
         QVERIFY(WaitUntilIdle(&form));
         QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
@@ -377,13 +377,12 @@ class TTestErpForms : public QObject
         TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
         auto dataModule = std::make_unique<ErpConnection>();
         dataModule->SetStatementLimit(limitSeconds);
-        const QStringList params = erp.ConnectionParams();
+        const DbConnectionSettings params = erp.ConnectionSettings();
         dataModule->CommonWorker()->jobs()->run(
             [params, limitSeconds](DbConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
         SetErpStandInHang(QStringLiteral("from Company"));
         dataModule->CommonWorker()->jobs()->post([](DbConnection &connection) {
-            DataSet query(nullptr, &connection);
-            query.Open(QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+            RunErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
         });
         QTRY_COMPARE(ErpStandInHanging(), 1);
         QElapsedTimer clock;
@@ -410,7 +409,7 @@ class TTestErpForms : public QObject
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(MessageCount(), 0);
         QVERIFY(TestDataModule()->CommonConnected());
-        QVERIFY(SharedConnectionParams().contains(QStringLiteral("OSAuthent=Yes")));
+        QVERIFY(SharedConnectionSettings().OsAuthentication);
         QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
         QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
         QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);

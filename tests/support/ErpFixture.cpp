@@ -128,11 +128,13 @@ QString TErpFixture::KeyColumn() const
     return Profile().KeyColumn.section(QLatin1Char('.'), 1);
 }
 
-QStringList TErpFixture::ConnectionParams(const QString &user, const QString &password) const
+DbConnectionSettings TErpFixture::ConnectionSettings(const QString &user, const QString &password) const
 {
-    return {QStringLiteral("DriverID=MSSQL"),     QStringLiteral("Pooled=False"),
-            QStringLiteral("Server=") + m_folder, QStringLiteral("Database=") + m_databaseName,
-            QStringLiteral("User_Name=") + user,  QStringLiteral("Password=") + password};
+    return {.Driver = DbDriver::SqlServer,
+            .Server = m_folder,
+            .Database = m_databaseName,
+            .UserName = user,
+            .Password = password};
 }
 
 void TErpFixture::RequireLogin(const QString &user, const QString &password)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
+#include "platform/db/DbConnection.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -40,9 +41,9 @@ class TErpFixture
     QString DatabaseName() const { return m_databaseName; }
     QString FilePath() const;
 
-    // The parameters the connection dialog would build for this database (SQL Server authentication).
-    QStringList ConnectionParams(const QString &user = QStringLiteral("sa"),
-                                 const QString &password = QStringLiteral("secret")) const;
+    // The settings the connection dialog would build for this database (SQL Server authentication).
+    DbConnectionSettings ConnectionSettings(const QString &user = QStringLiteral("sa"),
+                                            const QString &password = QStringLiteral("secret")) const;
     // From now on only this user and password are let in.
     void RequireLogin(const QString &user, const QString &password);
 

@@ -9,7 +9,7 @@
 // Use in a test:
 //     UseErpStandIn();                         // registers the driver, routes MSSQL connections to it
 //     TErpFixture erp(TErpProduct::Wexel, tempDir.path());
-//     connection.Params = erp.ConnectionParams();  // "Server=<folder>", "Database=<file name>"
+//     connection.Settings = erp.ConnectionSettings();  // Server: the folder, Database: the file name
 //
 // MSSQL connections opened while VANTREL_ERP_SQL_DRIVER names this driver open the file "<Server>/<Database>"
 // (which must exist: a missing database fails like an unknown catalog). When the fixture holds a table

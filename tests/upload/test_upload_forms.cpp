@@ -8,9 +8,9 @@
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/ErpSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "publishing/UploadOptionsDialog.h"
-#include "publishing/ErpSearchForm.h"
 #include "publishing/UploadProgressDialog.h"
 #include "ui_UploadOptionsDialog.h"
 
@@ -443,7 +443,7 @@ class TestUploadForms : public QObject
         sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
         TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
 
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
@@ -459,7 +459,7 @@ class TestUploadForms : public QObject
         TMessageBoxRecorder boxes;
         AcceptOptions();
         RunHandler([&] { form.actBatchSyncExecute(); });
-        QVERIFY(!form.isEnabled()); // no input while the platform answers
+        QVERIFY(!form.isEnabled());    // no input while the platform answers
         QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
         QCOMPARE(boxes.Texts(), messages);
@@ -527,7 +527,7 @@ class TestUploadForms : public QObject
                                 : last;
         });
         TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
@@ -579,9 +579,8 @@ class TestUploadForms : public QObject
         hang.Hang = true;
         sim->SetReply(hanging, hang);
         TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        OpenSharedConnection(erp.ConnectionParams());
-        QPointer<WexelSearchForm> form =
-            new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
+        OpenSharedConnection(erp.ConnectionSettings());
+        QPointer<WexelSearchForm> form = new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(form, "partsView");
         grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}});
         grid->SelectAll();
@@ -628,7 +627,7 @@ class TestUploadForms : public QObject
                       JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
         TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
         erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        OpenSharedConnection(erp.ConnectionParams());
+        OpenSharedConnection(erp.ConnectionSettings());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
         grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});

@@ -95,7 +95,7 @@ class TTestPreparedInsert : public QObject
         QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
         QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
         m_connection = std::make_unique<DbConnection>();
-        m_connection->Params = QStringList{QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + Path()};
+        m_connection->Settings = {.Driver = DbDriver::Sqlite, .Database = Path()};
         m_connection->Open();
     }
 

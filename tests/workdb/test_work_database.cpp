@@ -164,10 +164,9 @@ class TTestWorkDatabase : public QObject
         QFETCH(bool, excel);
         QVERIFY(!QFile::exists(DataFile()));
         TWorkForm form;
-        form.Store.Connection().Params << QStringLiteral("Stale=1");
+        form.Store.Connection().Settings.Server = QStringLiteral("stale");
         form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
-        QCOMPARE(form.Store.Connection().Params, (QStringList{"DriverID=SQLite", "Database=" + DataFile(),
-                                                              "OpenMode=CreateUTF8", "StringFormat=Unicode"}));
+        QCOMPARE(form.Store.Connection().Settings, (DbConnectionSettings{.Driver = DbDriver::Sqlite, .Database = DataFile()}));
         QVERIFY(QFile::exists(DataFile()));
         QVERIFY(QDir(m_elsewhere->path()).isEmpty());
         TWorkFile file(DataFile());

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/PartRow.h"
+#include "platform/base/GridRecord.h"
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+class DbConnection;
+
+// Reading an ERP database: its statements run through QSqlQuery on the calling thread, which owns the
+// connection (Qt SQL lets no other thread use it). Every failure raises Exception with the database's
+// message, so a form or the publishing thread tells the dealer what the server said.
+
+// The rows of a statement, fetched whole: the result's columns (also when there is no row) and each row
+// with the values as the driver gave them, numbers as doubles rather than exact decimals.
+struct ErpQueryResult {
+    QSqlRecord Columns;
+    QList<QSqlRecord> Rows;
+};
+
+// Runs a statement that returns rows, opening the connection first when it is closed. A statement that
+// returns no rows at all (an update) fails.
+ErpQueryResult RunErpQuery(DbConnection &connection, const QString &sql);
+// Runs a statement that returns no rows (a schema change, a write-back), opening the connection first when
+// it is closed.
+void RunErpCommand(DbConnection &connection, const QString &sql);
+
+// The value of the named column (compared without regard to case); raises Exception when there is none.
+QVariant ErpColumnValue(const QSqlRecord &record, const QString &name);
+// The named column's value in the first row (a count's), a null when there is no row; raises Exception when
+// there is no such column.
+QVariant ErpFirstValue(const ErpQueryResult &result, const QString &name);
+// A value as text: numbers in the shortest form (12.000000 reads "12", 12.5 reads "12.5"); a null reads "".
+QString ErpValueText(const QVariant &value);
+// A value as a whole number; text is read without its blanks, a null reads 0.
+qint64 ErpValueInteger(const QVariant &value);
+
+// A value as a part-row field of the given type holds it: text cut to width (when width > 0) with numbers
+// written in the shortest form, a decimal kept to six places as the column numeric(24, 6) would (16 * 1.15
+// reads 18.4, not 18.400000000000002), integers as int or qint64, a null as an invalid QVariant.
+QVariant PartRowValue(const QVariant &value, PartRowType type, int width);
+// The grid's rows of a part-row result: every part-row field, converted by its type and width. Raises
+// Exception when the result lacks one of the fields.
+QList<GridRecord> PartRowsOf(const ErpQueryResult &result);

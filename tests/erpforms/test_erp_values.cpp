@@ -1,0 +1,206 @@
+// What the ERP search hands the grid and the source lists, read through the ERP stand-in: each value the
+// driver gives is converted by its part-row field's type and width (decimals to six places, text cut to the
+// field's width, nulls kept apart from empty text), so the grid shows and the upload sends the same values
+// whatever type the database's column has.
+
+#include "core/ErpProfiles.h"
+#include "core/PartRow.h"
+#include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
+#include "publishing/ErpFormQueries.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+// A page statement of one row that gives every part-row field: a RowNo and a PartNo, nulls elsewhere, and
+// expression for the field under test.
+QString PageStatement(const QString &field, const QString &expression)
+{
+    QStringList columns;
+    for (const PartRowField &rowField : PartRowFields()) {
+        QString value = QStringLiteral("null");
+        if (rowField.Name == field)
+            value = expression;
+        else if (rowField.Name == QLatin1String("RowNo"))
+            value = QStringLiteral("1");
+        else if (rowField.Name == QLatin1String("PartNo"))
+            value = QStringLiteral("'P1'");
+        columns << value + QStringLiteral(" as ") + rowField.Name;
+    }
+    return QStringLiteral("select ") + columns.join(QStringLiteral(", "));
+}
+
+QString Describe(const QVariant &value)
+{
+    return QStringLiteral("%1(%2)").arg(QString::fromLatin1(value.metaType().name()), value.toString());
+}
+} // namespace
+
+class TestErpValues : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TErpFixture> m_erp;
+    std::unique_ptr<DbConnection> m_connection;
+
+  private slots:
+    void initTestCase() { UseErpStandIn(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, m_dir->path());
+        m_connection = std::make_unique<DbConnection>();
+        m_connection->Settings = m_erp->ConnectionSettings();
+    }
+    void cleanup()
+    {
+        m_connection.reset();
+        m_erp.reset();
+        m_dir.reset();
+    }
+
+    void searchRowValue_data();
+    void searchRowValue();
+    void searchTotal_data();
+    void searchTotal();
+    void searchFailures();
+    void sourceListTexts();
+};
+
+void TestErpValues::searchRowValue_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected"); // type and value; an invalid one for a null
+
+    QTest::newRow("decimal product kept to six places") << "SalePrice1"
+                                                        << "16 * 1.15" << QVariant(18.4);
+    QTest::newRow("decimal of seven places rounded") << "SalePrice2"
+                                                     << "0.1234567" << QVariant(0.123457);
+    QTest::newRow("decimal 12.000000") << "StockAmount"
+                                       << "12.000000" << QVariant(12.0);
+    QTest::newRow("decimal from an integer column") << "StockAmount"
+                                                    << "12" << QVariant(12.0);
+    QTest::newRow("decimal from text") << "SalePrice3"
+                                       << "'7.50'" << QVariant(7.5);
+    QTest::newRow("decimal too large to round") << "SalePrice4"
+                                                << "1234567890123.4567" << QVariant(1234567890123.4567);
+    QTest::newRow("decimal null") << "SalePrice5"
+                                  << "null" << QVariant();
+    QTest::newRow("row number beyond 32 bits") << "RowNo"
+                                               << "9007199254740993" << QVariant(qlonglong(9007199254740993LL));
+    QTest::newRow("state") << "QelSyncState"
+                           << "2" << QVariant(2);
+    QTest::newRow("state null") << "QelSyncState"
+                                << "null" << QVariant();
+    QTest::newRow("text with trailing blanks") << "PartName"
+                                               << "'刹车片  '" << QVariant(QStringLiteral("刹车片  "));
+    QTest::newRow("Chinese text cut to the width") << "Make"
+                                                   << "'原厂正品件'" << QVariant(QStringLiteral("原厂正品"));
+    QTest::newRow("decimal number as text") << "PartNum"
+                                            << "12.5" << QVariant(QStringLiteral("12.5"));
+    QTest::newRow("binary fraction as text") << "OENo"
+                                             << "0.1 * 3" << QVariant(QStringLiteral("0.3"));
+    QTest::newRow("integer as text") << "PartSpec"
+                                     << "123" << QVariant(QStringLiteral("123"));
+    QTest::newRow("empty text is no null") << "Unit"
+                                           << "''" << QVariant(QString());
+    QTest::newRow("text null") << "Brand"
+                               << "null" << QVariant();
+}
+
+void TestErpValues::searchRowValue()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    const ErpSearchRows result =
+        RunErpSearch(*m_connection, {PageStatement(field, expression), QStringLiteral("select 1 as Total")});
+    QCOMPARE(result.Rows.size(), 1);
+    const GridRecord &row = result.Rows.first();
+    QStringList names;
+    for (const PartRowField &rowField : PartRowFields())
+        names << rowField.Name;
+    names.sort();
+    QCOMPARE(row.keys(), names);
+    const QVariant actual = row.value(field);
+    QVERIFY2(actual.typeId() == expected.typeId() && actual.isNull() == expected.isNull() && actual == expected,
+             qPrintable(Describe(actual) + QStringLiteral(" instead of ") + Describe(expected)));
+    // The fields around it keep their own types.
+    QCOMPARE(row.value(QStringLiteral("PartNo")), QVariant(QStringLiteral("P1")));
+    if (field != QLatin1String("RowNo"))
+        QCOMPARE(row.value(QStringLiteral("RowNo")).typeId(), int(QMetaType::LongLong));
+}
+
+void TestErpValues::searchTotal_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("integer") << "select 7 as Total" << qint64(7);
+    QTest::newRow("text") << "select '42' as Total" << qint64(42);
+    QTest::newRow("null") << "select null as Total" << qint64(0);
+    QTest::newRow("no row") << "select 7 as Total where 1 = 0" << qint64(0);
+    QTest::newRow("beyond 32 bits") << "select 5000000000 as Total" << qint64(5000000000LL);
+}
+
+void TestErpValues::searchTotal()
+{
+    QFETCH(QString, count);
+    QFETCH(qint64, total);
+    const ErpSearchRows result = RunErpSearch(*m_connection, {PageStatement(QString(), QString()), count});
+    QVERIFY(!result.CountError);
+    QCOMPARE(result.Total, total);
+}
+
+void TestErpValues::searchFailures()
+{
+    // A page that cannot be read raises the database's message; a count that fails leaves the page's rows.
+    try {
+        RunErpSearch(*m_connection, {QStringLiteral("select Nope from Missing"), QStringLiteral("select 1 as Total")});
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Missing")), qPrintable(e.Message()));
+    }
+    try {
+        RunErpSearch(*m_connection, {QStringLiteral("select 1 as RowNo"), QStringLiteral("select 1 as Total")});
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral(": Field 'PartNo' not found"));
+    }
+    const ErpSearchRows result = RunErpSearch(
+        *m_connection, {PageStatement(QString(), QString()), QStringLiteral("select count(1) as Total from Missing")});
+    QCOMPARE(result.Rows.size(), 1);
+    QVERIFY(result.CountError);
+}
+
+void TestErpValues::sourceListTexts()
+{
+    // Codes and names as the lists show them: blanks kept, a number read as its text, a name cut to 200.
+    const QString longName = QString(250, QChar(0x4ED3));
+    m_erp->Exec(QStringLiteral("insert into Company values (?, ?), (?, ?)"),
+                {QStringLiteral("C03  "), QStringLiteral("分公司  "), 7, longName});
+    m_erp->Exec(QStringLiteral("insert into StockInfo values (9, 12.5, '主仓  ', '7')"));
+    const ErpSourceLists lists = ReadErpSourceLists(*m_connection, ErpProfile(ErpProfileKind::Wexel),
+                                                    {ErpShowStep::Companies, ErpShowStep::Warehouses});
+    QVERIFY(lists.Companies && lists.Warehouses);
+    QStringList companies;
+    for (const CodeItem &item : *lists.Companies)
+        companies << item.Value + QLatin1Char('|') + item.Text;
+    QCOMPARE(companies, QStringList({QStringLiteral("7|") + longName.left(200), QStringLiteral("C01|总公司"),
+                                     QStringLiteral("C02|分公司"), QStringLiteral("C03  |分公司  ")}));
+    QStringList warehouses;
+    for (const CodeItem &item : *lists.Warehouses)
+        warehouses << item.Value + QLatin1Char('|') + item.Text;
+    QCOMPARE(warehouses,
+             QStringList({QStringLiteral("|全部仓库总数量"), QStringLiteral("12.5|") + longName.left(100)}));
+}
+
+QTEST_MAIN(TestErpValues)
+#include "test_erp_values.moc"
