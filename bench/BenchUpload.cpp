@@ -17,35 +17,38 @@
 namespace
 {
 // Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
-QList<GridRecord> BenchRows(int rows)
+QList<PartRowValues> BenchRows(int rows)
 {
-    QList<GridRecord> records;
+    QList<PartRowValues> records;
     records.reserve(rows);
     for (int row = 1; row <= rows; ++row) {
         const QString n = QString::number(row);
-        GridRecord record;
-        record.insert(QStringLiteral("RowNo"), qint64(row));
-        record.insert(QStringLiteral("PartNo"), QString(QStringLiteral("P") + n.rightJustified(6, u'0')));
-        record.insert(QStringLiteral("PartName"), QString(QStringLiteral("刹车片 \"前\" ") + n));
-        record.insert(QStringLiteral("PartNum"), QString(QStringLiteral("04465-") + n));
-        record.insert(QStringLiteral("PartUniversalNum"), QString(QStringLiteral("04465-33471/04465-33472\\") + n));
-        record.insert(QStringLiteral("ModeName"), QStringLiteral("凯美瑞 2.0 2012款"));
-        record.insert(QStringLiteral("PartUniversalMode"), QStringLiteral("凯美瑞/锐志\t皇冠"));
-        record.insert(QStringLiteral("Brand"), QStringLiteral("丰田"));
-        record.insert(QStringLiteral("Area"), QStringLiteral("广州"));
-        record.insert(QStringLiteral("Make"), QStringLiteral("原厂"));
-        record.insert(QStringLiteral("Standard"), QStringLiteral("国标"));
-        record.insert(QStringLiteral("OENo"), QString(QStringLiteral("OE") + n));
-        record.insert(QStringLiteral("PartSpec"), QStringLiteral("前轮"));
-        record.insert(QStringLiteral("Unit"), QStringLiteral("套"));
-        record.insert(QStringLiteral("StockAmount"), double(row % 97));
-        record.insert(QStringLiteral("SalePrice1"), row % 500 + 0.5);
-        record.insert(QStringLiteral("SalePrice2"), double(row % 300));
-        record.insert(QStringLiteral("SalePrice3"), row % 200 + 0.25);
-        record.insert(QStringLiteral("SalePrice4"), double(row % 100));
-        record.insert(QStringLiteral("SalePrice5"), row % 50 + 0.75);
-        record.insert(QStringLiteral("QelSyncState"), 0);
-        record.insert(QStringLiteral("QelSyncStateDesc"), QStringLiteral("未同步"));
+        PartRowValues record = EmptyPartRow();
+        const auto insert = [&record](const QString &name, const QVariant &value) {
+            record[PartRowFieldIndex(name)] = value;
+        };
+        insert(QStringLiteral("RowNo"), qint64(row));
+        insert(QStringLiteral("PartNo"), QString(QStringLiteral("P") + n.rightJustified(6, u'0')));
+        insert(QStringLiteral("PartName"), QString(QStringLiteral("刹车片 \"前\" ") + n));
+        insert(QStringLiteral("PartNum"), QString(QStringLiteral("04465-") + n));
+        insert(QStringLiteral("PartUniversalNum"), QString(QStringLiteral("04465-33471/04465-33472\\") + n));
+        insert(QStringLiteral("ModeName"), QStringLiteral("凯美瑞 2.0 2012款"));
+        insert(QStringLiteral("PartUniversalMode"), QStringLiteral("凯美瑞/锐志\t皇冠"));
+        insert(QStringLiteral("Brand"), QStringLiteral("丰田"));
+        insert(QStringLiteral("Area"), QStringLiteral("广州"));
+        insert(QStringLiteral("Make"), QStringLiteral("原厂"));
+        insert(QStringLiteral("Standard"), QStringLiteral("国标"));
+        insert(QStringLiteral("OENo"), QString(QStringLiteral("OE") + n));
+        insert(QStringLiteral("PartSpec"), QStringLiteral("前轮"));
+        insert(QStringLiteral("Unit"), QStringLiteral("套"));
+        insert(QStringLiteral("StockAmount"), double(row % 97));
+        insert(QStringLiteral("SalePrice1"), row % 500 + 0.5);
+        insert(QStringLiteral("SalePrice2"), double(row % 300));
+        insert(QStringLiteral("SalePrice3"), row % 200 + 0.25);
+        insert(QStringLiteral("SalePrice4"), double(row % 100));
+        insert(QStringLiteral("SalePrice5"), row % 50 + 0.75);
+        insert(QStringLiteral("QelSyncState"), 0);
+        insert(QStringLiteral("QelSyncStateDesc"), QStringLiteral("未同步"));
         records << record;
     }
     return records;
@@ -145,9 +148,9 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
     out += u'[';
     bool first = true;
     for (const int index : grid.SelectedRows()) {
-        const GridRecord &row = grid.Rows().at(index);
-        const double stock = row.value(stockKey).toDouble();
-        const double platPrice = row.value(options.PlatPriceField).toDouble() * options.PlatPriceRate;
+        const PartRowValues &row = grid.Rows().at(index);
+        const double stock = PartRowFieldValue(row, stockKey).toDouble();
+        const double platPrice = PartRowFieldValue(row, options.PlatPriceField).toDouble() * options.PlatPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
         first = false;
         out += shopNo;
@@ -161,7 +164,7 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
         PutNumber(out, QLatin1String(",\"money\":"), platPrice * stock);
         out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
         PutNumber(out, QLatin1String(",\"circleprice\":"),
-                  row.value(options.CirclePriceField).toDouble() * options.CirclePriceRate);
+                  PartRowFieldValue(row, options.CirclePriceField).toDouble() * options.CirclePriceRate);
         out += u'}';
     }
     out += u']';
@@ -177,7 +180,7 @@ int RunJson(int rows, bool plain)
     SearchFormUpload upload;
     upload.ShopNo = QStringLiteral("S/001");
     PartsGrid grid;
-    grid.SetRows(BenchRows(rows));
+    grid.SetRows(PartRowFieldNames(), BenchRows(rows));
     grid.SelectAll();
     const UploadOptions options = BenchOptions();
     double ms = 0;
@@ -207,7 +210,7 @@ int RunJsonFloor(int rows)
 int RunSelectAll(int rows)
 {
     PartsGrid grid;
-    grid.SetRows(BenchRows(rows));
+    grid.SetRows(PartRowFieldNames(), BenchRows(rows));
     double selectMs = 0, clearMs = 0;
     qint64 peakKib = 0, clearPeakKib = 0;
     {

@@ -114,7 +114,7 @@ QVariant PartRowValue(const QVariant &value, PartRowType type, int width)
     return value;
 }
 
-QList<GridRecord> PartRowsOf(const ErpQueryResult &result)
+QList<PartRowValues> PartRowsOf(const ErpQueryResult &result)
 {
     const QList<PartRowField> &fields = PartRowFields();
     QList<int> columns;
@@ -124,13 +124,12 @@ QList<GridRecord> PartRowsOf(const ErpQueryResult &result)
             throw Exception(MissingColumnText(field.Name));
         columns << column;
     }
-    QList<GridRecord> rows;
+    QList<PartRowValues> rows;
     rows.reserve(result.Rows.size());
     for (const QSqlRecord &record : result.Rows) {
-        GridRecord row;
+        PartRowValues row(fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
-            row.insert(fields.at(i).Name,
-                       PartRowValue(record.value(columns.at(i)), fields.at(i).Type, fields.at(i).Width));
+            row[i] = PartRowValue(record.value(columns.at(i)), fields.at(i).Type, fields.at(i).Width);
         rows << row;
     }
     return rows;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/PartRow.h"
-#include "platform/base/GridRecord.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -42,6 +41,6 @@ qint64 ErpValueInteger(const QVariant &value);
 // written in the shortest form, a decimal kept to six places as the column numeric(24, 6) would (16 * 1.15
 // reads 18.4, not 18.400000000000002), integers as int or qint64, a null as an invalid QVariant.
 QVariant PartRowValue(const QVariant &value, PartRowType type, int width);
-// The grid's rows of a part-row result: every part-row field, converted by its type and width. Raises
-// Exception when the result lacks one of the fields.
-QList<GridRecord> PartRowsOf(const ErpQueryResult &result);
+// The part rows of a result: every part-row field, converted by its type and width; columns the result has
+// beyond them are left out. Raises Exception when the result lacks one of the fields.
+QList<PartRowValues> PartRowsOf(const ErpQueryResult &result);

@@ -97,7 +97,7 @@ PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
     return values;
 }
 
-JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                                    QChar decimalSeparator)
 {
     // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
@@ -118,9 +118,10 @@ JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &o
     for (const char *key : {"stockshowtype", "issaling", "platpriceshowtype"})
         item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
 
-    const QVariant stock = row.value(QStringLiteral("StockAmount"));
+    const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
     const QString stockText = DecimalFieldText(stock, decimalSeparator);
-    const QVariant priceValue = options.PlatPriceField.isEmpty() ? QVariant() : row.value(options.PlatPriceField);
+    const QVariant priceValue =
+        options.PlatPriceField.isEmpty() ? QVariant() : PartRowFieldValue(row, options.PlatPriceField);
     const QString priceText = DecimalFieldText(priceValue, decimalSeparator);
     const double price = FieldNumber(priceValue) * options.PlatPriceRate;
     QString flag;

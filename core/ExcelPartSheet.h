@@ -51,7 +51,7 @@ PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
 // the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
 // "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
 // "circlepriceshowtype" and "circleprice".
-JsonStringItem ExcelPartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                                    QChar decimalSeparator = UserDecimalSeparator());
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.

@@ -1,5 +1,7 @@
 #include "core/PartRow.h"
 
+#include <QHash>
+
 #include <cmath>
 
 const QList<PartRowField> &PartRowFields()
@@ -32,13 +34,32 @@ const QList<PartRowField> &PartRowFields()
     return fields;
 }
 
+const QStringList &PartRowFieldNames()
+{
+    static const QStringList names = [] {
+        QStringList made;
+        for (const PartRowField &field : PartRowFields())
+            made << field.Name;
+        return made;
+    }();
+    return names;
+}
+
 int PartRowFieldIndex(const QString &name)
 {
-    const QList<PartRowField> &fields = PartRowFields();
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields.at(i).Name == name)
-            return i;
-    return -1;
+    // An upload looks up several fields of every row by name: an index built once keeps that a hash lookup.
+    static const QHash<QString, int> places = [] {
+        QHash<QString, int> made;
+        for (int i = 0; i < PartRowFieldNames().size(); ++i)
+            made.insert(PartRowFieldNames().at(i), i);
+        return made;
+    }();
+    return places.value(name, -1);
+}
+
+QVariant PartRowFieldValue(const PartRowValues &row, const QString &name)
+{
+    return row.value(PartRowFieldIndex(name));
 }
 
 PartRowValues EmptyPartRow()
@@ -82,29 +103,6 @@ PartRowValues ConvertedPartRow(PartRowValues row)
     for (int i = 0; i < fields.size(); ++i)
         row[i] = PartFieldValue(fields.at(i), row.at(i));
     return row;
-}
-
-GridRecord PartRowRecord(const PartRowValues &row)
-{
-    // Every record has the same keys: each starts as a copy of one record holding them all and then takes its
-    // values in key order, without a search for each key.
-    struct Keys {
-        GridRecord Record;
-        QList<int> FieldOfKey;
-    };
-    static const Keys keys = [] {
-        Keys made;
-        for (int i = 0; i < PartRowFields().size(); ++i)
-            made.Record.insert(PartRowFields().at(i).Name, QVariant());
-        for (auto it = made.Record.cbegin(); it != made.Record.cend(); ++it)
-            made.FieldOfKey << PartRowFieldIndex(it.key());
-        return made;
-    }();
-    GridRecord record = keys.Record;
-    int key = 0;
-    for (QVariant &value : record)
-        value = row.value(keys.FieldOfKey.at(key++));
-    return record;
 }
 
 QString SyncStateText(int state)

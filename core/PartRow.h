@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/base/GridRecord.h"
-
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -22,7 +21,11 @@ struct PartRowField {
 const QList<PartRowField> &PartRowFields();
 
 // A part row's values, one for each of PartRowFields() in their order; a null QVariant is a missing value.
+// The grid holds part rows in this shape, with PartRowFieldNames() as its field list.
 using PartRowValues = QVector<QVariant>;
+
+// The names of PartRowFields(), in their order.
+const QStringList &PartRowFieldNames();
 
 // The place of a field in PartRowFields() (exact name), -1 when there is none.
 int PartRowFieldIndex(const QString &name);
@@ -40,8 +43,8 @@ QVariant PartFieldValue(const PartRowField &field, const QVariant &value);
 // Every value of row converted by PartFieldValue for its field.
 PartRowValues ConvertedPartRow(PartRowValues row);
 
-// The row as the grid holds it: every field's name with its value.
-GridRecord PartRowRecord(const PartRowValues &row);
+// The value row holds for the named field (exact name); a null QVariant when there is no such field.
+QVariant PartRowFieldValue(const PartRowValues &row, const QString &name);
 
 // A choice of a code list: the text shown and the value stored.
 struct CodeItem {

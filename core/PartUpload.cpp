@@ -206,28 +206,28 @@ double StrToFloatUser(const QString &text, const QLocale &locale)
     return number;
 }
 
-QString RowText(const GridRecord &row, const QString &field)
+QString RowText(const PartRowValues &row, const QString &field)
 {
-    const QVariant value = row.value(field);
+    const QVariant value = PartRowFieldValue(row, field);
     return value.isNull() ? QString() : value.toString();
 }
 
-JsonStringItem PartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                               QChar decimalSeparator)
 {
     const auto text = [&row](const QString &field) { return RowText(row, field); };
-    const QVariant stock = row.value(QStringLiteral("StockAmount"));
+    const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
     QString price = QStringLiteral("0");
     QString money = QStringLiteral("0");
     if (!options.PlatPriceField.isEmpty()) {
-        const double platPrice = FieldNumber(row.value(options.PlatPriceField)) * options.PlatPriceRate;
+        const double platPrice = FieldNumber(PartRowFieldValue(row, options.PlatPriceField)) * options.PlatPriceRate;
         price = FloatToText(platPrice, decimalSeparator);
         money = FloatToText(platPrice * FieldNumber(stock), decimalSeparator);
     }
     QString circlePrice = QStringLiteral("0");
     if (!options.CirclePriceField.isEmpty())
-        circlePrice =
-            FloatToText(FieldNumber(row.value(options.CirclePriceField)) * options.CirclePriceRate, decimalSeparator);
+        circlePrice = FloatToText(
+            FieldNumber(PartRowFieldValue(row, options.CirclePriceField)) * options.CirclePriceRate, decimalSeparator);
     return {
         {QStringLiteral("shopno"), shopNo},
         {QStringLiteral("partno"), text(QStringLiteral("PartNo"))},

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/JsonWriter.h"
-#include "platform/base/GridRecord.h"
+#include "core/PartRow.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -53,10 +53,10 @@ struct UploadOptions {
 };
 
 // A field of a part row as text; empty when the field is null or missing.
-QString RowText(const GridRecord &row, const QString &field);
+QString RowText(const PartRowValues &row, const QString &field);
 
 // The upload item of one part row, every value a string, keys in the platform's order.
-JsonStringItem PartUploadItem(const GridRecord &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                               QChar decimalSeparator = UserDecimalSeparator());
 
 // What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).

@@ -13,8 +13,8 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublishRunner.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/SearchFormControls.h"
@@ -118,7 +118,7 @@ void ErpDatabasePartsSource::searchPage()
     RunOnConnection<ErpSearchRows>(
         m_form, worker(), [statements](DbConnection &connection) { return RunErpSearch(connection, statements); },
         [this, controls, request](ErpSearchRows found) {
-            m_ui->partsView->SetRows(found.Rows);
+            m_ui->partsView->SetRows(PartRowFieldNames(), found.Rows);
             // The page stays shown when only the count failed; the paging fields keep what they had.
             if (found.CountError)
                 std::rethrow_exception(found.CountError);
@@ -138,7 +138,7 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
     QStringList statements;
     const PartsGrid *grid = m_ui->partsView;
     for (int row : grid->SelectedRows()) {
-        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
         if (!IsPartListed(failedParts, partNo))
             statements << ErpWriteBackStatement(softType, state, partNo);
     }

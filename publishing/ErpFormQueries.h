@@ -2,7 +2,6 @@
 
 #include "core/ErpStatements.h"
 #include "core/PartRow.h"
-#include "platform/base/GridRecord.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +40,7 @@ ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileDat
 // One page of part rows and the total. A failing page query raises its error; a failing count query leaves
 // the page's rows and its error in CountError.
 struct ErpSearchRows {
-    QList<GridRecord> Rows;
+    QList<PartRowValues> Rows;
     qint64 Total = 0;
     std::exception_ptr CountError;
 };

@@ -79,12 +79,12 @@ void ExcelPartsSource::loadSheet()
 void ExcelPartsSource::LoadExcelData()
 {
     // The rows go on after those the grid holds, numbered on from them.
-    QList<GridRecord> rows = m_workParts->Appending() ? ui->partsView->Rows() : QList<GridRecord>();
+    QList<PartRowValues> rows = m_workParts->Appending() ? ui->partsView->Rows() : QList<PartRowValues>();
     int rowNo = int(rows.size());
     // Rows appended before an error stay in the grid (and in the work database).
     const auto showRows = qScopeGuard([this, &rows] {
         if (m_workParts->Appending())
-            ui->partsView->SetRows(rows);
+            ui->partsView->SetRows(PartRowFieldNames(), rows);
         else
             ui->partsView->Clear();
     });
@@ -103,7 +103,7 @@ void ExcelPartsSource::LoadExcelData()
     try {
         rows.reserve(rows.size() + std::max(0, sheet.LastRow() - sheet.FirstRow()));
         for (int row = sheet.FirstRow() + 1; row <= sheet.LastRow(); ++row)
-            rows << PartRowRecord(m_workParts->Append(ExcelPartRow(sheet, row, columns, ++rowNo, numberFormat)));
+            rows << m_workParts->Append(ExcelPartRow(sheet, row, columns, ++rowNo, numberFormat));
     } catch (...) {
         // The error that stopped the load is the one the dealer is shown.
         if (inTransaction) {
@@ -134,7 +134,7 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             Abort();
         }
     };
-    upload.Item = [shopNo = upload.ShopNo](const GridRecord &row, const UploadOptions &options) {
+    upload.Item = [shopNo = upload.ShopNo](const PartRowValues &row, const UploadOptions &options) {
         return ExcelPartUploadItem(row, options, shopNo);
     };
     upload.SummaryWhenNoneFailed = true;

@@ -54,7 +54,7 @@ QStringList UnlistedSelectedParts(const PartsGrid *grid, const std::optional<QJs
 {
     QStringList partNos;
     for (int row : grid->SelectedRows()) {
-        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
         if (!IsPartListed(failedParts, partNo))
             partNos << partNo;
     }
@@ -156,12 +156,12 @@ void OnlineErpPartsSource::OpenWorkParts()
 
 void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
 {
-    QList<GridRecord> rows;
+    QList<PartRowValues> rows;
     rows.reserve(parts.size());
     // A part that stops the page leaves the grid with the rows appended before it.
-    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->SetRows(rows); });
+    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->SetRows(PartRowFieldNames(), rows); });
     for (const QJsonValue &part : parts)
-        rows << PartRowRecord(m_workParts.Append(OnlinePartRow(part.toObject())));
+        rows << m_workParts.Append(OnlinePartRow(part.toObject()));
 }
 
 void OnlineErpPartsSource::searchPage()

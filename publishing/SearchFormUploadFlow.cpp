@@ -9,6 +9,8 @@
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
 
+#include <algorithm>
+
 namespace
 {
 // What follows the upload's answer, on the GUI thread, form taking input again.
@@ -71,9 +73,21 @@ void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpl
 QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
 {
     const QList<int> selected = grid->SelectedRows();
-    const QList<GridRecord> &rows = grid->Rows();
+    // Every source gives the grid part rows, which go to the upload as they are; a row of another shape
+    // gives its part-row fields by name.
+    const QStringList &names = PartRowFieldNames();
+    const QStringList &fields = grid->RowFields();
+    const bool partRows = fields.size() >= names.size() && std::equal(names.cbegin(), names.cend(), fields.cbegin());
+    const auto partRow = [&](int index) {
+        if (partRows)
+            return grid->Rows().at(index);
+        PartRowValues row = EmptyPartRow();
+        for (int i = 0; i < names.size(); ++i)
+            row[i] = grid->FieldValue(index, names.at(i));
+        return row;
+    };
     return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
-        const GridRecord &row = rows.at(selected.at(index));
+        const PartRowValues row = partRow(selected.at(index));
         return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, upload.ShopNo);
     });
 }
@@ -117,7 +131,7 @@ void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray
     const QString stateField = QStringLiteral("QelSyncState");
     const QString textField = QStringLiteral("QelSyncStateDesc");
     for (int row : grid->SelectedRows()) {
-        const QString partNo = RowText(grid->Rows().at(row), QStringLiteral("PartNo"));
+        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
         if (IsPartListed(failedParts, partNo))
             continue;
         const QVariant oldState = grid->FieldValue(row, stateField);

@@ -20,7 +20,7 @@ struct SearchFormUpload {
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
     std::function<void()> CheckRows;
     // The upload item of one selected row; when empty, PartUploadItem with ShopNo.
-    std::function<JsonStringItem(const GridRecord &row, const UploadOptions &options)> Item;
+    std::function<JsonStringItem(const PartRowValues &row, const UploadOptions &options)> Item;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.
     std::function<void(const std::optional<QJsonArray> &failedParts, int syncType)> MarkRows;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -43,8 +44,40 @@ class PartsGridModel : public QAbstractTableModel
     }
 
     QList<GridColumn> Columns;
-    QList<GridRecord> Rows;
+    QList<GridRow> Rows;
     std::function<void(int row, bool checked)> OnCheck;
+
+    const QStringList &Fields() const { return m_fields; }
+
+    // The place of a field in every row, -1 when the rows do not hold it.
+    int FieldIndex(const QString &name) const { return m_fieldIndex.value(name, -1); }
+
+    void SetFields(const QStringList &fields)
+    {
+        if (fields == m_fields)
+            return;
+        m_fields = fields;
+        m_fieldIndex.clear();
+        for (int i = 0; i < m_fields.size(); ++i)
+            m_fieldIndex.insert(m_fields.at(i), i);
+        IndexColumns();
+    }
+
+    int AddField(const QString &name)
+    {
+        m_fields.append(name);
+        m_fieldIndex.insert(name, int(m_fields.size()) - 1);
+        IndexColumns();
+        return int(m_fields.size()) - 1;
+    }
+
+    // A column's field is found once, not for every cell painted.
+    void IndexColumns()
+    {
+        m_columnFields.resize(Columns.size());
+        for (int i = 0; i < Columns.size(); ++i)
+            m_columnFields[i] = FieldIndex(Columns.at(i).FieldName);
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override
@@ -68,7 +101,7 @@ class PartsGridModel : public QAbstractTableModel
             return role == Qt::CheckStateRole ? QVariant(IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
                                               : QVariant();
         const GridColumn &column = Columns.at(index.column() - 1);
-        const QVariant value = Rows.at(index.row()).value(column.FieldName);
+        const QVariant value = Rows.at(index.row()).value(m_columnFields.at(index.column() - 1));
         switch (role) {
         case Qt::DisplayRole: return value.isNull() ? QString() : value.toString();
         case Qt::TextAlignmentRole: {
@@ -119,6 +152,9 @@ class PartsGridModel : public QAbstractTableModel
     bool IsChecked(int row) const { return row < int(m_selected.size()) && m_selected[row]; }
 
     const std::vector<bool> &m_selected;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex;
+    QList<int> m_columnFields; // per column: its field's place in the rows, -1 for none
 };
 
 // The data part of the grid; the indicator column is its row header.
@@ -266,7 +302,10 @@ PartsGrid::~PartsGrid()
 
 void PartsGrid::SetColumns(const QList<GridColumn> &columns)
 {
-    m_model->ResetWith([&] { m_model->Columns = columns; });
+    m_model->ResetWith([&] {
+        m_model->Columns = columns;
+        m_model->IndexColumns();
+    });
     ApplyColumnLayout();
     // The view forgets its selection with the reset; the rows stay selected, in the order they were selected.
     QItemSelection selected;
@@ -330,10 +369,11 @@ void PartsGrid::SetFooterText(int col, const QString &text)
     m_footer->update();
 }
 
-void PartsGrid::SetRows(const QList<GridRecord> &rows)
+void PartsGrid::SetRows(const QStringList &fields, const QList<GridRow> &rows)
 {
     // The view's selection goes with the model reset without a signal, so the list is cleared here.
     m_model->ResetWith([&] {
+        m_model->SetFields(fields);
         m_model->Rows = rows;
         m_selected.clear();
         m_isSelected.assign(rows.size(), false);
@@ -343,10 +383,15 @@ void PartsGrid::SetRows(const QList<GridRecord> &rows)
 
 void PartsGrid::Clear()
 {
-    SetRows({});
+    SetRows(m_model->Fields(), {});
 }
 
-const QList<GridRecord> &PartsGrid::Rows() const
+const QStringList &PartsGrid::RowFields() const
+{
+    return m_model->Fields();
+}
+
+const QList<GridRow> &PartsGrid::Rows() const
 {
     return m_model->Rows;
 }
@@ -358,14 +403,22 @@ int PartsGrid::RowCount() const
 
 QVariant PartsGrid::FieldValue(int row, const QString &fieldName) const
 {
-    return row >= 0 && row < m_model->Rows.size() ? m_model->Rows.at(row).value(fieldName) : QVariant();
+    return row >= 0 && row < m_model->Rows.size() ? m_model->Rows.at(row).value(m_model->FieldIndex(fieldName))
+                                                  : QVariant();
 }
 
 void PartsGrid::SetFieldValue(int row, const QString &fieldName, const QVariant &value)
 {
     if (row < 0 || row >= m_model->Rows.size())
         return;
-    m_model->Rows[row].insert(fieldName, value);
+    int field = m_model->FieldIndex(fieldName);
+    if (field < 0)
+        field = m_model->AddField(fieldName);
+    GridRow &values = m_model->Rows[row];
+    // Rows held before a field was added are shorter: their value of it is missing.
+    if (values.size() <= field)
+        values.resize(field + 1);
+    values[field] = value;
     if (ColumnCount() > 0)
         m_model->RowsChanged(row, row, ViewColumn(0), ColumnCount());
 }

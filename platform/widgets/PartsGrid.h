@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/base/GridRecord.h"
-
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
-#include <QVariantMap>
+#include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include <vector>
@@ -27,7 +27,10 @@ class PartsGridModel;
 class PartsGridView;
 class PartsGridFooter;
 
-// Read-only grid of records: a check box per row in the indicator column, which stays at the left while the
+// A row of the grid: one value per field of the grid's field list, in its order.
+using GridRow = QVector<QVariant>;
+
+// Read-only grid of rows: a check box per row in the indicator column, which stays at the left while the
 // data scrolls sideways, several selected rows kept in the order the dealer selected them, a footer strip with
 // a text per column and alternate row colours.
 // Selected rows are row indexes; replacing the rows clears the selection.
@@ -52,11 +55,15 @@ class PartsGrid : public QWidget
     void SetFooterText(int col, const QString &text);
 
     // ---- data ----
-    void SetRows(const QList<GridRecord> &rows);
+    // Every row holds one value per name of fields, in that order; a row may hold more fields than the grid
+    // shows, so a column added later shows the rows already held. Field names are exact.
+    void SetRows(const QStringList &fields, const QList<GridRow> &rows);
     void Clear(); // no rows: the grid is empty
-    const QList<GridRecord> &Rows() const;
+    const QStringList &RowFields() const;
+    const QList<GridRow> &Rows() const;
     int RowCount() const;
-    QVariant FieldValue(int row, const QString &fieldName) const;
+    QVariant FieldValue(int row, const QString &fieldName) const; // null for a field the rows do not hold
+    // A field the rows do not hold yet is added after the others, so the places of the rest stay.
     void SetFieldValue(int row, const QString &fieldName, const QVariant &value);
     QString CellText(int row, int col) const; // the text shown in a cell of a defined column
 

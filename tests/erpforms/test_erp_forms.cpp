@@ -211,9 +211,9 @@ class TTestErpForms : public QObject
         form->show();
         QVERIFY(WaitUntilIdle(form.get()));
         auto *grid = Child<PartsGrid>(form.get(), "partsView");
-        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}},
-                       {{"PartNo", "P002"}, {"QelSyncState", 0}},
-                       {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P002"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P003"}, {"QelSyncState", 0}}});
         for (int row : {0, 1, 2})
             grid->SelectRow(row);
         SetErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));

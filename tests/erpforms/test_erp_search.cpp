@@ -4,8 +4,8 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"
@@ -45,8 +45,8 @@ PartsGrid *Grid(QWidget *form)
 QStringList GridPartNos(QWidget *form)
 {
     QStringList partNos;
-    for (const GridRecord &row : Grid(form)->Rows())
-        partNos << row.value(QStringLiteral("PartNo")).toString();
+    for (int row = 0; row < Grid(form)->RowCount(); ++row)
+        partNos << Grid(form)->FieldValue(row, QStringLiteral("PartNo")).toString();
     return partNos;
 }
 
@@ -179,11 +179,11 @@ class TTestErpSearch : public QObject
                  QStringLiteral("记录数：") + Edit(form.get(), "rowCountEdit")->text());
         if (rows > 0) {
             // Rows carry their number over all pages and their state text.
-            const GridRecord first = Grid(form.get())->Rows().first();
+            const PartsGrid *grid = Grid(form.get());
             const qint64 firstRow =
                 Edit(form.get(), "curRowNoRegionEdit")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
-            QCOMPARE(first.value(QStringLiteral("RowNo")).toLongLong(), firstRow);
-            QCOMPARE(first.value(QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+            QCOMPARE(grid->FieldValue(0, QStringLiteral("RowNo")).toLongLong(), firstRow);
+            QCOMPARE(grid->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         }
     }
 
@@ -291,8 +291,8 @@ class TTestErpSearch : public QObject
         Search(form.get());
         QCOMPARE(GridPartNos(form.get()), partNos);
         QStringList texts;
-        for (const GridRecord &row : Grid(form.get())->Rows())
-            texts << row.value(QStringLiteral("QelSyncStateDesc")).toString();
+        for (int row = 0; row < Grid(form.get())->RowCount(); ++row)
+            texts << Grid(form.get())->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
         QCOMPARE(texts.size(), partNos.size());
         if (value == QLatin1String("4"))
             QCOMPARE(texts, (QStringList{"未上架", "已上架"}));
@@ -347,11 +347,12 @@ class TTestErpSearch : public QObject
         Search(form.get());
         QCOMPARE(m_session->Recorder.Calls().size(), 0);
         QStringList shown;
-        for (const GridRecord &row : Grid(form.get())->Rows())
-            shown << QStringList{row.value(QStringLiteral("PartNo")).toString(),
-                                 row.value(QStringLiteral("StockAmount")).toString(),
-                                 row.value(QStringLiteral("SalePrice1")).toString(),
-                                 row.value(QStringLiteral("SalePrice4")).toString()}
+        const PartsGrid *grid = Grid(form.get());
+        for (int row = 0; row < grid->RowCount(); ++row)
+            shown << QStringList{grid->FieldValue(row, QStringLiteral("PartNo")).toString(),
+                                 grid->FieldValue(row, QStringLiteral("StockAmount")).toString(),
+                                 grid->FieldValue(row, QStringLiteral("SalePrice1")).toString(),
+                                 grid->FieldValue(row, QStringLiteral("SalePrice4")).toString()}
                          .join(QLatin1Char(':'));
         // Rows of one part share its row id, so their order among themselves is the database's.
         shown.sort();

@@ -124,19 +124,15 @@ void TestErpValues::searchRowValue()
     const ErpSearchRows result =
         RunErpSearch(*m_connection, {PageStatement(field, expression), QStringLiteral("select 1 as Total")});
     QCOMPARE(result.Rows.size(), 1);
-    const GridRecord &row = result.Rows.first();
-    QStringList names;
-    for (const PartRowField &rowField : PartRowFields())
-        names << rowField.Name;
-    names.sort();
-    QCOMPARE(row.keys(), names);
-    const QVariant actual = row.value(field);
+    const PartRowValues &row = result.Rows.first();
+    QCOMPARE(row.size(), PartRowFields().size());
+    const QVariant actual = PartRowFieldValue(row, field);
     QVERIFY2(actual.typeId() == expected.typeId() && actual.isNull() == expected.isNull() && actual == expected,
              qPrintable(Describe(actual) + QStringLiteral(" instead of ") + Describe(expected)));
     // The fields around it keep their own types.
-    QCOMPARE(row.value(QStringLiteral("PartNo")), QVariant(QStringLiteral("P1")));
+    QCOMPARE(PartRowFieldValue(row, QStringLiteral("PartNo")), QVariant(QStringLiteral("P1")));
     if (field != QLatin1String("RowNo"))
-        QCOMPARE(row.value(QStringLiteral("RowNo")).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(PartRowFieldValue(row, QStringLiteral("RowNo")).typeId(), int(QMetaType::LongLong));
 }
 
 void TestErpValues::searchTotal_data()

@@ -58,11 +58,11 @@ QString Text(QWidget *form, const char *name)
     return Child<QLineEdit>(form, name)->text();
 }
 
-QList<GridRecord> Rows(int count)
+QList<TFieldValues> Rows(int count)
 {
-    QList<GridRecord> rows;
+    QList<TFieldValues> rows;
     for (int i = 1; i <= count; ++i)
-        rows << GridRecord{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
+        rows << TFieldValues{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
     return rows;
 }
 
@@ -165,7 +165,7 @@ class TTestSearchFormBase : public QObject
         auto *grid = Child<PartsGrid>(&form, "partsView");
         auto *selectAll = Child<QCheckBox>(&form, "selectAllCheck");
         auto *tip = Child<QLabel>(&form, "selectTipLabel");
-        grid->SetRows(Rows(50));
+        ShowPartRows(grid, Rows(50));
 
         selectAll->click();
         QCOMPARE(grid->SelectedCount(), 50);
@@ -201,7 +201,7 @@ class TTestSearchFormBase : public QObject
         Child<QLineEdit>(&form, "perPageRowCountEdit")->setText(QStringLiteral("30"));
         Child<QAbstractButton>(&form, "nextPageButton")->setEnabled(true);
         Child<QComboBox>(&form, "syncStateCombo")->setCurrentIndex(3);
-        grid->SetRows(Rows(5));
+        ShowPartRows(grid, Rows(5));
         Child<QCheckBox>(&form, "selectAllCheck")->click();
 
         // The clear button carries the other action's name.

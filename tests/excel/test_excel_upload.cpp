@@ -7,8 +7,8 @@
 #include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
@@ -44,8 +44,7 @@ void AcceptOptions()
             return;
         timer->stop();
         timer->deleteLater();
-        QTimer::singleShot(0, modal,
-                           [modal] { modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click(); });
+        QTimer::singleShot(0, modal, [modal] { modal->findChild<QPushButton *>(QStringLiteral("okButton"))->click(); });
     });
     timer->start(10);
 }
@@ -110,7 +109,8 @@ class TTestExcelUpload : public QObject
         options.PlatPriceField = priceField;
         options.PlatPriceShowType = priceField.isEmpty() ? 1 : 0;
         options.PlatPriceRate = 1.2;
-        const GridRecord row{{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}};
+        const PartRowValues row =
+            PartRowOf({{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}});
         const QString head = QStringLiteral("shopno=S0001 partno=P/1 partname=刹车片 partnum= partuniversalnum= oeno= "
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")

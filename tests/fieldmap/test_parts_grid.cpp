@@ -9,14 +9,18 @@
 
 namespace
 {
-QList<GridRecord> PartRows(int count)
+QStringList PartFields()
 {
-    QList<GridRecord> rows;
+    return {QStringLiteral("RowNo"), QStringLiteral("PartNo"), QStringLiteral("PartName"),
+            QStringLiteral("StockAmount")};
+}
+
+// Rows of PartFields().
+QList<GridRow> PartRows(int count)
+{
+    QList<GridRow> rows;
     for (int i = 0; i < count; ++i)
-        rows.append({{QStringLiteral("RowNo"), i + 1},
-                     {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i + 1)},
-                     {QStringLiteral("PartName"), QStringLiteral("刹车片%1").arg(i + 1)},
-                     {QStringLiteral("StockAmount"), 2.5 * i}});
+        rows.append({i + 1, QStringLiteral("P%1").arg(i + 1), QStringLiteral("刹车片%1").arg(i + 1), 2.5 * i});
     return rows;
 }
 
@@ -93,7 +97,7 @@ class TestPartsGrid : public QObject
         PartsGrid grid;
         grid.resize(700, 400);
         grid.SetColumns(PartColumns());
-        grid.SetRows(PartRows(5));
+        grid.SetRows(PartFields(), PartRows(5));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
@@ -114,11 +118,11 @@ class TestPartsGrid : public QObject
     {
         PartsGrid grid;
         grid.SetColumns(PartColumns());
-        grid.SetRows(PartRows(5));
+        grid.SetRows(PartFields(), PartRows(5));
         grid.SelectAll();
         QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
 
-        grid.SetRows(PartRows(3));
+        grid.SetRows(PartFields(), PartRows(3));
         QCOMPARE(grid.SelectedCount(), 0);
         QCOMPARE(changed.count(), 1);
         grid.SelectAll();
@@ -145,7 +149,7 @@ class TestPartsGrid : public QObject
         QCOMPARE(grid.FooterText(9), QString());
 
         // New rows leave the footer as the caller set it.
-        grid.SetRows(PartRows(2));
+        grid.SetRows(PartFields(), PartRows(2));
         QCOMPARE(grid.FooterText(2), QStringLiteral("记录数：120"));
         grid.ClearColumns();
         QCOMPARE(grid.FooterText(0), QString());
@@ -155,7 +159,7 @@ class TestPartsGrid : public QObject
     {
         PartsGrid grid;
         grid.SetColumns(PartColumns());
-        grid.SetRows(PartRows(3));
+        grid.SetRows(PartFields(), PartRows(3));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QTableView *view = grid.View();
@@ -175,7 +179,7 @@ class TestPartsGrid : public QObject
     void ColumnsShowTheRowsFields()
     {
         PartsGrid grid;
-        grid.SetRows(PartRows(3));
+        grid.SetRows(PartFields(), PartRows(3));
         grid.SetColumns(PartColumns().mid(0, 2));
         QCOMPARE(grid.ColumnIndex(QStringLiteral("PartName")), -1);
 
@@ -210,13 +214,52 @@ class TestPartsGrid : public QObject
         QCOMPARE(grid.CellText(0, 2), QStringLiteral("已改"));
     }
 
+    // Rows of another field list put the same field elsewhere: every column finds it by name again.
+    void ColumnsFollowTheRowsFieldList()
+    {
+        PartsGrid grid;
+        grid.SetColumns(PartColumns());
+        grid.SetRows(PartFields(), PartRows(2));
+        QCOMPARE(grid.CellText(1, 1), QStringLiteral("P2"));
+        grid.SetRows({QStringLiteral("PartName"), QStringLiteral("Brand"), QStringLiteral("PartNo")},
+                     {{QStringLiteral("盘"), QStringLiteral("丰田"), QStringLiteral("Q1")}});
+        QCOMPARE(grid.CellText(0, 0), QString()); // RowNo: not held
+        QCOMPARE(grid.CellText(0, 1), QStringLiteral("Q1"));
+        QCOMPARE(grid.CellText(0, 2), QStringLiteral("盘"));
+        QCOMPARE(grid.FieldValue(0, QStringLiteral("Brand")).toString(), QStringLiteral("丰田"));
+        QVERIFY(grid.FieldValue(0, QStringLiteral("StockAmount")).isNull());
+        QVERIFY(grid.FieldValue(0, QStringLiteral("brand")).isNull()); // names are exact
+        QVERIFY(grid.FieldValue(1, QStringLiteral("PartNo")).isNull());
+        QVERIFY(grid.FieldValue(-1, QStringLiteral("PartNo")).isNull());
+    }
+
+    // A value set for a field the rows do not hold is kept for its row, and the fields held stay where they are.
+    void SettingAFieldNotHeldAddsIt()
+    {
+        PartsGrid grid;
+        grid.SetColumns(PartColumns());
+        grid.AddColumn({.FieldName = QStringLiteral("QelSyncStateDesc"), .Title = QStringLiteral("配件状态")});
+        grid.SetRows(PartFields(), PartRows(3));
+        grid.SetFieldValue(1, QStringLiteral("QelSyncStateDesc"), QStringLiteral("已上架"));
+        QCOMPARE(grid.RowFields(), PartFields() << QStringLiteral("QelSyncStateDesc"));
+        QCOMPARE(grid.FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        QCOMPARE(grid.CellText(1, 4), QStringLiteral("已上架"));
+        QVERIFY(grid.FieldValue(0, QStringLiteral("QelSyncStateDesc")).isNull());
+        QCOMPARE(grid.CellText(2, 4), QString());
+        QCOMPARE(grid.CellText(1, 1), QStringLiteral("P2"));
+        grid.SetFieldValue(2, QStringLiteral("QelSyncStateDesc"), QStringLiteral("未上架"));
+        QCOMPARE(grid.RowFields().size(), PartFields().size() + 1);
+        QCOMPARE(grid.CellText(2, 4), QStringLiteral("未上架"));
+        QCOMPARE(grid.CellText(1, 4), QStringLiteral("已上架"));
+    }
+
     // The check boxes stay at the left while the data scrolls sideways, and still tick their rows there.
     void IndicatorStaysWhileDataScrollsSideways()
     {
         PartsGrid grid;
         grid.resize(300, 200);
         grid.SetColumns(PartColumns());
-        grid.SetRows(PartRows(5));
+        grid.SetRows(PartFields(), PartRows(5));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         const QHeaderView *indicator = grid.View()->verticalHeader();
@@ -239,7 +282,7 @@ class TestPartsGrid : public QObject
     {
         PartsGrid grid;
         grid.SetColumns(PartColumns());
-        grid.SetRows(PartRows(5));
+        grid.SetRows(PartFields(), PartRows(5));
         RunSteps(grid, QStringLiteral("+3 +0 +4"));
         QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
 
@@ -255,7 +298,7 @@ class TestPartsGrid : public QObject
     {
         PartsGrid grid;
         grid.SetColumns(PartColumns().mid(0, 3));
-        grid.SetRows(PartRows(3));
+        grid.SetRows(PartFields(), PartRows(3));
         grid.SelectRow(2);
         grid.SelectRow(0);
         QTest::keySequence(grid.View(), QKeySequence::Copy);

@@ -67,3 +67,15 @@ quint16 ClosedLocalPort()
     probe.close();
     return port;
 }
+
+PartRowValues PartRowOf(const TFieldValues &values)
+{
+    PartRowValues row = EmptyPartRow();
+    for (const auto &[name, value] : values) {
+        const int field = PartRowFieldIndex(name);
+        if (field < 0)
+            qFatal("no part-row field %s", qPrintable(name));
+        row[field] = value;
+    }
+    return row;
+}

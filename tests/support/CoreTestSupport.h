@@ -1,12 +1,23 @@
 #pragma once
 
+#include "core/PartRow.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 // What the tests of the core library need: no widgets, so these tests run without a display.
+
+// A part row's fields by name with their values.
+using TFieldValues = QList<QPair<QString, QVariant>>;
+
+// The part row of the values given to its fields, the others missing; a name that is no part-row field
+// stops the test program.
+PartRowValues PartRowOf(const TFieldValues &values);
 
 // Scripted replies go into tables of test cases.
 Q_DECLARE_METATYPE(SimReply)

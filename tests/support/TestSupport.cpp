@@ -22,3 +22,11 @@ QStringList TMessageBoxRecorder::Texts() const
         texts.append(call.Text);
     return texts;
 }
+
+void ShowPartRows(PartsGrid *grid, const QList<TFieldValues> &rows)
+{
+    QList<PartRowValues> partRows;
+    for (const TFieldValues &row : rows)
+        partRows << PartRowOf(row);
+    grid->SetRows(PartRowFieldNames(), partRows);
+}

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ class TMessageBoxRecorder
     QList<MessageBoxCall> m_calls;
     MessageAnswer m_answer;
 };
+
+// Shows part rows, each given by its fields' values, in grid as a source does.
+void ShowPartRows(PartsGrid *grid, const QList<TFieldValues> &rows);
 
 // The session of a test program's forms: signed out until a test fills it in, and cleared by who filled it.
 inline Session &TestSession()

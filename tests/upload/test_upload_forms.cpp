@@ -10,6 +10,7 @@
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
+#include "publishing/SearchFormUploadFlow.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
 #include "ui_UploadOptionsDialog.h"
@@ -447,13 +448,13 @@ class TestUploadForms : public QObject
 
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
-        grid->SetRows({{{"PartNo", "P001"},
-                        {"PartName", "刹车片"},
-                        {"StockAmount", "3.000000"},
-                        {"SalePrice1", "10.000000"},
-                        {"QelSyncState", 0}},
-                       {{"PartNo", "P'02"}, {"StockAmount", "1"}, {"SalePrice1", "5"}, {"QelSyncState", 0}},
-                       {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
+        ShowPartRows(grid, {{{"PartNo", "P001"},
+                             {"PartName", "刹车片"},
+                             {"StockAmount", "3.000000"},
+                             {"SalePrice1", "10.000000"},
+                             {"QelSyncState", 0}},
+                            {{"PartNo", "P'02"}, {"StockAmount", "1"}, {"SalePrice1", "5"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
         grid->SelectRow(2);
         grid->SelectRow(0); // items follow the selection order: P003, P001
         TMessageBoxRecorder boxes;
@@ -530,7 +531,7 @@ class TestUploadForms : public QObject
         OpenSharedConnection(erp.ConnectionSettings());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
-        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
         grid->SelectAll();
         TMessageBoxRecorder boxes;
         AcceptOptions();
@@ -582,7 +583,7 @@ class TestUploadForms : public QObject
         OpenSharedConnection(erp.ConnectionSettings());
         QPointer<WexelSearchForm> form = new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(form, "partsView");
-        grid->SetRows({{{"PartNo", "P001"}, {"QelSyncState", 0}}});
+        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}});
         grid->SelectAll();
         TMessageBoxRecorder boxes;
         AcceptOptions();
@@ -630,7 +631,7 @@ class TestUploadForms : public QObject
         OpenSharedConnection(erp.ConnectionSettings());
         WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
         auto *grid = Child<PartsGrid>(&form, "partsView");
-        grid->SetRows({{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
+        ShowPartRows(grid, {{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
         grid->SelectRow(0);
         WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
@@ -653,6 +654,35 @@ class TestUploadForms : public QObject
         QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
         QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
         QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
+    }
+
+    // The upload reads the selected rows' fields by name: rows that hold their fields in another order, or
+    // some not at all, give the text the same part rows give, in the order the rows were selected.
+    void uploadTextReadsTheFieldsByName()
+    {
+        const QList<TFieldValues> parts = {
+            {{"PartNo", "P1"}, {"PartName", "刹车片"}, {"StockAmount", 3.0}, {"SalePrice1", 10.5}},
+            {{"PartNo", "P2"}, {"Brand", "丰田"}, {"StockAmount", 1.0}, {"SalePrice1", 4.0}},
+        };
+        UploadOptions options;
+        options.PlatPriceField = QStringLiteral("SalePrice1");
+        options.PlatPriceRate = 1.2;
+        SearchFormUpload upload;
+        upload.ShopNo = QStringLiteral("S0001");
+        PartsGrid partRows;
+        ShowPartRows(&partRows, parts);
+        PartsGrid otherRows;
+        otherRows.SetRows({"SalePrice1", "Brand", "StockAmount", "PartNo", "Note", "PartName"},
+                          {{10.5, QVariant(), 3.0, "P1", "x", "刹车片"}, {4.0, "丰田", 1.0, "P2"}});
+        for (PartsGrid *grid : {&partRows, &otherRows}) {
+            grid->SelectRow(1);
+            grid->SelectRow(0);
+        }
+        const QString text = UploadDataText(&partRows, upload, options);
+        QVERIFY(text.startsWith(QStringLiteral(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
+        QVERIFY(text.contains(QStringLiteral(R"("brand":"\u4E30\u7530")")));
+        QVERIFY(text.contains(QStringLiteral(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
+        QCOMPARE(UploadDataText(&otherRows, upload, options), text);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "core/PartUpload.h"
 #include "core/RateInput.h"
 #include "platform/base/Abort.h"
+#include "tests/support/CoreTestSupport.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -142,10 +143,14 @@ class TestUploadLogic : public QObject
 
     void uploadItemKeysAndValues()
     {
-        GridRecord row{{"PartNo", "P/1"},           {"PartName", "刹车片"},
-                       {"PartNum", QVariant()},     {"OENo", "OE1"},
-                       {"StockAmount", "3.000000"}, {"SalePrice1", "10.000000"},
-                       {"SalePrice2", QVariant()},  {"SalePrice3", "10.5"}};
+        const PartRowValues row = PartRowOf({{"PartNo", "P/1"},
+                                             {"PartName", "刹车片"},
+                                             {"PartNum", QVariant()},
+                                             {"OENo", "OE1"},
+                                             {"StockAmount", "3.000000"},
+                                             {"SalePrice1", "10.000000"},
+                                             {"SalePrice2", QVariant()},
+                                             {"SalePrice3", "10.5"}});
         UploadOptions options;
         options.IsOnSale = 1;
         options.PlatPriceField = "SalePrice1";

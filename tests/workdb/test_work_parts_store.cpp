@@ -7,6 +7,7 @@
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
+#include "tests/support/CoreTestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,19 +18,8 @@
 
 #include <memory>
 
-using TFieldValues = QList<QPair<QString, QVariant>>;
-
 namespace
 {
-// The row of the values given to its fields, the others missing.
-PartRowValues RowOf(const TFieldValues &values)
-{
-    PartRowValues row = EmptyPartRow();
-    for (const auto &[name, value] : values)
-        row[PartRowFieldIndex(name)] = value;
-    return row;
-}
-
 // Appends the rows to the work database of the program folder the way the Excel form does.
 void AppendRows(const QList<TFieldValues> &rows)
 {
@@ -39,7 +29,7 @@ void AppendRows(const QList<TFieldValues> &rows)
     store.EnsureTable(WorkDBCreateTextExcel());
     store.OpenForAppend();
     for (const TFieldValues &row : rows)
-        store.Append(RowOf(row));
+        store.Append(PartRowOf(row));
 }
 
 // Each stored row as SQLite sees it: "column: storage class literal" for every column that is not NULL.
@@ -212,16 +202,16 @@ class TTestWorkPartsStore : public QObject
         store.EnsureTable(WorkDBCreateTextOnline());
         store.OpenForAppend();
         const TFieldValues valid{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}};
-        store.Append(RowOf(valid));
+        store.Append(PartRowOf(valid));
         try {
-            store.Append(RowOf(row));
+            store.Append(PartRowOf(row));
             QFAIL("the row must be refused");
         } catch (const EAbort &) {
             QFAIL("a refused row is no silent abort");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), error);
         }
-        store.Append(RowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}}));
+        store.Append(PartRowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}}));
         const QList<QStringList> stored = StoredRows(DataFile());
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.at(1).value(0), QStringLiteral("PartNo: text 'A2'"));
