@@ -58,8 +58,8 @@ UploadOptions BenchOptions()
 {
     UploadOptions options;
     options.IsOnSale = 1;
-    options.PlatPriceField = QStringLiteral("SalePrice1");
-    options.PlatPriceRate = 1.2;
+    options.PlatformPriceField = QStringLiteral("SalePrice1");
+    options.PlatformPriceRate = 1.2;
     options.CirclePriceField = QStringLiteral("SalePrice2");
     options.CirclePriceRate = 0.95;
     return options;
@@ -140,7 +140,7 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
     const QString shopNo = JsonStringText(shopNoText);
     const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
     const QString isOnSale = JsonStringText(QString::number(options.IsOnSale));
-    const QString platPriceShowType = JsonStringText(QString::number(options.PlatPriceShowType));
+    const QString platformPriceShowType = JsonStringText(QString::number(options.PlatformPriceShowType));
     const QString circlePriceShowType = JsonStringText(QString::number(options.CirclePriceShowType));
     const QString stockKey = QStringLiteral("StockAmount");
     QString out;
@@ -150,7 +150,7 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
     for (const int index : grid.SelectedRows()) {
         const PartRowValues &row = grid.Rows().at(index);
         const double stock = PartRowFieldValue(row, stockKey).toDouble();
-        const double platPrice = PartRowFieldValue(row, options.PlatPriceField).toDouble() * options.PlatPriceRate;
+        const double platformPrice = PartRowFieldValue(row, options.PlatformPriceField).toDouble() * options.PlatformPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
         first = false;
         out += shopNo;
@@ -159,9 +159,9 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
         out += QLatin1String(",\"stockshowtype\":") + stockShowType;
         PutNumber(out, QLatin1String(",\"amount\":"), stock);
         out += QLatin1String(",\"issaling\":") + isOnSale;
-        out += QLatin1String(",\"platpriceshowtype\":") + platPriceShowType;
-        PutNumber(out, QLatin1String(",\"price\":"), platPrice);
-        PutNumber(out, QLatin1String(",\"money\":"), platPrice * stock);
+        out += QLatin1String(",\"platpriceshowtype\":") + platformPriceShowType;
+        PutNumber(out, QLatin1String(",\"price\":"), platformPrice);
+        PutNumber(out, QLatin1String(",\"money\":"), platformPrice * stock);
         out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
         PutNumber(out, QLatin1String(",\"circleprice\":"),
                   PartRowFieldValue(row, options.CirclePriceField).toDouble() * options.CirclePriceRate);

@@ -43,18 +43,18 @@ QJsonValue Member(const QJsonObject &object, const QString &key)
 JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
                             QChar decimalSeparator)
 {
-    const bool platPrice = !options.PlatPriceField.isEmpty();
-    const double price = platPrice ? part.PlatPrice * options.PlatPriceRate : 0;
+    const bool platformPrice = !options.PlatformPriceField.isEmpty();
+    const double price = platformPrice ? part.PlatformPrice * options.PlatformPriceRate : 0;
     JsonStringItem item{{QStringLiteral("shopno"), options.ShopNo},
                         {QStringLiteral("partno"), part.PartNo},
                         {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
                         {QStringLiteral("amount"), part.AmountText}};
     if (withIsOnSale)
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
-    item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)});
-    item.append({QStringLiteral("price"), platPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});
+    item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatformPriceShowType)});
+    item.append({QStringLiteral("price"), platformPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});
     item.append(
-        {QStringLiteral("money"), platPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
+        {QStringLiteral("money"), platformPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
     item.append({QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)});
     item.append({QStringLiteral("circleprice"),
                  options.CirclePriceField.isEmpty()
@@ -70,8 +70,8 @@ AutoSyncPart AutoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &
     const QVariant stock = ErpColumnValue(row, QStringLiteral("StockAmount"));
     part.AmountText = ErpValueText(stock);
     part.Stock = FieldNumber(stock);
-    if (!options.PlatPriceField.isEmpty())
-        part.PlatPrice = FieldNumber(ErpColumnValue(row, options.PlatPriceField));
+    if (!options.PlatformPriceField.isEmpty())
+        part.PlatformPrice = FieldNumber(ErpColumnValue(row, options.PlatformPriceField));
     if (!options.CirclePriceField.isEmpty())
         part.CirclePrice = FieldNumber(ErpColumnValue(row, options.CirclePriceField));
     return part;
@@ -90,8 +90,8 @@ AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOption
     const QJsonValue prices = Member(object, QStringLiteral("partsInfoExpandPrice"));
     if (!prices.isObject())
         throw Exception(QStringLiteral("Invalid price list in the parts page"));
-    if (!options.PlatPriceField.isEmpty())
-        part.PlatPrice = OnlineNumber(Member(prices.toObject(), options.PlatPriceField.toLower()));
+    if (!options.PlatformPriceField.isEmpty())
+        part.PlatformPrice = OnlineNumber(Member(prices.toObject(), options.PlatformPriceField.toLower()));
     if (!options.CirclePriceField.isEmpty())
         part.CirclePrice = OnlineNumber(Member(prices.toObject(), options.CirclePriceField.toLower()));
     return part;

@@ -18,11 +18,11 @@ class MultipartForm;
 struct AutoSyncOptions {
     QString ShopNo;
     int StockShowType = 0;     // 0 real stock, 1 hidden
-    int PlatPriceShowType = 0; // 0 shown, 1 hidden
+    int PlatformPriceShowType = 0; // 0 shown, 1 hidden
     int CirclePriceShowType = 0;
-    double PlatPriceRate = 0;
+    double PlatformPriceRate = 0;
     double CirclePriceRate = 0;
-    QString PlatPriceField; // "SalePrice1".."SalePrice5"; empty: no platform price
+    QString PlatformPriceField; // "SalePrice1".."SalePrice5"; empty: no platform price
     QString CirclePriceField;
 };
 
@@ -32,7 +32,7 @@ struct AutoSyncPart {
     QString PartNo;
     QString AmountText;
     double Stock = 0;
-    double PlatPrice = 0;
+    double PlatformPrice = 0;
     double CirclePrice = 0;
 };
 

@@ -121,9 +121,9 @@ JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions
     const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
     const QString stockText = DecimalFieldText(stock, decimalSeparator);
     const QVariant priceValue =
-        options.PlatPriceField.isEmpty() ? QVariant() : PartRowFieldValue(row, options.PlatPriceField);
+        options.PlatformPriceField.isEmpty() ? QVariant() : PartRowFieldValue(row, options.PlatformPriceField);
     const QString priceText = DecimalFieldText(priceValue, decimalSeparator);
-    const double price = FieldNumber(priceValue) * options.PlatPriceRate;
+    const double price = FieldNumber(priceValue) * options.PlatformPriceRate;
     QString flag;
     if (stockText.isEmpty() && priceText.isEmpty()) {
         flag = QStringLiteral("-1");

@@ -219,10 +219,10 @@ JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &opt
     const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
     QString price = QStringLiteral("0");
     QString money = QStringLiteral("0");
-    if (!options.PlatPriceField.isEmpty()) {
-        const double platPrice = FieldNumber(PartRowFieldValue(row, options.PlatPriceField)) * options.PlatPriceRate;
-        price = FloatToText(platPrice, decimalSeparator);
-        money = FloatToText(platPrice * FieldNumber(stock), decimalSeparator);
+    if (!options.PlatformPriceField.isEmpty()) {
+        const double platformPrice = FieldNumber(PartRowFieldValue(row, options.PlatformPriceField)) * options.PlatformPriceRate;
+        price = FloatToText(platformPrice, decimalSeparator);
+        money = FloatToText(platformPrice * FieldNumber(stock), decimalSeparator);
     }
     QString circlePrice = QStringLiteral("0");
     if (!options.CirclePriceField.isEmpty())
@@ -246,7 +246,7 @@ JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &opt
         {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
         {QStringLiteral("amount"), DecimalFieldText(stock, decimalSeparator)},
         {QStringLiteral("issaling"), QString::number(options.IsOnSale)},
-        {QStringLiteral("platpriceshowtype"), QString::number(options.PlatPriceShowType)},
+        {QStringLiteral("platpriceshowtype"), QString::number(options.PlatformPriceShowType)},
         {QStringLiteral("price"), price},
         {QStringLiteral("money"), money},
         {QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)},

@@ -43,9 +43,9 @@ double StrToFloatUser(const QString &text, const UserNumberFormat &format);
 // What the upload options dialog gave.
 struct UploadOptions {
     int IsOnSale = 0;          // 0 upload only, 1 upload and put on sale
-    int PlatPriceShowType = 0; // 0 shown, 1 hidden
-    double PlatPriceRate = 1;
-    QString PlatPriceField; // "SalePrice1".."SalePrice5"; empty when hidden
+    int PlatformPriceShowType = 0; // 0 shown, 1 hidden
+    double PlatformPriceRate = 1;
+    QString PlatformPriceField; // "SalePrice1".."SalePrice5"; empty when hidden
     int CirclePriceShowType = 0;
     double CirclePriceRate = 1;
     QString CirclePriceField;

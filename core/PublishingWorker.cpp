@@ -202,11 +202,11 @@ AutoSyncOptions PublishingWorker::Options() const
     AutoSyncOptions options;
     options.ShopNo = m_globalShopNo;
     options.StockShowType = m_settings.stockAmountType;
-    options.PlatPriceShowType = m_settings.platformPriceType;
+    options.PlatformPriceShowType = m_settings.platformPriceType;
     options.CirclePriceShowType = m_settings.circlePriceType;
-    options.PlatPriceRate = m_settings.platformPriceRate;
+    options.PlatformPriceRate = m_settings.platformPriceRate;
     options.CirclePriceRate = m_settings.circlePriceRate;
-    options.PlatPriceField = m_settings.platformPriceLevel;
+    options.PlatformPriceField = m_settings.platformPriceLevel;
     options.CirclePriceField = m_settings.circlePriceLevel;
     return options;
 }

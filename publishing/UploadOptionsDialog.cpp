@@ -53,12 +53,12 @@ UploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
     UploadOptions options;
     options.IsOnSale = ui.onlySyncRadio->isChecked() ? 0 : 1;
     if (ui.platformPriceRadio->isChecked()) {
-        options.PlatPriceShowType = 0;
-        options.PlatPriceField = ComboValue(ui.platformPriceCombo);
-        options.PlatPriceRate = StrToFloatUser(ui.platformPriceRateEdit->text().trimmed());
+        options.PlatformPriceShowType = 0;
+        options.PlatformPriceField = ComboValue(ui.platformPriceCombo);
+        options.PlatformPriceRate = StrToFloatUser(ui.platformPriceRateEdit->text().trimmed());
     } else {
-        options.PlatPriceShowType = 1;
-        options.PlatPriceRate = 0;
+        options.PlatformPriceShowType = 1;
+        options.PlatformPriceRate = 0;
     }
     if (ui.circlePriceRadio->isChecked()) {
         options.CirclePriceShowType = 0;

@@ -106,15 +106,15 @@ class TTestExcelUpload : public QObject
         QFETCH(QString, tail);
 
         UploadOptions options;
-        options.PlatPriceField = priceField;
-        options.PlatPriceShowType = priceField.isEmpty() ? 1 : 0;
-        options.PlatPriceRate = 1.2;
+        options.PlatformPriceField = priceField;
+        options.PlatformPriceShowType = priceField.isEmpty() ? 1 : 0;
+        options.PlatformPriceRate = 1.2;
         const PartRowValues row =
             PartRowOf({{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}});
         const QString head = QStringLiteral("shopno=S0001 partno=P/1 partname=刹车片 partnum= partuniversalnum= oeno= "
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
-                                 .arg(options.PlatPriceShowType);
+                                 .arg(options.PlatformPriceShowType);
         QCOMPARE(ItemText(ExcelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
     }
 

@@ -113,7 +113,7 @@ class TestUploadForms : public QObject
         if (accepted) {
             const UploadOptions options = ReadUploadOptions(dialog);
             QCOMPARE(options.IsOnSale, 0);
-            QCOMPARE(options.PlatPriceField, QStringLiteral("SalePrice1"));
+            QCOMPARE(options.PlatformPriceField, QStringLiteral("SalePrice1"));
             QCOMPARE(options.CirclePriceRate, 1.0);
         }
     }
@@ -665,8 +665,8 @@ class TestUploadForms : public QObject
             {{"PartNo", "P2"}, {"Brand", "丰田"}, {"StockAmount", 1.0}, {"SalePrice1", 4.0}},
         };
         UploadOptions options;
-        options.PlatPriceField = QStringLiteral("SalePrice1");
-        options.PlatPriceRate = 1.2;
+        options.PlatformPriceField = QStringLiteral("SalePrice1");
+        options.PlatformPriceRate = 1.2;
         SearchFormUpload upload;
         upload.ShopNo = QStringLiteral("S0001");
         PartsGrid partRows;

@@ -153,8 +153,8 @@ class TestUploadLogic : public QObject
                                              {"SalePrice3", "10.5"}});
         UploadOptions options;
         options.IsOnSale = 1;
-        options.PlatPriceField = "SalePrice1";
-        options.PlatPriceRate = 1.2;
+        options.PlatformPriceField = "SalePrice1";
+        options.PlatformPriceRate = 1.2;
         options.CirclePriceField = "SalePrice3";
         options.CirclePriceRate = 1.1;
         const TItem item = PartUploadItem(row, options, "S0001", u'.');
@@ -181,10 +181,10 @@ class TestUploadLogic : public QObject
         QCOMPARE(value("circleprice"), "11.55");
 
         // A null price field counts as 0; a hidden price sends "0" whatever the columns hold.
-        options.PlatPriceField = "SalePrice2";
+        options.PlatformPriceField = "SalePrice2";
         QCOMPARE(PartUploadItem(row, options, "S", u'.').at(18).second, "0");
-        options.PlatPriceField.clear();
-        options.PlatPriceShowType = 1;
+        options.PlatformPriceField.clear();
+        options.PlatformPriceShowType = 1;
         options.CirclePriceField.clear();
         const TItem hidden = PartUploadItem(row, options, "S", u'.');
         QCOMPARE(hidden.at(17).second, "1");
