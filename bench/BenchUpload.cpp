@@ -150,7 +150,8 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
     for (const int index : grid.SelectedRows()) {
         const PartRowValues &row = grid.Rows().at(index);
         const double stock = PartRowFieldValue(row, stockKey).toDouble();
-        const double platformPrice = PartRowFieldValue(row, options.PlatformPriceField).toDouble() * options.PlatformPriceRate;
+        const double platformPrice =
+            PartRowFieldValue(row, options.PlatformPriceField).toDouble() * options.PlatformPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
         first = false;
         out += shopNo;

@@ -53,8 +53,8 @@ JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
     item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatformPriceShowType)});
     item.append({QStringLiteral("price"), platformPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});
-    item.append(
-        {QStringLiteral("money"), platformPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
+    item.append({QStringLiteral("money"),
+                 platformPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
     item.append({QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)});
     item.append({QStringLiteral("circleprice"),
                  options.CirclePriceField.isEmpty()

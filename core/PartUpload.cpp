@@ -220,7 +220,8 @@ JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &opt
     QString price = QStringLiteral("0");
     QString money = QStringLiteral("0");
     if (!options.PlatformPriceField.isEmpty()) {
-        const double platformPrice = FieldNumber(PartRowFieldValue(row, options.PlatformPriceField)) * options.PlatformPriceRate;
+        const double platformPrice =
+            FieldNumber(PartRowFieldValue(row, options.PlatformPriceField)) * options.PlatformPriceRate;
         price = FloatToText(platformPrice, decimalSeparator);
         money = FloatToText(platformPrice * FieldNumber(stock), decimalSeparator);
     }
