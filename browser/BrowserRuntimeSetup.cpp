@@ -1,7 +1,7 @@
 #include "browser/BrowserRuntimeSetup.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/webengine/JsExtension.h"
+#include "platform/webengine/JsExtensionBridge.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

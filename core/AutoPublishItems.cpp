@@ -4,7 +4,7 @@
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
 #include "platform/base/Abort.h"
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QJsonDocument>
 

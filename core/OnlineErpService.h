@@ -3,7 +3,7 @@
 #include "core/OnlineErpAddress.h"
 #include "core/PartRow.h"
 #include "core/PlatformRequests.h"
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "core/ReplyEnvelope.h"
 #include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,7 +123,7 @@ void PublishingWorker::Execute()
             WaitForStart();
         }
         RunCycles();
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
         endError = ErrorText(e);
     } catch (...) {
@@ -163,7 +163,7 @@ QString PublishingWorker::RunCycle()
         case 3: AutoSyncForOnlineErp(); break;
         default: break;
         }
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
         if (Terminated())
             throw;
         return QStringLiteral("操作已中止");

@@ -8,7 +8,7 @@
 #include "core/Session.h"
 #include "gui/BaseDialog.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"

@@ -178,7 +178,7 @@ void UpdaterWindow::actRunUpdateExecute()
         EnableDebugPrivilege();
         m_mainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), m_onlyChildrenOf);
         StartDownloads(files);
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
         throw;
     } catch (...) {
         EndRun();

@@ -4,5 +4,5 @@
 // is here runs without widgets.
 void Abort()
 {
-    throw EAbort();
+    throw SilentAbort();
 }

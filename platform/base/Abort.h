@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 // The silent abort: ends the running handler without a message.
-class EAbort : public std::exception {
+class SilentAbort : public std::exception {
 public:
     const char *what() const noexcept override { return "Operation aborted"; }
 };
@@ -27,7 +27,7 @@ private:
 
 // The two below show a message box: they are defined with the dialogs, in the widget library.
 
-// Runs a handler's body: EAbort ends it silently, any other exception shows the default error message
+// Runs a handler's body: SilentAbort ends it silently, any other exception shows the default error message
 // (the application title as caption, error icon, the exception's text). Nothing escapes into Qt.
 // Returns false when the body did not run to its end.
 bool RunHandler(const std::function<void()> &body);

@@ -1,6 +1,6 @@
 #include "platform/net/Http.h"
 
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/webengine/BrowserEngine.h"
 #include "platform/webengine/CertificateTrust.h"
-#include "platform/webengine/JsExtension.h"
+#include "platform/webengine/JsExtensionBridge.h"
 
 #include <QContextMenuEvent>
 #include <QEventLoop>

@@ -14,7 +14,7 @@ bool RunHandler(const std::function<void()> &body)
     try {
         body();
         return true;
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
     } catch (const Exception &e) {
         ShowDefaultError(e.Message());
     } catch (const std::exception &e) {

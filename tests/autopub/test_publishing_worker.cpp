@@ -5,7 +5,7 @@
 #include "core/AutoPublishItems.h"
 #include "core/PublishingWorker.h"
 #include "platform/db/DbConnection.h"
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 #include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/support/CoreTestSupport.h"
 #include "tests/support/ErpFixture.h"

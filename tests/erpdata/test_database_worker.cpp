@@ -94,7 +94,7 @@ class TestDatabaseWorker : public QObject
                         RunErpQuery(connection, QStringLiteral("select CompNo from Company"));
                     },
                     [&] { return cancelled.load(); });
-            } catch (const EAbort &) {
+            } catch (const SilentAbort &) {
                 aborted = true;
             }
         }));

@@ -208,7 +208,7 @@ void TestRequests::emptyUrlAbortsWithoutSending()
     bool aborted = false;
     try {
         PostMultipartForm(QString(), std::move(form), response, err);
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
         aborted = true;
     }
     QVERIFY(aborted);

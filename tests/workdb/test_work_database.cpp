@@ -247,7 +247,7 @@ class TTestWorkDatabase : public QObject
         try {
             OpenPartsInfoForAppend(form.Store);
             QFAIL("the open of a table without the part row's columns must fail");
-        } catch (const EAbort &) {
+        } catch (const SilentAbort &) {
             QFAIL("a database error is not a silent abort");
         } catch (const Exception &e) {
             QVERIFY(e.Message().contains(QStringLiteral("RowNo")));

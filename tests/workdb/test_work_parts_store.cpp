@@ -206,7 +206,7 @@ class TTestWorkPartsStore : public QObject
         try {
             store.Append(PartRowOf(row));
             QFAIL("the row must be refused");
-        } catch (const EAbort &) {
+        } catch (const SilentAbort &) {
             QFAIL("a refused row is no silent abort");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), error);

@@ -1,4 +1,4 @@
-#include "platform/net/Multipart.h"
+#include "platform/net/MultipartForm.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

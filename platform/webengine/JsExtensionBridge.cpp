@@ -1,4 +1,4 @@
-#include "platform/webengine/JsExtension.h"
+#include "platform/webengine/JsExtensionBridge.h"
 
 #include <QFile>
 #include <QWebEngineProfile>
