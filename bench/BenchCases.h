@@ -6,17 +6,17 @@
 
 // Writes a sheet of the template's 19 titles and rows part rows at path (python3-xlwt); false when the
 // writer fails.
-bool WriteBenchSheet(const QString &path, int rows);
+bool writeBenchSheet(const QString &path, int rows);
 // The Excel form's own load ("加载Excel文件") of the sheet into a fresh work database, checked afterwards.
-int RunExcelProject(const QString &sheet, int rows);
+int runExcelProject(const QString &sheet, int rows);
 // The sheet's reading alone, as the form's reader does it, to show its share of the load.
-int RunExcelRead(const QString &sheet);
+int runExcelRead(const QString &sheet);
 // The floor: the sheet read with FreeXL and its rows inserted in one transaction with one prepared statement.
-int RunExcelFloor(const QString &sheet, int rows);
+int runExcelFloor(const QString &sheet, int rows);
 
 // The upload text of rows selected parts as the "同步配件" flow builds it.
-int RunJsonProject(int rows);
+int runJsonProject(int rows);
 // The floor: the same text written straight into a reserved buffer.
-int RunJsonFloor(int rows);
+int runJsonFloor(int rows);
 // "全选" on a grid of rows rows.
-int RunSelectAll(int rows);
+int runSelectAll(int rows);

@@ -40,7 +40,7 @@ const char *const Titles[] = {"配件编码", "配件名称", "零件号", "通�
 constexpr int TitleCount = int(std::size(Titles));
 constexpr int FirstNumberTitle = 13;
 
-int StoredRowCount()
+int storedRowCount()
 {
     int count = -1;
     {
@@ -65,13 +65,13 @@ class FloorInsert
     {
         QString columns = QStringLiteral("RowNo");
         QString marks = QStringLiteral("?");
-        for (const ExcelTitle &title : ExcelHeaderTitles()) {
-            columns += QStringLiteral(", ") + title.FieldName;
+        for (const ExcelTitle &title : excelHeaderTitles()) {
+            columns += QStringLiteral(", ") + title.fieldName;
             marks += QStringLiteral(", ?");
         }
         const QString insert = QStringLiteral("INSERT INTO PartsInfo (%1) VALUES (%2)").arg(columns, marks);
         sqlite3_open("Data.db", &m_db);
-        sqlite3_exec(m_db, WorkDBCreateTextExcel().toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, workDBCreateTextExcel().toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(m_db, insert.toUtf8().constData(), -1, &m_insert, nullptr);
     }
@@ -82,11 +82,11 @@ class FloorInsert
         sqlite3_close(m_db);
     }
 
-    void BindRowNo(int index, int rowNo) { sqlite3_bind_int(m_insert, index + 1, rowNo); }
-    void BindText(int index, const char *text) { sqlite3_bind_text(m_insert, index + 1, text, -1, SQLITE_TRANSIENT); }
-    void BindNumber(int index, double number) { sqlite3_bind_double(m_insert, index + 1, number); }
-    void BindNull(int index) { sqlite3_bind_null(m_insert, index + 1); }
-    void Insert()
+    void bindRowNo(int index, int rowNo) { sqlite3_bind_int(m_insert, index + 1, rowNo); }
+    void bindText(int index, const char *text) { sqlite3_bind_text(m_insert, index + 1, text, -1, SQLITE_TRANSIENT); }
+    void bindNumber(int index, double number) { sqlite3_bind_double(m_insert, index + 1, number); }
+    void bindNull(int index) { sqlite3_bind_null(m_insert, index + 1); }
+    void insert()
     {
         sqlite3_step(m_insert);
         sqlite3_reset(m_insert);
@@ -98,7 +98,7 @@ class FloorInsert
 };
 } // namespace
 
-bool WriteBenchSheet(const QString &path, int rows)
+bool writeBenchSheet(const QString &path, int rows)
 {
     QJsonArray sheet;
     QJsonArray header;
@@ -143,18 +143,18 @@ bool WriteBenchSheet(const QString &path, int rows)
     return written;
 }
 
-int RunExcelProject(const QString &sheet, int rows)
+int runExcelProject(const QString &sheet, int rows)
 {
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     // The work database lies in the program folder: a fresh one for every run.
-    OverrideProgramFolder(dir.path());
+    overrideProgramFolder(dir.path());
     QStringList shown;
-    SetMessageBoxHook([&shown](const MessageBoxCall &call) {
-        shown << call.Text;
+    setMessageBoxHook([&shown](const MessageBoxCall &call) {
+        shown << call.text;
         return MessageAnswer::Ok;
     });
-    SetFileDialogHook([&sheet](const FileDialogCall &) { return sheet; });
+    setFileDialogHook([&sheet](const FileDialogCall &) { return sheet; });
     double ms = 0;
     qint64 peakKib = 0;
     int gridRows = 0;
@@ -164,48 +164,48 @@ int RunExcelProject(const QString &sheet, int rows)
         QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
         Measure measure;
         load->trigger();
-        measure.Stop(ms, peakKib);
-        gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->RowCount();
+        measure.stop(ms, peakKib);
+        gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->rowCount();
     }
-    const int stored = StoredRowCount();
+    const int stored = storedRowCount();
     if (!shown.isEmpty() || gridRows != rows || stored != rows) {
         std::fprintf(stderr, "excel load: %d rows in the grid, %d stored, messages: %s\n", gridRows, stored,
                      shown.join(QStringLiteral(" / ")).toUtf8().constData());
         return 1;
     }
-    PrintCaseResult(ms, peakKib);
+    printCaseResult(ms, peakKib);
     return 0;
 }
 
-int RunExcelRead(const QString &sheet)
+int runExcelRead(const QString &sheet)
 {
     XlsSheetReader reader;
-    reader.FileName = sheet;
-    reader.DecimalSeparator = UserDecimalSeparator();
+    reader.fileName = sheet;
+    reader.decimalSeparator = userDecimalSeparator();
     double ms = 0;
     qint64 peakKib = 0;
     {
         Measure measure;
-        reader.Read();
-        measure.Stop(ms, peakKib);
+        reader.read();
+        measure.stop(ms, peakKib);
     }
     // Every cell taken once more, as the load takes them: the reader's share of the load's loop.
     double cellsMs = 0;
     qint64 cellsPeakKib = 0;
     qsizetype characters = 0;
     {
-        const XlsSheet &sheet = reader.Sheet(0);
+        const XlsSheet &sheet = reader.sheet(0);
         Measure measure;
-        for (int row = sheet.FirstRow(); row <= sheet.LastRow(); ++row)
-            for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col)
-                characters += sheet.AsString(row, col).size();
-        measure.Stop(cellsMs, cellsPeakKib);
+        for (int row = sheet.firstRow(); row <= sheet.lastRow(); ++row)
+            for (int col = sheet.firstCol(); col <= sheet.lastCol(); ++col)
+                characters += sheet.asString(row, col).size();
+        measure.stop(cellsMs, cellsPeakKib);
     }
-    PrintCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(cellsMs, 0, 'f', 3).arg(characters));
+    printCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(cellsMs, 0, 'f', 3).arg(characters));
     return 0;
 }
 
-int RunExcelFloor(const QString &sheet, int rows)
+int runExcelFloor(const QString &sheet, int rows)
 {
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
@@ -237,7 +237,7 @@ int RunExcelFloor(const QString &sheet, int rows)
             FloorInsert insert;
             char number[32];
             for (unsigned int row = 1; row < sheetRows; ++row) {
-                insert.BindRowNo(0, int(row));
+                insert.bindRowNo(0, int(row));
                 for (int title = 0; title < TitleCount; ++title) {
                     FreeXL_CellValue cell{};
                     cell.type = FREEXL_CELL_NULL;
@@ -246,39 +246,39 @@ int RunExcelFloor(const QString &sheet, int rows)
                     const bool isNumber = title >= FirstNumberTitle;
                     switch (cell.type) {
                     case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: insert.BindText(title + 1, cell.value.text_value); break;
+                    case FREEXL_CELL_SST_TEXT: insert.bindText(title + 1, cell.value.text_value); break;
                     case FREEXL_CELL_INT:
                     case FREEXL_CELL_DOUBLE: {
                         const double value =
                             cell.type == FREEXL_CELL_INT ? double(cell.value.int_value) : cell.value.double_value;
                         if (isNumber) {
-                            insert.BindNumber(title + 1, value);
+                            insert.bindNumber(title + 1, value);
                         } else {
                             std::snprintf(number, sizeof number, "%.15g", value);
-                            insert.BindText(title + 1, number);
+                            insert.bindText(title + 1, number);
                         }
                         break;
                     }
                     default:
                         if (columnOf[title] >= 0 && isNumber)
-                            insert.BindNull(title + 1);
+                            insert.bindNull(title + 1);
                         else if (isNumber)
-                            insert.BindNumber(title + 1, 0);
+                            insert.bindNumber(title + 1, 0);
                         else
-                            insert.BindText(title + 1, "");
+                            insert.bindText(title + 1, "");
                     }
                 }
-                insert.Insert();
+                insert.insert();
                 ++inserted;
             }
         }
         freexl_close(book);
-        measure.Stop(ms, peakKib);
+        measure.stop(ms, peakKib);
     }
-    if (inserted != rows || StoredRowCount() != rows) {
+    if (inserted != rows || storedRowCount() != rows) {
         std::fprintf(stderr, "excel floor: %d rows inserted, %d expected\n", inserted, rows);
         return 1;
     }
-    PrintCaseResult(ms, peakKib);
+    printCaseResult(ms, peakKib);
     return 0;
 }

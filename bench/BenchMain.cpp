@@ -16,120 +16,120 @@ namespace
 constexpr int ExcelRows = 20000;
 constexpr int JsonRows = 50000;
 
-void Line(const QString &text)
+void line(const QString &text)
 {
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
 }
 
-int RunChildCase(const QStringList &args)
+int runChildCase(const QStringList &args)
 {
     const QString name = args.value(0);
     const int rows = args.value(1).toInt();
     if (name == QLatin1String("sheet"))
-        return WriteBenchSheet(args.value(2), rows) ? 0 : 1;
+        return writeBenchSheet(args.value(2), rows) ? 0 : 1;
     if (name == QLatin1String("excel-project"))
-        return RunExcelProject(args.value(2), rows);
+        return runExcelProject(args.value(2), rows);
     if (name == QLatin1String("excel-read"))
-        return RunExcelRead(args.value(2));
+        return runExcelRead(args.value(2));
     if (name == QLatin1String("excel-floor"))
-        return RunExcelFloor(args.value(2), rows);
+        return runExcelFloor(args.value(2), rows);
     if (name == QLatin1String("json-project"))
-        return RunJsonProject(rows);
+        return runJsonProject(rows);
     if (name == QLatin1String("json-floor"))
-        return RunJsonFloor(rows);
+        return runJsonFloor(rows);
     if (name == QLatin1String("select-all"))
-        return RunSelectAll(rows);
+        return runSelectAll(rows);
     std::fprintf(stderr, "unknown case %s\n", name.toUtf8().constData());
     return 2;
 }
 
-bool Report(const CaseResult &result)
+bool report(const CaseResult &result)
 {
-    if (!result.Ok)
-        Line(QStringLiteral("  FAILED: ") + result.Error);
-    return result.Ok;
+    if (!result.ok)
+        line(QStringLiteral("  FAILED: ") + result.error);
+    return result.ok;
 }
 
-QString RatioText(double project, double floor, double goal)
+QString ratioText(double project, double floor, double goal)
 {
     return QStringLiteral("  ratio    %1x (goal <= %2x)").arg(project / floor, 0, 'f', 2).arg(goal);
 }
 
-void BenchExcel()
+void benchExcel()
 {
     QTemporaryDir dir;
     const QString half = dir.filePath(QStringLiteral("half.xls"));
     const QString full = dir.filePath(QStringLiteral("full.xls"));
-    Line(QStringLiteral("Excel sheet of %1 rows x 19 columns -> grid + Data.db").arg(ExcelRows));
-    if (!WriteBenchSheet(half, ExcelRows / 2) || !WriteBenchSheet(full, ExcelRows)) {
-        Line(QStringLiteral("  FAILED: the sheets could not be written (python3-xlwt)"));
+    line(QStringLiteral("Excel sheet of %1 rows x 19 columns -> grid + Data.db").arg(ExcelRows));
+    if (!writeBenchSheet(half, ExcelRows / 2) || !writeBenchSheet(full, ExcelRows)) {
+        line(QStringLiteral("  FAILED: the sheets could not be written (python3-xlwt)"));
         return;
     }
     const CaseResult project =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows), full}, 5);
+        runCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows), full}, 5);
     const CaseResult floor =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 5);
+        runCase({QStringLiteral("case"), QStringLiteral("excel-floor"), QString::number(ExcelRows), full}, 5);
     const CaseResult halfProject =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 5);
+        runCase({QStringLiteral("case"), QStringLiteral("excel-project"), QString::number(ExcelRows / 2), half}, 5);
     const CaseResult read =
-        RunCase({QStringLiteral("case"), QStringLiteral("excel-read"), QString::number(ExcelRows), full}, 5);
-    if (!Report(project) || !Report(floor) || !Report(halfProject) || !Report(read))
+        runCase({QStringLiteral("case"), QStringLiteral("excel-read"), QString::number(ExcelRows), full}, 5);
+    if (!report(project) || !report(floor) || !report(halfProject) || !report(read))
         return;
-    Line(
-        QStringLiteral("  project  %1, peak %2 (form's load)").arg(DurationText(project.Ms), MibText(project.PeakKib)));
-    Line(QStringLiteral("  floor    %1, peak %2 (FreeXL read + one transaction, one prepared insert)")
-             .arg(DurationText(floor.Ms), MibText(floor.PeakKib)));
-    Line(RatioText(project.Ms, floor.Ms, 3));
-    Line(
+    line(
+        QStringLiteral("  project  %1, peak %2 (form's load)").arg(durationText(project.ms), mibText(project.peakKib)));
+    line(QStringLiteral("  floor    %1, peak %2 (FreeXL read + one transaction, one prepared insert)")
+             .arg(durationText(floor.ms), mibText(floor.peakKib)));
+    line(ratioText(project.ms, floor.ms, 3));
+    line(
         QStringLiteral("  of which the form's reader reads the sheet in %1, peak %2; its cells are taken in %3")
-            .arg(DurationText(read.Ms), MibText(read.PeakKib), DurationText(read.Note.section(u' ', 0, 0).toDouble())));
-    Line(QStringLiteral("  linear   %1 rows: %2, %3 rows: %4 (x%5 for twice the rows)")
+            .arg(durationText(read.ms), mibText(read.peakKib), durationText(read.note.section(u' ', 0, 0).toDouble())));
+    line(QStringLiteral("  linear   %1 rows: %2, %3 rows: %4 (x%5 for twice the rows)")
              .arg(ExcelRows / 2)
-             .arg(DurationText(halfProject.Ms))
+             .arg(durationText(halfProject.ms))
              .arg(ExcelRows)
-             .arg(DurationText(project.Ms))
-             .arg(project.Ms / halfProject.Ms, 0, 'f', 2));
+             .arg(durationText(project.ms))
+             .arg(project.ms / halfProject.ms, 0, 'f', 2));
 }
 
-void BenchJson()
+void benchJson()
 {
-    Line(QStringLiteral("Upload text of %1 selected parts").arg(JsonRows));
+    line(QStringLiteral("Upload text of %1 selected parts").arg(JsonRows));
     const CaseResult project =
-        RunCase({QStringLiteral("case"), QStringLiteral("json-project"), QString::number(JsonRows)}, 3);
+        runCase({QStringLiteral("case"), QStringLiteral("json-project"), QString::number(JsonRows)}, 3);
     const CaseResult floor =
-        RunCase({QStringLiteral("case"), QStringLiteral("json-floor"), QString::number(JsonRows)}, 3);
-    if (!Report(project) || !Report(floor))
+        runCase({QStringLiteral("case"), QStringLiteral("json-floor"), QString::number(JsonRows)}, 3);
+    if (!report(project) || !report(floor))
         return;
-    const double textKib = project.Note.section(u' ', 0, 0).toDouble() / 1024;
-    Line(QStringLiteral("  text     %1 of JSON").arg(MibText(qint64(textKib))));
-    Line(QStringLiteral("  project  %1, peak %2 (%3x the text)")
-             .arg(DurationText(project.Ms), MibText(project.PeakKib))
-             .arg(double(project.PeakKib) / textKib, 0, 'f', 2));
-    Line(QStringLiteral("  floor    %1, peak %2 (%3x the text; written into a reserved buffer)")
-             .arg(DurationText(floor.Ms), MibText(floor.PeakKib))
-             .arg(double(floor.PeakKib) / textKib, 0, 'f', 2));
-    Line(RatioText(project.Ms, floor.Ms, 2));
-    Line(QStringLiteral("  same text: %1")
-             .arg(project.Note == floor.Note ? QStringLiteral("yes") : QStringLiteral("NO")));
+    const double textKib = project.note.section(u' ', 0, 0).toDouble() / 1024;
+    line(QStringLiteral("  text     %1 of JSON").arg(mibText(qint64(textKib))));
+    line(QStringLiteral("  project  %1, peak %2 (%3x the text)")
+             .arg(durationText(project.ms), mibText(project.peakKib))
+             .arg(double(project.peakKib) / textKib, 0, 'f', 2));
+    line(QStringLiteral("  floor    %1, peak %2 (%3x the text; written into a reserved buffer)")
+             .arg(durationText(floor.ms), mibText(floor.peakKib))
+             .arg(double(floor.peakKib) / textKib, 0, 'f', 2));
+    line(ratioText(project.ms, floor.ms, 2));
+    line(QStringLiteral("  same text: %1")
+             .arg(project.note == floor.note ? QStringLiteral("yes") : QStringLiteral("NO")));
 }
 
-void BenchSelectAll()
+void benchSelectAll()
 {
-    Line(QStringLiteral("\"全选\" (select all, then clear)"));
+    line(QStringLiteral("\"全选\" (select all, then clear)"));
     double times[2] = {};
     const int rowCounts[2] = {JsonRows, 2 * JsonRows};
     for (int i = 0; i < 2; ++i) {
         const CaseResult result =
-            RunCase({QStringLiteral("case"), QStringLiteral("select-all"), QString::number(rowCounts[i])}, 3);
-        if (!Report(result))
+            runCase({QStringLiteral("case"), QStringLiteral("select-all"), QString::number(rowCounts[i])}, 3);
+        if (!report(result))
             return;
-        times[i] = result.Ms;
-        Line(QStringLiteral("  %1 rows: select %2, clear %3, peak %4")
+        times[i] = result.ms;
+        line(QStringLiteral("  %1 rows: select %2, clear %3, peak %4")
                  .arg(rowCounts[i])
-                 .arg(DurationText(result.Ms), DurationText(result.Note.toDouble()), MibText(result.PeakKib)));
+                 .arg(durationText(result.ms), durationText(result.note.toDouble()), mibText(result.peakKib)));
     }
-    Line(QStringLiteral("  linear   x%1 for twice the rows").arg(times[1] / times[0], 0, 'f', 2));
+    line(QStringLiteral("  linear   x%1 for twice the rows").arg(times[1] / times[0], 0, 'f', 2));
 }
 } // namespace
 
@@ -140,14 +140,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("case"))
-        return RunChildCase(args.mid(1));
+        return runChildCase(args.mid(1));
     if (!args.isEmpty()) {
-        Line(QStringLiteral("usage: vantrel_bench   (runs every case, each the best of several runs in processes of "
+        line(QStringLiteral("usage: vantrel_bench   (runs every case, each the best of several runs in processes of "
                             "their own; takes a minute or two)"));
         return 2;
     }
-    BenchExcel();
-    BenchJson();
-    BenchSelectAll();
+    benchExcel();
+    benchJson();
+    benchSelectAll();
     return 0;
 }

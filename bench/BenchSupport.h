@@ -11,7 +11,7 @@ class Measure
   public:
     Measure();
     // Milliseconds since the start and the peak in KiB above the start's resident memory.
-    void Stop(double &ms, qint64 &peakKib) const;
+    void stop(double &ms, qint64 &peakKib) const;
 
   private:
     qint64 m_startRssKib;
@@ -19,21 +19,21 @@ class Measure
 };
 
 // A case's outcome as one line on standard output, read by the parent process.
-void PrintCaseResult(double ms, qint64 peakKib, const QString &note = {});
+void printCaseResult(double ms, qint64 peakKib, const QString &note = {});
 
 // What a case run in a child process reported.
 struct CaseResult {
-    bool Ok = false;
-    double Ms = 0;
-    qint64 PeakKib = 0;
-    QString Note;
-    QString Error;
+    bool ok = false;
+    double ms = 0;
+    qint64 peakKib = 0;
+    QString note;
+    QString error;
 };
 
 // Runs "this program, case args" in a child process, so every case starts from a fresh heap and its peak
 // memory is its own; the best of repeat runs (by time) is kept.
-CaseResult RunCase(const QStringList &caseArgs, int repeat);
+CaseResult runCase(const QStringList &caseArgs, int repeat);
 
 // "12.3 ms", "1.20 s"
-QString DurationText(double ms);
-QString MibText(qint64 kib);
+QString durationText(double ms);
+QString mibText(qint64 kib);

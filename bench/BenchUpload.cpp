@@ -17,15 +17,15 @@
 namespace
 {
 // Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
-QList<PartRowValues> BenchRows(int rows)
+QList<PartRowValues> benchRows(int rows)
 {
     QList<PartRowValues> records;
     records.reserve(rows);
     for (int row = 1; row <= rows; ++row) {
         const QString n = QString::number(row);
-        PartRowValues record = EmptyPartRow();
+        PartRowValues record = emptyPartRow();
         const auto insert = [&record](const QString &name, const QVariant &value) {
-            record[PartRowFieldIndex(name)] = value;
+            record[partRowFieldIndex(name)] = value;
         };
         insert(QStringLiteral("RowNo"), qint64(row));
         insert(QStringLiteral("PartNo"), QString(QStringLiteral("P") + n.rightJustified(6, u'0')));
@@ -54,19 +54,19 @@ QList<PartRowValues> BenchRows(int rows)
     return records;
 }
 
-UploadOptions BenchOptions()
+UploadOptions benchOptions()
 {
     UploadOptions options;
-    options.IsOnSale = 1;
-    options.PlatformPriceField = QStringLiteral("SalePrice1");
-    options.PlatformPriceRate = 1.2;
-    options.CirclePriceField = QStringLiteral("SalePrice2");
-    options.CirclePriceRate = 0.95;
+    options.isOnSale = 1;
+    options.platformPriceField = QStringLiteral("SalePrice1");
+    options.platformPriceRate = 1.2;
+    options.circlePriceField = QStringLiteral("SalePrice2");
+    options.circlePriceRate = 0.95;
     return options;
 }
 
 // The JSON string of text, escaped as the platform expects, appended plainly.
-void PutString(QString &out, const QString &text)
+void putString(QString &out, const QString &text)
 {
     static const char hexDigits[] = "0123456789ABCDEF";
     out += u'"';
@@ -99,10 +99,10 @@ void PutString(QString &out, const QString &text)
     out += u'"';
 }
 
-void PutPair(QString &out, QLatin1String key, const QString &value)
+void putPair(QString &out, QLatin1String key, const QString &value)
 {
     out += key;
-    PutString(out, value);
+    putString(out, value);
 }
 
 const std::pair<QLatin1String, QString> TextKeys[] = {
@@ -123,7 +123,7 @@ const std::pair<QLatin1String, QString> TextKeys[] = {
 
 // A number in at most 15 significant digits written straight into out, quoted: for the bench's values the
 // same text the upload writes.
-void PutNumber(QString &out, QLatin1String key, double value)
+void putNumber(QString &out, QLatin1String key, double value)
 {
     char digits[32];
     const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
@@ -135,37 +135,37 @@ void PutNumber(QString &out, QLatin1String key, double value)
 
 // The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
 // in place and numbers formatted into it, the option values written once.
-QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNoText)
+QString plainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNoText)
 {
-    const QString shopNo = JsonStringText(shopNoText);
-    const QString stockShowType = JsonStringText(QString::number(options.StockShowType));
-    const QString isOnSale = JsonStringText(QString::number(options.IsOnSale));
-    const QString platformPriceShowType = JsonStringText(QString::number(options.PlatformPriceShowType));
-    const QString circlePriceShowType = JsonStringText(QString::number(options.CirclePriceShowType));
+    const QString shopNo = jsonStringText(shopNoText);
+    const QString stockShowType = jsonStringText(QString::number(options.stockShowType));
+    const QString isOnSale = jsonStringText(QString::number(options.isOnSale));
+    const QString platformPriceShowType = jsonStringText(QString::number(options.platformPriceShowType));
+    const QString circlePriceShowType = jsonStringText(QString::number(options.circlePriceShowType));
     const QString stockKey = QStringLiteral("StockAmount");
     QString out;
-    out.reserve(qsizetype(grid.SelectedCount()) * 640 + 2);
+    out.reserve(qsizetype(grid.selectedCount()) * 640 + 2);
     out += u'[';
     bool first = true;
-    for (const int index : grid.SelectedRows()) {
-        const PartRowValues &row = grid.Rows().at(index);
-        const double stock = PartRowFieldValue(row, stockKey).toDouble();
+    for (const int index : grid.selectedRows()) {
+        const PartRowValues &row = grid.rows().at(index);
+        const double stock = partRowFieldValue(row, stockKey).toDouble();
         const double platformPrice =
-            PartRowFieldValue(row, options.PlatformPriceField).toDouble() * options.PlatformPriceRate;
+            partRowFieldValue(row, options.platformPriceField).toDouble() * options.platformPriceRate;
         out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
         first = false;
         out += shopNo;
         for (const auto &[key, field] : TextKeys)
-            PutPair(out, key, RowText(row, field));
+            putPair(out, key, rowText(row, field));
         out += QLatin1String(",\"stockshowtype\":") + stockShowType;
-        PutNumber(out, QLatin1String(",\"amount\":"), stock);
+        putNumber(out, QLatin1String(",\"amount\":"), stock);
         out += QLatin1String(",\"issaling\":") + isOnSale;
         out += QLatin1String(",\"platpriceshowtype\":") + platformPriceShowType;
-        PutNumber(out, QLatin1String(",\"price\":"), platformPrice);
-        PutNumber(out, QLatin1String(",\"money\":"), platformPrice * stock);
+        putNumber(out, QLatin1String(",\"price\":"), platformPrice);
+        putNumber(out, QLatin1String(",\"money\":"), platformPrice * stock);
         out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
-        PutNumber(out, QLatin1String(",\"circleprice\":"),
-                  PartRowFieldValue(row, options.CirclePriceField).toDouble() * options.CirclePriceRate);
+        putNumber(out, QLatin1String(",\"circleprice\":"),
+                  partRowFieldValue(row, options.circlePriceField).toDouble() * options.circlePriceRate);
         out += u'}';
     }
     out += u']';
@@ -176,59 +176,59 @@ QString PlainUploadText(const PartsGrid &grid, const UploadOptions &options, con
 namespace
 {
 // The upload text of rows selected rows, by the upload's own routine or by the floor.
-int RunJson(int rows, bool plain)
+int runJson(int rows, bool plain)
 {
     SearchFormUpload upload;
-    upload.ShopNo = QStringLiteral("S/001");
+    upload.shopNo = QStringLiteral("S/001");
     PartsGrid grid;
-    grid.SetRows(PartRowFieldNames(), BenchRows(rows));
-    grid.SelectAll();
-    const UploadOptions options = BenchOptions();
+    grid.setRows(partRowFieldNames(), benchRows(rows));
+    grid.selectAll();
+    const UploadOptions options = benchOptions();
     double ms = 0;
     qint64 peakKib = 0;
     QString text;
     {
         Measure measure;
-        text = plain ? PlainUploadText(grid, options, upload.ShopNo) : UploadDataText(&grid, upload, options);
-        measure.Stop(ms, peakKib);
+        text = plain ? plainUploadText(grid, options, upload.shopNo) : uploadDataText(&grid, upload, options);
+        measure.stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
-    PrintCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(text.size()).arg(QString::fromLatin1(digest)));
+    printCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(text.size()).arg(QString::fromLatin1(digest)));
     return 0;
 }
 } // namespace
 
-int RunJsonProject(int rows)
+int runJsonProject(int rows)
 {
-    return RunJson(rows, false);
+    return runJson(rows, false);
 }
 
-int RunJsonFloor(int rows)
+int runJsonFloor(int rows)
 {
-    return RunJson(rows, true);
+    return runJson(rows, true);
 }
 
-int RunSelectAll(int rows)
+int runSelectAll(int rows)
 {
     PartsGrid grid;
-    grid.SetRows(PartRowFieldNames(), BenchRows(rows));
+    grid.setRows(partRowFieldNames(), benchRows(rows));
     double selectMs = 0, clearMs = 0;
     qint64 peakKib = 0, clearPeakKib = 0;
     {
         Measure measure;
-        grid.SelectAll();
-        measure.Stop(selectMs, peakKib);
+        grid.selectAll();
+        measure.stop(selectMs, peakKib);
     }
-    const int selected = grid.SelectedCount();
+    const int selected = grid.selectedCount();
     {
         Measure measure;
-        grid.ClearSelection();
-        measure.Stop(clearMs, clearPeakKib);
+        grid.clearSelection();
+        measure.stop(clearMs, clearPeakKib);
     }
-    if (selected != rows || grid.SelectedCount() != 0) {
+    if (selected != rows || grid.selectedCount() != 0) {
         std::fprintf(stderr, "select all: %d of %d rows selected\n", selected, rows);
         return 1;
     }
-    PrintCaseResult(selectMs, peakKib, QString::number(clearMs, 'f', 3));
+    printCaseResult(selectMs, peakKib, QString::number(clearMs, 'f', 3));
     return 0;
 }

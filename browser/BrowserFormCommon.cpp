@@ -3,24 +3,22 @@
 #include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
 
-bool IsCancelledPopup(WindowOpenDisposition disposition)
+bool isCancelledPopup(WindowOpenDisposition disposition)
 {
     return disposition >= WOD_NEW_FOREGROUND_TAB && disposition <= WOD_NEW_WINDOW;
 }
 
-void InstallBrowserFormRules(BrowserView *browser)
+void installBrowserFormRules(BrowserView *browser)
 {
-    browser->OnBeforeContextMenu = [](ContextMenuRequest &menu) {
-        menu.AddSeparator();
-        menu.AddItem(DevToolsCommandId, QStringLiteral("Show DevTools"));
+    browser->onBeforeContextMenu = [](ContextMenuRequest &menu) {
+        menu.addSeparator();
+        menu.addItem(DevToolsCommandId, QStringLiteral("Show DevTools"));
     };
-    browser->OnContextMenuCommand = [browser](int commandId, const QPoint &point) {
+    browser->onContextMenuCommand = [browser](int commandId, const QPoint &point) {
         if (commandId == DevToolsCommandId)
-            browser->ShowDevTools(point);
+            browser->showDevTools(point);
     };
-    browser->OnBeforePopup = [](const PopupRequest &request) {
-        return IsCancelledPopup(request.TargetDisposition);
-    };
+    browser->onBeforePopup = [](const PopupRequest &request) { return isCancelledPopup(request.targetDisposition); };
 }
 
 BrowserStarter::BrowserStarter(QObject *owner) : QObject(owner)
@@ -32,17 +30,17 @@ BrowserStarter::BrowserStarter(QObject *owner) : QObject(owner)
 void BrowserStarter::start(BrowserView *browser)
 {
     m_browser = browser;
-    RunHandler([&] {
-        if (!browser->CreateBrowser())
+    runHandler([&] {
+        if (!browser->createBrowser())
             m_retryTimer.start();
     });
 }
 
 void BrowserStarter::retry()
 {
-    RunHandler([&] {
+    runHandler([&] {
         m_retryTimer.stop();
-        if (m_browser && !m_browser->CreateBrowser() && !m_browser->Initialized())
+        if (m_browser && !m_browser->createBrowser() && !m_browser->initialized())
             m_retryTimer.start();
     });
 }

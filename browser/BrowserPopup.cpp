@@ -10,30 +10,30 @@
 #include <QCloseEvent>
 
 BrowserPopup::BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson)
-    : BaseDialog(owner), Url(fUrl), ParamJson(fParamJson), ui(std::make_unique<Ui::BrowserPopup>())
+    : BaseDialog(owner), url(fUrl), paramJson(fParamJson), ui(std::make_unique<Ui::BrowserPopup>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     browserStarter = new BrowserStarter(this);
-    InstallBrowserFormRules(ui->browserHost);
-    FormCreate();
+    installBrowserFormRules(ui->browserHost);
+    prepareStartAddress();
 }
 
 BrowserPopup::~BrowserPopup()
 {
-    ui->browserHost->OnBeforePopup = nullptr;
-    ui->browserHost->OnContextMenuCommand = nullptr;
+    ui->browserHost->onBeforePopup = nullptr;
+    ui->browserHost->onContextMenuCommand = nullptr;
 }
 
-void BrowserPopup::FormCreate()
+void BrowserPopup::prepareStartAddress()
 {
-    ui->browserHost->DefaultUrl = BrowserStartAddress(Url, ParamJson);
+    ui->browserHost->defaultUrl = browserStartAddress(url, paramJson);
 }
 
-QString BrowserPopup::StartAddress() const
+QString BrowserPopup::startAddress() const
 {
-    return ui->browserHost->DefaultUrl;
+    return ui->browserHost->defaultUrl;
 }
 
 void BrowserPopup::showEvent(QShowEvent *e)
@@ -48,23 +48,23 @@ void BrowserPopup::showEvent(QShowEvent *e)
 void BrowserPopup::reject() {}
 
 // Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
-void BrowserPopup::FormCloseQuery()
+void BrowserPopup::requestCallback()
 {
     if (m_callBackFuncName.isEmpty())
         return;
-    emit callbackRequested(BrowserCallbackText(m_callBackFuncName, m_callBackFuncParams));
+    emit callbackRequested(browserCallbackText(m_callBackFuncName, m_callBackFuncParams));
 }
 
 // The window is freed once its browser has gone (the page before its view), never under a page still drawing.
-void BrowserPopup::FormClose()
+void BrowserPopup::formClose()
 {
-    emit Closing();
-    CloseBrowsers({this}, this, [this] { deleteLater(); });
+    emit closing();
+    closeBrowsers({this}, this, [this] { deleteLater(); });
 }
 
 void BrowserPopup::closeEvent(QCloseEvent *e)
 {
-    RunHandler([&] { FormCloseQuery(); });
-    FormClose();
+    runHandler([&] { requestCallback(); });
+    formClose();
     e->accept();
 }

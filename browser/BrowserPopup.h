@@ -21,21 +21,21 @@ class BrowserPopup : public BaseDialog
     BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson);
     ~BrowserPopup() override;
 
-    const QString Url;
-    const QString ParamJson;
+    const QString url;
+    const QString paramJson;
 
-    QString CallBackFuncName() const { return m_callBackFuncName; }
-    void SetCallBackFuncName(const QString &value) { m_callBackFuncName = value; }
-    QString CallBackFuncParams() const { return m_callBackFuncParams; }
-    void SetCallBackFuncParams(const QString &value) { m_callBackFuncParams = value; }
+    QString callBackFuncName() const { return m_callBackFuncName; }
+    void setCallBackFuncName(const QString &value) { m_callBackFuncName = value; }
+    QString callBackFuncParams() const { return m_callBackFuncParams; }
+    void setCallBackFuncParams(const QString &value) { m_callBackFuncParams = value; }
 
-    QString StartAddress() const; // the address the browser loads when it has been made; empty for none
+    QString startAddress() const; // the address the browser loads when it has been made; empty for none
 
     void reject() override; // Esc does not close the window
 
   signals:
     // The window is closing; it is freed once its browser has gone.
-    void Closing();
+    void closing();
     // The window is closing and its page named a call to run in the page that opened it: callText is that
     // call as script. Emitted before Closing.
     void callbackRequested(const QString &callText);
@@ -45,9 +45,9 @@ class BrowserPopup : public BaseDialog
     void closeEvent(QCloseEvent *e) override;
 
   private:
-    void FormCreate();
-    void FormCloseQuery();
-    void FormClose();
+    void prepareStartAddress();
+    void requestCallback();
+    void formClose();
 
     std::unique_ptr<Ui::BrowserPopup> ui;
     BrowserStarter *browserStarter = nullptr;

@@ -9,13 +9,13 @@
 #include <QEventLoop>
 #include <QPointer>
 
-bool IsBrowserReport(const QString &messageText)
+bool isBrowserReport(const QString &messageText)
 {
     return messageText.size() >= 14 &&
            QStringView(messageText).left(14).compare(u"CallBackVeltro", Qt::CaseInsensitive) == 0;
 }
 
-QString BrowserReportPayload(const QString &messageText)
+QString browserReportPayload(const QString &messageText)
 {
     return messageText.mid(15).trimmed();
 }
@@ -23,7 +23,7 @@ QString BrowserReportPayload(const QString &messageText)
 BrowserReportForm::BrowserReportForm(QWidget *owner, const QString &pagePath) : BaseDialog(owner), m_pagePath(pagePath)
 {
     browserStarter = new BrowserStarter(this);
-    FormCreate();
+    resetDialogState();
 }
 
 BrowserReportForm::~BrowserReportForm()
@@ -31,27 +31,27 @@ BrowserReportForm::~BrowserReportForm()
     if (m_modalLoop)
         m_modalLoop->exit();
     if (browserView) {
-        browserView->OnJsdialog = nullptr;
-        browserView->OnBeforePopup = nullptr;
+        browserView->onJsdialog = nullptr;
+        browserView->onBeforePopup = nullptr;
     }
     std::lock_guard lock(m_jsDialogInfoCS);
     m_callback.reset();
 }
 
-void BrowserReportForm::FormCreate()
+void BrowserReportForm::resetDialogState()
 {
     std::lock_guard lock(m_jsDialogInfoCS);
-    ClearPendingDialog();
+    clearPendingDialog();
     m_canClose = false;
     m_closing = false;
 }
 
-void BrowserReportForm::AttachBrowser(BrowserView *window)
+void BrowserReportForm::attachBrowser(BrowserView *window)
 {
     browserView = window;
-    connect(window, &BrowserView::OnAfterCreated, this, &BrowserReportForm::browserCreated);
-    connect(window, &BrowserView::OnClose, this, &BrowserReportForm::browserClosing);
-    connect(window, &BrowserView::OnBeforeClose, this, &BrowserReportForm::browserBeforeClose);
+    connect(window, &BrowserView::onAfterCreated, this, &BrowserReportForm::browserCreated);
+    connect(window, &BrowserView::onClose, this, &BrowserReportForm::browserClosing);
+    connect(window, &BrowserView::onBeforeClose, this, &BrowserReportForm::browserBeforeClose);
 }
 
 // The modal run ends when the form has really closed (after its browser), not when closing hides it.
@@ -91,19 +91,19 @@ void BrowserReportForm::showEvent(QShowEvent *event)
     BaseDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    browserView->OnJsdialog = [this](const JsDialogRequest &request) { return browserJsDialog(request); };
-    browserView->OnBeforePopup = [this](const PopupRequest &request) { return browserBeforePopup(request); };
+    browserView->onJsdialog = [this](const JsDialogRequest &request) { return browserJsDialog(request); };
+    browserView->onBeforePopup = [this](const PopupRequest &request) { return browserBeforePopup(request); };
     browserStarter->start(browserView);
 }
 
 void BrowserReportForm::browserCreated()
 {
-    RunHandler([&] { browserView->LoadURL(PlatformBaseUrl() + m_pagePath); });
+    runHandler([&] { browserView->loadURL(platformBaseUrl() + m_pagePath); });
 }
 
 bool BrowserReportForm::browserBeforePopup(const PopupRequest &request)
 {
-    return IsCancelledPopup(request.TargetDisposition);
+    return isCancelledPopup(request.targetDisposition);
 }
 
 JsDialogAnswer BrowserReportForm::browserJsDialog(const JsDialogRequest &request)
@@ -111,24 +111,24 @@ JsDialogAnswer BrowserReportForm::browserJsDialog(const JsDialogRequest &request
     std::lock_guard lock(m_jsDialogInfoCS);
     if (m_pendingDlg)
         return JsDialogAnswer::Suppress;
-    if (request.DialogType != JSDIALOGTYPE_ALERT) {
-        ClearPendingDialog();
+    if (request.dialogType != JSDIALOGTYPE_ALERT) {
+        clearPendingDialog();
         return JsDialogAnswer::Default;
     }
-    m_originUrl = request.OriginUrl;
-    m_messageText = request.MessageText;
-    m_defaultPromptText = request.DefaultPromptText;
-    m_dialogType = request.DialogType;
-    m_callback = request.Callback;
+    m_originUrl = request.originUrl;
+    m_messageText = request.messageText;
+    m_defaultPromptText = request.defaultPromptText;
+    m_dialogType = request.dialogType;
+    m_callback = request.callback;
     m_pendingDlg = true;
     // Read once the browser's handler has returned, on the GUI thread.
     QMetaObject::invokeMethod(
-        this, [this] { RunHandler([&] { WMPendingJSDialog(); }); }, Qt::QueuedConnection);
+        this, [this] { runHandler([&] { wmPendingJSDialog(); }); }, Qt::QueuedConnection);
     return JsDialogAnswer::Handled;
 }
 
 // Runs under m_jsDialogInfoCS. The stored callback is dropped without being continued.
-void BrowserReportForm::ClearPendingDialog()
+void BrowserReportForm::clearPendingDialog()
 {
     m_originUrl.clear();
     m_messageText.clear();
@@ -138,26 +138,26 @@ void BrowserReportForm::ClearPendingDialog()
     m_callback.reset();
 }
 
-void BrowserReportForm::WMPendingJSDialog()
+void BrowserReportForm::wmPendingJSDialog()
 {
     bool reported = false;
     {
         std::lock_guard lock(m_jsDialogInfoCS);
-        if (m_pendingDlg && m_dialogType == JSDIALOGTYPE_ALERT && IsBrowserReport(m_messageText))
-            reported = TakeReport(BrowserReportPayload(m_messageText));
-        ClearPendingDialog();
+        if (m_pendingDlg && m_dialogType == JSDIALOGTYPE_ALERT && isBrowserReport(m_messageText))
+            reported = takeReport(browserReportPayload(m_messageText));
+        clearPendingDialog();
     }
     if (reported)
         done(Accepted);
 }
 
-bool BrowserReportForm::FormCloseQuery()
+bool BrowserReportForm::closeBrowserFirst()
 {
     const bool canClose = m_canClose;
     if (!m_closing) {
         m_closing = true;
         hide();
-        browserView->CloseBrowser(true);
+        browserView->closeBrowser(true);
     }
     return canClose;
 }
@@ -165,7 +165,7 @@ bool BrowserReportForm::FormCloseQuery()
 void BrowserReportForm::closeEvent(QCloseEvent *event)
 {
     bool canClose = false;
-    RunHandler([&] { canClose = FormCloseQuery(); });
+    runHandler([&] { canClose = closeBrowserFirst(); });
     if (!canClose) {
         event->ignore();
         return;
@@ -177,31 +177,31 @@ void BrowserReportForm::closeEvent(QCloseEvent *event)
 
 void BrowserReportForm::browserClosing()
 {
-    RunHandler([&] {
-        if (!browserView->DestroyChildWindow()) {
+    runHandler([&] {
+        if (!browserView->destroyChildWindow()) {
             m_canClose = true;
-            CloseLater();
+            closeLater();
         }
     });
 }
 
 void BrowserReportForm::browserBeforeClose()
 {
-    RunHandler([&] {
+    runHandler([&] {
         m_canClose = true;
-        CloseLater();
+        closeLater();
     });
 }
 
 void BrowserReportForm::moveEvent(QMoveEvent *event)
 {
     BaseDialog::moveEvent(event);
-    if (browserView && browserView->Initialized())
-        browserView->NotifyMoveOrResizeStarted();
+    if (browserView && browserView->initialized())
+        browserView->notifyMoveOrResizeStarted();
 }
 
 // The close runs once the browser's handler has returned.
-void BrowserReportForm::CloseLater()
+void BrowserReportForm::closeLater()
 {
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);

@@ -12,10 +12,10 @@ class BrowserStarter;
 class BrowserView;
 
 // True when an alert's text is a page's report: its first 14 characters are "CallBackVeltro" in any case.
-bool IsBrowserReport(const QString &messageText);
+bool isBrowserReport(const QString &messageText);
 // What the report carries: the text from its 16th character on (the 15th is a separator of any kind),
 // trimmed.
-QString BrowserReportPayload(const QString &messageText);
+QString browserReportPayload(const QString &messageText);
 
 // A modal form that shows one platform page and waits for the page to report through an alert that starts
 // with the report marker. Other alerts are taken away from the browser and not shown; confirm and prompt
@@ -38,10 +38,10 @@ class BrowserReportForm : public BaseDialog
     ~BrowserReportForm() override;
 
     // Called by the form after its layout is made: the browser window the form shows its page in.
-    void AttachBrowser(BrowserView *window);
+    void attachBrowser(BrowserView *window);
     // Takes what a report carries; false when it cannot be used (the form then stays open).
     // Runs under m_jsDialogInfoCS.
-    virtual bool TakeReport(const QString &payload) = 0;
+    virtual bool takeReport(const QString &payload) = 0;
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -49,7 +49,7 @@ class BrowserReportForm : public BaseDialog
 
     JsDialogAnswer browserJsDialog(const JsDialogRequest &request);
     bool browserBeforePopup(const PopupRequest &request);
-    bool FormCloseQuery();
+    bool closeBrowserFirst();
 
     BrowserView *browserView = nullptr;
     BrowserStarter *browserStarter = nullptr;
@@ -70,10 +70,10 @@ class BrowserReportForm : public BaseDialog
     void browserBeforeClose();
 
   private:
-    void FormCreate();
-    void WMPendingJSDialog();
-    void ClearPendingDialog();
-    void CloseLater();
+    void resetDialogState();
+    void wmPendingJSDialog();
+    void clearPendingDialog();
+    void closeLater();
 
     QString m_pagePath;
     QEventLoop *m_modalLoop = nullptr;

@@ -9,28 +9,28 @@
 namespace
 {
 
-// The runtime is configured before the application object exists, when ProgramFolder() cannot ask it yet.
-QString ExecutableFolder()
+// The runtime is configured before the application object exists, when programFolder() cannot ask it yet.
+QString executableFolder()
 {
     if (QCoreApplication::instance())
-        return ProgramFolder();
+        return programFolder();
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/';
 }
 
-void RegisterPageScripts()
+void registerPageScripts()
 {
-    RegisterJsExtension();
+    registerJsExtension();
 }
 
 } // namespace
 
-std::unique_ptr<BrowserEngine> CreateBrowserRuntime()
+std::unique_ptr<BrowserEngine> createBrowserRuntime()
 {
     auto runtime = std::make_unique<BrowserEngine>();
-    runtime->OnWebKitInitialized = RegisterPageScripts;
-    const QString folder = ExecutableFolder();
-    runtime->FrameworkDirPath = folder;
-    runtime->LocalesDirPath = folder + QStringLiteral("locales");
-    runtime->ResourcesDirPath = folder;
+    runtime->onWebKitInitialized = registerPageScripts;
+    const QString folder = executableFolder();
+    runtime->frameworkDirPath = folder;
+    runtime->localesDirPath = folder + QStringLiteral("locales");
+    runtime->resourcesDirPath = folder;
     return runtime;
 }

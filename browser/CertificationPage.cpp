@@ -6,7 +6,7 @@ CertificationPage::CertificationPage(QWidget *owner)
     : BrowserReportForm(owner, QStringLiteral("/web/home/authPage?CallBackVeltro=1")), ui(new Ui::CertificationPage)
 {
     ui->setupUi(this);
-    AttachBrowser(ui->browserView);
+    attachBrowser(ui->browserView);
 }
 
 CertificationPage::~CertificationPage()
@@ -15,7 +15,7 @@ CertificationPage::~CertificationPage()
 }
 
 // The report itself is the news; it carries nothing the form keeps.
-bool CertificationPage::TakeReport(const QString &payload)
+bool CertificationPage::takeReport(const QString &payload)
 {
     Q_UNUSED(payload)
     return true;

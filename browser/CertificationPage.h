@@ -18,10 +18,10 @@ class CertificationPage : public BrowserReportForm
     explicit CertificationPage(QWidget *owner);
     ~CertificationPage() override;
 
-    QString CertificationShopNo;
+    QString certificationShopNo;
 
   protected:
-    bool TakeReport(const QString &payload) override;
+    bool takeReport(const QString &payload) override;
 
   private:
     Ui::CertificationPage *ui;

@@ -12,7 +12,7 @@ namespace
 {
 
 // A JSON value as the text a page means by it: strings without their quotes, numbers as number text.
-QString ValueText(const QJsonValue &value)
+QString valueText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
@@ -34,7 +34,7 @@ QString ValueText(const QJsonValue &value)
 }
 
 // A size given as a number or as number text; 0 for anything else.
-int SizeValue(const QJsonValue &value)
+int sizeValue(const QJsonValue &value)
 {
     if (value.isDouble())
         return int(qBound(-1e9, value.toDouble(), 1e9));
@@ -45,34 +45,34 @@ int SizeValue(const QJsonValue &value)
 
 } // namespace
 
-QStringList SignInScripts(const QString &userName, const QString &password)
+QStringList signInScripts(const QString &userName, const QString &password)
 {
     return {
-        QStringLiteral("document.getElementById(\"username\").value = ") + JsStringLiteral(userName) + u';',
-        QStringLiteral("document.getElementById(\"password\").value = ") + JsStringLiteral(password) + u';',
+        QStringLiteral("document.getElementById(\"username\").value = ") + jsStringLiteral(userName) + u';',
+        QStringLiteral("document.getElementById(\"password\").value = ") + jsStringLiteral(password) + u';',
         QStringLiteral("document.getElementById(\"loginsubmit\").click();"),
     };
 }
 
-PopupWindowOptions ParsePopupWindowOptions(const QString &formOptionJson)
+PopupWindowOptions parsePopupWindowOptions(const QString &formOptionJson)
 {
     PopupWindowOptions options;
     const QJsonDocument doc = QJsonDocument::fromJson(formOptionJson.toUtf8());
     if (!doc.isObject())
         return options;
     const QJsonObject object = doc.object();
-    options.Valid = true;
-    options.Title = ValueText(object.value(QLatin1String("title")));
+    options.valid = true;
+    options.title = valueText(object.value(QLatin1String("title")));
     const QJsonValue winMax = object.value(QLatin1String("winmax"));
-    options.Maximized = winMax.isBool()
+    options.maximized = winMax.isBool()
                             ? winMax.toBool()
                             : winMax.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    options.Width = SizeValue(object.value(QLatin1String("width")));
-    options.Height = SizeValue(object.value(QLatin1String("height")));
+    options.width = sizeValue(object.value(QLatin1String("width")));
+    options.height = sizeValue(object.value(QLatin1String("height")));
     return options;
 }
 
-QString BrowserStartAddress(const QString &url, const QString &paramJson)
+QString browserStartAddress(const QString &url, const QString &paramJson)
 {
     if (url.isEmpty())
         return {};
@@ -80,12 +80,12 @@ QString BrowserStartAddress(const QString &url, const QString &paramJson)
     if (!paramJson.isEmpty()) {
         const QJsonObject object = QJsonDocument::fromJson(paramJson.toUtf8()).object();
         for (auto it = object.begin(); it != object.end(); ++it)
-            pairs.append(it.key() + u'=' + ValueText(it.value()));
+            pairs.append(it.key() + u'=' + valueText(it.value()));
     }
     return pairs.isEmpty() ? url : url + u'?' + pairs.join(u'&');
 }
 
-QString BrowserCallbackText(const QString &callBackFuncName, const QString &callBackFuncParams)
+QString browserCallbackText(const QString &callBackFuncName, const QString &callBackFuncParams)
 {
     return callBackFuncName + u'(' + callBackFuncParams + u')';
 }

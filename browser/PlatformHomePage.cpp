@@ -18,21 +18,21 @@ PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
     browserStarter = new BrowserStarter(this);
 
     BrowserView *browser = ui->browserHost;
-    InstallBrowserFormRules(browser);
-    browser->SetJsExtensionEnabled(true);
-    connect(browser, &BrowserView::OnLoadEnd, this, &PlatformHomePage::loadingStateChanged);
-    connect(browser, &BrowserView::OnClose, this, &PlatformHomePage::browserClosing);
-    connect(browser, &BrowserView::OnBeforeClose, this, &PlatformHomePage::browserBeforeClose);
+    installBrowserFormRules(browser);
+    browser->setJsExtensionEnabled(true);
+    connect(browser, &BrowserView::onLoadEnd, this, &PlatformHomePage::loadingStateChanged);
+    connect(browser, &BrowserView::onClose, this, &PlatformHomePage::browserClosing);
+    connect(browser, &BrowserView::onBeforeClose, this, &PlatformHomePage::browserBeforeClose);
     // The bridge delivers on the GUI thread already; the popup opens once the page's call has returned.
     connect(
-        browser, &BrowserView::OpenFormRequested, this,
+        browser, &BrowserView::openFormRequested, this,
         [this](const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                const QString &callBackFuncName, const QString &callBackFuncParams) {
-            RunHandler(
-                [&] { OpenPublicForm(url, reqParamJson, formOptionJson, callBackFuncName, callBackFuncParams); });
+            runHandler(
+                [&] { openPublicForm(url, reqParamJson, formOptionJson, callBackFuncName, callBackFuncParams); });
         },
         Qt::QueuedConnection);
-    FormCreate();
+    prepareLoginAddress();
 }
 
 PlatformHomePage::~PlatformHomePage()
@@ -41,16 +41,16 @@ PlatformHomePage::~PlatformHomePage()
     // into a page that is going, and no browser page outlives the runtime at the program's end.
     delete m_popup.data();
     if (ui->browserHost) {
-        ui->browserHost->OnBeforePopup = nullptr;
-        ui->browserHost->OnContextMenuCommand = nullptr;
+        ui->browserHost->onBeforePopup = nullptr;
+        ui->browserHost->onContextMenuCommand = nullptr;
     }
 }
 
-void PlatformHomePage::FormCreate()
+void PlatformHomePage::prepareLoginAddress()
 {
     m_loadFinished = false;
     m_canClose = false;
-    ui->browserHost->DefaultUrl = PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
+    ui->browserHost->defaultUrl = platformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3");
 }
 
 void PlatformHomePage::showEvent(QShowEvent *e)
@@ -64,54 +64,54 @@ void PlatformHomePage::showEvent(QShowEvent *e)
 // the password is not kept past this point.
 void PlatformHomePage::loadingStateChanged()
 {
-    RunHandler([&] {
+    runHandler([&] {
         if (m_loadFinished)
             return;
         m_loadFinished = true;
-        for (const QString &script : SignInScripts(m_session.userName(), m_session.takePassword()))
-            ui->browserHost->ExecuteJavaScript(script, QStringLiteral("about:blank"), 0);
+        for (const QString &script : signInScripts(m_session.userName(), m_session.takePassword()))
+            ui->browserHost->executeJavaScript(script, QStringLiteral("about:blank"), 0);
     });
 }
 
-void PlatformHomePage::OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-                                  const QString &callBackFuncName, const QString &callBackFuncParams)
+void PlatformHomePage::openPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                                      const QString &callBackFuncName, const QString &callBackFuncParams)
 {
     if (m_popup)
         return;
     m_popup = new BrowserPopup(nullptr, url, reqParamJson);
     connect(m_popup, &BrowserPopup::callbackRequested, this, &PlatformHomePage::runPopupCallback);
     // Once it is closing another may open, while this one still takes its browser down.
-    connect(m_popup, &BrowserPopup::Closing, this, [this] { m_popup = nullptr; });
+    connect(m_popup, &BrowserPopup::closing, this, [this] { m_popup = nullptr; });
     if (!formOptionJson.isEmpty()) {
-        const PopupWindowOptions options = ParsePopupWindowOptions(formOptionJson);
-        if (options.Valid) {
-            m_popup->setWindowTitle(options.Title);
-            if (options.Maximized) {
+        const PopupWindowOptions options = parsePopupWindowOptions(formOptionJson);
+        if (options.valid) {
+            m_popup->setWindowTitle(options.title);
+            if (options.maximized) {
                 m_popup->setWindowState(Qt::WindowMaximized);
             } else {
-                if (options.Width > 0)
-                    m_popup->resize(options.Width, m_popup->height());
-                if (options.Height > 0)
-                    m_popup->resize(m_popup->width(), options.Height);
+                if (options.width > 0)
+                    m_popup->resize(options.width, m_popup->height());
+                if (options.height > 0)
+                    m_popup->resize(m_popup->width(), options.height);
             }
         }
     }
-    m_popup->SetCallBackFuncName(callBackFuncName);
-    m_popup->SetCallBackFuncParams(callBackFuncParams);
+    m_popup->setCallBackFuncName(callBackFuncName);
+    m_popup->setCallBackFuncParams(callBackFuncParams);
     m_popup->show();
 }
 
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.
 void PlatformHomePage::runPopupCallback(const QString &callText)
 {
-    RunHandler([&] { ui->browserHost->ExecuteJavaScript(callText, QStringLiteral("about:blank"), 0); });
+    runHandler([&] { ui->browserHost->executeJavaScript(callText, QStringLiteral("about:blank"), 0); });
 }
 
 // The browser's window control goes, and the page closes, only after the browser's own handler has returned.
 void PlatformHomePage::browserClosing()
 {
     QMetaObject::invokeMethod(
-        this, [this] { ui->browserHost->DestroyChildWindow(); }, Qt::QueuedConnection);
+        this, [this] { ui->browserHost->destroyChildWindow(); }, Qt::QueuedConnection);
 }
 
 void PlatformHomePage::browserBeforeClose()
@@ -130,6 +130,6 @@ void PlatformHomePage::closeEvent(QCloseEvent *e)
 void PlatformHomePage::moveEvent(QMoveEvent *e)
 {
     QWidget::moveEvent(e);
-    if (ui->browserHost->Initialized())
-        ui->browserHost->NotifyMoveOrResizeStarted();
+    if (ui->browserHost->initialized())
+        ui->browserHost->notifyMoveOrResizeStarted();
 }

@@ -26,10 +26,10 @@ class PlatformHomePage : public QWidget
     ~PlatformHomePage() override;
 
     // The popup window while it is open (not closing), else none.
-    BrowserPopup *Popup() const { return m_popup.data(); }
+    BrowserPopup *popup() const { return m_popup.data(); }
 
     // Opens the popup window; dropped without a message while one is open.
-    void OpenPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+    void openPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                         const QString &callBackFuncName, const QString &callBackFuncParams);
 
   protected:
@@ -44,7 +44,7 @@ class PlatformHomePage : public QWidget
     void runPopupCallback(const QString &callText);
 
   private:
-    void FormCreate();
+    void prepareLoginAddress();
 
     std::unique_ptr<Ui::PlatformHomePage> ui;
     Session &m_session;

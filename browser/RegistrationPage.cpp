@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-bool ReadRegistrationReport(const QString &payload, QString &userName, QString &password)
+bool readRegistrationReport(const QString &payload, QString &userName, QString &password)
 {
     const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
     if (!document.isObject())
@@ -23,7 +23,7 @@ RegistrationPage::RegistrationPage(QWidget *owner)
     : BrowserReportForm(owner, QStringLiteral("/web/home/logon?CallBackVeltro=1")), ui(new Ui::RegistrationPage)
 {
     ui->setupUi(this);
-    AttachBrowser(ui->browserView);
+    attachBrowser(ui->browserView);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -33,7 +33,7 @@ RegistrationPage::~RegistrationPage()
 }
 
 // Without both values the login form has nothing to fill in, so such a report does not end the form.
-bool RegistrationPage::TakeReport(const QString &payload)
+bool RegistrationPage::takeReport(const QString &payload)
 {
-    return ReadRegistrationReport(payload, RegisterUserName, RegisterPassword);
+    return readRegistrationReport(payload, registerUserName, registerPassword);
 }

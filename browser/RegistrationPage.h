@@ -12,7 +12,7 @@ class RegistrationPage;
 
 // Reads the registration page's report: a JSON object whose "UserName" and "PassWord" are texts. False,
 // with both outputs untouched, when the text is not such an object.
-bool ReadRegistrationReport(const QString &payload, QString &userName, QString &password);
+bool readRegistrationReport(const QString &payload, QString &userName, QString &password);
 
 // The platform's account registration page; after OK the registered account's name and password.
 class RegistrationPage : public BrowserReportForm
@@ -22,11 +22,11 @@ class RegistrationPage : public BrowserReportForm
     explicit RegistrationPage(QWidget *owner);
     ~RegistrationPage() override;
 
-    QString RegisterUserName;
-    QString RegisterPassword;
+    QString registerUserName;
+    QString registerPassword;
 
   protected:
-    bool TakeReport(const QString &payload) override;
+    bool takeReport(const QString &payload) override;
 
   private:
     Ui::RegistrationPage *ui;

@@ -14,16 +14,16 @@ const QString Utf8 = QStringLiteral("UTF-8");
 const QString EightBit = QStringLiteral("8bit");
 
 // A number the online service sent as JSON number or as text; empty text counts as 0.
-double OnlineNumber(const QJsonValue &value)
+double onlineNumber(const QJsonValue &value)
 {
     if (value.isDouble())
         return value.toDouble();
     if (value.isString())
-        return value.toString().isEmpty() ? 0 : StrToFloatUser(value.toString());
+        return value.toString().isEmpty() ? 0 : strToFloatUser(value.toString());
     throw Exception(QStringLiteral("Invalid number in the parts page"));
 }
 
-QString OnlineText(const QJsonValue &value)
+QString onlineText(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
@@ -32,7 +32,7 @@ QString OnlineText(const QJsonValue &value)
     throw Exception(QStringLiteral("Invalid text in the parts page"));
 }
 
-QJsonValue Member(const QJsonObject &object, const QString &key)
+QJsonValue member(const QJsonObject &object, const QString &key)
 {
     if (!object.contains(key))
         throw Exception(QStringLiteral("Field '%1' not found").arg(key));
@@ -40,83 +40,83 @@ QJsonValue Member(const QJsonObject &object, const QString &key)
 }
 } // namespace
 
-JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
+JsonStringItem autoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
                             QChar decimalSeparator)
 {
-    const bool platformPrice = !options.PlatformPriceField.isEmpty();
-    const double price = platformPrice ? part.PlatformPrice * options.PlatformPriceRate : 0;
-    JsonStringItem item{{QStringLiteral("shopno"), options.ShopNo},
-                        {QStringLiteral("partno"), part.PartNo},
-                        {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
-                        {QStringLiteral("amount"), part.AmountText}};
+    const bool platformPrice = !options.platformPriceField.isEmpty();
+    const double price = platformPrice ? part.platformPrice * options.platformPriceRate : 0;
+    JsonStringItem item{{QStringLiteral("shopno"), options.shopNo},
+                        {QStringLiteral("partno"), part.partNo},
+                        {QStringLiteral("stockshowtype"), QString::number(options.stockShowType)},
+                        {QStringLiteral("amount"), part.amountText}};
     if (withIsOnSale)
         item.append({QStringLiteral("issaling"), QStringLiteral("-1")});
-    item.append({QStringLiteral("platpriceshowtype"), QString::number(options.PlatformPriceShowType)});
-    item.append({QStringLiteral("price"), platformPrice ? FloatToText(price, decimalSeparator) : QStringLiteral("0")});
+    item.append({QStringLiteral("platpriceshowtype"), QString::number(options.platformPriceShowType)});
+    item.append({QStringLiteral("price"), platformPrice ? formatFloat(price, decimalSeparator) : QStringLiteral("0")});
     item.append({QStringLiteral("money"),
-                 platformPrice ? FloatToText(price * part.Stock, decimalSeparator) : QStringLiteral("0")});
-    item.append({QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)});
+                 platformPrice ? formatFloat(price * part.stock, decimalSeparator) : QStringLiteral("0")});
+    item.append({QStringLiteral("circlepriceshowtype"), QString::number(options.circlePriceShowType)});
     item.append({QStringLiteral("circleprice"),
-                 options.CirclePriceField.isEmpty()
+                 options.circlePriceField.isEmpty()
                      ? QStringLiteral("0")
-                     : FloatToText(part.CirclePrice * options.CirclePriceRate, decimalSeparator)});
+                     : formatFloat(part.circlePrice * options.circlePriceRate, decimalSeparator)});
     return item;
 }
 
-AutoSyncPart AutoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options)
+AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options)
 {
     AutoSyncPart part;
-    part.PartNo = ErpValueText(ErpColumnValue(row, QStringLiteral("PartNo")));
-    const QVariant stock = ErpColumnValue(row, QStringLiteral("StockAmount"));
-    part.AmountText = ErpValueText(stock);
-    part.Stock = FieldNumber(stock);
-    if (!options.PlatformPriceField.isEmpty())
-        part.PlatformPrice = FieldNumber(ErpColumnValue(row, options.PlatformPriceField));
-    if (!options.CirclePriceField.isEmpty())
-        part.CirclePrice = FieldNumber(ErpColumnValue(row, options.CirclePriceField));
+    part.partNo = erpValueText(erpColumnValue(row, QStringLiteral("PartNo")));
+    const QVariant stock = erpColumnValue(row, QStringLiteral("StockAmount"));
+    part.amountText = erpValueText(stock);
+    part.stock = fieldNumber(stock);
+    if (!options.platformPriceField.isEmpty())
+        part.platformPrice = fieldNumber(erpColumnValue(row, options.platformPriceField));
+    if (!options.circlePriceField.isEmpty())
+        part.circlePrice = fieldNumber(erpColumnValue(row, options.circlePriceField));
     return part;
 }
 
-AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options)
+AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options)
 {
     if (!row.isObject())
         throw Exception(QStringLiteral("Invalid row in the parts page"));
     const QJsonObject object = row.toObject();
     AutoSyncPart part;
-    part.PartNo = OnlineText(Member(object, QStringLiteral("partno")));
-    const QJsonValue stock = Member(object, QStringLiteral("stockamount"));
-    part.AmountText = OnlineText(stock);
-    part.Stock = OnlineNumber(stock);
-    const QJsonValue prices = Member(object, QStringLiteral("partsInfoExpandPrice"));
+    part.partNo = onlineText(member(object, QStringLiteral("partno")));
+    const QJsonValue stock = member(object, QStringLiteral("stockamount"));
+    part.amountText = onlineText(stock);
+    part.stock = onlineNumber(stock);
+    const QJsonValue prices = member(object, QStringLiteral("partsInfoExpandPrice"));
     if (!prices.isObject())
         throw Exception(QStringLiteral("Invalid price list in the parts page"));
-    if (!options.PlatformPriceField.isEmpty())
-        part.PlatformPrice = OnlineNumber(Member(prices.toObject(), options.PlatformPriceField.toLower()));
-    if (!options.CirclePriceField.isEmpty())
-        part.CirclePrice = OnlineNumber(Member(prices.toObject(), options.CirclePriceField.toLower()));
+    if (!options.platformPriceField.isEmpty())
+        part.platformPrice = onlineNumber(member(prices.toObject(), options.platformPriceField.toLower()));
+    if (!options.circlePriceField.isEmpty())
+        part.circlePrice = onlineNumber(member(prices.toObject(), options.circlePriceField.toLower()));
     return part;
 }
 
-std::unique_ptr<MultipartForm> AutoSyncForm(const QString &userName, const QString &data)
+std::unique_ptr<MultipartForm> autoSyncForm(const QString &userName, const QString &data)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("operator"), userName, Utf8, EightBit);
-    form->AddFormField(QStringLiteral("data"), data, Utf8, EightBit);
+    form->addFormField(QStringLiteral("operator"), userName, Utf8, EightBit);
+    form->addFormField(QStringLiteral("data"), data, Utf8, EightBit);
     return form;
 }
 
-std::unique_ptr<MultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page)
+std::unique_ptr<MultipartForm> onlinePartsPageForm(const QString &stockNo, const QString &compNo, int page)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("qelsyncstate"), QStringLiteral("4"), Utf8, EightBit);
-    form->AddFormField(QStringLiteral("stockno"), stockNo);
-    form->AddFormField(QStringLiteral("compno"), compNo);
-    form->AddFormField(QStringLiteral("start"), QString::number(qint64(page - 1) * 500));
-    form->AddFormField(QStringLiteral("limit"), QStringLiteral("500"));
+    form->addFormField(QStringLiteral("qelsyncstate"), QStringLiteral("4"), Utf8, EightBit);
+    form->addFormField(QStringLiteral("stockno"), stockNo);
+    form->addFormField(QStringLiteral("compno"), compNo);
+    form->addFormField(QStringLiteral("start"), QString::number(qint64(page - 1) * 500));
+    form->addFormField(QStringLiteral("limit"), QStringLiteral("500"));
     return form;
 }
 
-OnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
+OnlinePartsPage parseOnlinePartsPage(const QByteArray &body, bool readTotal)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).trimmed().toUtf8());
     const QJsonObject reply = document.object();
@@ -124,15 +124,15 @@ OnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal)
         throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
     if (reply.value(QLatin1String("success")) != QJsonValue(true))
         throw Exception(QStringLiteral("在线ERP服务未返回数据：") +
-                        EnvelopeMessageOr(reply, QStringLiteral("未说明原因")));
+                        envelopeMessageOr(reply, QStringLiteral("未说明原因")));
     OnlinePartsPage page;
     if (readTotal) {
         // Read by its text, like every value of the service: 501 and "501" are the same total.
-        page.Total = StrToInt(JsonValueText(Member(reply, QStringLiteral("total"))));
+        page.total = strToInt(jsonValueText(member(reply, QStringLiteral("total"))));
     }
     const QJsonValue root = reply.value(QLatin1String("root"));
     if (!root.isArray())
         throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
-    page.Rows = root.toArray();
+    page.rows = root.toArray();
     return page;
 }

@@ -16,44 +16,44 @@ class MultipartForm;
 
 // What automatic publishing sends for every part, as chosen in its settings dialog.
 struct AutoSyncOptions {
-    QString ShopNo;
-    int StockShowType = 0;     // 0 real stock, 1 hidden
-    int PlatformPriceShowType = 0; // 0 shown, 1 hidden
-    int CirclePriceShowType = 0;
-    double PlatformPriceRate = 0;
-    double CirclePriceRate = 0;
-    QString PlatformPriceField; // "SalePrice1".."SalePrice5"; empty: no platform price
-    QString CirclePriceField;
+    QString shopNo;
+    int stockShowType = 0;         // 0 real stock, 1 hidden
+    int platformPriceShowType = 0; // 0 shown, 1 hidden
+    int circlePriceShowType = 0;
+    double platformPriceRate = 0;
+    double circlePriceRate = 0;
+    QString platformPriceField; // "SalePrice1".."SalePrice5"; empty: no platform price
+    QString circlePriceField;
 };
 
 // One part as read from the source: its key, its stock as text and as a number, and the values of the two
 // chosen price columns (0 where no column is chosen or its text is empty).
 struct AutoSyncPart {
-    QString PartNo;
-    QString AmountText;
-    double Stock = 0;
-    double PlatformPrice = 0;
-    double CirclePrice = 0;
+    QString partNo;
+    QString amountText;
+    double stock = 0;
+    double platformPrice = 0;
+    double circlePrice = 0;
 };
 
 inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByTool";
 
 // The item of one part, keys in the platform's order; "issaling" "-1" only when withIsSaling.
-JsonStringItem AutoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
-                            QChar decimalSeparator = UserDecimalSeparator());
+JsonStringItem autoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
+                            QChar decimalSeparator = userDecimalSeparator());
 // The part of a row of the automatic publishing statement. Raises Exception when a column the item needs is
 // missing.
-AutoSyncPart AutoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options);
+AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options);
 // A row of the online service's parts page. Raises Exception when a value the item needs is missing or is
 // not a number.
-AutoSyncPart AutoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options);
+AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options);
 
 // The request of one batch: "operator" and "data", both UTF-8 8bit.
-std::unique_ptr<MultipartForm> AutoSyncForm(const QString &userName, const QString &data);
+std::unique_ptr<MultipartForm> autoSyncForm(const QString &userName, const QString &data);
 // The online service's page request of parts in state 1 or 2 (its filter value 4), 500 a page.
-std::unique_ptr<MultipartForm> OnlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
+std::unique_ptr<MultipartForm> onlinePartsPageForm(const QString &stockNo, const QString &compNo, int page);
 
 // A page reply of the online service. Raises Exception, with a text for the dealer, when it is not a JSON
 // object with "success" and "root", "success" is not the literal true, or "root" is not an array. With
 // readTotal, Total is the text of "total" as an integer (Exception when it is missing or not an integer).
-OnlinePartsPage ParseOnlinePartsPage(const QByteArray &body, bool readTotal);
+OnlinePartsPage parseOnlinePartsPage(const QByteArray &body, bool readTotal);

@@ -1,20 +1,20 @@
 #include "core/ErpConnectParams.h"
 
-DbConnectionSettings ErpConnectionSettings(int verifyType, const QString &server, const QString &database,
+DbConnectionSettings erpConnectionSettings(int verifyType, const QString &server, const QString &database,
                                            const QString &user, const QString &password)
 {
     DbConnectionSettings settings{
-        .Driver = DbDriver::SqlServer, .Server = server.trimmed(), .Database = database.trimmed()};
+        .driver = DbDriver::SqlServer, .server = server.trimmed(), .database = database.trimmed()};
     if (verifyType == evtWindows) {
-        settings.OsAuthentication = true;
+        settings.osAuthentication = true;
     } else {
-        settings.UserName = user.trimmed();
-        settings.Password = password.trimmed();
+        settings.userName = user.trimmed();
+        settings.password = password.trimmed();
     }
     return settings;
 }
 
-ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server, const QString &database,
+ConnectParamsCheck checkConnectParamsRule(int verifyType, const QString &server, const QString &database,
                                           const QString &user)
 {
     if (server.trimmed().isEmpty())
@@ -26,10 +26,10 @@ ConnectParamsCheck CheckConnectParamsRule(int verifyType, const QString &server,
     return {};
 }
 
-void OpenErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds)
+void openErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds)
 {
-    connection.Close();
-    connection.Settings = settings;
-    connection.QueryTimeout = statementLimitSeconds;
-    connection.Open();
+    connection.close();
+    connection.connectionSettings = settings;
+    connection.queryTimeout = statementLimitSeconds;
+    connection.open();
 }

@@ -10,96 +10,96 @@
 
 namespace
 {
-bool IsFloating(const QVariant &value)
+bool isFloating(const QVariant &value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
-bool IsNullValue(const QVariant &value)
+bool isNullValue(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
 
-QString ShortestNumber(const QVariant &value)
+QString shortestNumber(const QVariant &value)
 {
     return QString::number(value.toDouble(), 'g', 15);
 }
 
-QString SqlErrorText(const QSqlError &error)
+QString sqlErrorText(const QSqlError &error)
 {
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("Database error") : text;
 }
 
 // The dealer has always read a missing column in these words.
-QString MissingColumnText(const QString &name)
+QString missingColumnText(const QString &name)
 {
     return QStringLiteral(": Field '%1' not found").arg(name);
 }
 
-QSqlQuery RunStatement(DbConnection &connection, const QString &sql)
+QSqlQuery runStatement(DbConnection &connection, const QString &sql)
 {
-    if (!connection.Connected())
-        connection.Open();
-    QSqlQuery query(connection.Database());
+    if (!connection.connected())
+        connection.open();
+    QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query.exec(sql))
-        throw Exception(SqlErrorText(query.lastError()));
+        throw Exception(sqlErrorText(query.lastError()));
     return query;
 }
 } // namespace
 
-ErpQueryResult RunErpQuery(DbConnection &connection, const QString &sql)
+ErpQueryResult runErpQuery(DbConnection &connection, const QString &sql)
 {
-    QSqlQuery query = RunStatement(connection, sql);
+    QSqlQuery query = runStatement(connection, sql);
     if (!query.isSelect())
         throw Exception(QStringLiteral(": the command returned no result set"));
     ErpQueryResult result;
-    result.Columns = query.record();
-    result.Columns.clearValues();
+    result.columns = query.record();
+    result.columns.clearValues();
     while (query.next())
-        result.Rows << query.record();
+        result.rows << query.record();
     return result;
 }
 
-void RunErpCommand(DbConnection &connection, const QString &sql)
+void runErpCommand(DbConnection &connection, const QString &sql)
 {
-    RunStatement(connection, sql);
+    runStatement(connection, sql);
 }
 
-QVariant ErpColumnValue(const QSqlRecord &record, const QString &name)
+QVariant erpColumnValue(const QSqlRecord &record, const QString &name)
 {
     const int column = record.indexOf(name);
     if (column < 0)
-        throw Exception(MissingColumnText(name));
+        throw Exception(missingColumnText(name));
     return record.value(column);
 }
 
-QVariant ErpFirstValue(const ErpQueryResult &result, const QString &name)
+QVariant erpFirstValue(const ErpQueryResult &result, const QString &name)
 {
-    return ErpColumnValue(result.Rows.isEmpty() ? result.Columns : result.Rows.first(), name);
+    return erpColumnValue(result.rows.isEmpty() ? result.columns : result.rows.first(), name);
 }
 
-QString ErpValueText(const QVariant &value)
+QString erpValueText(const QVariant &value)
 {
-    if (IsNullValue(value))
+    if (isNullValue(value))
         return {};
-    return IsFloating(value) ? ShortestNumber(value) : value.toString();
+    return isFloating(value) ? shortestNumber(value) : value.toString();
 }
 
-qint64 ErpValueInteger(const QVariant &value)
+qint64 erpValueInteger(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
 }
 
-QVariant PartRowValue(const QVariant &value, PartRowType type, int width)
+QVariant partRowValue(const QVariant &value, PartRowType type, int width)
 {
-    if (IsNullValue(value))
+    if (isNullValue(value))
         return {};
     switch (type) {
     case PartRowType::Text: {
-        QString text = IsFloating(value) ? ShortestNumber(value) : value.toString();
+        QString text = isFloating(value) ? shortestNumber(value) : value.toString();
         if (width > 0 && text.size() > width)
             text.truncate(width);
         return text;
@@ -114,22 +114,22 @@ QVariant PartRowValue(const QVariant &value, PartRowType type, int width)
     return value;
 }
 
-QList<PartRowValues> PartRowsOf(const ErpQueryResult &result)
+QList<PartRowValues> partRowsOf(const ErpQueryResult &result)
 {
-    const QList<PartRowField> &fields = PartRowFields();
+    const QList<PartRowField> &fields = partRowFields();
     QList<int> columns;
     for (const PartRowField &field : fields) {
-        const int column = result.Columns.indexOf(field.Name);
+        const int column = result.columns.indexOf(field.name);
         if (column < 0)
-            throw Exception(MissingColumnText(field.Name));
+            throw Exception(missingColumnText(field.name));
         columns << column;
     }
     QList<PartRowValues> rows;
-    rows.reserve(result.Rows.size());
-    for (const QSqlRecord &record : result.Rows) {
+    rows.reserve(result.rows.size());
+    for (const QSqlRecord &record : result.rows) {
         PartRowValues row(fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
-            row[i] = PartRowValue(record.value(columns.at(i)), fields.at(i).Type, fields.at(i).Width);
+            row[i] = partRowValue(record.value(columns.at(i)), fields.at(i).type, fields.at(i).width);
         rows << row;
     }
     return rows;

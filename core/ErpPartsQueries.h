@@ -16,31 +16,31 @@ class DbConnection;
 // The rows of a statement, fetched whole: the result's columns (also when there is no row) and each row
 // with the values as the driver gave them, numbers as doubles rather than exact decimals.
 struct ErpQueryResult {
-    QSqlRecord Columns;
-    QList<QSqlRecord> Rows;
+    QSqlRecord columns;
+    QList<QSqlRecord> rows;
 };
 
 // Runs a statement that returns rows, opening the connection first when it is closed. A statement that
 // returns no rows at all (an update) fails.
-ErpQueryResult RunErpQuery(DbConnection &connection, const QString &sql);
+ErpQueryResult runErpQuery(DbConnection &connection, const QString &sql);
 // Runs a statement that returns no rows (a schema change, a write-back), opening the connection first when
 // it is closed.
-void RunErpCommand(DbConnection &connection, const QString &sql);
+void runErpCommand(DbConnection &connection, const QString &sql);
 
 // The value of the named column (compared without regard to case); raises Exception when there is none.
-QVariant ErpColumnValue(const QSqlRecord &record, const QString &name);
+QVariant erpColumnValue(const QSqlRecord &record, const QString &name);
 // The named column's value in the first row (a count's), a null when there is no row; raises Exception when
 // there is no such column.
-QVariant ErpFirstValue(const ErpQueryResult &result, const QString &name);
+QVariant erpFirstValue(const ErpQueryResult &result, const QString &name);
 // A value as text: numbers in the shortest form (12.000000 reads "12", 12.5 reads "12.5"); a null reads "".
-QString ErpValueText(const QVariant &value);
+QString erpValueText(const QVariant &value);
 // A value as a whole number; text is read without its blanks, a null reads 0.
-qint64 ErpValueInteger(const QVariant &value);
+qint64 erpValueInteger(const QVariant &value);
 
 // A value as a part-row field of the given type holds it: text cut to width (when width > 0) with numbers
 // written in the shortest form, a decimal kept to six places as the column numeric(24, 6) would (16 * 1.15
 // reads 18.4, not 18.400000000000002), integers as int or qint64, a null as an invalid QVariant.
-QVariant PartRowValue(const QVariant &value, PartRowType type, int width);
+QVariant partRowValue(const QVariant &value, PartRowType type, int width);
 // The part rows of a result: every part-row field, converted by its type and width; columns the result has
 // beyond them are left out. Raises Exception when the result lacks one of the fields.
-QList<PartRowValues> PartRowsOf(const ErpQueryResult &result);
+QList<PartRowValues> partRowsOf(const ErpQueryResult &result);

@@ -9,13 +9,13 @@ namespace
 // empty; its filter column is what the field's filter edit is matched against (none: the edit filters nothing).
 
 const ErpDatabaseLayout WexelLayout{
-    .SoftType = u"0"_s,
-    .SettingsSection = u"MSSQL_Pool_Local_Wexel"_s,
-    .PartsTable = u"PartsInfo"_s,
-    .RowIdColumn = u"PartsInfo.Rid"_s,
-    .KeyColumn = u"PartsInfo.PartNo"_s,
-    .HeadKeyColumns = u",PartsInfo.Rid, PartsInfo.PartNo"_s,
-    .TextFields = {{
+    .softType = u"0"_s,
+    .settingsSection = u"MSSQL_Pool_Local_Wexel"_s,
+    .partsTable = u"PartsInfo"_s,
+    .rowIdColumn = u"PartsInfo.Rid"_s,
+    .keyColumn = u"PartsInfo.PartNo"_s,
+    .headKeyColumns = u",PartsInfo.Rid, PartsInfo.PartNo"_s,
+    .textFields = {{
         {u", PartsInfo.PartName"_s, u"PartsInfo.PartName"_s},
         {u", PartsInfo.PartNum"_s, u"PartsInfo.PartNum"_s},
         {u", PartsInfo.PartUniversalNum"_s, u"PartsInfo.PartUniversalNum"_s},
@@ -29,24 +29,24 @@ const ErpDatabaseLayout WexelLayout{
         {u", PartsInfo.Standard"_s, u"PartsInfo.Standard"_s},
         {u", PartsInfo.Unit"_s, {}},
     }},
-    .StockTableOne = u"PartsStock"_s,
-    .StockColumn = u"Amount"_s,
-    .StockJoinOne = u"left join PartsStock on PartsInfo.PartNo = PartsStock.PartNo and PartsStock.StockNo = '"_s,
-    .PriceTable = u"PartsInfoExpandPrice"_s,
-    .PriceColumns = {u"SalePrice1"_s, u"SalePrice2"_s, u"SalePrice3"_s, u"SalePrice4"_s, u"SalePrice5"_s},
-    .WriteBackTable = u"partsinfo"_s,
-    .WriteBackKey = u"PartNo"_s,
-    .SchemaStatementEndsWithBlank = true,
+    .stockTableOne = u"PartsStock"_s,
+    .stockColumn = u"Amount"_s,
+    .stockJoinOne = u"left join PartsStock on PartsInfo.PartNo = PartsStock.PartNo and PartsStock.StockNo = '"_s,
+    .priceTable = u"PartsInfoExpandPrice"_s,
+    .priceColumns = {u"SalePrice1"_s, u"SalePrice2"_s, u"SalePrice3"_s, u"SalePrice4"_s, u"SalePrice5"_s},
+    .writeBackTable = u"partsinfo"_s,
+    .writeBackKey = u"PartNo"_s,
+    .schemaStatementEndsWithBlank = true,
 };
 
 const ErpDatabaseLayout BossedLayout{
-    .SoftType = u"1"_s,
-    .SettingsSection = u"MSSQL_Pool_Local_Bossed"_s,
-    .PartsTable = u"Kucshp_Info"_s,
-    .RowIdColumn = u"Kucshp_Info.Reco_No1"_s,
-    .KeyColumn = u"Kucshp_Info.Peij_No"_s,
-    .HeadKeyColumns = u", Kucshp_Info.Reco_No1 Rid, Kucshp_Info.Peij_No PartNo"_s,
-    .TextFields = {{
+    .softType = u"1"_s,
+    .settingsSection = u"MSSQL_Pool_Local_Bossed"_s,
+    .partsTable = u"Kucshp_Info"_s,
+    .rowIdColumn = u"Kucshp_Info.Reco_No1"_s,
+    .keyColumn = u"Kucshp_Info.Peij_No"_s,
+    .headKeyColumns = u", Kucshp_Info.Reco_No1 Rid, Kucshp_Info.Peij_No PartNo"_s,
+    .textFields = {{
         {u", Kucshp_Info.Peij_Mc PartName"_s, u"Kucshp_Info.Peij_Mc"_s},
         {u", Kucshp_Info.Peij_Th PartNum"_s, u"Kucshp_Info.Peij_Th"_s},
         {u", Kucshp_Info.Peij_Th_Ty PartUniversalNum"_s, u"Kucshp_Info.Peij_Th_Ty"_s},
@@ -60,24 +60,24 @@ const ErpDatabaseLayout BossedLayout{
         {u", '' Standard"_s, {}},
         {u", Kucshp_Info.Peij_Dw Unit"_s, {}},
     }},
-    .StockTableOne = u"Kucshp_Fl"_s,
-    .StockColumn = u"Peij_Kc"_s,
-    .StockJoinOne = u"left join Kucshp_Fl on Kucshp_Info.Peij_No = Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = '"_s,
-    .PriceTable = u"Kucshp_Zk"_s,
-    .PriceColumns = {u"Jiag_x1"_s, u"Jiag_x2"_s, u"Jiag_x3"_s, {}, {}},
-    .WriteBackTable = u"Kucshp_info"_s,
-    .WriteBackKey = u"Peij_No"_s,
-    .SchemaStatementEndsWithBlank = false,
+    .stockTableOne = u"Kucshp_Fl"_s,
+    .stockColumn = u"Peij_Kc"_s,
+    .stockJoinOne = u"left join Kucshp_Fl on Kucshp_Info.Peij_No = Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = '"_s,
+    .priceTable = u"Kucshp_Zk"_s,
+    .priceColumns = {u"Jiag_x1"_s, u"Jiag_x2"_s, u"Jiag_x3"_s, {}, {}},
+    .writeBackTable = u"Kucshp_info"_s,
+    .writeBackKey = u"Peij_No"_s,
+    .schemaStatementEndsWithBlank = false,
 };
 
 const ErpDatabaseLayout SiHuiLayout{
-    .SoftType = u"2"_s,
-    .SettingsSection = u"MSSQL_Pool_Local_SiHui"_s,
-    .PartsTable = u"tbInfoPart"_s,
-    .RowIdColumn = u"tbInfoPart.ID"_s,
-    .KeyColumn = u"tbInfoPart.PartCode"_s,
-    .HeadKeyColumns = u",tbInfoPart.ID Rid, tbInfoPart.PartCode PartNo"_s,
-    .TextFields = {{
+    .softType = u"2"_s,
+    .settingsSection = u"MSSQL_Pool_Local_SiHui"_s,
+    .partsTable = u"tbInfoPart"_s,
+    .rowIdColumn = u"tbInfoPart.ID"_s,
+    .keyColumn = u"tbInfoPart.PartCode"_s,
+    .headKeyColumns = u",tbInfoPart.ID Rid, tbInfoPart.PartCode PartNo"_s,
+    .textFields = {{
         {u", tbInfoPart.PartName"_s, u"tbInfoPart.PartName"_s},
         {u", tbInfoPart.SpecialType PartNum"_s, u"tbInfoPart.SpecialType"_s},
         {u", tbInfoPart.CommonSpecialType PartUniversalNum"_s, u"tbInfoPart.CommonSpecialType"_s},
@@ -91,89 +91,89 @@ const ErpDatabaseLayout SiHuiLayout{
         {u", '' Standard"_s, {}},
         {u", tbInfoPart.Unit"_s, {}},
     }},
-    .StockTableOne = u"tbStorageSub"_s,
-    .StockColumn = u"Amount"_s,
-    .StockJoinOne = u"left join tbStorageSub on tbInfoPart.InnerCode = tbStorageSub.PartInnerCode and "
+    .stockTableOne = u"tbStorageSub"_s,
+    .stockColumn = u"Amount"_s,
+    .stockJoinOne = u"left join tbStorageSub on tbInfoPart.InnerCode = tbStorageSub.PartInnerCode and "
                     u"tbStorageSub.StorageInnerCode = '"_s,
-    .PriceTable = u"tbInfoPartUnitsPrice"_s,
-    .PriceColumns = {u"OutPrice1"_s, u"OutPrice2"_s, u"OutPrice3"_s, {}, {}},
-    .WriteBackTable = u"tbInfoPart"_s,
-    .WriteBackKey = u"PartCode"_s,
-    .SchemaStatementEndsWithBlank = false,
+    .priceTable = u"tbInfoPartUnitsPrice"_s,
+    .priceColumns = {u"OutPrice1"_s, u"OutPrice2"_s, u"OutPrice3"_s, {}, {}},
+    .writeBackTable = u"tbInfoPart"_s,
+    .writeBackKey = u"PartCode"_s,
+    .schemaStatementEndsWithBlank = false,
 };
 
 // The four entries of the import-source chooser, in the order of ErpProfileKind.
 
 const ErpEdition WexelEdition{
-    .Kind = ErpProfileKind::Wexel,
-    .ChooserText = u"澄远软件"_s,
-    .SearchFormClass = u"WexelSearchForm"_s,
-    .DefaultFieldConfigPartNo = u"PartNo"_s,
-    .StockTableAll = u"PartsStockTotal"_s,
-    .StockJoinAll = u"left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo "_s,
-    .PriceJoin = u"left join PartsInfoExpandPrice on PartsInfo.PartNo = PartsInfoExpandPrice.PartNo "
+    .kind = ErpProfileKind::Wexel,
+    .chooserText = u"澄远软件"_s,
+    .searchFormClass = u"WexelSearchForm"_s,
+    .defaultFieldConfigPartNo = u"PartNo"_s,
+    .stockTableAll = u"PartsStockTotal"_s,
+    .stockJoinAll = u"left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo "_s,
+    .priceJoin = u"left join PartsInfoExpandPrice on PartsInfo.PartNo = PartsInfoExpandPrice.PartNo "
                  u"and PartsInfoExpandPrice.CompNo = '"_s,
-    .HasPriceSource = true,
-    .CompanyStatement = u"select CompNo, CompName from Company order by CompNo "_s,
-    .WarehouseHead = u"select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
+    .hasPriceSource = true,
+    .companyStatement = u"select CompNo, CompName from Company order by CompNo "_s,
+    .warehouseHead = u"select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
                      u"union all select a.rid, a.StockNo, b.CompName+':'+a.StockName StockName from StockInfo a "
                      u"inner join Company b on a.CompNo = b.CompNo where a.CompNo = "_s,
-    .WarehouseOrder = u"order by c.Rid "_s,
+    .warehouseOrder = u"order by c.Rid "_s,
 };
 
 const ErpEdition BossedWangDaoEdition{
-    .Kind = ErpProfileKind::BossedWD,
-    .ChooserText = u"王道8.2及以上版本"_s,
-    .SearchFormClass = u"BossedWdSearchForm"_s,
-    .DefaultFieldConfigPartNo = u"PartNo"_s,
-    .StockTableAll = u"Kucshp_ZkSum"_s,
-    .StockJoinAll = u"left join (select Peij_No, isnull(sum(isnull(Peij_kc,0.0)),0.0) Peij_kc from Kucshp_Zk "
+    .kind = ErpProfileKind::BossedWD,
+    .chooserText = u"王道8.2及以上版本"_s,
+    .searchFormClass = u"BossedWdSearchForm"_s,
+    .defaultFieldConfigPartNo = u"PartNo"_s,
+    .stockTableAll = u"Kucshp_ZkSum"_s,
+    .stockJoinAll = u"left join (select Peij_No, isnull(sum(isnull(Peij_kc,0.0)),0.0) Peij_kc from Kucshp_Zk "
                     u"Group By Peij_No) Kucshp_ZkSum on Kucshp_Info.Peij_No = Kucshp_ZkSum.Peij_No "_s,
-    .PriceJoin = u"left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No and Kucshp_Zk.GongSiNo = '"_s,
-    .HasPriceSource = true,
-    .CompanyStatement = u"select GongSiNo CompNo, GongSiMc CompName from Sm_GongSi order by GongSiNo "_s,
-    .WarehouseHead = u"select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName union all "
+    .priceJoin = u"left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No and Kucshp_Zk.GongSiNo = '"_s,
+    .hasPriceSource = true,
+    .companyStatement = u"select GongSiNo CompNo, GongSiMc CompName from Sm_GongSi order by GongSiNo "_s,
+    .warehouseHead = u"select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName union all "
                      u"select a.Cangk_dm StockNo, a.Cangk_mc StockName from sm_cangk a where "
                      u"cangk_CanUsedInGongSi = "_s,
-    .WarehouseOrder = u"order by c.StockNo "_s,
+    .warehouseOrder = u"order by c.StockNo "_s,
 };
 
 // Prices and the stock over all warehouses both come from the part's own Kucshp_Zk rows.
 const ErpEdition BossedOtherEdition{
-    .Kind = ErpProfileKind::BossedOther,
-    .ChooserText = u"博士德其它系列"_s,
-    .SearchFormClass = u"BossedOtherSearchForm"_s,
-    .DefaultFieldConfigPartNo = u"Peij_No"_s,
-    .StockTableAll = u"Kucshp_Zk"_s,
-    .JoinAlways = u"left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No "_s,
-    .HasPriceSource = false,
-    .WarehouseStatement = u"select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName "
+    .kind = ErpProfileKind::BossedOther,
+    .chooserText = u"博士德其它系列"_s,
+    .searchFormClass = u"BossedOtherSearchForm"_s,
+    .defaultFieldConfigPartNo = u"Peij_No"_s,
+    .stockTableAll = u"Kucshp_Zk"_s,
+    .joinAlways = u"left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No "_s,
+    .hasPriceSource = false,
+    .warehouseStatement = u"select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName "
                           u"union all select a.Cangk_dm StockNo, a.Cangk_mc StockName from sm_cangk a) c order "
                           u"by c.StockNo "_s,
 };
 
 const ErpEdition SiHuiEdition{
-    .Kind = ErpProfileKind::SiHui,
-    .ChooserText = u"驷惠软件"_s,
-    .SearchFormClass = u"SiHuiSearchForm"_s,
-    .DefaultFieldConfigPartNo = u"PartCode"_s,
-    .StockTableAll = u"tbStorageSubSum"_s,
-    .StockJoinAll = u"left join (select PartInnerCode, isnull(sum(isnull(Amount,0.0)),0.0) Amount from "
+    .kind = ErpProfileKind::SiHui,
+    .chooserText = u"驷惠软件"_s,
+    .searchFormClass = u"SiHuiSearchForm"_s,
+    .defaultFieldConfigPartNo = u"PartCode"_s,
+    .stockTableAll = u"tbStorageSubSum"_s,
+    .stockJoinAll = u"left join (select PartInnerCode, isnull(sum(isnull(Amount,0.0)),0.0) Amount from "
                     u"tbStorageSub Group By PartInnerCode) tbStorageSubSum on tbInfoPart.InnerCode = "
                     u"tbStorageSubSum.PartInnerCode "_s,
-    .PriceJoin = u"left join tbInfoPartUnitsPrice on tbInfoPart.InnerCode = tbInfoPartUnitsPrice.PartInnerCode "
+    .priceJoin = u"left join tbInfoPartUnitsPrice on tbInfoPart.InnerCode = tbInfoPartUnitsPrice.PartInnerCode "
                  u"and tbInfoPartUnitsPrice.Unit = '基本单位' and tbInfoPartUnitsPrice.CompanyInnerCode = '"_s,
-    .HasPriceSource = true,
-    .CompanyStatement = u"select InnerCode CompNo, CompanyName CompName from tbInfoCompany order by CompNo "_s,
-    .WarehouseHead = u"select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
+    .hasPriceSource = true,
+    .companyStatement = u"select InnerCode CompNo, CompanyName CompName from tbInfoCompany order by CompNo "_s,
+    .warehouseHead = u"select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
                      u"union all select a.ID rid, a.InnerCode StockNo, a.StorageName StockName from tbInfoStorage "
                      u"a where a.CompanyInnerCode = "_s,
-    .WarehouseOrder = u"order by c.Rid "_s,
+    .warehouseOrder = u"order by c.Rid "_s,
 };
 
 } // namespace
 
-QString ErpTextFieldName(ErpTextField field)
+QString erpTextFieldName(ErpTextField field)
 {
     static const std::array<const char *, ErpTextFieldCount> names = {
         "PartName", "PartNum", "PartUniversalNum", "OENo",     "ModeName", "PartUniversalMode", "Brand",
@@ -181,7 +181,7 @@ QString ErpTextFieldName(ErpTextField field)
     return QLatin1String(names.at(field));
 }
 
-const ErpProfileData &ErpProfile(ErpProfileKind kind)
+const ErpProfileData &erpProfile(ErpProfileKind kind)
 {
     // Built on first use, after the constants above.
     static const std::array<ErpProfileData, 4> profiles = {{{WexelLayout, WexelEdition},
@@ -191,10 +191,10 @@ const ErpProfileData &ErpProfile(ErpProfileKind kind)
     return profiles.at(static_cast<size_t>(kind));
 }
 
-QString ErpSettingsSection(const QString &softType)
+QString erpSettingsSection(const QString &softType)
 {
     for (ErpProfileKind kind : AllErpProfileKinds)
-        if (ErpProfile(kind).SoftType == softType)
-            return ErpProfile(kind).SettingsSection;
+        if (erpProfile(kind).softType == softType)
+            return erpProfile(kind).settingsSection;
     return {};
 }

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-const QList<ExcelTitle> &ExcelHeaderTitles()
+const QList<ExcelTitle> &excelHeaderTitles()
 {
     static const QList<ExcelTitle> titles{
         {QStringLiteral("配件编码"), QStringLiteral("PartNo")},
@@ -36,17 +36,17 @@ const QList<ExcelTitle> &ExcelHeaderTitles()
     return titles;
 }
 
-QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet)
+QHash<QString, int> excelHeaderColumns(const XlsSheet &sheet)
 {
     QHash<QString, int> columns;
-    const int headerRow = sheet.FirstRow();
-    for (int col = sheet.FirstCol(); col <= sheet.LastCol(); ++col) {
-        if (!sheet.CellExists(headerRow, col))
+    const int headerRow = sheet.firstRow();
+    for (int col = sheet.firstCol(); col <= sheet.lastCol(); ++col) {
+        if (!sheet.cellExists(headerRow, col))
             continue;
-        const QString text = sheet.AsString(headerRow, col);
-        for (const ExcelTitle &title : ExcelHeaderTitles()) {
-            if (text == title.Title) {
-                columns.insert(title.FieldName, col);
+        const QString text = sheet.asString(headerRow, col);
+        for (const ExcelTitle &title : excelHeaderTitles()) {
+            if (text == title.title) {
+                columns.insert(title.fieldName, col);
                 break;
             }
         }
@@ -54,41 +54,41 @@ QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet)
     return columns;
 }
 
-QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format)
+QVariant excelNumberValue(const QString &text, const UserNumberFormat &format)
 {
     if (text.isEmpty())
         return {};
-    return StrToFloatUser(text, format);
+    return strToFloatUser(text, format);
 }
 
-QList<ExcelFieldColumn> ExcelFieldColumns(const XlsSheet &sheet)
+QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet)
 {
-    const QHash<QString, int> columns = ExcelHeaderColumns(sheet);
+    const QHash<QString, int> columns = excelHeaderColumns(sheet);
     QList<ExcelFieldColumn> fields;
-    for (const ExcelTitle &title : ExcelHeaderTitles())
-        fields << ExcelFieldColumn{PartRowFieldIndex(title.FieldName), columns.value(title.FieldName, -1),
-                                   title.Number};
+    for (const ExcelTitle &title : excelHeaderTitles())
+        fields << ExcelFieldColumn{partRowFieldIndex(title.fieldName), columns.value(title.fieldName, -1),
+                                   title.number};
     return fields;
 }
 
-PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
                            const UserNumberFormat &format)
 {
-    static const int rowNoField = PartRowFieldIndex(QStringLiteral("RowNo"));
-    static const int stateField = PartRowFieldIndex(QStringLiteral("QelSyncState"));
-    static const int stateDescField = PartRowFieldIndex(QStringLiteral("QelSyncStateDesc"));
-    PartRowValues values = EmptyPartRow();
+    static const int rowNoField = partRowFieldIndex(QStringLiteral("RowNo"));
+    static const int stateField = partRowFieldIndex(QStringLiteral("QelSyncState"));
+    static const int stateDescField = partRowFieldIndex(QStringLiteral("QelSyncStateDesc"));
+    PartRowValues values = emptyPartRow();
     values[rowNoField] = rowNo;
     for (const ExcelFieldColumn &column : columns) {
-        QVariant &value = values[column.Field];
-        if (column.Column < 0) {
-            value = column.Number ? QVariant(0.0) : QVariant(QStringLiteral(""));
-        } else if (column.Number) {
-            value = ExcelNumberValue(sheet.AsString(row, column.Column), format);
+        QVariant &value = values[column.field];
+        if (column.column < 0) {
+            value = column.number ? QVariant(0.0) : QVariant(QStringLiteral(""));
+        } else if (column.number) {
+            value = excelNumberValue(sheet.asString(row, column.column), format);
         } else {
             // A missing cell reads as a null text, which the database would store as NULL: an empty cell is
             // stored as an empty text.
-            const QString text = sheet.AsString(row, column.Column);
+            const QString text = sheet.asString(row, column.column);
             value = text.isNull() ? QStringLiteral("") : text;
         }
     }
@@ -97,12 +97,12 @@ PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
     return values;
 }
 
-JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem excelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                                    QChar decimalSeparator)
 {
     // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
     // either out, and the platform is told which of them it got.
-    const JsonStringItem common = PartUploadItem(row, options, shopNo, decimalSeparator);
+    const JsonStringItem common = partUploadItem(row, options, shopNo, decimalSeparator);
     const auto value = [&common](const QString &key) {
         for (const auto &[name, text] : common)
             if (name == key)
@@ -118,12 +118,12 @@ JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions
     for (const char *key : {"stockshowtype", "issaling", "platpriceshowtype"})
         item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
 
-    const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
-    const QString stockText = DecimalFieldText(stock, decimalSeparator);
+    const QVariant stock = partRowFieldValue(row, QStringLiteral("StockAmount"));
+    const QString stockText = formatDecimalField(stock, decimalSeparator);
     const QVariant priceValue =
-        options.PlatformPriceField.isEmpty() ? QVariant() : PartRowFieldValue(row, options.PlatformPriceField);
-    const QString priceText = DecimalFieldText(priceValue, decimalSeparator);
-    const double price = FieldNumber(priceValue) * options.PlatformPriceRate;
+        options.platformPriceField.isEmpty() ? QVariant() : partRowFieldValue(row, options.platformPriceField);
+    const QString priceText = formatDecimalField(priceValue, decimalSeparator);
+    const double price = fieldNumber(priceValue) * options.platformPriceRate;
     QString flag;
     if (stockText.isEmpty() && priceText.isEmpty()) {
         flag = QStringLiteral("-1");
@@ -131,12 +131,12 @@ JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions
         item << qMakePair(QStringLiteral("amount"), stockText);
         flag = QStringLiteral("2");
     } else if (stockText.isEmpty()) {
-        item << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator));
+        item << qMakePair(QStringLiteral("price"), formatFloat(price, decimalSeparator));
         flag = QStringLiteral("1");
     } else {
         item << qMakePair(QStringLiteral("amount"), stockText)
-             << qMakePair(QStringLiteral("price"), FloatToText(price, decimalSeparator))
-             << qMakePair(QStringLiteral("money"), FloatToText(price * FieldNumber(stock), decimalSeparator));
+             << qMakePair(QStringLiteral("price"), formatFloat(price, decimalSeparator))
+             << qMakePair(QStringLiteral("money"), formatFloat(price * fieldNumber(stock), decimalSeparator));
         flag = QStringLiteral("0");
     }
     item << qMakePair(QStringLiteral("flagupdatepricetype"), flag);
@@ -145,12 +145,12 @@ JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions
     return item;
 }
 
-QString ExcelTemplateFileName()
+QString excelTemplateFileName()
 {
-    return ProgramFolder() + QStringLiteral("ExcelTemplate/Excel模板.xls");
+    return programFolder() + QStringLiteral("ExcelTemplate/Excel模板.xls");
 }
 
-QString ExcelTemplateTarget(const QString &chosen)
+QString excelTemplateTarget(const QString &chosen)
 {
     const QString name = QFileInfo(chosen).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -158,7 +158,7 @@ QString ExcelTemplateTarget(const QString &chosen)
     return extension == QLatin1String(".xls") ? chosen : chosen + QStringLiteral(".xls");
 }
 
-bool CopyExcelTemplate(const QString &source, const QString &target, QString &err)
+bool copyExcelTemplate(const QString &source, const QString &target, QString &err)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {

@@ -14,36 +14,36 @@ class XlsSheet;
 
 // A header title and the part-row field whose column it names.
 struct ExcelTitle {
-    QString Title;
-    QString FieldName;
-    bool Number = false; // stock and prices; the rest are text
+    QString title;
+    QString fieldName;
+    bool number = false; // stock and prices; the rest are text
 };
 
 // The titles in the order they are tried: "配件编码" (PartNo) first, "价格5" (SalePrice5) last.
-const QList<ExcelTitle> &ExcelHeaderTitles();
+const QList<ExcelTitle> &excelHeaderTitles();
 
 // The column of each field whose title stands in the header row (the sheet's first used row): a cell
 // names a field when its text equals the title exactly (case, blanks and full-width characters count).
 // With two columns of one title the rightmost counts. Fields without a column are absent.
-QHash<QString, int> ExcelHeaderColumns(const XlsSheet &sheet);
+QHash<QString, int> excelHeaderColumns(const XlsSheet &sheet);
 
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
 // regional format; raises Exception for a text that is not a number.
-QVariant ExcelNumberValue(const QString &text, const UserNumberFormat &format = {});
+QVariant excelNumberValue(const QString &text, const UserNumberFormat &format = {});
 
 // Where the values of a field of the part row come from: the sheet's column of its title (-1: none carries it).
 struct ExcelFieldColumn {
-    int Field; // in PartRowFields()
-    int Column;
-    bool Number;
+    int field; // in partRowFields()
+    int column;
+    bool number;
 };
-// The fields of ExcelHeaderTitles() in their order, each with its column in the sheet (ExcelHeaderColumns).
-QList<ExcelFieldColumn> ExcelFieldColumns(const XlsSheet &sheet);
+// The fields of excelHeaderTitles() in their order, each with its column in the sheet (excelHeaderColumns).
+QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet);
 
 // The part row of a sheet's row, numbered rowNo, not yet converted to its fields: a field without a column is 0
-// (numbers) or an empty text, a number cell is read by ExcelNumberValue (an empty one is missing), an empty
+// (numbers) or an empty text, a number cell is read by excelNumberValue (an empty one is missing), an empty
 // text cell is an empty text; the state is 0 "未同步".
-PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
                            const UserNumberFormat &format);
 
 // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
@@ -51,17 +51,17 @@ PartRowValues ExcelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
 // the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
 // "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
 // "circlepriceshowtype" and "circleprice".
-JsonStringItem ExcelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                                   QChar decimalSeparator = UserDecimalSeparator());
+JsonStringItem excelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
+                                   QChar decimalSeparator = userDecimalSeparator());
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
-QString ExcelTemplateFileName();
+QString excelTemplateFileName();
 
 // The name the template is saved under: the chosen name, with ".xls" appended unless its extension (from
 // the last dot of the file name on) is exactly ".xls": parts -> parts.xls, parts.txt -> parts.txt.xls,
 // parts.XLS -> parts.XLS.xls.
-QString ExcelTemplateTarget(const QString &chosen);
+QString excelTemplateTarget(const QString &chosen);
 
 // Copies the template to target, replacing a file there only once the copy is complete. False with the
 // reason in err when the template is missing or the target cannot be written.
-bool CopyExcelTemplate(const QString &source, const QString &target, QString &err);
+bool copyExcelTemplate(const QString &source, const QString &target, QString &err);

@@ -9,27 +9,27 @@
 // mapping dialog and the publishing thread each keep their own copy. An empty value means "not mapped":
 // the queries use the source's default column and the grid shows no column for the field.
 struct FieldConfig {
-    QString SoftType;    // "0" maker's ERP, "1" Bossed, "2" SiHui; empty: no mapping loaded
-    QString SoftVersion; // empty for the ERP database forms
-    QString FieldConfigValuePartNo;
-    QString FieldConfigValuePartName;
-    QString FieldConfigValueOENo;
-    QString FieldConfigValuePartNum;
-    QString FieldConfigValuePartUniversalNum;
-    QString FieldConfigValueBrand;
-    QString FieldConfigValuePartModel;
-    QString FieldConfigValuePartUniversalMode;
-    QString FieldConfigValueArea;
-    QString FieldConfigValuePartSpec;
-    QString FieldConfigValueStandard;
-    QString FieldConfigValueMake;
-    QString FieldConfigValueUnit;
-    QString FieldConfigValueStockAmount;
-    QString FieldConfigValueSalePrice1;
-    QString FieldConfigValueSalePrice2;
-    QString FieldConfigValueSalePrice3;
-    QString FieldConfigValueSalePrice4;
-    QString FieldConfigValueSalePrice5;
+    QString softType;    // "0" maker's ERP, "1" Bossed, "2" SiHui; empty: no mapping loaded
+    QString softVersion; // empty for the ERP database forms
+    QString fieldConfigValuePartNo;
+    QString fieldConfigValuePartName;
+    QString fieldConfigValueOENo;
+    QString fieldConfigValuePartNum;
+    QString fieldConfigValuePartUniversalNum;
+    QString fieldConfigValueBrand;
+    QString fieldConfigValuePartModel;
+    QString fieldConfigValuePartUniversalMode;
+    QString fieldConfigValueArea;
+    QString fieldConfigValuePartSpec;
+    QString fieldConfigValueStandard;
+    QString fieldConfigValueMake;
+    QString fieldConfigValueUnit;
+    QString fieldConfigValueStockAmount;
+    QString fieldConfigValueSalePrice1;
+    QString fieldConfigValueSalePrice2;
+    QString fieldConfigValueSalePrice3;
+    QString fieldConfigValueSalePrice4;
+    QString fieldConfigValueSalePrice5;
 
     friend bool operator==(const FieldConfig &, const FieldConfig &) = default;
 };
@@ -37,63 +37,63 @@ struct FieldConfig {
 // One upload field of the mapping: its name, the dialog's label and combo, the Config.ini key, the field of
 // the part row it feeds, and its value in FieldConfig.
 struct FieldTarget {
-    QStringView Name;
-    QStringView Label;
-    QStringView ComboName;
-    QStringView SettingsKey;
-    QStringView RowField;
-    QString FieldConfig::*Value;
+    QStringView name;
+    QStringView label;
+    QStringView comboName;
+    QStringView settingsKey;
+    QStringView rowField;
+    QString FieldConfig::*value;
 };
 
 // The 19 targets in record order (the order of the keys, of the dialog's tab order and of every loop).
 inline constexpr std::array<FieldTarget, 19> FieldTargets{{
-    {u"PartNo", u"配件编码：", u"partNoCombo", u"FieldConfigPartNo", u"PartNo", &FieldConfig::FieldConfigValuePartNo},
+    {u"PartNo", u"配件编码：", u"partNoCombo", u"FieldConfigPartNo", u"PartNo", &FieldConfig::fieldConfigValuePartNo},
     {u"PartName", u"配件名称：", u"partNameCombo", u"FieldConfigPartName", u"PartName",
-     &FieldConfig::FieldConfigValuePartName},
-    {u"OENo", u"OE    号：", u"oeNoCombo", u"FieldConfigOENo", u"OENo", &FieldConfig::FieldConfigValueOENo},
+     &FieldConfig::fieldConfigValuePartName},
+    {u"OENo", u"OE    号：", u"oeNoCombo", u"FieldConfigOENo", u"OENo", &FieldConfig::fieldConfigValueOENo},
     {u"PartNum", u"零 件 号：", u"partNumCombo", u"FieldConfigPartNum", u"PartNum",
-     &FieldConfig::FieldConfigValuePartNum},
+     &FieldConfig::fieldConfigValuePartNum},
     {u"PartUniversalNum", u"通用件号：", u"partUniversalNumCombo", u"FieldConfigPartUniversalNum", u"PartUniversalNum",
-     &FieldConfig::FieldConfigValuePartUniversalNum},
-    {u"Brand", u"配件品牌：", u"brandCombo", u"FieldConfigBrand", u"Brand", &FieldConfig::FieldConfigValueBrand},
+     &FieldConfig::fieldConfigValuePartUniversalNum},
+    {u"Brand", u"配件品牌：", u"brandCombo", u"FieldConfigBrand", u"Brand", &FieldConfig::fieldConfigValueBrand},
     {u"PartModel", u"配件车型：", u"partModelCombo", u"FieldConfigPartModel", u"ModeName",
-     &FieldConfig::FieldConfigValuePartModel},
+     &FieldConfig::fieldConfigValuePartModel},
     {u"PartUniversalMode", u"通用车型：", u"partUniversalModeCombo", u"FieldConfigPartUniversalMode",
-     u"PartUniversalMode", &FieldConfig::FieldConfigValuePartUniversalMode},
-    {u"Area", u"配件产地：", u"areaCombo", u"FieldConfigArea", u"Area", &FieldConfig::FieldConfigValueArea},
+     u"PartUniversalMode", &FieldConfig::fieldConfigValuePartUniversalMode},
+    {u"Area", u"配件产地：", u"areaCombo", u"FieldConfigArea", u"Area", &FieldConfig::fieldConfigValueArea},
     {u"PartSpec", u"配件规格：", u"partSpecCombo", u"FieldConfigPartSpec", u"PartSpec",
-     &FieldConfig::FieldConfigValuePartSpec},
+     &FieldConfig::fieldConfigValuePartSpec},
     {u"Standard", u"配件标准：", u"standardCombo", u"FieldConfigStandard", u"Standard",
-     &FieldConfig::FieldConfigValueStandard},
-    {u"Make", u"配件品质：", u"makeCombo", u"FieldConfigMake", u"Make", &FieldConfig::FieldConfigValueMake},
-    {u"Unit", u"销售单位：", u"unitCombo", u"FieldConfigUnit", u"Unit", &FieldConfig::FieldConfigValueUnit},
+     &FieldConfig::fieldConfigValueStandard},
+    {u"Make", u"配件品质：", u"makeCombo", u"FieldConfigMake", u"Make", &FieldConfig::fieldConfigValueMake},
+    {u"Unit", u"销售单位：", u"unitCombo", u"FieldConfigUnit", u"Unit", &FieldConfig::fieldConfigValueUnit},
     {u"StockAmount", u"配件库存：", u"stockAmountCombo", u"FieldConfigStockAmount", u"StockAmount",
-     &FieldConfig::FieldConfigValueStockAmount},
+     &FieldConfig::fieldConfigValueStockAmount},
     {u"SalePrice1", u"销售价格1", u"salePrice1Combo", u"FieldConfigSalePrice1", u"SalePrice1",
-     &FieldConfig::FieldConfigValueSalePrice1},
+     &FieldConfig::fieldConfigValueSalePrice1},
     {u"SalePrice2", u"销售价格2", u"salePrice2Combo", u"FieldConfigSalePrice2", u"SalePrice2",
-     &FieldConfig::FieldConfigValueSalePrice2},
+     &FieldConfig::fieldConfigValueSalePrice2},
     {u"SalePrice3", u"销售价格3", u"salePrice3Combo", u"FieldConfigSalePrice3", u"SalePrice3",
-     &FieldConfig::FieldConfigValueSalePrice3},
+     &FieldConfig::fieldConfigValueSalePrice3},
     {u"SalePrice4", u"销售价格4", u"salePrice4Combo", u"FieldConfigSalePrice4", u"SalePrice4",
-     &FieldConfig::FieldConfigValueSalePrice4},
+     &FieldConfig::fieldConfigValueSalePrice4},
     {u"SalePrice5", u"销售价格5", u"salePrice5Combo", u"FieldConfigSalePrice5", u"SalePrice5",
-     &FieldConfig::FieldConfigValueSalePrice5},
+     &FieldConfig::fieldConfigValueSalePrice5},
 }};
 
 // Index of a target by its name ("PartModel") or -1.
-int FieldTargetIndex(QStringView name);
+int fieldTargetIndex(QStringView name);
 
 // The mapped column of target i (0..18) in record order.
-inline QString &FieldValue(FieldConfig &config, int i)
+inline QString &fieldValue(FieldConfig &config, int i)
 {
-    return config.*FieldTargets[i].Value;
+    return config.*FieldTargets[i].value;
 }
-inline const QString &FieldValue(const FieldConfig &config, int i)
+inline const QString &fieldValue(const FieldConfig &config, int i)
 {
-    return config.*FieldTargets[i].Value;
+    return config.*FieldTargets[i].value;
 }
 
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
 // with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.
-FieldConfig ReadFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);
+FieldConfig readFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);

@@ -3,18 +3,18 @@
 namespace
 {
 // Characters written as they are: printable ASCII but the quote, the backslash and the slash.
-bool IsPlain(char16_t code)
+bool isPlain(char16_t code)
 {
     return code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/';
 }
 
 // The most a text can take as a JSON string: six characters for each of its own, and the quotes.
-qsizetype MaxStringSize(QStringView text)
+qsizetype maxStringSize(QStringView text)
 {
     return text.size() * 6 + 2;
 }
 
-char16_t *WriteEscaped(char16_t *at, char16_t code)
+char16_t *writeEscaped(char16_t *at, char16_t code)
 {
     static const char16_t hexDigits[] = u"0123456789ABCDEF";
     char16_t shortEscape = 0;
@@ -40,76 +40,76 @@ char16_t *WriteEscaped(char16_t *at, char16_t code)
     return at;
 }
 
-// Writes the text as a JSON string at at, which has room for MaxStringSize(text); returns the end.
-char16_t *WriteString(char16_t *at, QStringView text)
+// Writes the text as a JSON string at at, which has room for maxStringSize(text); returns the end.
+char16_t *writeString(char16_t *at, QStringView text)
 {
     *at++ = u'"';
     const char16_t *const end = text.utf16() + text.size();
     for (const char16_t *from = text.utf16(); from != end; ++from) {
-        if (IsPlain(*from))
+        if (isPlain(*from))
             *at++ = *from;
         else
-            at = WriteEscaped(at, *from);
+            at = writeEscaped(at, *from);
     }
     *at++ = u'"';
     return at;
 }
 
-// Makes room for at most extra characters at the end of out and returns where they go; EndWrite then
+// Makes room for at most extra characters at the end of out and returns where they go; endWrite then
 // cuts out to what was written. The room grows out by doubling, so a long text is copied only a few times.
-char16_t *BeginWrite(QString &out, qsizetype extra)
+char16_t *beginWrite(QString &out, qsizetype extra)
 {
     const qsizetype start = out.size();
     out.resize(start + extra);
     return reinterpret_cast<char16_t *>(out.data()) + start;
 }
 
-void EndWrite(QString &out, const char16_t *end)
+void endWrite(QString &out, const char16_t *end)
 {
     out.resize(end - reinterpret_cast<const char16_t *>(out.constData()));
 }
 } // namespace
 
-void AppendJsonString(QString &out, QStringView text)
+void appendJsonString(QString &out, QStringView text)
 {
-    EndWrite(out, WriteString(BeginWrite(out, MaxStringSize(text)), text));
+    endWrite(out, writeString(beginWrite(out, maxStringSize(text)), text));
 }
 
-void AppendJsonObject(QString &out, const JsonStringItem &item)
+void appendJsonObject(QString &out, const JsonStringItem &item)
 {
     // Room for the whole object at once: one size check per item, not one per character.
     qsizetype room = 2;
     for (const auto &[key, value] : item)
-        room += MaxStringSize(key) + MaxStringSize(value) + 2;
-    char16_t *at = BeginWrite(out, room);
+        room += maxStringSize(key) + maxStringSize(value) + 2;
+    char16_t *at = beginWrite(out, room);
     *at++ = u'{';
     for (qsizetype i = 0; i < item.size(); ++i) {
         if (i > 0)
             *at++ = u',';
-        at = WriteString(at, item.at(i).first);
+        at = writeString(at, item.at(i).first);
         *at++ = u':';
-        at = WriteString(at, item.at(i).second);
+        at = writeString(at, item.at(i).second);
     }
     *at++ = u'}';
-    EndWrite(out, at);
+    endWrite(out, at);
 }
 
-QString JsonStringText(const QString &text)
+QString jsonStringText(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 2);
-    AppendJsonString(out, text);
+    appendJsonString(out, text);
     return out;
 }
 
-QString JsonObjectText(const JsonStringItem &item)
+QString jsonObjectText(const JsonStringItem &item)
 {
     QString out;
-    AppendJsonObject(out, item);
+    appendJsonObject(out, item);
     return out;
 }
 
-QString JsonArrayText(const QStringList &elements)
+QString jsonArrayText(const QStringList &elements)
 {
     qsizetype size = 2 + qMax<qsizetype>(0, elements.size() - 1);
     for (const QString &element : elements)
@@ -126,19 +126,19 @@ QString JsonArrayText(const QStringList &elements)
     return out;
 }
 
-QString JsonArrayOfItems(const QList<JsonStringItem> &items)
+QString jsonArrayOfItems(const QList<JsonStringItem> &items)
 {
-    return JsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); });
+    return jsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); });
 }
 
-QString JsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item)
+QString jsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item)
 {
     QString out;
     out.append(u'[');
     for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             out.append(u',');
-        AppendJsonObject(out, item(i));
+        appendJsonObject(out, item(i));
     }
     out.append(u']');
     return out;

@@ -19,17 +19,17 @@
 using JsonStringItem = QList<QPair<QString, QString>>;
 
 // Append the text as a JSON string (quotes included) or the item as an object to out.
-void AppendJsonString(QString &out, QStringView text);
-void AppendJsonObject(QString &out, const JsonStringItem &item);
+void appendJsonString(QString &out, QStringView text);
+void appendJsonObject(QString &out, const JsonStringItem &item);
 
 // The text as a JSON string, quotes included.
-QString JsonStringText(const QString &text);
+QString jsonStringText(const QString &text);
 // {"key":"value",...}
-QString JsonObjectText(const JsonStringItem &item);
+QString jsonObjectText(const JsonStringItem &item);
 // [element,element,...] from elements already written as JSON.
-QString JsonArrayText(const QStringList &elements);
+QString jsonArrayText(const QStringList &elements);
 // An array of string objects.
-QString JsonArrayOfItems(const QList<JsonStringItem> &items);
+QString jsonArrayOfItems(const QList<JsonStringItem> &items);
 // An array of count string objects, item(i) made only when it is written, so a large upload never holds
 // all its items at once.
-QString JsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item);
+QString jsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item);

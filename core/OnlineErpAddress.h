@@ -6,15 +6,15 @@
 // the publishing thread alike. The service is reached over plain HTTP, as it offers itself.
 
 // The fixed plain-HTTP address of the service, ending in "/"; VANTREL_ONLINE_ERP_URL overrides it.
-QString OnlineErpBaseUrl();
+QString onlineErpBaseUrl();
 
 // The address with a "/" appended when it has none.
-QString WithTrailingSlash(const QString &url);
+QString withTrailingSlash(const QString &url);
 
 // An endpoint under a base address that ends in "/": base + path.
-QString OnlineErpUrl(const QString &baseUrl, const QString &path);
+QString onlineErpUrl(const QString &baseUrl, const QString &path);
 
 // An account data endpoint: base + path + "?wexelno=" + the account, percent-encoded as UTF-8. Taken as
 // typed, an "&" would hand the service another account ("A&1" reads "A"), a "#" would cut it, and blanks or
 // Chinese characters make no valid address at all.
-QString OnlineErpAccountUrl(const QString &baseUrl, const QString &path, const QString &account);
+QString onlineErpAccountUrl(const QString &baseUrl, const QString &path, const QString &account);

@@ -22,32 +22,32 @@ const QString UnreadableReply = QStringLiteral("在线ERP服务的回复无法�
 const QString NoReason = QStringLiteral("未说明原因");
 
 // The reply as one JSON value; an empty document when it does not parse.
-QJsonDocument ParseReply(const QString &text)
+QJsonDocument parseReply(const QString &text)
 {
     return QJsonDocument::fromJson(text.trimmed().toUtf8());
 }
 
 // An object reply holding "success" and "root", with "success" the literal true. On failure Message is the
 // reply's "msg" (or rejectedText) when "success" says no, and shapeText when the shape is wrong.
-OnlineReplyCheck CheckEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
+OnlineReplyCheck checkEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
                                const QString &rejectedText)
 {
     envelope = reply.object();
     if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
         return {false, shapeText};
-    if (!IsEnvelopeSuccess(envelope))
-        return {false, EnvelopeMessageOr(envelope, rejectedText)};
+    if (!isEnvelopeSuccess(envelope))
+        return {false, envelopeMessageOr(envelope, rejectedText)};
     return {true, {}};
 }
 
-// A UTF-8 reply as CheckEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
+// A UTF-8 reply as checkEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
 // kind is a wrong shape.
-OnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
+OnlineReplyCheck checkRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
                                    const QString &shapeText, const QString &rejectedText)
 {
     const OnlineReplyCheck check =
-        CheckEnvelope(ParseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
-    if (!check.Ok)
+        checkEnvelope(parseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
+    if (!check.ok)
         return check;
     const QJsonValue root = envelope.value(QLatin1String("root"));
     if (!root.isArray())
@@ -57,49 +57,49 @@ OnlineReplyCheck CheckRowsEnvelope(const QByteArray &body, QJsonObject &envelope
 }
 
 // An envelope that says no: an object whose "success" is there and not the literal true.
-bool IsRefusedEnvelope(const QJsonDocument &reply)
+bool isRefusedEnvelope(const QJsonDocument &reply)
 {
-    return reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object());
+    return reply.isObject() && reply.object().contains(QLatin1String("success")) && !isEnvelopeSuccess(reply.object());
 }
 
 // The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
 // the service, reported like a failed typecast (text that is not JSON at all is the caller's message).
-void RequireObject(const QJsonDocument &reply)
+void requireObject(const QJsonDocument &reply)
 {
     if (reply.isArray())
         throw Exception(QStringLiteral("Invalid class typecast"));
 }
 
-QJsonObject RequireObject(const QJsonValue &value)
+QJsonObject requireObject(const QJsonValue &value)
 {
     if (!value.isObject())
         throw Exception(QStringLiteral("Invalid class typecast"));
     return value.toObject();
 }
 
-QList<CodeItem> CodeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
+QList<CodeItem> codeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
 {
     QList<CodeItem> items;
     for (const QJsonValue &element : array) {
         const QJsonObject item = element.toObject();
-        items.append({JsonValueText(item.value(textKey)), JsonValueText(item.value(valueKey))});
+        items.append({jsonValueText(item.value(textKey)), jsonValueText(item.value(valueKey))});
     }
     return items;
 }
 
-void AddTrimmedFilter(MultipartForm &form, const QString &name, const QString &value)
+void addTrimmedFilter(MultipartForm &form, const QString &name, const QString &value)
 {
     const QString trimmed = value.trimmed();
     if (!trimmed.isEmpty())
-        form.AddFormField(name, trimmed, Utf8, EightBit);
+        form.addFormField(name, trimmed, Utf8, EightBit);
 }
 
-double ReadDecimal(const QJsonValue &value, bool &isNull)
+double readDecimal(const QJsonValue &value, bool &isNull)
 {
     isNull = false;
     if (value.isDouble())
         return value.toDouble();
-    const QString text = JsonValueText(value);
+    const QString text = jsonValueText(value);
     isNull = text.isEmpty();
     if (isNull)
         return 0;
@@ -111,176 +111,176 @@ double ReadDecimal(const QJsonValue &value, bool &isNull)
 }
 
 // A decimal of a part: missing when the value is.
-QVariant DecimalValue(const QJsonValue &value)
+QVariant decimalValue(const QJsonValue &value)
 {
     bool isNull = false;
-    const double number = ReadDecimal(value, isNull);
+    const double number = readDecimal(value, isNull);
     return isNull ? QVariant() : QVariant(number);
 }
 
 // An integer of a part: missing when the value is.
-QVariant IntegerValue(const QJsonValue &value, bool large)
+QVariant integerValue(const QJsonValue &value, bool large)
 {
-    const QString text = JsonValueText(value);
+    const QString text = jsonValueText(value);
     if (text.isEmpty())
         return {};
-    return large ? QVariant(qint64(StrToInt(text))) : QVariant(StrToInt(text));
+    return large ? QVariant(qint64(strToInt(text))) : QVariant(strToInt(text));
 }
 } // namespace
 
-std::unique_ptr<MultipartForm> LoginUrlForm(const QString &account)
+std::unique_ptr<MultipartForm> loginUrlForm(const QString &account)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("wexelno"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    form->addFormField(QStringLiteral("wexelno"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
     return form;
 }
 
-std::unique_ptr<MultipartForm> LoginForm(const QString &account, const QString &user, const QString &password)
+std::unique_ptr<MultipartForm> loginForm(const QString &account, const QString &user, const QString &password)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("compno"), account, Utf8, EightBit);
-    form->AddFormField(QStringLiteral("username"), user, Utf8, EightBit);
-    form->AddFormField(QStringLiteral("password"), password, Utf8, EightBit);
+    form->addFormField(QStringLiteral("compno"), account, Utf8, EightBit);
+    form->addFormField(QStringLiteral("username"), user, Utf8, EightBit);
+    form->addFormField(QStringLiteral("password"), password, Utf8, EightBit);
     return form;
 }
 
-OnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl)
+OnlineReplyCheck readLoginUrlReply(const QByteArray &body, QString &loginUrl)
 {
     QJsonObject envelope;
     // This reply is read in the system's code page.
-    const QJsonDocument reply = ParseReply(QString::fromLocal8Bit(body));
-    RequireObject(reply);
-    const OnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
-    if (!check.Ok)
+    const QJsonDocument reply = parseReply(QString::fromLocal8Bit(body));
+    requireObject(reply);
+    const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    if (!check.ok)
         return check;
     const QString url =
-        JsonValueText(RequireObject(envelope.value(QLatin1String("root"))).value(QLatin1String("loginUrl")));
+        jsonValueText(requireObject(envelope.value(QLatin1String("root"))).value(QLatin1String("loginUrl")));
     if (url.isEmpty())
         return {false, LoginUrlFailed};
     loginUrl = url;
     return {true, {}};
 }
 
-OnlineReplyCheck ReadLoginReply(const QByteArray &body)
+OnlineReplyCheck readLoginReply(const QByteArray &body)
 {
     QJsonObject envelope;
-    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
-    RequireObject(reply);
-    const OnlineReplyCheck check = CheckEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
-    if (!check.Ok)
+    const QJsonDocument reply = parseReply(QString::fromUtf8(body));
+    requireObject(reply);
+    const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
+    if (!check.ok)
         return check;
-    const QJsonObject root = RequireObject(envelope.value(QLatin1String("root")));
+    const QJsonObject root = requireObject(envelope.value(QLatin1String("root")));
     if (!root.contains(QLatin1String("result")))
         return {false, LoginUrlFailed};
     // Only the number 0 signs in; the text "0" does not.
     const QJsonValue result = root.value(QLatin1String("result"));
-    if (!result.isDouble() || JsonValueText(result) != QLatin1String("0"))
-        return {false, EnvelopeMessageOr(root, CheckAccount)};
+    if (!result.isDouble() || jsonValueText(result) != QLatin1String("0"))
+        return {false, envelopeMessageOr(root, CheckAccount)};
     return {true, {}};
 }
 
-OnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<CodeItem> &companies)
+OnlineReplyCheck readCompanyList(const QByteArray &body, QList<CodeItem> &companies)
 {
     const QString text = QString::fromUtf8(body).trimmed();
     if (text.isEmpty())
         return {false, {}};
-    const QJsonDocument reply = ParseReply(text);
-    if (IsRefusedEnvelope(reply))
-        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    const QJsonDocument reply = parseReply(text);
+    if (isRefusedEnvelope(reply))
+        return {false, envelopeMessageOr(reply.object(), NoReason)};
     if (!reply.isArray())
         return {false, UnreadableReply};
-    companies = CodeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
+    companies = codeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
     return {true, {}};
 }
 
-OnlineReplyCheck ReadStockList(const QByteArray &body, QList<CodeItem> &warehouses)
+OnlineReplyCheck readStockList(const QByteArray &body, QList<CodeItem> &warehouses)
 {
     QJsonObject envelope;
     QJsonArray rows;
-    const OnlineReplyCheck check = CheckRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
-    if (check.Ok)
-        warehouses = CodeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
+    const OnlineReplyCheck check = checkRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
+    if (check.ok)
+        warehouses = codeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
     return check;
 }
 
-std::unique_ptr<MultipartForm> StockListForm(const QString &compNo)
+std::unique_ptr<MultipartForm> stockListForm(const QString &compNo)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("compno"), compNo, Utf8, EightBit);
+    form->addFormField(QStringLiteral("compno"), compNo, Utf8, EightBit);
     return form;
 }
 
-std::unique_ptr<MultipartForm> PartsPageForm(const OnlinePartsQuery &query)
+std::unique_ptr<MultipartForm> partsPageForm(const OnlinePartsQuery &query)
 {
     auto form = std::make_unique<MultipartForm>();
-    AddTrimmedFilter(*form, QStringLiteral("partno"), query.PartNo);
-    if (query.StateValue.trimmed() != QLatin1String("-1"))
-        AddTrimmedFilter(*form, QStringLiteral("qelsyncstate"), query.StateValue);
-    AddTrimmedFilter(*form, QStringLiteral("partname"), query.PartName);
-    AddTrimmedFilter(*form, QStringLiteral("partnum"), query.PartNum);
-    AddTrimmedFilter(*form, QStringLiteral("partuniversalnum"), query.PartUniversalNum);
-    AddTrimmedFilter(*form, QStringLiteral("oeno"), query.OeNo);
-    AddTrimmedFilter(*form, QStringLiteral("modename"), query.ModeName);
+    addTrimmedFilter(*form, QStringLiteral("partno"), query.partNo);
+    if (query.stateValue.trimmed() != QLatin1String("-1"))
+        addTrimmedFilter(*form, QStringLiteral("qelsyncstate"), query.stateValue);
+    addTrimmedFilter(*form, QStringLiteral("partname"), query.partName);
+    addTrimmedFilter(*form, QStringLiteral("partnum"), query.partNum);
+    addTrimmedFilter(*form, QStringLiteral("partuniversalnum"), query.partUniversalNum);
+    addTrimmedFilter(*form, QStringLiteral("oeno"), query.oeNo);
+    addTrimmedFilter(*form, QStringLiteral("modename"), query.modeName);
     // The service expects this field name with its trailing blank.
-    AddTrimmedFilter(*form, QStringLiteral("partuniversalmode "), query.PartUniversalMode);
-    AddTrimmedFilter(*form, QStringLiteral("brand"), query.Brand);
-    AddTrimmedFilter(*form, QStringLiteral("area"), query.Area);
-    AddTrimmedFilter(*form, QStringLiteral("make"), query.Make);
-    AddTrimmedFilter(*form, QStringLiteral("partspec"), query.PartSpec);
-    AddTrimmedFilter(*form, QStringLiteral("standard"), query.Standard);
-    form->AddFormField(QStringLiteral("stockno"), query.StockNo);
-    form->AddFormField(QStringLiteral("compno"), query.CompNo);
-    form->AddFormField(QStringLiteral("start"), QString::number(qint64(query.Page - 1) * query.PerPage));
-    form->AddFormField(QStringLiteral("limit"), QString::number(query.PerPage));
+    addTrimmedFilter(*form, QStringLiteral("partuniversalmode "), query.partUniversalMode);
+    addTrimmedFilter(*form, QStringLiteral("brand"), query.brand);
+    addTrimmedFilter(*form, QStringLiteral("area"), query.area);
+    addTrimmedFilter(*form, QStringLiteral("make"), query.make);
+    addTrimmedFilter(*form, QStringLiteral("partspec"), query.partSpec);
+    addTrimmedFilter(*form, QStringLiteral("standard"), query.standard);
+    form->addFormField(QStringLiteral("stockno"), query.stockNo);
+    form->addFormField(QStringLiteral("compno"), query.compNo);
+    form->addFormField(QStringLiteral("start"), QString::number(qint64(query.page - 1) * query.perPage));
+    form->addFormField(QStringLiteral("limit"), QString::number(query.perPage));
     return form;
 }
 
-OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page)
+OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page)
 {
     QJsonObject envelope;
-    const OnlineReplyCheck check = CheckRowsEnvelope(body, envelope, page.Rows, QueryFailed, QueryFailed);
-    if (!check.Ok)
+    const OnlineReplyCheck check = checkRowsEnvelope(body, envelope, page.rows, QueryFailed, QueryFailed);
+    if (!check.ok)
         return check;
     // Without a total the page is all there is.
-    const QString total = JsonValueText(envelope.value(QLatin1String("total")));
-    page.Total = total.isEmpty() ? page.Rows.size() : StrToInt(total);
+    const QString total = jsonValueText(envelope.value(QLatin1String("total")));
+    page.total = total.isEmpty() ? page.rows.size() : strToInt(total);
     return {true, {}};
 }
 
-PartRowValues OnlinePartRow(const QJsonObject &part)
+PartRowValues partRowOfOnlinePart(const QJsonObject &part)
 {
-    PartRowValues row = EmptyPartRow();
-    const auto set = [&row](const QString &name, const QVariant &value) { row[PartRowFieldIndex(name)] = value; };
-    set(QStringLiteral("RowNo"), IntegerValue(part.value(QLatin1String("rowno")), true));
+    PartRowValues row = emptyPartRow();
+    const auto set = [&row](const QString &name, const QVariant &value) { row[partRowFieldIndex(name)] = value; };
+    set(QStringLiteral("RowNo"), integerValue(part.value(QLatin1String("rowno")), true));
     // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
-    for (const PartRowField &field : PartRowFields())
-        if (field.Type == PartRowType::Text)
-            set(field.Name, JsonValueText(part.value(field.Name.toLower())));
-    set(QStringLiteral("StockAmount"), DecimalValue(part.value(QLatin1String("stockamount"))));
+    for (const PartRowField &field : partRowFields())
+        if (field.type == PartRowType::Text)
+            set(field.name, jsonValueText(part.value(field.name.toLower())));
+    set(QStringLiteral("StockAmount"), decimalValue(part.value(QLatin1String("stockamount"))));
     const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
     for (int i = 1; i <= 5; ++i)
-        set(QStringLiteral("SalePrice%1").arg(i), DecimalValue(prices.value(QStringLiteral("saleprice%1").arg(i))));
-    set(QStringLiteral("QelSyncState"), IntegerValue(part.value(QLatin1String("qelsyncstate")), false));
-    return ConvertedPartRow(std::move(row));
+        set(QStringLiteral("SalePrice%1").arg(i), decimalValue(prices.value(QStringLiteral("saleprice%1").arg(i))));
+    set(QStringLiteral("QelSyncState"), integerValue(part.value(QLatin1String("qelsyncstate")), false));
+    return convertedPartRow(std::move(row));
 }
 
-std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType)
+std::unique_ptr<MultipartForm> stateReportForm(const QString &partNo, int syncType)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
-    form->AddFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
+    form->addFormField(QStringLiteral("partno"), partNo, Utf8, EightBit);
+    form->addFormField(QStringLiteral("qelsyncstate"), QString::number(syncType + 1));
     return form;
 }
 
-OnlineReplyCheck ReadStateReportReply(const QByteArray &body)
+OnlineReplyCheck readStateReportReply(const QByteArray &body)
 {
-    const QJsonDocument reply = ParseReply(QString::fromUtf8(body));
-    if (IsRefusedEnvelope(reply))
-        return {false, EnvelopeMessageOr(reply.object(), NoReason)};
+    const QJsonDocument reply = parseReply(QString::fromUtf8(body));
+    if (isRefusedEnvelope(reply))
+        return {false, envelopeMessageOr(reply.object(), NoReason)};
     return {true, {}};
 }
 
-QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+QList<StateReportOutcome> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
                                            const std::function<bool()> &cancelled)
 {
     QList<StateReportOutcome> outcomes;
@@ -288,13 +288,13 @@ QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList
     for (const QString &partNo : partNos) {
         StateReportOutcome outcome;
         if (answered) {
-            const FormPostReply reply = PostForm(url, *StateReportForm(partNo, syncType), cancelled);
-            answered = reply.Ok;
-            if (reply.Ok) {
-                const OnlineReplyCheck check = ReadStateReportReply(reply.Body);
-                outcome = {check.Ok, check.Message};
+            const FormPostReply reply = postForm(url, *stateReportForm(partNo, syncType), cancelled);
+            answered = reply.ok;
+            if (reply.ok) {
+                const OnlineReplyCheck check = readStateReportReply(reply.body);
+                outcome = {check.ok, check.message};
             } else {
-                outcome.Reason = reply.Error;
+                outcome.reason = reply.error;
             }
         }
         outcomes.append(outcome);
@@ -302,13 +302,13 @@ QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList
     return outcomes;
 }
 
-QString StateReportsFailedText(const QList<StateReportOutcome> &outcomes)
+QString stateReportsFailedText(const QList<StateReportOutcome> &outcomes)
 {
     int notStored = 0;
     QString firstReason;
     for (const StateReportOutcome &outcome : outcomes)
-        if (!outcome.Stored && notStored++ == 0)
-            firstReason = outcome.Reason;
+        if (!outcome.stored && notStored++ == 0)
+            firstReason = outcome.reason;
     if (notStored == 0)
         return {};
     return QStringLiteral("有%1个配件的状态未能保存到澄远账号：").arg(notStored) + firstReason;

@@ -23,71 +23,71 @@ struct CodeItem;
 
 // ---- account sign-in ----
 // "wexelno": the account as typed, percent-encoded as UTF-8, a field with the multipart defaults.
-std::unique_ptr<MultipartForm> LoginUrlForm(const QString &account);
+std::unique_ptr<MultipartForm> loginUrlForm(const QString &account);
 // "compno", "username", "password" (trimmed by the caller), each UTF-8 / 8bit.
-std::unique_ptr<MultipartForm> LoginForm(const QString &account, const QString &user, const QString &password);
+std::unique_ptr<MultipartForm> loginForm(const QString &account, const QString &user, const QString &password);
 
 // A reply that is turned down carries the text to show; an accepted one an empty Message.
 struct OnlineReplyCheck {
-    bool Ok = false;
-    QString Message;
+    bool ok = false;
+    QString message;
 };
 // Both sign-in readers raise Exception when the reply or its "root" is valid JSON but not an object.
 // The login-address reply; on success loginUrl is the account's service address as sent.
-OnlineReplyCheck ReadLoginUrlReply(const QByteArray &body, QString &loginUrl);
+OnlineReplyCheck readLoginUrlReply(const QByteArray &body, QString &loginUrl);
 // The login reply: "root"."result" must be the number 0.
-OnlineReplyCheck ReadLoginReply(const QByteArray &body);
+OnlineReplyCheck readLoginReply(const QByteArray &body);
 
 // ---- source lists ----
 // The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
 // not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
 // A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
-OnlineReplyCheck ReadCompanyList(const QByteArray &body, QList<CodeItem> &companies);
+OnlineReplyCheck readCompanyList(const QByteArray &body, QList<CodeItem> &companies);
 // The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
 // reply is not an object with "success" and an array "root", or "success" is not true.
-OnlineReplyCheck ReadStockList(const QByteArray &body, QList<CodeItem> &warehouses);
+OnlineReplyCheck readStockList(const QByteArray &body, QList<CodeItem> &warehouses);
 // "compno" (UTF-8 / 8bit), possibly empty.
-std::unique_ptr<MultipartForm> StockListForm(const QString &compNo);
+std::unique_ptr<MultipartForm> stockListForm(const QString &compNo);
 
 // ---- parts pages ----
 struct OnlinePartsQuery {
-    QString PartNo, StateValue, PartName, PartNum, PartUniversalNum, OeNo, ModeName, PartUniversalMode, Brand, Area,
-        Make, PartSpec, Standard;
-    QString StockNo, CompNo;
-    int Page = 1;
-    int PerPage = 50;
+    QString partNo, stateValue, partName, partNum, partUniversalNum, oeNo, modeName, partUniversalMode, brand, area,
+        make, partSpec, standard;
+    QString stockNo, compNo;
+    int page = 1;
+    int perPage = 50;
 };
 // The filters that are not blank (trimmed, UTF-8 / 8bit; the state unless it is "-1"), then "stockno",
 // "compno", "start" and "limit" with the multipart defaults.
-std::unique_ptr<MultipartForm> PartsPageForm(const OnlinePartsQuery &query);
+std::unique_ptr<MultipartForm> partsPageForm(const OnlinePartsQuery &query);
 
 struct OnlinePartsPage {
-    qint64 Total = 0;
-    QJsonArray Rows;
+    qint64 total = 0;
+    QJsonArray rows;
 };
 // Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text.
-OnlineReplyCheck ReadPartsPage(const QByteArray &body, OnlinePartsPage &page);
+OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page);
 
-// The part row of one part of a page, its values converted to their fields (PartFieldValue). Integers and
+// The part row of one part of a page, its values converted to their fields (partFieldValue). Integers and
 // decimals that do not convert raise Exception; a missing value leaves its field empty.
-PartRowValues OnlinePartRow(const QJsonObject &part);
+PartRowValues partRowOfOnlinePart(const QJsonObject &part);
 
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
-std::unique_ptr<MultipartForm> StateReportForm(const QString &partNo, int syncType);
+std::unique_ptr<MultipartForm> stateReportForm(const QString &partNo, int syncType);
 // The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
 // (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
-OnlineReplyCheck ReadStateReportReply(const QByteArray &body);
+OnlineReplyCheck readStateReportReply(const QByteArray &body);
 // What became of one part's state report: Stored, or the reason it was not (empty for a part not tried).
 struct StateReportOutcome {
-    bool Stored = false;
-    QString Reason;
+    bool stored = false;
+    QString reason;
 };
 // Reports each part's new state (syncType + 1) to url, one request per part, in order. Once a request does not go
 // through (the service does not answer, or the round was cancelled) the parts after it are not tried: each would
 // wait for the time-out while the dealer waits. They count as not stored.
-QList<StateReportOutcome> ReportPartStates(const QString &url, const QStringList &partNos, int syncType,
+QList<StateReportOutcome> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
                                            const std::function<bool()> &cancelled = {});
 // What the dealer is told once after an upload when some reported states were not stored: how many, and the
 // first reason; empty when every state was stored.
-QString StateReportsFailedText(const QList<StateReportOutcome> &outcomes);
+QString stateReportsFailedText(const QList<StateReportOutcome> &outcomes);

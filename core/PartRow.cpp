@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-const QList<PartRowField> &PartRowFields()
+const QList<PartRowField> &partRowFields()
 {
     using T = PartRowType;
     static const QList<PartRowField> fields = {
@@ -34,54 +34,54 @@ const QList<PartRowField> &PartRowFields()
     return fields;
 }
 
-const QStringList &PartRowFieldNames()
+const QStringList &partRowFieldNames()
 {
     static const QStringList names = [] {
         QStringList made;
-        for (const PartRowField &field : PartRowFields())
-            made << field.Name;
+        for (const PartRowField &field : partRowFields())
+            made << field.name;
         return made;
     }();
     return names;
 }
 
-int PartRowFieldIndex(const QString &name)
+int partRowFieldIndex(const QString &name)
 {
     // An upload looks up several fields of every row by name: an index built once keeps that a hash lookup.
     static const QHash<QString, int> places = [] {
         QHash<QString, int> made;
-        for (int i = 0; i < PartRowFieldNames().size(); ++i)
-            made.insert(PartRowFieldNames().at(i), i);
+        for (int i = 0; i < partRowFieldNames().size(); ++i)
+            made.insert(partRowFieldNames().at(i), i);
         return made;
     }();
     return places.value(name, -1);
 }
 
-QVariant PartRowFieldValue(const PartRowValues &row, const QString &name)
+QVariant partRowFieldValue(const PartRowValues &row, const QString &name)
 {
-    return row.value(PartRowFieldIndex(name));
+    return row.value(partRowFieldIndex(name));
 }
 
-PartRowValues EmptyPartRow()
+PartRowValues emptyPartRow()
 {
-    return PartRowValues(PartRowFields().size());
+    return PartRowValues(partRowFields().size());
 }
 
-QVariant PartFieldValue(const PartRowField &field, const QVariant &value)
+QVariant partFieldValue(const PartRowField &field, const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return {};
     // A value of the field's own type is kept as it is: a load of many rows converts millions of them.
     const int typeId = value.typeId();
     const bool floating = typeId == QMetaType::Double || typeId == QMetaType::Float;
-    switch (field.Type) {
+    switch (field.type) {
     case PartRowType::Text: {
         if (typeId == QMetaType::QString &&
-            (field.Width <= 0 || static_cast<const QString *>(value.constData())->size() <= field.Width))
+            (field.width <= 0 || static_cast<const QString *>(value.constData())->size() <= field.width))
             return value;
         QString text = floating ? QString::number(value.toDouble(), 'g', 15) : value.toString();
-        if (field.Width > 0 && text.size() > field.Width)
-            text.truncate(field.Width);
+        if (field.width > 0 && text.size() > field.width)
+            text.truncate(field.width);
         return text;
     }
     case PartRowType::Int32: return typeId == QMetaType::Int ? value : QVariant(value.toInt());
@@ -96,16 +96,16 @@ QVariant PartFieldValue(const PartRowField &field, const QVariant &value)
     return value;
 }
 
-PartRowValues ConvertedPartRow(PartRowValues row)
+PartRowValues convertedPartRow(PartRowValues row)
 {
-    const QList<PartRowField> &fields = PartRowFields();
+    const QList<PartRowField> &fields = partRowFields();
     row.resize(fields.size());
     for (int i = 0; i < fields.size(); ++i)
-        row[i] = PartFieldValue(fields.at(i), row.at(i));
+        row[i] = partFieldValue(fields.at(i), row.at(i));
     return row;
 }
 
-QString SyncStateText(int state)
+QString syncStateText(int state)
 {
     switch (state) {
     case 0: return QStringLiteral("未同步");
@@ -116,7 +116,7 @@ QString SyncStateText(int state)
     }
 }
 
-const QList<CodeItem> &SyncStateFilterItems()
+const QList<CodeItem> &syncStateFilterItems()
 {
     static const QList<CodeItem> items = {
         {QStringLiteral("全部"), QStringLiteral("-1")},  {QStringLiteral("未同步"), QStringLiteral("0")},

@@ -10,50 +10,50 @@
 enum class PartRowType { Int64, Text, Decimal, Int32 };
 
 struct PartRowField {
-    QString Name;
-    PartRowType Type;
-    int Width = 0; // characters of a text field; decimals are 24 digits with 6 after the point
-    QString Label;
-    bool Required = false;
+    QString name;
+    PartRowType type;
+    int width = 0; // characters of a text field; decimals are 24 digits with 6 after the point
+    QString label;
+    bool required = false;
 };
 
 // The fields in their fixed order, RowNo first and QelSyncStateDesc last.
-const QList<PartRowField> &PartRowFields();
+const QList<PartRowField> &partRowFields();
 
-// A part row's values, one for each of PartRowFields() in their order; a null QVariant is a missing value.
-// The grid holds part rows in this shape, with PartRowFieldNames() as its field list.
+// A part row's values, one for each of partRowFields() in their order; a null QVariant is a missing value.
+// The grid holds part rows in this shape, with partRowFieldNames() as its field list.
 using PartRowValues = QVector<QVariant>;
 
-// The names of PartRowFields(), in their order.
-const QStringList &PartRowFieldNames();
+// The names of partRowFields(), in their order.
+const QStringList &partRowFieldNames();
 
-// The place of a field in PartRowFields() (exact name), -1 when there is none.
-int PartRowFieldIndex(const QString &name);
+// The place of a field in partRowFields() (exact name), -1 when there is none.
+int partRowFieldIndex(const QString &name);
 
 // An empty part row: every value missing.
-PartRowValues EmptyPartRow();
+PartRowValues emptyPartRow();
 
 // The value a part row holds, and the work database stores, for value given to field. A missing value (null
 // or invalid) stays missing; text is cut to the field's width (a floating-point number written in at most 15
 // significant digits first); integers and decimals are converted to the field's type, text by its C reading
 // (an empty or unreadable text is 0); a decimal keeps six places, so 16 * 1.15 is 18.4, not
 // 18.400000000000002.
-QVariant PartFieldValue(const PartRowField &field, const QVariant &value);
+QVariant partFieldValue(const PartRowField &field, const QVariant &value);
 
-// Every value of row converted by PartFieldValue for its field.
-PartRowValues ConvertedPartRow(PartRowValues row);
+// Every value of row converted by partFieldValue for its field.
+PartRowValues convertedPartRow(PartRowValues row);
 
 // The value row holds for the named field (exact name); a null QVariant when there is no such field.
-QVariant PartRowFieldValue(const PartRowValues &row, const QString &name);
+QVariant partRowFieldValue(const PartRowValues &row, const QString &name);
 
 // A choice of a code list: the text shown and the value stored.
 struct CodeItem {
-    QString Text;
-    QString Value;
+    QString text;
+    QString value;
 };
 
 // Text of a publication state: 0 "未同步", 1 "未上架", 2 "已上架", 3 "已下架"; empty for any other value.
-QString SyncStateText(int state);
+QString syncStateText(int state);
 
 // Items of the publication-state filter, "全部" (-1) first; a new search form selects "未同步".
-const QList<CodeItem> &SyncStateFilterItems();
+const QList<CodeItem> &syncStateFilterItems();

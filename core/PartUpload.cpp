@@ -12,7 +12,7 @@
 #include <charconv>
 #include <cmath>
 
-QChar UserDecimalSeparator()
+QChar userDecimalSeparator()
 {
     const QString point = QLocale::system().decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point.at(0);
@@ -22,7 +22,7 @@ namespace
 {
 // The rounding of the general path below, done by Qt's number formatting: the reference the fast path
 // must equal.
-QString FloatToTextByQt(double value, QChar decimalSeparator)
+QString floatToTextByQt(double value, QChar decimalSeparator)
 {
     // Round to 15 significant digits first: the digits and the exponent come from the rounded value.
     const QString scientific = QString::number(std::fabs(value), 'e', 14); // d.ddddddddddddddde+XX
@@ -51,7 +51,7 @@ QString FloatToTextByQt(double value, QChar decimalSeparator)
 
 } // namespace
 
-QString FloatToText(double value, QChar decimalSeparator)
+QString formatFloat(double value, QChar decimalSeparator)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -67,12 +67,12 @@ QString FloatToText(double value, QChar decimalSeparator)
     char wide[40];
     const auto wideEnd = std::to_chars(wide, wide + sizeof wide, std::fabs(value), std::chars_format::scientific, 15);
     if (wideEnd.ec != std::errc() || wide[16] == '5')
-        return FloatToTextByQt(value, decimalSeparator);
+        return floatToTextByQt(value, decimalSeparator);
     char scientific[40];
     const auto end =
         std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value), std::chars_format::scientific, 14);
     if (end.ec != std::errc())
-        return FloatToTextByQt(value, decimalSeparator);
+        return floatToTextByQt(value, decimalSeparator);
     // d.ddddddddddddddde+XX
     const char *ePos = std::find(scientific, end.ptr, 'e');
     char digits[20];
@@ -107,7 +107,7 @@ QString FloatToText(double value, QChar decimalSeparator)
     return out;
 }
 
-QString DecimalFieldText(const QVariant &value, QChar decimalSeparator)
+QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -140,7 +140,7 @@ QString DecimalFieldText(const QVariant &value, QChar decimalSeparator)
     return (negative ? QStringLiteral("-") : QString()) + text.replace(u'.', decimalSeparator);
 }
 
-double FieldNumber(const QVariant &value)
+double fieldNumber(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return 0;
@@ -152,12 +152,12 @@ double FieldNumber(const QVariant &value)
         const double number = text.toDouble(&ok);
         if (ok)
             return number;
-        return StrToFloatUser(text);
+        return strToFloatUser(text);
     }
     return value.toDouble();
 }
 
-double StrToFloatUser(const QString &text, const UserNumberFormat &format)
+double strToFloatUser(const QString &text, const UserNumberFormat &format)
 {
     // Digits with at most one decimal separator read the same in every regional format; only the
     // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
@@ -165,13 +165,13 @@ double StrToFloatUser(const QString &text, const UserNumberFormat &format)
     const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
     char plain[64];
     qsizetype length = 0;
-    bool simple = !digits.isEmpty() && digits.size() < qsizetype(sizeof plain) - 1 && format.DecimalPoint != u'-';
+    bool simple = !digits.isEmpty() && digits.size() < qsizetype(sizeof plain) - 1 && format.decimalPoint != u'-';
     bool separatorSeen = false;
     for (qsizetype i = 0; simple && i < digits.size(); ++i) {
         const QChar ch = digits.at(i);
         if (ch >= u'0' && ch <= u'9') {
             plain[length++] = char(ch.unicode());
-        } else if (ch == format.DecimalPoint && !separatorSeen && i > 0 && i + 1 < digits.size()) {
+        } else if (ch == format.decimalPoint && !separatorSeen && i > 0 && i + 1 < digits.size()) {
             separatorSeen = true;
             plain[length++] = '.';
         } else {
@@ -179,25 +179,25 @@ double StrToFloatUser(const QString &text, const UserNumberFormat &format)
         }
     }
     if (!simple)
-        return StrToFloatUser(text, format.Locale);
+        return strToFloatUser(text, format.locale);
     double number = 0;
     std::from_chars(plain, plain + length, number);
     return text.startsWith(u'-') ? -number : number;
 }
 
-QLocale UserNumberLocale()
+QLocale userNumberLocale()
 {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     return locale;
 }
 
-double StrToFloatUser(const QString &text)
+double strToFloatUser(const QString &text)
 {
-    return StrToFloatUser(text, UserNumberLocale());
+    return strToFloatUser(text, userNumberLocale());
 }
 
-double StrToFloatUser(const QString &text, const QLocale &locale)
+double strToFloatUser(const QString &text, const QLocale &locale)
 {
     bool ok = false;
     const double number = locale.toDouble(text, &ok);
@@ -206,29 +206,29 @@ double StrToFloatUser(const QString &text, const QLocale &locale)
     return number;
 }
 
-QString RowText(const PartRowValues &row, const QString &field)
+QString rowText(const PartRowValues &row, const QString &field)
 {
-    const QVariant value = PartRowFieldValue(row, field);
+    const QVariant value = partRowFieldValue(row, field);
     return value.isNull() ? QString() : value.toString();
 }
 
-JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
+JsonStringItem partUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
                               QChar decimalSeparator)
 {
-    const auto text = [&row](const QString &field) { return RowText(row, field); };
-    const QVariant stock = PartRowFieldValue(row, QStringLiteral("StockAmount"));
+    const auto text = [&row](const QString &field) { return rowText(row, field); };
+    const QVariant stock = partRowFieldValue(row, QStringLiteral("StockAmount"));
     QString price = QStringLiteral("0");
     QString money = QStringLiteral("0");
-    if (!options.PlatformPriceField.isEmpty()) {
+    if (!options.platformPriceField.isEmpty()) {
         const double platformPrice =
-            FieldNumber(PartRowFieldValue(row, options.PlatformPriceField)) * options.PlatformPriceRate;
-        price = FloatToText(platformPrice, decimalSeparator);
-        money = FloatToText(platformPrice * FieldNumber(stock), decimalSeparator);
+            fieldNumber(partRowFieldValue(row, options.platformPriceField)) * options.platformPriceRate;
+        price = formatFloat(platformPrice, decimalSeparator);
+        money = formatFloat(platformPrice * fieldNumber(stock), decimalSeparator);
     }
     QString circlePrice = QStringLiteral("0");
-    if (!options.CirclePriceField.isEmpty())
-        circlePrice = FloatToText(
-            FieldNumber(PartRowFieldValue(row, options.CirclePriceField)) * options.CirclePriceRate, decimalSeparator);
+    if (!options.circlePriceField.isEmpty())
+        circlePrice = formatFloat(
+            fieldNumber(partRowFieldValue(row, options.circlePriceField)) * options.circlePriceRate, decimalSeparator);
     return {
         {QStringLiteral("shopno"), shopNo},
         {QStringLiteral("partno"), text(QStringLiteral("PartNo"))},
@@ -244,13 +244,13 @@ JsonStringItem PartUploadItem(const PartRowValues &row, const UploadOptions &opt
         {QStringLiteral("make"), text(QStringLiteral("Make"))},
         {QStringLiteral("standard"), text(QStringLiteral("Standard"))},
         {QStringLiteral("unit"), text(QStringLiteral("Unit"))},
-        {QStringLiteral("stockshowtype"), QString::number(options.StockShowType)},
-        {QStringLiteral("amount"), DecimalFieldText(stock, decimalSeparator)},
-        {QStringLiteral("issaling"), QString::number(options.IsOnSale)},
-        {QStringLiteral("platpriceshowtype"), QString::number(options.PlatformPriceShowType)},
+        {QStringLiteral("stockshowtype"), QString::number(options.stockShowType)},
+        {QStringLiteral("amount"), formatDecimalField(stock, decimalSeparator)},
+        {QStringLiteral("issaling"), QString::number(options.isOnSale)},
+        {QStringLiteral("platpriceshowtype"), QString::number(options.platformPriceShowType)},
         {QStringLiteral("price"), price},
         {QStringLiteral("money"), money},
-        {QStringLiteral("circlepriceshowtype"), QString::number(options.CirclePriceShowType)},
+        {QStringLiteral("circlepriceshowtype"), QString::number(options.circlePriceShowType)},
         {QStringLiteral("circleprice"), circlePrice},
     };
 }
@@ -260,7 +260,7 @@ namespace
 const QString UploadFailed = QStringLiteral("同步配件出错！");
 
 // The failed-parts list: an array, or an empty text for none; false for anything else.
-bool ReadFailedParts(const QJsonValue &value, std::optional<QJsonArray> &list)
+bool readFailedParts(const QJsonValue &value, std::optional<QJsonArray> &list)
 {
     list.reset();
     if (value.isArray()) {
@@ -269,14 +269,14 @@ bool ReadFailedParts(const QJsonValue &value, std::optional<QJsonArray> &list)
             list = entries;
         return true;
     }
-    return JsonValueText(value).isEmpty();
+    return jsonValueText(value).isEmpty();
 }
 
 // A count as the platform reports it: absent or empty is 0. Wide enough that no count the platform can write
 // overflows, and false for text that is no whole number at all.
-bool ReadCount(const QJsonObject &data, const QString &key, qint64 &count)
+bool readCount(const QJsonObject &data, const QString &key, qint64 &count)
 {
-    const QString text = JsonValueText(data.value(key));
+    const QString text = jsonValueText(data.value(key));
     bool ok = true;
     count = text.isEmpty() ? 0 : text.toLongLong(&ok);
     return ok;
@@ -284,7 +284,7 @@ bool ReadCount(const QJsonObject &data, const QString &key, qint64 &count)
 
 // The reply's envelope and its "data" object; false with the message when the platform did not succeed or
 // the reply is broken (not JSON, or JSON of another kind than the objects expected).
-bool ReadEnvelopeData(const QByteArray &body, QJsonObject &data, QString &message)
+bool readEnvelopeData(const QByteArray &body, QJsonObject &data, QString &message)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body.trimmed(), &error);
@@ -292,8 +292,8 @@ bool ReadEnvelopeData(const QByteArray &body, QJsonObject &data, QString &messag
     message = UploadFailed;
     if (error.error != QJsonParseError::NoError || !document.isObject() || !envelope.contains(QLatin1String("success")))
         return false;
-    if (!IsEnvelopeSuccess(envelope)) {
-        message = EnvelopeMessageOr(envelope, UploadFailed);
+    if (!isEnvelopeSuccess(envelope)) {
+        message = envelopeMessageOr(envelope, UploadFailed);
         return false;
     }
     const QJsonValue dataValue = envelope.value(QLatin1String("data"));
@@ -305,69 +305,69 @@ bool ReadEnvelopeData(const QByteArray &body, QJsonObject &data, QString &messag
 }
 } // namespace
 
-QString UploadFailureText(const QString &reason)
+QString uploadFailureText(const QString &reason)
 {
     return reason.isEmpty() ? UploadFailed : UploadFailed + u'\n' + reason;
 }
 
-bool ParseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message)
+bool parseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message)
 {
     result = {};
     QJsonObject data;
-    if (!ReadEnvelopeData(body, data, message))
+    if (!readEnvelopeData(body, data, message))
         return false;
     message = UploadFailed;
     for (const char *key : {"result", "keyno", "resultPartsInfoList"})
         if (!data.contains(QLatin1String(key)))
             return false;
-    if (JsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0"))
+    if (jsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0"))
         return false;
-    result.KeyNo = JsonValueText(data.value(QLatin1String("keyno")));
-    if (result.KeyNo.isEmpty() &&
-        !ReadFailedParts(data.value(QLatin1String("resultPartsInfoList")), result.FailedParts))
+    result.keyNo = jsonValueText(data.value(QLatin1String("keyno")));
+    if (result.keyNo.isEmpty() &&
+        !readFailedParts(data.value(QLatin1String("resultPartsInfoList")), result.failedParts))
         return false;
     message.clear();
     return true;
 }
 
-bool ParseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message)
+bool parseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message)
 {
     poll = {};
     QJsonObject data;
-    if (!ReadEnvelopeData(body, data, message))
+    if (!readEnvelopeData(body, data, message))
         return false;
     message = UploadFailed;
-    if (!data.contains(QLatin1String("resultcode")) || !ReadCount(data, QStringLiteral("execcountok"), poll.CountOk) ||
-        !ReadCount(data, QStringLiteral("execcountfail"), poll.CountFail))
+    if (!data.contains(QLatin1String("resultcode")) || !readCount(data, QStringLiteral("execcountok"), poll.countOk) ||
+        !readCount(data, QStringLiteral("execcountfail"), poll.countFail))
         return false;
-    poll.ResultCode = JsonValueText(data.value(QLatin1String("resultcode")));
-    poll.StrList = data.value(QLatin1String("strlist"));
+    poll.resultCode = jsonValueText(data.value(QLatin1String("resultcode")));
+    poll.strList = data.value(QLatin1String("strlist"));
     message.clear();
     return true;
 }
 
-bool UploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts)
+bool uploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts)
 {
     failedParts.reset();
-    if (poll.ResultCode != QLatin1String("2"))
+    if (poll.resultCode != QLatin1String("2"))
         return true;
-    return ReadFailedParts(poll.StrList, failedParts);
+    return readFailedParts(poll.strList, failedParts);
 }
 
-QString UploadSummaryText(qint64 total, qint64 ok, qint64 fail)
+QString uploadSummaryText(qint64 total, qint64 ok, qint64 fail)
 {
     return QStringLiteral("本次上传总数：") + QString::number(total) + QStringLiteral("条，\r成功：") +
            QString::number(ok) + QStringLiteral("条，\r失败：") + QString::number(fail) + QStringLiteral("条\r");
 }
 
-bool IsPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo)
+bool isPartListed(const std::optional<QJsonArray> &failedParts, const QString &partNo)
 {
     if (!failedParts)
         return false;
     for (const QJsonValue &entry : *failedParts) {
         // Entries that are not objects with a part number name no row.
         const QJsonObject part = entry.toObject();
-        if (part.contains(QLatin1String("partno")) && JsonValueText(part.value(QLatin1String("partno"))) == partNo)
+        if (part.contains(QLatin1String("partno")) && jsonValueText(part.value(QLatin1String("partno"))) == partNo)
             return true;
     }
     return false;

@@ -10,23 +10,23 @@
 
 // Posts the form; true with the reply body (inflated when gzip-encoded) in response, or false with the
 // error text in err. An empty URL sets err to "请求地址不能为空！" and ends the action with Abort(). A
-// cancelled() that answers true ends the request (see HttpPostMultipart).
-bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
+// cancelled() that answers true ends the request (see httpPostMultipart).
+bool postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled = {});
 // What one post brought back: the reply body, or why the request did not go through.
 struct FormPostReply {
-    bool Ok = false;
-    QByteArray Body;
-    QString Error;
+    bool ok = false;
+    QByteArray body;
+    QString error;
 };
-// PostMultipartForm for a work function off the GUI thread: the form stays the caller's, so one form may be
+// postMultipartForm for a work function off the GUI thread: the form stays the caller's, so one form may be
 // sent again; a cancelled() that answers true ends a request under way within about a second.
-FormPostReply PostForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
+FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
 
 // Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
 // when the result would pass MaxReplyBytes.
-void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
+void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
 
 // The message of a sign-in (to the platform or the online ERP) whose request failed: no connection, a
 // time-out, an HTTP error; err says which.
-QString LoginRequestFailedText(const QString &err);
+QString loginRequestFailedText(const QString &err);

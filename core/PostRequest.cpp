@@ -2,15 +2,15 @@
 #include "platform/net/Http.h"
 
 // Both programs link this one routine, so they post the same way.
-bool PostRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
+bool postRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
-    HttpReply reply = HttpPostEmptyForm(url, cancelled);
-    if (!reply.Ok) {
-        err = reply.Error;
+    HttpReply reply = httpPostEmptyForm(url, cancelled);
+    if (!reply.ok) {
+        err = reply.error;
         return false;
     }
-    response = std::move(reply.Body);
+    response = std::move(reply.body);
     return true;
 }

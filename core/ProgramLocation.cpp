@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-QString PlatformBaseUrl()
+QString platformBaseUrl()
 {
     QString url = qEnvironmentVariable("VANTREL_PLATFORM_URL", QStringLiteral("https://www.vantrel.com"));
     while (url.endsWith(u'/'))
@@ -16,21 +16,21 @@ QString PlatformBaseUrl()
 namespace {
 // One of the program's few test hooks reachable by name: the program folder is the program's own place
 // (Config.ini, Data.db, the updater's files), read everywhere; a test points it at a folder of its own.
-QString &ProgramFolderOverride()
+QString &programFolderOverride()
 {
     static QString folder;
     return folder;
 }
 } // namespace
 
-QString ProgramFolder()
+QString programFolder()
 {
-    const QString folder = ProgramFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
-                                                             : ProgramFolderOverride();
+    const QString folder =
+        programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
     return QDir(folder).absolutePath() + u'/';
 }
 
-void OverrideProgramFolder(const QString &folder)
+void overrideProgramFolder(const QString &folder)
 {
-    ProgramFolderOverride() = folder;
+    programFolderOverride() = folder;
 }

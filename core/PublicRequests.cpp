@@ -4,45 +4,45 @@
 
 #include <zlib.h>
 
-bool PostMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
+bool postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
     if (url.isEmpty()) {
         err = QStringLiteral("请求地址不能为空！");
-        Abort();
+        abortSilently();
     }
     try {
-        const HttpReply reply = HttpPostMultipart(url, *form, cancelled);
-        if (!reply.Ok) {
-            err = reply.Error;
+        const HttpReply reply = httpPostMultipart(url, *form, cancelled);
+        if (!reply.ok) {
+            err = reply.error;
             return false;
         }
-        if (QString::fromLatin1(reply.Header("Content-Encoding")).toLower() == QLatin1String("gzip"))
-            DecompressStream(reply.Body, response, true);
+        if (QString::fromLatin1(reply.header("Content-Encoding")).toLower() == QLatin1String("gzip"))
+            decompressStream(reply.body, response, true);
         else
-            response = reply.Body;
+            response = reply.body;
         return true;
     } catch (const Exception &e) {
-        err = e.Message();
+        err = e.message();
         return false;
     }
 }
 
-FormPostReply PostForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
+FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
     FormPostReply reply;
-    reply.Ok = PostMultipartForm(url, std::make_unique<MultipartForm>(form), reply.Body, reply.Error, cancelled);
+    reply.ok = postMultipartForm(url, std::make_unique<MultipartForm>(form), reply.body, reply.error, cancelled);
     return reply;
 }
 
-QString LoginRequestFailedText(const QString &err)
+QString loginRequestFailedText(const QString &err)
 {
     return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
 }
 
-void DecompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
+void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
 {
     z_stream stream{};
     if (inflateInit2(&stream, gzip ? 31 : 15) != Z_OK)

@@ -11,11 +11,11 @@ const QString PeriodIndexKey = QStringLiteral("IntervalPeriodIndex");
 PublishingSettings readPublishingSettings()
 {
     PublishingSettings settings;
-    settings.periodIndex = ReadConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
+    settings.periodIndex = readConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
     return settings;
 }
 
 bool writePublishingSettings(const PublishingSettings &settings)
 {
-    return WriteConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
+    return writeConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
 }

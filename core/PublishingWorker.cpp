@@ -22,10 +22,10 @@
 namespace
 {
 // The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
-QString ErrorText(const std::exception &error)
+QString errorText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const Exception *>(&error))
-        return own->Message();
+        return own->message();
     return QString::fromLocal8Bit(error.what());
 }
 } // namespace
@@ -35,13 +35,13 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
                                    const QString &dbUser, const QString &dbPassword, bool &flagConnect,
                                    int statementLimitSeconds)
     : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_serverName(serverName), m_dbName(dbName),
-      m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(PlatformBaseUrl()),
+      m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(platformBaseUrl()),
       m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    m_connectionSettings = ErpConnectionSettings(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
+    m_connectionSettings = erpConnectionSettings(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
     // The worker opens the connection and then waits at the gate for Start.
     m_gated = true;
-    WorkerThread::Start();
+    WorkerThread::start();
     std::unique_lock<std::mutex> lock(m_gateLock);
     m_gateChanged.wait(lock, [this] { return m_connectDone; });
     flagConnect = m_connectError.isEmpty();
@@ -51,44 +51,44 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
                                    const QString &onlineErpAccount, const QString &onlineErpUser,
                                    const QString &onlineErpPassword)
     : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_onlineErpAccount(onlineErpAccount),
-      m_onlineErpUser(onlineErpUser), m_onlineErpPassword(onlineErpPassword), m_platformUrl(PlatformBaseUrl())
+      m_onlineErpUser(onlineErpUser), m_onlineErpPassword(onlineErpPassword), m_platformUrl(platformBaseUrl())
 {
 }
 
 PublishingWorker::~PublishingWorker()
 {
-    Terminate();
-    OpenGate();
-    WaitFor();
+    terminate();
+    openGate();
+    waitFor();
 }
 
-void PublishingWorker::Start()
+void PublishingWorker::start()
 {
     if (m_gated)
-        OpenGate();
+        openGate();
     else
-        WorkerThread::Start();
+        WorkerThread::start();
 }
 
-DbConnectionSettings PublishingWorker::ConnectionSettings() const
+DbConnectionSettings PublishingWorker::connectionSettings() const
 {
     return m_connectionSettings;
 }
 
-QString PublishingWorker::ConnectError() const
+QString PublishingWorker::connectError() const
 {
     std::lock_guard<std::mutex> lock(m_gateLock);
     return m_connectError;
 }
 
-void PublishingWorker::OpenConnection()
+void PublishingWorker::openConnection()
 {
     QString error;
     m_connection = std::make_unique<DbConnection>();
     try {
-        OpenErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
+        openErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
     } catch (const std::exception &e) {
-        error = ErrorText(e);
+        error = errorText(e);
         if (error.isEmpty())
             error = QStringLiteral("数据库连接失败！");
     }
@@ -99,51 +99,51 @@ void PublishingWorker::OpenConnection()
 }
 
 // Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
-void PublishingWorker::WaitForStart()
+void PublishingWorker::waitForStart()
 {
     std::unique_lock<std::mutex> lock(m_gateLock);
-    while (!m_gateOpen && !Terminated())
+    while (!m_gateOpen && !terminated())
         m_gateChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
-void PublishingWorker::OpenGate()
+void PublishingWorker::openGate()
 {
     std::lock_guard<std::mutex> lock(m_gateLock);
     m_gateOpen = true;
     m_gateChanged.notify_all();
 }
 
-void PublishingWorker::Execute()
+void PublishingWorker::doWork()
 {
-    FreeOnTerminate = false;
+    freeOnTerminate = false;
     QString endError;
     try {
         if (m_gated) {
-            OpenConnection();
-            WaitForStart();
+            openConnection();
+            waitForStart();
         }
-        RunCycles();
+        runCycles();
     } catch (const SilentAbort &) {
     } catch (const std::exception &e) {
-        endError = ErrorText(e);
+        endError = errorText(e);
     } catch (...) {
         endError = QStringLiteral("未知错误");
     }
     // The connection goes on the thread that opened it.
     m_connection.reset();
-    if (OnEnd)
-        OnEnd(endError);
+    if (onEnd)
+        onEnd(endError);
 }
 
-void PublishingWorker::RunCycles()
+void PublishingWorker::runCycles()
 {
     const double steps = std::ceil(double(m_settings.periodMs) / 100.0);
-    while (!Terminated()) {
-        const QString error = RunCycle();
-        if (OnCycleDone)
-            OnCycleDone(error);
+    while (!terminated()) {
+        const QString error = runCycle();
+        if (onCycleDone)
+            onCycleDone(error);
         for (double step = 0; step < steps; ++step) {
-            if (Terminated())
+            if (terminated())
                 break;
             QThread::msleep(100);
         }
@@ -151,33 +151,33 @@ void PublishingWorker::RunCycles()
 }
 
 // A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
-QString PublishingWorker::RunCycle()
+QString PublishingWorker::runCycle()
 {
     m_skippedRows = 0;
     m_skippedExample.clear();
     try {
         switch (m_softType) {
-        case 0: AutoSyncForWexel(); break;
-        case 1: m_settings.hasPriceSource ? AutoSyncForBossedWD() : AutoSyncForBossedOther(); break;
-        case 2: AutoSyncForSiHui(); break;
-        case 3: AutoSyncForOnlineErp(); break;
+        case 0: autoSyncForWexel(); break;
+        case 1: m_settings.hasPriceSource ? autoSyncForBossedWD() : autoSyncForBossedOther(); break;
+        case 2: autoSyncForSiHui(); break;
+        case 3: autoSyncForOnlineErp(); break;
         default: break;
         }
     } catch (const SilentAbort &) {
-        if (Terminated())
+        if (terminated())
             throw;
         return QStringLiteral("操作已中止");
     } catch (const std::exception &e) {
         if (m_connection)
-            m_connection->Close();
-        return ErrorText(e);
+            m_connection->close();
+        return errorText(e);
     }
     if (m_skippedRows > 0)
         return QStringLiteral("%1个配件的库存或价格无法读取，已跳过（%2）").arg(m_skippedRows).arg(m_skippedExample);
     return QString();
 }
 
-void PublishingWorker::SkipRow(const QString &partNo, const QString &reason)
+void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 {
     if (m_skippedRows++ == 0)
         m_skippedExample = QStringLiteral("配件编号 %1：%2").arg(partNo, reason);
@@ -185,135 +185,135 @@ void PublishingWorker::SkipRow(const QString &partNo, const QString &reason)
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand.
-bool PublishingWorker::PostFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
+bool PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
                                     QString &err)
 {
-    return PostMultipartForm(url, std::move(form), response, err);
+    return postMultipartForm(url, std::move(form), response, err);
 }
 
-void PublishingWorker::StopPoint() const
+void PublishingWorker::stopPoint() const
 {
-    if (Terminated())
-        Abort();
+    if (terminated())
+        abortSilently();
 }
 
-AutoSyncOptions PublishingWorker::Options() const
+AutoSyncOptions PublishingWorker::syncOptions() const
 {
     AutoSyncOptions options;
-    options.ShopNo = m_globalShopNo;
-    options.StockShowType = m_settings.stockAmountType;
-    options.PlatformPriceShowType = m_settings.platformPriceType;
-    options.CirclePriceShowType = m_settings.circlePriceType;
-    options.PlatformPriceRate = m_settings.platformPriceRate;
-    options.CirclePriceRate = m_settings.circlePriceRate;
-    options.PlatformPriceField = m_settings.platformPriceLevel;
-    options.CirclePriceField = m_settings.circlePriceLevel;
+    options.shopNo = m_globalShopNo;
+    options.stockShowType = m_settings.stockAmountType;
+    options.platformPriceShowType = m_settings.platformPriceType;
+    options.circlePriceShowType = m_settings.circlePriceType;
+    options.platformPriceRate = m_settings.platformPriceRate;
+    options.circlePriceRate = m_settings.circlePriceRate;
+    options.platformPriceField = m_settings.platformPriceLevel;
+    options.circlePriceField = m_settings.circlePriceLevel;
     return options;
 }
 
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
-void PublishingWorker::PostBatch(const QString &data)
+void PublishingWorker::postBatch(const QString &data)
 {
     QByteArray response;
     QString err;
-    if (!PostFormData(m_platformUrl + QLatin1String(AutoSyncPath), AutoSyncForm(m_globalUserName, data), response, err))
+    if (!postFormData(m_platformUrl + QLatin1String(AutoSyncPath), autoSyncForm(m_globalUserName, data), response, err))
         throw Exception(QStringLiteral("上传到平台失败：") + err);
     const QJsonDocument reply = QJsonDocument::fromJson(response);
-    if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !IsEnvelopeSuccess(reply.object()))
+    if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !isEnvelopeSuccess(reply.object()))
         throw Exception(QStringLiteral("平台拒绝了自动发布的数据：") +
-                        EnvelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
+                        envelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
 }
 
-void PublishingWorker::AutoSyncForWexel()
+void PublishingWorker::autoSyncForWexel()
 {
-    AutoSyncLocal(ErpProfile(ErpProfileKind::Wexel));
+    autoSyncLocal(erpProfile(ErpProfileKind::Wexel));
 }
 
-void PublishingWorker::AutoSyncForBossedWD()
+void PublishingWorker::autoSyncForBossedWD()
 {
-    AutoSyncLocal(ErpProfile(ErpProfileKind::BossedWD));
+    autoSyncLocal(erpProfile(ErpProfileKind::BossedWD));
 }
 
-void PublishingWorker::AutoSyncForBossedOther()
+void PublishingWorker::autoSyncForBossedOther()
 {
-    AutoSyncLocal(ErpProfile(ErpProfileKind::BossedOther));
+    autoSyncLocal(erpProfile(ErpProfileKind::BossedOther));
 }
 
-void PublishingWorker::AutoSyncForSiHui()
+void PublishingWorker::autoSyncForSiHui()
 {
-    AutoSyncLocal(ErpProfile(ErpProfileKind::SiHui));
+    autoSyncLocal(erpProfile(ErpProfileKind::SiHui));
 }
 
-void PublishingWorker::AutoSyncLocal(const ErpProfileData &profile)
+void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
 {
     if (!m_connection)
         return;
-    if (!m_connection->Connected()) {
+    if (!m_connection->connected()) {
         try {
-            m_connection->Open();
+            m_connection->open();
         } catch (const std::exception &e) {
-            throw Exception(QStringLiteral("无法连接ERP数据库：") + ErrorText(e));
+            throw Exception(QStringLiteral("无法连接ERP数据库：") + errorText(e));
         }
     }
-    const ErpStatementPair statements = ErpAutoSyncStatements(profile, ErpMappingOf(m_commonFieldConfig),
+    const ErpStatementPair statements = erpAutoSyncStatements(profile, erpMappingOf(m_commonFieldConfig),
                                                               m_settings.warehouseCode, m_settings.companyCode);
-    const ErpQueryResult count = RunErpQuery(*m_connection, statements.Count);
-    const qint64 total = ErpValueInteger(ErpFirstValue(count, QStringLiteral("total")));
+    const ErpQueryResult count = runErpQuery(*m_connection, statements.count);
+    const qint64 total = erpValueInteger(erpFirstValue(count, QStringLiteral("total")));
     if (total <= 0)
         return;
 
-    const AutoSyncOptions options = Options();
+    const AutoSyncOptions options = syncOptions();
     // The platform takes "issaling" only when the whole selection goes in one batch.
     const bool onePage = total <= ErpAutoSyncPageSize;
     const qint64 pages = onePage ? 1 : (total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
     for (qint64 page = 1; page <= pages; ++page) {
         if (!onePage)
-            StopPoint();
+            stopPoint();
         const ErpQueryResult rows =
-            RunErpQuery(*m_connection, ErpAutoSyncPageStatement(statements.Page, int(total), int(page)));
+            runErpQuery(*m_connection, erpAutoSyncPageStatement(statements.page, int(total), int(page)));
         QList<JsonStringItem> batch;
-        for (const QSqlRecord &row : rows.Rows) {
-            StopPoint();
+        for (const QSqlRecord &row : rows.rows) {
+            stopPoint();
             try {
-                batch << AutoSyncItem(options, AutoSyncPartOfRecord(row, options), onePage);
+                batch << autoSyncItem(options, autoSyncPartOfRecord(row, options), onePage);
             } catch (const Exception &e) {
-                SkipRow(ErpValueText(ErpColumnValue(row, QStringLiteral("PartNo"))), e.Message());
+                skipRow(erpValueText(erpColumnValue(row, QStringLiteral("PartNo"))), e.message());
             }
         }
         if (!batch.isEmpty())
-            PostBatch(JsonArrayOfItems(batch));
+            postBatch(jsonArrayOfItems(batch));
     }
 }
 
-void PublishingWorker::AutoSyncForOnlineErp()
+void PublishingWorker::autoSyncForOnlineErp()
 {
-    const AutoSyncOptions options = Options();
+    const AutoSyncOptions options = syncOptions();
     const QString url =
-        OnlineErpAccountUrl(m_loginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), m_onlineErpAccount);
+        onlineErpAccountUrl(m_loginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), m_onlineErpAccount);
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1)
-            StopPoint();
+            stopPoint();
         QByteArray response;
         QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        if (!PostFormData(url, OnlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)),
+        if (!postFormData(url, onlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)),
                           response, err))
             throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
-        StopPoint();
-        const OnlinePartsPage reply = ParseOnlinePartsPage(response, page == 1);
-        if (page == 1 && reply.Total > ErpAutoSyncPageSize)
-            pages = (reply.Total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
+        stopPoint();
+        const OnlinePartsPage reply = parseOnlinePartsPage(response, page == 1);
+        if (page == 1 && reply.total > ErpAutoSyncPageSize)
+            pages = (reply.total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
         QList<JsonStringItem> batch;
-        for (const QJsonValue &row : reply.Rows) {
-            StopPoint();
+        for (const QJsonValue &row : reply.rows) {
+            stopPoint();
             try {
-                batch << AutoSyncItem(options, AutoSyncPartOfOnlineRow(row, options), true);
+                batch << autoSyncItem(options, autoSyncPartOfOnlineRow(row, options), true);
             } catch (const Exception &e) {
-                SkipRow(JsonValueText(row.toObject().value(QLatin1String("partno"))), e.Message());
+                skipRow(jsonValueText(row.toObject().value(QLatin1String("partno"))), e.message());
             }
         }
-        PostBatch(JsonArrayOfItems(batch));
+        postBatch(jsonArrayOfItems(batch));
     }
 }

@@ -29,7 +29,7 @@ struct ErpProfileData;
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
 // and repeats until it is terminated. It shows nothing: an error inside a cycle ends that cycle only, and
 // the thread reports each cycle's outcome and its own end through OnCycleDone and OnEnd. It never frees
-// itself; its owner does, after WaitFor.
+// itself; its owner does, after waitFor.
 //
 // A local thread's database connection lives on the worker: the worker starts at construction, opens the
 // connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
@@ -38,7 +38,7 @@ class PublishingWorker : public WorkerThread
 {
   public:
     // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
-    // flagConnect tells whether it opened (a failure is never raised; ConnectError keeps its text). Each of
+    // flagConnect tells whether it opened (a failure is never raised; connectError keeps its text). Each of
     // its statements may take statementLimitSeconds (0: ErpStatementLimitSeconds).
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                      const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassword,
@@ -49,7 +49,7 @@ class PublishingWorker : public WorkerThread
     // Stops a running body first (a thread that never started is not waited for).
     ~PublishingWorker() override;
 
-    void Start() override;
+    void start() override;
 
     // Set by the starter before the start, never afterwards.
     PublishingSettings m_settings; // for Bossed, hasPriceSource picks the series with companies
@@ -60,39 +60,39 @@ class PublishingWorker : public WorkerThread
     // Set by the owner before the start; called on the worker thread. OnCycleDone after every cycle that
     // ran, with the reason it failed or empty text when it went through; OnEnd once when the body ends, with
     // the error that ended it or empty text when it was stopped.
-    std::function<void(const QString &error)> OnCycleDone;
-    std::function<void(const QString &error)> OnEnd;
+    std::function<void(const QString &error)> onCycleDone;
+    std::function<void(const QString &error)> onEnd;
 
     // The connection settings the local constructor used (for the starter's and the tests' eyes).
-    DbConnectionSettings ConnectionSettings() const;
+    DbConnectionSettings connectionSettings() const;
     // Why the local connection did not open at construction; empty when it did.
-    QString ConnectError() const;
+    QString connectError() const;
 
     // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
     // failed request. An empty URL sets err and ends with Abort().
-    bool PostFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err);
+    bool postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err);
 
     // The publishing cycles, run by Execute according to m_softType.
-    void AutoSyncForWexel();
-    void AutoSyncForBossedWD();
-    void AutoSyncForBossedOther();
-    void AutoSyncForSiHui();
-    void AutoSyncForOnlineErp();
+    void autoSyncForWexel();
+    void autoSyncForBossedWD();
+    void autoSyncForBossedOther();
+    void autoSyncForSiHui();
+    void autoSyncForOnlineErp();
 
   protected:
-    void Execute() override;
+    void doWork() override;
 
   private:
-    void OpenConnection();
-    void WaitForStart();
-    void OpenGate();
-    void RunCycles();
-    QString RunCycle(); // the reason the cycle failed, empty when it went through
-    void AutoSyncLocal(const ErpProfileData &profile);
-    AutoSyncOptions Options() const;
-    void PostBatch(const QString &data);
-    void SkipRow(const QString &partNo, const QString &reason);
-    void StopPoint() const; // Abort() once the thread is asked to stop
+    void openConnection();
+    void waitForStart();
+    void openGate();
+    void runCycles();
+    QString runCycle(); // the reason the cycle failed, empty when it went through
+    void autoSyncLocal(const ErpProfileData &profile);
+    AutoSyncOptions syncOptions() const;
+    void postBatch(const QString &data);
+    void skipRow(const QString &partNo, const QString &reason);
+    void stopPoint() const; // Abort() once the thread is asked to stop
 
     QString m_globalShopNo;
     QString m_globalUserName;

@@ -1,6 +1,6 @@
 #include "core/RateInput.h"
 
-bool RateKeyAccepted(const QString &text, QChar key)
+bool rateKeyAccepted(const QString &text, QChar key)
 {
     const bool backspace = key.unicode() == 8;
     if (!backspace && key != u'.' && !(key >= u'0' && key <= u'9'))

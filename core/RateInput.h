@@ -7,4 +7,4 @@
 
 // Whether a typed character may go into a multiplier whose text is text: Backspace (8), "." and digits
 // only; one "." at most; nothing but Backspace once two characters follow the ".".
-bool RateKeyAccepted(const QString &text, QChar key);
+bool rateKeyAccepted(const QString &text, QChar key);

@@ -9,19 +9,19 @@ namespace
 {
 
 // The value as it would be written in JSON (a string keeps its quotes).
-QString JsonText(const QJsonValue &value)
+QString jsonText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::String:
         return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
-    default: return JsonValueText(value);
+    default: return jsonValueText(value);
     }
 }
 
 } // namespace
 
-QString JsonValueText(const QJsonValue &value)
+QString jsonValueText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -38,24 +38,24 @@ QString JsonValueText(const QJsonValue &value)
     }
 }
 
-bool IsEnvelopeSuccess(const QJsonObject &envelope)
+bool isEnvelopeSuccess(const QJsonObject &envelope)
 {
     const QJsonValue success = envelope.value(QLatin1String("success"));
-    return !success.isUndefined() && JsonText(success).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return !success.isUndefined() && jsonText(success).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsEnvelopeSuccessText(const QJsonObject &envelope)
+bool isEnvelopeSuccessText(const QJsonObject &envelope)
 {
-    return JsonValueText(envelope.value(QLatin1String("success"))) == QLatin1String("true");
+    return jsonValueText(envelope.value(QLatin1String("success"))) == QLatin1String("true");
 }
 
-QString EnvelopeMessage(const QJsonObject &envelope)
+QString envelopeMessage(const QJsonObject &envelope)
 {
-    return JsonValueText(envelope.value(QLatin1String("msg")));
+    return jsonValueText(envelope.value(QLatin1String("msg")));
 }
 
-QString EnvelopeMessageOr(const QJsonObject &envelope, const QString &fallback)
+QString envelopeMessageOr(const QJsonObject &envelope, const QString &fallback)
 {
-    const QString message = EnvelopeMessage(envelope);
+    const QString message = envelopeMessage(envelope);
     return message.isEmpty() ? fallback : message;
 }

@@ -8,18 +8,18 @@
 
 // The strict reading (login, uploads, progress polling, online ERP service): the value's JSON text compared
 // with "true" without regard to case, so only the JSON literal true passes; the string "true" is refused.
-bool IsEnvelopeSuccess(const QJsonObject &envelope);
+bool isEnvelopeSuccess(const QJsonObject &envelope);
 
 // The text reading (version check, file list): the value taken as text must be exactly "true", so the literal
 // true and the string "true" both pass.
-bool IsEnvelopeSuccessText(const QJsonObject &envelope);
+bool isEnvelopeSuccessText(const QJsonObject &envelope);
 
 // The value of "msg" as text; empty when it is missing or null.
-QString EnvelopeMessage(const QJsonObject &envelope);
+QString envelopeMessage(const QJsonObject &envelope);
 
 // "msg" when present and not empty, else the caller's fallback text.
-QString EnvelopeMessageOr(const QJsonObject &envelope, const QString &fallback);
+QString envelopeMessageOr(const QJsonObject &envelope, const QString &fallback);
 
 // A JSON value as text the way the text reading takes it: strings as they are, true/false as "true"/"false",
 // numbers in their shortest decimal form, null and missing values empty, objects and arrays as compact JSON.
-QString JsonValueText(const QJsonValue &value);
+QString jsonValueText(const QJsonValue &value);

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-int StrToInt(const QString &text)
+int strToInt(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^ *[+-]?[0-9]+$"));
     bool ok = false;
@@ -16,68 +16,68 @@ int StrToInt(const QString &text)
 
 namespace
 {
-void DefaultToOne(QString &field)
+void defaultToOne(QString &field)
 {
     if (field.trimmed().isEmpty())
         field = QStringLiteral("1");
 }
 } // namespace
 
-PagingFields PageMoveFirst(PagingFields fields)
+PagingFields pageMoveFirst(PagingFields fields)
 {
-    fields.PageIndex = QStringLiteral("1");
-    fields.Search = true;
+    fields.pageIndex = QStringLiteral("1");
+    fields.search = true;
     return fields;
 }
 
-PagingFields PageMovePrev(PagingFields fields)
+PagingFields pageMovePrev(PagingFields fields)
 {
-    DefaultToOne(fields.PageIndex);
-    DefaultToOne(fields.PageCount);
-    const int page = StrToInt(fields.PageIndex);
-    StrToInt(fields.PageCount); // read like the page, though only the page decides
-    fields.Search = page > 1;
-    if (fields.Search)
-        fields.PageIndex = QString::number(page - 1);
+    defaultToOne(fields.pageIndex);
+    defaultToOne(fields.pageCount);
+    const int page = strToInt(fields.pageIndex);
+    strToInt(fields.pageCount); // read like the page, though only the page decides
+    fields.search = page > 1;
+    if (fields.search)
+        fields.pageIndex = QString::number(page - 1);
     return fields;
 }
 
-PagingFields PageMoveNext(PagingFields fields)
+PagingFields pageMoveNext(PagingFields fields)
 {
-    DefaultToOne(fields.PageIndex);
-    DefaultToOne(fields.PageCount);
-    const int page = StrToInt(fields.PageIndex);
-    const int pageCount = StrToInt(fields.PageCount);
-    fields.Search = pageCount >= page + 1;
-    if (fields.Search)
-        fields.PageIndex = QString::number(page + 1);
+    defaultToOne(fields.pageIndex);
+    defaultToOne(fields.pageCount);
+    const int page = strToInt(fields.pageIndex);
+    const int pageCount = strToInt(fields.pageCount);
+    fields.search = pageCount >= page + 1;
+    if (fields.search)
+        fields.pageIndex = QString::number(page + 1);
     return fields;
 }
 
-PagingFields PageMoveLast(PagingFields fields)
+PagingFields pageMoveLast(PagingFields fields)
 {
-    DefaultToOne(fields.PageCount);
-    fields.PageIndex = fields.PageCount;
-    fields.Search = true;
+    defaultToOne(fields.pageCount);
+    fields.pageIndex = fields.pageCount;
+    fields.search = true;
     return fields;
 }
 
-PagingFields PageMoveRowsPerPage(PagingFields fields)
+PagingFields pageMoveRowsPerPage(PagingFields fields)
 {
-    if (fields.PageIndex.trimmed() != QLatin1String("1"))
-        fields.PageIndex = QStringLiteral("1");
-    fields.Search = true;
+    if (fields.pageIndex.trimmed() != QLatin1String("1"))
+        fields.pageIndex = QStringLiteral("1");
+    fields.search = true;
     return fields;
 }
 
-SearchPageSummary SearchPageReport(qint64 total, int page, int perPage, int rows)
+SearchPageSummary searchPageReport(qint64 total, int page, int perPage, int rows)
 {
     SearchPageSummary report;
-    report.PageCount = (total + perPage - 1) / perPage;
+    report.pageCount = (total + perPage - 1) / perPage;
     const qint64 offset = qint64(page - 1) * perPage;
-    report.FirstRow = offset + 1;
-    report.LastRow = rows < perPage ? offset + rows : qint64(page) * perPage;
-    report.NextEnabled = report.PageCount >= 2;
-    report.PrevEnabled = page >= 2;
+    report.firstRow = offset + 1;
+    report.lastRow = rows < perPage ? offset + rows : qint64(page) * perPage;
+    report.nextEnabled = report.pageCount >= 2;
+    report.prevEnabled = page >= 2;
     return report;
 }

@@ -58,7 +58,7 @@ void Session::clearOnlineErp()
 
 QString Session::onlineErpDataUrl(const QString &path) const
 {
-    return OnlineErpAccountUrl(m_onlineErpUrl, path, m_onlineErpAccount);
+    return onlineErpAccountUrl(m_onlineErpUrl, path, m_onlineErpAccount);
 }
 
 void Session::clear()

@@ -17,7 +17,7 @@ namespace
 
 // What makes an ELF file run on a machine: its class and byte order (e_ident[4], [5]) and its machine
 // (e_machine, bytes 18 and 19); empty when head is no ELF header.
-QByteArray ElfIdentity(const QByteArray &head)
+QByteArray elfIdentity(const QByteArray &head)
 {
     if (head.size() < 20 || !head.startsWith("\x7f"
                                              "ELF"))
@@ -26,23 +26,23 @@ QByteArray ElfIdentity(const QByteArray &head)
 }
 
 // The identity of the running program, which is built for this machine.
-QByteArray OwnElfIdentity()
+QByteArray ownElfIdentity()
 {
     static const QByteArray identity = [] {
         QFile self(QStringLiteral("/proc/self/exe"));
-        return self.open(QIODevice::ReadOnly) ? ElfIdentity(self.read(20)) : QByteArray();
+        return self.open(QIODevice::ReadOnly) ? elfIdentity(self.read(20)) : QByteArray();
     }();
     return identity;
 }
 
 } // namespace
 
-QString FileEntryType()
+QString fileEntryType()
 {
     return QStringLiteral("文件");
 }
 
-QString FormatUrl(const QString &url)
+QString formatUrl(const QString &url)
 {
     if (url.endsWith(QStringLiteral("//")))
         return url.chopped(1);
@@ -51,29 +51,29 @@ QString FormatUrl(const QString &url)
     return url;
 }
 
-bool IsUpdateArgument(const QStringList &arguments)
+bool isUpdateArgument(const QStringList &arguments)
 {
     // arguments holds the program's own name first, as the application's argument list does.
     return arguments.size() > 1 && arguments.at(1).toLower() == QStringLiteral("update");
 }
 
-UpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder)
+UpdateFilesReply readUpdateFilesReply(const QByteArray &body, const QString &folder)
 {
     const QString failed = QStringLiteral("获取更新文件失败！");
     UpdateFilesReply result;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success"))) {
-        result.Message = failed;
+        result.message = failed;
         return result;
     }
-    if (!IsEnvelopeSuccessText(reply)) {
-        result.Message = EnvelopeMessageOr(reply, failed);
+    if (!isEnvelopeSuccessText(reply)) {
+        result.message = envelopeMessageOr(reply, failed);
         return result;
     }
     const QJsonValue data = reply.value(QStringLiteral("data"));
-    if (JsonValueText(data).isEmpty()) {
-        result.Message = QStringLiteral("没有可更新的文件，无须更新！");
+    if (jsonValueText(data).isEmpty()) {
+        result.message = QStringLiteral("没有可更新的文件，无须更新！");
         return result;
     }
     // A list of another kind is a broken reply, never an empty list that looks like nothing to update.
@@ -81,25 +81,25 @@ UpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &fol
     const bool allObjects =
         std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) { return entry.isObject(); });
     if (!data.isArray() || !allObjects) {
-        result.Message = failed;
+        result.message = failed;
         return result;
     }
     for (const QJsonValue &entry : entries) {
-        const QString fileName = JsonValueText(entry[QStringLiteral("filename")]);
+        const QString fileName = jsonValueText(entry[QStringLiteral("filename")]);
         // The updater itself, by whatever name; the same name inside a folder is an ordinary file.
-        if (IsOwnExecutable(fileName, folder)) {
-            if (result.OwnMd5.isEmpty())
-                result.OwnMd5 = JsonValueText(entry[QStringLiteral("md5")]);
+        if (isOwnExecutable(fileName, folder)) {
+            if (result.ownMd5.isEmpty())
+                result.ownMd5 = jsonValueText(entry[QStringLiteral("md5")]);
             continue;
         }
-        result.Files.append({JsonValueText(entry[QStringLiteral("filetype")]), fileName,
-                             JsonValueText(entry[QStringLiteral("md5")]),
-                             JsonValueText(entry[QStringLiteral("filesize")])});
+        result.files.append({jsonValueText(entry[QStringLiteral("filetype")]), fileName,
+                             jsonValueText(entry[QStringLiteral("md5")]),
+                             jsonValueText(entry[QStringLiteral("filesize")])});
     }
     return result;
 }
 
-QString LocalPathOf(const QString &fileName, const QString &folder)
+QString localPathOf(const QString &fileName, const QString &folder)
 {
     QByteArray encoded = fileName.toUtf8();
     encoded.replace('+', ' ');
@@ -116,31 +116,31 @@ QString LocalPathOf(const QString &fileName, const QString &folder)
     return path;
 }
 
-bool IsOwnExecutable(const QString &fileName, const QString &folder)
+bool isOwnExecutable(const QString &fileName, const QString &folder)
 {
-    const QString path = LocalPathOf(fileName, folder);
+    const QString path = localPathOf(fileName, folder);
     const QString own =
-        QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + ExecutableName(QStringLiteral("VantrelToolUpdate"));
+        QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + executableName(QStringLiteral("VantrelToolUpdate"));
     return !path.isEmpty() && path == own;
 }
 
-bool IsCheckableMd5(const QString &md5)
+bool isCheckableMd5(const QString &md5)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return hex.match(md5).hasMatch();
 }
 
-bool LooksExecutable(const QByteArray &content)
+bool looksExecutable(const QByteArray &content)
 {
     return content.startsWith("\x7f"
                               "ELF") ||
            content.startsWith("#!");
 }
 
-bool IsProgramForThisMachine(const QByteArray &head)
+bool isProgramForThisMachine(const QByteArray &head)
 {
-    const QByteArray identity = ElfIdentity(head);
-    if (identity.isEmpty() || identity != OwnElfIdentity())
+    const QByteArray identity = elfIdentity(head);
+    if (identity.isEmpty() || identity != ownElfIdentity())
         return false;
     // e_type in the file's byte order: 2 an executable at a fixed address, 3 a position-independent one.
     const bool littleEndian = head.at(5) == 1;

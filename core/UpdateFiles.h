@@ -6,48 +6,48 @@
 
 // One published file (or folder) of the update list.
 struct PublishedFile {
-    QString FileType; // "文件" for a file to download; anything else names a folder to create
-    QString FileName; // relative to the program folder, "/" as the separator, URL-encoded UTF-8
-    QString MD5;      // checked when it is an MD5 (32 hexadecimal digits); "0" or empty: not checked
-    QString FileSize; // shown only
+    QString fileType; // "文件" for a file to download; anything else names a folder to create
+    QString fileName; // relative to the program folder, "/" as the separator, URL-encoded UTF-8
+    QString md5;      // checked when it is an MD5 (32 hexadecimal digits); "0" or empty: not checked
+    QString fileSize; // shown only
 };
 using PublishedFileList = QList<PublishedFile>;
 
 // The type of a list entry that is downloaded; every other type is a folder.
-QString FileEntryType();
+QString fileEntryType();
 
 // The address with exactly one final "/" where it had none or one; "//" at the end loses one "/".
-QString FormatUrl(const QString &url);
+QString formatUrl(const QString &url);
 
 // Whether the program's first argument asks for the update at once ("update" in any letter case).
-bool IsUpdateArgument(const QStringList &arguments);
+bool isUpdateArgument(const QStringList &arguments);
 
 // What the file-list reply gives: the records (every entry naming the updater's own executable left out) and
 // the message to show, empty when there is none. folder is the program folder the names are read in.
 struct UpdateFilesReply {
-    PublishedFileList Files;
-    QString Message;
-    QString OwnMd5; // the MD5 text of the first entry naming the updater's own executable; empty when none
+    PublishedFileList files;
+    QString message;
+    QString ownMd5; // the MD5 text of the first entry naming the updater's own executable; empty when none
 };
-UpdateFilesReply ReadUpdateFilesReply(const QByteArray &body, const QString &folder);
+UpdateFilesReply readUpdateFilesReply(const QByteArray &body, const QString &folder);
 
 // The local path of a list entry: the name's URL encoding decoded (a "+" is a blank) as UTF-8, below folder.
 // Empty when the name is empty, holds a NUL, or resolves to the folder itself or anything outside it: such a
 // name is never written.
-QString LocalPathOf(const QString &fileName, const QString &folder);
+QString localPathOf(const QString &fileName, const QString &folder);
 
 // Whether the entry names the updater's own executable in folder, however the name is written
 // ("VantrelToolUpdate", "./VantrelToolUpdate", "%56antrelToolUpdate"): the updater never replaces itself.
-bool IsOwnExecutable(const QString &fileName, const QString &folder);
+bool isOwnExecutable(const QString &fileName, const QString &folder);
 
 // Whether the list's MD5 text is one to check against the download: 32 hexadecimal digits. The platform
 // sends "0" or an empty text for files it has no MD5 of.
-bool IsCheckableMd5(const QString &md5);
+bool isCheckableMd5(const QString &md5);
 
 // Whether downloaded content is a program (an ELF executable or a script with "#!"), so it gets the
 // executable bits.
-bool LooksExecutable(const QByteArray &content);
+bool looksExecutable(const QByteArray &content);
 
 // Whether head, the first bytes of a downloaded file, starts an ELF program for this machine: the class, byte
 // order and machine of the running program, and the type of an executable (fixed or position-independent).
-bool IsProgramForThisMachine(const QByteArray &head);
+bool isProgramForThisMachine(const QByteArray &head);

@@ -10,9 +10,9 @@ class UpdaterLock
   public:
     explicit UpdaterLock(const QString &programFolder);
 
-    bool Held() const { return m_held; }
+    bool held() const { return m_held; }
     // Another running program holds it (a lock left by a process that has ended does not count).
-    bool HeldElsewhere() const { return m_heldElsewhere; }
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
   private:
     QLockFile m_lock;

@@ -10,7 +10,7 @@
 #include <functional>
 
 // Linux executables carry no version resource, so each program carries its version as text that
-// GetExeFileVersion finds in the file: the prefix followed by four dotted numbers. No code reads it, so
+// getExeFileVersion finds in the file: the prefix followed by four dotted numbers. No code reads it, so
 // it is marked used, and the link options of vantrel_core ask for it by name so that every program linked
 // with the library carries it.
 extern "C" [[gnu::used]] const char VantrelFileVersionMarker[] = "VantrelFileVersion=" VANTREL_FILE_VERSION;
@@ -20,13 +20,13 @@ namespace
 
 // The prefix put together at run time: a literal copy would sit in the executable, and although it is not
 // followed by numbers, it keeps the search from ever meeting a second whole copy of the marker's prefix.
-QByteArray MarkerPrefix()
+QByteArray markerPrefix()
 {
     return QByteArray("VantrelFile") + QByteArray("Version=");
 }
 
 // Reads "n.n.n.n" at the start of text; each number loses its leading zeros, as a version resource's would.
-bool ReadFourNumbers(QByteArrayView text, QString &version)
+bool readFourNumbers(QByteArrayView text, QString &version)
 {
     QStringList numbers;
     qsizetype pos = 0;
@@ -49,7 +49,7 @@ bool ReadFourNumbers(QByteArrayView text, QString &version)
 
 } // namespace
 
-QString GetExeFileVersion(const QString &fileName)
+QString getExeFileVersion(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
@@ -63,7 +63,7 @@ QString GetExeFileVersion(const QString &fileName)
         contents = file.readAll();
         bytes = contents;
     }
-    const QByteArray prefix = MarkerPrefix();
+    const QByteArray prefix = markerPrefix();
     const std::boyer_moore_horspool_searcher searcher(prefix.cbegin(), prefix.cend());
     auto from = bytes.cbegin();
     while (true) {
@@ -72,13 +72,13 @@ QString GetExeFileVersion(const QString &fileName)
             return QString();
         const auto after = found + prefix.size();
         QString version;
-        if (ReadFourNumbers(QByteArrayView(after, bytes.cend()), version))
+        if (readFourNumbers(QByteArrayView(after, bytes.cend()), version))
             return version;
         from = found + 1;
     }
 }
 
-int CompareVersion(const QString &a, const QString &b)
+int compareVersion(const QString &a, const QString &b)
 {
     // Every "." splits, so an empty part counts as a part; a part that is no integer counts as 0.
     const QStringList partsA = a.split(u'.');

@@ -7,7 +7,7 @@
 
 namespace
 {
-QString CreateText(const QString &beforeMake)
+QString createText(const QString &beforeMake)
 {
     return QStringLiteral("CREATE TABLE [PartsInfo]( [RowNo] BIGINT, [PartNo] VARCHAR(100), [PartName] VARCHAR(200), "
                           "[PartNum] VARCHAR(100), [PartUniversalNum] VARCHAR(600), [ModeName] VARCHAR(400), "
@@ -21,52 +21,52 @@ QString CreateText(const QString &beforeMake)
 }
 } // namespace
 
-QString WorkDatabaseFileName()
+QString workDatabaseFileName()
 {
-    return ProgramFolder() + QStringLiteral("Data.db");
+    return programFolder() + QStringLiteral("Data.db");
 }
 
-QString WorkDBCreateTextOnline()
+QString workDBCreateTextOnline()
 {
-    return CreateText(QString());
+    return createText(QString());
 }
 
-QString WorkDBCreateTextExcel()
+QString workDBCreateTextExcel()
 {
-    return CreateText(QStringLiteral(" "));
+    return createText(QStringLiteral(" "));
 }
 
-QString WorkDBTableExistsStatement()
+QString workDBTableExistsStatement()
 {
     return QStringLiteral("SELECT 1 from sqlite_master where type='table' and name='PartsInfo'");
 }
 
-QString WorkDBAppendStatement()
+QString workDBAppendStatement()
 {
     return QStringLiteral("SELECT RowNo, PartNo, PartName, PartNum, PartUniversalNum, ModeName, PartUniversalMode, "
                           "Brand, Area, Make, Standard, OENo, PartSpec, Unit, StockAmount, SalePrice1, SalePrice2, "
                           "SalePrice3, SalePrice4, SalePrice5,QelSyncState,QelSyncStateDesc FROM PartsInfo where 1=0");
 }
 
-const QVector<int> &WorkDBInsertFields()
+const QVector<int> &workDBInsertFields()
 {
     // The platform's state of a part is not kept here.
     static const QVector<int> fields = [] {
         QVector<int> stored;
-        for (int i = 0; i < PartRowFields().size(); ++i)
-            if (!PartRowFields().at(i).Name.startsWith(QLatin1String("QelSyncState")))
+        for (int i = 0; i < partRowFields().size(); ++i)
+            if (!partRowFields().at(i).name.startsWith(QLatin1String("QelSyncState")))
                 stored << i;
         return stored;
     }();
     return fields;
 }
 
-QString WorkDBInsertStatement()
+QString workDBInsertStatement()
 {
     QStringList names;
     QStringList marks;
-    for (const int field : WorkDBInsertFields()) {
-        names << PartRowFields().at(field).Name;
+    for (const int field : workDBInsertFields()) {
+        names << partRowFields().at(field).name;
         marks << QStringLiteral("?");
     }
     return QStringLiteral("INSERT INTO PartsInfo (%1) VALUES (%2)")

@@ -10,19 +10,19 @@
 
 // The work database's file. It lives beside the executable, however the program was started (a desktop
 // session's autostart or a launcher leaves the current folder elsewhere), so every start finds the same rows.
-QString WorkDatabaseFileName();
+QString workDatabaseFileName();
 
 // The create statements of the two forms; they differ by one blank and create the same table.
-QString WorkDBCreateTextOnline();
-QString WorkDBCreateTextExcel();
+QString workDBCreateTextOnline();
+QString workDBCreateTextExcel();
 
 // The existence test of the table, and the empty selection of the part row's columns that checks the table
 // before rows are appended.
-QString WorkDBTableExistsStatement();
-QString WorkDBAppendStatement();
+QString workDBTableExistsStatement();
+QString workDBAppendStatement();
 
-// The insert of an appended part row: every field of PartRowFields() but the platform's state, in their order,
+// The insert of an appended part row: every field of partRowFields() but the platform's state, in their order,
 // bound by position.
-QString WorkDBInsertStatement();
-// The places in PartRowFields() of the fields the insert writes, in its order.
-const QVector<int> &WorkDBInsertFields();
+QString workDBInsertStatement();
+// The places in partRowFields() of the fields the insert writes, in its order.
+const QVector<int> &workDBInsertFields();

@@ -10,7 +10,7 @@
 
 namespace
 {
-bool IsMissing(const QVariant &value)
+bool isMissing(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
@@ -18,106 +18,106 @@ bool IsMissing(const QVariant &value)
 
 WorkPartsStore::WorkPartsStore() : m_connection(new DbConnection)
 {
-    for (int i = 0; i < PartRowFields().size(); ++i)
-        if (PartRowFields().at(i).Required)
+    for (int i = 0; i < partRowFields().size(); ++i)
+        if (partRowFields().at(i).required)
             m_required << i;
 }
 
-void WorkPartsStore::SetRequiredFields(const QStringList &names)
+void WorkPartsStore::setRequiredFields(const QStringList &names)
 {
     // In the fields' order: of several missing values the first field's is named.
     m_required.clear();
-    for (int i = 0; i < PartRowFields().size(); ++i)
-        if (names.contains(PartRowFields().at(i).Name))
+    for (int i = 0; i < partRowFields().size(); ++i)
+        if (names.contains(partRowFields().at(i).name))
             m_required << i;
 }
 
 WorkPartsStore::~WorkPartsStore() = default;
 
-void WorkPartsStore::Connect(bool reconnect)
+void WorkPartsStore::connect(bool reconnect)
 {
     // The prepared insert belongs to the connection that goes now.
-    StopAppending();
+    stopAppending();
     DbConnection &connection = *m_connection;
     if (reconnect)
-        connection.Close();
-    connection.Settings = {.Driver = DbDriver::Sqlite, .Database = WorkDatabaseFileName()};
-    connection.Open();
+        connection.close();
+    connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = workDatabaseFileName()};
+    connection.open();
 }
 
-void WorkPartsStore::Close()
+void WorkPartsStore::close()
 {
-    StopAppending();
-    m_connection->Close();
+    stopAppending();
+    m_connection->close();
 }
 
-bool WorkPartsStore::Connected() const
+bool WorkPartsStore::connected() const
 {
-    return m_connection->Connected();
+    return m_connection->connected();
 }
 
-void WorkPartsStore::RequireConnected()
+void WorkPartsStore::requireConnected()
 {
-    if (!m_connection->Connected())
-        m_connection->Open();
+    if (!m_connection->connected())
+        m_connection->open();
 }
 
-void WorkPartsStore::EnsureTable(const QString &createText)
+void WorkPartsStore::ensureTable(const QString &createText)
 {
     WaitCursor wait;
-    RequireConnected();
-    QSqlQuery exists(m_connection->Database());
+    requireConnected();
+    QSqlQuery exists(m_connection->database());
     exists.setForwardOnly(true);
-    if (!exists.exec(WorkDBTableExistsStatement()))
-        throw Exception(SqlErrorText(exists.lastError()));
+    if (!exists.exec(workDBTableExistsStatement()))
+        throw Exception(sqlErrorText(exists.lastError()));
     if (exists.next())
         return;
     exists.finish();
-    QSqlQuery create(m_connection->Database());
+    QSqlQuery create(m_connection->database());
     if (!create.exec(createText))
-        throw Exception(SqlErrorText(create.lastError()));
+        throw Exception(sqlErrorText(create.lastError()));
 }
 
-void WorkPartsStore::OpenForAppend()
+void WorkPartsStore::openForAppend()
 {
     WaitCursor wait;
-    StopAppending();
-    RequireConnected();
-    QSqlQuery selection(m_connection->Database());
+    stopAppending();
+    requireConnected();
+    QSqlQuery selection(m_connection->database());
     selection.setForwardOnly(true);
-    if (!selection.exec(WorkDBAppendStatement()))
-        throw Exception(SqlErrorText(selection.lastError()));
+    if (!selection.exec(workDBAppendStatement()))
+        throw Exception(sqlErrorText(selection.lastError()));
     m_appending = true;
 }
 
-void WorkPartsStore::StopAppending()
+void WorkPartsStore::stopAppending()
 {
     m_insert.reset();
     m_appending = false;
 }
 
-PartRowValues WorkPartsStore::Append(PartRowValues row)
+PartRowValues WorkPartsStore::append(PartRowValues row)
 {
-    if (!m_appending || !m_connection->Connected())
+    if (!m_appending || !m_connection->connected())
         throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
-    const PartRowValues values = ConvertedPartRow(std::move(row));
+    const PartRowValues values = convertedPartRow(std::move(row));
     for (const int field : std::as_const(m_required))
-        if (IsMissing(values.at(field)))
-            throw Exception(QStringLiteral("Field '%1' must have a value").arg(PartRowFields().at(field).Name));
-    const QVector<int> &stored = WorkDBInsertFields();
+        if (isMissing(values.at(field)))
+            throw Exception(QStringLiteral("Field '%1' must have a value").arg(partRowFields().at(field).name));
+    const QVector<int> &stored = workDBInsertFields();
     if (!m_insert)
         m_insert =
-            std::make_unique<PreparedInsert>(m_connection->Database(), WorkDBInsertStatement(), int(stored.size()));
-    m_insert->Exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
+            std::make_unique<PreparedInsert>(m_connection->database(), workDBInsertStatement(), int(stored.size()));
+    m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
     return values;
 }
 
-void WorkPartsStore::StartTransaction()
+void WorkPartsStore::startTransaction()
 {
-    m_connection->StartTransaction();
+    m_connection->startTransaction();
 }
 
-void WorkPartsStore::Commit()
+void WorkPartsStore::commit()
 {
-    m_connection->Commit();
+    m_connection->commit();
 }

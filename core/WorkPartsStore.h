@@ -22,42 +22,42 @@ class WorkPartsStore
     WorkPartsStore(const WorkPartsStore &) = delete;
     WorkPartsStore &operator=(const WorkPartsStore &) = delete;
 
-    // The fields a row must have a value in (names of PartRowFields()); by default those it marks required.
-    void SetRequiredFields(const QStringList &names);
+    // The fields a row must have a value in (names of partRowFields()); by default those it marks required.
+    void setRequiredFields(const QStringList &names);
 
-    DbConnection &Connection() const { return *m_connection; }
+    DbConnection &connection() const { return *m_connection; }
 
     // Connects to the work database's file (created when missing), closing the connection first when
-    // reconnect is asked for; appending stops until OpenForAppend.
-    void Connect(bool reconnect);
+    // reconnect is asked for; appending stops until openForAppend.
+    void connect(bool reconnect);
     // Closes the connection; appending stops.
-    void Close();
-    bool Connected() const;
+    void close();
+    bool connected() const;
 
     // Runs the existence test of PartsInfo and creates the table with createText when it finds none.
-    void EnsureTable(const QString &createText);
+    void ensureTable(const QString &createText);
 
     // Checks that PartsInfo has the part row's columns (the empty selection of them) and takes appends from
     // now on. A table of another shape fails with the driver's words and takes none.
-    void OpenForAppend();
-    // Appending stops until OpenForAppend again.
-    void StopAppending();
-    bool Appending() const { return m_appending; }
+    void openForAppend();
+    // Appending stops until openForAppend again.
+    void stopAppending();
+    bool appending() const { return m_appending; }
 
-    // Converts each value to its field (PartFieldValue), refuses a row without a value in a required field
+    // Converts each value to its field (partFieldValue), refuses a row without a value in a required field
     // ("Field '<name>' must have a value") and inserts it; returns the row as converted, the state fields too.
     // A refused row leaves nothing behind; the next one is appended as usual.
-    PartRowValues Append(PartRowValues row);
+    PartRowValues append(PartRowValues row);
 
     // Many appends in one transaction: SQLite waits for the disk once, at the commit.
-    void StartTransaction();
-    void Commit();
+    void startTransaction();
+    void commit();
 
   private:
-    void RequireConnected();
+    void requireConnected();
 
     std::unique_ptr<DbConnection> m_connection;
     std::unique_ptr<PreparedInsert> m_insert; // goes before the connection it was prepared on
     bool m_appending = false;
-    QList<int> m_required; // places in PartRowFields(), in their order
+    QList<int> m_required; // places in partRowFields(), in their order
 };

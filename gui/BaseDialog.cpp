@@ -6,9 +6,9 @@
 
 #include <QScreen>
 
-QFont BaseFormFont()
+QFont baseFormFont()
 {
-    return SongTiFont(15);
+    return songTiFont(15);
 }
 
 BaseDialog::BaseDialog(QWidget *owner) : QDialog(owner)
@@ -17,9 +17,9 @@ BaseDialog::BaseDialog(QWidget *owner) : QDialog(owner)
     ui.setupUi(this);
     // A derived form's own layout names the form; a generated layout only names a form that has no name yet.
     setObjectName(QString());
-    setFont(BaseFormFont());
-    SetFormColor(this, Qt::white);
-    actionListBase.Images = &imageListBase;
+    setFont(baseFormFont());
+    setFormColor(this, Qt::white);
+    actionListBase.images = &imageListBase;
 }
 
 void BaseDialog::showEvent(QShowEvent *event)

@@ -7,15 +7,15 @@
 
 // A list of pictures of one size that actions and buttons refer to by index.
 struct IconList {
-    int Width = 16;
-    int Height = 16;
-    QList<QIcon> Images;
+    int width = 16;
+    int height = 16;
+    QList<QIcon> images;
 };
 
 // Actions a form offers, with the image list their pictures come from.
 struct FormActions {
-    IconList *Images = nullptr;
-    QList<QAction *> Actions;
+    IconList *images = nullptr;
+    QList<QAction *> actions;
 };
 
 // The base of the browser forms and of several dialogs: white, centred on the screen when first shown,
@@ -37,4 +37,4 @@ class BaseDialog : public QDialog
 };
 
 // The font of the forms: "宋体" of 15 pixels where installed, else the system's Chinese font of that size.
-QFont BaseFormFont();
+QFont baseFormFont();

@@ -1,6 +1,6 @@
 #include "gui/JsLiteral.h"
 
-QString JsStringLiteral(const QString &text)
+QString jsStringLiteral(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 2);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-QWidget *ShownOrNone(QWidget *window)
+QWidget *shownOrNone(QWidget *window)
 {
     return window && window->isVisible() ? window : nullptr;
 }

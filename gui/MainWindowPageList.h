@@ -16,4 +16,4 @@ using PTFrmPageList = MainWindowPage *;
 
 // The window when it is on screen, else none: the parent of a message from background work, which must show
 // even while the main window is hidden in the tray.
-QWidget *ShownOrNone(QWidget *window);
+QWidget *shownOrNone(QWidget *window);

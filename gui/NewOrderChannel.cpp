@@ -17,19 +17,19 @@ constexpr quint16 DefaultNoticePort = 9613;
 
 } // namespace
 
-QUrl NoticeChannelUrl()
+QUrl noticeChannelUrl()
 {
     bool ok = false;
     const uint port = qEnvironmentVariable("VANTREL_NOTICE_PORT").toUInt(&ok);
     QUrl url;
     url.setScheme(QStringLiteral("ws"));
-    url.setHost(QUrl(PlatformBaseUrl()).host());
+    url.setHost(QUrl(platformBaseUrl()).host());
     url.setPort(ok && port > 0 && port <= 65535 ? int(port) : DefaultNoticePort);
     url.setPath(QStringLiteral("/webSocket"));
     return url;
 }
 
-QString NoticeUserId(const QDateTime &localNow)
+QString noticeUserId(const QDateTime &localNow)
 {
     // Both instants as wall-clock times, so the count is what the two clock readings differ by.
     const QDateTime from(QDate(1970, 1, 1), QTime(8, 0), Qt::UTC);
@@ -37,13 +37,13 @@ QString NoticeUserId(const QDateTime &localNow)
     return QString::number(from.msecsTo(to));
 }
 
-QString NoticeHello(const QString &userId, const QString &custNo)
+QString noticeHello(const QString &userId, const QString &custNo)
 {
-    return QStringLiteral("{\"listcode\":\"M0001\",\"userid\":") % JsStringLiteral(userId) %
-           QStringLiteral(",\"custno\":") % JsStringLiteral(custNo) % u'}';
+    return QStringLiteral("{\"listcode\":\"M0001\",\"userid\":") % jsStringLiteral(userId) %
+           QStringLiteral(",\"custno\":") % jsStringLiteral(custNo) % u'}';
 }
 
-bool IsNewOrderNotice(const QString &frame)
+bool isNewOrderNotice(const QString &frame)
 {
     if (frame.isEmpty())
         return false;
@@ -56,11 +56,11 @@ bool IsNewOrderNotice(const QString &frame)
     return code.isDouble() || code.isBool(); // a number or a literal still reads as text
 }
 
-void OperateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert)
+void operateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert)
 {
-    WorkerThread::Synchronize([&] {
-        if (IsNewOrderNotice(frame))
-            alert(ProgramFolder() + QStringLiteral("NewOrderTip.wav"));
+    WorkerThread::synchronize([&] {
+        if (isNewOrderNotice(frame))
+            alert(programFolder() + QStringLiteral("NewOrderTip.wav"));
     });
 }
 
@@ -74,24 +74,24 @@ NewOrderChannel::NewOrderChannel()
 
 NewOrderChannel::~NewOrderChannel() = default;
 
-void NewOrderChannel::Connect(const QString &custNo, QWidget *window)
+void NewOrderChannel::connect(const QString &custNo, QWidget *window)
 {
     m_state->m_custNo = custNo;
     m_state->m_window = window;
-    m_state->Connect();
+    m_state->connectAndGreet();
 }
 
-void NewOrderChannel::Close()
+void NewOrderChannel::close()
 {
-    m_state->Close();
+    m_state->close();
 }
 
-void NewOrderChannel::SetTimings(const NewOrderChannelTimings &timings)
+void NewOrderChannel::setTimings(const NewOrderChannelTimings &timings)
 {
     m_state->m_timings = timings;
 }
 
-void NewOrderChannel::SetOrderAlert(OrderAlert alert)
+void NewOrderChannel::setOrderAlert(OrderAlert alert)
 {
-    m_handler->SetOrderAlert(std::move(alert));
+    m_handler->setOrderAlert(std::move(alert));
 }

@@ -34,22 +34,22 @@ class NewOrderChannel
     // messages show over window while that is on screen. Connecting is asynchronous: the hello goes out once
     // the connection is up, and a connection that fails is reported once with the default error message. A
     // failed connection, the first one included, and a drop are followed by new attempts
-    // (NoticeReconnectDelayMs apart) for as long as the channel lives; each new connection sends the hello
+    // (noticeReconnectDelayMs apart) for as long as the channel lives; each new connection sends the hello
     // again, and an outage of a channel that has been up is reported once. An open connection is pinged at
     // a steady interval; one whose pong does not come in time is taken for dead and replaced.
-    void Connect(const QString &custNo, QWidget *window = nullptr);
+    void connect(const QString &custNo, QWidget *window = nullptr);
 
     // Closes the channel on the program's own wish: no new attempts follow until the next Connect.
-    void Close();
+    void close();
 
-    QWebSocket *Client() const { return m_client.get(); }
-    OrderMessageHandler *Handler() const { return m_handler.get(); }
+    QWebSocket *client() const { return m_client.get(); }
+    OrderMessageHandler *handler() const { return m_handler.get(); }
 
     // Tests shorten the waits here; a default-constructed value restores them. Timers already running keep
     // theirs.
-    void SetTimings(const NewOrderChannelTimings &timings);
+    void setTimings(const NewOrderChannelTimings &timings);
     // Tests take the announcement of orders over here; an empty one restores the sound and the beep.
-    void SetOrderAlert(OrderAlert alert);
+    void setOrderAlert(OrderAlert alert);
 
   private:
     // The handler goes after the client, which holds the state and is the only one that calls it.
@@ -59,17 +59,17 @@ class NewOrderChannel
 };
 
 // ws://<platform host>:<port>/webSocket; the port is 9613 unless VANTREL_NOTICE_PORT names another.
-QUrl NoticeChannelUrl();
+QUrl noticeChannelUrl();
 
 // Milliseconds from the wall-clock time 1970-01-01 08:00:00 to localNow's wall-clock time, as decimal text.
-QString NoticeUserId(const QDateTime &localNow);
+QString noticeUserId(const QDateTime &localNow);
 
 // The hello: {"listcode":"M0001","userid":...,"custno":...}, compact, members in this order.
-QString NoticeHello(const QString &userId, const QString &custNo);
+QString noticeHello(const QString &userId, const QString &custNo);
 
 // True when the frame is a JSON object whose "listcode" has a non-empty text.
-bool IsNewOrderNotice(const QString &frame);
+bool isNewOrderNotice(const QString &frame);
 
 // Runs the order check of one frame on the GUI thread and returns when it has run (from any thread); a frame
 // that announces an order is handed to alert with the sound file to play.
-void OperateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert);
+void operateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert);

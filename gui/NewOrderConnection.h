@@ -12,14 +12,14 @@ class QWebSocket;
 // the interval between pings of an open connection, and how long a pong may take (and the answer to the
 // upgrade of a new connection, which a silent peer would otherwise keep connecting for good).
 struct NewOrderChannelTimings {
-    int FirstRetryMs = 2000;
-    int LongestRetryMs = 180000;
-    int PingIntervalMs = 60000;
-    int PongTimeoutMs = 30000;
+    int firstRetryMs = 2000;
+    int longestRetryMs = 180000;
+    int pingIntervalMs = 60000;
+    int pongTimeoutMs = 30000;
 };
 // The wait before the attempt-th new attempt (0 first) after a failure: by default 2 s, doubling, at most 3
 // minutes.
-int NoticeReconnectDelayMs(int attempt, const NewOrderChannelTimings &timings = {});
+int noticeReconnectDelayMs(int attempt, const NewOrderChannelTimings &timings = {});
 
 // What the new-order channel remembers between calls; lives as a child of the client, so it goes with it.
 // From the first call on, a failed attempt or a drop is followed by new attempts with a growing delay for as
@@ -40,19 +40,19 @@ class NewOrderConnection : public QObject
     explicit NewOrderConnection(QWebSocket *client);
 
     // Connects (an open connection stays in use) and greets once connected.
-    void Connect();
+    void connectAndGreet();
     // A close the program asks for: no new attempts until a connection is asked for again.
-    void Close();
+    void close();
 
   private:
-    void Open();
-    void AttemptFailed(const QString &reason);
-    void SendHello();
-    void ScheduleReconnect();
-    void Reconnect();
-    void Ping();
-    void PongMissing();
-    void ReportOutage();
+    void open();
+    void attemptFailed(const QString &reason);
+    void sendHello();
+    void scheduleReconnect();
+    void reconnect();
+    void ping();
+    void pongMissing();
+    void reportOutage();
 
     QWebSocket *m_client;
     QTimer m_reconnectTimer;

@@ -7,22 +7,22 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-void OrderMessageHandler::SetOrderAlert(std::function<void(const QString &soundFile)> alert)
+void OrderMessageHandler::setOrderAlert(std::function<void(const QString &soundFile)> alert)
 {
     m_alert = std::move(alert);
 }
 
 void OrderMessageHandler::handleTextFrame(const QString &text)
 {
-    OperateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
+    operateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
         if (m_alert)
             m_alert(soundFile);
         else
-            PlayOrderAlert(soundFile);
+            playOrderAlert(soundFile);
     });
 }
 
-void OrderMessageHandler::PlayOrderAlert(const QString &soundFile)
+void OrderMessageHandler::playOrderAlert(const QString &soundFile)
 {
     if (QFileInfo::exists(soundFile)) {
         if (!m_effect)

@@ -16,13 +16,13 @@ class OrderMessageHandler : public QObject
     using QObject::QObject;
 
     // Announces orders through alert instead of the sound and the beep (tests); an empty one restores them.
-    void SetOrderAlert(std::function<void(const QString &soundFile)> alert);
+    void setOrderAlert(std::function<void(const QString &soundFile)> alert);
 
   public slots:
     void handleTextFrame(const QString &text);
 
   private:
-    void PlayOrderAlert(const QString &soundFile);
+    void playOrderAlert(const QString &soundFile);
 
     std::function<void(const QString &soundFile)> m_alert;
     QSoundEffect *m_effect = nullptr; // a child, made for the first order whose sound file exists

@@ -29,7 +29,7 @@ struct PartsSourceOpener {
 };
 
 // The sources the chooser can open, by kind. The chooser knows none of their forms: whoever makes the chooser
-// hands it the sources (PublishingPartsSources in publishing/ gives every one the program has).
+// hands it the sources (publishingPartsSources in publishing/ gives every one the program has).
 class PartsSourceFactory
 {
   public:

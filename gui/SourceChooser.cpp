@@ -16,7 +16,7 @@ QIcon imageListLogo(int index)
 }
 
 // Shows a newly created form modally and maximised, and frees it afterwards, also when an error escapes.
-void FormShowModal(std::unique_ptr<QDialog> form)
+void runAndDelete(std::unique_ptr<QDialog> form)
 {
     form->setWindowState(Qt::WindowMaximized);
     form->setVisible(false);
@@ -30,21 +30,21 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     // The pictures are compiled into a static library: registered here, where they are first needed.
     Q_INIT_RESOURCE(sourcechooser);
     ui->setupUi(this);
-    SetFormFont(this, SongTiFont(15));
-    SetFormColor(this, Qt::white);
+    setFormFont(this, songTiFont(15));
+    setFormColor(this, Qt::white);
     setFixedSize(609, 315);
     const auto bind = [this](QToolButton *button, QAction *action, int image, void (SourceChooser::*handler)()) {
         action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);
-        ConnectHandler(action, &QAction::triggered, this, handler);
+        connectHandler(action, &QAction::triggered, this, handler);
     };
-    bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::actLocalWexelExecute);
+    bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::openWexel);
     bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2,
          &SourceChooser::actLocalBossedForWdUpper82Execute);
-    bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::actLocalBossedForOtherExecute);
-    bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::actLocalSiHuiExecute);
-    bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::actOnlineErpExecute);
-    bind(ui->excelSheetButton, ui->actExcel, 0, &SourceChooser::actExcelExecute);
+    bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::openBossedOther);
+    bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::openSiHui);
+    bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::openOnlineErp);
+    bind(ui->excelSheetButton, ui->actExcel, 0, &SourceChooser::openExcelSheet);
 }
 
 SourceChooser::~SourceChooser()
@@ -52,7 +52,7 @@ SourceChooser::~SourceChooser()
     delete ui;
 }
 
-void SourceChooser::OpenSource(PartsSourceKind kind)
+void SourceChooser::openSource(PartsSourceKind kind)
 {
     const PartsSourceOpener *source = m_sources.source(kind);
     if (!source)
@@ -72,38 +72,38 @@ void SourceChooser::OpenSource(PartsSourceKind kind)
     // kept for the search goes after that form.
     setResult(QDialog::Accepted);
     struct CloseAfter {
-        QDialog *Dialog;
-        ~CloseAfter() { Dialog->done(QDialog::Accepted); }
+        QDialog *dialog;
+        ~CloseAfter() { dialog->done(QDialog::Accepted); }
     } closeAfter{this};
-    FormShowModal(source->searchForm(context));
+    runAndDelete(source->searchForm(context));
 }
 
-void SourceChooser::actLocalWexelExecute()
+void SourceChooser::openWexel()
 {
-    OpenSource(PartsSourceKind::LocalWexel);
+    openSource(PartsSourceKind::LocalWexel);
 }
 
 void SourceChooser::actLocalBossedForWdUpper82Execute()
 {
-    OpenSource(PartsSourceKind::LocalBossedWd);
+    openSource(PartsSourceKind::LocalBossedWd);
 }
 
-void SourceChooser::actLocalBossedForOtherExecute()
+void SourceChooser::openBossedOther()
 {
-    OpenSource(PartsSourceKind::LocalBossedOther);
+    openSource(PartsSourceKind::LocalBossedOther);
 }
 
-void SourceChooser::actLocalSiHuiExecute()
+void SourceChooser::openSiHui()
 {
-    OpenSource(PartsSourceKind::LocalSiHui);
+    openSource(PartsSourceKind::LocalSiHui);
 }
 
-void SourceChooser::actOnlineErpExecute()
+void SourceChooser::openOnlineErp()
 {
-    OpenSource(PartsSourceKind::OnlineErp);
+    openSource(PartsSourceKind::OnlineErp);
 }
 
-void SourceChooser::actExcelExecute()
+void SourceChooser::openExcelSheet()
 {
-    OpenSource(PartsSourceKind::Excel);
+    openSource(PartsSourceKind::Excel);
 }

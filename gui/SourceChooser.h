@@ -28,16 +28,16 @@ class SourceChooser : public QDialog
     ~SourceChooser() override;
 
   public slots:
-    void actLocalWexelExecute();
+    void openWexel();
     void actLocalBossedForWdUpper82Execute();
-    void actLocalBossedForOtherExecute();
-    void actLocalSiHuiExecute();
-    void actOnlineErpExecute();
-    void actExcelExecute();
+    void openBossedOther();
+    void openSiHui();
+    void openOnlineErp();
+    void openExcelSheet();
 
   private:
     // Connects (unless the source needs no connection), then shows the search form that the connection serves.
-    void OpenSource(PartsSourceKind kind);
+    void openSource(PartsSourceKind kind);
 
     Ui::SourceChooser *ui;
     PartsSourceFactory m_sources;

@@ -17,54 +17,54 @@ const QString CheckFailed = QStringLiteral("检测更新失败！");
 
 } // namespace
 
-PublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
+PublishedVersionReply requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
 {
     PublishedVersionReply reply;
     QString err;
-    reply.Ok = PostRequest(url, reply.Body, err, cancelled);
+    reply.ok = postRequest(url, reply.body, err, cancelled);
     return reply;
 }
 
-bool JudgePublishedVersion(const PublishedVersionReply &answer, const QString &localFile,
+bool judgePublishedVersion(const PublishedVersionReply &answer, const QString &localFile,
                            const QString &notPublishedText)
 {
     const auto fail = [](const QString &text) {
-        ShowMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
+        showMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 
-    if (!answer.Ok)
+    if (!answer.ok)
         return fail(CheckFailed + QStringLiteral("\n\r"));
 
-    const QJsonDocument document = QJsonDocument::fromJson(answer.Body);
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success")))
         return fail(CheckFailed);
-    if (!IsEnvelopeSuccessText(reply))
-        return fail(EnvelopeMessageOr(reply, CheckFailed));
+    if (!isEnvelopeSuccessText(reply))
+        return fail(envelopeMessageOr(reply, CheckFailed));
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (!data.isObject() || !data.toObject().contains(QStringLiteral("result")))
         return fail(CheckFailed);
-    if (JsonValueText(data[QStringLiteral("result")]) != QStringLiteral("1")) {
+    if (jsonValueText(data[QStringLiteral("result")]) != QStringLiteral("1")) {
         if (notPublishedText.isEmpty())
             return false;
         return fail(notPublishedText);
     }
-    const QString published = JsonValueText(data[QStringLiteral("version")]);
+    const QString published = jsonValueText(data[QStringLiteral("version")]);
     if (published.isEmpty())
         return fail(QStringLiteral("无法获取服务器版本状态，本次不能更新！"));
-    const QString local = GetExeFileVersion(localFile);
+    const QString local = getExeFileVersion(localFile);
     if (local.isEmpty())
         return fail(QStringLiteral("无法获取本地程序版本号，本次不能更新！"));
-    return CompareVersion(published, local) == 1;
+    return compareVersion(published, local) == 1;
 }
 
-void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
+void checkPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
                                     const QString &notPublishedText, std::function<void(bool newer)> then)
 {
-    RunWhileBusy<PublishedVersionReply>(
-        window, [url](const BackgroundTask::CancelCheck &cancelled) { return RequestPublishedVersion(url, cancelled); },
+    runWhileBusy<PublishedVersionReply>(
+        window, [url](const BackgroundTask::CancelCheck &cancelled) { return requestPublishedVersion(url, cancelled); },
         [localFile, notPublishedText, then = std::move(then)](PublishedVersionReply reply) {
-            then(JudgePublishedVersion(reply, localFile, notPublishedText));
+            then(judgePublishedVersion(reply, localFile, notPublishedText));
         });
 }

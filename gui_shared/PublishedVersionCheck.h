@@ -8,20 +8,20 @@
 class QWidget;
 
 // The check of a published version against a local executable, shared by the main program and the updater.
-// It posts to url off the GUI thread while window waits for it (see RunWhileBusy), shows every failure as a
+// It posts to url off the GUI thread while window waits for it (see runWhileBusy), shows every failure as a
 // warning box captioned "提示", and answers true only when the published version is newer than localFile's.
 // When nothing is published ("data"."result" other than "1") it shows notPublishedText, or nothing when that
 // is empty. then gets the answer on the GUI thread, after any message; closing the window cancels the request
 // and then never runs.
-void CheckPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
+void checkPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
                                     const QString &notPublishedText, std::function<void(bool newer)> then);
 
 // The two halves of the check. The request runs on any thread and touches no widget; the judgement of its
 // reply shows the messages and reads the local version, on the GUI thread.
 struct PublishedVersionReply {
-    bool Ok = false;
-    QByteArray Body;
+    bool ok = false;
+    QByteArray body;
 };
-PublishedVersionReply RequestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
-bool JudgePublishedVersion(const PublishedVersionReply &reply, const QString &localFile,
+PublishedVersionReply requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
+bool judgePublishedVersion(const PublishedVersionReply &reply, const QString &localFile,
                            const QString &notPublishedText);

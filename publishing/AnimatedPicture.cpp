@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QMovie>
 
-void SetAnimatedPicture(QLabel *label, const QString &path)
+void setAnimatedPicture(QLabel *label, const QString &path)
 {
     // The pictures are compiled into a static library; its resources must be registered by a user.
     Q_INIT_RESOURCE(publishing);

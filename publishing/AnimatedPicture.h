@@ -10,4 +10,4 @@ inline const QString UploadSplashPicture = QStringLiteral(":/publishing/UploadSp
 
 // Gives the label the animated picture at path, owned by the label and not yet started: the form starts it
 // when it is created. A picture that cannot be read leaves the label empty; the form works without it.
-void SetAnimatedPicture(QLabel *label, const QString &path);
+void setAnimatedPicture(QLabel *label, const QString &path);

@@ -14,99 +14,99 @@ AutoPublishRunner::~AutoPublishRunner()
     m_thread.reset();
 }
 
-QString AutoPublishRunner::CycleFailureText(const QDateTime &at, const QString &reason)
+QString AutoPublishRunner::cycleFailureText(const QDateTime &at, const QString &reason)
 {
     return QStringLiteral("自动发布在 %1 失败：%2\n下一个周期将再次尝试。")
         .arg(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), reason);
 }
 
-QString AutoPublishRunner::StoppingText()
+QString AutoPublishRunner::stoppingText()
 {
     return QStringLiteral("正在停止自动发布…");
 }
 
-void AutoPublishRunner::Start(std::unique_ptr<PublishingWorker> thread)
+void AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
 {
     if (m_thread)
         throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
     const quint64 generation = ++m_generation;
     // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
     // was released meanwhile is dropped. The worker is always joined before this object goes.
-    thread->OnCycleDone = [this, generation](const QString &error) {
+    thread->onCycleDone = [this, generation](const QString &error) {
         const QDateTime at = QDateTime::currentDateTime();
         QMetaObject::invokeMethod(
-            this, [this, generation, at, error] { CycleDone(generation, at, error); }, Qt::QueuedConnection);
+            this, [this, generation, at, error] { cycleDone(generation, at, error); }, Qt::QueuedConnection);
     };
-    thread->OnEnd = [this, generation](const QString &error) {
+    thread->onEnd = [this, generation](const QString &error) {
         QMetaObject::invokeMethod(
-            this, [this, generation, error] { Ended(generation, error); }, Qt::QueuedConnection);
+            this, [this, generation, error] { ended(generation, error); }, Qt::QueuedConnection);
     };
-    thread->Resume();
+    thread->resume();
     m_thread = std::move(thread);
     m_stopping = false;
-    SetFailure(QString());
-    emit RunningChanged(true);
+    setFailure(QString());
+    emit runningChanged(true);
 }
 
-void AutoPublishRunner::Stop()
+void AutoPublishRunner::stop()
 {
     if (!m_thread || m_stopping)
         return;
     m_stopping = true;
-    m_thread->Terminate();
-    SetFailure(StoppingText());
+    m_thread->terminate();
+    setFailure(stoppingText());
 }
 
-void AutoPublishRunner::StopAndWait()
+void AutoPublishRunner::stopAndWait()
 {
     if (!m_thread)
         return;
-    m_thread->Terminate();
-    m_thread->WaitFor();
-    Release();
+    m_thread->terminate();
+    m_thread->waitFor();
+    release();
 }
 
-void AutoPublishRunner::Release()
+void AutoPublishRunner::release()
 {
     ++m_generation;
     // The body has returned (or returns right after its last report), so this wait is short.
     m_thread.reset();
     m_stopping = false;
-    SetFailure(QString());
-    emit RunningChanged(false);
+    setFailure(QString());
+    emit runningChanged(false);
 }
 
-void AutoPublishRunner::CycleDone(quint64 generation, const QDateTime &at, const QString &error)
+void AutoPublishRunner::cycleDone(quint64 generation, const QDateTime &at, const QString &error)
 {
     // While stopping, the indicators keep saying so whatever the last cycle met.
     if (generation != m_generation || !m_thread || m_stopping)
         return;
-    SetFailure(error.isEmpty() ? QString() : CycleFailureText(at, error));
+    setFailure(error.isEmpty() ? QString() : cycleFailureText(at, error));
 }
 
 // The thread has ended: asked to, or on its own. Only an error ends it on its own, and the dealer, who may
 // have left the window in the tray, is told once; the indicators go off first.
-void AutoPublishRunner::Ended(quint64 generation, const QString &error)
+void AutoPublishRunner::ended(quint64 generation, const QString &error)
 {
     if (generation != m_generation || !m_thread)
         return;
     const bool asked = m_stopping;
-    Release();
+    release();
     if (asked || error.isEmpty())
         return;
-    ShowMessage(ShownOrNone(m_messageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
+    showMessage(shownOrNone(m_messageWindow), QStringLiteral("自动发布已停止：") + error, QStringLiteral("警告"),
                 MessageIcon::Warning);
 }
 
-void AutoPublishRunner::SetFailure(const QString &text)
+void AutoPublishRunner::setFailure(const QString &text)
 {
     if (text == m_failure)
         return;
     m_failure = text;
-    emit FailureChanged(m_failure);
+    emit failureChanged(m_failure);
 }
 
-void SetIndicatorToolTip(QWidget *indicator, const QString &text)
+void setIndicatorToolTip(QWidget *indicator, const QString &text)
 {
     indicator->setToolTip(text);
     for (QWidget *child : indicator->findChildren<QWidget *>())

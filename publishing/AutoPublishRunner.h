@@ -28,45 +28,45 @@ class AutoPublishRunner : public QObject
 
     // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
     // at most one publishing thread runs.
-    void Start(std::unique_ptr<PublishingWorker> thread);
-    // Asks the running thread to stop and returns at once; the indicators' text becomes StoppingText, and once
-    // the thread has ended it is freed and RunningChanged(false) follows. Nothing when none runs or it is
+    void start(std::unique_ptr<PublishingWorker> thread);
+    // Asks the running thread to stop and returns at once; the indicators' text becomes stoppingText, and once
+    // the thread has ended it is freed and runningChanged(false) follows. Nothing when none runs or it is
     // stopping already.
-    void Stop();
+    void stop();
     // Stops the thread and waits until it has ended (as long as the statement or request it is in may take);
-    // RunningChanged(false) follows. For the end of the session, when nothing is shown any more.
-    void StopAndWait();
+    // runningChanged(false) follows. For the end of the session, when nothing is shown any more.
+    void stopAndWait();
 
     // A thread is registered: running, or stopping and not yet ended.
-    bool Running() const { return m_thread != nullptr; }
-    bool Stopping() const { return m_stopping; }
+    bool running() const { return m_thread != nullptr; }
+    bool stopping() const { return m_stopping; }
     // The registered thread (its settings), or none.
-    const PublishingWorker *Worker() const { return m_thread.get(); }
-    // What the indicators' tool tip says: why the last cycle failed, StoppingText, or empty.
-    QString FailureText() const { return m_failure; }
+    const PublishingWorker *worker() const { return m_thread.get(); }
+    // What the indicators' tool tip says: why the last cycle failed, stoppingText, or empty.
+    QString failureText() const { return m_failure; }
 
     // How long each ERP statement of the threads made for this publisher may take, in seconds; 0 (as made) is
     // the thread's default. Tests shorten it.
-    int StatementLimitSeconds() const { return m_statementLimitSeconds; }
-    void SetStatementLimitSeconds(int seconds) { m_statementLimitSeconds = seconds; }
+    int statementLimitSeconds() const { return m_statementLimitSeconds; }
+    void setStatementLimitSeconds(int seconds) { m_statementLimitSeconds = seconds; }
 
     // The window over which the message of a thread that ended on an error shows, while it is on screen.
-    void SetMessageWindow(QWidget *window) { m_messageWindow = window; }
+    void setMessageWindow(QWidget *window) { m_messageWindow = window; }
 
     // The text for a cycle that failed at `at` for `reason`.
-    static QString CycleFailureText(const QDateTime &at, const QString &reason);
+    static QString cycleFailureText(const QDateTime &at, const QString &reason);
     // The indicators' text between a stop and the thread's end.
-    static QString StoppingText();
+    static QString stoppingText();
 
   signals:
-    void RunningChanged(bool running);
-    void FailureChanged(const QString &text);
+    void runningChanged(bool running);
+    void failureChanged(const QString &text);
 
   private:
-    void CycleDone(quint64 generation, const QDateTime &at, const QString &error);
-    void Ended(quint64 generation, const QString &error);
-    void Release(); // frees the ended thread and turns the indicators off
-    void SetFailure(const QString &text);
+    void cycleDone(quint64 generation, const QDateTime &at, const QString &error);
+    void ended(quint64 generation, const QString &error);
+    void release(); // frees the ended thread and turns the indicators off
+    void setFailure(const QString &text);
 
     std::unique_ptr<PublishingWorker> m_thread;
     int m_statementLimitSeconds = 0;
@@ -78,4 +78,4 @@ class AutoPublishRunner : public QObject
 
 // Puts a failure text (empty: none) on an indicator panel and everything in it, so hovering anywhere on it
 // shows why the last cycle failed.
-void SetIndicatorToolTip(QWidget *indicator, const QString &text);
+void setIndicatorToolTip(QWidget *indicator, const QString &text);

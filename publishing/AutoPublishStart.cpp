@@ -18,70 +18,70 @@
 
 namespace
 {
-void FillCombo(QComboBox *combo, const QStringList &items, const QStringList &values, int index)
+void fillCombo(QComboBox *combo, const QStringList &items, const QStringList &values, int index)
 {
-    ComboClearItems(combo);
+    comboClearItems(combo);
     for (int i = 0; i < items.size(); ++i)
-        ComboAddItem(combo, items.at(i), values.value(i));
-    ComboSelectIndex(combo, index);
+        comboAddItem(combo, items.at(i), values.value(i));
+    comboSelectIndex(combo, index);
 }
 } // namespace
 
-void ExecutePublishConfig(QWidget *form, AutoPublishRunner *publisher, AutoPublishFields &fields, QComboBox *stockFrom,
-                          QComboBox *priceFrom, const AutoRunPublishCall &autoRun)
+void runPublishingSettingsDialog(QWidget *form, AutoPublishRunner *publisher, AutoPublishFields &fields,
+                                 QComboBox *stockFrom, QComboBox *priceFrom, const AutoRunPublishCall &autoRun)
 {
-    fields.StockAmountFromItems = ComboItems(stockFrom);
-    fields.StockAmountFromValues = ComboValues(stockFrom);
-    fields.StockAmountFromItemIndex = stockFrom->currentIndex();
-    fields.FlagExistsPriceItems = priceFrom != nullptr;
-    if (fields.FlagExistsPriceItems) {
-        fields.PriceFromItems = ComboItems(priceFrom);
-        fields.PriceFromValues = ComboValues(priceFrom);
-        fields.PriceFromItemIndex = priceFrom->currentIndex();
+    fields.stockAmountFromItems = comboItems(stockFrom);
+    fields.stockAmountFromValues = comboValues(stockFrom);
+    fields.stockAmountFromItemIndex = stockFrom->currentIndex();
+    fields.flagExistsPriceItems = priceFrom != nullptr;
+    if (fields.flagExistsPriceItems) {
+        fields.priceFromItems = comboItems(priceFrom);
+        fields.priceFromValues = comboValues(priceFrom);
+        fields.priceFromItemIndex = priceFrom->currentIndex();
     }
 
     // Freed however the run ends.
     const auto dialog = std::make_unique<PublishingSettingsDialog>(form, publisher);
-    FillCombo(dialog->ui->stockFromConfigCombo, fields.StockAmountFromItems, fields.StockAmountFromValues,
-              fields.StockAmountFromItemIndex);
-    if (fields.FlagExistsPriceItems) {
-        FillCombo(dialog->ui->priceFromConfigCombo, fields.PriceFromItems, fields.PriceFromValues,
-                  fields.PriceFromItemIndex);
+    fillCombo(dialog->ui->stockFromConfigCombo, fields.stockAmountFromItems, fields.stockAmountFromValues,
+              fields.stockAmountFromItemIndex);
+    if (fields.flagExistsPriceItems) {
+        fillCombo(dialog->ui->priceFromConfigCombo, fields.priceFromItems, fields.priceFromValues,
+                  fields.priceFromItemIndex);
     } else {
         dialog->ui->priceFromLabel->hide();
         dialog->ui->priceFromConfigCombo->hide();
     }
-    dialog->Settings = readPublishingSettings();
-    dialog->Settings.hasPriceSource = fields.FlagExistsPriceItems;
-    dialog->ShowPeriodIndex();
+    dialog->settings = readPublishingSettings();
+    dialog->settings.hasPriceSource = fields.flagExistsPriceItems;
+    dialog->showPeriodIndex();
     if (dialog->exec() != QDialog::Accepted)
         return;
-    autoRun(dialog->Settings);
+    autoRun(dialog->settings);
 }
 
-void CancelAutoPublish(QWidget *form, AutoPublishRunner *publisher, QWidget *indicator)
+void cancelAutoPublish(QWidget *form, AutoPublishRunner *publisher, QWidget *indicator)
 {
-    if (!AskYesNo(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
+    if (!askYesNo(form, QStringLiteral("您确定要停止自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
     // A running thread is only asked to stop: the indicators follow it and go off once it has ended.
-    if (publisher && publisher->Running())
-        publisher->Stop();
+    if (publisher && publisher->running())
+        publisher->stop();
     else
         indicator->setVisible(false);
 }
 
-void FollowAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator)
+void followAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator)
 {
     if (!publisher)
         return;
-    indicator->setVisible(publisher->Running());
-    SetIndicatorToolTip(indicator, publisher->FailureText());
-    QObject::connect(publisher, &AutoPublishRunner::RunningChanged, indicator, &QWidget::setVisible);
-    QObject::connect(publisher, &AutoPublishRunner::FailureChanged, indicator,
-                     [indicator](const QString &text) { SetIndicatorToolTip(indicator, text); });
+    indicator->setVisible(publisher->running());
+    setIndicatorToolTip(indicator, publisher->failureText());
+    QObject::connect(publisher, &AutoPublishRunner::runningChanged, indicator, &QWidget::setVisible);
+    QObject::connect(publisher, &AutoPublishRunner::failureChanged, indicator,
+                     [indicator](const QString &text) { setIndicatorToolTip(indicator, text); });
 }
 
-void StartPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
                            const PublishingSettings &settings)
 {
     thread->m_settings = settings;
@@ -89,5 +89,5 @@ void StartPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<Publish
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
-    publisher->Start(std::move(thread));
+    publisher->start(std::move(thread));
 }

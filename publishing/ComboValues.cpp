@@ -5,19 +5,19 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-void ComboClearItems(QComboBox *combo)
+void comboClearItems(QComboBox *combo)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
 }
 
-void ComboAddItem(QComboBox *combo, const QString &text, const QString &value)
+void comboAddItem(QComboBox *combo, const QString &text, const QString &value)
 {
     const QSignalBlocker blocker(combo);
     combo->addItem(text, value);
 }
 
-int ComboIndexOfValue(const QComboBox *combo, const QString &value)
+int comboIndexOfValue(const QComboBox *combo, const QString &value)
 {
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemData(i).toString().compare(value, Qt::CaseInsensitive) == 0)
@@ -26,18 +26,18 @@ int ComboIndexOfValue(const QComboBox *combo, const QString &value)
     return -1;
 }
 
-void ComboSelectValue(QComboBox *combo, const QString &value)
+void comboSelectValue(QComboBox *combo, const QString &value)
 {
-    ComboSelectIndex(combo, ComboIndexOfValue(combo, value));
+    comboSelectIndex(combo, comboIndexOfValue(combo, value));
 }
 
-void ComboSelectIndex(QComboBox *combo, int index)
+void comboSelectIndex(QComboBox *combo, int index)
 {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(index);
 }
 
-QString ComboValue(const QComboBox *combo)
+QString comboValue(const QComboBox *combo)
 {
     const int index = combo->currentIndex();
     if (index < 0 || index >= combo->count())
@@ -45,7 +45,7 @@ QString ComboValue(const QComboBox *combo)
     return combo->itemData(index).toString();
 }
 
-QStringList ComboItems(const QComboBox *combo)
+QStringList comboItems(const QComboBox *combo)
 {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -53,7 +53,7 @@ QStringList ComboItems(const QComboBox *combo)
     return items;
 }
 
-QStringList ComboValues(const QComboBox *combo)
+QStringList comboValues(const QComboBox *combo)
 {
     QStringList values;
     for (int i = 0; i < combo->count(); ++i)

@@ -11,18 +11,18 @@ class QComboBox;
 // Filling and selecting from code never counts as a change by the dealer: these helpers block the combo's
 // signals while they work.
 
-void ComboClearItems(QComboBox *combo);
-void ComboAddItem(QComboBox *combo, const QString &text, const QString &value);
+void comboClearItems(QComboBox *combo);
+void comboAddItem(QComboBox *combo, const QString &text, const QString &value);
 
 // Index of the first item whose value equals value without regard to case; -1 when none does.
-int ComboIndexOfValue(const QComboBox *combo, const QString &value);
+int comboIndexOfValue(const QComboBox *combo, const QString &value);
 // Selects the item of that value; no item is selected when the value is not in the list.
-void ComboSelectValue(QComboBox *combo, const QString &value);
-void ComboSelectIndex(QComboBox *combo, int index);
+void comboSelectValue(QComboBox *combo, const QString &value);
+void comboSelectIndex(QComboBox *combo, int index);
 
 // The value at the selected index. Raises Exception when nothing is selected, like reading past the end of
 // the value list would.
-QString ComboValue(const QComboBox *combo);
+QString comboValue(const QComboBox *combo);
 
-QStringList ComboItems(const QComboBox *combo);
-QStringList ComboValues(const QComboBox *combo);
+QStringList comboItems(const QComboBox *combo);
+QStringList comboValues(const QComboBox *combo);

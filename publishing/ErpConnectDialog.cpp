@@ -20,38 +20,38 @@ namespace
 const QString CaptionWarning = QStringLiteral("警告");
 } // namespace
 
-ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *dataModule)
-    : QDialog(owner), ui(new Ui::ErpConnectDialog), m_dataModule(dataModule)
+ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *erpConnection)
+    : QDialog(owner), ui(new Ui::ErpConnectDialog), m_erpConnection(erpConnection)
 {
     ui->setupUi(this);
-    SetFormFont(this, SongTiFont(14));
-    SetFormColor(this, Qt::white);
-    SetPasswordChar(ui->dbPasswordEdit, u'*');
+    setFormFont(this, songTiFont(14));
+    setFormColor(this, Qt::white);
+    setPasswordChar(ui->dbPasswordEdit, u'*');
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(741, 453);
-    ComboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), QStringLiteral("0"));
-    ComboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), QStringLiteral("1"));
-    ComboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), QStringLiteral("2"));
-    ComboSelectIndex(ui->erpProductCombo, 0);
-    ComboSelectIndex(ui->verifyTypeCombo, evtSqlServer);
+    comboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), QStringLiteral("0"));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), QStringLiteral("1"));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), QStringLiteral("2"));
+    comboSelectIndex(ui->erpProductCombo, 0);
+    comboSelectIndex(ui->verifyTypeCombo, evtSqlServer);
 
     connect(ui->verifyTypeCombo, &QComboBox::currentIndexChanged, this,
-            [this] { RunHandler([this] { verifyTypeChanged(); }); });
-    connect(ui->connectDbButton, &QPushButton::clicked, this, [this] { RunHandler([this] { connectToErp(); }); });
-    connect(ui->testConnectButton, &QPushButton::clicked, this, [this] { RunHandler([this] { testConnection(); }); });
+            [this] { runHandler([this] { verifyTypeChanged(); }); });
+    connect(ui->connectDbButton, &QPushButton::clicked, this, [this] { runHandler([this] { connectToErp(); }); });
+    connect(ui->testConnectButton, &QPushButton::clicked, this, [this] { runHandler([this] { testConnection(); }); });
 }
 
 ErpConnectDialog::~ErpConnectDialog()
 {
     // Closed before its answer: the connection it was opening must not stay open for nobody.
     if (m_opening)
-        ErpConnection::PostClose(*m_opening);
+        ErpConnection::postClose(*m_opening);
     delete ui;
 }
 
-void ErpConnectDialog::PresetSource(const QString &softType, const QString &softVersion)
+void ErpConnectDialog::presetSource(const QString &softType, const QString &softVersion)
 {
-    ComboSelectValue(ui->erpProductCombo, softType);
+    comboSelectValue(ui->erpProductCombo, softType);
     ui->programVersionEdit->setText(softVersion);
 }
 
@@ -59,33 +59,33 @@ void ErpConnectDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        RunHandler([this] { FormShow(); });
+        runHandler([this] { loadStoredConnection(); });
 }
 
-QString ErpConnectDialog::Section() const
+QString ErpConnectDialog::settingsSection() const
 {
     const int index = ui->erpProductCombo->currentIndex();
-    return ErpSettingsSection(index < 0 ? QString() : ComboValue(ui->erpProductCombo));
+    return erpSettingsSection(index < 0 ? QString() : comboValue(ui->erpProductCombo));
 }
 
-void ErpConnectDialog::FormShow()
+void ErpConnectDialog::loadStoredConnection()
 {
-    const QString section = Section();
-    ui->dbHostEdit->setText(ReadConfigString(section, QStringLiteral("Server"), QString()));
-    ui->dbNameEdit->setText(ReadConfigString(section, QStringLiteral("Database"), QString()));
-    ComboSelectIndex(ui->verifyTypeCombo, ReadConfigInteger(section, QStringLiteral("VerifyType"), evtSqlServer));
-    ui->dbUserEdit->setText(ReadConfigString(section, QStringLiteral("User_Name"), QString()));
-    ui->dbPasswordEdit->setText(ReadConfigString(section, QStringLiteral("Password"), QString()));
-    SetUpUserFields();
+    const QString section = settingsSection();
+    ui->dbHostEdit->setText(readConfigString(section, QStringLiteral("Server"), QString()));
+    ui->dbNameEdit->setText(readConfigString(section, QStringLiteral("Database"), QString()));
+    comboSelectIndex(ui->verifyTypeCombo, readConfigInteger(section, QStringLiteral("VerifyType"), evtSqlServer));
+    ui->dbUserEdit->setText(readConfigString(section, QStringLiteral("User_Name"), QString()));
+    ui->dbPasswordEdit->setText(readConfigString(section, QStringLiteral("Password"), QString()));
+    setUpUserFields();
 }
 
-void ErpConnectDialog::SetUpUserFields()
+void ErpConnectDialog::setUpUserFields()
 {
     const bool windows = ui->verifyTypeCombo->currentIndex() == evtWindows;
     if (windows) {
         ui->userNameLabel->setText(QStringLiteral("电脑用户名："));
         ui->passwordLabel->setText(QStringLiteral("电脑密码："));
-        ui->dbUserEdit->setText(GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
+        ui->dbUserEdit->setText(getLocalComputerName() + QLatin1Char('\\') + getLocalUserName());
         ui->dbPasswordEdit->clear();
     } else {
         ui->userNameLabel->setText(QStringLiteral("数据库用户："));
@@ -97,60 +97,60 @@ void ErpConnectDialog::SetUpUserFields()
 
 void ErpConnectDialog::verifyTypeChanged()
 {
-    SetUpUserFields();
+    setUpUserFields();
     if (ui->verifyTypeCombo->currentIndex() != evtWindows) {
         // The stored SQL Server credentials come back when the dealer switches back from Windows login.
-        const QString section = Section();
-        ui->dbUserEdit->setText(ReadConfigString(section, QStringLiteral("User_Name"), QString()));
-        ui->dbPasswordEdit->setText(ReadConfigString(section, QStringLiteral("Password"), QString()));
+        const QString section = settingsSection();
+        ui->dbUserEdit->setText(readConfigString(section, QStringLiteral("User_Name"), QString()));
+        ui->dbPasswordEdit->setText(readConfigString(section, QStringLiteral("Password"), QString()));
     }
 }
 
-bool ErpConnectDialog::CheckConnectParams(int verifyType, const QString &server, const QString &database,
+bool ErpConnectDialog::checkConnectParams(int verifyType, const QString &server, const QString &database,
                                           const QString &user, const QString & /*password*/)
 {
-    const ConnectParamsCheck check = CheckConnectParamsRule(verifyType, server, database, user);
-    if (check.Fault == ConnectParamsFault::None)
+    const ConnectParamsCheck check = checkConnectParamsRule(verifyType, server, database, user);
+    if (check.fault == ConnectParamsFault::None)
         return true;
-    ShowMessage(this, check.Message, CaptionWarning, MessageIcon::Warning);
-    switch (check.Fault) {
+    showMessage(this, check.message, CaptionWarning, MessageIcon::Warning);
+    switch (check.fault) {
     case ConnectParamsFault::Server: ui->dbHostEdit->setFocus(); break;
     case ConnectParamsFault::Database: ui->dbNameEdit->setFocus(); break;
     case ConnectParamsFault::User: ui->dbUserEdit->setFocus(); break;
     case ConnectParamsFault::None: break;
     }
-    Abort();
+    abortSilently();
 }
 
-DbConnectionSettings ErpConnectDialog::SettingsFromEdits() const
+DbConnectionSettings ErpConnectDialog::settingsFromEdits() const
 {
-    return ErpConnectionSettings(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
+    return erpConnectionSettings(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
                                  ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
 }
 
 void ErpConnectDialog::connectToErp()
 {
     const int verifyType = ui->verifyTypeCombo->currentIndex();
-    CheckConnectParams(verifyType, ui->dbHostEdit->text(), ui->dbNameEdit->text(), ui->dbUserEdit->text(),
+    checkConnectParams(verifyType, ui->dbHostEdit->text(), ui->dbNameEdit->text(), ui->dbUserEdit->text(),
                        ui->dbPasswordEdit->text());
-    const QString section = Section();
-    if (!m_dataModule) {
-        ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
-        Abort();
+    const QString section = settingsSection();
+    if (!m_erpConnection) {
+        showMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
+        abortSilently();
     }
     // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
-    OpenOnWorker(m_dataModule->CommonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
+    openOnWorker(m_erpConnection->commonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
         if (!opened) {
-            ShowMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
-            Abort();
+            showMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
+            abortSilently();
         }
         // Saved only once the connection is open, so failed data never replaces working data.
-        WriteConfigString(section, QStringLiteral("Server"), ui->dbHostEdit->text().trimmed());
-        WriteConfigString(section, QStringLiteral("Database"), ui->dbNameEdit->text().trimmed());
-        WriteConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
+        writeConfigString(section, QStringLiteral("Server"), ui->dbHostEdit->text().trimmed());
+        writeConfigString(section, QStringLiteral("Database"), ui->dbNameEdit->text().trimmed());
+        writeConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
         if (verifyType == evtSqlServer) {
-            WriteConfigString(section, QStringLiteral("User_Name"), ui->dbUserEdit->text().trimmed());
-            WriteConfigString(section, QStringLiteral("Password"), ui->dbPasswordEdit->text().trimmed());
+            writeConfigString(section, QStringLiteral("User_Name"), ui->dbUserEdit->text().trimmed());
+            writeConfigString(section, QStringLiteral("Password"), ui->dbPasswordEdit->text().trimmed());
         }
         accept();
     });
@@ -158,36 +158,36 @@ void ErpConnectDialog::connectToErp()
 
 void ErpConnectDialog::testConnection()
 {
-    CheckConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
+    checkConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
                        ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
-    if (!m_dataModule) {
-        ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
-        Abort();
+    if (!m_erpConnection) {
+        showMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
+        abortSilently();
     }
-    const std::shared_ptr<DatabaseJobQueue> jobs = m_dataModule->TestWorker()->jobs();
-    OpenOnWorker(jobs, [this, jobs](bool opened) {
+    const std::shared_ptr<DatabaseJobQueue> jobs = m_erpConnection->testWorker()->jobs();
+    openOnWorker(jobs, [this, jobs](bool opened) {
         // The test connection is open only while the test runs: closed at the end, whatever happened.
         struct CloseAfter {
-            std::shared_ptr<DatabaseJobQueue> Jobs;
-            ~CloseAfter() { ErpConnection::PostClose(*Jobs); }
+            std::shared_ptr<DatabaseJobQueue> jobs;
+            ~CloseAfter() { ErpConnection::postClose(*jobs); }
         } closeAfter{jobs};
         if (!opened) {
-            ShowMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
-            Abort();
+            showMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
+            abortSilently();
         }
-        ShowMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
+        showMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
     });
 }
 
-void ErpConnectDialog::OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs,
+void ErpConnectDialog::openOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs,
                                     std::function<void(bool opened)> then)
 {
-    const DbConnectionSettings settings = SettingsFromEdits();
-    const int limit = m_dataModule->StatementLimit();
+    const DbConnectionSettings settings = settingsFromEdits();
+    const int limit = m_erpConnection->statementLimit();
     m_opening = jobs;
-    RunOnConnection<bool>(
+    runOnConnection<bool>(
         this, jobs,
-        [settings, limit](DbConnection &connection) { return ErpConnection::OpenQuietly(connection, settings, limit); },
+        [settings, limit](DbConnection &connection) { return ErpConnection::openQuietly(connection, settings, limit); },
         [this, then = std::move(then)](bool opened) {
             m_opening.reset();
             then(opened);

@@ -24,21 +24,21 @@ class ErpConnectDialog : public QDialog
     Q_OBJECT
 
   public:
-    // dataModule: the program's: its shared connection is what a successful connect opens, its test
+    // erpConnection: the program's: its shared connection is what a successful connect opens, its test
     // connection what a test opens.
-    explicit ErpConnectDialog(QWidget *owner = nullptr, ErpConnection *dataModule = nullptr);
+    explicit ErpConnectDialog(QWidget *owner = nullptr, ErpConnection *erpConnection = nullptr);
     ~ErpConnectDialog() override;
 
     // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
     // the hidden kind list, the version text goes into the hidden version edit.
-    void PresetSource(const QString &softType, const QString &softVersion);
+    void presetSource(const QString &softType, const QString &softVersion);
 
     // The input check: shows the first fault, focuses its edit and ends the action silently.
-    bool CheckConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+    bool checkConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
                             const QString &password);
 
   public slots:
-    void FormShow();
+    void loadStoredConnection();
     void verifyTypeChanged();
     void connectToErp();
     void testConnection();
@@ -47,16 +47,16 @@ class ErpConnectDialog : public QDialog
     void showEvent(QShowEvent *event) override;
 
   private:
-    QString Section() const;
-    DbConnectionSettings SettingsFromEdits() const;
-    void SetUpUserFields();
+    QString settingsSection() const;
+    DbConnectionSettings settingsFromEdits() const;
+    void setUpUserFields();
 
     // Opens a connection on the worker of jobs while the dialog waits; then gets whether it opened. A
     // dialog that goes before the answer has the connection closed again after it.
-    void OpenOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
+    void openOnWorker(const std::shared_ptr<DatabaseJobQueue> &jobs, std::function<void(bool opened)> then);
 
     Ui::ErpConnectDialog *ui;
-    QPointer<ErpConnection> m_dataModule;
+    QPointer<ErpConnection> m_erpConnection;
     // The worker of the connection being opened, while the dialog waits for it.
     std::shared_ptr<DatabaseJobQueue> m_opening;
 };

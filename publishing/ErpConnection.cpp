@@ -22,37 +22,37 @@ ErpConnection::~ErpConnection()
     m_retired.clear();
 }
 
-DatabaseWorker *ErpConnection::CommonWorker()
+DatabaseWorker *ErpConnection::commonWorker()
 {
     if (!m_common)
         m_common = std::make_unique<DatabaseWorker>();
     return m_common.get();
 }
 
-DatabaseWorker *ErpConnection::CommonWorkerForConnect()
+DatabaseWorker *ErpConnection::commonWorkerForConnect()
 {
     if (m_common && m_common->busy())
-        Retire(std::move(m_common));
-    return CommonWorker();
+        retire(std::move(m_common));
+    return commonWorker();
 }
 
-DatabaseWorker *ErpConnection::TestWorker()
+DatabaseWorker *ErpConnection::testWorker()
 {
     if (m_test && m_test->busy())
-        Retire(std::move(m_test));
+        retire(std::move(m_test));
     if (!m_test)
         m_test = std::make_unique<DatabaseWorker>();
     return m_test.get();
 }
 
-bool ErpConnection::Busy() const
+bool ErpConnection::busy() const
 {
     if ((m_common && m_common->busy()) || (m_test && m_test->busy()))
         return true;
     return std::any_of(m_retired.begin(), m_retired.end(), [](const auto &worker) { return worker->busy(); });
 }
 
-void ErpConnection::Retire(std::unique_ptr<DatabaseWorker> worker)
+void ErpConnection::retire(std::unique_ptr<DatabaseWorker> worker)
 {
     DatabaseWorker *retired = worker.get();
     connect(retired, &DatabaseWorker::finished, this, [this, retired] {
@@ -69,18 +69,18 @@ void ErpConnection::Retire(std::unique_ptr<DatabaseWorker> worker)
     m_retired.push_back(std::move(worker));
 }
 
-bool ErpConnection::OpenQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit)
+bool ErpConnection::openQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit)
 {
     try {
-        OpenErpConnection(connection, settings, statementLimit);
+        openErpConnection(connection, settings, statementLimit);
         return true;
     } catch (...) {
-        connection.Close();
+        connection.close();
         return false;
     }
 }
 
-void ErpConnection::PostClose(DatabaseJobQueue &jobs)
+void ErpConnection::postClose(DatabaseJobQueue &jobs)
 {
-    jobs.post([](DbConnection &connection) { connection.Close(); });
+    jobs.post([](DbConnection &connection) { connection.close(); });
 }

@@ -30,34 +30,34 @@ class ErpConnection : public QObject
 
     // The shared connection: opened by the connection dialog, used by the ERP database search forms, closed
     // when a search form closes.
-    DatabaseWorker *CommonWorker();
+    DatabaseWorker *commonWorker();
     // The shared connection for a new connect. A worker still busy with a statement nobody waits for any
     // more (its form closed in the middle) is left to finish on its own, so the connect does not queue
     // behind it; it closes its connection when done.
-    DatabaseWorker *CommonWorkerForConnect();
+    DatabaseWorker *commonWorkerForConnect();
     // Open only while "测试连接" runs.
-    DatabaseWorker *TestWorker();
+    DatabaseWorker *testWorker();
 
     // Whether the shared or the test connection is open, as their workers last saw it.
-    bool CommonConnected() const { return m_common && m_common->connected(); }
-    bool TestConnected() const { return m_test && m_test->connected(); }
+    bool commonConnected() const { return m_common && m_common->connected(); }
+    bool testConnected() const { return m_test && m_test->connected(); }
 
     // A connect or a statement still runs on some worker, one left to finish on its own included.
-    bool Busy() const;
+    bool busy() const;
 
     // Seconds a statement of the forms may wait for the database (ErpStatementLimitSeconds unless a test
     // shortens it); read when a connection opens.
-    int StatementLimit() const { return m_statementLimit; }
-    void SetStatementLimit(int seconds) { m_statementLimit = seconds; }
+    int statementLimit() const { return m_statementLimit; }
+    void setStatementLimit(int seconds) { m_statementLimit = seconds; }
 
     // Opens the worker's connection on settings with the statement limit; false when it failed (the
     // connection is then closed). To be run on the worker.
-    static bool OpenQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit);
+    static bool openQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit);
     // Closes a worker's connection after the statements handed before; nobody waits for it.
-    static void PostClose(DatabaseJobQueue &jobs);
+    static void postClose(DatabaseJobQueue &jobs);
 
   private:
-    void Retire(std::unique_ptr<DatabaseWorker> worker);
+    void retire(std::unique_ptr<DatabaseWorker> worker);
 
     std::unique_ptr<DatabaseWorker> m_common;
     std::unique_ptr<DatabaseWorker> m_test;
@@ -66,14 +66,14 @@ class ErpConnection : public QObject
     int m_statementLimit;
 };
 
-// Runs job on the connection of a worker (given by its jobs) while window is busy (see RunWhileBusy); then
+// Runs job on the connection of a worker (given by its jobs) while window is busy (see runWhileBusy); then
 // gets its value on the GUI thread. Closing the window drops the value: the statement itself runs on to its
 // end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
 template <typename Result>
-void RunOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, std::function<Result(DbConnection &)> job,
+void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, std::function<Result(DbConnection &)> job,
                      std::function<void(Result)> then)
 {
-    RunWhileBusy<Result>(
+    runWhileBusy<Result>(
         window,
         [jobs = std::move(jobs), job = std::move(job)](const BackgroundTask::CancelCheck &cancelled) {
             if (!jobs)

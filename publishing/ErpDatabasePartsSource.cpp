@@ -25,52 +25,52 @@ namespace
 {
 // Fills a two-list combo from a list as read and selects the first item; a list that failed to load leaves
 // the combo as it is.
-void FillSourceList(QComboBox *combo, const ErpSourceList &list)
+void fillSourceList(QComboBox *combo, const ErpSourceList &list)
 {
     if (!list)
         return;
     for (const CodeItem &item : *list)
-        ComboAddItem(combo, item.Text, item.Value);
-    ComboSelectIndex(combo, 0);
+        comboAddItem(combo, item.text, item.value);
+    comboSelectIndex(combo, 0);
 }
 } // namespace
 
 ErpDatabasePartsSource::ErpDatabasePartsSource(const ErpDatabaseSourceContext &context)
     : m_form(context.form), m_ui(context.ui), m_session(context.session), m_fieldConfig(context.fieldConfig),
-      m_dataModule(context.dataModule), m_publisher(context.publisher), m_profile(context.profile)
+      m_erpConnection(context.erpConnection), m_publisher(context.publisher), m_profile(context.profile)
 {
 }
 
 QList<GridColumn> ErpDatabasePartsSource::gridColumns() const
 {
-    return DesignSearchGridColumns();
+    return designSearchGridColumns();
 }
 
 QList<CodeItem> ErpDatabasePartsSource::stateFilterItems() const
 {
-    return SyncStateFilterItems();
+    return syncStateFilterItems();
 }
 
 std::shared_ptr<DatabaseJobQueue> ErpDatabasePartsSource::worker() const
 {
-    return m_dataModule ? m_dataModule->CommonWorker()->jobs() : nullptr;
+    return m_erpConnection ? m_erpConnection->commonWorker()->jobs() : nullptr;
 }
 
 void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, std::function<void()> then)
 {
     if (m_ui->priceFromCombo)
-        ComboClearItems(m_ui->priceFromCombo);
-    ComboClearItems(m_ui->stockFromCombo);
+        comboClearItems(m_ui->priceFromCombo);
+    comboClearItems(m_ui->stockFromCombo);
     if (!m_profile)
         return;
     const ErpProfileData &profile = *m_profile;
-    RunOnConnection<ErpSourceLists>(
+    runOnConnection<ErpSourceLists>(
         m_form, worker(),
-        [&profile, steps](DbConnection &connection) { return ReadErpSourceLists(connection, profile, steps); },
+        [&profile, steps](DbConnection &connection) { return readErpSourceLists(connection, profile, steps); },
         [this, then = std::move(then)](ErpSourceLists lists) {
             if (m_ui->priceFromCombo)
-                FillSourceList(m_ui->priceFromCombo, lists.Companies);
-            FillSourceList(m_ui->stockFromCombo, lists.Warehouses);
+                fillSourceList(m_ui->priceFromCombo, lists.companies);
+            fillSourceList(m_ui->stockFromCombo, lists.warehouses);
             if (then)
                 then();
         });
@@ -78,15 +78,15 @@ void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, st
 
 void ErpDatabasePartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = m_ui->priceFromCombo ? ComboValue(m_ui->priceFromCombo) : QString();
-    ComboClearItems(m_ui->stockFromCombo);
+    const QString compNo = m_ui->priceFromCombo ? comboValue(m_ui->priceFromCombo) : QString();
+    comboClearItems(m_ui->stockFromCombo);
     if (!m_profile)
         return;
     const ErpProfileData &profile = *m_profile;
-    RunOnConnection<ErpSourceList>(
+    runOnConnection<ErpSourceList>(
         m_form, worker(),
-        [&profile, compNo](DbConnection &connection) { return ReadErpWarehouseList(connection, profile, compNo); },
-        [this](ErpSourceList list) { FillSourceList(m_ui->stockFromCombo, list); });
+        [&profile, compNo](DbConnection &connection) { return readErpWarehouseList(connection, profile, compNo); },
+        [this](ErpSourceList list) { fillSourceList(m_ui->stockFromCombo, list); });
 }
 
 void ErpDatabasePartsSource::searchPage()
@@ -94,37 +94,37 @@ void ErpDatabasePartsSource::searchPage()
     // The bare form has no statements to run.
     if (!m_profile)
         return;
-    const SearchFormControls controls = SearchFormControlsOf(*m_ui);
-    FillEmptyPageFields(controls);
+    const SearchFormControls controls = searchFormControlsOf(*m_ui);
+    fillEmptyPageFields(controls);
     ErpSearchRequest request;
-    request.StateValue = ComboValue(m_ui->syncStateCombo);
-    request.Filters = {m_ui->partNameEdit->text(), m_ui->partNumEdit->text(),   m_ui->partUniversalNumEdit->text(),
+    request.stateValue = comboValue(m_ui->syncStateCombo);
+    request.filters = {m_ui->partNameEdit->text(), m_ui->partNumEdit->text(),   m_ui->partUniversalNumEdit->text(),
                        m_ui->oeNoEdit->text(),     m_ui->partModelEdit->text(), m_ui->partUniversalModeEdit->text(),
                        m_ui->brandEdit->text(),    m_ui->areaEdit->text(),      m_ui->makeEdit->text(),
                        m_ui->partSpecEdit->text(), m_ui->standardEdit->text(),  QString()};
-    request.PartNoFilter = m_ui->partNoEdit->text();
-    request.StockNo = ComboValue(m_ui->stockFromCombo);
+    request.partNoFilter = m_ui->partNoEdit->text();
+    request.stockNo = comboValue(m_ui->stockFromCombo);
     if (m_ui->priceFromCombo)
-        request.CompNo = ComboValue(m_ui->priceFromCombo);
-    request.Mapping = ErpMappingOf(m_fieldConfig);
-    const SearchPageInput page = ReadSearchPageInput(m_form, controls);
-    request.PerPageText = page.PerPageText;
-    request.PerPage = page.PerPage;
-    request.Page = page.Page;
-    const ErpStatementPair statements = ErpSearchStatements(*m_profile, request);
+        request.compNo = comboValue(m_ui->priceFromCombo);
+    request.mapping = erpMappingOf(m_fieldConfig);
+    const SearchPageInput page = readSearchPageInput(m_form, controls);
+    request.perPageText = page.perPageText;
+    request.perPage = page.perPage;
+    request.page = page.page;
+    const ErpStatementPair statements = erpSearchStatements(*m_profile, request);
 
     // The grid empties before the page query runs, so a failing one leaves it empty.
-    m_ui->partsView->Clear();
-    RunOnConnection<ErpSearchRows>(
-        m_form, worker(), [statements](DbConnection &connection) { return RunErpSearch(connection, statements); },
+    m_ui->partsView->clear();
+    runOnConnection<ErpSearchRows>(
+        m_form, worker(), [statements](DbConnection &connection) { return runErpSearch(connection, statements); },
         [this, controls, request](ErpSearchRows found) {
-            m_ui->partsView->SetRows(PartRowFieldNames(), found.Rows);
+            m_ui->partsView->setRows(partRowFieldNames(), found.rows);
             // The page stays shown when only the count failed; the paging fields keep what they had.
-            if (found.CountError)
-                std::rethrow_exception(found.CountError);
-            ShowSearchPage(controls,
-                           SearchPageReport(found.Total, request.Page, request.PerPage, int(found.Rows.size())),
-                           found.Total);
+            if (found.countError)
+                std::rethrow_exception(found.countError);
+            showSearchPage(controls,
+                           searchPageReport(found.total, request.page, request.perPage, int(found.rows.size())),
+                           found.total);
         });
 }
 
@@ -137,18 +137,18 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
     const int state = syncType + 1;
     QStringList statements;
     const PartsGrid *grid = m_ui->partsView;
-    for (int row : grid->SelectedRows()) {
-        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
-        if (!IsPartListed(failedParts, partNo))
-            statements << ErpWriteBackStatement(softType, state, partNo);
+    for (int row : grid->selectedRows()) {
+        const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
+        if (!isPartListed(failedParts, partNo))
+            statements << erpWriteBackStatement(softType, state, partNo);
     }
-    RunOnConnection<ErpStatementsRun>(
-        m_form, worker(), [statements](DbConnection &connection) { return RunErpStatements(connection, statements); },
+    runOnConnection<ErpStatementsRun>(
+        m_form, worker(), [statements](DbConnection &connection) { return runErpStatements(connection, statements); },
         [this, failedParts, syncType](ErpStatementsRun run) {
             int done = 0;
-            MarkUploadedRows(m_ui->partsView, failedParts, syncType, [&](const QString &, int) {
-                if (done++ == run.Written && run.Error)
-                    std::rethrow_exception(run.Error);
+            markUploadedRows(m_ui->partsView, failedParts, syncType, [&](const QString &, int) {
+                if (done++ == run.written && run.error)
+                    std::rethrow_exception(run.error);
             });
         });
 }
@@ -158,15 +158,15 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
     // The bare form has no connection to publish from.
     if (!m_profile)
         return;
-    const QString &section = m_profile->SettingsSection;
-    const QString server = ReadConfigString(section, QStringLiteral("Server"), QString());
-    const QString database = ReadConfigString(section, QStringLiteral("Database"), QString());
-    const int verifyType = ReadConfigInteger(section, QStringLiteral("VerifyType"), 1);
-    const QString user = ReadConfigString(section, QStringLiteral("User_Name"), QString());
-    const QString password = ReadConfigString(section, QStringLiteral("Password"), QString());
+    const QString &section = m_profile->settingsSection;
+    const QString server = readConfigString(section, QStringLiteral("Server"), QString());
+    const QString database = readConfigString(section, QStringLiteral("Database"), QString());
+    const int verifyType = readConfigInteger(section, QStringLiteral("VerifyType"), 1);
+    const QString user = readConfigString(section, QStringLiteral("User_Name"), QString());
+    const QString password = readConfigString(section, QStringLiteral("Password"), QString());
     if (server.isEmpty() || database.isEmpty() || user.isEmpty() || password.isEmpty()) {
-        ShowMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+        showMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
     // The worker opens its own connection before it is started, which may take the whole login time-out: the
     // form waits for it off the GUI thread, without taking input.
@@ -176,8 +176,8 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
     };
     const QString shopNo = m_session.shopNo();
     const QString userName = m_session.userName();
-    const int statementLimit = m_publisher ? m_publisher->StatementLimitSeconds() : 0;
-    RunWhileBusy<std::shared_ptr<OpenedWorker>>(
+    const int statementLimit = m_publisher ? m_publisher->statementLimitSeconds() : 0;
+    runWhileBusy<std::shared_ptr<OpenedWorker>>(
         m_form,
         [=](const BackgroundTask::CancelCheck &) {
             auto opened = std::make_shared<OpenedWorker>();
@@ -189,10 +189,10 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
             if (!opened->connected) {
                 // Never started, so freeing it does not wait.
                 opened->worker.reset();
-                ShowMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-                Abort();
+                showMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
+                abortSilently();
             }
             opened->worker->m_commonFieldConfig = m_fieldConfig;
-            StartPublishingWorker(m_publisher, std::move(opened->worker), m_profile->SoftType.toInt(), settings);
+            startPublishingWorker(m_publisher, std::move(opened->worker), m_profile->softType.toInt(), settings);
         });
 }

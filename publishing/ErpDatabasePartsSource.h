@@ -23,13 +23,13 @@ class SearchForm;
 
 // What an ERP database source works on. profile: the ERP product, none on the bare search form, which then
 // neither searches nor publishes; fieldConfig: the form's field mapping, which the form may replace at any
-// time; dataModule: the program's, whose shared connection's worker runs every statement.
+// time; erpConnection: the program's, whose shared connection's worker runs every statement.
 struct ErpDatabaseSourceContext {
     QWidget *form = nullptr;
     Ui::SearchForm *ui = nullptr;
     const Session &session;
     FieldConfig &fieldConfig;
-    QPointer<ErpConnection> dataModule;
+    QPointer<ErpConnection> erpConnection;
     QPointer<AutoPublishRunner> publisher;
     const ErpProfileData *profile = nullptr;
 };
@@ -69,7 +69,7 @@ class ErpDatabasePartsSource : public SearchablePartsSource
     Ui::SearchForm *m_ui;
     const Session &m_session;
     FieldConfig &m_fieldConfig;
-    QPointer<ErpConnection> m_dataModule;
+    QPointer<ErpConnection> m_erpConnection;
     QPointer<AutoPublishRunner> m_publisher;
     const ErpProfileData *m_profile;
 };

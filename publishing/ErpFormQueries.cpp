@@ -7,96 +7,96 @@
 namespace
 {
 // The rows of a two-column list, each value read with the width the lists have always given it.
-QList<CodeItem> ReadCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
+QList<CodeItem> readCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
                              const QString &textField, int textWidth)
 {
-    const ErpQueryResult result = RunErpQuery(connection, sql);
+    const ErpQueryResult result = runErpQuery(connection, sql);
     // A list without its two columns counts as failed, also when it has no row.
-    ErpColumnValue(result.Columns, valueField);
-    ErpColumnValue(result.Columns, textField);
+    erpColumnValue(result.columns, valueField);
+    erpColumnValue(result.columns, textField);
     const auto text = [](const QSqlRecord &row, const QString &field, int width) {
-        return ErpValueText(PartRowValue(ErpColumnValue(row, field), PartRowType::Text, width));
+        return erpValueText(partRowValue(erpColumnValue(row, field), PartRowType::Text, width));
     };
     QList<CodeItem> items;
-    for (const QSqlRecord &row : result.Rows)
+    for (const QSqlRecord &row : result.rows)
         items << CodeItem{text(row, textField, textWidth), text(row, valueField, valueWidth)};
     return items;
 }
 
-ErpSourceList ReadCompanyList(DbConnection &connection, const ErpProfileData &profile)
+ErpSourceList readCompanyList(DbConnection &connection, const ErpProfileData &profile)
 {
     try {
-        return ReadCodeList(connection, ErpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
+        return readCodeList(connection, erpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
                             QStringLiteral("CompName"), 200);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-void RunSchemaStatement(DbConnection &connection, const ErpProfileData &profile)
+void runSchemaStatement(DbConnection &connection, const ErpProfileData &profile)
 {
     try {
-        RunErpCommand(connection, ErpSchemaStatement(profile));
+        runErpCommand(connection, erpSchemaStatement(profile));
     } catch (...) {
     }
 }
 } // namespace
 
-ErpSourceLists ReadErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
+ErpSourceLists readErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
                                   const QList<ErpShowStep> &steps)
 {
     ErpSourceLists lists;
     QString firstCompNo;
     for (const ErpShowStep step : steps) {
         switch (step) {
-        case ErpShowStep::Schema: RunSchemaStatement(connection, profile); break;
+        case ErpShowStep::Schema: runSchemaStatement(connection, profile); break;
         case ErpShowStep::Companies:
-            lists.Companies = ReadCompanyList(connection, profile);
-            if (lists.Companies && !lists.Companies->isEmpty())
-                firstCompNo = lists.Companies->first().Value;
+            lists.companies = readCompanyList(connection, profile);
+            if (lists.companies && !lists.companies->isEmpty())
+                firstCompNo = lists.companies->first().value;
             break;
-        case ErpShowStep::Warehouses: lists.Warehouses = ReadErpWarehouseList(connection, profile, firstCompNo); break;
+        case ErpShowStep::Warehouses: lists.warehouses = readErpWarehouseList(connection, profile, firstCompNo); break;
         }
     }
     return lists;
 }
 
-ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo)
+ErpSourceList readErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo)
 {
     try {
-        return ReadCodeList(connection, ErpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
+        return readCodeList(connection, erpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
                             QStringLiteral("StockName"), 100);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &statements)
+ErpSearchRows runErpSearch(DbConnection &connection, const ErpStatementPair &statements)
 {
     ErpSearchRows result;
-    result.Rows = PartRowsOf(RunErpQuery(connection, statements.Page));
+    result.rows = partRowsOf(runErpQuery(connection, statements.page));
     try {
-        const ErpQueryResult total = RunErpQuery(connection, statements.Count);
-        result.Total = ErpValueInteger(ErpFirstValue(total, QStringLiteral("Total")));
+        const ErpQueryResult total = runErpQuery(connection, statements.count);
+        result.total = erpValueInteger(erpFirstValue(total, QStringLiteral("Total")));
     } catch (...) {
-        result.CountError = std::current_exception();
+        result.countError = std::current_exception();
     }
     return result;
 }
 
-ErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements)
+ErpStatementsRun runErpStatements(DbConnection &connection, const QStringList &statements)
 {
     ErpStatementsRun run;
     for (const QString &statement : statements) {
         if (!statement.isEmpty()) {
             try {
-                RunErpCommand(connection, statement);
+                runErpCommand(connection, statement);
             } catch (...) {
-                run.Error = std::current_exception();
+                run.error = std::current_exception();
                 return run;
             }
         }
-        ++run.Written;
+        ++run.written;
     }
     return run;
 }

@@ -24,32 +24,32 @@ enum class ErpShowStep { Schema, Companies, Warehouses };
 using ErpSourceList = std::optional<QList<CodeItem>>;
 
 struct ErpSourceLists {
-    ErpSourceList Companies;
-    ErpSourceList Warehouses;
+    ErpSourceList companies;
+    ErpSourceList warehouses;
 };
 
 // The steps in their order: the schema statement, the company list, the warehouse list of the first company
 // (of no company when the company list is empty or failed). Each step that fails is skipped without a word,
 // and the next one runs.
-ErpSourceLists ReadErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
+ErpSourceLists readErpSourceLists(DbConnection &connection, const ErpProfileData &profile,
                                   const QList<ErpShowStep> &steps);
 // The warehouse list of one company (where the profile filters by company), headed by "全部仓库总数量"; none
 // when its statement fails.
-ErpSourceList ReadErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo);
+ErpSourceList readErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo);
 
 // One page of part rows and the total. A failing page query raises its error; a failing count query leaves
 // the page's rows and its error in CountError.
 struct ErpSearchRows {
-    QList<PartRowValues> Rows;
-    qint64 Total = 0;
-    std::exception_ptr CountError;
+    QList<PartRowValues> rows;
+    qint64 total = 0;
+    std::exception_ptr countError;
 };
-ErpSearchRows RunErpSearch(DbConnection &connection, const ErpStatementPair &statements);
+ErpSearchRows runErpSearch(DbConnection &connection, const ErpStatementPair &statements);
 
 // Runs the statements in order up to the first that fails; an empty one is passed over as done. Written
 // counts the statements done before the failure (all of them without one); Error holds the failure.
 struct ErpStatementsRun {
-    int Written = 0;
-    std::exception_ptr Error;
+    int written = 0;
+    std::exception_ptr error;
 };
-ErpStatementsRun RunErpStatements(DbConnection &connection, const QStringList &statements);
+ErpStatementsRun runErpStatements(DbConnection &connection, const QStringList &statements);

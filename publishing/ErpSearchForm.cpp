@@ -7,47 +7,47 @@
 #include <QShowEvent>
 
 ErpSearchForm::ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
-                             AutoPublishRunner *publisher, ErpConnection *dataModule)
-    : SearchForm(session, owner, publisher, dataModule, &ErpProfile(kind)), m_profile(ErpProfile(kind)),
+                             AutoPublishRunner *publisher, ErpConnection *erpConnection)
+    : SearchForm(session, owner, publisher, erpConnection, &erpProfile(kind)), m_profile(erpProfile(kind)),
       m_showSteps(std::move(showSteps))
 {
-    setObjectName(m_profile.SearchFormClass); // tests and the page list find the form by its class name
-    ui->erpProductEdit->setText(m_profile.SoftType);
-    if (!m_profile.HasPriceSource)
-        RemovePriceSource();
+    setObjectName(m_profile.searchFormClass); // tests and the page list find the form by its class name
+    ui->erpProductEdit->setText(m_profile.softType);
+    if (!m_profile.hasPriceSource)
+        removePriceSource();
 }
 
 void ErpSearchForm::showEvent(QShowEvent *event)
 {
     SearchForm::showEvent(event);
     if (!event->spontaneous())
-        RunHandler([this] { FormShow(); });
+        runHandler([this] { loadListsAndLayout(); });
 }
 
-void ErpSearchForm::FormShow()
+void ErpSearchForm::loadListsAndLayout()
 {
     // The database steps run on the connection's worker while the form waits disabled; the dealer can act on
     // it once the lists are in and the grid is laid out.
     source->loadSourceLists(m_showSteps, [this] {
-        LoadFieldConfig();
-        CreateGridLayoutByFieldConfig(CommonFieldConfig);
+        loadFieldConfig();
+        createGridLayoutByFieldConfig(commonFieldConfig);
     });
 }
 
-void ErpSearchForm::LoadFieldConfig()
+void ErpSearchForm::loadFieldConfig()
 {
-    CommonFieldConfig =
-        ReadFieldConfig(ui->erpProductEdit->text(), ui->programVersionEdit->text(), m_profile.DefaultFieldConfigPartNo);
+    commonFieldConfig =
+        readFieldConfig(ui->erpProductEdit->text(), ui->programVersionEdit->text(), m_profile.defaultFieldConfigPartNo);
 }
 
 WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
-                                 ErpConnection *dataModule)
+                                 ErpConnection *erpConnection)
     : ErpSearchForm(session, ErpProfileKind::Wexel,
                     {ErpShowStep::Schema, ErpShowStep::Companies, ErpShowStep::Warehouses}, owner, publisher,
-                    dataModule)
+                    erpConnection)
 {
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
-            [this] { RunHandler([this] { priceSourceChanged(); }); });
+            [this] { runHandler([this] { priceSourceChanged(); }); });
 }
 
 void WexelSearchForm::priceSourceChanged()
@@ -56,24 +56,24 @@ void WexelSearchForm::priceSourceChanged()
 }
 
 BossedWdSearchForm::BossedWdSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
-                                       ErpConnection *dataModule)
+                                       ErpConnection *erpConnection)
     : ErpSearchForm(session, ErpProfileKind::BossedWD,
                     {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
-                    dataModule)
+                    erpConnection)
 {
 }
 
 BossedOtherSearchForm::BossedOtherSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
-                                             ErpConnection *dataModule)
+                                             ErpConnection *erpConnection)
     : ErpSearchForm(session, ErpProfileKind::BossedOther, {ErpShowStep::Schema, ErpShowStep::Warehouses}, owner,
-                    publisher, dataModule)
+                    publisher, erpConnection)
 {
 }
 
 SiHuiSearchForm::SiHuiSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
-                                 ErpConnection *dataModule)
+                                 ErpConnection *erpConnection)
     : ErpSearchForm(session, ErpProfileKind::SiHui,
                     {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
-                    dataModule)
+                    erpConnection)
 {
 }

@@ -14,18 +14,18 @@ class ErpSearchForm : public SearchForm
     Q_OBJECT
 
   public:
-    const ErpProfileData &Profile() const { return m_profile; }
+    const ErpProfileData &profile() const { return m_profile; }
 
   public slots:
-    void FormShow();
+    void loadListsAndLayout();
 
   protected:
     ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
-                  AutoPublishRunner *publisher, ErpConnection *dataModule);
+                  AutoPublishRunner *publisher, ErpConnection *erpConnection);
     void showEvent(QShowEvent *event) override;
 
   private:
-    void LoadFieldConfig();
+    void loadFieldConfig();
 
     const ErpProfileData &m_profile;
     const QList<ErpShowStep> m_showSteps;
@@ -37,7 +37,7 @@ class WexelSearchForm : public ErpSearchForm
     Q_OBJECT
   public:
     explicit WexelSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
-                             ErpConnection *dataModule = nullptr);
+                             ErpConnection *erpConnection = nullptr);
   public slots:
     void priceSourceChanged();
 };
@@ -48,7 +48,7 @@ class BossedWdSearchForm : public ErpSearchForm
     Q_OBJECT
   public:
     explicit BossedWdSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
-                                ErpConnection *dataModule = nullptr);
+                                ErpConnection *erpConnection = nullptr);
 };
 
 // Bossed, other series: no price source, every warehouse of the database.
@@ -57,7 +57,7 @@ class BossedOtherSearchForm : public ErpSearchForm
     Q_OBJECT
   public:
     explicit BossedOtherSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
-                                   ErpConnection *dataModule = nullptr);
+                                   ErpConnection *erpConnection = nullptr);
 };
 
 // SiHui ("驷惠软件").
@@ -66,5 +66,5 @@ class SiHuiSearchForm : public ErpSearchForm
     Q_OBJECT
   public:
     explicit SiHuiSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
-                             ErpConnection *dataModule = nullptr);
+                             ErpConnection *erpConnection = nullptr);
 };

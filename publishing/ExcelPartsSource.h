@@ -25,8 +25,8 @@ class ExcelPartsSource : public PartsSource
     ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui);
     ~ExcelPartsSource() override;
 
-    FilePicker dlgSaveDownloadExcel;
-    FilePicker dlgOpenUploadExcel;
+    FilePicker templateTargetPicker;
+    FilePicker sheetPicker;
     XlsSheetReader sheetReader;
 
     // The work database, where every loaded row is appended.
@@ -42,16 +42,16 @@ class ExcelPartsSource : public PartsSource
     void clearRows() override;
 
     // Connects the work database and creates its table when it is missing.
-    void FormCreate();
+    void prepareWorkDatabase();
     // "下载Excel模板": copies the template to the file the dealer names.
     void saveTemplate();
     // "加载Excel文件": empties the grid, lets the dealer choose a sheet and loads it.
     void loadSheet();
     // Appends the rows of the first sheet of the workbook read into sheetReader to the grid and the
     // work database, numbered on from the rows the grid holds.
-    void LoadExcelData();
+    void appendSheetRows();
     // Closes the work database.
-    void FormCloseQuery();
+    void closeWorkDatabase();
 
   private:
     QWidget *m_form;

@@ -22,14 +22,14 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner) : QDialog(own
     const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelPartsSource::*handler)()) {
         button->setDefaultAction(action);
         connect(action, &QAction::triggered, this,
-                [this, handler] { RunHandler([this, handler] { (m_source.get()->*handler)(); }); });
+                [this, handler] { runHandler([this, handler] { (m_source.get()->*handler)(); }); });
     };
     bindAction(ui->downloadExcelTemplateButton, ui->actDownLoadExcelTemplate, &ExcelPartsSource::saveTemplate);
     bindAction(ui->uploadExcelButton, ui->actUpLoadExcel, &ExcelPartsSource::loadSheet);
 
     // A work database that cannot be opened is reported; the form opens all the same and the next load
     // connects again.
-    RunHandler([this] { m_source->FormCreate(); });
+    runHandler([this] { m_source->prepareWorkDatabase(); });
 }
 
 ExcelSearchForm::~ExcelSearchForm()
@@ -41,6 +41,6 @@ ExcelSearchForm::~ExcelSearchForm()
 
 void ExcelSearchForm::done(int result)
 {
-    RunHandler([this] { m_source->FormCloseQuery(); });
+    runHandler([this] { m_source->closeWorkDatabase(); });
     QDialog::done(result);
 }

@@ -22,7 +22,7 @@ namespace
 {
 const QString NoneItem = QStringLiteral("无");
 
-QStringList WexelColumns()
+QStringList wexelColumns()
 {
     return {u"PartNo"_s,
             u"PartName"_s,
@@ -45,13 +45,13 @@ QStringList WexelColumns()
             u"SalePrice5"_s};
 }
 
-QStringList BossedColumns()
+QStringList bossedColumns()
 {
     return {u"peij_no"_s, u"peij_mc"_s, u"peij_th"_s, u"peij_th_ty"_s, u"peij_cx"_s, u"peij_cx_ty"_s, u"peij_cd"_s,
             u"peij_pp"_s, u"peij_jk"_s, u"peij_dw"_s, u"peij_kc"_s,    u"jiag_x1"_s, u"jiag_x2"_s,    u"jiag_x3"_s};
 }
 
-QStringList SiHuiColumns()
+QStringList siHuiColumns()
 {
     return {u"PartCode"_s, u"PartName"_s,      u"Spec"_s,      u"SpecialType"_s, u"CommonSpecialType"_s,
             u"CarType"_s,  u"CommonCarType"_s, u"Brand"_s,     u"Produce"_s,     u"Import"_s,
@@ -102,7 +102,7 @@ const std::array<const char16_t *, 19> SiHuiDefaults{u"PartCode",
                                                      u"",
                                                      u""};
 
-const std::array<const char16_t *, 19> *Defaults(const QString &softType)
+const std::array<const char16_t *, 19> *defaultColumnsOf(const QString &softType)
 {
     if (softType == u"0")
         return &WexelDefaults;
@@ -114,41 +114,41 @@ const std::array<const char16_t *, 19> *Defaults(const QString &softType)
 }
 
 // Targets that some source has no column for: for these a stored "无" also stands for "not mapped".
-bool AcceptsStoredNoneText(int target)
+bool acceptsStoredNoneText(int target)
 {
     static const QStringList keys{u"OENo"_s, u"PartSpec"_s, u"Standard"_s, u"SalePrice4"_s, u"SalePrice5"_s};
-    return keys.contains(FieldTargets[target].Name.toString());
+    return keys.contains(FieldTargets[target].name.toString());
 }
 } // namespace
 
-FieldColumnList FieldConfigColumnList(const QString &softType)
+FieldColumnList fieldConfigColumnList(const QString &softType)
 {
     QStringList columns;
     if (softType == u"0")
-        columns = WexelColumns();
+        columns = wexelColumns();
     else if (softType == u"1")
-        columns = BossedColumns();
+        columns = bossedColumns();
     else if (softType == u"2")
-        columns = SiHuiColumns();
+        columns = siHuiColumns();
     else
         return {};
     return {QStringList{NoneItem} + columns, QStringList{QString()} + columns};
 }
 
-QString FieldConfigKeyColumn(const QString &softType)
+QString fieldConfigKeyColumn(const QString &softType)
 {
-    const auto *defaults = Defaults(softType);
+    const auto *defaults = defaultColumnsOf(softType);
     return defaults ? QString::fromUtf16((*defaults)[0]) : QString();
 }
 
-QString DefaultFieldColumn(const QString &softType, int target)
+QString defaultFieldColumn(const QString &softType, int target)
 {
-    const auto *defaults = Defaults(softType);
+    const auto *defaults = defaultColumnsOf(softType);
     return defaults && target >= 0 && target < int(defaults->size()) ? QString::fromUtf16((*defaults)[target])
                                                                      : QString();
 }
 
-int IndexOfIgnoreCase(const QStringList &list, const QString &text)
+int indexOfIgnoreCase(const QStringList &list, const QString &text)
 {
     for (int i = 0; i < list.size(); ++i)
         if (list.at(i).compare(text, Qt::CaseInsensitive) == 0)
@@ -156,36 +156,36 @@ int IndexOfIgnoreCase(const QStringList &list, const QString &text)
     return -1;
 }
 
-QString FieldComboValue(const FieldColumnList &list, const QString &text)
+QString fieldComboValue(const FieldColumnList &list, const QString &text)
 {
-    const int index = IndexOfIgnoreCase(list.Items, text);
-    return index >= 0 && index < list.Values.size() ? list.Values.at(index) : text;
+    const int index = indexOfIgnoreCase(list.items, text);
+    return index >= 0 && index < list.values.size() ? list.values.at(index) : text;
 }
 
-int StoredFieldIndex(const FieldColumnList &list, int target, const QString &stored)
+int storedFieldIndex(const FieldColumnList &list, int target, const QString &stored)
 {
-    if (stored == NoneItem && AcceptsStoredNoneText(target) && !list.Values.isEmpty())
+    if (stored == NoneItem && acceptsStoredNoneText(target) && !list.values.isEmpty())
         return 0;
-    return IndexOfIgnoreCase(list.Values, stored);
+    return indexOfIgnoreCase(list.values, stored);
 }
 
 FieldMappingDialog::FieldMappingDialog(QWidget *owner)
     : QDialog(owner), m_ui(std::make_unique<Ui::FieldMappingDialog>())
 {
     m_ui->setupUi(this);
-    SetFormFont(this, SongTiFont(14));
+    setFormFont(this, songTiFont(14));
     setFixedSize(813, 317);
-    SetFormColor(this, Qt::white);
+    setFormColor(this, Qt::white);
 
     const std::pair<QComboBox *, const char16_t *> lists[] = {
         {m_ui->wexelCommonCombo, u"0"}, {m_ui->bossedCommonCombo, u"1"}, {m_ui->siHuiCommonCombo, u"2"}};
     for (const auto &[combo, softType] : lists) {
-        const FieldColumnList list = FieldConfigColumnList(QString::fromUtf16(softType));
-        for (int i = 0; i < list.Items.size(); ++i)
-            combo->addItem(list.Items.at(i), list.Values.at(i));
+        const FieldColumnList list = fieldConfigColumnList(QString::fromUtf16(softType));
+        for (int i = 0; i < list.items.size(); ++i)
+            combo->addItem(list.items.at(i), list.values.at(i));
     }
     for (size_t i = 0; i < FieldTargets.size(); ++i)
-        m_targetCombos[i] = findChild<QComboBox *>(FieldTargets[i].ComboName.toString());
+        m_targetCombos[i] = findChild<QComboBox *>(FieldTargets[i].comboName.toString());
 
     // The key column cannot be changed: no typing, no drop-down, tool-tip background.
     QComboBox *partNo = m_ui->partNoCombo;
@@ -203,20 +203,20 @@ FieldMappingDialog::FieldMappingDialog(QWidget *owner)
 
 FieldMappingDialog::~FieldMappingDialog() = default;
 
-void FieldMappingDialog::SetSoftType(const QString &softType, const QString &softVersion)
+void FieldMappingDialog::setSoftType(const QString &softType, const QString &softVersion)
 {
     m_ui->erpProductEdit->setText(softType);
     m_ui->programVersionEdit->setText(softVersion);
 }
 
-QString FieldMappingDialog::SoftType() const
+QString FieldMappingDialog::sourceSoftType() const
 {
     return m_ui->erpProductEdit->text();
 }
 
-QComboBox *FieldMappingDialog::SourceColumnList() const
+QComboBox *FieldMappingDialog::sourceColumnList() const
 {
-    const QString softType = SoftType();
+    const QString softType = sourceSoftType();
     if (softType == u"0")
         return m_ui->wexelCommonCombo;
     if (softType == u"1")
@@ -226,12 +226,12 @@ QComboBox *FieldMappingDialog::SourceColumnList() const
     return nullptr;
 }
 
-FieldColumnList FieldMappingDialog::ComboList(const QComboBox *combo)
+FieldColumnList FieldMappingDialog::comboList(const QComboBox *combo)
 {
     FieldColumnList list;
     for (int i = 0; combo && i < combo->count(); ++i) {
-        list.Items.append(combo->itemText(i));
-        list.Values.append(combo->itemData(i).toString());
+        list.items.append(combo->itemText(i));
+        list.values.append(combo->itemData(i).toString());
     }
     return list;
 }
@@ -244,7 +244,7 @@ void FieldMappingDialog::showEvent(QShowEvent *event)
         return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    RunHandler([this] { FormShow(); });
+    runHandler([this] { loadStoredMapping(); });
 }
 
 bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
@@ -264,18 +264,18 @@ bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void FieldMappingDialog::FormShow()
+void FieldMappingDialog::loadStoredMapping()
 {
     // The dialog shows what the settings file holds for the source, not the opener's copy.
-    const FieldColumnList list = ComboList(SourceColumnList());
+    const FieldColumnList list = comboList(sourceColumnList());
     const FieldConfig stored =
-        ReadFieldConfig(SoftType(), m_ui->programVersionEdit->text(), FieldConfigKeyColumn(SoftType()));
+        readFieldConfig(sourceSoftType(), m_ui->programVersionEdit->text(), fieldConfigKeyColumn(sourceSoftType()));
     for (size_t i = 0; i < m_targetCombos.size(); ++i) {
         QComboBox *combo = m_targetCombos[i];
         combo->clear();
-        for (int j = 0; j < list.Items.size(); ++j)
-            combo->addItem(list.Items.at(j), list.Values.at(j));
-        const int index = StoredFieldIndex(list, int(i), FieldValue(stored, int(i)));
+        for (int j = 0; j < list.items.size(); ++j)
+            combo->addItem(list.items.at(j), list.values.at(j));
+        const int index = storedFieldIndex(list, int(i), fieldValue(stored, int(i)));
         combo->setCurrentIndex(index);
         if (index < 0)
             combo->setEditText(QString());
@@ -284,37 +284,37 @@ void FieldMappingDialog::FormShow()
 
 void FieldMappingDialog::confirm()
 {
-    RunHandler([this] {
-        const QString section = ErpSettingsSection(SoftType());
+    runHandler([this] {
+        const QString section = erpSettingsSection(sourceSoftType());
         if (section.isEmpty()) {
-            ShowMessage(
+            showMessage(
                 this, QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
                 QStringLiteral("警告"), MessageIcon::Warning);
-            Abort();
+            abortSilently();
         }
         FieldConfig config;
-        config.SoftType = SoftType();
-        config.SoftVersion = m_ui->programVersionEdit->text();
+        config.softType = sourceSoftType();
+        config.softVersion = m_ui->programVersionEdit->text();
         bool saved = true;
         for (size_t i = 0; i < m_targetCombos.size(); ++i) {
-            const QString value = FieldComboValue(ComboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
-            saved = WriteConfigString(section, FieldTargets[i].SettingsKey.toString(), value) && saved;
-            FieldValue(config, int(i)) = value;
+            const QString value = fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
+            saved = writeConfigString(section, FieldTargets[i].settingsKey.toString(), value) && saved;
+            fieldValue(config, int(i)) = value;
         }
         // The search still gets the new mapping, but the dealer must know it will not be there next time.
         if (!saved)
-            ShowMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
-        CurFieldConfig = config;
+            showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+        curFieldConfig = config;
         accept();
     });
 }
 
 void FieldMappingDialog::restoreDefaults()
 {
-    RunHandler([this] {
+    runHandler([this] {
         for (size_t i = 0; i < m_targetCombos.size(); ++i) {
             QComboBox *combo = m_targetCombos[i];
-            const int index = IndexOfIgnoreCase(ComboList(combo).Values, DefaultFieldColumn(SoftType(), int(i)));
+            const int index = indexOfIgnoreCase(comboList(combo).values, defaultFieldColumn(sourceSoftType(), int(i)));
             combo->setCurrentIndex(index);
             if (index < 0)
                 combo->setEditText(QString());
@@ -322,13 +322,13 @@ void FieldMappingDialog::restoreDefaults()
     });
 }
 
-bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config)
+bool runFieldMappingDialog(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config)
 {
     // Freed however the run ends, an escaping error included.
     const auto dialog = std::make_unique<FieldMappingDialog>(owner);
-    dialog->SetSoftType(softType, softVersion);
+    dialog->setSoftType(softType, softVersion);
     if (dialog->exec() != QDialog::Accepted)
         return false;
-    config = dialog->CurFieldConfig;
+    config = dialog->curFieldConfig;
     return true;
 }

@@ -21,24 +21,24 @@ class FieldMappingDialog;
 // The columns a source offers: the shown items and the stored values; item 0 is "无" with the empty value,
 // every other item equals its value.
 struct FieldColumnList {
-    QStringList Items;
-    QStringList Values;
+    QStringList items;
+    QStringList values;
 };
 
 // Column list of a source kind ("0", "1", "2"); empty for any other text.
-FieldColumnList FieldConfigColumnList(const QString &softType);
+FieldColumnList fieldConfigColumnList(const QString &softType);
 // The key column: "PartNo", "Peij_No" or "PartCode"; empty for an unknown source kind.
-QString FieldConfigKeyColumn(const QString &softType);
+QString fieldConfigKeyColumn(const QString &softType);
 // The column "恢复默认" selects for target i (record order); empty where the source has none.
-QString DefaultFieldColumn(const QString &softType, int target);
+QString defaultFieldColumn(const QString &softType, int target);
 // Index of the first entry equal to text without regard to case, or -1.
-int IndexOfIgnoreCase(const QStringList &list, const QString &text);
+int indexOfIgnoreCase(const QStringList &list, const QString &text);
 // What "确认" stores for a combo showing text: the value of the item with that text (without regard to
 // case), else the text as typed.
-QString FieldComboValue(const FieldColumnList &list, const QString &text);
+QString fieldComboValue(const FieldColumnList &list, const QString &text);
 // The item that shows a stored value of target i: the value's index (without regard to case), -1 when the
 // list has no such value. A stored "无" selects the none item for the targets the list may lack.
-int StoredFieldIndex(const FieldColumnList &list, int target, const QString &stored);
+int storedFieldIndex(const FieldColumnList &list, int target, const QString &stored);
 
 // Shown when "确认" could not write the mapping to Config.ini.
 extern const QString FieldConfigNotSavedText;
@@ -55,12 +55,12 @@ class FieldMappingDialog : public QDialog
     ~FieldMappingDialog() override;
 
     // The source the dialog edits, as the opener's hidden edits hold it.
-    void SetSoftType(const QString &softType, const QString &softVersion);
+    void setSoftType(const QString &softType, const QString &softVersion);
 
-    FieldConfig CurFieldConfig; // the mapping "确认" produced
+    FieldConfig curFieldConfig; // the mapping "确认" produced
 
   public slots:
-    void FormShow();
+    void loadStoredMapping();
     void confirm();
     void restoreDefaults();
 
@@ -69,9 +69,9 @@ class FieldMappingDialog : public QDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    QString SoftType() const;
-    QComboBox *SourceColumnList() const;
-    static FieldColumnList ComboList(const QComboBox *combo);
+    QString sourceSoftType() const;
+    QComboBox *sourceColumnList() const;
+    static FieldColumnList comboList(const QComboBox *combo);
 
     std::unique_ptr<Ui::FieldMappingDialog> m_ui;
     std::array<QComboBox *, FieldTargets.size()> m_targetCombos{};
@@ -79,4 +79,4 @@ class FieldMappingDialog : public QDialog
 
 // Runs the mapping dialog for the opener's source, owned by the opener. On "确认" the new mapping goes to
 // config and true is returned; on cancel config stays as it was. The dialog is freed in every case.
-bool ExecuteFieldConfig(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config);
+bool runFieldMappingDialog(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config);

@@ -2,15 +2,13 @@
 
 #include "platform/widgets/BusyWindow.h"
 
-void PostFormWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
+void postFormWhileBusy(QWidget *window, const QString &url, std::unique_ptr<MultipartForm> form,
                        std::function<void(FormPostReply)> then)
 {
     // The form is built here, on the GUI thread; the worker only sends it.
     const std::shared_ptr<const MultipartForm> request(std::move(form));
-    RunWhileBusy<FormPostReply>(
+    runWhileBusy<FormPostReply>(
         window,
-        [url, request](const BackgroundTask::CancelCheck &cancelled) {
-            return PostForm(url, *request, cancelled);
-        },
+        [url, request](const BackgroundTask::CancelCheck &cancelled) { return postForm(url, *request, cancelled); },
         std::move(then));
 }

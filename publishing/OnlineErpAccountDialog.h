@@ -24,10 +24,10 @@ class OnlineErpAccountDialog : public BaseDialog
     ~OnlineErpAccountDialog() override;
 
     // The input check on the trimmed texts: shows the first fault, focuses its edit, ends silently.
-    bool CheckAccountInput(const QString &account, const QString &user, const QString &password);
+    bool checkAccountInput(const QString &account, const QString &user, const QString &password);
 
   public slots:
-    void FormShow();
+    void loadStoredAccount();
     void connectToErp();
     void onlineErpAccountKeyPressed(int key);
     void onlineErpUserKeyPressed(int key);
@@ -42,12 +42,12 @@ class OnlineErpAccountDialog : public BaseDialog
   private:
     // Keeps the account's service address from the reply of the address request in the session. A request that
     // did not go through keeps the address of an earlier successful one of this run.
-    void KeepLoginUrl(const FormPostReply &reply);
+    void keepLoginUrl(const FormPostReply &reply);
     // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
-    void SubmitLogin(const QString &account, const QString &user, const QString &password);
-    void FinishLogin(const FormPostReply &reply, const QString &account, const QString &user, const QString &password);
+    void submitLogin(const QString &account, const QString &user, const QString &password);
+    void finishLogin(const FormPostReply &reply, const QString &account, const QString &user, const QString &password);
     // Shows text with caption "提示" and the warning icon, then ends the action silently.
-    [[noreturn]] void Refuse(const QString &text);
+    [[noreturn]] void refuse(const QString &text);
 
     Ui::OnlineErpAccountDialog *ui;
 };

@@ -29,33 +29,33 @@ const QString CaptionHint = QStringLiteral("提示");
 const QString AllWarehouses = QStringLiteral("全部仓库总数量");
 
 // The grid's fixed columns: the design columns with the record count under the state column.
-QList<GridColumn> OnlineGridColumns()
+QList<GridColumn> onlineGridColumns()
 {
-    QList<GridColumn> columns = DesignSearchGridColumns();
+    QList<GridColumn> columns = designSearchGridColumns();
     for (GridColumn &column : columns) {
-        if (column.FieldName == QLatin1String("PartName"))
-            column.FooterText.clear();
-        else if (column.FieldName == QLatin1String("QelSyncStateDesc"))
-            column.FooterText = QStringLiteral("记录数：0");
+        if (column.fieldName == QLatin1String("PartName"))
+            column.footerText.clear();
+        else if (column.fieldName == QLatin1String("QelSyncStateDesc"))
+            column.footerText = QStringLiteral("记录数：0");
     }
     return columns;
 }
 
 // A request to the service that did not go through, or whose list could not be read, is said once with its
 // reason: an empty list or page must not pass for an account without data.
-void ShowRequestFailure(QWidget *parent, const QString &what, const QString &err)
+void showRequestFailure(QWidget *parent, const QString &what, const QString &err)
 {
-    ShowMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
+    showMessage(parent, what + u'\n' + err, CaptionHint, MessageIcon::Warning);
 }
 
 // The part numbers of the selected rows that the failed-parts list does not name, in selection order: the rows
 // an upload marks.
-QStringList UnlistedSelectedParts(const PartsGrid *grid, const std::optional<QJsonArray> &failedParts)
+QStringList unlistedSelectedParts(const PartsGrid *grid, const std::optional<QJsonArray> &failedParts)
 {
     QStringList partNos;
-    for (int row : grid->SelectedRows()) {
-        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
-        if (!IsPartListed(failedParts, partNo))
+    for (int row : grid->selectedRows()) {
+        const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
+        if (!isPartListed(failedParts, partNo))
             partNos << partNo;
     }
     return partNos;
@@ -70,122 +70,122 @@ OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, co
 
 QList<GridColumn> OnlineErpPartsSource::gridColumns() const
 {
-    return OnlineGridColumns();
+    return onlineGridColumns();
 }
 
 QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 {
-    QList<CodeItem> states = SyncStateFilterItems();
-    states.last().Text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
+    QList<CodeItem> states = syncStateFilterItems();
+    states.last().text = QStringLiteral("未同步或未上架"); // the service's own choice for "4"
     return states;
 }
 
-void OnlineErpPartsSource::LoadWarehouseList(const QString &compNo, ListLoaded then)
+void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded then)
 {
-    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                      StockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
-                          if (!reply.Ok)
-                              return then(false, reply.Error);
+    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
+                      stockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
+                          if (!reply.ok)
+                              return then(false, reply.error);
                           QList<CodeItem> warehouses;
-                          const OnlineReplyCheck check = ReadStockList(reply.Body, warehouses);
-                          if (!check.Ok)
-                              return then(false, check.Message);
+                          const OnlineReplyCheck check = readStockList(reply.body, warehouses);
+                          if (!check.ok)
+                              return then(false, check.message);
                           for (const CodeItem &warehouse : warehouses)
-                              ComboAddItem(m_ui->stockFromCombo, warehouse.Text, warehouse.Value);
-                          ComboSelectIndex(m_ui->stockFromCombo, 0);
+                              comboAddItem(m_ui->stockFromCombo, warehouse.text, warehouse.value);
+                          comboSelectIndex(m_ui->stockFromCombo, 0);
                           then(true, QString());
                       });
 }
 
 void OnlineErpPartsSource::loadSourceLists()
 {
-    ComboClearItems(m_ui->priceFromCombo);
-    ComboClearItems(m_ui->stockFromCombo);
-    ComboAddItem(m_ui->stockFromCombo, AllWarehouses, QString());
-    ComboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
+    comboClearItems(m_ui->priceFromCombo);
+    comboClearItems(m_ui->stockFromCombo);
+    comboAddItem(m_ui->stockFromCombo, AllWarehouses, QString());
+    comboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
-    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
-                      std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { ShowCompanies(reply); });
+    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
+                      std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { showCompanies(reply); });
 }
 
-void OnlineErpPartsSource::ShowCompanies(const FormPostReply &reply)
+void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
 {
     QString compNo;
-    bool companiesLoaded = reply.Ok;
-    QString companyErr = reply.Error;
+    bool companiesLoaded = reply.ok;
+    QString companyErr = reply.error;
     if (companiesLoaded) {
         QList<CodeItem> companies;
-        const OnlineReplyCheck check = ReadCompanyList(reply.Body, companies);
+        const OnlineReplyCheck check = readCompanyList(reply.body, companies);
         // An empty reply has no list to give: the lists stop filling here.
-        if (!check.Ok && check.Message.isEmpty())
-            Abort();
+        if (!check.ok && check.message.isEmpty())
+            abortSilently();
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
-        companiesLoaded = check.Ok;
-        companyErr = check.Message;
+        companiesLoaded = check.ok;
+        companyErr = check.message;
         for (const CodeItem &company : companies)
-            ComboAddItem(m_ui->priceFromCombo, company.Text, company.Value);
-        ComboSelectIndex(m_ui->priceFromCombo, 0);
+            comboAddItem(m_ui->priceFromCombo, company.text, company.value);
+        comboSelectIndex(m_ui->priceFromCombo, 0);
         // Without any company the warehouses are asked for without one.
         if (m_ui->priceFromCombo->currentIndex() >= 0)
-            compNo = ComboValue(m_ui->priceFromCombo);
+            compNo = comboValue(m_ui->priceFromCombo);
     }
-    LoadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
+    loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
         // One message for both lists: a service that is down fails them both.
         if (!companiesLoaded || !stockLoaded)
-            ShowRequestFailure(m_form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
+            showRequestFailure(m_form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
                                companiesLoaded ? stockErr : companyErr);
     });
 }
 
 void OnlineErpPartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = ComboValue(m_ui->priceFromCombo);
-    ComboClearItems(m_ui->stockFromCombo);
-    LoadWarehouseList(compNo, [this](bool loaded, const QString &err) {
+    const QString compNo = comboValue(m_ui->priceFromCombo);
+    comboClearItems(m_ui->stockFromCombo);
+    loadWarehouseList(compNo, [this](bool loaded, const QString &err) {
         if (!loaded)
-            ShowRequestFailure(m_form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+            showRequestFailure(m_form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
     });
 }
 
-void OnlineErpPartsSource::OpenWorkParts()
+void OnlineErpPartsSource::openWorkParts()
 {
-    m_workParts.Connect(true);
-    OpenPartsInfoForAppend(m_workParts, m_form);
-    m_ui->partsView->Clear();
+    m_workParts.connect(true);
+    openPartsInfoForAppend(m_workParts, m_form);
+    m_ui->partsView->clear();
 }
 
-void OnlineErpPartsSource::AppendParts(const QJsonArray &parts)
+void OnlineErpPartsSource::appendParts(const QJsonArray &parts)
 {
     QList<PartRowValues> rows;
     rows.reserve(parts.size());
     // A part that stops the page leaves the grid with the rows appended before it.
-    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->SetRows(PartRowFieldNames(), rows); });
+    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->setRows(partRowFieldNames(), rows); });
     for (const QJsonValue &part : parts)
-        rows << m_workParts.Append(OnlinePartRow(part.toObject()));
+        rows << m_workParts.append(partRowOfOnlinePart(part.toObject()));
 }
 
 void OnlineErpPartsSource::searchPage()
 {
     if (m_session.onlineErpUrl().isEmpty()) {
-        ShowMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+        showMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
                     MessageIcon::Warning);
-        Abort();
+        abortSilently();
     }
     for (QComboBox *source : {m_ui->stockFromCombo, m_ui->priceFromCombo}) {
         if (source->currentText().isEmpty()) {
-            ShowMessage(m_form,
+            showMessage(m_form,
                         source == m_ui->stockFromCombo ? QStringLiteral("库存来源不能为空！")
                                                        : QStringLiteral("价格来源不能为空！"),
                         CaptionHint, MessageIcon::Warning);
             source->setFocus();
-            Abort();
+            abortSilently();
         }
     }
-    OpenWorkParts();
+    openWorkParts();
 
-    const SearchFormControls controls = SearchFormControlsOf(*m_ui);
+    const SearchFormControls controls = searchFormControlsOf(*m_ui);
     OnlinePartsQuery query{m_ui->partNoEdit->text(),
-                           ComboValue(m_ui->syncStateCombo),
+                           comboValue(m_ui->syncStateCombo),
                            m_ui->partNameEdit->text(),
                            m_ui->partNumEdit->text(),
                            m_ui->partUniversalNumEdit->text(),
@@ -197,81 +197,81 @@ void OnlineErpPartsSource::searchPage()
                            m_ui->makeEdit->text(),
                            m_ui->partSpecEdit->text(),
                            m_ui->standardEdit->text(),
-                           ComboValue(m_ui->stockFromCombo),
-                           ComboValue(m_ui->priceFromCombo)};
-    const SearchPageInput pageInput = ReadSearchPageInput(m_form, controls);
-    query.PerPage = pageInput.PerPage;
-    query.Page = pageInput.Page;
+                           comboValue(m_ui->stockFromCombo),
+                           comboValue(m_ui->priceFromCombo)};
+    const SearchPageInput pageInput = readSearchPageInput(m_form, controls);
+    query.perPage = pageInput.perPage;
+    query.page = pageInput.page;
 
-    PostFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
-                      PartsPageForm(query), [this, query](const FormPostReply &reply) { ShowPartsPage(query, reply); });
+    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
+                      partsPageForm(query), [this, query](const FormPostReply &reply) { showPartsPage(query, reply); });
 }
 
-void OnlineErpPartsSource::ShowPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply)
+void OnlineErpPartsSource::showPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply)
 {
     qint64 total = 0;
     // A request that fails shows an empty page, and says why.
-    if (reply.Ok) {
+    if (reply.ok) {
         OnlinePartsPage page;
-        const OnlineReplyCheck check = ReadPartsPage(reply.Body, page);
-        if (!check.Ok) {
-            ShowMessage(m_form, check.Message, CaptionHint, MessageIcon::Warning);
-            Abort();
+        const OnlineReplyCheck check = readPartsPage(reply.body, page);
+        if (!check.ok) {
+            showMessage(m_form, check.message, CaptionHint, MessageIcon::Warning);
+            abortSilently();
         }
-        total = page.Total;
-        AppendParts(page.Rows);
+        total = page.total;
+        appendParts(page.rows);
     }
 
-    ShowSearchPage(SearchFormControlsOf(*m_ui),
-                   SearchPageReport(total, query.Page, query.PerPage, m_ui->partsView->RowCount()), total);
-    if (!reply.Ok)
-        ShowRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.Error);
+    showSearchPage(searchFormControlsOf(*m_ui),
+                   searchPageReport(total, query.page, query.perPage, m_ui->partsView->rowCount()), total);
+    if (!reply.ok)
+        showRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.error);
 }
 
 void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType)
 {
     // The service keeps the state; the work database's state columns are never written.
-    const QStringList partNos = UnlistedSelectedParts(m_ui->partsView, aJsonArray);
+    const QStringList partNos = unlistedSelectedParts(m_ui->partsView, aJsonArray);
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
-    RunWhileBusy<QList<StateReportOutcome>>(
+    runWhileBusy<QList<StateReportOutcome>>(
         m_form,
         [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
-            return ReportPartStates(url, partNos, syncType, cancelled);
+            return reportPartStates(url, partNos, syncType, cancelled);
         },
         [this, aJsonArray, syncType, partNos](const QList<StateReportOutcome> &outcomes) {
-            MarkReportedRows(aJsonArray, syncType, partNos, outcomes);
+            markReportedRows(aJsonArray, syncType, partNos, outcomes);
         });
 }
 
-void OnlineErpPartsSource::MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType,
+void OnlineErpPartsSource::markReportedRows(const std::optional<QJsonArray> &failedParts, int syncType,
                                             const QStringList &partNos, const QList<StateReportOutcome> &outcomes)
 {
     // The rows come in the order their states were reported in: the form took no input meanwhile.
     qsizetype next = 0;
-    MarkUploadedRowsWhereStored(m_ui->partsView, failedParts, syncType, [&](const QString &partNo, int) {
+    markUploadedRowsWhereStored(m_ui->partsView, failedParts, syncType, [&](const QString &partNo, int) {
         const qsizetype index = next++;
-        return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).Stored;
+        return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).stored;
     });
-    const QString notStored = StateReportsFailedText(outcomes);
+    const QString notStored = stateReportsFailedText(outcomes);
     if (!notStored.isEmpty())
-        ShowMessage(m_form, notStored, CaptionHint, MessageIcon::Warning);
+        showMessage(m_form, notStored, CaptionHint, MessageIcon::Warning);
 }
 
 void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
 {
     const QString section = QStringLiteral("Net_Wexel");
-    const QString onlineErpAccount = ReadConfigString(section, QStringLiteral("WexelNo"), QString());
-    const QString onlineErpUser = ReadConfigString(section, QStringLiteral("WexelUser"), QString());
-    const QString onlineErpPassword = ReadConfigString(section, QStringLiteral("WexelPassword"), QString());
+    const QString onlineErpAccount = readConfigString(section, QStringLiteral("WexelNo"), QString());
+    const QString onlineErpUser = readConfigString(section, QStringLiteral("WexelUser"), QString());
+    const QString onlineErpPassword = readConfigString(section, QStringLiteral("WexelPassword"), QString());
     if (onlineErpAccount.isEmpty() || onlineErpUser.isEmpty() || onlineErpPassword.isEmpty()) {
-        ShowMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+        showMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount,
                                                      onlineErpUser, onlineErpPassword);
     thread->m_loginUrl = m_session.onlineErpUrl();
-    StartPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
+    startPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
 }

@@ -56,20 +56,20 @@ class OnlineErpPartsSource : public SearchablePartsSource
 
   private:
     // Reconnects to the work database and opens it for the rows of a page; the grid is emptied.
-    void OpenWorkParts();
+    void openWorkParts();
     // Appends the parts of a page to the work database and shows them in the grid; the rows appended before
     // an error stay.
-    void AppendParts(const QJsonArray &parts);
+    void appendParts(const QJsonArray &parts);
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
     using ListLoaded = std::function<void(bool loaded, const QString &err)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
-    void ShowCompanies(const FormPostReply &reply);
+    void showCompanies(const FormPostReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
-    void LoadWarehouseList(const QString &compNo, ListLoaded then);
+    void loadWarehouseList(const QString &compNo, ListLoaded then);
     // Shows the page of parts that answered the search for query.
-    void ShowPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply);
+    void showPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply);
     // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
-    void MarkReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
+    void markReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
                           const QList<StateReportOutcome> &outcomes);
 
     QWidget *m_form;

@@ -18,15 +18,15 @@ OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner, AutoP
     // The panel's layout names a form only when it has no name yet.
     setObjectName(QStringLiteral("OnlineErpSearchForm"));
     ui->setupUi(this);
-    RemoveFieldMapping(*ui);
+    removeFieldMapping(*ui);
     source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *workParts, publisher);
     panel = new SearchPanel(this, ui, *source, session, *this, publisher);
-    actionListBase.Actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
+    actionListBase.actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
-            [this] { RunHandler([this] { source->loadWarehousesOfCompany(); }); });
+            [this] { runHandler([this] { source->loadWarehousesOfCompany(); }); });
 
-    FormCreate();
+    prepareWorkDatabase();
 }
 
 OnlineErpSearchForm::~OnlineErpSearchForm()
@@ -36,13 +36,13 @@ OnlineErpSearchForm::~OnlineErpSearchForm()
     delete ui;
 }
 
-void OnlineErpSearchForm::FormCreate()
+void OnlineErpSearchForm::prepareWorkDatabase()
 {
     // A work database that cannot be prepared is reported; the form opens all the same and the next search
     // connects again.
-    RunHandler([this] {
-        workParts->Connect(false);
-        workParts->EnsureTable(WorkDBCreateTextOnline());
+    runHandler([this] {
+        workParts->connect(false);
+        workParts->ensureTable(workDBCreateTextOnline());
     });
 }
 
@@ -50,15 +50,15 @@ void OnlineErpSearchForm::showEvent(QShowEvent *event)
 {
     BaseDialog::showEvent(event);
     if (!event->spontaneous())
-        RunHandler([this] { source->loadSourceLists(); });
+        runHandler([this] { source->loadSourceLists(); });
 }
 
-void OnlineErpSearchForm::actBatchSyncExecute()
+void OnlineErpSearchForm::uploadCheckedParts()
 {
     panel->uploadSelected();
 }
 
-void OnlineErpSearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+void OnlineErpSearchForm::afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
     source->reportUploaded(aJsonArray, syncType);
 }

@@ -35,17 +35,17 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
     std::unique_ptr<WorkPartsStore> workParts;
 
     // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
-    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+    void afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
     // "同步配件".
-    void actBatchSyncExecute();
+    void uploadCheckedParts();
 
   protected:
     void showEvent(QShowEvent *event) override;
 
   private:
-    void FormCreate();
+    void prepareWorkDatabase();
 
     Ui::SearchForm *ui;
     std::unique_ptr<OnlineErpPartsSource> source;

@@ -15,41 +15,41 @@ namespace
 
 // An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
 template <class TForm>
-PartsSourceOpener ErpSource(const QString &softType, const QString &softVersion,
-                            const QPointer<AutoPublishRunner> &publisher, const QPointer<ErpConnection> &dataModule)
+PartsSourceOpener erpSource(const QString &softType, const QString &softVersion,
+                            const QPointer<AutoPublishRunner> &publisher, const QPointer<ErpConnection> &erpConnection)
 {
     PartsSourceOpener source;
     source.connectDialog = [softType, softVersion,
-                            dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        auto dialog = std::make_unique<ErpConnectDialog>(context.owner, dataModule);
-        dialog->PresetSource(softType, softVersion);
+                            erpConnection](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        auto dialog = std::make_unique<ErpConnectDialog>(context.owner, erpConnection);
+        dialog->presetSource(softType, softVersion);
         return dialog;
     };
-    source.searchForm = [publisher, dataModule](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
-        return std::make_unique<TForm>(context.session, context.owner, publisher, dataModule);
+    source.searchForm = [publisher, erpConnection](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TForm>(context.session, context.owner, publisher, erpConnection);
     };
     return source;
 }
 
 } // namespace
 
-PartsSourceFactory PublishingPartsSources(AutoPublishRunner *publisher, ErpConnection *dataModule)
+PartsSourceFactory publishingPartsSources(AutoPublishRunner *publisher, ErpConnection *erpConnection)
 {
     const QPointer<AutoPublishRunner> weakPublisher(publisher);
-    const QPointer<ErpConnection> weakDataModule(dataModule);
+    const QPointer<ErpConnection> weakErpConnection(erpConnection);
     PartsSourceFactory sources;
-    sources.registerSource(PartsSourceKind::LocalWexel,
-                           ErpSource<WexelSearchForm>(QStringLiteral("0"), QStringLiteral("澄远软件"),
-                                                                   weakPublisher, weakDataModule));
+    sources.registerSource(
+        PartsSourceKind::LocalWexel,
+        erpSource<WexelSearchForm>(QStringLiteral("0"), QStringLiteral("澄远软件"), weakPublisher, weakErpConnection));
     sources.registerSource(PartsSourceKind::LocalBossedWd,
-                           ErpSource<BossedWdSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"),
-                                                                      weakPublisher, weakDataModule));
+                           erpSource<BossedWdSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"), weakPublisher,
+                                                         weakErpConnection));
     sources.registerSource(PartsSourceKind::LocalBossedOther,
-                           ErpSource<BossedOtherSearchForm>(
-                               QStringLiteral("1"), QStringLiteral("王道系列"), weakPublisher, weakDataModule));
-    sources.registerSource(PartsSourceKind::LocalSiHui,
-                           ErpSource<SiHuiSearchForm>(QStringLiteral("2"), QStringLiteral("驷惠软件"),
-                                                                   weakPublisher, weakDataModule));
+                           erpSource<BossedOtherSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"),
+                                                            weakPublisher, weakErpConnection));
+    sources.registerSource(
+        PartsSourceKind::LocalSiHui,
+        erpSource<SiHuiSearchForm>(QStringLiteral("2"), QStringLiteral("驷惠软件"), weakPublisher, weakErpConnection));
 
     PartsSourceOpener online;
     online.connectDialog = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {

@@ -7,7 +7,8 @@ class ErpConnection;
 
 // Every import source of the program: the three ERP databases (the maker's ERP, Bossed in two series, SiHui)
 // with the ERP connection dialog preset for each, the online ERP with its account dialog, and an Excel sheet.
-// publisher: the program's, handed to the search forms for their automatic publishing; dataModule: the
+// publisher: the program's, handed to the search forms for their automatic publishing; erpConnection: the
 // program's, whose shared connection the connection dialog opens and the database search forms use. Either
 // may be absent; the sources hold them weakly.
-PartsSourceFactory PublishingPartsSources(AutoPublishRunner *publisher = nullptr, ErpConnection *dataModule = nullptr);
+PartsSourceFactory publishingPartsSources(AutoPublishRunner *publisher = nullptr,
+                                          ErpConnection *erpConnection = nullptr);

@@ -26,7 +26,7 @@ const QColor ButtonFaceColor(0xf0, 0xf0, 0xf0);
 const QString PeriodNotSavedText = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
 } // namespace
 
-int PublishPeriodMilliseconds(int periodIndex)
+int publishPeriodMilliseconds(int periodIndex)
 {
     static constexpr int minutes[PublishPeriodCount] = {10, 30, 60, 120, 180, 240, 300, 360, 420, 480, 540, 600};
     if (periodIndex < 1 || periodIndex > PublishPeriodCount)
@@ -38,54 +38,54 @@ PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, AutoPublishRu
     : BaseDialog(owner), ui(std::make_unique<Ui::PublishingSettingsDialog>()), m_publisher(publisher)
 {
     ui->setupUi(this);
-    SetFormFont(this, BaseFormFont());
+    setFormFont(this, baseFormFont());
     setFixedSize(738, 407);
-    FillPriceColumns(ui->platformPriceCombo);
-    FillPriceColumns(ui->circlePriceCombo);
-    InstallRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
+    fillPriceColumns(ui->platformPriceCombo);
+    fillPriceColumns(ui->circlePriceCombo);
+    installRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
                          [this](QObject *sender, QChar key) { return platformRateKeyPressed(sender, key); });
     for (int index = 1; index <= PublishPeriodCount; ++index) {
-        PeriodPanel(index)->setFrameShape(QFrame::Box);
-        PeriodPanel(index)->installEventFilter(this);
-        QRadioButton *radio = PeriodRadio(index);
+        periodPanel(index)->setFrameShape(QFrame::Box);
+        periodPanel(index)->installEventFilter(this);
+        QRadioButton *radio = periodRadio(index);
         // The radios sit in panels of their own; the period choice makes them one group.
         radio->setAutoExclusive(false);
         connect(radio, &QRadioButton::clicked, this,
-                [this, radio] { RunHandler([this, radio] { choosePeriod(radio); }); });
+                [this, radio] { runHandler([this, radio] { choosePeriod(radio); }); });
     }
-    FollowRateRadios(this,
+    followRateRadios(this,
                      {{ui->platformPriceRadio, ui->platformPriceHideRadio, ui->platformPriceRateEdit},
                       {ui->circlePriceRadio, ui->circlePriceHideRadio, ui->circlePriceRateEdit}},
                      &QAbstractButton::clicked);
-    ConnectHandler(ui->saveConfigButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::saveSettings);
-    ConnectHandler(ui->okButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::confirm);
+    connectHandler(ui->saveConfigButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::saveSettings);
+    connectHandler(ui->okButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::confirm);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    MarkPeriod(ui->thirtyMinuteRadio->objectName());
+    markPeriod(ui->thirtyMinuteRadio->objectName());
 }
 
 PublishingSettingsDialog::~PublishingSettingsDialog() = default;
 
-QFrame *PublishingSettingsDialog::PeriodPanel(int periodIndex) const
+QFrame *PublishingSettingsDialog::periodPanel(int periodIndex) const
 {
     return findChild<QFrame *>(QLatin1String(PeriodNames[periodIndex - 1]) + QLatin1String("Panel"));
 }
 
-QRadioButton *PublishingSettingsDialog::PeriodRadio(int periodIndex) const
+QRadioButton *PublishingSettingsDialog::periodRadio(int periodIndex) const
 {
     return findChild<QRadioButton *>(QLatin1String(PeriodNames[periodIndex - 1]) + QLatin1String("Radio"));
 }
 
-QColor PublishingSettingsDialog::PeriodPanelColor(int periodIndex) const
+QColor PublishingSettingsDialog::periodPanelColor(int periodIndex) const
 {
-    return PeriodPanel(periodIndex)->property("BorderColor").value<QColor>();
+    return periodPanel(periodIndex)->property("BorderColor").value<QColor>();
 }
 
-void PublishingSettingsDialog::ShowPeriodIndex()
+void PublishingSettingsDialog::showPeriodIndex()
 {
     for (int index = 1; index <= PublishPeriodCount; ++index) {
-        PeriodRadio(index)->setChecked(PeriodRadio(index)->property("tag").toInt() == Settings.periodIndex);
-        QFrame *panel = PeriodPanel(index);
-        const QColor color = PeriodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
+        periodRadio(index)->setChecked(periodRadio(index)->property("tag").toInt() == settings.periodIndex);
+        QFrame *panel = periodPanel(index);
+        const QColor color = periodRadio(index)->isChecked() ? QColor(Qt::red) : ButtonFaceColor;
         panel->setProperty("BorderColor", color);
         panel->setStyleSheet(
             QStringLiteral("QFrame#%1 { border: 1px solid %2; }").arg(panel->objectName(), color.name()));
@@ -93,106 +93,106 @@ void PublishingSettingsDialog::ShowPeriodIndex()
 }
 
 // Selects exactly the chosen radio, then frames the panels and takes the chosen index.
-void PublishingSettingsDialog::MarkPeriod(const QString &chosenRadioName)
+void PublishingSettingsDialog::markPeriod(const QString &chosenRadioName)
 {
     int chosen = 0;
     for (int index = 1; index <= PublishPeriodCount; ++index) {
-        const bool on = PeriodRadio(index)->objectName() == chosenRadioName;
-        PeriodRadio(index)->setChecked(on);
+        const bool on = periodRadio(index)->objectName() == chosenRadioName;
+        periodRadio(index)->setChecked(on);
         if (on)
             chosen = index;
     }
     if (chosen == 0)
         return;
-    Settings.periodIndex = chosen;
-    ShowPeriodIndex();
+    settings.periodIndex = chosen;
+    showPeriodIndex();
 }
 
 void PublishingSettingsDialog::choosePeriodByPanel(QObject *sender)
 {
     for (int index = 1; index <= PublishPeriodCount; ++index)
-        if (PeriodPanel(index) == sender)
-            MarkPeriod(PeriodRadio(index)->objectName());
+        if (periodPanel(index) == sender)
+            markPeriod(periodRadio(index)->objectName());
 }
 
 void PublishingSettingsDialog::choosePeriod(QObject *sender)
 {
-    MarkPeriod(sender->objectName());
+    markPeriod(sender->objectName());
 }
 
 bool PublishingSettingsDialog::platformRateKeyPressed(QObject *sender, QChar key)
 {
     const auto *edit = qobject_cast<QLineEdit *>(sender);
-    return edit && RateKeyAccepted(edit->text(), key);
+    return edit && rateKeyAccepted(edit->text(), key);
 }
 
 bool PublishingSettingsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
         watched->objectName().endsWith(QLatin1String("Panel"))) {
-        RunHandler([&] { choosePeriodByPanel(watched); });
+        runHandler([&] { choosePeriodByPanel(watched); });
     }
     return BaseDialog::eventFilter(watched, event);
 }
 
 void PublishingSettingsDialog::saveSettings()
 {
-    if (!writePublishingSettings(Settings)) {
-        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+    if (!writePublishingSettings(settings)) {
+        showMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
         return;
     }
-    ShowMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
+    showMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
 }
 
 void PublishingSettingsDialog::confirm()
 {
     const auto refuse = [this](const QString &text, const QString &caption, QWidget *focus) {
-        ShowMessage(this, text, caption, MessageIcon::Warning);
+        showMessage(this, text, caption, MessageIcon::Warning);
         if (focus)
             focus->setFocus();
-        Abort();
+        abortSilently();
     };
-    if (m_publisher && m_publisher->Running())
+    if (m_publisher && m_publisher->running())
         refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
     if (ui->stockFromConfigCombo->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->stockFromConfigCombo);
     if (!ui->priceFromConfigCombo->isHidden() && ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择价格来源！"), QStringLiteral("提示"), ui->priceFromConfigCombo);
-    if (ui->platformPriceRadio->isChecked() && StrToFloatUser(ui->platformPriceRateEdit->text()) <= 0)
+    if (ui->platformPriceRadio->isChecked() && strToFloatUser(ui->platformPriceRateEdit->text()) <= 0)
         refuse(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), ui->platformPriceRateEdit);
-    if (ui->circlePriceRadio->isChecked() && StrToFloatUser(ui->circlePriceRateEdit->text()) <= 0)
+    if (ui->circlePriceRadio->isChecked() && strToFloatUser(ui->circlePriceRateEdit->text()) <= 0)
         refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->circlePriceRateEdit);
 
-    if (!AskYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
+    if (!askYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
-    if (!writePublishingSettings(Settings))
-        ShowMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+    if (!writePublishingSettings(settings))
+        showMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
 
     const auto selectedValue = [](const QComboBox *combo) {
-        return combo->currentIndex() >= 0 ? ComboValue(combo) : QString();
+        return combo->currentIndex() >= 0 ? comboValue(combo) : QString();
     };
-    Settings.companyCode = selectedValue(ui->priceFromConfigCombo);
-    Settings.warehouseCode = selectedValue(ui->stockFromConfigCombo);
-    Settings.hasPriceSource = !ui->priceFromConfigCombo->isHidden();
-    if (const int period = PublishPeriodMilliseconds(Settings.periodIndex); period > 0)
-        Settings.periodMs = period;
+    settings.companyCode = selectedValue(ui->priceFromConfigCombo);
+    settings.warehouseCode = selectedValue(ui->stockFromConfigCombo);
+    settings.hasPriceSource = !ui->priceFromConfigCombo->isHidden();
+    if (const int period = publishPeriodMilliseconds(settings.periodIndex); period > 0)
+        settings.periodMs = period;
 
     const auto readPrice = [](QRadioButton *radio, QLineEdit *rate, QComboBox *column, int &type, double &factor,
                               QString &field) {
         if (radio->isChecked()) {
             type = 0;
-            factor = StrToFloatUser(rate->text().trimmed());
-            field = ComboValue(column);
+            factor = strToFloatUser(rate->text().trimmed());
+            field = comboValue(column);
         } else {
             type = 1;
             factor = 0;
             field.clear();
         }
     };
-    readPrice(ui->platformPriceRadio, ui->platformPriceRateEdit, ui->platformPriceCombo, Settings.platformPriceType,
-              Settings.platformPriceRate, Settings.platformPriceLevel);
-    readPrice(ui->circlePriceRadio, ui->circlePriceRateEdit, ui->circlePriceCombo, Settings.circlePriceType,
-              Settings.circlePriceRate, Settings.circlePriceLevel);
-    Settings.stockAmountType = ui->stockAmountRadio->isChecked() ? 0 : 1;
+    readPrice(ui->platformPriceRadio, ui->platformPriceRateEdit, ui->platformPriceCombo, settings.platformPriceType,
+              settings.platformPriceRate, settings.platformPriceLevel);
+    readPrice(ui->circlePriceRadio, ui->circlePriceRateEdit, ui->circlePriceCombo, settings.circlePriceType,
+              settings.circlePriceRate, settings.circlePriceLevel);
+    settings.stockAmountType = ui->stockAmountRadio->isChecked() ? 0 : 1;
     accept();
 }

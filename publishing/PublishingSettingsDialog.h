@@ -19,7 +19,7 @@ class PublishingSettingsDialog;
 
 inline constexpr int PublishPeriodCount = 12;
 // The pause of a period index (1 to 12) in milliseconds; 0 for an index outside that range.
-int PublishPeriodMilliseconds(int periodIndex);
+int publishPeriodMilliseconds(int periodIndex);
 
 // Automatic publishing, set up before it starts: period, stock and price sources, price columns and rates.
 // The opener fills the sources and the period index, shows it modally and reads the public fields on OK.
@@ -34,12 +34,12 @@ class PublishingSettingsDialog : public BaseDialog
 
     // The period index is set by the opener and changed by the period choice; the rest, periodMs included,
     // is filled by "开始运行".
-    PublishingSettings Settings;
+    PublishingSettings settings;
 
     // Selects the radio of Settings.periodIndex (none for an index outside 1 to 12) and frames its panel red.
-    void ShowPeriodIndex();
+    void showPeriodIndex();
     // The frame colour of a period's panel (index 1 to 12).
-    QColor PeriodPanelColor(int periodIndex) const;
+    QColor periodPanelColor(int periodIndex) const;
 
     std::unique_ptr<Ui::PublishingSettingsDialog> ui;
 
@@ -55,9 +55,9 @@ class PublishingSettingsDialog : public BaseDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void MarkPeriod(const QString &chosenRadioName);
-    QFrame *PeriodPanel(int periodIndex) const;
-    QRadioButton *PeriodRadio(int periodIndex) const;
+    void markPeriod(const QString &chosenRadioName);
+    QFrame *periodPanel(int periodIndex) const;
+    QRadioButton *periodRadio(int periodIndex) const;
 
     QPointer<AutoPublishRunner> m_publisher;
 };

@@ -38,15 +38,15 @@ class RateKeyFilter : public QObject
 };
 } // namespace
 
-void FillPriceColumns(QComboBox *combo)
+void fillPriceColumns(QComboBox *combo)
 {
     for (int n = 1; n <= 5; ++n)
-        ComboAddItem(combo, QStringLiteral("价格") + QString::number(n),
+        comboAddItem(combo, QStringLiteral("价格") + QString::number(n),
                      QStringLiteral("SalePrice") + QString::number(n));
-    ComboSelectIndex(combo, 0);
+    comboSelectIndex(combo, 0);
 }
 
-void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate)
+void applyRateChoice(const QRadioButton *radio, bool showsPrice, QLineEdit *rate)
 {
     const bool enabled = radio->isChecked() == showsPrice;
     rate->setEnabled(enabled);
@@ -54,16 +54,16 @@ void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate)
         rate->setText(QStringLiteral("1.0"));
 }
 
-void FollowRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool))
+void followRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool))
 {
     for (const PriceRateRow &row : rows)
         for (const auto &[radio, showsPrice] : {std::pair(row.showRadio, true), std::pair(row.hideRadio, false)})
             QObject::connect(radio, signal, owner, [radio, showsPrice, rate = row.rate] {
-                RunHandler([&] { RateRadioClick(radio, showsPrice, rate); });
+                runHandler([&] { applyRateChoice(radio, showsPrice, rate); });
             });
 }
 
-void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
+void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
                           std::function<bool(QObject *sender, QChar key)> keyPress)
 {
     auto *filter = new RateKeyFilter(owner, std::move(keyPress));

@@ -17,11 +17,11 @@ class QRadioButton;
 // multiplier edit, and a radio that shows the price next to one that hides it.
 
 // Fills a price column list with "价格1".."价格5" (values "SalePrice1".."SalePrice5") and selects the first.
-void FillPriceColumns(QComboBox *combo);
+void fillPriceColumns(QComboBox *combo);
 
 // A click on a price row's radio (showsPrice: the radio that shows the price): the multiplier is enabled
 // while the price is shown; disabled, it goes back to "1.0".
-void RateRadioClick(const QRadioButton *radio, bool showsPrice, QLineEdit *rate);
+void applyRateChoice(const QRadioButton *radio, bool showsPrice, QLineEdit *rate);
 
 // One price row: the radio that shows the price, the one that hides it, and the multiplier they govern.
 struct PriceRateRow {
@@ -30,11 +30,11 @@ struct PriceRateRow {
     QLineEdit *rate;
 };
 
-// Applies RateRadioClick whenever a radio of the rows emits signal: QAbstractButton::clicked follows the
+// Applies applyRateChoice whenever a radio of the rows emits signal: QAbstractButton::clicked follows the
 // dealer's clicks only, QAbstractButton::toggled also a choice the program makes.
-void FollowRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool));
+void followRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool));
 
 // Hands every character typed into the multiplier edits (Backspace as 8) to keyPress with the edit as
 // sender; a character it refuses never reaches the edit. Keys that type nothing pass untouched.
-void InstallRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
+void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
                           std::function<bool(QObject *sender, QChar key)> keyPress);

@@ -10,22 +10,22 @@
 #include "publishing/SearchGridLayout.h"
 #include "publishing/SearchPanel.h"
 
-SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule)
-    : SearchForm(session, owner, publisher, dataModule, nullptr)
+SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *erpConnection)
+    : SearchForm(session, owner, publisher, erpConnection, nullptr)
 {
 }
 
-SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule,
+SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *erpConnection,
                        const ErpProfileData *profile, const SourceMaker &makeSource)
     : QDialog(owner), ui(new Ui::SearchForm)
 {
     ui->setupUi(this);
-    const ErpDatabaseSourceContext context{this, ui, session, CommonFieldConfig, dataModule, publisher, profile};
+    const ErpDatabaseSourceContext context{this, ui, session, commonFieldConfig, erpConnection, publisher, profile};
     source = makeSource ? makeSource(context) : std::make_unique<ErpDatabasePartsSource>(context);
     panel = new SearchPanel(this, ui, *source, session, *this, publisher);
     // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
     ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
-    connect(ui->actFieldConfig, &QAction::triggered, this, [this] { RunHandler([this] { actFieldConfigExecute(); }); });
+    connect(ui->actFieldConfig, &QAction::triggered, this, [this] { runHandler([this] { editFieldMapping(); }); });
 }
 
 SearchForm::~SearchForm()
@@ -35,7 +35,7 @@ SearchForm::~SearchForm()
     delete ui;
 }
 
-void SearchForm::RemovePriceSource()
+void SearchForm::removePriceSource()
 {
     ui->priceFromCombo->removeEventFilter(panel);
     delete ui->priceFromCombo;
@@ -44,43 +44,43 @@ void SearchForm::RemovePriceSource()
     ui->priceFromLabel = nullptr;
 }
 
-void SearchForm::actFieldConfigExecute()
+void SearchForm::editFieldMapping()
 {
-    if (ExecuteFieldConfig(this, ui->erpProductEdit->text(), ui->programVersionEdit->text(), CommonFieldConfig))
-        CreateGridLayoutByFieldConfig(CommonFieldConfig);
+    if (runFieldMappingDialog(this, ui->erpProductEdit->text(), ui->programVersionEdit->text(), commonFieldConfig))
+        createGridLayoutByFieldConfig(commonFieldConfig);
 }
 
-void SearchForm::actBatchSyncExecute()
+void SearchForm::uploadCheckedParts()
 {
     panel->uploadSelected();
 }
 
-void SearchForm::CreateGridLayoutByFieldConfig(FieldConfig &fieldConfig)
+void SearchForm::createGridLayoutByFieldConfig(FieldConfig &fieldConfig)
 {
-    if (fieldConfig.SoftType.isEmpty())
+    if (fieldConfig.softType.isEmpty())
         return;
     PartsGrid *grid = ui->partsView;
     // The rows shown stay, and so does their count under the state column, which the search put there.
-    const QString countFooter = grid->RowCount() > 0 ? grid->FooterText(1) : QString();
-    grid->SetColumns(SearchGridColumns(fieldConfig));
+    const QString countFooter = grid->rowCount() > 0 ? grid->footerText(1) : QString();
+    grid->setColumns(searchGridColumns(fieldConfig));
     if (!countFooter.isEmpty())
-        grid->SetFooterText(1, countFooter);
+        grid->setFooterText(1, countFooter);
 }
 
-void SearchForm::AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+void SearchForm::afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
 {
     source->reportUploaded(aJsonArray, syncType);
 }
 
-void SearchForm::FormCloseQuery()
+void SearchForm::closeErpConnection()
 {
     // Every later ERP database form needs the connection dialog again.
     if (const std::shared_ptr<DatabaseJobQueue> jobs = source->worker())
-        ErpConnection::PostClose(*jobs);
+        ErpConnection::postClose(*jobs);
 }
 
 void SearchForm::done(int result)
 {
-    RunHandler([this] { FormCloseQuery(); });
+    runHandler([this] { closeErpConnection(); });
     QDialog::done(result);
 }

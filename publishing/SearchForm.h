@@ -34,42 +34,42 @@ class SearchForm : public QDialog, public AutoPublishFields
 
   public:
     // publisher: the program's, which starts and stops the thread of automatic publishing; none in a form
-    // that publishes nothing by itself. dataModule: the program's, whose shared connection the queries use.
+    // that publishes nothing by itself. erpConnection: the program's, whose shared connection the queries use.
     explicit SearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr,
-                        ErpConnection *dataModule = nullptr);
+                        ErpConnection *erpConnection = nullptr);
     ~SearchForm() override;
 
     // The form's current field mapping: read from Config.ini when an ERP form is shown, replaced by the
     // field-mapping action.
-    FieldConfig CommonFieldConfig;
+    FieldConfig commonFieldConfig;
 
     // Rebuilds the grid's columns from a mapping; a mapping without source kind leaves them as they are.
-    void CreateGridLayoutByFieldConfig(FieldConfig &fieldConfig);
+    void createGridLayoutByFieldConfig(FieldConfig &fieldConfig);
 
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database (ErpDatabasePartsSource::reportUploaded).
-    void AfterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+    void afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
 
   public slots:
-    void actFieldConfigExecute();
-    // "同步配件": uploads the selected rows and writes their new state back (AfterUploadPartCallBack).
-    void actBatchSyncExecute();
+    void editFieldMapping();
+    // "同步配件": uploads the selected rows and writes their new state back (afterUploadPartCallBack).
+    void uploadCheckedParts();
 
     // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose
     // result nobody takes any more).
-    void FormCloseQuery();
+    void closeErpConnection();
 
   protected:
     // Makes the form's source once its layout is set up; the ERP database source by default.
     using SourceMaker = std::function<std::unique_ptr<ErpDatabasePartsSource>(const ErpDatabaseSourceContext &)>;
     // profile: the ERP product whose statements the source runs; none on the bare form.
-    SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule,
+    SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *erpConnection,
                const ErpProfileData *profile, const SourceMaker &makeSource = {});
 
     void done(int result) override;
 
     // Drops the price-source list and its label (a source without companies).
-    void RemovePriceSource();
+    void removePriceSource();
 
     Ui::SearchForm *ui;
     std::unique_ptr<ErpDatabasePartsSource> source;

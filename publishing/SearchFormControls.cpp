@@ -15,129 +15,129 @@
 
 #include <algorithm>
 
-void ShowSelectTip(QLabel *tip, int count)
+void showSelectTip(QLabel *tip, int count)
 {
     tip->setText(QStringLiteral("已选中") + QString::number(count) + QStringLiteral("条记录"));
     // Wider than reserved (a count of seven digits or more): the room grows, and never shrinks again.
     tip->setMinimumWidth(std::max(tip->minimumWidth(), tip->sizeHint().width()));
 }
 
-void ReserveSelectTipWidth(QLabel *tip)
+void reserveSelectTipWidth(QLabel *tip)
 {
     // Room for a count of up to six digits, so the buttons beside the tip stay where they are as it grows.
     tip->setMinimumWidth(tip->fontMetrics().horizontalAdvance(QStringLiteral("已选中000000条记录")) +
                          tip->margin() * 2 + 4);
 }
 
-void ApplySelectAll(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip)
+void applySelectAllCheck(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip)
 {
     if (selectAll->isChecked())
-        grid->SelectAll();
+        grid->selectAll();
     else
-        grid->ClearSelection();
-    ShowSelectTip(tip, grid->SelectedCount());
+        grid->clearSelection();
+    showSelectTip(tip, grid->selectedCount());
 }
 
-void ReflectGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip)
+void showGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip)
 {
-    const int selected = grid->SelectedCount();
+    const int selected = grid->selectedCount();
     {
         // Ticking the box here reports the selection; it must not select or clear rows itself.
         const QSignalBlocker blocker(selectAll);
-        selectAll->setChecked(grid->RowCount() > 0 && selected >= grid->RowCount());
+        selectAll->setChecked(grid->rowCount() > 0 && selected >= grid->rowCount());
     }
-    ShowSelectTip(tip, selected);
+    showSelectTip(tip, selected);
 }
 
-bool IsEnterKey(int key)
+bool isEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-void InstallSearchKeys(const SearchFormControls &controls, QObject *filter)
+void installSearchKeys(const SearchFormControls &controls, QObject *filter)
 {
     QList<QWidget *> widgets;
-    for (QLineEdit *edit : controls.Filters)
+    for (QLineEdit *edit : controls.filters)
         widgets << edit;
-    widgets << controls.SyncState << controls.StockFrom << controls.PriceFrom << controls.PageIndex
-            << controls.PerPageRowCount;
+    widgets << controls.syncState << controls.stockFrom << controls.priceFrom << controls.pageIndex
+            << controls.perPageRowCount;
     for (QWidget *widget : widgets)
         widget->installEventFilter(filter);
 }
 
-void ClearSearchForm(const SearchFormControls &controls)
+void clearSearchForm(const SearchFormControls &controls)
 {
-    for (QLineEdit *edit : controls.Filters)
+    for (QLineEdit *edit : controls.filters)
         edit->clear();
-    controls.Grid->Clear();
-    controls.FirstPage->setEnabled(false);
-    controls.PrevPage->setEnabled(false);
-    controls.PageIndex->setText(QStringLiteral("1"));
-    controls.PageCount->setText(QStringLiteral("1"));
-    controls.NextPage->setEnabled(false);
-    controls.LastPage->setEnabled(false);
-    controls.CurRowNoRegion->clear();
-    controls.RowCount->clear();
-    ComboSelectIndex(controls.SyncState, 0);
-    controls.SelectAll->setChecked(false);
-    ShowSelectTip(controls.SelectTip, 0);
+    controls.grid->clear();
+    controls.firstPage->setEnabled(false);
+    controls.prevPage->setEnabled(false);
+    controls.pageIndex->setText(QStringLiteral("1"));
+    controls.pageCount->setText(QStringLiteral("1"));
+    controls.nextPage->setEnabled(false);
+    controls.lastPage->setEnabled(false);
+    controls.curRowNoRegion->clear();
+    controls.rowCount->clear();
+    comboSelectIndex(controls.syncState, 0);
+    controls.selectAll->setChecked(false);
+    showSelectTip(controls.selectTip, 0);
 }
 
-bool MoveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields))
+bool moveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields))
 {
-    const PagingFields moved = move({controls.PageIndex->text(), controls.PageCount->text()});
-    if (moved.PageIndex != controls.PageIndex->text())
-        controls.PageIndex->setText(moved.PageIndex);
-    if (moved.PageCount != controls.PageCount->text())
-        controls.PageCount->setText(moved.PageCount);
-    return moved.Search;
+    const PagingFields moved = move({controls.pageIndex->text(), controls.pageCount->text()});
+    if (moved.pageIndex != controls.pageIndex->text())
+        controls.pageIndex->setText(moved.pageIndex);
+    if (moved.pageCount != controls.pageCount->text())
+        controls.pageCount->setText(moved.pageCount);
+    return moved.search;
 }
 
-void FillEmptyPageFields(const SearchFormControls &controls)
+void fillEmptyPageFields(const SearchFormControls &controls)
 {
-    if (controls.PageIndex->text().trimmed().isEmpty())
-        controls.PageIndex->setText(QStringLiteral("1"));
-    if (controls.PerPageRowCount->text().trimmed().isEmpty())
-        controls.PerPageRowCount->setText(QStringLiteral("50"));
+    if (controls.pageIndex->text().trimmed().isEmpty())
+        controls.pageIndex->setText(QStringLiteral("1"));
+    if (controls.perPageRowCount->text().trimmed().isEmpty())
+        controls.perPageRowCount->setText(QStringLiteral("50"));
 }
 
-SearchPageInput ReadSearchPageInput(QWidget *form, const SearchFormControls &controls)
+SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &controls)
 {
-    FillEmptyPageFields(controls);
+    fillEmptyPageFields(controls);
     SearchPageInput input;
-    input.PerPageText = controls.PerPageRowCount->text().trimmed();
-    input.PerPage = StrToInt(input.PerPageText);
-    input.Page = StrToInt(controls.PageIndex->text().trimmed());
+    input.perPageText = controls.perPageRowCount->text().trimmed();
+    input.perPage = strToInt(input.perPageText);
+    input.page = strToInt(controls.pageIndex->text().trimmed());
     // A page count needs at least one row per page, and rows are numbered from 1.
-    if (input.PerPage < 1) {
-        ShowMessage(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+    if (input.perPage < 1) {
+        showMessage(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
-    if (input.Page < 1) {
-        ShowMessage(form, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+    if (input.page < 1) {
+        showMessage(form, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
     return input;
 }
 
-void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total)
+void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total)
 {
-    controls.PageCount->setText(QString::number(report.PageCount));
-    controls.CurRowNoRegion->setText(report.RowRegion());
-    controls.RowCount->setText(QString::number(total));
-    controls.NextPage->setEnabled(report.NextEnabled);
-    controls.LastPage->setEnabled(report.NextEnabled);
-    controls.FirstPage->setEnabled(report.PrevEnabled);
-    controls.PrevPage->setEnabled(report.PrevEnabled);
+    controls.pageCount->setText(QString::number(report.pageCount));
+    controls.curRowNoRegion->setText(report.rowRegion());
+    controls.rowCount->setText(QString::number(total));
+    controls.nextPage->setEnabled(report.nextEnabled);
+    controls.lastPage->setEnabled(report.nextEnabled);
+    controls.firstPage->setEnabled(report.prevEnabled);
+    controls.prevPage->setEnabled(report.prevEnabled);
     // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
-    controls.Grid->SetFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+    controls.grid->setFooterText(1, QStringLiteral("记录数：") + QString::number(total));
 }
 
-void OpenPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
+void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
 {
-    store.OpenForAppend();
-    if (!store.Appending()) {
-        ShowMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+    store.openForAppend();
+    if (!store.appending()) {
+        showMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
 }

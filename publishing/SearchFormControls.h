@@ -17,39 +17,39 @@ class WorkPartsStore;
 
 // The selection box and its tip over a parts grid.
 // "已选中N条记录".
-void ShowSelectTip(QLabel *tip, int count);
+void showSelectTip(QLabel *tip, int count);
 // Keeps room beside the tip for a long count, so what follows it on the row does not move as the count grows.
-void ReserveSelectTipWidth(QLabel *tip);
+void reserveSelectTipWidth(QLabel *tip);
 // The select-all box was clicked: every row is selected, or none.
-void ApplySelectAll(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip);
+void applySelectAllCheck(QCheckBox *selectAll, PartsGrid *grid, QLabel *tip);
 // The grid's selection changed: the box is ticked when every row is selected (without running its click),
 // and the tip counts the selection.
-void ReflectGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip);
+void showGridSelection(PartsGrid *grid, QCheckBox *selectAll, QLabel *tip);
 
 // Enter or the keypad's Enter.
-bool IsEnterKey(int key);
+bool isEnterKey(int key);
 
 // The widgets that the search forms share by name: filters, sources, grid, selection and paging.
 struct SearchFormControls {
-    QList<QLineEdit *> Filters;
-    QComboBox *SyncState;
-    QComboBox *StockFrom;
-    QComboBox *PriceFrom;
-    PartsGrid *Grid;
-    QCheckBox *SelectAll;
-    QLabel *SelectTip;
-    QLineEdit *PageIndex;
-    QLineEdit *PageCount;
-    QLineEdit *PerPageRowCount;
-    QLineEdit *CurRowNoRegion;
-    QLineEdit *RowCount;
-    QToolButton *FirstPage;
-    QToolButton *PrevPage;
-    QToolButton *NextPage;
-    QToolButton *LastPage;
+    QList<QLineEdit *> filters;
+    QComboBox *syncState;
+    QComboBox *stockFrom;
+    QComboBox *priceFrom;
+    PartsGrid *grid;
+    QCheckBox *selectAll;
+    QLabel *selectTip;
+    QLineEdit *pageIndex;
+    QLineEdit *pageCount;
+    QLineEdit *perPageRowCount;
+    QLineEdit *curRowNoRegion;
+    QLineEdit *rowCount;
+    QToolButton *firstPage;
+    QToolButton *prevPage;
+    QToolButton *nextPage;
+    QToolButton *lastPage;
 };
 
-template <class TUi> SearchFormControls SearchFormControlsOf(TUi &ui)
+template <class TUi> SearchFormControls searchFormControlsOf(TUi &ui)
 {
     return {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
              ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit, ui.partSpecEdit,
@@ -72,30 +72,30 @@ template <class TUi> SearchFormControls SearchFormControlsOf(TUi &ui)
 }
 
 // Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
-void InstallSearchKeys(const SearchFormControls &controls, QObject *filter);
+void installSearchKeys(const SearchFormControls &controls, QObject *filter);
 
 // "清空条件": empty filters, empty grid, page 1 of 1 with the page buttons off, state filter back to its first
 // item, nothing selected.
-void ClearSearchForm(const SearchFormControls &controls);
+void clearSearchForm(const SearchFormControls &controls);
 
 // Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
-bool MoveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields));
+bool moveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields));
 
 // The page a search asks for, read from the paging fields.
 struct SearchPageInput {
-    int Page = 1;
-    int PerPage = 50;
-    QString PerPageText;
+    int page = 1;
+    int perPage = 50;
+    QString perPageText;
 };
 // Fills an empty page field with "1" and an empty rows-per-page field with "50". A search does this first, so
 // the defaults stay even when reading its sources fails afterwards.
-void FillEmptyPageFields(const SearchFormControls &controls);
+void fillEmptyPageFields(const SearchFormControls &controls);
 // Fills the empty paging fields, then reads both; a text that is not an integer raises Exception, a value below
 // 1 is refused over form and ends in Abort().
-SearchPageInput ReadSearchPageInput(QWidget *form, const SearchFormControls &controls);
+SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &controls);
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
-void ShowSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
+void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
 
-// Opens the work database's table for appending (WorkPartsStore::OpenForAppend); a store that does not take
+// Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
 // appends afterwards gives "数据原打开失败！" and the silent abort.
-void OpenPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);
+void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);

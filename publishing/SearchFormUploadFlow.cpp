@@ -14,90 +14,91 @@
 namespace
 {
 // What follows the upload's answer, on the GUI thread, form taking input again.
-void FinishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
+void finishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
                             const FormPostReply &reply)
 {
     const QString caption = QStringLiteral("提示");
-    if (!reply.Ok) {
-        ShowMessage(form, UploadFailureText(reply.Error), caption, MessageIcon::Warning);
-        Abort();
+    if (!reply.ok) {
+        showMessage(form, uploadFailureText(reply.error), caption, MessageIcon::Warning);
+        abortSilently();
     }
     BatchUploadResult result;
     QString message;
-    if (!ParseBatchUploadReply(reply.Body, result, message)) {
-        ShowMessage(form, message, caption, MessageIcon::Warning);
-        Abort();
+    if (!parseBatchUploadReply(reply.body, result, message)) {
+        showMessage(form, message, caption, MessageIcon::Warning);
+        abortSilently();
     }
-    if (!result.KeyNo.isEmpty()) {
-        FollowUploadJob(form, result.KeyNo, count,
-                        [markRows = upload.MarkRows, syncType](bool ended, const std::optional<QJsonArray> &failed) {
+    if (!result.keyNo.isEmpty()) {
+        followUploadJob(form, result.keyNo, count,
+                        [markRows = upload.markRows, syncType](bool ended, const std::optional<QJsonArray> &failed) {
                             if (ended)
                                 markRows(failed, syncType);
                         });
         return;
     }
-    if (result.FailedParts || upload.SummaryWhenNoneFailed) {
-        const int failed = result.FailedParts ? int(result.FailedParts->size()) : 0;
-        ShowMessage(form, UploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
+    if (result.failedParts || upload.summaryWhenNoneFailed) {
+        const int failed = result.failedParts ? int(result.failedParts->size()) : 0;
+        showMessage(form, uploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
     }
-    upload.MarkRows(result.FailedParts, syncType);
+    upload.markRows(result.failedParts, syncType);
 }
 } // namespace
 
-void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload)
+void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload)
 {
-    if (grid->SelectedCount() == 0) {
-        ShowMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
-        Abort();
+    if (grid->selectedCount() == 0) {
+        showMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
+        abortSilently();
     }
-    if (upload.CheckRows)
-        upload.CheckRows();
+    if (upload.checkRows)
+        upload.checkRows();
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
     UploadOptionsDialog optionsDialog(form);
     if (optionsDialog.exec() != QDialog::Accepted)
         return;
-    const UploadOptions options = ReadUploadOptions(optionsDialog);
+    const UploadOptions options = readUploadOptions(optionsDialog);
 
-    const int count = grid->SelectedCount();
+    const int count = grid->selectedCount();
     auto request = std::make_unique<MultipartForm>();
-    request->AddFormField(QStringLiteral("operator"), upload.Operator, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
-    request->AddFormField(QStringLiteral("data"), UploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
+    request->addFormField(QStringLiteral("operator"), upload.operatorName, QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    PostFormWhileBusy(form, PlatformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                      std::move(request), [form, upload, count, syncType = options.IsOnSale](FormPostReply reply) {
-                          FinishSearchFormUpload(form, upload, count, syncType, reply);
+    request->addFormField(QStringLiteral("data"), uploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
+                          QStringLiteral("8bit"));
+    postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
+                      std::move(request), [form, upload, count, syncType = options.isOnSale](FormPostReply reply) {
+                          finishSearchFormUpload(form, upload, count, syncType, reply);
                       });
 }
 
-QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
+QString uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
 {
-    const QList<int> selected = grid->SelectedRows();
+    const QList<int> selected = grid->selectedRows();
     // Every source gives the grid part rows, which go to the upload as they are; a row of another shape
     // gives its part-row fields by name.
-    const QStringList &names = PartRowFieldNames();
-    const QStringList &fields = grid->RowFields();
+    const QStringList &names = partRowFieldNames();
+    const QStringList &fields = grid->rowFields();
     const bool partRows = fields.size() >= names.size() && std::equal(names.cbegin(), names.cend(), fields.cbegin());
     const auto partRow = [&](int index) {
         if (partRows)
-            return grid->Rows().at(index);
-        PartRowValues row = EmptyPartRow();
+            return grid->rows().at(index);
+        PartRowValues row = emptyPartRow();
         for (int i = 0; i < names.size(); ++i)
-            row[i] = grid->FieldValue(index, names.at(i));
+            row[i] = grid->fieldValue(index, names.at(i));
         return row;
     };
-    return JsonArrayOfItems(selected.size(), [&](qsizetype index) {
+    return jsonArrayOfItems(selected.size(), [&](qsizetype index) {
         const PartRowValues row = partRow(selected.at(index));
-        return upload.Item ? upload.Item(row, options) : PartUploadItem(row, options, upload.ShopNo);
+        return upload.item ? upload.item(row, options) : partUploadItem(row, options, upload.shopNo);
     });
 }
 
-void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended)
+void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended)
 {
     // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
     // its poll cancelled.
     auto *progress = new UploadProgressDialog(nullptr);
-    progress->SetTotalParts(selRecordCount);
+    progress->setTotalParts(selRecordCount);
     progress->m_keyNo = keyno;
     progress->setWindowModality(Qt::ApplicationModal);
     QObject::connect(form, &QObject::destroyed, progress, [progress] { delete progress; });
@@ -108,39 +109,39 @@ void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, Up
             const std::optional<QJsonArray> failedParts = progress->aResultJsonArray;
             progress->deleteLater();
             busy.reset();
-            RunHandler([&] { ended(result == QDialog::Accepted, failedParts); });
+            runHandler([&] { ended(result == QDialog::Accepted, failedParts); });
         },
         Qt::SingleShotConnection);
     progress->show();
 }
 
-void MarkUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState)
 {
-    MarkUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
+    markUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
         writeState(partNo, state);
         return true;
     });
 }
 
-void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                                  const std::function<bool(const QString &partNo, int state)> &storeState)
 {
     const int state = syncType + 1;
-    const QString stateText = SyncStateText(syncType != 0 ? 2 : 1);
+    const QString stateText = syncStateText(syncType != 0 ? 2 : 1);
     const QString stateField = QStringLiteral("QelSyncState");
     const QString textField = QStringLiteral("QelSyncStateDesc");
-    for (int row : grid->SelectedRows()) {
-        const QString partNo = grid->FieldValue(row, QStringLiteral("PartNo")).toString();
-        if (IsPartListed(failedParts, partNo))
+    for (int row : grid->selectedRows()) {
+        const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
+        if (isPartListed(failedParts, partNo))
             continue;
-        const QVariant oldState = grid->FieldValue(row, stateField);
-        const QVariant oldText = grid->FieldValue(row, textField);
-        grid->SetFieldValue(row, stateField, state);
-        grid->SetFieldValue(row, textField, stateText);
+        const QVariant oldState = grid->fieldValue(row, stateField);
+        const QVariant oldText = grid->fieldValue(row, textField);
+        grid->setFieldValue(row, stateField, state);
+        grid->setFieldValue(row, textField, stateText);
         if (!storeState(partNo, state)) {
-            grid->SetFieldValue(row, stateField, oldState);
-            grid->SetFieldValue(row, textField, oldText);
+            grid->setFieldValue(row, stateField, oldState);
+            grid->setFieldValue(row, textField, oldText);
         }
     }
 }

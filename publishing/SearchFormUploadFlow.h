@@ -15,17 +15,17 @@ class QWidget;
 struct SearchFormUpload {
     // The dealer's shop number (the default upload item's "shopno") and user name (the form field "operator"),
     // from the session.
-    QString ShopNo;
-    QString Operator;
+    QString shopNo;
+    QString operatorName;
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
-    std::function<void()> CheckRows;
-    // The upload item of one selected row; when empty, PartUploadItem with ShopNo.
-    std::function<JsonStringItem(const PartRowValues &row, const UploadOptions &options)> Item;
+    std::function<void()> checkRows;
+    // The upload item of one selected row; when empty, partUploadItem with ShopNo.
+    std::function<JsonStringItem(const PartRowValues &row, const UploadOptions &options)> item;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.
-    std::function<void(const std::optional<QJsonArray> &failedParts, int syncType)> MarkRows;
+    std::function<void(const std::optional<QJsonArray> &failedParts, int syncType)> markRows;
     // The summary of an immediate result is shown also when no part failed.
-    bool SummaryWhenNoneFailed = false;
+    bool summaryWhenNoneFailed = false;
 };
 
 // "同步配件": the selected rows of grid go to the platform with the options the dealer picks; an asynchronous
@@ -33,11 +33,11 @@ struct SearchFormUpload {
 // The request runs off the GUI thread and this returns once it is under way: form takes no input until the
 // upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
 // first, the request is cancelled and nothing of the upload follows.
-void ExecuteSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload);
+void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
 // JSON array.
-QString UploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
+QString uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.
@@ -45,14 +45,14 @@ using UploadJobEnded = std::function<void(bool ended, const std::optional<QJsonA
 // Follows the upload job keyno in the progress dialog and returns at once; form takes no input meanwhile, the
 // dialog (modal to the program, without a loop of its own) does. ended runs as a handler does, form taking
 // input again. When form goes first the dialog goes with it and ended never runs.
-void FollowUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
+void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
 // hands the part number and state to writeState (the source's own store). An error of writeState ends the
 // marking there; rows before it are marked everywhere, the failing row only in the grid.
-void MarkUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState);
 // The same for a store that can turn a state down without raising: when storeState returns false, the row
 // gets back the state and text it had before, so the grid never shows a state the store does not hold.
-void MarkUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                                  const std::function<bool(const QString &partNo, int state)> &storeState);

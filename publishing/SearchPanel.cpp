@@ -19,7 +19,7 @@ namespace
 {
 // With a field mapping, the clear and mapping buttons carry each other's object names; each runs the action
 // it shows. The form binds the mapping itself.
-PartsPanelWidgets SharedWidgetsOf(Ui::SearchForm &ui)
+PartsPanelWidgets sharedWidgetsOf(Ui::SearchForm &ui)
 {
     return {.grid = ui.partsView,
             .selectAll = ui.selectAllCheck,
@@ -33,30 +33,30 @@ PartsPanelWidgets SharedWidgetsOf(Ui::SearchForm &ui)
 
 SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session,
                          AutoPublishFields &fields, AutoPublishRunner *publisher)
-    : PartsPanel(form, SharedWidgetsOf(*ui), source, session), m_ui(ui), m_searchSource(source), m_fields(fields),
+    : PartsPanel(form, sharedWidgetsOf(*ui), source, session), m_ui(ui), m_searchSource(source), m_fields(fields),
       m_publisher(publisher)
 {
-    FollowAutoPublisher(m_publisher, ui->autoPublishPanel);
+    followAutoPublisher(m_publisher, ui->autoPublishPanel);
 
     for (const CodeItem &item : source.stateFilterItems())
-        ComboAddItem(ui->syncStateCombo, item.Text, item.Value);
-    ComboSelectValue(ui->syncStateCombo, QStringLiteral("0"));
+        comboAddItem(ui->syncStateCombo, item.text, item.value);
+    comboSelectValue(ui->syncStateCombo, QStringLiteral("0"));
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (SearchPanel::*handler)()) {
         button->setDefaultAction(action);
-        ConnectHandler(action, &QAction::triggered, this, handler);
+        connectHandler(action, &QAction::triggered, this, handler);
     };
     bindAction(ui->startSearchButton, ui->actStartSearch, &SearchPanel::startSearch);
     bindAction(ui->publishConfigButton, ui->actPublishConfig, &SearchPanel::configurePublishing);
 
-    ConnectHandler(ui->firstPageButton, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
-    ConnectHandler(ui->previousPageButton, &QToolButton::clicked, this, &SearchPanel::showPreviousPage);
-    ConnectHandler(ui->nextPageButton, &QToolButton::clicked, this, &SearchPanel::showNextPage);
-    ConnectHandler(ui->lastPageButton, &QToolButton::clicked, this, &SearchPanel::showLastPage);
-    ConnectHandler(ui->cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
+    connectHandler(ui->firstPageButton, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
+    connectHandler(ui->previousPageButton, &QToolButton::clicked, this, &SearchPanel::showPreviousPage);
+    connectHandler(ui->nextPageButton, &QToolButton::clicked, this, &SearchPanel::showNextPage);
+    connectHandler(ui->lastPageButton, &QToolButton::clicked, this, &SearchPanel::showLastPage);
+    connectHandler(ui->cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
 
-    InstallSearchKeys(SearchFormControlsOf(*ui), this);
-    SetAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
+    installSearchKeys(searchFormControlsOf(*ui), this);
+    setAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
     // The picture of the automatic-publishing panel may be animated; a failure here must not stop the form.
     try {
         if (QMovie *movie = ui->imgAutoPublish->movie())
@@ -71,17 +71,17 @@ bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         // Enter is handled here and still passes on to the widget.
-        RunHandler([&] { keyPressed(watched, key); });
+        runHandler([&] { keyPressed(watched, key); });
     }
     return QObject::eventFilter(watched, event);
 }
 
 void SearchPanel::keyPressed(QObject *watched, int key)
 {
-    if (!IsEnterKey(key))
+    if (!isEnterKey(key))
         return;
     if (watched == m_ui->perPageRowCountEdit)
-        searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveRowsPerPage));
+        searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveRowsPerPage));
     else
         startSearch();
 }
@@ -90,14 +90,14 @@ void SearchPanel::startSearch()
 {
     if (m_source.selectionFollowsGrid()) {
         m_ui->selectAllCheck->setChecked(false);
-        ShowSelectTip(m_ui->selectTipLabel, 0);
+        showSelectTip(m_ui->selectTipLabel, 0);
     }
     m_searchSource.searchPage();
 }
 
 void SearchPanel::clearRows()
 {
-    ClearSearchForm(SearchFormControlsOf(*m_ui));
+    clearSearchForm(searchFormControlsOf(*m_ui));
 }
 
 void SearchPanel::searchAfterMove(bool moved)
@@ -108,36 +108,37 @@ void SearchPanel::searchAfterMove(bool moved)
 
 void SearchPanel::showFirstPage()
 {
-    searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveFirst));
+    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveFirst));
 }
 
 void SearchPanel::showPreviousPage()
 {
-    searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMovePrev));
+    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMovePrev));
 }
 
 void SearchPanel::showNextPage()
 {
-    searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveNext));
+    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveNext));
 }
 
 void SearchPanel::showLastPage()
 {
-    searchAfterMove(MoveSearchPage(SearchFormControlsOf(*m_ui), PageMoveLast));
+    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveLast));
 }
 
 void SearchPanel::configurePublishing()
 {
-    ExecutePublishConfig(m_form, m_publisher, m_fields, m_ui->stockFromCombo, m_ui->priceFromCombo,
-                         [this](const PublishingSettings &settings) { m_searchSource.startPublishing(settings); });
+    runPublishingSettingsDialog(
+        m_form, m_publisher, m_fields, m_ui->stockFromCombo, m_ui->priceFromCombo,
+        [this](const PublishingSettings &settings) { m_searchSource.startPublishing(settings); });
 }
 
 void SearchPanel::cancelPublishing()
 {
-    CancelAutoPublish(m_form, m_publisher, m_ui->autoPublishPanel);
+    cancelAutoPublish(m_form, m_publisher, m_ui->autoPublishPanel);
 }
 
-void RemoveFieldMapping(Ui::SearchForm &ui)
+void removeFieldMapping(Ui::SearchForm &ui)
 {
     delete ui.fieldConfigButton;
     delete ui.actFieldConfig;

@@ -62,4 +62,4 @@ class SearchPanel : public PartsPanel
 
 // The online ERP has no field mapping: drops the mapping button, its action and the hidden source-kind
 // fields from a panel's layout, before the panel is wired.
-void RemoveFieldMapping(Ui::SearchForm &ui);
+void removeFieldMapping(Ui::SearchForm &ui);

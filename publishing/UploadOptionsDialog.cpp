@@ -11,15 +11,15 @@ UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)
     : BaseDialog(owner), ui(std::make_unique<Ui::UploadOptionsDialog>())
 {
     ui->setupUi(this);
-    SetFormFont(this, BaseFormFont());
-    FillPriceColumns(ui->platformPriceCombo);
-    FillPriceColumns(ui->circlePriceCombo);
-    InstallRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
+    setFormFont(this, baseFormFont());
+    fillPriceColumns(ui->platformPriceCombo);
+    fillPriceColumns(ui->circlePriceCombo);
+    installRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
                          [this](QObject *sender, QChar key) { return circleRateKeyPressed(sender, key); });
 
-    ConnectHandler(ui->okButton, &QAbstractButton::clicked, this, &UploadOptionsDialog::confirm);
+    connectHandler(ui->okButton, &QAbstractButton::clicked, this, &UploadOptionsDialog::confirm);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    FollowRateRadios(this,
+    followRateRadios(this,
                      {{ui->platformPriceRadio, ui->platformPriceHideRadio, ui->platformPriceRateEdit},
                       {ui->circlePriceRadio, ui->circlePriceHideRadio, ui->circlePriceRateEdit}},
                      &QAbstractButton::toggled);
@@ -30,16 +30,16 @@ UploadOptionsDialog::~UploadOptionsDialog() = default;
 bool UploadOptionsDialog::circleRateKeyPressed(QObject *sender, QChar key)
 {
     const auto *edit = qobject_cast<QLineEdit *>(sender);
-    return edit && RateKeyAccepted(edit->text(), key);
+    return edit && rateKeyAccepted(edit->text(), key);
 }
 
 void UploadOptionsDialog::confirm()
 {
     const auto checkRate = [this](QRadioButton *radio, QLineEdit *edit, const QString &message) {
-        if (radio->isChecked() && StrToFloatUser(edit->text()) <= 0) {
-            ShowMessage(this, message, QStringLiteral("警告"), MessageIcon::Warning);
+        if (radio->isChecked() && strToFloatUser(edit->text()) <= 0) {
+            showMessage(this, message, QStringLiteral("警告"), MessageIcon::Warning);
             edit->setFocus();
-            Abort();
+            abortSilently();
         }
     };
     checkRate(ui->platformPriceRadio, ui->platformPriceRateEdit, QStringLiteral("平台价格倍率必须大于0！"));
@@ -47,27 +47,27 @@ void UploadOptionsDialog::confirm()
     accept();
 }
 
-UploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog)
+UploadOptions readUploadOptions(const UploadOptionsDialog &dialog)
 {
     const Ui::UploadOptionsDialog &ui = *dialog.ui;
     UploadOptions options;
-    options.IsOnSale = ui.onlySyncRadio->isChecked() ? 0 : 1;
+    options.isOnSale = ui.onlySyncRadio->isChecked() ? 0 : 1;
     if (ui.platformPriceRadio->isChecked()) {
-        options.PlatformPriceShowType = 0;
-        options.PlatformPriceField = ComboValue(ui.platformPriceCombo);
-        options.PlatformPriceRate = StrToFloatUser(ui.platformPriceRateEdit->text().trimmed());
+        options.platformPriceShowType = 0;
+        options.platformPriceField = comboValue(ui.platformPriceCombo);
+        options.platformPriceRate = strToFloatUser(ui.platformPriceRateEdit->text().trimmed());
     } else {
-        options.PlatformPriceShowType = 1;
-        options.PlatformPriceRate = 0;
+        options.platformPriceShowType = 1;
+        options.platformPriceRate = 0;
     }
     if (ui.circlePriceRadio->isChecked()) {
-        options.CirclePriceShowType = 0;
-        options.CirclePriceField = ComboValue(ui.circlePriceCombo);
-        options.CirclePriceRate = StrToFloatUser(ui.circlePriceRateEdit->text().trimmed());
+        options.circlePriceShowType = 0;
+        options.circlePriceField = comboValue(ui.circlePriceCombo);
+        options.circlePriceRate = strToFloatUser(ui.circlePriceRateEdit->text().trimmed());
     } else {
-        options.CirclePriceShowType = 1;
-        options.CirclePriceRate = 0;
+        options.circlePriceShowType = 1;
+        options.circlePriceRate = 0;
     }
-    options.StockShowType = ui.stockAmountRadio->isChecked() ? 0 : 1;
+    options.stockShowType = ui.stockAmountRadio->isChecked() ? 0 : 1;
     return options;
 }

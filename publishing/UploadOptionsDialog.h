@@ -34,4 +34,4 @@ class UploadOptionsDialog : public BaseDialog
 };
 
 // The options as the dialog's controls hold them; a multiplier that does not convert raises Exception.
-UploadOptions ReadUploadOptions(const UploadOptionsDialog &dialog);
+UploadOptions readUploadOptions(const UploadOptionsDialog &dialog);

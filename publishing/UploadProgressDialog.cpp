@@ -18,16 +18,16 @@
 
 namespace
 {
-std::unique_ptr<MultipartForm> KeyNoForm(const QString &keyNo)
+std::unique_ptr<MultipartForm> keyNoForm(const QString &keyNo)
 {
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+    form->addFormField(QStringLiteral("keyno"), keyNo, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     return form;
 }
 
-void ShowPollFailure(QWidget *dialog, const QString &message)
+void showPollFailure(QWidget *dialog, const QString &message)
 {
-    ShowMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
+    showMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
 }
 } // namespace
 
@@ -35,20 +35,20 @@ UploadProgressDialog::UploadProgressDialog(QWidget *owner)
     : BaseDialog(owner), pollTimer(new QTimer(this)), ui(std::make_unique<Ui::UploadProgressDialog>())
 {
     ui->setupUi(this);
-    SetFormFont(this, BaseFormFont());
+    setFormFont(this, baseFormFont());
     // No close button and no system menu: the dialog ends only through the job's end.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     pollTimer->setInterval(5000);
     connect(pollTimer, &QTimer::timeout, this, [this] { pollJob(); });
     pollTimer->start();
     m_sinceChange.start();
-    SetAnimatedPicture(ui->imgSplash, UploadSplashPicture);
-    LoadSplash();
+    setAnimatedPicture(ui->imgSplash, UploadSplashPicture);
+    loadSplash();
 }
 
 UploadProgressDialog::~UploadProgressDialog() = default;
 
-void UploadProgressDialog::LoadSplash()
+void UploadProgressDialog::loadSplash()
 {
     try {
         if (QMovie *movie = ui->imgSplash->movie())
@@ -70,7 +70,7 @@ void UploadProgressDialog::LoadSplash()
 void UploadProgressDialog::showEvent(QShowEvent *event)
 {
     BaseDialog::showEvent(event);
-    FormShow();
+    startPolling();
 }
 
 void UploadProgressDialog::keyPressEvent(QKeyEvent *event)
@@ -92,23 +92,23 @@ void UploadProgressDialog::closeEvent(QCloseEvent *event)
     BaseDialog::closeEvent(event);
 }
 
-void UploadProgressDialog::FormShow()
+void UploadProgressDialog::startPolling()
 {
     pollTimer->start();
 }
 
-void UploadProgressDialog::SetTotalParts(int total)
+void UploadProgressDialog::setTotalParts(int total)
 {
     ui->uploadProgress->setMaximum(total);
-    AdvanceBy(0);
+    advanceBy(0);
 }
 
-int UploadProgressDialog::TotalParts() const
+int UploadProgressDialog::totalParts() const
 {
     return ui->uploadProgress->maximum();
 }
 
-void UploadProgressDialog::AdvanceBy(qint64 parts)
+void UploadProgressDialog::advanceBy(qint64 parts)
 {
     // The counts come from the platform: the sum saturates instead of overflowing.
     constexpr qint64 Limit = std::numeric_limits<qint64>::max() / 2;
@@ -132,23 +132,22 @@ void UploadProgressDialog::pollJob()
     // A poll never overlaps the one before: the timer goes on again only once its answer has been read.
     if (m_request || m_ended)
         return;
-    Post(QStringLiteral("/baselist/searchAsynResultNode"),
-         [this](const FormPostReply &reply) { PollAnswered(reply); });
+    post(QStringLiteral("/baselist/searchAsynResultNode"), [this](const FormPostReply &reply) { pollAnswered(reply); });
 }
 
-void UploadProgressDialog::Post(const QString &path, std::function<void(const FormPostReply &)> then)
+void UploadProgressDialog::post(const QString &path, std::function<void(const FormPostReply &)> then)
 {
-    const QString url = PlatformBaseUrl() + path;
-    const std::shared_ptr<const MultipartForm> form = KeyNoForm(m_keyNo);
+    const QString url = platformBaseUrl() + path;
+    const std::shared_ptr<const MultipartForm> form = keyNoForm(m_keyNo);
     auto reply = std::make_shared<FormPostReply>();
     m_request = BackgroundTask::start(
         this,
-        [url, form, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = PostForm(url, *form, cancelled); },
+        [url, form, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = postForm(url, *form, cancelled); },
         [this, reply, then = std::move(then)](std::exception_ptr error) {
             m_request = nullptr;
             if (m_ended)
                 return;
-            AfterRequest([&] {
+            afterRequest([&] {
                 if (error)
                     std::rethrow_exception(error);
                 then(*reply);
@@ -156,51 +155,51 @@ void UploadProgressDialog::Post(const QString &path, std::function<void(const Fo
         });
 }
 
-void UploadProgressDialog::AfterRequest(const std::function<void()> &body)
+void UploadProgressDialog::afterRequest(const std::function<void()> &body)
 {
-    RunHandler(body);
+    runHandler(body);
     // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
     // so it ends without OK and the upload writes nothing back.
     if (!m_ended && !m_request && !pollTimer->isActive() && isVisible())
         reject();
 }
 
-void UploadProgressDialog::PollAnswered(const FormPostReply &reply)
+void UploadProgressDialog::pollAnswered(const FormPostReply &reply)
 {
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
-    if (!reply.Ok)
-        return ShowPollFailure(this, UploadFailureText(reply.Error));
+    if (!reply.ok)
+        return showPollFailure(this, uploadFailureText(reply.error));
     UploadPoll poll;
     QString message;
-    if (!ParseUploadPollReply(reply.Body, poll, message))
-        return ShowPollFailure(this, message);
+    if (!parseUploadPollReply(reply.body, poll, message))
+        return showPollFailure(this, message);
     const qint64 before = m_partsDone;
-    AdvanceBy(poll.CountOk);
-    AdvanceBy(poll.CountFail);
+    advanceBy(poll.countOk);
+    advanceBy(poll.countFail);
     if (m_partsDone != before)
         m_sinceChange.start();
-    if (poll.ResultCode == QLatin1String("0")) {
-        if (m_sinceChange.elapsed() < StallLimitMs) {
+    if (poll.resultCode == QLatin1String("0")) {
+        if (m_sinceChange.elapsed() < stallLimitMs) {
             pollTimer->start();
             return;
         }
         // The platform still has the job but nothing has moved for long: the dealer need not sit before the
         // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
-        ShowMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
+        showMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
                     MessageIcon::Warning);
         return;
     }
     // The delete's own result is not read: the job has ended either way.
-    Post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const FormPostReply &) { JobRemoved(poll); });
+    post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const FormPostReply &) { jobRemoved(poll); });
 }
 
-void UploadProgressDialog::JobRemoved(const UploadPoll &poll)
+void UploadProgressDialog::jobRemoved(const UploadPoll &poll)
 {
     std::optional<QJsonArray> failedParts;
-    if (!UploadPollFailedParts(poll, failedParts))
-        return ShowPollFailure(this, UploadFailureText());
+    if (!uploadPollFailedParts(poll, failedParts))
+        return showPollFailure(this, uploadFailureText());
     aResultJsonArray = failedParts;
-    ShowMessage(this, UploadSummaryText(TotalParts(), poll.CountOk, poll.CountFail), QStringLiteral("提示"),
+    showMessage(this, uploadSummaryText(totalParts(), poll.countOk, poll.countFail), QStringLiteral("提示"),
                 MessageIcon::Warning);
     accept();
 }

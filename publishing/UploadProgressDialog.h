@@ -41,18 +41,18 @@ class UploadProgressDialog : public BaseDialog
     QTimer *pollTimer;                             // polls; its interval may be shortened (tests)
 
     // The bar: the caller sets the total to the number of uploaded rows.
-    void SetTotalParts(int total);
-    int TotalParts() const;
-    qint64 PartsDone() const { return m_partsDone; }
+    void setTotalParts(int total);
+    int totalParts() const;
+    qint64 partsDone() const { return m_partsDone; }
 
     // How long the counts may stand still; 30 minutes, shortened by tests.
-    static constexpr qint64 DefaultStallLimitMs = 30 * 60 * 1000;
-    qint64 StallLimitMs = DefaultStallLimitMs;
+    static constexpr qint64 defaultStallLimitMs = 30 * 60 * 1000;
+    qint64 stallLimitMs = defaultStallLimitMs;
 
   public slots:
-    void FormShow();
+    void startPolling();
     void pollJob();
-    void LoadSplash();
+    void loadSplash();
 
   protected:
     void done(int result) override;
@@ -61,14 +61,14 @@ class UploadProgressDialog : public BaseDialog
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void PollAnswered(const FormPostReply &reply);
-    void JobRemoved(const UploadPoll &poll);
+    void pollAnswered(const FormPostReply &reply);
+    void jobRemoved(const UploadPoll &poll);
     // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
     // dialog without OK.
-    void AfterRequest(const std::function<void()> &body);
-    void AdvanceBy(qint64 parts);
+    void afterRequest(const std::function<void()> &body);
+    void advanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
-    void Post(const QString &path, std::function<void(const FormPostReply &)> then);
+    void post(const QString &path, std::function<void(const FormPostReply &)> then);
 
     std::unique_ptr<Ui::UploadProgressDialog> ui;
     qint64 m_partsDone = 0;

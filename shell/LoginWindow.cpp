@@ -30,7 +30,7 @@
 #include <memory>
 
 // The login's pictures live in a static library, so they are registered by hand, once.
-static void InitLoginResources()
+static void initLoginResources()
 {
     static const bool registered = [] {
         Q_INIT_RESOURCE(login);
@@ -47,15 +47,15 @@ const QString Section = QStringLiteral("UserConfig");
 const QString InReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
 
 // A refusal of the platform: one warning box, then the action ends.
-[[noreturn]] void Refuse(QWidget *form, const QString &text)
+[[noreturn]] void refuse(QWidget *form, const QString &text)
 {
-    ShowMessage(form, text, Caption, MessageIcon::Warning);
-    Abort();
+    showMessage(form, text, Caption, MessageIcon::Warning);
+    abortSilently();
 }
 
 } // namespace
 
-QString UrlEncodeUserName(const QString &userName)
+QString urlEncodeUserName(const QString &userName)
 {
     static const QByteArray unchanged = QByteArrayLiteral("@!$'()*-._");
     QString result;
@@ -72,7 +72,7 @@ QString UrlEncodeUserName(const QString &userName)
     return result;
 }
 
-bool ApplyRegionalFormats()
+bool applyRegionalFormats()
 {
     const std::pair<LocaleItem, QString> formats[] = {
         {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
@@ -81,27 +81,27 @@ bool ApplyRegionalFormats()
     };
     bool changed = false;
     for (const auto &[item, format] : formats) {
-        if (GetLocaleInfoW(item) != format) {
-            SetLocaleInfoW(item, format);
+        if (getLocaleInfoW(item) != format) {
+            setLocaleInfoW(item, format);
             changed = true;
         }
     }
     if (changed)
-        BroadcastSettingChange();
+        broadcastSettingChange();
     return changed;
 }
 
 LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
     : QDialog(owner), ui(std::make_unique<Ui::LoginWindow>()), m_session(session), m_program(program)
 {
-    InitLoginResources();
+    initLoginResources();
     ui->setupUi(this);
     // A fixed-size window with only the close button: no minimise or maximise. Without CustomizeWindowHint the
     // window manager is given the default buttons instead.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    SetFormFont(this, SongTiFont(16));
-    SetPasswordChar(ui->passwordEdit, u'*');
+    setFormFont(this, songTiFont(16));
+    setPasswordChar(ui->passwordEdit, u'*');
     ui->autoLoginCountDownLabel->setVisible(false);
     ui->cancelAutoLoginLabel->setVisible(false);
 
@@ -119,7 +119,7 @@ LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
     ui->cancelAutoLoginLabel->installEventFilter(this);
     ui->platformRegisterLabel->installEventFilter(this);
 
-    FormCreate();
+    loadSavedLogin();
 }
 
 LoginWindow::~LoginWindow()
@@ -129,19 +129,19 @@ LoginWindow::~LoginWindow()
     qDeleteAll(findChildren<BackgroundTask *>(Qt::FindDirectChildrenOnly));
 }
 
-void LoginWindow::FormCreate()
+void LoginWindow::loadSavedLogin()
 {
-    RunHandler([&] {
-        CountDown = 5;
-        ui->userNameEdit->setText(ReadConfigString(Section, QStringLiteral("UserName"), QString()));
-        const bool autoLogin = ReadConfigBool(Section, QStringLiteral("AutoLogin"), false);
-        const bool savePassword = ReadConfigBool(Section, QStringLiteral("SavePassWord"), false);
-        const bool autoRun = ReadConfigBool(Section, QStringLiteral("AutoRun"), false);
+    runHandler([&] {
+        m_countDown = 5;
+        ui->userNameEdit->setText(readConfigString(Section, QStringLiteral("UserName"), QString()));
+        const bool autoLogin = readConfigBool(Section, QStringLiteral("AutoLogin"), false);
+        const bool savePassword = readConfigBool(Section, QStringLiteral("SavePassWord"), false);
+        const bool autoRun = readConfigBool(Section, QStringLiteral("AutoRun"), false);
         ui->autoLoginCheck->setChecked(autoLogin);
         ui->autoRunCheck->setChecked(autoRun);
         if (autoLogin || savePassword) {
             ui->rememberPasswordCheck->setChecked(true);
-            ui->passwordEdit->setText(ReadConfigString(Section, QStringLiteral("PassWord"), QString()));
+            ui->passwordEdit->setText(readConfigString(Section, QStringLiteral("PassWord"), QString()));
         }
     });
 }
@@ -153,14 +153,14 @@ void LoginWindow::showEvent(QShowEvent *event)
         return;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FormShow();
+    checkVersionsThenLogin();
 }
 
-void LoginWindow::FormShow()
+void LoginWindow::checkVersionsThenLogin()
 {
     // The checks ask the platform while the login waits, painting but taking no input; what the login does
     // when shown follows them, and a program they told to end closes the login however they ended.
-    CheckVersionsAtLogin(
+    checkVersionsAtLogin(
         this, m_program,
         [this] {
             if (ui->userNameEdit->text().trimmed().isEmpty()) {
@@ -178,21 +178,21 @@ void LoginWindow::FormShow()
                 timerAutoLoginCountDown->start();
             }
         },
-        [this] { CloseIfTerminated(); });
+        [this] { closeIfProgramEnded(); });
 }
 
 void LoginWindow::timerAutoLoginCountDownTimer()
 {
-    if (CountDown < 2) {
-        --CountDown;
+    if (m_countDown < 2) {
+        --m_countDown;
         signIn();
         return;
     }
-    --CountDown;
-    ui->autoLoginCountDownLabel->setText(QString::number(CountDown) + QStringLiteral("秒后自动登录..."));
+    --m_countDown;
+    ui->autoLoginCountDownLabel->setText(QString::number(m_countDown) + QStringLiteral("秒后自动登录..."));
 }
 
-void LoginWindow::StopCountDown()
+void LoginWindow::stopCountDown()
 {
     timerAutoLoginCountDown->stop();
     ui->autoLoginCountDownLabel->setVisible(false);
@@ -201,7 +201,7 @@ void LoginWindow::StopCountDown()
 
 void LoginWindow::cancelAutoLogin()
 {
-    StopCountDown();
+    stopCountDown();
 }
 
 void LoginWindow::autoLoginToggled()
@@ -258,17 +258,17 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 
 void LoginWindow::openRegistration()
 {
-    RunHandler([&] {
+    runHandler([&] {
         auto form = std::make_unique<RegistrationPage>(this);
         form->setWindowState(Qt::WindowMaximized);
         if (form->exec() == QDialog::Accepted) {
-            ui->userNameEdit->setText(form->RegisterUserName);
-            ui->passwordEdit->setText(form->RegisterPassword);
+            ui->userNameEdit->setText(form->registerUserName);
+            ui->passwordEdit->setText(form->registerPassword);
         }
     });
 }
 
-bool LoginWindow::PlatformCertification(const QString &custNo)
+bool LoginWindow::platformCertification(const QString &custNo)
 {
     Q_UNUSED(custNo);
     auto form = std::make_unique<CertificationPage>(this);
@@ -282,110 +282,110 @@ void LoginWindow::signIn()
     // countdown or a key sent from code must not start a second.
     if (BusyWindow::isBusy(this))
         return;
-    RunHandler([&] { Login(); });
-    CloseIfTerminated();
+    runHandler([&] { login(); });
+    closeIfProgramEnded();
 }
 
-void LoginWindow::CloseIfTerminated()
+void LoginWindow::closeIfProgramEnded()
 {
     // A modal run ends when the application is told to end; the close waits until the run has started.
-    if (m_program.Terminated())
+    if (m_program.terminated())
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 // The early end of the program from the login: the browser runtime goes first, then the application.
-void LoginWindow::EndProgram()
+void LoginWindow::endProgram()
 {
-    m_program.FreeBrowserRuntime();
-    m_program.Terminate();
-    Abort();
+    m_program.freeBrowserRuntime();
+    m_program.terminate();
+    abortSilently();
 }
 
-void LoginWindow::Login()
+void LoginWindow::login()
 {
-    StopCountDown();
+    stopCountDown();
     const QString userName = ui->userNameEdit->text().trimmed();
     const QString password = ui->passwordEdit->text().trimmed();
     if (userName.isEmpty()) {
-        ShowMessage(QStringLiteral("用户名不能为空！"));
-        Abort();
+        showMessage(QStringLiteral("用户名不能为空！"));
+        abortSilently();
     }
     if (password.isEmpty()) {
-        ShowMessage(QStringLiteral("密码不能为空！"));
-        Abort();
+        showMessage(QStringLiteral("密码不能为空！"));
+        abortSilently();
     }
 
     // Set before the request: the rest of the program formats and parses dates and times with them.
-    ApplyRegionalFormats();
+    applyRegionalFormats();
 
     auto form = std::make_shared<std::unique_ptr<MultipartForm>>(std::make_unique<MultipartForm>());
-    (*form)->AddFormField(QStringLiteral("username"), UrlEncodeUserName(userName));
-    (*form)->AddFormField(QStringLiteral("password"), password);
-    const QString url = PlatformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
+    (*form)->addFormField(QStringLiteral("username"), urlEncodeUserName(userName));
+    (*form)->addFormField(QStringLiteral("password"), password);
+    const QString url = platformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
     // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
-    RunWhileBusy<LoginAnswer>(
+    runWhileBusy<LoginAnswer>(
         this,
         [form, url](const BackgroundTask::CancelCheck &cancelled) {
             LoginAnswer answer;
-            answer.Ok = PostMultipartForm(url, std::move(*form), answer.Response, answer.Error, cancelled);
+            answer.ok = postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
             return answer;
         },
         [this, userName, password](LoginAnswer answer) {
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
-            const auto closeIfTerminated = qScopeGuard([this] { CloseIfTerminated(); });
-            SignIn(userName, password, answer);
+            const auto closeIfTerminated = qScopeGuard([this] { closeIfProgramEnded(); });
+            finishSignIn(userName, password, answer);
         });
 }
 
-void LoginWindow::SignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
+void LoginWindow::finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
 {
-    const QByteArray &response = answer.Response;
+    const QByteArray &response = answer.response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
-    if (!answer.Ok)
-        Refuse(this, LoginRequestFailedText(answer.Error));
+    if (!answer.ok)
+        refuse(this, loginRequestFailedText(answer.error));
 
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success")))
-        Refuse(this, QStringLiteral("登录失败！"));
-    if (!IsEnvelopeSuccess(reply))
-        Refuse(this, EnvelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
+        refuse(this, QStringLiteral("登录失败！"));
+    if (!isEnvelopeSuccess(reply))
+        refuse(this, envelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     if (!reply.value(QStringLiteral("data")).isObject() || !data.contains(QStringLiteral("shopno")) ||
         !data.contains(QStringLiteral("custno")))
-        Refuse(this, QStringLiteral("获取登录信息失败！"));
-    const QString custNo = JsonValueText(data.value(QStringLiteral("custno")));
+        refuse(this, QStringLiteral("获取登录信息失败！"));
+    const QString custNo = jsonValueText(data.value(QStringLiteral("custno")));
     if (custNo.isEmpty())
-        Refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
+        refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
 
-    const QString custName = JsonValueText(data.value(QStringLiteral("custname")));
+    const QString custName = jsonValueText(data.value(QStringLiteral("custname")));
     m_session.setCustomer(custNo, custName);
 
-    const QString shopNo = JsonValueText(data.value(QStringLiteral("shopno")));
+    const QString shopNo = jsonValueText(data.value(QStringLiteral("shopno")));
     if (shopNo.isEmpty()) {
-        const QString applyShopState = JsonValueText(data.value(QStringLiteral("applyshopstate")));
+        const QString applyShopState = jsonValueText(data.value(QStringLiteral("applyshopstate")));
         if (applyShopState == QStringLiteral("1"))
-            Refuse(this, InReview);
+            refuse(this, InReview);
         if (applyShopState == QStringLiteral("3")) {
-            ShowMessage(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MessageIcon::Warning);
-            EndProgram();
+            showMessage(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MessageIcon::Warning);
+            endProgram();
         }
-        if (!AskYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
-            EndProgram();
-        if (PlatformCertification(custNo))
-            Refuse(this, InReview);
-        ShowMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
-        EndProgram();
+        if (!askYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
+            endProgram();
+        if (platformCertification(custNo))
+            refuse(this, InReview);
+        showMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
+        endProgram();
     }
 
     m_session.signIn({custNo, custName, shopNo, userName, password});
 
-    WriteConfigString(Section, QStringLiteral("UserName"), userName);
-    WriteConfigBool(Section, QStringLiteral("AutoLogin"), ui->autoLoginCheck->isChecked());
-    WriteConfigBool(Section, QStringLiteral("SavePassWord"), ui->rememberPasswordCheck->isChecked());
-    WriteConfigBool(Section, QStringLiteral("AutoRun"), ui->autoRunCheck->isChecked());
-    SetAutoRun(ui->autoRunCheck->isChecked());
-    WriteConfigString(Section, QStringLiteral("PassWord"),
+    writeConfigString(Section, QStringLiteral("UserName"), userName);
+    writeConfigBool(Section, QStringLiteral("AutoLogin"), ui->autoLoginCheck->isChecked());
+    writeConfigBool(Section, QStringLiteral("SavePassWord"), ui->rememberPasswordCheck->isChecked());
+    writeConfigBool(Section, QStringLiteral("AutoRun"), ui->autoRunCheck->isChecked());
+    setAutoRun(ui->autoRunCheck->isChecked());
+    writeConfigString(Section, QStringLiteral("PassWord"),
                       ui->rememberPasswordCheck->isChecked() ? password : QString());
     accept();
 }

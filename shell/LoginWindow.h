@@ -17,11 +17,11 @@ class LoginWindow;
 
 // The user name as the login endpoint expects it: its UTF-8 bytes URL-encoded, letters, digits and
 // @ ! $ ' ( ) * - . _ unchanged, a space as "+", every other byte as "%" and two upper-case hex digits.
-QString UrlEncodeUserName(const QString &userName);
+QString urlEncodeUserName(const QString &userName);
 
 // Makes the user's short date, long date and time formats the ones the program formats and parses with,
 // writing only those that differ and broadcasting the change when one was written. True when one was.
-bool ApplyRegionalFormats();
+bool applyRegionalFormats();
 
 // The first window of the program: version check, then the dealer signs in to the platform. Ends with
 // Accepted only through a successful login, which fills in the session's account. An early end of the
@@ -34,11 +34,11 @@ class LoginWindow : public QDialog
     ~LoginWindow() override;
 
     // Shows the certification page modally; true when it ended with OK. custNo is not used.
-    bool PlatformCertification(const QString &custNo);
+    bool platformCertification(const QString &custNo);
 
   private slots:
-    void FormCreate();
-    void FormShow();
+    void loadSavedLogin();
+    void checkVersionsThenLogin();
     void signIn();
     void userNameKeyPressed();
     void passwordKeyPressed();
@@ -55,19 +55,19 @@ class LoginWindow : public QDialog
   private:
     // The answer of the platform to a sign-in, as the request left it.
     struct LoginAnswer {
-        bool Ok = false;
-        QByteArray Response;
-        QString Error;
+        bool ok = false;
+        QByteArray response;
+        QString error;
     };
-    void Login();
-    void SignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
-    void StopCountDown();
-    void CloseIfTerminated();
-    [[noreturn]] void EndProgram();
+    void login();
+    void finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
+    void stopCountDown();
+    void closeIfProgramEnded();
+    [[noreturn]] void endProgram();
 
     std::unique_ptr<Ui::LoginWindow> ui;
     Session &m_session;
     ProgramBody &m_program;
     QTimer *timerAutoLoginCountDown = nullptr;
-    int CountDown = 5; // seconds left of the automatic login
+    int m_countDown = 5; // seconds left of the automatic login
 };

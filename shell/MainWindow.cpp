@@ -30,25 +30,26 @@ namespace
 {
 
 // The import-source chooser, shown modally and freed afterwards whatever happens.
-void RunImportSourceChooser(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *dataModule)
+void runImportSourceChooser(Session &session, QWidget *owner, AutoPublishRunner *publisher,
+                            ErpConnection *erpConnection)
 {
-    SourceChooser chooser(PublishingPartsSources(publisher, dataModule), session, owner);
+    SourceChooser chooser(publishingPartsSources(publisher, erpConnection), session, owner);
     chooser.exec();
 }
 
 } // namespace
 
-void MainWindow::SetDataModule(ErpConnection *dataModule)
+void MainWindow::setErpConnection(ErpConnection *erpConnection)
 {
-    m_dataModule = dataModule;
+    m_erpConnection = erpConnection;
 }
 
-ErpConnection *MainWindow::DataModule() const
+ErpConnection *MainWindow::erpConnection() const
 {
-    return m_dataModule;
+    return m_erpConnection;
 }
 
-bool TrayIconReachable()
+bool trayIconReachable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
@@ -87,14 +88,14 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
     trayIcon->setContextMenu(trayMenu);
     connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            actShowWindowExecute();
+            restoreFromTray();
     });
     trayIcon->show();
 
-    connect(ui->actShowWindow, &QAction::triggered, this, &MainWindow::actShowWindowExecute);
-    connect(ui->actHideWindow, &QAction::triggered, this, &MainWindow::actHideWindowExecute);
-    connect(ui->actExit, &QAction::triggered, this, &MainWindow::actExitExecute);
-    connect(ui->actPublishPart, &QAction::triggered, this, &MainWindow::actPublishPartExecute);
+    connect(ui->actShowWindow, &QAction::triggered, this, &MainWindow::restoreFromTray);
+    connect(ui->actHideWindow, &QAction::triggered, this, &MainWindow::hideToTray);
+    connect(ui->actExit, &QAction::triggered, this, &MainWindow::askAndExit);
+    connect(ui->actPublishPart, &QAction::triggered, this, &MainWindow::choosePartsSource);
     connect(ui->mainCancelPublishButton, &QToolButton::clicked, this,
             &MainWindow::stopAutoPublishFromMain);
     connect(ui->myMessagesButton, &QToolButton::clicked, this, &MainWindow::showMyMessages);
@@ -104,74 +105,74 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
 
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     m_autoPublisher = std::make_unique<AutoPublishRunner>();
-    m_autoPublisher->SetMessageWindow(this);
-    connect(m_autoPublisher.get(), &AutoPublishRunner::RunningChanged, this, &MainWindow::showPublishingIndicator);
-    connect(m_autoPublisher.get(), &AutoPublishRunner::FailureChanged, this, &MainWindow::ShowAutoPublishFailure);
+    m_autoPublisher->setMessageWindow(this);
+    connect(m_autoPublisher.get(), &AutoPublishRunner::runningChanged, this, &MainWindow::showPublishingIndicator);
+    connect(m_autoPublisher.get(), &AutoPublishRunner::failureChanged, this, &MainWindow::showAutoPublishFailure);
 
-    FormCreate();
+    preparePagesAndIndicators();
 }
 
 MainWindow::~MainWindow()
 {
-    FormDestroy();
+    releasePages();
     // The pages go now, while the window is still whole; they find no page list and drop nothing.
     delete ui->mdiArea;
 }
 
-void MainWindow::FormCreate()
+void MainWindow::preparePagesAndIndicators()
 {
     m_session.clearOnlineErp();
-    PageList = new QList<PTFrmPageList>;
-    CanChange = true;
+    m_pageList = new QList<PTFrmPageList>;
+    m_canChange = true;
 
     // The indicator's picture is decoration: without it the window works the same.
-    SetAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
+    setAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
     if (QMovie *movie = ui->imgMainAutoPublish->movie())
         movie->start();
 }
 
-void MainWindow::FormShow()
+void MainWindow::showUserAndHomePage()
 {
-    RunHandler([&] {
+    runHandler([&] {
         ui->custNameLabel->setText(m_session.customerName());
         ui->userNameButton->setText(m_session.userName());
         QPointer<QWidget> homePage = m_homePage.data();
         const FormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
                                           return new PlatformHomePage(m_session, owner);
                                       }};
-        BaseOpenMDIForm(homePageClass, homePage, this);
+        baseOpenMDIForm(homePageClass, homePage, this);
         m_homePage = qobject_cast<PlatformHomePage *>(homePage.data());
-        SearchMDIForm(QStringLiteral("PlatformHomePage"));
+        searchMDIForm(QStringLiteral("PlatformHomePage"));
         if (m_noticeChannel)
-            m_noticeChannel->Connect(m_session.customerNo(), this);
+            m_noticeChannel->connect(m_session.customerNo(), this);
     });
 }
 
-void MainWindow::FormDestroy()
+void MainWindow::releasePages()
 {
-    if (PageList) {
-        for (PTFrmPageList entry : std::as_const(*PageList)) {
-            entry->Page_Form = nullptr;
-            entry->Page_Tab = nullptr;
+    if (m_pageList) {
+        for (PTFrmPageList entry : std::as_const(*m_pageList)) {
+            entry->pageForm = nullptr;
+            entry->pageTab = nullptr;
             delete entry;
         }
-        delete std::exchange(PageList, nullptr);
+        delete std::exchange(m_pageList, nullptr);
     }
     aPTFrmPageList = nullptr;
     // The thread must end before what it reports to goes; its statements and requests have time limits, so
     // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
-    if (m_autoPublisher->Running()) {
+    if (m_autoPublisher->running()) {
         hide();
         trayIcon->hide();
     }
-    m_autoPublisher->StopAndWait();
+    m_autoPublisher->stopAndWait();
 }
 
 void MainWindow::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        showUserAndHomePage();
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)
@@ -182,19 +183,19 @@ void MainWindow::closeEvent(QCloseEvent *e)
         setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
-    if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question)) {
+    if (!askYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question)) {
         e->ignore();
         return;
     }
     e->accept();
-    CloseBrowsersThen([this] { m_program.Terminate(); });
+    closeBrowsersThen([this] { m_program.terminate(); });
 }
 
 void MainWindow::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible())
-        QTimer::singleShot(0, this, &MainWindow::ApplicationEvents1Minimize);
+        QTimer::singleShot(0, this, &MainWindow::applicationEvents1Minimize);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
@@ -212,29 +213,29 @@ void MainWindow::showPublishingIndicator(bool shown)
 }
 
 // A failed cycle shows where the dealer looks without opening anything: on the indicator and on the tray icon.
-void MainWindow::ShowAutoPublishFailure(const QString &text)
+void MainWindow::showAutoPublishFailure(const QString &text)
 {
-    SetIndicatorToolTip(ui->mainAutoPublishPanel, text);
+    setIndicatorToolTip(ui->mainAutoPublishPanel, text);
     trayIcon->setToolTip(text.isEmpty() ? windowTitle() : windowTitle() + u'\n' + text);
 }
 
 // Hidden without a tray icon, the window could not be brought back and the program not ended but by killing it:
 // without a tray it stays minimized, where the desktop's task list finds it. Asked each time, as a panel with
 // a tray may start after the program.
-void MainWindow::ApplicationEvents1Minimize()
+void MainWindow::applicationEvents1Minimize()
 {
-    if (isMinimized() && (m_trayIconReachable ? m_trayIconReachable() : TrayIconReachable()))
-        actHideWindowExecute();
+    if (isMinimized() && (m_trayIconReachable ? m_trayIconReachable() : trayIconReachable()))
+        hideToTray();
 }
 
 // Hidden, the window counts as minimized; it is not told so again, since a window system that reports the
 // state back late would minimize the window again after the dealer has restored it.
-void MainWindow::actHideWindowExecute()
+void MainWindow::hideToTray()
 {
     hide();
 }
 
-void MainWindow::actShowWindowExecute()
+void MainWindow::restoreFromTray()
 {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     show();
@@ -242,33 +243,33 @@ void MainWindow::actShowWindowExecute()
     activateWindow();
 }
 
-void MainWindow::actExitExecute()
+void MainWindow::askAndExit()
 {
-    RunHandler([&] {
-        if (!AskYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
+    runHandler([&] {
+        if (!askYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
             return;
-        CloseBrowsersThen([this] {
-            m_program.FreeBrowserRuntime();
-            m_program.Terminate();
+        closeBrowsersThen([this] {
+            m_program.freeBrowserRuntime();
+            m_program.terminate();
         });
     });
 }
 
 // The program ends only once every browser page of it (the home page's, the popup's) has gone: Qt WebEngine
 // takes a page down in steps that need the message loop, and a page must go before the runtime does.
-void MainWindow::CloseBrowsersThen(std::function<void()> next)
+void MainWindow::closeBrowsersThen(std::function<void()> next)
 {
-    CloseBrowsers(QApplication::topLevelWidgets(), this, std::move(next));
+    closeBrowsers(QApplication::topLevelWidgets(), this, std::move(next));
 }
 
-void MainWindow::actPublishPartExecute()
+void MainWindow::choosePartsSource()
 {
-    RunHandler([&] { RunImportSourceChooser(m_session, this, m_autoPublisher.get(), m_dataModule); });
+    runHandler([&] { runImportSourceChooser(m_session, this, m_autoPublisher.get(), m_erpConnection); });
 }
 
 void MainWindow::stopAutoPublishFromMain()
 {
-    RunHandler([&] { CancelAutoPublish(this, m_autoPublisher.get(), ui->mainAutoPublishPanel); });
+    runHandler([&] { cancelAutoPublish(this, m_autoPublisher.get(), ui->mainAutoPublishPanel); });
 }
 
 void MainWindow::showMyMessages() {}

@@ -23,12 +23,12 @@ class MainWindow;
 
 // A form class as a value: its meta-object names it, Create makes one with the given owner.
 struct FormClass {
-    const QMetaObject *Meta = nullptr;
-    std::function<QWidget *(QWidget *owner)> Create;
-    QString ClassName() const { return QString::fromLatin1(Meta->className()); }
+    const QMetaObject *meta = nullptr;
+    std::function<QWidget *(QWidget *owner)> create;
+    QString className() const { return QString::fromLatin1(meta->className()); }
 };
 
-template <class TForm> FormClass FormClassOf()
+template <class TForm> FormClass formClassOf()
 {
     return {&TForm::staticMetaObject, [](QWidget *owner) -> QWidget * { return new TForm(owner); }};
 }
@@ -43,17 +43,17 @@ class PageTab : public QWidget
 
 // One opened page of the main window.
 struct MainWindowPage {
-    int Page_No = 1;
-    QString Page_Name; // "pageTab_" + the form's class name; also the tab sheet's object name
-    QString Page_Caption;
-    QPointer<PageTab> Page_Tab;
-    QPointer<QWidget> Page_Form;
-    QString Page_FormName;
+    int pageNo = 1;
+    QString pageName; // "pageTab_" + the form's class name; also the tab sheet's object name
+    QString pageCaption;
+    QPointer<PageTab> pageTab;
+    QPointer<QWidget> pageForm;
+    QString pageFormName;
 };
 
 // Whether the desktop shows a tray icon, the only way back to a hidden main window. Many Linux desktops show
 // none (GNOME without an extension, a bare window manager); there the window stays minimized instead.
-bool TrayIconReachable();
+bool trayIconReachable();
 
 // The application's main form: title bar with the dealer's names, the home page as its only page, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
@@ -68,44 +68,44 @@ class MainWindow : public QMainWindow
                     NewOrderChannel *noticeChannel = nullptr);
     ~MainWindow() override;
 
-    // Answers whether a tray icon can be reached instead of TrayIconReachable (tests); empty asks the desktop.
-    void SetTrayIconReachable(std::function<bool()> reachable) { m_trayIconReachable = std::move(reachable); }
+    // Answers whether a tray icon can be reached instead of trayIconReachable (tests); empty asks the desktop.
+    void setTrayIconReachable(std::function<bool()> reachable) { m_trayIconReachable = std::move(reachable); }
 
     // The program's publisher, made with the window and freed with it; the window hands it to the import
     // sources.
-    AutoPublishRunner *AutoPublisher() const { return m_autoPublisher.get(); }
+    AutoPublishRunner *autoPublisher() const { return m_autoPublisher.get(); }
     // The program's ERP connection, made by the program body after the window and handed to it then; the
     // window hands it to the import sources. None until then.
-    void SetDataModule(ErpConnection *dataModule);
-    ErpConnection *DataModule() const;
+    void setErpConnection(ErpConnection *erpConnection);
+    ErpConnection *erpConnection() const;
 
-    template <class TForm> void BaseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
+    template <class TForm> void baseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
     {
         QPointer<QWidget> form = fm.data();
-        BaseOpenMDIForm(FormClassOf<TForm>(), form, owner);
+        baseOpenMDIForm(formClassOf<TForm>(), form, owner);
         fm = qobject_cast<TForm *>(form.data());
     }
-    void BaseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
-    MainWindowPage SearchMDIForm(const QString &sFormName);
-    void SetFocusForm(PTFrmPageList aPTFrmPageList);
-    void CloseTabSheet(PageTab *pageTab);
-    void CloseTabSheet(QWidget *aForm);
-    void ChildFormDestroy(const QString &formClassName);
-    void BaseCloseTabSheetToSourceChooser(QWidget *aForm);
+    void baseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
+    MainWindowPage searchMDIForm(const QString &sFormName);
+    void setFocusForm(PTFrmPageList aPTFrmPageList);
+    void closeTabSheet(PageTab *pageTab);
+    void closeTabSheet(QWidget *aForm);
+    void closeTabOfForm(const QString &formClassName);
+    void baseCloseTabSheetToSourceChooser(QWidget *aForm);
 
     // The pages open now, in the order they were opened.
-    const QList<PTFrmPageList> &Pages() const { return *PageList; }
+    const QList<PTFrmPageList> &pages() const { return *m_pageList; }
     // The home page while it is open.
-    PlatformHomePage *HomePage() const { return m_homePage.data(); }
+    PlatformHomePage *homePage() const { return m_homePage.data(); }
 
   public slots:
     // Shows or hides the automatic-publishing indicator; it follows the publisher's running state.
     void showPublishingIndicator(bool shown);
-    void actShowWindowExecute();
-    void actHideWindowExecute();
-    void ApplicationEvents1Minimize();
-    void actExitExecute();
-    void actPublishPartExecute();
+    void restoreFromTray();
+    void hideToTray();
+    void applicationEvents1Minimize();
+    void askAndExit();
+    void choosePartsSource();
     void stopAutoPublishFromMain();
     void showMyMessages();
     void pageTabChanged();
@@ -119,13 +119,13 @@ class MainWindow : public QMainWindow
     bool eventFilter(QObject *watched, QEvent *e) override;
 
   private:
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    void CloseTabSheetOfClass(const QString &formClassName);
-    void ShowAutoPublishFailure(const QString &text);
-    void DropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches);
-    void CloseBrowsersThen(std::function<void()> next);
+    void preparePagesAndIndicators();
+    void showUserAndHomePage();
+    void releasePages();
+    void closeTabSheetOfClass(const QString &formClassName);
+    void showAutoPublishFailure(const QString &text);
+    void dropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches);
+    void closeBrowsersThen(std::function<void()> next);
 
     std::unique_ptr<Ui::MainWindow> ui;
     Session &m_session;
@@ -135,12 +135,12 @@ class MainWindow : public QMainWindow
     QPointer<PlatformHomePage> m_homePage;
     // Owns the publishing thread; declared after ui, so it goes while the indicator still exists.
     std::unique_ptr<AutoPublishRunner> m_autoPublisher;
-    QPointer<ErpConnection> m_dataModule;
+    QPointer<ErpConnection> m_erpConnection;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QMenu *pmExit = nullptr;
     // The window's pages; none once the window is going, so pages that go with it drop nothing.
-    QList<PTFrmPageList> *PageList = nullptr;
+    QList<PTFrmPageList> *m_pageList = nullptr;
     PTFrmPageList aPTFrmPageList = nullptr;
-    bool CanChange = false;
+    bool m_canChange = false;
 };

@@ -14,12 +14,12 @@ namespace
 const QString TabSheetPrefix = QStringLiteral("pageTab_");
 
 // The class-name part of a page or tab sheet name.
-QString PageClassName(const QString &pageName)
+QString pageClassName(const QString &pageName)
 {
     return pageName.mid(TabSheetPrefix.size());
 }
 
-bool SameClassIgnoringCase(const QString &a, const char *b)
+bool sameClassIgnoringCase(const QString &a, const char *b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
@@ -39,25 +39,25 @@ class DrawingLock
     bool m_wasEnabled;
 };
 
-QMdiSubWindow *SubWindowOf(QWidget *form)
+QMdiSubWindow *subWindowOf(QWidget *form)
 {
     return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
 }
 
 } // namespace
 
-void MainWindow::BaseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
+void MainWindow::baseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
 {
     DrawingLock lock(this);
-    const QString className = formClass.ClassName();
-    if (!SearchMDIForm(className).Page_Name.isEmpty())
+    const QString className = formClass.className();
+    if (!searchMDIForm(className).pageName.isEmpty())
         return;
 
-    QWidget *form = formClass.Create(owner);
+    QWidget *form = formClass.create(owner);
     fm = form;
     QMdiSubWindow *subWindow = ui->mdiArea->addSubWindow(form, Qt::SubWindow | Qt::FramelessWindowHint);
     connect(form, &QObject::destroyed, subWindow, &QObject::deleteLater);
-    connect(form, &QObject::destroyed, this, [this, className] { ChildFormDestroy(className); });
+    connect(form, &QObject::destroyed, this, [this, className] { closeTabOfForm(className); });
     subWindow->showMaximized();
 
     auto *tab = new PageTab(ui->pageTabs);
@@ -70,36 +70,36 @@ void MainWindow::BaseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &
     }
 
     auto *entry = new MainWindowPage;
-    entry->Page_No = 1;
-    entry->Page_Name = tab->objectName();
-    entry->Page_Caption = form->windowTitle();
-    entry->Page_Tab = tab;
-    entry->Page_Form = form;
-    entry->Page_FormName = className;
-    PageList->append(entry);
+    entry->pageNo = 1;
+    entry->pageName = tab->objectName();
+    entry->pageCaption = form->windowTitle();
+    entry->pageTab = tab;
+    entry->pageForm = form;
+    entry->pageFormName = className;
+    m_pageList->append(entry);
 }
 
-MainWindowPage MainWindow::SearchMDIForm(const QString &sFormName)
+MainWindowPage MainWindow::searchMDIForm(const QString &sFormName)
 {
     MainWindowPage result;
-    if (!PageList)
+    if (!m_pageList)
         return result;
     // Every entry is visited; when several match, the last one wins.
-    for (PTFrmPageList entry : std::as_const(*PageList)) {
-        if (PageClassName(entry->Page_Name) == sFormName) {
+    for (PTFrmPageList entry : std::as_const(*m_pageList)) {
+        if (pageClassName(entry->pageName) == sFormName) {
             result = *entry;
-            SetFocusForm(entry);
+            setFocusForm(entry);
         }
     }
     return result;
 }
 
-void MainWindow::SetFocusForm(PTFrmPageList entry)
+void MainWindow::setFocusForm(PTFrmPageList entry)
 {
     DrawingLock lock(this);
     aPTFrmPageList = entry;
-    QWidget *form = entry->Page_Form;
-    if (QMdiSubWindow *subWindow = SubWindowOf(form)) {
+    QWidget *form = entry->pageForm;
+    if (QMdiSubWindow *subWindow = subWindowOf(form)) {
         if (!subWindow->isVisible())
             subWindow->show();
         if (!form->isVisible())
@@ -109,102 +109,103 @@ void MainWindow::SetFocusForm(PTFrmPageList entry)
         ui->mdiArea->setActiveSubWindow(subWindow);
         form->setFocus();
     }
-    if (entry->Page_Tab) {
+    if (entry->pageTab) {
         const QSignalBlocker blocker(ui->pageTabs);
-        ui->pageTabs->setCurrentWidget(entry->Page_Tab);
+        ui->pageTabs->setCurrentWidget(entry->pageTab);
     }
 }
 
 void MainWindow::pageTabChanged()
 {
-    if (!CanChange || !PageList)
+    if (!m_canChange || !m_pageList)
         return;
-    CanChange = false;
-    const auto restore = qScopeGuard([this] { CanChange = true; });
+    m_canChange = false;
+    const auto restore = qScopeGuard([this] { m_canChange = true; });
     const QWidget *active = ui->pageTabs->currentWidget();
-    for (PTFrmPageList entry : std::as_const(*PageList)) {
-        if (active && entry->Page_Name == active->objectName())
-            SetFocusForm(entry);
+    for (PTFrmPageList entry : std::as_const(*m_pageList)) {
+        if (active && entry->pageName == active->objectName())
+            setFocusForm(entry);
     }
 }
 
 void MainWindow::closePageTab()
 {
-    RunHandler([&] {
+    runHandler([&] {
         const int index = ui->pageTabs->currentIndex();
         const QString caption = ui->pageTabs->tabText(index);
         if (index >= 0 && caption != QStringLiteral("首页") && caption != QStringLiteral("发布配件"))
-            CloseTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
+            closeTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
     });
 }
 
 void MainWindow::pageTabDoubleClicked()
 {
-    RunHandler([&] {
+    runHandler([&] {
         if (ui->pageTabs->currentIndex() >= 0)
-            CloseTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
+            closeTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
     });
 }
 
-void MainWindow::CloseTabSheet(PageTab *pageTab)
+void MainWindow::closeTabSheet(PageTab *pageTab)
 {
-    if (!pageTab || !PageList)
+    if (!pageTab || !m_pageList)
         return;
-    const QString className = PageClassName(pageTab->objectName());
-    if (SameClassIgnoringCase(className, "PlatformHomePage") || SameClassIgnoringCase(className, "SourceChooser"))
+    const QString className = pageClassName(pageTab->objectName());
+    if (sameClassIgnoringCase(className, "PlatformHomePage") || sameClassIgnoringCase(className, "SourceChooser"))
         return;
-    for (qsizetype i = 0; i < PageList->size(); ++i) {
-        PTFrmPageList entry = PageList->at(i);
-        if (entry->Page_Name != pageTab->objectName())
+    for (qsizetype i = 0; i < m_pageList->size(); ++i) {
+        PTFrmPageList entry = m_pageList->at(i);
+        if (entry->pageName != pageTab->objectName())
             continue;
-        PageList->removeAt(i);
+        m_pageList->removeAt(i);
         if (aPTFrmPageList == entry)
             aPTFrmPageList = nullptr;
-        delete entry->Page_Tab.data();
-        if (QMdiSubWindow *subWindow = SubWindowOf(entry->Page_Form))
+        delete entry->pageTab.data();
+        if (QMdiSubWindow *subWindow = subWindowOf(entry->pageForm))
             delete subWindow;
         else
-            delete entry->Page_Form.data();
+            delete entry->pageForm.data();
         delete entry;
         break;
     }
     if (ui->pageTabs->count() > 0) {
         const QSignalBlocker blocker(ui->pageTabs);
         ui->pageTabs->setCurrentIndex(ui->pageTabs->count() - 1);
-        SearchMDIForm(PageClassName(ui->pageTabs->currentWidget()->objectName()));
+        searchMDIForm(pageClassName(ui->pageTabs->currentWidget()->objectName()));
     }
 }
 
-void MainWindow::CloseTabSheet(QWidget *aForm)
+void MainWindow::closeTabSheet(QWidget *aForm)
 {
     if (aForm)
-        CloseTabSheetOfClass(QString::fromLatin1(aForm->metaObject()->className()));
+        closeTabSheetOfClass(QString::fromLatin1(aForm->metaObject()->className()));
 }
 
 // A page's form is gone (its class name travels along, the object no longer knows it).
-void MainWindow::ChildFormDestroy(const QString &formClassName)
+void MainWindow::closeTabOfForm(const QString &formClassName)
 {
-    CloseTabSheetOfClass(formClassName);
+    closeTabSheetOfClass(formClassName);
 }
 
-void MainWindow::CloseTabSheetOfClass(const QString &formClassName)
+void MainWindow::closeTabSheetOfClass(const QString &formClassName)
 {
-    if (!PageList)
+    if (!m_pageList)
         return;
-    if (SameClassIgnoringCase(formClassName, "PlatformHomePage") || SameClassIgnoringCase(formClassName, "SourceChooser"))
+    if (sameClassIgnoringCase(formClassName, "PlatformHomePage") ||
+        sameClassIgnoringCase(formClassName, "SourceChooser"))
         return;
-    DropFirstEntry([&](const MainWindowPage &entry) { return entry.Page_FormName == formClassName; });
+    dropFirstEntry([&](const MainWindowPage &entry) { return entry.pageFormName == formClassName; });
 }
 
 // Drops the first entry that matches and frees its tab sheet; the form itself is left to whoever frees it.
-void MainWindow::DropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches)
+void MainWindow::dropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches)
 {
-    for (qsizetype i = 0; i < PageList->size(); ++i) {
-        PTFrmPageList entry = PageList->at(i);
+    for (qsizetype i = 0; i < m_pageList->size(); ++i) {
+        PTFrmPageList entry = m_pageList->at(i);
         if (!matches(*entry))
             continue;
-        delete entry->Page_Tab.data();
-        PageList->removeAt(i);
+        delete entry->pageTab.data();
+        m_pageList->removeAt(i);
         if (aPTFrmPageList == entry)
             aPTFrmPageList = nullptr;
         delete entry;
@@ -212,11 +213,11 @@ void MainWindow::DropFirstEntry(const std::function<bool(const MainWindowPage &)
     }
 }
 
-void MainWindow::BaseCloseTabSheetToSourceChooser(QWidget *aForm)
+void MainWindow::baseCloseTabSheetToSourceChooser(QWidget *aForm)
 {
-    if (!PageList || !aForm)
+    if (!m_pageList || !aForm)
         return;
-    if (SameClassIgnoringCase(QString::fromLatin1(aForm->metaObject()->className()), "PlatformHomePage"))
+    if (sameClassIgnoringCase(QString::fromLatin1(aForm->metaObject()->className()), "PlatformHomePage"))
         return;
-    DropFirstEntry([&](const MainWindowPage &entry) { return entry.Page_Form == aForm; });
+    dropFirstEntry([&](const MainWindowPage &entry) { return entry.pageForm == aForm; });
 }

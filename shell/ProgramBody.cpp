@@ -23,17 +23,17 @@ ProgramBody::ProgramBody() = default;
 
 ProgramBody::~ProgramBody() = default;
 
-void ProgramBody::CreateBrowserRuntime()
+void ProgramBody::makeBrowserRuntime()
 {
-    m_browserRuntime = ::CreateBrowserRuntime();
+    m_browserRuntime = ::createBrowserRuntime();
 }
 
-void ProgramBody::FreeBrowserRuntime()
+void ProgramBody::freeBrowserRuntime()
 {
     m_browserRuntime.reset();
 }
 
-void ProgramBody::Terminate()
+void ProgramBody::terminate()
 {
     m_terminated = true;
     // Leaves the message loop when it runs; before it runs, the body sees the flag and never enters it.
@@ -49,7 +49,7 @@ namespace
 
 // Shows the login modally with no owner; true when it ended with a login, which filled in the session.
 // The form never outlives its modal run, whatever ended it.
-bool RunLogin(Session &session, ProgramBody &program)
+bool runLogin(Session &session, ProgramBody &program)
 {
     LoginWindow login(session, program);
     return login.exec() == QDialog::Accepted;
@@ -58,30 +58,30 @@ bool RunLogin(Session &session, ProgramBody &program)
 } // namespace
 
 // The GUI process: the login, then the main window and the message loop when the login succeeded.
-int ProgramBody::RunMainProcess()
+int ProgramBody::runMainProcess()
 {
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
-    const StagingResult leftovers = RecoverInterruptedUpdate(ProgramFolder());
-    if (!leftovers.Ok)
-        ShowMessage(nullptr, UndoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
+    const StagingResult leftovers = recoverInterruptedUpdate(programFolder());
+    if (!leftovers.ok)
+        showMessage(nullptr, undoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;
     // The new-order channel outlives the main window it is handed to; it connects once that is shown.
     NewOrderChannel noticeChannel;
-    if (!RunLogin(session, *this) || Terminated())
+    if (!runLogin(session, *this) || terminated())
         return 0;
     QApplication::setApplicationName(QStringLiteral("青槐集云工具"));
     // The main window first, then the data module; the data module goes first again when the loop is over.
     auto mainWindow = std::make_unique<MainWindow>(session, *this, nullptr, &noticeChannel);
     mainWindow->show();
-    const auto dataModule = std::make_unique<ErpConnection>();
-    mainWindow->SetDataModule(dataModule.get());
+    const auto erpConnection = std::make_unique<ErpConnection>();
+    mainWindow->setErpConnection(erpConnection.get());
     // However the loop ended (or was never entered), pages still open close before the data module and the
     // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
-    const auto closeBrowsers = qScopeGuard([] { CloseBrowsersNow(QApplication::topLevelWidgets()); });
+    const auto closeBrowsers = qScopeGuard([] { closeBrowsersNow(QApplication::topLevelWidgets()); });
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
-    if (Terminated())
+    if (terminated())
         return 0;
     m_loopRunning = true;
     const int exitCode = QApplication::exec();
@@ -89,20 +89,20 @@ int ProgramBody::RunMainProcess()
     return exitCode;
 }
 
-int ProgramBody::Run(int argc, char **argv)
+int ProgramBody::run(int argc, char **argv)
 {
-    ResetTerminated();
+    resetTerminated();
     // The runtime object prepares what the browser reads at its start, so it comes before the application.
-    CreateBrowserRuntime();
+    makeBrowserRuntime();
     int exitCode = 0;
     {
         std::unique_ptr<QApplication> ownApp;
         if (!QApplication::instance())
             ownApp = std::make_unique<QApplication>(argc, argv);
-        InstallChineseTranslations();
-        if (m_browserRuntime && m_browserRuntime->StartMainProcess())
-            exitCode = RunMainProcess();
-        FreeBrowserRuntime();
+        installChineseTranslations();
+        if (m_browserRuntime && m_browserRuntime->startMainProcess())
+            exitCode = runMainProcess();
+        freeBrowserRuntime();
     }
     return exitCode;
 }

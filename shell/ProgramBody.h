@@ -17,26 +17,26 @@ class ProgramBody
 
     // Runs the program once. When a QApplication already exists (tests), the body uses it instead of creating
     // its own. Returns the process's exit code.
-    int Run(int argc, char **argv);
+    int run(int argc, char **argv);
 
     // The browser runtime: made at the start of Run (before the application object), freed at its end or
     // earlier by an early end of the program. None outside Run unless made by CreateBrowserRuntime.
-    BrowserEngine *BrowserRuntime() const { return m_browserRuntime.get(); }
-    void CreateBrowserRuntime();
+    BrowserEngine *browserRuntime() const { return m_browserRuntime.get(); }
+    void makeBrowserRuntime();
     // Frees the runtime; does nothing when there is none. Its pages must have gone before.
-    void FreeBrowserRuntime();
+    void freeBrowserRuntime();
 
     // Tells the application to end, as the early ends of the program do (a refused certification, a newer
     // main program, a failed updater download, "退出"): the message loop is left (or never entered), and
     // the login form closes without a login once it gets control back.
-    void Terminate();
+    void terminate();
     // True once Terminate has been called in this run of the program body.
-    bool Terminated() const { return m_terminated; }
+    bool terminated() const { return m_terminated; }
     // Starts a new run un-terminated; Run calls it first.
-    void ResetTerminated() { m_terminated = false; }
+    void resetTerminated() { m_terminated = false; }
 
   private:
-    int RunMainProcess();
+    int runMainProcess();
 
     std::unique_ptr<BrowserEngine> m_browserRuntime;
     bool m_terminated = false;

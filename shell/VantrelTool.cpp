@@ -3,5 +3,5 @@
 int main(int argc, char **argv)
 {
     ProgramBody body;
-    return body.Run(argc, argv);
+    return body.run(argc, argv);
 }

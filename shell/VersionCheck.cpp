@@ -22,27 +22,27 @@ namespace
 
 const QString Caption = QStringLiteral("提示");
 
-QString VersionCheckUrl(const QString &updateType)
+QString versionCheckUrl(const QString &updateType)
 {
-    return PlatformBaseUrl() + QStringLiteral("/baselist/checkQelShareUpdateVersion?updatetype=") + updateType;
+    return platformBaseUrl() + QStringLiteral("/baselist/checkQelShareUpdateVersion?updatetype=") + updateType;
 }
 
-QString UpdaterExe()
+QString updaterExe()
 {
-    return ProgramFolder() + ExecutableName(QStringLiteral("VantrelToolUpdate"));
+    return programFolder() + executableName(QStringLiteral("VantrelToolUpdate"));
 }
 
 // The MD5 the platform's file list gives for the updater, when it gives one to check. The list is asked
 // quietly: without it, the download is still checked for being a program of this machine.
-QString PublishedUpdaterMd5(const QString &listUrl, const QString &programFolder,
+QString publishedUpdaterMd5(const QString &listUrl, const QString &programFolder,
                             const std::function<bool()> &cancelled)
 {
     QByteArray body;
     QString err;
-    if (!PostRequest(listUrl, body, err, cancelled))
+    if (!postRequest(listUrl, body, err, cancelled))
         return QString();
-    const QString md5 = ReadUpdateFilesReply(body, programFolder).OwnMd5;
-    return IsCheckableMd5(md5) ? md5.toLower() : QString();
+    const QString md5 = readUpdateFilesReply(body, programFolder).ownMd5;
+    return isCheckableMd5(md5) ? md5.toLower() : QString();
 }
 
 // Passes a download on to the file and keeps what its checks need: the first bytes and the MD5.
@@ -51,15 +51,15 @@ class CheckedDownload : public QIODevice
   public:
     explicit CheckedDownload(QIODevice &file) : m_file(file), m_md5(QCryptographicHash::Md5) { open(WriteOnly); }
 
-    QByteArray Head;
-    QString Md5() const { return QString::fromLatin1(m_md5.result().toHex()); }
+    QByteArray head;
+    QString md5() const { return QString::fromLatin1(m_md5.result().toHex()); }
 
   protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
-        if (Head.size() < 64)
-            Head.append(data, qMin(size, 64 - Head.size()));
+        if (head.size() < 64)
+            head.append(data, qMin(size, 64 - head.size()));
         m_md5.addData(QByteArrayView(data, size));
         return m_file.write(data, size);
     }
@@ -71,38 +71,38 @@ class CheckedDownload : public QIODevice
 
 } // namespace
 
-void CheckUpdaterVersion(QWidget *window, std::function<void(bool newer)> then)
+void checkUpdaterVersion(QWidget *window, std::function<void(bool newer)> then)
 {
-    CheckPublishedVersionWhileBusy(window, VersionCheckUrl(QStringLiteral("updateToolVersion")), UpdaterExe(), {},
+    checkPublishedVersionWhileBusy(window, versionCheckUrl(QStringLiteral("updateToolVersion")), updaterExe(), {},
                                    std::move(then));
 }
 
-void CheckToolVersion(QWidget *window, std::function<void(bool newer)> then)
+void checkToolVersion(QWidget *window, std::function<void(bool newer)> then)
 {
-    CheckPublishedVersionWhileBusy(window, VersionCheckUrl(QStringLiteral("toolVersion")),
-                                   ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), {},
+    checkPublishedVersionWhileBusy(window, versionCheckUrl(QStringLiteral("toolVersion")),
+                                   programFolder() + executableName(QStringLiteral("VantrelTool")), {},
                                    std::move(then));
 }
 
-void DownloadUpdater(QWidget *window, std::function<void(bool saved)> then)
+void downloadUpdater(QWidget *window, std::function<void(bool saved)> then)
 {
     // The addresses and the folder are read here, on the GUI thread; the worker gets copies.
     const QString listUrl =
-        PlatformBaseUrl() + QStringLiteral("/baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
-    const QString url = PlatformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") +
-                        ExecutableName(QStringLiteral("VantrelToolUpdate"));
-    const QString folder = ProgramFolder();
-    const QString path = UpdaterExe();
-    RunWhileBusy<bool>(
+        platformBaseUrl() + QStringLiteral("/baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
+    const QString url = platformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") +
+                        executableName(QStringLiteral("VantrelToolUpdate"));
+    const QString folder = programFolder();
+    const QString path = updaterExe();
+    runWhileBusy<bool>(
         window,
         [listUrl, url, folder, path](const BackgroundTask::CancelCheck &cancelled) {
-            const QString md5 = PublishedUpdaterMd5(listUrl, folder, cancelled);
-            return DownloadToUpdaterExe(url, path, md5, cancelled);
+            const QString md5 = publishedUpdaterMd5(listUrl, folder, cancelled);
+            return downloadToUpdaterExe(url, path, md5, cancelled);
         },
         std::move(then));
 }
 
-bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString &md5,
+bool downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5,
                           const std::function<bool()> &cancelled)
 {
     // The download goes straight into the new file; the old updater stays whole until the new one has
@@ -113,18 +113,18 @@ bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString
     CheckedDownload download(file);
     // Only a program this machine can run, and the one the list names where it gives an MD5, takes the
     // updater's place: anything else would leave the dealer with no way to update.
-    if (!HttpDownload(url, download, cancelled).Ok || !IsProgramForThisMachine(download.Head) ||
-        (!md5.isEmpty() && download.Md5() != md5.toLower())) {
+    if (!httpDownload(url, download, cancelled).ok || !isProgramForThisMachine(download.head) ||
+        (!md5.isEmpty() && download.md5() != md5.toLower())) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
         throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    MarkExecutable(path);
+    markExecutable(path);
     return true;
 }
 
-void CheckVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn, std::function<void()> atEnd)
+void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn, std::function<void()> atEnd)
 {
     // Every step holds the end; it runs when the last step lets it go, however that step ended.
     const std::shared_ptr<void> ending(nullptr, [atEnd = std::move(atEnd)](void *) {
@@ -132,27 +132,27 @@ void CheckVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<voi
             atEnd();
     });
     const auto checkTool = [form, &program, goOn, ending] {
-        CheckToolVersion(form, [form, &program, goOn, ending](bool newer) {
+        checkToolVersion(form, [form, &program, goOn, ending](bool newer) {
             if (newer) {
-                if (AskYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
+                if (askYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                              MessageIcon::Information))
-                    StartProgram(UpdaterExe(), QStringLiteral("update"));
-                program.FreeBrowserRuntime();
-                program.Terminate();
-                Abort();
+                    startProgram(updaterExe(), QStringLiteral("update"));
+                program.freeBrowserRuntime();
+                program.terminate();
+                abortSilently();
             }
             if (goOn)
                 goOn();
         });
     };
-    CheckUpdaterVersion(form, [form, &program, checkTool](bool newer) {
+    checkUpdaterVersion(form, [form, &program, checkTool](bool newer) {
         if (!newer)
             return checkTool();
-        DownloadUpdater(form, [form, &program, checkTool](bool saved) {
+        downloadUpdater(form, [form, &program, checkTool](bool saved) {
             if (!saved) {
-                ShowMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
+                showMessage(form, QStringLiteral("版本更新检测程序更新失败！"), Caption, MessageIcon::Warning);
                 // The check of the main program still runs; the login closes once it is over.
-                program.Terminate();
+                program.terminate();
             }
             checkTool();
         });

@@ -13,16 +13,16 @@ class ProgramBody;
 // request under way, and nothing of the check runs after that.
 
 // Whether the platform publishes an updater newer than the local "VantrelToolUpdate"; then gets the answer.
-void CheckUpdaterVersion(QWidget *window, std::function<void(bool newer)> then);
+void checkUpdaterVersion(QWidget *window, std::function<void(bool newer)> then);
 // Whether the platform publishes a main program newer than the local "VantrelTool"; then gets the answer.
-void CheckToolVersion(QWidget *window, std::function<void(bool newer)> then);
+void checkToolVersion(QWidget *window, std::function<void(bool newer)> then);
 // Downloads the published updater over the local one; then gets true when it arrived, passed its checks and
 // was saved. A file that cannot be saved ends it with Exception instead.
-void DownloadUpdater(QWidget *window, std::function<void(bool saved)> then);
+void downloadUpdater(QWidget *window, std::function<void(bool saved)> then);
 // GETs url and saves the body as the updater's executable at path. False, writing nothing, when the GET fails
 // or is cancelled, the body is no ELF program for this machine, or md5 (when given) does not match it; throws
 // Exception when the file cannot be saved. Runs on any thread.
-bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString &md5 = {},
+bool downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5 = {},
                           const std::function<bool()> &cancelled = {});
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
@@ -30,5 +30,5 @@ bool DownloadToUpdaterExe(const QString &url, const QString &path, const QString
 // the updater and then ends the program in either case with Abort(). The end goes through program. goOn runs
 // when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn, a
 // message, an error or the abort, or when form is deleted under a request (then while form's children go).
-void CheckVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn,
+void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn,
                           std::function<void()> atEnd = {});

@@ -2,21 +2,21 @@
 
 #include <unistd.h>
 
-bool IsTaskToKill(const ProcessEntry &process, const QString &exeName, qint64 user)
+bool isTaskToKill(const ProcessEntry &process, const QString &exeName, qint64 user)
 {
     const QString wanted = exeName.toUpper();
-    return process.UserId >= 0 && process.UserId == user &&
-           (process.ExeName.toUpper() == wanted || process.ExePath.toUpper() == wanted);
+    return process.userId >= 0 && process.userId == user &&
+           (process.exeName.toUpper() == wanted || process.exePath.toUpper() == wanted);
 }
 
-bool KillTask(const QString &exeName, qint64 onlyChildrenOf)
+bool killTask(const QString &exeName, qint64 onlyChildrenOf)
 {
     const qint64 user = qint64(::getuid());
     bool result = false;
-    const QList<ProcessEntry> processes = ProcessList(onlyChildrenOf);
+    const QList<ProcessEntry> processes = processList(onlyChildrenOf);
     for (const ProcessEntry &process : processes) {
-        if (IsTaskToKill(process, exeName, user))
-            result = TerminateProcessById(process.Pid);
+        if (isTaskToKill(process, exeName, user))
+            result = terminateProcessById(process.pid);
     }
     return result;
 }

@@ -26,17 +26,17 @@ class UpdateDownloader : public WorkerThread
     QPointer<QObject> m_window;
 
     // Row index of m_files as it starts, and as it ends: reason empty when the entry is complete.
-    std::function<void(int row)> OnStarted;
-    std::function<void(int row, const QString &reason)> OnFinished;
+    std::function<void(int row)> onStarted;
+    std::function<void(int row, const QString &reason)> onFinished;
 
     // Fetches one entry into stagedPath (a folder entry only has its name checked). Empty when the entry is
     // complete: its download ended well and, where the list gives an MD5, the MD5 matches; otherwise why not.
     // A name that leads out of the program folder, is empty, or names the updater itself is refused.
-    QString DownloadFile(const PublishedFile &entry, const QString &stagedPath);
+    QString downloadFile(const PublishedFile &entry, const QString &stagedPath);
 
   protected:
-    void Execute() override;
+    void doWork() override;
 
   private:
-    void Report(std::function<void()> call);
+    void report(std::function<void()> call);
 };

@@ -28,13 +28,13 @@ const QString Caption = QStringLiteral("提示");
 enum ListColumn { colNumber, colFileName, colFileType, colMD5, colFileSize, colStatus };
 
 // The program folder without its final separator.
-QString OwnFolder()
+QString ownFolder()
 {
-    return ProgramFolder().chopped(1);
+    return programFolder().chopped(1);
 }
 
 // A run that ended before anything was put in place, or whose replacement was undone whole.
-QString UnchangedText(const QString &fileName, const QString &reason)
+QString unchangedText(const QString &fileName, const QString &reason)
 {
     return QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") +
            (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
@@ -57,25 +57,25 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     actCheckUpdate->setObjectName(QStringLiteral("actCheckUpdate"));
     actRunUpdate = new QAction(QStringLiteral("执行更新"), this);
     actRunUpdate->setObjectName(QStringLiteral("actRunUpdate"));
-    connect(actCheckUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actCheckUpdateExecute(); }); });
-    connect(actRunUpdate, &QAction::triggered, this, [this] { RunHandler([this] { actRunUpdateExecute(); }); });
+    connect(actCheckUpdate, &QAction::triggered, this, [this] { runHandler([this] { checkForUpdates(); }); });
+    connect(actRunUpdate, &QAction::triggered, this, [this] { runHandler([this] { installUpdates(); }); });
     connect(ui->checkUpdateButton, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->runUpdateButton, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
-    connect(this, &UpdaterWindow::entryCompleted, this, [this] { RunHandler([this] { placeUpdateWhenComplete(); }); });
+    connect(this, &UpdaterWindow::entryCompleted, this, [this] { runHandler([this] { placeUpdateWhenComplete(); }); });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FormCreate();
+    takeLockAndStart();
 }
 
 UpdaterWindow::~UpdaterWindow() = default;
 
-void UpdaterWindow::FormCreate()
+void UpdaterWindow::takeLockAndStart()
 {
-    m_baseUrl = FormatUrl(PlatformBaseUrl());
-    const bool update = IsUpdateArgument(QCoreApplication::arguments());
-    m_lock = std::make_unique<UpdaterLock>(OwnFolder());
-    if (m_lock->HeldElsewhere()) {
+    m_baseUrl = formatUrl(platformBaseUrl());
+    const bool update = isUpdateArgument(QCoreApplication::arguments());
+    m_lock = std::make_unique<UpdaterLock>(ownFolder());
+    if (m_lock->heldElsewhere()) {
         // One updater at a time: this one ends before touching anything. Started with "update" by the main
         // program, which has ended meanwhile, it ends quietly: the running updater's window is on the screen
         // and starts the main program again itself; a second box over it would only raise doubt.
@@ -83,68 +83,68 @@ void UpdaterWindow::FormCreate()
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
         if (!update)
-            ShowMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+            showMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
                         MessageIcon::Information);
         return;
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
-    const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
-    if (!leftovers.Ok) {
-        ShowMessage(this, UndoFailedText(leftovers), Caption, MessageIcon::Error);
+    const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
+    if (!leftovers.ok) {
+        showMessage(this, undoFailedText(leftovers), Caption, MessageIcon::Error);
         return;
     }
     if (update)
-        RunHandler([this] { actCheckUpdateExecute([this] { actRunUpdateExecute(); }); });
+        runHandler([this] { checkForUpdates([this] { installUpdates(); }); });
 }
 
-void UpdaterWindow::CheckToolVersion(std::function<void(bool newer)> then)
+void UpdaterWindow::checkToolVersion(std::function<void(bool newer)> then)
 {
-    CheckPublishedVersionWhileBusy(
+    checkPublishedVersionWhileBusy(
         this, m_baseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
-        ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")),
+        programFolder() + executableName(QStringLiteral("VantrelTool")),
         QStringLiteral("当前版本已是最新版，无须更新！"), std::move(then));
 }
 
-void UpdaterWindow::GetUpdateFiles(std::function<void(PublishedFileList files)> then)
+void UpdaterWindow::getUpdateFiles(std::function<void(PublishedFileList files)> then)
 {
     const QString url = m_baseUrl + QStringLiteral("baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
-    const QString folder = OwnFolder();
-    RunWhileBusy<UpdateFilesReply>(
+    const QString folder = ownFolder();
+    runWhileBusy<UpdateFilesReply>(
         this,
         [url, folder](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
             QString err;
             UpdateFilesReply reply;
-            if (!PostRequest(url, response, err, cancelled))
-                reply.Message = QStringLiteral("获取更新文件失败！\n\r");
+            if (!postRequest(url, response, err, cancelled))
+                reply.message = QStringLiteral("获取更新文件失败！\n\r");
             else
-                reply = ReadUpdateFilesReply(response, folder);
+                reply = readUpdateFilesReply(response, folder);
             return reply;
         },
         [this, then = std::move(then)](UpdateFilesReply reply) {
-            if (!reply.Message.isEmpty())
-                ShowMessage(this, reply.Message, Caption, MessageIcon::Warning);
-            then(reply.Files);
+            if (!reply.message.isEmpty())
+                showMessage(this, reply.message, Caption, MessageIcon::Warning);
+            then(reply.files);
         });
 }
 
-void UpdaterWindow::actCheckUpdateExecute(std::function<void()> then)
+void UpdaterWindow::checkForUpdates(std::function<void()> then)
 {
     // What follows the check runs however it ends, as it did when the check held the window until it was done;
     // a window closed during the check ends it, and nothing follows.
     if (!then)
         then = [] {};
-    CheckToolVersion([this, then](bool newer) {
+    checkToolVersion([this, then](bool newer) {
         if (!newer)
             return then();
-        GetUpdateFiles([this, then](const PublishedFileList &files) {
-            ShowUpdateFiles(files);
+        getUpdateFiles([this, then](const PublishedFileList &files) {
+            showUpdateFiles(files);
             then();
         });
     });
 }
 
-void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
+void UpdaterWindow::showUpdateFiles(const PublishedFileList &files)
 {
     if (files.isEmpty())
         return;
@@ -152,14 +152,14 @@ void UpdaterWindow::ShowUpdateFiles(const PublishedFileList &files)
     list->clear();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const PublishedFile &file = files[i];
-        auto *row = new QTreeWidgetItem(list, {QString::number(i + 1), file.FileName, file.FileType, file.MD5,
-                                               file.FileSize, QStringLiteral("待更新")});
+        auto *row = new QTreeWidgetItem(list, {QString::number(i + 1), file.fileName, file.fileType, file.md5,
+                                               file.fileSize, QStringLiteral("待更新")});
         for (int column : {colMD5, colFileSize, colStatus})
             row->setTextAlignment(column, Qt::AlignCenter);
     }
 }
 
-void UpdaterWindow::actRunUpdateExecute()
+void UpdaterWindow::installUpdates()
 {
     QTreeWidget *list = ui->checkUpdateList;
     if (list->topLevelItemCount() == 0 || m_staging)
@@ -175,28 +175,28 @@ void UpdaterWindow::actRunUpdateExecute()
             const QTreeWidgetItem *row = list->topLevelItem(i);
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
-        EnableDebugPrivilege();
-        m_mainProgramEnded = KillTask(ExecutableName(QStringLiteral("VantrelTool")), m_onlyChildrenOf);
-        StartDownloads(files);
+        enableDebugPrivilege();
+        m_mainProgramEnded = killTask(executableName(QStringLiteral("VantrelTool")), m_onlyChildrenOf);
+        startDownloads(files);
     } catch (const SilentAbort &) {
         throw;
     } catch (...) {
-        EndRun();
-        ShowMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
+        endRun();
+        showMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
-void UpdaterWindow::StartDownloads(const PublishedFileList &files)
+void UpdaterWindow::startDownloads(const PublishedFileList &files)
 {
     // A new run never starts over originals an earlier one could not put back: its journal would undo the
     // new files later.
-    const StagingResult leftovers = UpdateStaging::RecoverLeftovers(OwnFolder());
-    if (!leftovers.Ok)
-        return RunFailed(UndoFailedText(leftovers));
-    m_staging = std::make_unique<UpdateStaging>(OwnFolder());
-    m_staging->KillPointForTests = m_stagingKillPoint;
-    if (!m_staging->IsValid())
-        return RunFailed(UnchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->ErrorString()));
+    const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
+    if (!leftovers.ok)
+        return runFailed(undoFailedText(leftovers));
+    m_staging = std::make_unique<UpdateStaging>(ownFolder());
+    m_staging->killPointForTests = m_stagingKillPoint;
+    if (!m_staging->isValid())
+        return runFailed(unchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->errorString()));
     m_staged = QList<StagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
@@ -204,18 +204,18 @@ void UpdaterWindow::StartDownloads(const PublishedFileList &files)
     const int run = ++m_run;
     m_downloader = std::make_unique<UpdateDownloader>();
     m_downloader->m_url = m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    m_downloader->m_downToPath = OwnFolder();
-    m_downloader->m_stagingPath = m_staging->Path();
+    m_downloader->m_downToPath = ownFolder();
+    m_downloader->m_stagingPath = m_staging->path();
     m_downloader->m_files = files;
     m_downloader->m_window = this;
-    m_downloader->OnStarted = [this, run](int row) { RunHandler([&] { FileStarted(run, row); }); };
-    m_downloader->OnFinished = [this, run](int row, const QString &reason) {
-        RunHandler([&] { FileFinished(run, row, reason); });
+    m_downloader->onStarted = [this, run](int row) { runHandler([&] { fileStarted(run, row); }); };
+    m_downloader->onFinished = [this, run](int row, const QString &reason) {
+        runHandler([&] { fileFinished(run, row, reason); });
     };
-    m_downloader->Start();
+    m_downloader->start();
 }
 
-void UpdaterWindow::FileStarted(int run, int row)
+void UpdaterWindow::fileStarted(int run, int row)
 {
     QTreeWidget *list = ui->checkUpdateList;
     QTreeWidgetItem *item = list->topLevelItem(row);
@@ -226,7 +226,7 @@ void UpdaterWindow::FileStarted(int run, int row)
     list->scrollToItem(item);
 }
 
-void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
+void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
 {
     QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
     if (run != m_run || !m_staging || !item)
@@ -234,12 +234,12 @@ void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
     if (!reason.isEmpty()) {
         item->setText(colStatus, QStringLiteral("更新失败"));
         item->setToolTip(colStatus, reason);
-        return RunFailed(UnchangedText(item->text(colFileName), reason));
+        return runFailed(unchangedText(item->text(colFileName), reason));
     }
     item->setText(colStatus, QStringLiteral("更新完成"));
-    const bool file = item->text(colFileType) == FileEntryType();
-    m_staged[row] = {LocalPathOf(item->text(colFileName), OwnFolder()),
-                     file ? StagedFilePath(m_staging->Path(), row) : QString()};
+    const bool file = item->text(colFileType) == fileEntryType();
+    m_staged[row] = {localPathOf(item->text(colFileName), ownFolder()),
+                     file ? stagedFilePath(m_staging->path(), row) : QString()};
     {
         std::lock_guard guard(m_countLock);
         ++m_updatedCount;
@@ -247,26 +247,26 @@ void UpdaterWindow::FileFinished(int run, int row, const QString &reason)
     emit entryCompleted();
 }
 
-void UpdaterWindow::RunFailed(const QString &text)
+void UpdaterWindow::runFailed(const QString &text)
 {
-    EndRun();
+    endRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
     QTreeWidget *list = ui->checkUpdateList;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
             list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    ShowMessage(this, text, Caption, MessageIcon::Error);
-    RestartMainProgram();
+    showMessage(this, text, Caption, MessageIcon::Error);
+    restartMainProgram();
 }
 
-void UpdaterWindow::RestartMainProgram()
+void UpdaterWindow::restartMainProgram()
 {
     if (m_mainProgramEnded)
-        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        startProgram(programFolder() + executableName(QStringLiteral("VantrelTool")), QString());
     m_mainProgramEnded = false;
 }
 
-void UpdaterWindow::EndRun()
+void UpdaterWindow::endRun()
 {
     m_downloader.reset(); // stops a download still running and waits for it
     m_staging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
@@ -280,8 +280,8 @@ void UpdaterWindow::closeEvent(QCloseEvent *e)
     // Closing the window in the middle of a run cancels it before anything is put in place; the main
     // program the run ended starts again, as after a failed run, so the dealer is not left with neither.
     if (m_staging) {
-        EndRun();
-        RestartMainProgram();
+        endRun();
+        restartMainProgram();
     }
     QWidget::closeEvent(e);
 }
@@ -296,15 +296,15 @@ void UpdaterWindow::placeUpdateWhenComplete()
     // Every entry is complete: only now is the program folder touched, all of it or none of it.
     const QList<StagedEntry> staged = m_staged;
     m_downloader.reset();
-    const StagingResult placed = m_staging->Commit(staged);
-    if (!placed.Ok)
-        return RunFailed(placed.UndoFailed ? UndoFailedText(placed) : UnchangedText(QString(), placed.Error));
-    EndRun();
+    const StagingResult placed = m_staging->commit(staged);
+    if (!placed.ok)
+        return runFailed(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
+    endRun();
     const bool restart =
-        AskYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
+        askYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
     m_ended = true;
     if (restart) {
-        StartProgram(ProgramFolder() + ExecutableName(QStringLiteral("VantrelTool")), QString());
+        startProgram(programFolder() + executableName(QStringLiteral("VantrelTool")), QString());
         close();
     } else {
         QCoreApplication::quit();

@@ -31,13 +31,13 @@ class UpdaterWindow : public QWidget
 
     // Whether the platform publishes a newer main program than the one in this folder. The requests run off
     // the GUI thread while the window waits without taking input; then gets the answer, after any message.
-    void CheckToolVersion(std::function<void(bool newer)> then);
+    void checkToolVersion(std::function<void(bool newer)> then);
     // The published files, the updater's own executable left out; empty after any failure (shown).
-    void GetUpdateFiles(std::function<void(PublishedFileList files)> then);
+    void getUpdateFiles(std::function<void(PublishedFileList files)> then);
 
     // Checks the version, then lists the files to update; then runs once the check has ended, however it ended.
-    void actCheckUpdateExecute(std::function<void()> then = {});
-    void actRunUpdateExecute();
+    void checkForUpdates(std::function<void()> then = {});
+    void installUpdates();
 
     QAction *actCheckUpdate = nullptr;
     QAction *actRunUpdate = nullptr;
@@ -45,13 +45,13 @@ class UpdaterWindow : public QWidget
     // Whether the updater is to end: the dealer has answered the restart question, or another updater is
     // already running. Either can be known while the form is still being created (a run started by the
     // argument), before the message loop runs.
-    bool Ended() const { return m_ended; }
+    bool ended() const { return m_ended; }
 
     // Handed to the staging of every run from now on (tests: see UpdateStaging::KillPointForTests).
-    void SetStagingKillPointForTests(UpdateStaging::KillPoint hook) { m_stagingKillPoint = std::move(hook); }
+    void setStagingKillPointForTests(UpdateStaging::KillPoint hook) { m_stagingKillPoint = std::move(hook); }
 
     // The entries of the last run that have finished.
-    int UpdatedCount() const
+    int updatedCount() const
     {
         std::lock_guard guard(m_countLock);
         return m_updatedCount;
@@ -66,19 +66,19 @@ class UpdaterWindow : public QWidget
     void closeEvent(QCloseEvent *e) override;
 
   private:
-    void ShowUpdateFiles(const PublishedFileList &files);
+    void showUpdateFiles(const PublishedFileList &files);
 
-    void FormCreate();
+    void takeLockAndStart();
     // Puts the update in place once every entry of the run is complete.
     void placeUpdateWhenComplete();
-    void StartDownloads(const PublishedFileList &files);
-    void FileStarted(int run, int row);
-    void FileFinished(int run, int row, const QString &reason);
+    void startDownloads(const PublishedFileList &files);
+    void fileStarted(int run, int row);
+    void fileFinished(int run, int row, const QString &reason);
     // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
-    void RunFailed(const QString &text);
-    void EndRun();
+    void runFailed(const QString &text);
+    void endRun();
     // Starts the main program again when the run ended it.
-    void RestartMainProgram();
+    void restartMainProgram();
 
     std::unique_ptr<Ui::UpdaterWindow> ui;
     // The platform's base address with exactly one final "/"; set when the form is created.

@@ -8,13 +8,13 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallChineseTranslations();
+    installChineseTranslations();
     // The window may free itself on closing; the reference says whether it is still there.
     QPointer<UpdaterWindow> form = new UpdaterWindow;
     // An update started by the argument may already have been answered; closing or quitting does nothing
     // before the message loop runs, so the updater ends here instead of showing its window.
     int result = 0;
-    if (!form->Ended()) {
+    if (!form->ended()) {
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->show();
         result = app.exec();

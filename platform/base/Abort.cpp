@@ -1,8 +1,8 @@
 #include "platform/base/Abort.h"
 
-// RunHandler and ShowDefaultError show a message box, so they live with the dialogs (RunHandler.cpp); what
+// runHandler and showDefaultError show a message box, so they live with the dialogs (runHandler.cpp); what
 // is here runs without widgets.
-void Abort()
+void abortSilently()
 {
     throw SilentAbort();
 }

@@ -6,7 +6,7 @@
 namespace
 {
 // Only a GUI application has a cursor, and only its GUI thread may change it.
-bool OnGuiThread()
+bool onGuiThread()
 {
     const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
@@ -15,7 +15,7 @@ bool OnGuiThread()
 
 WaitCursor::WaitCursor()
 {
-    if (!OnGuiThread())
+    if (!onGuiThread())
         return;
     // Inside a wait that already shows it (a load inserting row after row), the hourglass stays as it is.
     if (const QCursor *shown = QGuiApplication::overrideCursor(); shown && shown->shape() == Qt::WaitCursor)
@@ -26,10 +26,10 @@ WaitCursor::WaitCursor()
 
 WaitCursor::~WaitCursor()
 {
-    Restore();
+    restore();
 }
 
-void WaitCursor::Restore()
+void WaitCursor::restore()
 {
     if (!m_active)
         return;
@@ -39,7 +39,7 @@ void WaitCursor::Restore()
 
 WaitCursorPause::WaitCursorPause()
 {
-    if (!OnGuiThread())
+    if (!onGuiThread())
         return;
     while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
         m_paused.append(*cursor);

@@ -15,7 +15,7 @@ class WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 
     // Ends the hourglass before the scope does.
-    void Restore();
+    void restore();
 
   private:
     bool m_active = false;

@@ -3,21 +3,21 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-WorkerThread::WorkerThread() : m_thread(QThread::create([this] { Run(); })) {}
+WorkerThread::WorkerThread() : m_thread(QThread::create([this] { run(); })) {}
 
 WorkerThread::~WorkerThread()
 {
     if (m_started && !m_thread->isFinished()) {
-        Terminate();
+        terminate();
         m_thread->wait();
     }
 }
 
-void WorkerThread::Start()
+void WorkerThread::start()
 {
     if (m_started.exchange(true))
         return;
-    if (FreeOnTerminate) {
+    if (freeOnTerminate) {
         // Deleted on the GUI thread once the worker is done; the QThread must not die inside its own run.
         QObject::connect(
             m_thread.get(), &QThread::finished, qApp, [this] { delete this; }, Qt::QueuedConnection);
@@ -25,28 +25,28 @@ void WorkerThread::Start()
     m_thread->start();
 }
 
-void WorkerThread::Run()
+void WorkerThread::run()
 {
     try {
-        Execute();
+        doWork();
     } catch (...) {
         m_fatalException = std::current_exception();
     }
 }
 
-int WorkerThread::WaitFor()
+int WorkerThread::waitFor()
 {
     if (m_started)
         m_thread->wait();
-    return ReturnValue;
+    return returnValue;
 }
 
-bool WorkerThread::Finished() const
+bool WorkerThread::hasFinished() const
 {
     return m_started && m_thread->isFinished();
 }
 
-void WorkerThread::Synchronize(const std::function<void()> &method)
+void WorkerThread::synchronize(const std::function<void()> &method)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {

@@ -8,10 +8,10 @@
 #include <memory>
 
 // A worker thread in the class-library style: created suspended, started once, asked to stop through
-// Terminate (the worker checks Terminated where it can stop), awaited with WaitFor. Deleting a thread that
+// Terminate (the worker checks Terminated where it can stop), awaited with waitFor. Deleting a thread that
 // still runs terminates it and waits first; deleting one that never started does not wait.
 // Execute belongs to the derived class, so a derived class whose object may be deleted while it runs calls
-// TerminateAndWait in its own destructor: by the time ~WorkerThread runs, the derived part is already gone.
+// terminateAndWait in its own destructor: by the time ~WorkerThread runs, the derived part is already gone.
 class WorkerThread
 {
   public:
@@ -24,38 +24,38 @@ class WorkerThread
     // Starts Execute on the thread; a second call does nothing. A derived thread that must do some work on
     // its own thread before it is started (open a connection there) may start early and hold Execute back
     // until Start is called.
-    virtual void Start();
-    void Resume() { Start(); }
+    virtual void start();
+    void resume() { start(); }
 
-    void Terminate() { m_terminated = true; }
-    bool Terminated() const { return m_terminated; }
+    void terminate() { m_terminated = true; }
+    bool terminated() const { return m_terminated; }
 
     // Blocks until Execute has returned (at once when the thread never started); returns ReturnValue.
-    int WaitFor();
-    bool Started() const { return m_started; }
-    bool Finished() const;
+    int waitFor();
+    bool hasStarted() const { return m_started; }
+    bool hasFinished() const;
 
     // With FreeOnTerminate set before Start, the object deletes itself on the GUI thread once Execute ends;
     // nobody may touch it afterwards.
-    bool FreeOnTerminate = false;
-    int ReturnValue = 0;
+    bool freeOnTerminate = false;
+    int returnValue = 0;
 
     // The exception that ended Execute, if any (Execute's errors never leave the thread).
-    std::exception_ptr FatalException() const { return m_fatalException; }
+    std::exception_ptr fatalException() const { return m_fatalException; }
 
     // Runs method on the GUI thread and waits for it; its exception is raised again in the caller.
-    static void Synchronize(const std::function<void()> &method);
+    static void synchronize(const std::function<void()> &method);
 
   protected:
-    virtual void Execute() = 0;
-    void TerminateAndWait()
+    virtual void doWork() = 0;
+    void terminateAndWait()
     {
-        Terminate();
-        WaitFor();
+        terminate();
+        waitFor();
     }
 
   private:
-    void Run();
+    void run();
 
     std::unique_ptr<QThread> m_thread;
     std::atomic_bool m_terminated{false};

@@ -55,7 +55,7 @@ void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
     std::unique_lock<std::mutex> lock(outcome->lock);
     while (!outcome->done) {
         if (cancelled && cancelled())
-            Abort();
+            abortSilently();
         outcome->changed.wait_for(lock, CancelPoll);
     }
     if (outcome->error)
@@ -129,9 +129,9 @@ DatabaseWorker::DatabaseWorker(QObject *owner) : QObject(owner), m_jobs(std::mak
                     entry->job(connection);
                 } catch (...) {
                 }
-                jobs->jobDone(*entry, connection.Connected());
+                jobs->jobDone(*entry, connection.connected());
             }
-            connection.Close();
+            connection.close();
         }
         jobs->ended();
     }));

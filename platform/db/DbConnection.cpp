@@ -10,18 +10,18 @@ namespace
 {
 
 // Qt keeps its connections by name, process-wide: each connection object takes a name no other one has.
-QString NewConnectionName()
+QString newConnectionName()
 {
     return QStringLiteral("DbConnection#") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString EnvText(const char *name)
+QString envText(const char *name)
 {
     return qEnvironmentVariable(name).trimmed();
 }
 
 // ODBC attribute values that could be mistaken for syntax go inside braces, with '}' doubled.
-QString OdbcValue(const QString &value)
+QString odbcValue(const QString &value)
 {
     const bool needsBraces = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
                              value.contains(QLatin1Char('}')) || value != value.trimmed();
@@ -32,7 +32,7 @@ QString OdbcValue(const QString &value)
     return QLatin1Char('{') + escaped + QLatin1Char('}');
 }
 
-QString ErrorText(const QSqlError &error, const QString &fallback)
+QString errorText(const QSqlError &error, const QString &fallback)
 {
     QString text = error.text().trimmed();
     return text.isEmpty() ? fallback : text;
@@ -40,26 +40,26 @@ QString ErrorText(const QSqlError &error, const QString &fallback)
 
 } // namespace
 
-MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment()
+MssqlOdbcSettings mssqlOdbcSettingsFromEnvironment()
 {
     MssqlOdbcSettings settings;
-    if (const QString driver = EnvText("VANTREL_MSSQL_ODBC_DRIVER"); !driver.isEmpty())
-        settings.Driver = driver;
-    if (const QString version = EnvText("VANTREL_MSSQL_TDS_VERSION"); !version.isEmpty())
-        settings.TdsVersion = version;
+    if (const QString driver = envText("VANTREL_MSSQL_ODBC_DRIVER"); !driver.isEmpty())
+        settings.driver = driver;
+    if (const QString version = envText("VANTREL_MSSQL_TDS_VERSION"); !version.isEmpty())
+        settings.tdsVersion = version;
     bool ok = false;
-    const int timeout = EnvText("VANTREL_MSSQL_LOGIN_TIMEOUT").toInt(&ok);
+    const int timeout = envText("VANTREL_MSSQL_LOGIN_TIMEOUT").toInt(&ok);
     if (ok && timeout > 0)
-        settings.LoginTimeoutSeconds = timeout;
+        settings.loginTimeoutSeconds = timeout;
     return settings;
 }
 
-QString MssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings)
+QString mssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings)
 {
     QStringList parts;
-    parts << QLatin1String("DRIVER={") + settings.Driver + QLatin1Char('}');
+    parts << QLatin1String("DRIVER={") + settings.driver + QLatin1Char('}');
 
-    QString server = connection.Server.trimmed();
+    QString server = connection.server.trimmed();
     QString port;
     const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
     if (comma > 0 && !server.contains(QLatin1Char('\\'))) {
@@ -70,61 +70,61 @@ QString MssqlOdbcConnectionString(const DbConnectionSettings &connection, const 
             server = server.left(comma).trimmed();
         }
     }
-    parts << QLatin1String("SERVER=") + OdbcValue(server);
+    parts << QLatin1String("SERVER=") + odbcValue(server);
     if (!port.isEmpty())
         parts << QLatin1String("PORT=") + port;
-    parts << QLatin1String("DATABASE=") + OdbcValue(connection.Database);
+    parts << QLatin1String("DATABASE=") + odbcValue(connection.database);
 
-    if (connection.OsAuthentication) {
+    if (connection.osAuthentication) {
         parts << QStringLiteral("Trusted_Connection=Yes");
     } else {
-        parts << QLatin1String("UID=") + OdbcValue(connection.UserName);
-        parts << QLatin1String("PWD=") + OdbcValue(connection.Password);
+        parts << QLatin1String("UID=") + odbcValue(connection.userName);
+        parts << QLatin1String("PWD=") + odbcValue(connection.password);
     }
-    if (!settings.TdsVersion.isEmpty())
-        parts << QLatin1String("TDS_Version=") + settings.TdsVersion;
+    if (!settings.tdsVersion.isEmpty())
+        parts << QLatin1String("TDS_Version=") + settings.tdsVersion;
     parts << QStringLiteral("ClientCharset=UTF-8");
     // FreeTDS takes its configuration keys in the connection string too; "timeout" is its query time-out.
-    if (settings.QueryTimeoutSeconds > 0)
-        parts << QStringLiteral("Timeout=%1").arg(settings.QueryTimeoutSeconds);
+    if (settings.queryTimeoutSeconds > 0)
+        parts << QStringLiteral("Timeout=%1").arg(settings.queryTimeoutSeconds);
     return parts.join(QLatin1Char(';'));
 }
 
-DbConnection::DbConnection(QObject *owner) : QObject(owner), m_connectionName(NewConnectionName()) {}
+DbConnection::DbConnection(QObject *owner) : QObject(owner), m_connectionName(newConnectionName()) {}
 
 DbConnection::~DbConnection()
 {
-    Release();
+    release();
 }
 
-bool DbConnection::Connected() const
+bool DbConnection::connected() const
 {
     return m_database.isValid() && m_database.isOpen();
 }
 
-void DbConnection::Close()
+void DbConnection::close()
 {
     if (m_database.isValid())
         m_database.close();
 }
 
-void DbConnection::StartTransaction()
+void DbConnection::startTransaction()
 {
-    if (!Connected())
+    if (!connected())
         throw Exception(QStringLiteral("Connection is not open"));
     if (!m_database.transaction())
-        throw Exception(ErrorText(m_database.lastError(), QStringLiteral("Cannot start a transaction")));
+        throw Exception(errorText(m_database.lastError(), QStringLiteral("Cannot start a transaction")));
 }
 
-void DbConnection::Commit()
+void DbConnection::commit()
 {
-    if (!Connected())
+    if (!connected())
         throw Exception(QStringLiteral("Connection is not open"));
     if (!m_database.commit())
-        throw Exception(ErrorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
+        throw Exception(errorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
 }
 
-void DbConnection::Release()
+void DbConnection::release()
 {
     if (!m_database.isValid())
         return;
@@ -133,45 +133,46 @@ void DbConnection::Release()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-void DbConnection::Open()
+void DbConnection::open()
 {
     // The hourglass shows while the GUI thread waits on a database (the login time-out may take a while).
     WaitCursor wait;
-    Close();
-    Release();
+    close();
+    release();
 
-    switch (Settings.Driver) {
+    switch (connectionSettings.driver) {
     case DbDriver::Sqlite:
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        m_database.setDatabaseName(Settings.Database);
+        m_database.setDatabaseName(connectionSettings.database);
         break;
     case DbDriver::SqlServer:
-        if (const QString standIn = EnvText("VANTREL_ERP_SQL_DRIVER"); !standIn.isEmpty()) {
+        if (const QString standIn = envText("VANTREL_ERP_SQL_DRIVER"); !standIn.isEmpty()) {
             m_database = QSqlDatabase::addDatabase(standIn, m_connectionName);
-            m_database.setDatabaseName(Settings.Server.trimmed() + QLatin1Char('/') + Settings.Database.trimmed());
-            m_database.setUserName(Settings.UserName);
-            m_database.setPassword(Settings.Password);
-            if (QueryTimeout > 0)
-                m_database.setConnectOptions(QStringLiteral("Timeout=%1").arg(QueryTimeout));
+            m_database.setDatabaseName(connectionSettings.server.trimmed() + QLatin1Char('/') +
+                                       connectionSettings.database.trimmed());
+            m_database.setUserName(connectionSettings.userName);
+            m_database.setPassword(connectionSettings.password);
+            if (queryTimeout > 0)
+                m_database.setConnectOptions(QStringLiteral("Timeout=%1").arg(queryTimeout));
         } else {
-            MssqlOdbcSettings settings = MssqlOdbcSettingsFromEnvironment();
-            settings.QueryTimeoutSeconds = QueryTimeout;
+            MssqlOdbcSettings settings = mssqlOdbcSettingsFromEnvironment();
+            settings.queryTimeoutSeconds = queryTimeout;
             m_database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-            m_database.setDatabaseName(MssqlOdbcConnectionString(Settings, settings));
-            m_database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.LoginTimeoutSeconds));
+            m_database.setDatabaseName(mssqlOdbcConnectionString(connectionSettings, settings));
+            m_database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.loginTimeoutSeconds));
         }
         break;
     case DbDriver::None: throw Exception(QStringLiteral("No database chosen for the connection"));
     }
 
     if (!m_database.isValid()) {
-        const QString message = ErrorText(m_database.lastError(), QStringLiteral("Database driver not loaded"));
-        Release();
+        const QString message = errorText(m_database.lastError(), QStringLiteral("Database driver not loaded"));
+        release();
         throw Exception(message);
     }
     if (!m_database.open()) {
-        const QString message = ErrorText(m_database.lastError(), QStringLiteral("Cannot open the database"));
-        Release();
+        const QString message = errorText(m_database.lastError(), QStringLiteral("Cannot open the database"));
+        release();
         throw Exception(message);
     }
 }

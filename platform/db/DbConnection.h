@@ -7,12 +7,12 @@
 // Where a database connection goes: the kind of database and what reaches it.
 enum class DbDriver { None, SqlServer, Sqlite };
 struct DbConnectionSettings {
-    DbDriver Driver = DbDriver::None;
-    QString Server{};   // SQL Server: "host", "host,port" or "host\instance"
-    QString Database{}; // SQL Server: the database's name; SQLite: the file
-    QString UserName{}; // SQL Server authentication only
-    QString Password{};
-    bool OsAuthentication = false; // SQL Server: the system's login in place of a user name and password
+    DbDriver driver = DbDriver::None;
+    QString server{};   // SQL Server: "host", "host,port" or "host\instance"
+    QString database{}; // SQL Server: the database's name; SQLite: the file
+    QString userName{}; // SQL Server authentication only
+    QString password{};
+    bool osAuthentication = false; // SQL Server: the system's login in place of a user name and password
 
     bool operator==(const DbConnectionSettings &) const = default;
 };
@@ -21,7 +21,7 @@ struct DbConnectionSettings {
 //
 // How the settings reach a Qt SQL driver:
 //  - SqlServer: the QODBC driver with an ODBC connection string for SQL Server through FreeTDS
-//    (see MssqlOdbcConnectionString). A login time-out applies, so an unreachable server fails within
+//    (see mssqlOdbcConnectionString). A login time-out applies, so an unreachable server fails within
 //    seconds instead of hanging the GUI thread. A statement time limit (QueryTimeout) applies where the
 //    connection's owner sets one.
 //  - Sqlite: the QSQLITE driver on the Database file (relative names resolve against the
@@ -48,30 +48,30 @@ class DbConnection : public QObject
     explicit DbConnection(QObject *owner = nullptr);
     ~DbConnection() override;
 
-    DbConnectionSettings Settings;
+    DbConnectionSettings connectionSettings;
     // Seconds a statement may wait for the server before it fails with the driver's time-out error; 0 waits
     // as long as the server takes. Read by Open. Qt's ODBC driver has no per-statement setting, so for MSSQL
     // this is FreeTDS's own query time-out ("Timeout" in the connection string): it applies to every wait of
     // the connection for the server. When it runs out FreeTDS cancels the statement on the server and waits
     // as long again for the cancel to be taken; a server that takes nothing is given up after twice the time.
-    int QueryTimeout = 0;
+    int queryTimeout = 0;
 
     // Opens with the current settings; an open connection is closed first. Raises Exception with the
     // driver's message when the database cannot be reached.
-    void Open();
+    void open();
     // Closes the connection; statements prepared on it can't run again.
-    void Close();
-    bool Connected() const;
+    void close();
+    bool connected() const;
 
     // Many statements in one transaction: SQLite then waits for the disk once at the commit instead of
     // once per statement. Both raise Exception with the driver's message when the database refuses.
-    void StartTransaction();
-    void Commit();
+    void startTransaction();
+    void commit();
 
-    QSqlDatabase Database() const { return m_database; }
+    QSqlDatabase database() const { return m_database; }
 
   private:
-    void Release();
+    void release();
 
     QString m_connectionName;
     QSqlDatabase m_database;
@@ -79,16 +79,16 @@ class DbConnection : public QObject
 
 // How SQL Server settings become an ODBC connection string; the defaults come from the environment.
 struct MssqlOdbcSettings {
-    QString Driver = QStringLiteral("FreeTDS");
-    QString TdsVersion = QStringLiteral("7.3");
-    int LoginTimeoutSeconds = 5;
-    int QueryTimeoutSeconds = 0; // 0: none; not taken from the environment (the connection's owner sets it)
+    QString driver = QStringLiteral("FreeTDS");
+    QString tdsVersion = QStringLiteral("7.3");
+    int loginTimeoutSeconds = 5;
+    int queryTimeoutSeconds = 0; // 0: none; not taken from the environment (the connection's owner sets it)
 };
-MssqlOdbcSettings MssqlOdbcSettingsFromEnvironment();
+MssqlOdbcSettings mssqlOdbcSettingsFromEnvironment();
 
 // "DRIVER={FreeTDS};SERVER=host;PORT=1433;DATABASE=db;UID=user;PWD=secret;TDS_Version=7.3;ClientCharset=UTF-8"
 // A server written "host,port" gets its own PORT entry; "host\instance" is handed over as it stands.
 // OS authentication asks for a trusted connection (Kerberos as far as FreeTDS supports it) and sends no user.
 // Values containing ';', '{', '}' or blanks at either end are enclosed in braces. A query time-out adds
 // ";Timeout=<seconds>" at the end.
-QString MssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings);
+QString mssqlOdbcConnectionString(const DbConnectionSettings &connection, const MssqlOdbcSettings &settings);

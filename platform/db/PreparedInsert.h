@@ -12,7 +12,7 @@
 #include <memory>
 
 // The driver's words for a failure, or "Database error" when it has none.
-QString SqlErrorText(const QSqlError &error);
+QString sqlErrorText(const QSqlError &error);
 
 // An insert prepared once and then only bound and run again for each row: a load of many rows does not
 // prepare the same statement for every row. On a SQLite database of the QSQLITE driver a row whose values
@@ -31,28 +31,28 @@ class PreparedInsert
 
     // Inserts one row, valueAt(i) (a const QVariant &) giving the value of parameter i from 0; raises Exception
     // with the driver's message when the row is refused. The insert serves the next row either way.
-    template <typename TValueAt> void Exec(const TValueAt &valueAt)
+    template <typename TValueAt> void exec(const TValueAt &valueAt)
     {
-        if (m_direct && AllBind(valueAt)) {
-            const QSqlError error = m_direct->Exec(valueAt);
+        if (m_direct && allBind(valueAt)) {
+            const QSqlError error = m_direct->exec(valueAt);
             if (error.isValid())
-                throw Exception(SqlErrorText(error));
+                throw Exception(sqlErrorText(error));
             return;
         }
         for (int i = 0; i < m_parameterCount; ++i)
             m_query.bindValue(i, valueAt(i));
-        ExecQuery();
+        execQuery();
     }
 
   private:
-    template <typename TValueAt> bool AllBind(const TValueAt &valueAt) const
+    template <typename TValueAt> bool allBind(const TValueAt &valueAt) const
     {
         for (int i = 0; i < m_parameterCount; ++i)
-            if (!SqliteStatement::Binds(valueAt(i)))
+            if (!SqliteStatement::binds(valueAt(i)))
                 return false;
         return true;
     }
-    void ExecQuery();
+    void execQuery();
 
     int m_parameterCount;
     QSqlQuery m_query;

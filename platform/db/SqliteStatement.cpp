@@ -7,14 +7,14 @@
 
 namespace
 {
-bool IsNull(const QVariant &value)
+bool isNullValue(const QVariant &value)
 {
     return !value.isValid() || value.isNull() ||
            (value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull());
 }
 } // namespace
 
-std::unique_ptr<SqliteStatement> SqliteStatement::Prepare(const QSqlDatabase &database, const QString &sql)
+std::unique_ptr<SqliteStatement> SqliteStatement::prepare(const QSqlDatabase &database, const QString &sql)
 {
     if (database.driverName() != QLatin1String("QSQLITE") || !database.isOpen() || !database.driver())
         return nullptr;
@@ -47,7 +47,7 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(m_statement);
 }
 
-bool SqliteStatement::Binds(const QVariant &value)
+bool SqliteStatement::binds(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -61,7 +61,7 @@ bool SqliteStatement::Binds(const QVariant &value)
     }
 }
 
-bool SqliteStatement::Fail(const char *what, QSqlError::ErrorType type, int code)
+bool SqliteStatement::fail(const char *what, QSqlError::ErrorType type, int code)
 {
     m_error =
         QSqlError(QCoreApplication::translate("QSQLiteResult", what),
@@ -69,16 +69,16 @@ bool SqliteStatement::Fail(const char *what, QSqlError::ErrorType type, int code
     return false;
 }
 
-bool SqliteStatement::GiveUp(const char *what, int result)
+bool SqliteStatement::giveUp(const char *what, int result)
 {
     // As Qt's driver does after a failed reset or bind, the statement is gone: later runs fail.
-    Fail(what, QSqlError::StatementError, result);
+    fail(what, QSqlError::StatementError, result);
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
     return false;
 }
 
-bool SqliteStatement::Reset()
+bool SqliteStatement::reset()
 {
     // A statement given up after a failed bind has no parameters left, as with Qt's driver.
     if (!m_statement) {
@@ -87,13 +87,13 @@ bool SqliteStatement::Reset()
         return false;
     }
     const int result = sqlite3_reset(m_statement);
-    return result == SQLITE_OK || GiveUp("Unable to reset statement", result);
+    return result == SQLITE_OK || giveUp("Unable to reset statement", result);
 }
 
-bool SqliteStatement::Bind(int index, const QVariant &value)
+bool SqliteStatement::bind(int index, const QVariant &value)
 {
     int result = SQLITE_OK;
-    if (IsNull(value)) {
+    if (isNullValue(value)) {
         result = sqlite3_bind_null(m_statement, index + 1);
     } else {
         switch (value.typeId()) {
@@ -110,10 +110,10 @@ bool SqliteStatement::Bind(int index, const QVariant &value)
         }
         }
     }
-    return result == SQLITE_OK || GiveUp("Unable to bind parameters", result);
+    return result == SQLITE_OK || giveUp("Unable to bind parameters", result);
 }
 
-bool SqliteStatement::Step()
+bool SqliteStatement::step()
 {
     const int result = sqlite3_step(m_statement);
     if (result == SQLITE_DONE || result == SQLITE_ROW) {
@@ -121,9 +121,9 @@ bool SqliteStatement::Step()
         return true;
     }
     // The message first, then the reset, which for a generic error gives the specific one.
-    Fail("Unable to fetch row", QSqlError::ConnectionError, result);
+    fail("Unable to fetch row", QSqlError::ConnectionError, result);
     const int reset = sqlite3_reset(m_statement);
     if (result == SQLITE_ERROR)
-        Fail("Unable to fetch row", QSqlError::ConnectionError, reset);
+        fail("Unable to fetch row", QSqlError::ConnectionError, reset);
     return false;
 }

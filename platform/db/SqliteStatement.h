@@ -21,36 +21,36 @@ class SqliteStatement
   public:
     // None when the database is not a SQLite one of the QSQLITE driver or SQLite refuses the statement;
     // the caller then goes through QSqlQuery, which reports the reason.
-    static std::unique_ptr<SqliteStatement> Prepare(const QSqlDatabase &database, const QString &sql);
+    static std::unique_ptr<SqliteStatement> prepare(const QSqlDatabase &database, const QString &sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     // Whether a value is of a kind bound here; others only QSqlQuery binds.
-    static bool Binds(const QVariant &value);
-    int ParameterCount() const { return m_parameterCount; }
+    static bool binds(const QVariant &value);
+    int parameterCount() const { return m_parameterCount; }
 
     // Runs the statement once with the value of each parameter (each one Binds() takes; valueAt(i) for
     // the parameter i, from 0), which must live until the next run. An invalid error on success, else
     // the error QSqlQuery would give.
-    template <typename TValueAt> QSqlError Exec(const TValueAt &valueAt)
+    template <typename TValueAt> QSqlError exec(const TValueAt &valueAt)
     {
-        if (!Reset())
+        if (!reset())
             return m_error;
         for (int i = 0; i < m_parameterCount; ++i)
-            if (!Bind(i, valueAt(i)))
+            if (!bind(i, valueAt(i)))
                 return m_error;
-        return Step() ? QSqlError() : m_error;
+        return step() ? QSqlError() : m_error;
     }
 
   private:
     SqliteStatement(sqlite3 *connection, sqlite3_stmt *statement);
     // Each false with the error in m_error.
-    bool Reset();
-    bool Bind(int index, const QVariant &value);
-    bool Step();
-    bool Fail(const char *what, QSqlError::ErrorType type, int code);
-    bool GiveUp(const char *what, int result);
+    bool reset();
+    bool bind(int index, const QVariant &value);
+    bool step();
+    bool fail(const char *what, QSqlError::ErrorType type, int code);
+    bool giveUp(const char *what, int result);
 
     sqlite3 *m_connection;
     sqlite3_stmt *m_statement;

@@ -26,21 +26,21 @@ const char UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 const char SystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 // A time-out in seconds from the environment, read for each request; fallback when unset or not positive.
-int EnvSeconds(const char *name, int fallback)
+int envSeconds(const char *name, int fallback)
 {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue(name, &ok);
     return ok && seconds > 0 ? seconds : fallback;
 }
 
-void GlobalInit()
+void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The trusted certificates: the system's bundle plus the extra CA that the configuration names.
-QByteArray TrustedPem(const QString &extra)
+QByteArray trustedPem(const QString &extra)
 {
     QByteArray pem;
     QFile system(QString::fromLatin1(SystemCaBundle));
@@ -63,7 +63,7 @@ using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
 // milliseconds of CPU, so it happens once per process (again only when VANTREL_CA_FILE names another file)
 // and every TLS connection shares the result. The store is reference-counted: a connection keeps its own
 // reference, so replacing the shared one never pulls it from under a running request.
-StorePtr SharedTrustStore()
+StorePtr sharedTrustStore()
 {
     static std::mutex lock;
     static StorePtr cached;
@@ -74,7 +74,7 @@ StorePtr SharedTrustStore()
         StorePtr store(X509_STORE_new());
         if (!store)
             return nullptr;
-        const QByteArray pem = TrustedPem(extra);
+        const QByteArray pem = trustedPem(extra);
         BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
         STACK_OF(X509_INFO) *infos = bio ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
         for (int i = 0; infos && i < sk_X509_INFO_num(infos); ++i) {
@@ -96,9 +96,9 @@ StorePtr SharedTrustStore()
 }
 
 // Hands the shared store to a connection's TLS context before its handshake.
-CURLcode UseSharedTrustStore(CURL *, void *sslContext, void *)
+CURLcode useSharedTrustStore(CURL *, void *sslContext, void *)
 {
-    const StorePtr store = SharedTrustStore();
+    const StorePtr store = sharedTrustStore();
     if (!store)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), store.get());
@@ -106,7 +106,7 @@ CURLcode UseSharedTrustStore(CURL *, void *sslContext, void *)
 }
 
 // For a TLS library without context hooks: the trusted certificates as PEM, parsed by each request.
-QByteArray TrustedCertificates()
+QByteArray trustedCertificates()
 {
     static std::mutex lock;
     static QString cachedFor;
@@ -115,7 +115,7 @@ QByteArray TrustedCertificates()
     const QString extra = qEnvironmentVariable("VANTREL_CA_FILE");
     std::lock_guard guard(lock);
     if (!loaded || cachedFor != extra) {
-        cached = TrustedPem(extra);
+        cached = trustedPem(extra);
         cachedFor = extra;
         loaded = true;
     }
@@ -123,44 +123,44 @@ QByteArray TrustedCertificates()
 }
 
 struct Transfer {
-    HttpReply Reply;
-    QByteArray StatusLine;
-    QIODevice *File = nullptr; // a download's body goes here instead of into Reply.Body
-    qint64 FileBytes = 0;
-    std::function<bool()> Cancelled;
-    CURL *Handle = nullptr;
-    std::optional<UploadPace> Pace; // a request that sends a body: its limits
-    QElapsedTimer Clock;
-    QString Fault; // why a callback ended the transfer
+    HttpReply reply;
+    QByteArray statusLine;
+    QIODevice *file = nullptr; // a download's body goes here instead of into Reply.Body
+    qint64 fileBytes = 0;
+    std::function<bool()> cancelled;
+    CURL *handle = nullptr;
+    std::optional<UploadPace> pace; // a request that sends a body: its limits
+    QElapsedTimer clock;
+    QString fault; // why a callback ended the transfer
 };
 
-size_t WriteBody(char *data, size_t size, size_t count, void *user)
+size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
     const qsizetype bytes = qsizetype(size * count);
-    if (transfer->File) {
-        if (transfer->FileBytes + bytes > MaxDownloadBytes) {
-            transfer->Fault = QStringLiteral("Download larger than %1 bytes").arg(MaxDownloadBytes);
+    if (transfer->file) {
+        if (transfer->fileBytes + bytes > MaxDownloadBytes) {
+            transfer->fault = QStringLiteral("Download larger than %1 bytes").arg(MaxDownloadBytes);
             return 0;
         }
-        if (transfer->File->write(data, bytes) != bytes) {
-            transfer->Fault = QStringLiteral("Could not write the download: ") + transfer->File->errorString();
+        if (transfer->file->write(data, bytes) != bytes) {
+            transfer->fault = QStringLiteral("Could not write the download: ") + transfer->file->errorString();
             return 0;
         }
-        transfer->FileBytes += bytes;
+        transfer->fileBytes += bytes;
         return size * count;
     }
-    if (transfer->Reply.Body.size() + bytes > MaxReplyBytes) {
-        transfer->Fault = QStringLiteral("Reply larger than %1 bytes").arg(MaxReplyBytes);
+    if (transfer->reply.body.size() + bytes > MaxReplyBytes) {
+        transfer->fault = QStringLiteral("Reply larger than %1 bytes").arg(MaxReplyBytes);
         return 0;
     }
-    transfer->Reply.Body.append(data, bytes);
+    transfer->reply.body.append(data, bytes);
     return size * count;
 }
 
 // The bytes of a request that have left this computer: the library counts what it has handed to the system,
 // which may still hold megabytes of it in the socket's send queue on a slow line.
-qint64 DeliveredBytes(CURL *curl, curl_off_t handedOver)
+qint64 deliveredBytes(CURL *curl, curl_off_t handedOver)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
     int queued = 0;
@@ -170,34 +170,34 @@ qint64 DeliveredBytes(CURL *curl, curl_off_t handedOver)
     return qMax<qint64>(0, qint64(handedOver) - queued);
 }
 
-int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentBytes)
+int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentBytes)
 {
     auto *transfer = static_cast<Transfer *>(user);
-    if (transfer->Cancelled && transfer->Cancelled()) {
-        transfer->Fault = transfer->File ? QStringLiteral("Download cancelled") : QStringLiteral("Request cancelled");
+    if (transfer->cancelled && transfer->cancelled()) {
+        transfer->fault = transfer->file ? QStringLiteral("Download cancelled") : QStringLiteral("Request cancelled");
         return 1;
     }
-    if (transfer->Pace) {
+    if (transfer->pace) {
         const QString fault =
-            transfer->Pace->Check(DeliveredBytes(transfer->Handle, sentBytes), transfer->Clock.elapsed());
+            transfer->pace->check(deliveredBytes(transfer->handle, sentBytes), transfer->clock.elapsed());
         if (fault.isEmpty())
             return 0;
-        transfer->Fault = fault;
+        transfer->fault = fault;
         return 1;
     }
     return 0;
 }
 
-size_t WriteHeader(char *data, size_t size, size_t count, void *user)
+size_t writeHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new response begins (an interim "100 Continue" comes first): keep only the final one's headers.
-        transfer->StatusLine = line;
-        transfer->Reply.Headers.clear();
+        transfer->statusLine = line;
+        transfer->reply.headers.clear();
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-        transfer->Reply.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        transfer->reply.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return size * count;
 }
@@ -211,17 +211,17 @@ struct SlistDeleter {
 
 enum class HttpMethod { Get, Post };
 
-HttpReply Perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
+HttpReply perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
                   QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
 {
-    GlobalInit();
+    globalInit();
     Transfer transfer;
-    transfer.File = file;
-    transfer.Cancelled = cancelled;
+    transfer.file = file;
+    transfer.cancelled = cancelled;
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) {
-        transfer.Reply.Error = QStringLiteral("Could not create an HTTP client");
-        return transfer.Reply;
+        transfer.reply.error = QStringLiteral("Could not create an HTTP client");
+        return transfer.reply;
     }
     CURL *curl = handle.get();
     char errorText[CURL_ERROR_SIZE] = {};
@@ -248,46 +248,46 @@ HttpReply Perform(const QString &url, HttpMethod method, const QByteArray &conte
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, UseSharedTrustStore) == CURLE_OK) {
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, useSharedTrustStore) == CURLE_OK) {
         // The shared store is the whole trust: the library loads no bundle of its own per connection.
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    } else if (trusted = TrustedCertificates(); !trusted.isEmpty()) {
+    } else if (trusted = trustedCertificates(); !trusted.isEmpty()) {
         curl_blob caBlob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(HttpConnectTimeout()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(httpConnectTimeout()));
     if (file) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(MinDownloadBytesPerSecond));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxDownloadBytes));
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(httpStalledTimeout()));
     } else if (method == HttpMethod::Post && !body.isEmpty()) {
         // Neither an overall deadline nor the library's stall check, which would also count the wait for the
         // answer while the platform takes in a large batch: the pace checks both phases on its own.
-        transfer.Handle = curl;
-        transfer.Pace.emplace(body.size(), HttpStalledTimeout(), HttpDeadline());
-        transfer.Clock.start();
+        transfer.handle = curl;
+        transfer.pace.emplace(body.size(), httpStalledTimeout(), httpDeadline());
+        transfer.clock.start();
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     } else {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(HttpStalledTimeout()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(HttpDeadline()));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(httpStalledTimeout()));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(httpDeadline()));
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
         if (cancelled) {
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, writeHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (method == HttpMethod::Post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -298,55 +298,55 @@ HttpReply Perform(const QString &url, HttpMethod method, const QByteArray &conte
     }
 
     const CURLcode code = curl_easy_perform(curl);
-    HttpReply &reply = transfer.Reply;
+    HttpReply &reply = transfer.reply;
     if (code != CURLE_OK) {
-        reply.Error = !transfer.Fault.isEmpty()
-                          ? transfer.Fault
+        reply.error = !transfer.fault.isEmpty()
+                          ? transfer.fault
                           : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-        reply.Body.clear();
+        reply.body.clear();
         return reply;
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    reply.Status = int(status);
+    reply.status = int(status);
     if (status < 200 || status >= 300) {
         // The reply is not the resource asked for: an error status, or a redirect that is not followed.
-        reply.Error = QString::fromLatin1(transfer.StatusLine);
+        reply.error = QString::fromLatin1(transfer.statusLine);
         return reply;
     }
-    reply.Ok = true;
+    reply.ok = true;
     return reply;
 }
 
 } // namespace
 
-QByteArray HttpReply::Header(const QByteArray &name) const
+QByteArray HttpReply::header(const QByteArray &name) const
 {
-    for (const auto &[key, value] : Headers)
+    for (const auto &[key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
 }
 
-HttpReply HttpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
+HttpReply httpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
-    return Perform(url, HttpMethod::Post, form.ContentType(), form.Body(), nullptr, cancelled);
+    return perform(url, HttpMethod::Post, form.contentType(), form.body(), nullptr, cancelled);
 }
 
-HttpReply HttpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
+HttpReply httpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, HttpMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
+    return perform(url, HttpMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
                    cancelled);
 }
 
-HttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled)
+HttpReply httpGet(const QString &url, const std::function<bool()> &cancelled)
 {
-    return Perform(url, HttpMethod::Get, {}, {}, nullptr, cancelled);
+    return perform(url, HttpMethod::Get, {}, {}, nullptr, cancelled);
 }
 
-HttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
+HttpReply httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
 {
-    return Perform(url, HttpMethod::Get, {}, {}, &file, cancelled);
+    return perform(url, HttpMethod::Get, {}, {}, &file, cancelled);
 }
 
 UploadPace::UploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds)
@@ -355,7 +355,7 @@ UploadPace::UploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds)
 {
 }
 
-QString UploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
+QString UploadPace::check(qint64 sentBytes, qint64 elapsedMs)
 {
     if (sentBytes < m_bodyBytes) {
         if (elapsedMs - m_windowStartMs < m_stalledMs)
@@ -376,17 +376,17 @@ QString UploadPace::Check(qint64 sentBytes, qint64 elapsedMs)
     return {};
 }
 
-int HttpConnectTimeout()
+int httpConnectTimeout()
 {
-    return EnvSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 15);
+    return envSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 15);
 }
 
-int HttpStalledTimeout()
+int httpStalledTimeout()
 {
-    return EnvSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 30);
+    return envSeconds("VANTREL_HTTP_TIMEOUT_SECONDS", 30);
 }
 
-int HttpDeadline()
+int httpDeadline()
 {
-    return EnvSeconds("VANTREL_HTTP_DEADLINE_SECONDS", 60);
+    return envSeconds("VANTREL_HTTP_DEADLINE_SECONDS", 60);
 }

@@ -18,13 +18,13 @@ constexpr qsizetype MaxReplyBytes = 64 * 1024 * 1024;
 // TLS failure, time-out) or the server answered with an error status; Error then holds the reason, for an
 // error status the status line as received ("HTTP/1.1 404 Not Found").
 struct HttpReply {
-    bool Ok = false;
-    int Status = 0;
-    QList<QPair<QByteArray, QByteArray>> Headers; // of the final response, in order
-    QByteArray Body;                              // as received: curl's own content decoding is off
-    QString Error;
+    bool ok = false;
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers; // of the final response, in order
+    QByteArray body;                              // as received: curl's own content decoding is off
+    QString error;
 
-    QByteArray Header(const QByteArray &name) const; // first header of that name, any letter case; empty if none
+    QByteArray header(const QByteArray &name) const; // first header of that name, any letter case; empty if none
 };
 
 // Blocking requests over libcurl, one fresh handle each, safe to call from any thread. The user agent is
@@ -35,13 +35,13 @@ struct HttpReply {
 // forever, and a body past MaxReplyBytes ends it.
 // A multipart post may carry a large body (a batch of tens of thousands of parts) over a slow line, so it has
 // no overall deadline: while its body is being sent it must keep moving (UploadPace), and once the body is
-// sent the whole answer must arrive within HttpDeadline().
+// sent the whole answer must arrive within httpDeadline().
 // A cancelled() that answers true (asked about once a second while the request runs) ends it with the error
 // "Request cancelled": a window that closes while its request runs does not wait for the answer.
-HttpReply HttpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
-HttpReply HttpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
+HttpReply httpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
+HttpReply httpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
                             const std::function<bool()> &cancelled = {});
-HttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = {});
+HttpReply httpGet(const QString &url, const std::function<bool()> &cancelled = {});
 
 // The GET of a program file, its body written to file as it arrives (Body stays empty). A large file on a
 // slow line may take long, so there is no overall deadline, but the transfer must keep moving: less than
@@ -49,7 +49,7 @@ HttpReply HttpGet(const QString &url, const std::function<bool()> &cancelled = {
 // cancelled() that answers true (asked every now and then while the transfer runs).
 constexpr qint64 MinDownloadBytesPerSecond = 1024;
 constexpr qint64 MaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
-HttpReply HttpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
+HttpReply httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
 
 // The limits of a request that sends a body. While the body is being sent, less than MinUploadBytesPerSecond
 // over a stalled time ends it (the time before the first byte, connecting, counts toward the first stalled
@@ -60,7 +60,7 @@ class UploadPace
 {
   public:
     UploadPace(qint64 bodyBytes, int stalledSeconds, int answerSeconds);
-    QString Check(qint64 sentBytes, qint64 elapsedMs);
+    QString check(qint64 sentBytes, qint64 elapsedMs);
 
   private:
     qint64 m_bodyBytes;
@@ -76,6 +76,6 @@ class UploadPace
 // overall deadline of a request (download of program files aside, and for a multipart post the time its answer
 // may take once the body is sent), default 60, given by VANTREL_HTTP_DEADLINE_SECONDS. The tests shorten them
 // there, as they point the program at the simulator through VANTREL_PLATFORM_URL.
-int HttpConnectTimeout();
-int HttpStalledTimeout();
-int HttpDeadline();
+int httpConnectTimeout();
+int httpStalledTimeout();
+int httpDeadline();

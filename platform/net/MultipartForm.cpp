@@ -30,14 +30,14 @@ namespace
 const QByteArray CrLf = QByteArrayLiteral("\r\n");
 constexpr int MaxEncodedLine = 76;
 
-bool IsQuotedPrintable(const MultipartForm::FormPart &field)
+bool isQuotedPrintable(const MultipartForm::FormPart &field)
 {
-    return field.TransferEncoding.isEmpty() ||
-           field.TransferEncoding.compare(QLatin1String("quoted-printable"), Qt::CaseInsensitive) == 0;
+    return field.transferEncoding.isEmpty() ||
+           field.transferEncoding.compare(QLatin1String("quoted-printable"), Qt::CaseInsensitive) == 0;
 }
 
 // One byte per character: characters beyond Latin-1 cannot be written and become '?'.
-QByteArray OneBytePerCharacter(const QString &text)
+QByteArray oneBytePerCharacter(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -46,17 +46,17 @@ QByteArray OneBytePerCharacter(const QString &text)
     return bytes;
 }
 
-bool IsSafeLiteral(unsigned char byte)
+bool isSafeLiteral(unsigned char byte)
 {
     return byte >= 33 && byte <= 126 && byte != '=';
 }
 
-bool IsBlank(unsigned char byte)
+bool isBlank(unsigned char byte)
 {
     return byte == ' ' || byte == '\t';
 }
 
-QByteArray EncodeQuotedPrintable(const QByteArray &bytes)
+QByteArray encodeQuotedPrintable(const QByteArray &bytes)
 {
     static const char Hex[] = "0123456789ABCDEF";
     QByteArray out;
@@ -66,14 +66,14 @@ QByteArray EncodeQuotedPrintable(const QByteArray &bytes)
     const auto roomAt = [count](qsizetype i) { return i + 1 == count ? MaxEncodedLine : MaxEncodedLine - 1; };
     for (qsizetype i = 0; i < count; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        bool escape = !IsSafeLiteral(byte) && !IsBlank(byte);
-        if (IsBlank(byte)) {
+        bool escape = !isSafeLiteral(byte) && !isBlank(byte);
+        if (isBlank(byte)) {
             // A decoder drops a blank that ends a line, so a blank stays literal only when a printable or escaped
             // byte follows it on the same line: the line is broken before the blank when the two would not fit.
             const bool last = i + 1 == count;
-            escape = last || IsBlank(static_cast<unsigned char>(bytes[i + 1]));
+            escape = last || isBlank(static_cast<unsigned char>(bytes[i + 1]));
             if (!escape) {
-                const int nextWidth = IsSafeLiteral(static_cast<unsigned char>(bytes[i + 1])) ? 1 : 3;
+                const int nextWidth = isSafeLiteral(static_cast<unsigned char>(bytes[i + 1])) ? 1 : 3;
                 if (lineLength + 1 + nextWidth > roomAt(i + 1)) {
                     out.append('=').append(CrLf);
                     lineLength = 0;
@@ -96,33 +96,33 @@ QByteArray EncodeQuotedPrintable(const QByteArray &bytes)
 
 } // namespace
 
-void MultipartForm::AddFormField(const QString &name, const QString &value, const QString &charset,
+void MultipartForm::addFormField(const QString &name, const QString &value, const QString &charset,
                                  const QString &transferEncoding)
 {
     m_fields.append({name, value, charset, transferEncoding});
 }
 
-QByteArray MultipartForm::ContentType() const
+QByteArray MultipartForm::contentType() const
 {
     return QByteArrayLiteral("multipart/form-data; boundary=") + m_boundary;
 }
 
-QByteArray MultipartForm::Body() const
+QByteArray MultipartForm::body() const
 {
     QByteArray body;
     for (const FormPart &field : m_fields) {
         body += "--" + m_boundary + CrLf;
-        body += "Content-Disposition: form-data; name=\"" + field.Name.toUtf8() + "\"" + CrLf;
+        body += "Content-Disposition: form-data; name=\"" + field.name.toUtf8() + "\"" + CrLf;
         body += QByteArrayLiteral("Content-Type: text/plain");
-        if (!field.Charset.isEmpty())
-            body += "; charset=" + field.Charset.toLatin1();
+        if (!field.charset.isEmpty())
+            body += "; charset=" + field.charset.toLatin1();
         body += CrLf;
-        if (IsQuotedPrintable(field)) {
+        if (isQuotedPrintable(field)) {
             body += "Content-Transfer-Encoding: quoted-printable" + CrLf + CrLf;
-            body += EncodeQuotedPrintable(OneBytePerCharacter(field.Value));
+            body += encodeQuotedPrintable(oneBytePerCharacter(field.value));
         } else {
-            body += "Content-Transfer-Encoding: " + field.TransferEncoding.toLatin1() + CrLf + CrLf;
-            body += field.Value.toUtf8();
+            body += "Content-Transfer-Encoding: " + field.transferEncoding.toLatin1() + CrLf + CrLf;
+            body += field.value.toUtf8();
         }
         body += CrLf;
     }
@@ -130,7 +130,7 @@ QByteArray MultipartForm::Body() const
     return body;
 }
 
-QByteArray MultipartForm::NewBoundary()
+QByteArray MultipartForm::newBoundary()
 {
     const quint64 stamp = quint64(QDateTime::currentMSecsSinceEpoch());
     const quint32 salt = QRandomGenerator::global()->generate();

@@ -11,22 +11,22 @@ class MultipartForm
 {
   public:
     struct FormPart {
-        QString Name;
-        QString Value;
-        QString Charset;          // "UTF-8" or empty
-        QString TransferEncoding; // "8bit" or empty (quoted-printable)
+        QString name;
+        QString value;
+        QString charset;          // "UTF-8" or empty
+        QString transferEncoding; // "8bit" or empty (quoted-printable)
     };
 
-    void AddFormField(const QString &name, const QString &value, const QString &charset = {},
+    void addFormField(const QString &name, const QString &value, const QString &charset = {},
                       const QString &transferEncoding = {});
-    const QList<FormPart> &Fields() const { return m_fields; }
+    const QList<FormPart> &fields() const { return m_fields; }
 
-    QByteArray Boundary() const { return m_boundary; }
-    QByteArray ContentType() const; // "multipart/form-data; boundary=..."
-    QByteArray Body() const;        // the whole encoded body, closing boundary included
+    QByteArray boundary() const { return m_boundary; }
+    QByteArray contentType() const; // "multipart/form-data; boundary=..."
+    QByteArray body() const;        // the whole encoded body, closing boundary included
 
-private:
-  QList<FormPart> m_fields;
-  QByteArray m_boundary = NewBoundary();
-  static QByteArray NewBoundary();
+  private:
+    QList<FormPart> m_fields;
+    QByteArray m_boundary = newBoundary();
+    static QByteArray newBoundary();
 };

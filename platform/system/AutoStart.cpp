@@ -13,7 +13,7 @@ namespace
 // The program path as one argument of an Exec line: quoted, with the characters that are special inside
 // quotes escaped, then with backslashes escaped once more for the string value and "%" doubled, so a
 // path holding blanks, quotes or field codes still names the one file.
-QString ExecArgument(const QString &path)
+QString execArgument(const QString &path)
 {
     QString quoted;
     for (const QChar c : path) {
@@ -27,7 +27,7 @@ QString ExecArgument(const QString &path)
 }
 
 // A folder as a string value of the entry: backslashes and line breaks escaped, nothing else is special.
-QString StringValue(const QString &text)
+QString stringValue(const QString &text)
 {
     QString escaped = text;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
@@ -35,30 +35,30 @@ QString StringValue(const QString &text)
     return escaped;
 }
 
-QString EntryPath(const QString &name)
+QString entryPath(const QString &name)
 {
-    return AutoStartFolder() + u'/' + name + QStringLiteral(".desktop");
+    return autoStartFolder() + u'/' + name + QStringLiteral(".desktop");
 }
 
 } // namespace
 
-QString AutoStartFolder()
+QString autoStartFolder()
 {
-    return XdgConfigHome() + QStringLiteral("/autostart");
+    return xdgConfigHome() + QStringLiteral("/autostart");
 }
 
-bool WriteAutoStartEntry(const QString &name, const QString &programPath)
+bool writeAutoStartEntry(const QString &name, const QString &programPath)
 {
-    if (!QDir().mkpath(AutoStartFolder()))
+    if (!QDir().mkpath(autoStartFolder()))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=") +
-                          name + QStringLiteral("\nExec=") + ExecArgument(programPath) +
+                          name + QStringLiteral("\nExec=") + execArgument(programPath) +
                           // The program keeps its work files in its own folder; a session start runs it there.
-                          QStringLiteral("\nPath=") + StringValue(QFileInfo(programPath).absolutePath()) +
+                          QStringLiteral("\nPath=") + stringValue(QFileInfo(programPath).absolutePath()) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
-    QSaveFile file(EntryPath(name));
+    QSaveFile file(entryPath(name));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = entry.toUtf8();
@@ -67,8 +67,8 @@ bool WriteAutoStartEntry(const QString &name, const QString &programPath)
     return file.commit();
 }
 
-bool RemoveAutoStartEntry(const QString &name)
+bool removeAutoStartEntry(const QString &name)
 {
-    const QString path = EntryPath(name);
+    const QString path = entryPath(name);
     return !QFile::exists(path) || QFile::remove(path);
 }

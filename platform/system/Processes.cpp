@@ -11,7 +11,7 @@ namespace
 {
 
 // The fields of /proc/<pid>/stat after the name in parentheses (which may itself hold blanks or ")").
-qint64 ParentPid(const QString &procDir)
+qint64 parentPid(const QString &procDir)
 {
     QFile stat(procDir + QStringLiteral("/stat"));
     if (!stat.open(QIODevice::ReadOnly))
@@ -24,14 +24,14 @@ qint64 ParentPid(const QString &procDir)
     return fields.size() > 1 ? fields[1].toLongLong() : -1;
 }
 
-QString ShortName(const QString &procDir)
+QString shortName(const QString &procDir)
 {
     QFile comm(procDir + QStringLiteral("/comm"));
     return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
 }
 
 // The real user id from the "Uid:" line of /proc/<pid>/status (real, effective, saved, file system).
-qint64 RealUserId(const QString &procDir)
+qint64 realUserId(const QString &procDir)
 {
     QFile status(procDir + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -50,7 +50,7 @@ qint64 RealUserId(const QString &procDir)
 
 } // namespace
 
-QList<ProcessEntry> ProcessList(qint64 onlyChildrenOf)
+QList<ProcessEntry> processList(qint64 onlyChildrenOf)
 {
     QList<ProcessEntry> list;
     const qint64 parent = onlyChildrenOf;
@@ -61,33 +61,33 @@ QList<ProcessEntry> ProcessList(qint64 onlyChildrenOf)
         if (!isPid)
             continue;
         const QString dir = QStringLiteral("/proc/") + entry;
-        if (parent != 0 && ParentPid(dir) != parent)
+        if (parent != 0 && parentPid(dir) != parent)
             continue;
         ProcessEntry process;
-        process.Pid = pid;
+        process.pid = pid;
         // The link names the running executable; a file replaced since then shows " (deleted)" after it.
         QString path = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
         if (path.endsWith(QStringLiteral(" (deleted)")))
             path.chop(10);
-        process.ExePath = path;
+        process.exePath = path;
         // Processes of other users hide their link; their short name (at most 15 bytes) stands in.
-        process.ExeName = path.isEmpty() ? ShortName(dir) : QFileInfo(path).fileName();
-        if (process.ExeName.isEmpty())
+        process.exeName = path.isEmpty() ? shortName(dir) : QFileInfo(path).fileName();
+        if (process.exeName.isEmpty())
             continue;
-        process.UserId = RealUserId(dir);
+        process.userId = realUserId(dir);
         list.append(process);
     }
     return list;
 }
 
-bool TerminateProcessById(qint64 pid)
+bool terminateProcessById(qint64 pid)
 {
     if (pid <= 0 || pid == qint64(::getpid()))
         return false;
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
-bool EnableDebugPrivilege()
+bool enableDebugPrivilege()
 {
     return true;
 }

@@ -3,17 +3,17 @@
 #include <QFile>
 #include <QProcess>
 
-bool StartProgram(const QString &file, const QString &parameters)
+bool startProgram(const QString &file, const QString &parameters)
 {
     return QProcess::startDetached(file, parameters.split(u' ', Qt::SkipEmptyParts));
 }
 
-QString ExecutableName(const QString &baseName)
+QString executableName(const QString &baseName)
 {
     return baseName;
 }
 
-bool MarkExecutable(const QString &path)
+bool markExecutable(const QString &path)
 {
     const QFileDevice::Permissions permissions = QFile::permissions(path);
     // Everyone who may read the program may run it.

@@ -8,12 +8,12 @@
 
 #include <vector>
 
-QString GetComputerNameW()
+QString getComputerNameW()
 {
     return QSysInfo::machineHostName();
 }
 
-QString GetUserNameW()
+QString getUserNameW()
 {
     // The account the process runs as, not whatever $USER claims.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -25,7 +25,7 @@ QString GetUserNameW()
     return qEnvironmentVariable("USER");
 }
 
-QString XdgConfigHome()
+QString xdgConfigHome()
 {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))

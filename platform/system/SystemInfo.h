@@ -3,9 +3,9 @@
 #include <QString>
 
 // The computer's name; empty when it cannot be had.
-QString GetComputerNameW();
+QString getComputerNameW();
 // The name of the user running the program; empty when it cannot be had.
-QString GetUserNameW();
+QString getUserNameW();
 
 // The user's folder for settings: $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
-QString XdgConfigHome();
+QString xdgConfigHome();

@@ -11,7 +11,7 @@ namespace
 {
 
 // Adds a Chromium switch to the ones Qt WebEngine passes on, unless it is there already.
-void AddBrowserFlag(const QByteArray &flag)
+void addBrowserFlag(const QByteArray &flag)
 {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (flags.split(' ').contains(flag))
@@ -22,7 +22,7 @@ void AddBrowserFlag(const QByteArray &flag)
 
 // Points the runtime variable at value when marker exists and whoever started the program did not set the
 // variable already; without it Qt WebEngine uses its installed copy.
-void UseWhenPresent(const char *variable, const QString &value, const QString &marker)
+void useWhenPresent(const char *variable, const QString &value, const QString &marker)
 {
     if (qEnvironmentVariableIsSet(variable) || !QFileInfo::exists(marker))
         return;
@@ -37,39 +37,39 @@ BrowserEngine::BrowserEngine()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    AddBrowserFlag("--disable-background-networking");
+    addBrowserFlag("--disable-background-networking");
 }
 
 BrowserEngine::~BrowserEngine() = default;
 
-void BrowserEngine::ApplyFolders() const
+void BrowserEngine::applyFolders() const
 {
-    if (!FrameworkDirPath.isEmpty()) {
-        const QString helper = QDir(FrameworkDirPath).absoluteFilePath(QStringLiteral("QtWebEngineProcess"));
-        UseWhenPresent("QTWEBENGINEPROCESS_PATH", helper, helper);
+    if (!frameworkDirPath.isEmpty()) {
+        const QString helper = QDir(frameworkDirPath).absoluteFilePath(QStringLiteral("QtWebEngineProcess"));
+        useWhenPresent("QTWEBENGINEPROCESS_PATH", helper, helper);
     }
-    if (!ResourcesDirPath.isEmpty())
-        UseWhenPresent("QTWEBENGINE_RESOURCES_PATH", QDir(ResourcesDirPath).absolutePath(),
-                       QDir(ResourcesDirPath).absoluteFilePath(QStringLiteral("qtwebengine_resources.pak")));
-    if (!LocalesDirPath.isEmpty())
-        UseWhenPresent("QTWEBENGINE_LOCALES_PATH", QDir(LocalesDirPath).absolutePath(),
-                       QDir(LocalesDirPath).absoluteFilePath(QStringLiteral("en-US.pak")));
+    if (!resourcesDirPath.isEmpty())
+        useWhenPresent("QTWEBENGINE_RESOURCES_PATH", QDir(resourcesDirPath).absolutePath(),
+                       QDir(resourcesDirPath).absoluteFilePath(QStringLiteral("qtwebengine_resources.pak")));
+    if (!localesDirPath.isEmpty())
+        useWhenPresent("QTWEBENGINE_LOCALES_PATH", QDir(localesDirPath).absolutePath(),
+                       QDir(localesDirPath).absoluteFilePath(QStringLiteral("en-US.pak")));
 }
 
-bool BrowserEngine::StartMainProcess()
+bool BrowserEngine::startMainProcess()
 {
     if (m_initialized)
         return true;
-    if (!RuntimeReady())
+    if (!runtimeReady())
         return false;
-    ApplyFolders();
+    applyFolders();
     m_initialized = true;
-    if (OnWebKitInitialized)
-        OnWebKitInitialized();
+    if (onWebKitInitialized)
+        onWebKitInitialized();
     return true;
 }
 
-bool BrowserEngine::RuntimeReady()
+bool BrowserEngine::runtimeReady()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();

@@ -8,11 +8,11 @@
 //  - the constructor runs BEFORE the QApplication exists and prepares what Qt WebEngine reads at start:
 //    the Chromium sandbox is turned off when running as root (it refuses to start otherwise), OpenGL
 //    contexts are shared between windows, and background networking of Chromium is switched off;
-//  - StartMainProcess() runs AFTER the QApplication exists: it points the runtime at its framework,
+//  - startMainProcess() runs AFTER the QApplication exists: it points the runtime at its framework,
 //    resource and locale folders when those exist, runs OnWebKitInitialized once and answers whether the
 //    browser can be used.
 // Qt WebEngine starts its sub-processes from its own helper executable, so this program is never started
-// again as a sub-process: StartMainProcess answers false only when no browser can run in this process.
+// again as a sub-process: startMainProcess answers false only when no browser can run in this process.
 class BrowserEngine
 {
   public:
@@ -21,19 +21,19 @@ class BrowserEngine
     BrowserEngine(const BrowserEngine &) = delete;
     BrowserEngine &operator=(const BrowserEngine &) = delete;
 
-    bool StartMainProcess();
-    bool Initialized() const { return m_initialized; }
+    bool startMainProcess();
+    bool initialized() const { return m_initialized; }
 
-    QString FrameworkDirPath; // where the runtime's helper executable may be found
-    QString LocalesDirPath;   // the runtime's translations
-    QString ResourcesDirPath; // the runtime's resource packs
-    // Runs once when the runtime starts; registers page-script extensions (RegisterJsExtension).
-    std::function<void()> OnWebKitInitialized;
+    QString frameworkDirPath; // where the runtime's helper executable may be found
+    QString localesDirPath;   // the runtime's translations
+    QString resourcesDirPath; // the runtime's resource packs
+    // Runs once when the runtime starts; registers page-script extensions (registerJsExtension).
+    std::function<void()> onWebKitInitialized;
 
     // True when a browser can be created right now: a GUI application object exists and this is its thread.
-    static bool RuntimeReady();
+    static bool runtimeReady();
 
   private:
-    void ApplyFolders() const;
+    void applyFolders() const;
     bool m_initialized = false;
 };

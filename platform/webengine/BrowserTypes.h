@@ -32,15 +32,15 @@ enum WindowOpenDisposition {
 class JsDialogCallback
 {
   public:
-    void Cont(bool success, const QString &userInput = {})
+    void cont(bool success, const QString &userInput = {})
     {
         m_continued = true;
         m_success = success;
         m_userInput = userInput;
     }
-    bool Continued() const { return m_continued; }
-    bool Success() const { return m_continued && m_success; }
-    const QString &UserInput() const { return m_userInput; }
+    bool continued() const { return m_continued; }
+    bool success() const { return m_continued && m_success; }
+    const QString &userInput() const { return m_userInput; }
 
   private:
     bool m_continued = false;
@@ -50,11 +50,11 @@ class JsDialogCallback
 using IJsDialogCallback = std::shared_ptr<JsDialogCallback>;
 
 struct JsDialogRequest {
-    QString OriginUrl;
-    JsDialogType DialogType = JSDIALOGTYPE_ALERT;
-    QString MessageText;
-    QString DefaultPromptText;
-    IJsDialogCallback Callback;
+    QString originUrl;
+    JsDialogType dialogType = JSDIALOGTYPE_ALERT;
+    QString messageText;
+    QString defaultPromptText;
+    IJsDialogCallback callback;
 };
 
 // What a dialog handler decided: leave the dialog to the runtime's own dialog, take it over (the runtime
@@ -62,7 +62,7 @@ struct JsDialogRequest {
 enum class JsDialogAnswer { Default, Handled, Suppress };
 
 struct PopupRequest {
-    WindowOpenDisposition TargetDisposition = WOD_UNKNOWN;
+    WindowOpenDisposition targetDisposition = WOD_UNKNOWN;
 };
 
 // The context menu about to be shown: handlers append items; choosing one reports its command id.
@@ -70,10 +70,10 @@ class ContextMenuRequest
 {
   public:
     ContextMenuRequest(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand);
-    void AddSeparator();
-    void AddItem(int commandId, const QString &caption);
-    QPoint Point() const { return m_point; } // where the menu was asked for, in the browser's coordinates
-    QMenu *Menu() const { return m_menu; }
+    void addSeparator();
+    void addItem(int commandId, const QString &caption);
+    QPoint position() const { return m_point; } // where the menu was asked for, in the browser's coordinates
+    QMenu *menu() const { return m_menu; }
 
   private:
     QMenu *m_menu;

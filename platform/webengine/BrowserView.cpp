@@ -26,12 +26,12 @@ ContextMenuRequest::ContextMenuRequest(QMenu *menu, const QPoint &point,
 {
 }
 
-void ContextMenuRequest::AddSeparator()
+void ContextMenuRequest::addSeparator()
 {
     m_menu->addSeparator();
 }
 
-void ContextMenuRequest::AddItem(int commandId, const QString &caption)
+void ContextMenuRequest::addItem(int commandId, const QString &caption)
 {
     QAction *action = m_menu->addAction(caption);
     QObject::connect(action, &QAction::triggered, m_menu, [onCommand = m_onCommand, commandId, point = m_point] {
@@ -49,12 +49,12 @@ namespace
 // called"). A hidden view's compositor stops drawing; the wait lets it finish a frame it is drawing already.
 constexpr int QuietPeriodMs = 150;
 
-// Upper bound of CloseBrowsersNow: the quiet period and a few turns of the event loop, with room to spare.
+// Upper bound of closeBrowsersNow: the quiet period and a few turns of the event loop, with room to spare.
 constexpr int CloseNowTimeoutMs = 5000;
 
 // Qt WebEngine wants a page deleted before its view, and before its profile; the profile is the default one,
 // which lives until the application object goes.
-void DeletePageThenView(QWebEngineView *view)
+void deletePageThenView(QWebEngineView *view)
 {
     if (!view)
         return;
@@ -63,7 +63,7 @@ void DeletePageThenView(QWebEngineView *view)
     delete view;
 }
 
-WindowOpenDisposition DispositionOf(QWebEnginePage::WebWindowType type)
+WindowOpenDisposition dispositionOf(QWebEnginePage::WebWindowType type)
 {
     switch (type) {
     case QWebEnginePage::WebBrowserTab: return WOD_NEW_FOREGROUND_TAB;
@@ -77,11 +77,11 @@ WindowOpenDisposition DispositionOf(QWebEnginePage::WebWindowType type)
 // Pages are served over HTTPS; besides the system's authorities the browser trusts only the extra ones the
 // environment names, and only for the error "issuer unknown": a wrong host name or an expired
 // certificate is refused whoever signed it.
-void AnswerCertificateError(const QWebEngineCertificateError &error)
+void answerCertificateError(const QWebEngineCertificateError &error)
 {
     QWebEngineCertificateError answer = error;
     if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
-        ChainEndsInCa(error.certificateChain(), ExtraTrustedCaCertificates()))
+        chainEndsInCa(error.certificateChain(), extraTrustedCaCertificates()))
         answer.acceptCertificate();
     else
         answer.rejectCertificate();
@@ -95,23 +95,23 @@ class BrowserPage : public QWebEnginePage
     BrowserPage(BrowserView *owner, QObject *parent)
         : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_owner(owner)
     {
-        connect(this, &QWebEnginePage::certificateError, this, &AnswerCertificateError);
+        connect(this, &QWebEnginePage::certificateError, this, &answerCertificateError);
     }
 
   protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
     {
-        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_ALERT, msg, {});
-        if (Dispatch(request) == JsDialogAnswer::Default)
+        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_ALERT, msg, {});
+        if (dispatch(request) == JsDialogAnswer::Default)
             QWebEnginePage::javaScriptAlert(securityOrigin, msg);
     }
 
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
     {
-        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_CONFIRM, msg, {});
-        switch (Dispatch(request)) {
+        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_CONFIRM, msg, {});
+        switch (dispatch(request)) {
         case JsDialogAnswer::Default: return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
-        case JsDialogAnswer::Handled: return request.Callback->Success();
+        case JsDialogAnswer::Handled: return request.callback->success();
         case JsDialogAnswer::Suppress: return false;
         }
         return false;
@@ -120,14 +120,14 @@ class BrowserPage : public QWebEnginePage
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                           QString *result) override
     {
-        JsDialogRequest request = Request(securityOrigin, JSDIALOGTYPE_PROMPT, msg, defaultValue);
-        switch (Dispatch(request)) {
+        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_PROMPT, msg, defaultValue);
+        switch (dispatch(request)) {
         case JsDialogAnswer::Default:
             return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
         case JsDialogAnswer::Handled:
-            if (!request.Callback->Success())
+            if (!request.callback->success())
                 return false;
-            *result = request.Callback->UserInput();
+            *result = request.callback->userInput();
             return true;
         case JsDialogAnswer::Suppress: return false;
         }
@@ -136,19 +136,19 @@ class BrowserPage : public QWebEnginePage
 
     QWebEnginePage *createWindow(WebWindowType type) override
     {
-        return m_owner ? m_owner->DispatchPopup(DispositionOf(type)) : nullptr;
+        return m_owner ? m_owner->dispatchPopup(dispositionOf(type)) : nullptr;
     }
 
   private:
-    static JsDialogRequest Request(const QUrl &origin, JsDialogType type, const QString &msg,
-                                       const QString &defaultPrompt)
+    static JsDialogRequest dialogRequest(const QUrl &origin, JsDialogType type, const QString &msg,
+                                         const QString &defaultPrompt)
     {
         return {origin.toString(), type, msg, defaultPrompt, std::make_shared<JsDialogCallback>()};
     }
 
-    JsDialogAnswer Dispatch(JsDialogRequest &request)
+    JsDialogAnswer dispatch(JsDialogRequest &request)
     {
-        return m_owner ? m_owner->DispatchJsDialog(request) : JsDialogAnswer::Default;
+        return m_owner ? m_owner->dispatchJsDialog(request) : JsDialogAnswer::Default;
     }
 
     QPointer<BrowserView> m_owner;
@@ -167,11 +167,11 @@ class BrowserWebView : public QWebEngineView
         const QPoint point = lastContextMenuRequest() ? lastContextMenuRequest()->position() : event->pos();
         QPointer<BrowserView> owner = m_owner;
         ContextMenuRequest model(menu, point, [owner](int commandId, const QPoint &at) {
-            if (owner && owner->OnContextMenuCommand)
-                owner->OnContextMenuCommand(commandId, at);
+            if (owner && owner->onContextMenuCommand)
+                owner->onContextMenuCommand(commandId, at);
         });
-        if (m_owner && m_owner->OnBeforeContextMenu)
-            m_owner->OnBeforeContextMenu(model);
+        if (m_owner && m_owner->onBeforeContextMenu)
+            m_owner->onBeforeContextMenu(model);
         menu->popup(event->globalPos());
     }
 
@@ -190,30 +190,30 @@ BrowserView::~BrowserView()
 {
     // Whatever is left goes now, before the channel the page talks through; the developer tools first, as
     // they inspect the page.
-    DeletePageThenView(m_devTools);
-    DeletePageThenView(m_releasing);
-    DeletePageThenView(m_view);
+    deletePageThenView(m_devTools);
+    deletePageThenView(m_releasing);
+    deletePageThenView(m_view);
 }
 
-bool BrowserView::CreateBrowser()
+bool BrowserView::createBrowser()
 {
     if (m_view)
         return true;
-    if (m_closing || !BrowserEngine::RuntimeReady())
+    if (m_closing || !BrowserEngine::runtimeReady())
         return false;
     m_view = new BrowserWebView(this);
     auto *page = new BrowserPage(this, m_view);
     m_view->setPage(page);
-    connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::OnLoadEnd);
+    connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadEnd);
     layout()->addWidget(m_view);
     // A browser needs a window of another kind, so the window system's window of a form that is already shown
     // is made anew when its browser first shows; the new one would start in the normal state.
     window()->installEventFilter(this);
-    ApplyJsExtension();
-    if (!DefaultUrl.isEmpty())
-        page->load(QUrl(DefaultUrl));
+    applyJsExtension();
+    if (!defaultUrl.isEmpty())
+        page->load(QUrl(defaultUrl));
     QMetaObject::invokeMethod(
-        this, [this] { emit OnAfterCreated(); }, Qt::QueuedConnection);
+        this, [this] { emit onAfterCreated(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -229,71 +229,71 @@ bool BrowserView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool BrowserView::Initialized() const
+bool BrowserView::initialized() const
 {
     return m_view && !m_closing;
 }
 
-bool BrowserView::HasBrowser() const
+bool BrowserView::hasBrowser() const
 {
     return m_view || m_releasing;
 }
 
-QWebEnginePage *BrowserView::Page() const
+QWebEnginePage *BrowserView::webPage() const
 {
     return m_view ? m_view->page() : nullptr;
 }
 
-void BrowserView::LoadURL(const QString &url)
+void BrowserView::loadURL(const QString &url)
 {
-    if (QWebEnginePage *page = Page())
+    if (QWebEnginePage *page = webPage())
         page->load(QUrl(url));
 }
 
-void BrowserView::ExecuteJavaScript(const QString &code, const QString &scriptUrl, int startLine)
+void BrowserView::executeJavaScript(const QString &code, const QString &scriptUrl, int startLine)
 {
     // Qt runs the code as an anonymous script; the address and line only label it in error reports.
     Q_UNUSED(scriptUrl)
     Q_UNUSED(startLine)
-    if (QWebEnginePage *page = Page())
+    if (QWebEnginePage *page = webPage())
         page->runJavaScript(code);
 }
 
-void BrowserView::CloseBrowser(bool forceClose)
+void BrowserView::closeBrowser(bool forceClose)
 {
     // The page's unload handlers are not asked: every caller closes for good.
     Q_UNUSED(forceClose)
     if (m_closing)
         return;
     m_closing = true;
-    const bool hadBrowser = HasBrowser();
+    const bool hadBrowser = hasBrowser();
     QMetaObject::invokeMethod(
         this,
         [this, hadBrowser] {
-            emit OnClose();
+            emit onClose();
             QMetaObject::invokeMethod(
-                this, [this, hadBrowser] { FinishClose(hadBrowser); }, Qt::QueuedConnection);
+                this, [this, hadBrowser] { finishClose(hadBrowser); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void BrowserView::FinishClose(bool hadBrowser)
+void BrowserView::finishClose(bool hadBrowser)
 {
-    DestroyChildWindow();
+    destroyChildWindow();
     if (!hadBrowser)
         return;
     if (m_releasing)
         m_beforeClosePending = true;
     else
-        emit OnBeforeClose();
+        emit onBeforeClose();
 }
 
-bool BrowserView::DestroyChildWindow()
+bool BrowserView::destroyChildWindow()
 {
     if (!m_view)
         return false;
     // Only one browser is made per window before it closes; a second one released meanwhile goes at once.
-    DeletePageThenView(m_releasing);
+    deletePageThenView(m_releasing);
     m_releasing = std::exchange(m_view, nullptr);
     m_releasing->page()->disconnect(this);
     m_releasing->hide();
@@ -301,26 +301,26 @@ bool BrowserView::DestroyChildWindow()
         m_devTools->hide();
     QTimer::singleShot(QuietPeriodMs, this, [this, view = m_releasing] {
         if (view && view == m_releasing)
-            FinishRelease();
+            finishRelease();
     });
     return true;
 }
 
-void BrowserView::FinishRelease()
+void BrowserView::finishRelease()
 {
-    DeletePageThenView(m_devTools);
-    DeletePageThenView(std::exchange(m_releasing, nullptr));
+    deletePageThenView(m_devTools);
+    deletePageThenView(std::exchange(m_releasing, nullptr));
     if (std::exchange(m_beforeClosePending, false))
-        emit OnBeforeClose();
+        emit onBeforeClose();
 }
 
-void BrowserView::NotifyMoveOrResizeStarted() {}
+void BrowserView::notifyMoveOrResizeStarted() {}
 
-void BrowserView::ShowDevTools(const QPoint &inspectElementAt)
+void BrowserView::showDevTools(const QPoint &inspectElementAt)
 {
     // Qt inspects the element under the last context menu, which is where this is asked from.
     Q_UNUSED(inspectElementAt)
-    QWebEnginePage *page = Page();
+    QWebEnginePage *page = webPage();
     if (!page)
         return;
     if (!m_devTools) {
@@ -335,15 +335,15 @@ void BrowserView::ShowDevTools(const QPoint &inspectElementAt)
     m_devTools->raise();
 }
 
-void BrowserView::SetJsExtensionEnabled(bool enabled)
+void BrowserView::setJsExtensionEnabled(bool enabled)
 {
     m_jsExtensionEnabled = enabled;
-    ApplyJsExtension();
+    applyJsExtension();
 }
 
-void BrowserView::ApplyJsExtension()
+void BrowserView::applyJsExtension()
 {
-    QWebEnginePage *page = Page();
+    QWebEnginePage *page = webPage();
     if (!m_jsExtensionEnabled) {
         if (page)
             page->setWebChannel(nullptr);
@@ -352,47 +352,47 @@ void BrowserView::ApplyJsExtension()
     if (!m_channel) {
         m_channel = new QWebChannel(this);
         m_bridge = new JsExtensionBridge(this);
-        connect(m_bridge, &JsExtensionBridge::OpenFormRequested, this, &BrowserView::OpenFormRequested);
+        connect(m_bridge, &JsExtensionBridge::OpenFormRequested, this, &BrowserView::openFormRequested);
         m_channel->registerObject(QString::fromUtf16(JsExtensionName), m_bridge);
     }
     if (!page)
         return;
-    if (!HasJsExtensionScript(*page->profile()->scripts()))
-        AddJsExtensionScript(page->scripts());
+    if (!hasJsExtensionScript(*page->profile()->scripts()))
+        addJsExtensionScript(page->scripts());
     page->setWebChannel(m_channel);
 }
 
-JsDialogAnswer BrowserView::DispatchJsDialog(JsDialogRequest &request)
+JsDialogAnswer BrowserView::dispatchJsDialog(JsDialogRequest &request)
 {
-    return OnJsdialog ? OnJsdialog(request) : JsDialogAnswer::Default;
+    return onJsdialog ? onJsdialog(request) : JsDialogAnswer::Default;
 }
 
-QWebEnginePage *BrowserView::DispatchPopup(WindowOpenDisposition disposition)
+QWebEnginePage *BrowserView::dispatchPopup(WindowOpenDisposition disposition)
 {
-    if (OnBeforePopup && OnBeforePopup({disposition}))
+    if (onBeforePopup && onBeforePopup({disposition}))
         return nullptr;
     // Left to the runtime: the new document gets a plain browser window of its own.
     auto *window = new BrowserView;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size());
-    if (!window->CreateBrowser()) {
+    if (!window->createBrowser()) {
         delete window;
         return nullptr;
     }
     window->show();
-    return window->Page();
+    return window->webPage();
 }
 
-void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done)
+void closeBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done)
 {
     QList<BrowserView *> open;
     for (QWidget *root : roots) {
         if (!root)
             continue;
-        if (auto *window = qobject_cast<BrowserView *>(root); window && window->HasBrowser())
+        if (auto *window = qobject_cast<BrowserView *>(root); window && window->hasBrowser())
             open.append(window);
         for (BrowserView *window : root->findChildren<BrowserView *>())
-            if (window->HasBrowser())
+            if (window->hasBrowser())
                 open.append(window);
     }
     if (open.isEmpty()) {
@@ -400,38 +400,38 @@ void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::functio
         return;
     }
     struct Waiting {
-        QSet<const QObject *> Open;
-        QList<QMetaObject::Connection> Connections;
-        std::function<void()> Done;
+        QSet<const QObject *> open;
+        QList<QMetaObject::Connection> connections;
+        std::function<void()> done;
     };
     auto waiting = std::make_shared<Waiting>();
-    waiting->Done = std::move(done);
+    waiting->done = std::move(done);
     for (BrowserView *window : std::as_const(open))
-        waiting->Open.insert(window);
+        waiting->open.insert(window);
     // The connections hold the state; they are dropped when the last browser has gone, or with context.
     const auto gone = [waiting](const QObject *window) {
-        if (!waiting->Open.remove(window) || !waiting->Open.isEmpty())
+        if (!waiting->open.remove(window) || !waiting->open.isEmpty())
             return;
-        for (const QMetaObject::Connection &connection : std::as_const(waiting->Connections))
+        for (const QMetaObject::Connection &connection : std::as_const(waiting->connections))
             QObject::disconnect(connection);
-        std::function<void()> finished = std::move(waiting->Done);
+        std::function<void()> finished = std::move(waiting->done);
         finished();
     };
     for (BrowserView *window : std::as_const(open)) {
         const QObject *key = window;
-        waiting->Connections.append(
-            QObject::connect(window, &BrowserView::OnBeforeClose, context, [gone, key] { gone(key); }));
-        waiting->Connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
+        waiting->connections.append(
+            QObject::connect(window, &BrowserView::onBeforeClose, context, [gone, key] { gone(key); }));
+        waiting->connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
     }
     for (BrowserView *window : std::as_const(open))
-        window->CloseBrowser(true);
+        window->closeBrowser(true);
 }
 
-void CloseBrowsersNow(const QList<QWidget *> &roots)
+void closeBrowsersNow(const QList<QWidget *> &roots)
 {
     QEventLoop loop;
     bool finished = false;
-    CloseBrowsers(roots, &loop, [&] {
+    closeBrowsers(roots, &loop, [&] {
         finished = true;
         loop.quit();
     });

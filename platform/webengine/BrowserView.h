@@ -14,23 +14,23 @@ class QWebEngineView;
 class BrowserWebView;
 class JsExtensionBridge;
 
-// A browser in a window control. The browser is made by CreateBrowser and shows the control's whole area.
+// A browser in a window control. The browser is made by createBrowser and shows the control's whole area.
 //
-// Events come in two kinds. Notifications are Qt signals (OnAfterCreated, OnLoadEnd, OnClose,
-// OnBeforeClose, OpenFormRequested), always delivered on the GUI thread. Decisions are handler members
+// Events come in two kinds. Notifications are Qt signals (onAfterCreated, onLoadEnd, onClose,
+// onBeforeClose, openFormRequested), always delivered on the GUI thread. Decisions are handler members
 // that answer synchronously while the page waits (OnJsdialog, OnBeforePopup, OnBeforeContextMenu and the
 // command of a chosen context-menu item, OnContextMenuCommand); an empty handler leaves the runtime's
 // default behaviour.
 //
 // Qt WebEngine has no close handshake, so closing is played the way window owners expect it:
-// CloseBrowser() returns at once; later the window emits OnClose, in which the owner may call
-// DestroyChildWindow(); once the browser is gone OnBeforeClose follows. When no browser existed, only
-// OnClose comes and DestroyChildWindow() answers false.
+// closeBrowser() returns at once; later the window emits onClose, in which the owner may call
+// destroyChildWindow(); once the browser is gone onBeforeClose follows. When no browser existed, only
+// onClose comes and destroyChildWindow() answers false.
 //
 // A browser goes in the order Qt WebEngine needs: its view is hidden at once, so the page stops drawing;
 // a moment later, while the event loop runs, the page is deleted and then its view (the profile outlives
 // them all). Deleting the window itself takes a remaining browser down at once, in the same order; owners
-// that can wait close their browsers first (CloseBrowsers).
+// that can wait close their browsers first (closeBrowsers).
 class BrowserView : public QWidget
 {
     Q_OBJECT
@@ -39,43 +39,43 @@ class BrowserView : public QWidget
     ~BrowserView() override;
 
     // Makes the browser and loads DefaultUrl when set; false while the runtime cannot be used yet (before
-    // the QApplication exists) or once the browser was closed. OnAfterCreated follows asynchronously.
-    bool CreateBrowser();
-    bool Initialized() const; // the browser exists and is not closing
-    bool HasBrowser() const;  // a browser exists, or is still being taken down
+    // the QApplication exists) or once the browser was closed. onAfterCreated follows asynchronously.
+    bool createBrowser();
+    bool initialized() const; // the browser exists and is not closing
+    bool hasBrowser() const;  // a browser exists, or is still being taken down
 
-    QString DefaultUrl; // loaded when the browser is made
-    void LoadURL(const QString &url);
-    void ExecuteJavaScript(const QString &code, const QString &scriptUrl = QStringLiteral("about:blank"),
+    QString defaultUrl; // loaded when the browser is made
+    void loadURL(const QString &url);
+    void executeJavaScript(const QString &code, const QString &scriptUrl = QStringLiteral("about:blank"),
                            int startLine = 0);
 
-    void CloseBrowser(bool forceClose);
-    bool DestroyChildWindow();
+    void closeBrowser(bool forceClose);
+    bool destroyChildWindow();
     // Qt follows moves of the top-level window itself; kept so owners can tell the browser as they would
     // any embedded browser.
-    void NotifyMoveOrResizeStarted();
+    void notifyMoveOrResizeStarted();
 
     // Opens the developer tools in a window of their own, inspecting the element at inspectElementAt.
-    void ShowDevTools(const QPoint &inspectElementAt);
+    void showDevTools(const QPoint &inspectElementAt);
 
-    // Lets this window's pages reach the program through window.jsextension (OpenFormRequested).
+    // Lets this window's pages reach the program through window.jsextension (openFormRequested).
     // May be set before or after the browser is made.
-    void SetJsExtensionEnabled(bool enabled);
-    bool JsExtensionEnabled() const { return m_jsExtensionEnabled; }
+    void setJsExtensionEnabled(bool enabled);
+    bool jsExtensionEnabled() const { return m_jsExtensionEnabled; }
 
-    QWebEnginePage *Page() const; // the page of the browser, or none before it is made
+    QWebEnginePage *webPage() const; // the page of the browser, or none before it is made
 
-    std::function<JsDialogAnswer(const JsDialogRequest &)> OnJsdialog;
-    std::function<bool(const PopupRequest &)> OnBeforePopup; // answer true to cancel the popup
-    std::function<void(ContextMenuRequest &)> OnBeforeContextMenu;
-    std::function<void(int commandId, const QPoint &point)> OnContextMenuCommand;
+    std::function<JsDialogAnswer(const JsDialogRequest &)> onJsdialog;
+    std::function<bool(const PopupRequest &)> onBeforePopup; // answer true to cancel the popup
+    std::function<void(ContextMenuRequest &)> onBeforeContextMenu;
+    std::function<void(int commandId, const QPoint &point)> onContextMenuCommand;
 
   signals:
-    void OnAfterCreated();
-    void OnLoadEnd(bool success);
-    void OnClose();
-    void OnBeforeClose();
-    void OpenFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+    void onAfterCreated();
+    void onLoadEnd(bool success);
+    void onClose();
+    void onBeforeClose();
+    void openFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                            const QString &callbackName, const QString &callbackParams);
 
   protected:
@@ -84,16 +84,16 @@ class BrowserView : public QWidget
   private:
     friend class BrowserPage;
     friend class BrowserWebView;
-    JsDialogAnswer DispatchJsDialog(JsDialogRequest &request);
-    QWebEnginePage *DispatchPopup(WindowOpenDisposition disposition);
-    void ApplyJsExtension();
-    void FinishClose(bool hadBrowser);
-    void FinishRelease();
+    JsDialogAnswer dispatchJsDialog(JsDialogRequest &request);
+    QWebEnginePage *dispatchPopup(WindowOpenDisposition disposition);
+    void applyJsExtension();
+    void finishClose(bool hadBrowser);
+    void finishRelease();
 
     QPointer<BrowserWebView> m_view;
     QPointer<BrowserWebView> m_releasing; // hidden, its page and itself deleted once the quiet period is over
     QPointer<QWebEngineView> m_devTools;
-    bool m_beforeClosePending = false; // OnBeforeClose waits for the release
+    bool m_beforeClosePending = false; // onBeforeClose waits for the release
     QWebChannel *m_channel = nullptr;
     JsExtensionBridge *m_bridge = nullptr;
     bool m_jsExtensionEnabled = false;
@@ -103,7 +103,7 @@ class BrowserView : public QWidget
 // Closes the browser of every BrowserView among roots and their children and calls done once all of
 // them are gone, pages before views; a browser that is closing already is waited for. Runs done at once when
 // there is no browser, and never once context has gone.
-void CloseBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done);
+void closeBrowsers(const QList<QWidget *> &roots, QObject *context, std::function<void()> done);
 // The same for a caller whose event loop has ended (or never ran): runs a loop of its own, without user
 // input, until the browsers are gone.
-void CloseBrowsersNow(const QList<QWidget *> &roots);
+void closeBrowsersNow(const QList<QWidget *> &roots);

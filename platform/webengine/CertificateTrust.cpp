@@ -10,7 +10,7 @@ namespace
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-X509Ptr ToX509(const QSslCertificate &certificate)
+X509Ptr toX509(const QSslCertificate &certificate)
 {
     const QByteArray der = certificate.toDer();
     const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
@@ -19,10 +19,10 @@ X509Ptr ToX509(const QSslCertificate &certificate)
 
 // issuer's name matches subject's issuer name (and key identifiers, when present) and issuer's key verifies
 // subject's signature.
-bool IssuedBy(const QSslCertificate &subject, const QSslCertificate &issuer)
+bool issuedBy(const QSslCertificate &subject, const QSslCertificate &issuer)
 {
-    X509Ptr child = ToX509(subject);
-    X509Ptr parent = ToX509(issuer);
+    X509Ptr child = toX509(subject);
+    X509Ptr parent = toX509(issuer);
     if (!child || !parent)
         return false;
     if (X509_check_issued(parent.get(), child.get()) != X509_V_OK)
@@ -33,7 +33,7 @@ bool IssuedBy(const QSslCertificate &subject, const QSslCertificate &issuer)
 
 } // namespace
 
-QList<QSslCertificate> ExtraTrustedCaCertificates()
+QList<QSslCertificate> extraTrustedCaCertificates()
 {
     const QString file = qEnvironmentVariable("VANTREL_CA_FILE");
     if (file.isEmpty())
@@ -41,16 +41,16 @@ QList<QSslCertificate> ExtraTrustedCaCertificates()
     return QSslCertificate::fromPath(file, QSsl::Pem);
 }
 
-bool ChainEndsInCa(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &cas)
+bool chainEndsInCa(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &cas)
 {
     if (chain.isEmpty() || cas.isEmpty())
         return false;
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        if (!IssuedBy(chain[i], chain[i + 1]))
+        if (!issuedBy(chain[i], chain[i + 1]))
             return false;
     const QSslCertificate &last = chain.last();
     for (const QSslCertificate &ca : cas)
-        if (last == ca || IssuedBy(last, ca))
+        if (last == ca || issuedBy(last, ca))
             return true;
     return false;
 }

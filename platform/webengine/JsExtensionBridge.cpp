@@ -47,7 +47,7 @@ constexpr char BridgeScript[] = R"JS(
     }
 )JS";
 
-QString ScriptSource()
+QString scriptSource()
 {
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString source;
@@ -66,16 +66,16 @@ void JsExtensionBridge::openform(const QString &url, const QString &reqParamJson
     emit OpenFormRequested(url, reqParamJson, formOptionJson, callbackName, callbackParams);
 }
 
-bool HasJsExtensionScript(QWebEngineScriptCollection &scripts)
+bool hasJsExtensionScript(QWebEngineScriptCollection &scripts)
 {
     return !scripts.find(QString::fromUtf16(JsExtensionName)).isEmpty();
 }
 
-void AddJsExtensionScript(QWebEngineScriptCollection &scripts)
+void addJsExtensionScript(QWebEngineScriptCollection &scripts)
 {
-    if (HasJsExtensionScript(scripts))
+    if (hasJsExtensionScript(scripts))
         return;
-    static const QString source = ScriptSource();
+    static const QString source = scriptSource();
     QWebEngineScript script;
     script.setName(QString::fromUtf16(JsExtensionName));
     script.setSourceCode(source);
@@ -85,9 +85,9 @@ void AddJsExtensionScript(QWebEngineScriptCollection &scripts)
     scripts.insert(script);
 }
 
-void RegisterJsExtension(QWebEngineProfile *profile)
+void registerJsExtension(QWebEngineProfile *profile)
 {
     if (!profile)
         profile = QWebEngineProfile::defaultProfile();
-    AddJsExtensionScript(*profile->scripts());
+    addJsExtensionScript(*profile->scripts());
 }

@@ -8,7 +8,7 @@ class QWebEngineScriptCollection;
 
 // The C++ end of the page-script extension "jsextension". Page script calls
 // jsextension.openform(url, reqParamJson, formOptionJson, callbackName, callbackParams); the call travels
-// over the page's web channel and arrives here on the GUI thread as OpenFormRequested.
+// over the page's web channel and arrives here on the GUI thread as openFormRequested.
 class JsExtensionBridge : public QObject
 {
     Q_OBJECT
@@ -29,9 +29,9 @@ inline constexpr char16_t JsExtensionName[] = u"jsextension";
 // Installs the extension's script (run at document creation, main world, main frame) into the scripts of
 // every page of profile (the default profile when none is given). Pages then always have
 // window.jsextension; a call reaches C++ only on pages whose browser window enabled the bridge
-// (BrowserView::SetJsExtensionEnabled), elsewhere it is dropped. Safe to call again.
-void RegisterJsExtension(QWebEngineProfile *profile = nullptr);
+// (BrowserView::setJsExtensionEnabled), elsewhere it is dropped. Safe to call again.
+void registerJsExtension(QWebEngineProfile *profile = nullptr);
 
 // Adds the script to a collection unless a script of that name is already there.
-void AddJsExtensionScript(QWebEngineScriptCollection &scripts);
-bool HasJsExtensionScript(QWebEngineScriptCollection &scripts);
+void addJsExtensionScript(QWebEngineScriptCollection &scripts);
+bool hasJsExtensionScript(QWebEngineScriptCollection &scripts);

@@ -62,18 +62,19 @@ bool BusyWindow::isBusy(const QWidget *window)
     return window && window->property(BusyCount).toInt() > 0;
 }
 
-void RunWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then)
+void runWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then)
 {
     auto busy = std::make_shared<BusyWindow>(window);
-    auto *task = BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) {
-        RunHandler([&] {
-            // The window takes input again before what follows, so a message it shows is answered as usual.
-            busy->end();
-            if (error)
-                std::rethrow_exception(error);
-            then();
+    auto *task =
+        BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) {
+            runHandler([&] {
+                // The window takes input again before what follows, so a message it shows is answered as usual.
+                busy->end();
+                if (error)
+                    std::rethrow_exception(error);
+                then();
+            });
         });
-    });
     // A task that goes before it has finished goes with its window, which is being taken apart: its
     // widgets are not touched any more.
     QObject::connect(task, &QObject::destroyed, [busy] { busy->forget(); });

@@ -35,15 +35,16 @@ class BusyWindow
 
 // Runs work off the GUI thread while window is busy (see BusyWindow); then gets its value on the GUI thread.
 // An exception of the work, or of then, is handled as a handler's would be.
-void RunWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then);
+void runWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void()> then);
 
 template <typename Result>
-void RunWhileBusy(QWidget *window, std::function<Result(const BackgroundTask::CancelCheck &)> work,
+void runWhileBusy(QWidget *window, std::function<Result(const BackgroundTask::CancelCheck &)> work,
                   std::function<void(Result)> then)
 {
     auto result = std::make_shared<std::optional<Result>>();
-    RunWhileBusy(
-        window, [result, work = std::move(work)](const BackgroundTask::CancelCheck &cancelled) {
+    runWhileBusy(
+        window,
+        [result, work = std::move(work)](const BackgroundTask::CancelCheck &cancelled) {
             result->emplace(work(cancelled));
         },
         [result, then = std::move(then)] { then(std::move(**result)); });

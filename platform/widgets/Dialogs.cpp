@@ -11,13 +11,13 @@ namespace {
 
 // One of the program's few test hooks reachable by name: a message box is modal and may come from deep
 // inside any handler or background report, where nothing could hand a test's answer down to it.
-MessageBoxHook &Hook()
+MessageBoxHook &messageBoxHook()
 {
     static MessageBoxHook hook;
     return hook;
 }
 
-QMessageBox::Icon IconOf(MessageIcon icon)
+QMessageBox::Icon iconOf(MessageIcon icon)
 {
     switch (icon) {
     case MessageIcon::Error: return QMessageBox::Critical;
@@ -31,7 +31,7 @@ QMessageBox::Icon IconOf(MessageIcon icon)
 
 // The window manager cuts a caption that is wider than its box ("V…ol"), so the box is made wide enough to
 // show its caption whole beside the title bar's buttons.
-void FitCaption(QMessageBox &box, const QString &caption)
+void fitCaption(QMessageBox &box, const QString &caption)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
@@ -43,16 +43,16 @@ void FitCaption(QMessageBox &box, const QString &caption)
 
 // The one way a message box is shown: the busy cursor steps aside, the text is cut to its readable part, and
 // a test's hook answers in the dealer's place.
-MessageAnswer ShowBox(QWidget *parent, MessageBoxCall call)
+MessageAnswer showBox(QWidget *parent, MessageBoxCall call)
 {
     // A message is read with the normal cursor, also when it comes in the middle of a wait.
     WaitCursorPause normalCursor;
-    call.Text = ReadablePart(call.Text);
-    if (Hook())
-        return Hook()(call);
-    QMessageBox box(IconOf(call.Icon), call.Caption, call.Text, QMessageBox::NoButton, parent);
-    FitCaption(box, call.Caption);
-    if (call.Buttons == MessageButtons::YesNo) {
+    call.text = readablePart(call.text);
+    if (messageBoxHook())
+        return messageBoxHook()(call);
+    QMessageBox box(iconOf(call.icon), call.caption, call.text, QMessageBox::NoButton, parent);
+    fitCaption(box, call.caption);
+    if (call.buttons == MessageButtons::YesNo) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     } else {
@@ -61,13 +61,13 @@ MessageAnswer ShowBox(QWidget *parent, MessageBoxCall call)
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::Ok: return MessageAnswer::Ok;
-    default: return call.Buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    default: return call.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
 }
 
 } // namespace
 
-QString ReadablePart(const QString &text)
+QString readablePart(const QString &text)
 {
     constexpr qsizetype MaxCharacters = 500;
     constexpr int MaxLines = 20;
@@ -84,23 +84,23 @@ QString ReadablePart(const QString &text)
     return text.left(end) + QChar(0x2026);
 }
 
-void ShowMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
+void showMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
 {
-    ShowBox(parent, {text, caption, icon, MessageButtons::Ok, false});
+    showBox(parent, {text, caption, icon, MessageButtons::Ok, false});
 }
 
-bool AskYesNo(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
+bool askYesNo(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon)
 {
-    return ShowBox(parent, {text, caption, icon, MessageButtons::YesNo, false}) == MessageAnswer::Yes;
+    return showBox(parent, {text, caption, icon, MessageButtons::YesNo, false}) == MessageAnswer::Yes;
 }
 
-void ShowMessage(const QString &text)
+void showMessage(const QString &text)
 {
-    ShowBox(QApplication::activeWindow(),
+    showBox(QApplication::activeWindow(),
             {text, QApplication::applicationName(), MessageIcon::None, MessageButtons::Ok, true});
 }
 
-void SetMessageBoxHook(MessageBoxHook hook)
+void setMessageBoxHook(MessageBoxHook hook)
 {
-    Hook() = std::move(hook);
+    messageBoxHook() = std::move(hook);
 }

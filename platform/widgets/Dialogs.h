@@ -13,13 +13,13 @@ enum class MessageButtons { Ok, YesNo };
 // The button that closed a box; closing a question by the window system counts as No.
 enum class MessageAnswer { Ok, Yes, No };
 
-// What a message box showed; the plain ShowMessage(text) records the application title as caption.
+// What a message box showed; the plain showMessage(text) records the application title as caption.
 struct MessageBoxCall {
-    QString Text;
-    QString Caption;
-    MessageIcon Icon = MessageIcon::None;
-    MessageButtons Buttons = MessageButtons::Ok;
-    bool Plain = false; // shown by ShowMessage(text)
+    QString text;
+    QString caption;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    bool plain = false; // shown by showMessage(text)
 };
 
 // A replacement for the modal box: receives what would have been shown and returns the answer.
@@ -27,16 +27,16 @@ using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall &)>;
 
 // At most the first 500 characters and 20 lines of text, "…" marking a cut: a text from outside (a reply's
 // "msg", an error's message) may be megabytes long, which no one reads and a box cannot lay out in time.
-QString ReadablePart(const QString &text);
+QString readablePart(const QString &text);
 
 // Shows a modal message box with the readable part of text and one OK button.
-void ShowMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon);
+void showMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon);
 
 // Asks a question with Yes and No buttons; true when the dealer answered Yes.
-bool AskYesNo(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon);
+bool askYesNo(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon);
 
 // The plain message dialog: the application title as caption, no icon, one OK button.
-void ShowMessage(const QString &text);
+void showMessage(const QString &text);
 
 // Installs a hook that answers every box instead of the user (tests); an empty hook restores the real boxes.
-void SetMessageBoxHook(MessageBoxHook hook);
+void setMessageBoxHook(MessageBoxHook hook);

@@ -9,7 +9,7 @@ namespace
 
 // One of the program's few test hooks reachable by name: a file dialog is modal and opens inside a form's
 // handler, where nothing could hand a test's file name down to it.
-FileDialogHook &Hook()
+FileDialogHook &fileDialogHook()
 {
     static FileDialogHook hook;
     return hook;
@@ -17,7 +17,7 @@ FileDialogHook &Hook()
 
 } // namespace
 
-QString QtNameFilters(const QString &filter)
+QString qtNameFilters(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
@@ -31,29 +31,29 @@ QString QtNameFilters(const QString &filter)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString FileDialog(QWidget *parent, const FileDialogCall &call)
+QString fileDialog(QWidget *parent, const FileDialogCall &call)
 {
-    if (Hook())
-        return Hook()(call);
-    QString start = call.InitialDir;
-    if (!call.FileName.isEmpty())
-        start = start.isEmpty() ? call.FileName : QDir(start).filePath(call.FileName);
-    const QString filters = QtNameFilters(call.Filter);
-    if (call.Kind == FileDialogKind::Save)
-        return QFileDialog::getSaveFileName(parent, call.Title, start, filters);
-    return QFileDialog::getOpenFileName(parent, call.Title, start, filters);
+    if (fileDialogHook())
+        return fileDialogHook()(call);
+    QString start = call.initialDir;
+    if (!call.fileName.isEmpty())
+        start = start.isEmpty() ? call.fileName : QDir(start).filePath(call.fileName);
+    const QString filters = qtNameFilters(call.filter);
+    if (call.kind == FileDialogKind::Save)
+        return QFileDialog::getSaveFileName(parent, call.title, start, filters);
+    return QFileDialog::getOpenFileName(parent, call.title, start, filters);
 }
 
-void SetFileDialogHook(FileDialogHook hook)
+void setFileDialogHook(FileDialogHook hook)
 {
-    Hook() = std::move(hook);
+    fileDialogHook() = std::move(hook);
 }
 
-bool FilePicker::Execute(QWidget *parent)
+bool FilePicker::choose(QWidget *parent)
 {
-    const QString chosen = FileDialog(parent, {Kind, Title, Filter, InitialDir, FileName});
+    const QString chosen = fileDialog(parent, {kind, title, filter, initialDir, fileName});
     if (chosen.isEmpty())
         return false;
-    FileName = chosen;
+    fileName = chosen;
     return true;
 }

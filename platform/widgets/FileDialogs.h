@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// The one file dialog of the program: every open and save dialog goes through FileDialog, so a test can
+// The one file dialog of the program: every open and save dialog goes through fileDialog, so a test can
 // answer it and read back what was asked.
 
 enum class FileDialogKind { Open, Save };
@@ -14,11 +14,11 @@ enum class FileDialogKind { Open, Save };
 // What a file dialog asks. Filter is in the "Title|pattern[;pattern][|Title|pattern...]" form of the
 // forms' dialogs ("Excel|*.xls"); InitialDir and FileName may be empty.
 struct FileDialogCall {
-    FileDialogKind Kind = FileDialogKind::Open;
-    QString Title;
-    QString Filter;
-    QString InitialDir;
-    QString FileName;
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;
+    QString initialDir;
+    QString fileName;
 };
 
 // A replacement for the dialog: receives what would have been asked and returns the chosen path (empty for
@@ -26,23 +26,23 @@ struct FileDialogCall {
 using FileDialogHook = std::function<QString(const FileDialogCall &)>;
 
 // Shows a modal open or save dialog; returns the chosen path, empty when the dealer cancelled.
-QString FileDialog(QWidget *parent, const FileDialogCall &call);
+QString fileDialog(QWidget *parent, const FileDialogCall &call);
 
 // Installs a hook that answers every file dialog instead of the user (tests); an empty hook restores the
 // real dialogs.
-void SetFileDialogHook(FileDialogHook hook);
+void setFileDialogHook(FileDialogHook hook);
 
 // "Excel|*.xls" as a Qt name filter list: "Excel (*.xls)"; a pair without a pattern is dropped.
-QString QtNameFilters(const QString &filter);
+QString qtNameFilters(const QString &filter);
 
 // A file dialog component of a form: its settings, and after Execute the chosen file.
 struct FilePicker {
-    FileDialogKind Kind = FileDialogKind::Open;
-    QString Title;
-    QString Filter;
-    QString InitialDir;
-    QString FileName; // the proposed name before Execute, the chosen one after it
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;
+    QString initialDir;
+    QString fileName; // the proposed name before Execute, the chosen one after it
 
     // True when a file was chosen; FileName then holds it.
-    bool Execute(QWidget *parent);
+    bool choose(QWidget *parent);
 };

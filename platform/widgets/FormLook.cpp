@@ -7,7 +7,7 @@
 
 namespace
 {
-QString FormFontFamily()
+QString formFontFamily()
 {
     const QStringList installed = QFontDatabase::families();
     for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")})
@@ -22,9 +22,9 @@ QString FormFontFamily()
 }
 } // namespace
 
-QFont SongTiFont(int pixelHeight)
+QFont songTiFont(int pixelHeight)
 {
-    static const QString family = FormFontFamily();
+    static const QString family = formFontFamily();
     QFont font;
     if (!family.isEmpty())
         font.setFamily(family);
@@ -32,7 +32,7 @@ QFont SongTiFont(int pixelHeight)
     return font;
 }
 
-void SetFormFont(QWidget *form, const QFont &font)
+void setFormFont(QWidget *form, const QFont &font)
 {
     form->setFont(font);
     // Other windows and widgets with a font of their own (and what they hold) keep theirs.
@@ -47,7 +47,7 @@ void SetFormFont(QWidget *form, const QFont &font)
     setOnChildren(form);
 }
 
-void SetFormColor(QWidget *form, const QColor &color)
+void setFormColor(QWidget *form, const QColor &color)
 {
     QPalette palette = form->palette();
     palette.setColor(QPalette::Window, color);

@@ -20,7 +20,7 @@ namespace
 const QColor AlternateRowColor(215, 228, 242);
 constexpr int IndicatorWidth = 26;
 
-bool IsNumber(const QVariant &value)
+bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -43,16 +43,16 @@ class PartsGridModel : public QAbstractTableModel
     {
     }
 
-    QList<GridColumn> Columns;
-    QList<GridRow> Rows;
-    std::function<void(int row, bool checked)> OnCheck;
+    QList<GridColumn> columns;
+    QList<GridRow> rows;
+    std::function<void(int row, bool checked)> onCheck;
 
-    const QStringList &Fields() const { return m_fields; }
+    const QStringList &fields() const { return m_fields; }
 
     // The place of a field in every row, -1 when the rows do not hold it.
-    int FieldIndex(const QString &name) const { return m_fieldIndex.value(name, -1); }
+    int fieldIndex(const QString &name) const { return m_fieldIndex.value(name, -1); }
 
-    void SetFields(const QStringList &fields)
+    void setFields(const QStringList &fields)
     {
         if (fields == m_fields)
             return;
@@ -60,29 +60,29 @@ class PartsGridModel : public QAbstractTableModel
         m_fieldIndex.clear();
         for (int i = 0; i < m_fields.size(); ++i)
             m_fieldIndex.insert(m_fields.at(i), i);
-        IndexColumns();
+        indexColumns();
     }
 
-    int AddField(const QString &name)
+    int addField(const QString &name)
     {
         m_fields.append(name);
         m_fieldIndex.insert(name, int(m_fields.size()) - 1);
-        IndexColumns();
+        indexColumns();
         return int(m_fields.size()) - 1;
     }
 
     // A column's field is found once, not for every cell painted.
-    void IndexColumns()
+    void indexColumns()
     {
-        m_columnFields.resize(Columns.size());
-        for (int i = 0; i < Columns.size(); ++i)
-            m_columnFields[i] = FieldIndex(Columns.at(i).FieldName);
+        m_columnFields.resize(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            m_columnFields[i] = fieldIndex(columns.at(i).fieldName);
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(Columns.size()) + 1;
+        return parent.isValid() ? 0 : int(columns.size()) + 1;
     }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -95,20 +95,20 @@ class PartsGridModel : public QAbstractTableModel
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || index.row() >= Rows.size())
+        if (!index.isValid() || index.row() >= rows.size())
             return {};
         if (index.column() == 0)
-            return role == Qt::CheckStateRole ? QVariant(IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
+            return role == Qt::CheckStateRole ? QVariant(isChecked(index.row()) ? Qt::Checked : Qt::Unchecked)
                                               : QVariant();
-        const GridColumn &column = Columns.at(index.column() - 1);
-        const QVariant value = Rows.at(index.row()).value(m_columnFields.at(index.column() - 1));
+        const GridColumn &column = columns.at(index.column() - 1);
+        const QVariant value = rows.at(index.row()).value(m_columnFields.at(index.column() - 1));
         switch (role) {
         case Qt::DisplayRole: return value.isNull() ? QString() : value.toString();
         case Qt::TextAlignmentRole: {
-            const Qt::Alignment horizontal = column.Alignment & Qt::AlignHorizontal_Mask;
+            const Qt::Alignment horizontal = column.alignment & Qt::AlignHorizontal_Mask;
             if (horizontal)
                 return int(horizontal | Qt::AlignVCenter);
-            return int((IsNumber(value) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            return int((isNumber(value) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
         default: return {};
         }
@@ -117,31 +117,31 @@ class PartsGridModel : public QAbstractTableModel
     // Ticking a check box selects its row, unticking deselects it; no other cell can be changed.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !OnCheck)
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !onCheck)
             return false;
-        OnCheck(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+        onCheck(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
         return true;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || section <= 0 || section > Columns.size())
+        if (orientation != Qt::Horizontal || section <= 0 || section > columns.size())
             return {};
-        const GridColumn &column = Columns.at(section - 1);
+        const GridColumn &column = columns.at(section - 1);
         if (role == Qt::DisplayRole)
-            return column.Title;
+            return column.title;
         if (role == Qt::TextAlignmentRole)
-            return int(column.TitleAlignment);
+            return int(column.titleAlignment);
         return {};
     }
 
-    void RowsChanged(int first, int last, int firstCol, int lastCol)
+    void rowsChanged(int first, int last, int firstCol, int lastCol)
     {
         if (first <= last)
             emit dataChanged(index(first, firstCol), index(last, lastCol));
     }
 
-    void ResetWith(const std::function<void()> &change)
+    void resetWith(const std::function<void()> &change)
     {
         beginResetModel();
         change();
@@ -149,7 +149,7 @@ class PartsGridModel : public QAbstractTableModel
     }
 
   private:
-    bool IsChecked(int row) const { return row < int(m_selected.size()) && m_selected[row]; }
+    bool isChecked(int row) const { return row < int(m_selected.size()) && m_selected[row]; }
 
     const std::vector<bool> &m_selected;
     QStringList m_fields;
@@ -236,8 +236,8 @@ class PartsGridFooter : public QWidget
         const QHeaderView *header = m_view->horizontalHeader();
         const int left = m_view->viewport()->geometry().left();
         painter.setClipRect(left, 0, m_view->viewport()->width(), height());
-        for (int i = 0; i < m_model->Columns.size(); ++i) {
-            const int section = PartsGrid::ViewColumn(i);
+        for (int i = 0; i < m_model->columns.size(); ++i) {
+            const int section = PartsGrid::viewColumn(i);
             if (header->isSectionHidden(section))
                 continue;
             const QRect cell(left + header->sectionViewportPosition(section), 1, header->sectionSize(section),
@@ -245,8 +245,8 @@ class PartsGridFooter : public QWidget
             painter.setPen(palette().color(QPalette::Mid));
             painter.drawLine(cell.topRight(), cell.bottomRight());
             painter.setPen(palette().color(QPalette::ButtonText));
-            const GridColumn &column = m_model->Columns.at(i);
-            painter.drawText(cell.adjusted(3, 0, -4, 0), int(column.FooterAlignment), column.FooterText);
+            const GridColumn &column = m_model->columns.at(i);
+            painter.drawText(cell.adjusted(3, 0, -4, 0), int(column.footerAlignment), column.footerText);
         }
     }
 
@@ -259,7 +259,7 @@ PartsGrid::PartsGrid(QWidget *parent) : QWidget(parent)
 {
     m_model = new PartsGridModel(m_isSelected, this);
     m_view = new PartsGridView(this);
-    m_model->OnCheck = [this](int row, bool checked) { checked ? SelectRow(row) : DeselectRow(row); };
+    m_model->onCheck = [this](int row, bool checked) { checked ? selectRow(row) : deselectRow(row); };
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -287,11 +287,11 @@ PartsGrid::PartsGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartsGrid::SyncSelection);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &PartsGrid::syncSelection);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view->verticalHeader()->viewport(),
             qOverload<>(&QWidget::update));
-    FitRowsToFont();
-    ApplyColumnLayout();
+    fitRowsToFont();
+    applyColumnLayout();
 }
 
 PartsGrid::~PartsGrid()
@@ -300,13 +300,13 @@ PartsGrid::~PartsGrid()
     delete m_view;
 }
 
-void PartsGrid::SetColumns(const QList<GridColumn> &columns)
+void PartsGrid::setColumns(const QList<GridColumn> &columns)
 {
-    m_model->ResetWith([&] {
-        m_model->Columns = columns;
-        m_model->IndexColumns();
+    m_model->resetWith([&] {
+        m_model->columns = columns;
+        m_model->indexColumns();
     });
-    ApplyColumnLayout();
+    applyColumnLayout();
     // The view forgets its selection with the reset; the rows stay selected, in the order they were selected.
     QItemSelection selected;
     for (int row : std::as_const(m_selected))
@@ -314,189 +314,189 @@ void PartsGrid::SetColumns(const QList<GridColumn> &columns)
     m_view->selectionModel()->select(selected, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void PartsGrid::AddColumn(const GridColumn &column)
+void PartsGrid::addColumn(const GridColumn &column)
 {
-    QList<GridColumn> columns = m_model->Columns;
+    QList<GridColumn> columns = m_model->columns;
     columns.append(column);
-    SetColumns(columns);
+    setColumns(columns);
 }
 
-void PartsGrid::ClearColumns()
+void PartsGrid::clearColumns()
 {
-    SetColumns({});
+    setColumns({});
 }
 
-const QList<GridColumn> &PartsGrid::Columns() const
+const QList<GridColumn> &PartsGrid::columns() const
 {
-    return m_model->Columns;
+    return m_model->columns;
 }
 
-int PartsGrid::ColumnCount() const
+int PartsGrid::columnCount() const
 {
-    return int(m_model->Columns.size());
+    return int(m_model->columns.size());
 }
 
-int PartsGrid::ColumnIndex(const QString &fieldName) const
+int PartsGrid::columnIndex(const QString &fieldName) const
 {
-    for (int i = 0; i < m_model->Columns.size(); ++i)
-        if (m_model->Columns.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_model->columns.size(); ++i)
+        if (m_model->columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-int PartsGrid::ColumnWidth(int col) const
+int PartsGrid::columnWidth(int col) const
 {
-    return m_view->columnWidth(ViewColumn(col));
+    return m_view->columnWidth(viewColumn(col));
 }
 
-void PartsGrid::SetColumnVisible(int col, bool visible)
+void PartsGrid::setColumnVisible(int col, bool visible)
 {
-    m_model->Columns[col].Visible = visible;
-    m_view->setColumnHidden(ViewColumn(col), !visible);
+    m_model->columns[col].visible = visible;
+    m_view->setColumnHidden(viewColumn(col), !visible);
     m_footer->update();
 }
 
-QString PartsGrid::FooterText(int col) const
+QString PartsGrid::footerText(int col) const
 {
-    return col >= 0 && col < m_model->Columns.size() ? m_model->Columns.at(col).FooterText : QString();
+    return col >= 0 && col < m_model->columns.size() ? m_model->columns.at(col).footerText : QString();
 }
 
-void PartsGrid::SetFooterText(int col, const QString &text)
+void PartsGrid::setFooterText(int col, const QString &text)
 {
-    if (col < 0 || col >= m_model->Columns.size())
+    if (col < 0 || col >= m_model->columns.size())
         return;
-    m_model->Columns[col].FooterText = text;
+    m_model->columns[col].footerText = text;
     m_footer->update();
 }
 
-void PartsGrid::SetRows(const QStringList &fields, const QList<GridRow> &rows)
+void PartsGrid::setRows(const QStringList &fields, const QList<GridRow> &rows)
 {
     // The view's selection goes with the model reset without a signal, so the list is cleared here.
-    m_model->ResetWith([&] {
-        m_model->SetFields(fields);
-        m_model->Rows = rows;
+    m_model->resetWith([&] {
+        m_model->setFields(fields);
+        m_model->rows = rows;
         m_selected.clear();
         m_isSelected.assign(rows.size(), false);
     });
-    emit SelectionChanged();
+    emit selectionChanged();
 }
 
-void PartsGrid::Clear()
+void PartsGrid::clear()
 {
-    SetRows(m_model->Fields(), {});
+    setRows(m_model->fields(), {});
 }
 
-const QStringList &PartsGrid::RowFields() const
+const QStringList &PartsGrid::rowFields() const
 {
-    return m_model->Fields();
+    return m_model->fields();
 }
 
-const QList<GridRow> &PartsGrid::Rows() const
+const QList<GridRow> &PartsGrid::rows() const
 {
-    return m_model->Rows;
+    return m_model->rows;
 }
 
-int PartsGrid::RowCount() const
+int PartsGrid::rowCount() const
 {
-    return int(m_model->Rows.size());
+    return int(m_model->rows.size());
 }
 
-QVariant PartsGrid::FieldValue(int row, const QString &fieldName) const
+QVariant PartsGrid::fieldValue(int row, const QString &fieldName) const
 {
-    return row >= 0 && row < m_model->Rows.size() ? m_model->Rows.at(row).value(m_model->FieldIndex(fieldName))
+    return row >= 0 && row < m_model->rows.size() ? m_model->rows.at(row).value(m_model->fieldIndex(fieldName))
                                                   : QVariant();
 }
 
-void PartsGrid::SetFieldValue(int row, const QString &fieldName, const QVariant &value)
+void PartsGrid::setFieldValue(int row, const QString &fieldName, const QVariant &value)
 {
-    if (row < 0 || row >= m_model->Rows.size())
+    if (row < 0 || row >= m_model->rows.size())
         return;
-    int field = m_model->FieldIndex(fieldName);
+    int field = m_model->fieldIndex(fieldName);
     if (field < 0)
-        field = m_model->AddField(fieldName);
-    GridRow &values = m_model->Rows[row];
+        field = m_model->addField(fieldName);
+    GridRow &values = m_model->rows[row];
     // Rows held before a field was added are shorter: their value of it is missing.
     if (values.size() <= field)
         values.resize(field + 1);
     values[field] = value;
-    if (ColumnCount() > 0)
-        m_model->RowsChanged(row, row, ViewColumn(0), ColumnCount());
+    if (columnCount() > 0)
+        m_model->rowsChanged(row, row, viewColumn(0), columnCount());
 }
 
-QString PartsGrid::CellText(int row, int col) const
+QString PartsGrid::cellText(int row, int col) const
 {
-    return m_model->data(m_model->index(row, ViewColumn(col)), Qt::DisplayRole).toString();
+    return m_model->data(m_model->index(row, viewColumn(col)), Qt::DisplayRole).toString();
 }
 
-QList<int> PartsGrid::SelectedRows() const
+QList<int> PartsGrid::selectedRows() const
 {
     return m_selected;
 }
 
-int PartsGrid::SelectedCount() const
+int PartsGrid::selectedCount() const
 {
     return int(m_selected.size());
 }
 
-bool PartsGrid::IsRowSelected(int row) const
+bool PartsGrid::isRowSelected(int row) const
 {
     return row >= 0 && row < int(m_isSelected.size()) && m_isSelected[row];
 }
 
-void PartsGrid::SelectRow(int row)
+void PartsGrid::selectRow(int row)
 {
-    if (row >= 0 && row < RowCount())
+    if (row >= 0 && row < rowCount())
         m_view->selectionModel()->select(m_model->index(row, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void PartsGrid::DeselectRow(int row)
+void PartsGrid::deselectRow(int row)
 {
-    if (row >= 0 && row < RowCount())
+    if (row >= 0 && row < rowCount())
         m_view->selectionModel()->select(m_model->index(row, 0),
                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
-void PartsGrid::SelectAll()
+void PartsGrid::selectAll()
 {
-    if (RowCount() > 0)
-        m_view->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(RowCount() - 1, 0)),
+    if (rowCount() > 0)
+        m_view->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(rowCount() - 1, 0)),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void PartsGrid::ClearSelection()
+void PartsGrid::clearSelection()
 {
     m_view->selectionModel()->clearSelection();
 }
 
-int PartsGrid::CurrentRow() const
+int PartsGrid::currentRow() const
 {
     return m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
 }
 
-QTableView *PartsGrid::View() const
+QTableView *PartsGrid::view() const
 {
     return m_view;
 }
 
-void PartsGrid::ApplyColumnLayout()
+void PartsGrid::applyColumnLayout()
 {
     // Column 0 holds the check states that the indicator column shows.
     m_view->setColumnHidden(0, true);
-    for (int i = 0; i < m_model->Columns.size(); ++i) {
-        m_view->setColumnWidth(ViewColumn(i), m_model->Columns.at(i).Width);
-        m_view->setColumnHidden(ViewColumn(i), !m_model->Columns.at(i).Visible);
+    for (int i = 0; i < m_model->columns.size(); ++i) {
+        m_view->setColumnWidth(viewColumn(i), m_model->columns.at(i).width);
+        m_view->setColumnHidden(viewColumn(i), !m_model->columns.at(i).visible);
     }
     m_footer->update();
 }
 
-void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelection &deselected)
+void PartsGrid::syncSelection(const QItemSelection &selected, const QItemSelection &deselected)
 {
     // Membership is kept per row beside the ordered list, so selecting or clearing every row of a large
     // grid takes one pass, not a search of the list for each row.
-    m_isSelected.resize(RowCount(), false);
+    m_isSelected.resize(rowCount(), false);
     const QItemSelectionModel *selection = m_view->selectionModel();
-    int first = RowCount(), last = -1;
+    int first = rowCount(), last = -1;
     const auto note = [&first, &last](int row) {
         first = std::min(first, row);
         last = std::max(last, row);
@@ -504,7 +504,7 @@ void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelecti
     bool removed = false;
     for (const QItemSelectionRange &range : deselected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row < RowCount() && m_isSelected[row] && !selection->isRowSelected(row)) {
+            if (row < rowCount() && m_isSelected[row] && !selection->isRowSelected(row)) {
                 m_isSelected[row] = false;
                 removed = true;
                 note(row);
@@ -514,7 +514,7 @@ void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelecti
     bool added = false;
     for (const QItemSelectionRange &range : selected)
         for (int row = range.top(); row <= range.bottom(); ++row)
-            if (row < RowCount() && !m_isSelected[row] && selection->isRowSelected(row)) {
+            if (row < rowCount() && !m_isSelected[row] && selection->isRowSelected(row)) {
                 m_isSelected[row] = true;
                 m_selected.append(row);
                 added = true;
@@ -522,28 +522,28 @@ void PartsGrid::SyncSelection(const QItemSelection &selected, const QItemSelecti
             }
     if (!removed && !added)
         return;
-    m_model->RowsChanged(first, last, 0, 0);
-    emit SelectionChanged();
+    m_model->rowsChanged(first, last, 0, 0);
+    emit selectionChanged();
 }
 
-void PartsGrid::CopySelectionToClipboard() const
+void PartsGrid::copySelectionToClipboard() const
 {
     QList<int> rows = m_selected;
-    if (rows.isEmpty() && CurrentRow() >= 0)
-        rows.append(CurrentRow());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows.append(currentRow());
     QStringList lines;
     for (int row : rows) {
         QStringList cells;
-        for (int col = 0; col < ColumnCount(); ++col)
-            if (m_model->Columns.at(col).Visible)
-                cells.append(CellText(row, col));
+        for (int col = 0; col < columnCount(); ++col)
+            if (m_model->columns.at(col).visible)
+                cells.append(cellText(row, col));
         lines.append(cells.join(u'\t'));
     }
     if (!lines.isEmpty())
         QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 
-void PartsGrid::FitRowsToFont()
+void PartsGrid::fitRowsToFont()
 {
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
     m_footer->setFixedHeight(m_footer->fontMetrics().height() + 8);
@@ -552,10 +552,10 @@ void PartsGrid::FitRowsToFont()
 bool PartsGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FontChange && (watched == m_view || watched == m_footer))
-        FitRowsToFont();
+        fitRowsToFont();
     if (watched == m_view && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-        CopySelectionToClipboard();
+        copySelectionToClipboard();
         return true;
     }
     return QWidget::eventFilter(watched, event);

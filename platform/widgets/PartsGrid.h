@@ -13,14 +13,14 @@
 
 // A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
 struct GridColumn {
-    QString FieldName = {};
-    QString Title = {};
-    int Width = 64;
-    Qt::Alignment Alignment = {};
-    Qt::Alignment TitleAlignment = Qt::AlignCenter;
-    bool Visible = true;
-    QString FooterText = {};
-    Qt::Alignment FooterAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    QString fieldName = {};
+    QString title = {};
+    int width = 64;
+    Qt::Alignment alignment = {};
+    Qt::Alignment titleAlignment = Qt::AlignCenter;
+    bool visible = true;
+    QString footerText = {};
+    Qt::Alignment footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
 };
 
 class PartsGridModel;
@@ -43,55 +43,55 @@ class PartsGrid : public QWidget
     ~PartsGrid() override;
 
     // ---- columns ----
-    void SetColumns(const QList<GridColumn> &columns);
-    void AddColumn(const GridColumn &column);
-    void ClearColumns();
-    const QList<GridColumn> &Columns() const;
-    int ColumnCount() const;
-    int ColumnIndex(const QString &fieldName) const; // -1 when the grid has no such column
-    int ColumnWidth(int col) const;                  // the width shown (the dealer may resize)
-    void SetColumnVisible(int col, bool visible);
-    QString FooterText(int col) const;
-    void SetFooterText(int col, const QString &text);
+    void setColumns(const QList<GridColumn> &columns);
+    void addColumn(const GridColumn &column);
+    void clearColumns();
+    const QList<GridColumn> &columns() const;
+    int columnCount() const;
+    int columnIndex(const QString &fieldName) const; // -1 when the grid has no such column
+    int columnWidth(int col) const;                  // the width shown (the dealer may resize)
+    void setColumnVisible(int col, bool visible);
+    QString footerText(int col) const;
+    void setFooterText(int col, const QString &text);
 
     // ---- data ----
     // Every row holds one value per name of fields, in that order; a row may hold more fields than the grid
     // shows, so a column added later shows the rows already held. Field names are exact.
-    void SetRows(const QStringList &fields, const QList<GridRow> &rows);
-    void Clear(); // no rows: the grid is empty
-    const QStringList &RowFields() const;
-    const QList<GridRow> &Rows() const;
-    int RowCount() const;
-    QVariant FieldValue(int row, const QString &fieldName) const; // null for a field the rows do not hold
+    void setRows(const QStringList &fields, const QList<GridRow> &rows);
+    void clear(); // no rows: the grid is empty
+    const QStringList &rowFields() const;
+    const QList<GridRow> &rows() const;
+    int rowCount() const;
+    QVariant fieldValue(int row, const QString &fieldName) const; // null for a field the rows do not hold
     // A field the rows do not hold yet is added after the others, so the places of the rest stay.
-    void SetFieldValue(int row, const QString &fieldName, const QVariant &value);
-    QString CellText(int row, int col) const; // the text shown in a cell of a defined column
+    void setFieldValue(int row, const QString &fieldName, const QVariant &value);
+    QString cellText(int row, int col) const; // the text shown in a cell of a defined column
 
     // ---- selection, in the order the rows were selected ----
-    QList<int> SelectedRows() const;
-    int SelectedCount() const;
-    bool IsRowSelected(int row) const;
-    void SelectRow(int row);
-    void DeselectRow(int row);
-    void SelectAll();
-    void ClearSelection();
-    int CurrentRow() const; // -1 when no row is current
+    QList<int> selectedRows() const;
+    int selectedCount() const;
+    bool isRowSelected(int row) const;
+    void selectRow(int row);
+    void deselectRow(int row);
+    void selectAll();
+    void clearSelection();
+    int currentRow() const; // -1 when no row is current
 
-    QTableView *View() const;
+    QTableView *view() const;
     // Model column of a defined column: model column 0 holds the check states the indicator column shows.
-    static int ViewColumn(int col) { return col + 1; }
+    static int viewColumn(int col) { return col + 1; }
 
   signals:
-    void SelectionChanged();
+    void selectionChanged();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    void ApplyColumnLayout();
-    void FitRowsToFont();
-    void SyncSelection(const QItemSelection &selected, const QItemSelection &deselected);
-    void CopySelectionToClipboard() const;
+    void applyColumnLayout();
+    void fitRowsToFont();
+    void syncSelection(const QItemSelection &selected, const QItemSelection &deselected);
+    void copySelectionToClipboard() const;
 
     PartsGridModel *m_model;
     PartsGridView *m_view;

@@ -25,7 +25,7 @@ class PasswordCharStyle : public QProxyStyle
 };
 } // namespace
 
-void SetPasswordChar(QLineEdit *edit, QChar passwordChar)
+void setPasswordChar(QLineEdit *edit, QChar passwordChar)
 {
     auto *style = new PasswordCharStyle(passwordChar);
     style->setParent(edit);

@@ -6,4 +6,4 @@ class QLineEdit;
 
 // Makes the edit hide what is typed, showing passwordChar for each character (the "*" of the forms) instead
 // of the style's dot.
-void SetPasswordChar(QLineEdit *edit, QChar passwordChar);
+void setPasswordChar(QLineEdit *edit, QChar passwordChar);

@@ -17,7 +17,7 @@ namespace
 const QString Section = QStringLiteral("International");
 
 // The names Windows keeps these values under in the user's profile.
-QString KeyOf(LocaleItem item)
+QString keyOf(LocaleItem item)
 {
     switch (item) {
     case LOCALE_SSHORTDATE: return QStringLiteral("sShortDate");
@@ -27,20 +27,20 @@ QString KeyOf(LocaleItem item)
     return QStringLiteral("sTimeFormat");
 }
 
-QString SystemDefault(LocaleItem item)
+QString systemDefault(LocaleItem item)
 {
     const QLocale system = QLocale::system();
     switch (item) {
-    case LOCALE_SSHORTDATE: return WindowsPictureOfQtFormat(system.dateFormat(QLocale::ShortFormat));
-    case LOCALE_SLONGDATE: return WindowsPictureOfQtFormat(system.dateFormat(QLocale::LongFormat));
+    case LOCALE_SSHORTDATE: return windowsPictureOfQtFormat(system.dateFormat(QLocale::ShortFormat));
+    case LOCALE_SLONGDATE: return windowsPictureOfQtFormat(system.dateFormat(QLocale::LongFormat));
     case LOCALE_STIMEFORMAT: break;
     }
-    return WindowsPictureOfQtFormat(system.timeFormat(QLocale::LongFormat));
+    return windowsPictureOfQtFormat(system.timeFormat(QLocale::LongFormat));
 }
 
 // Calls token for every run of one letter outside quotes (literal false) and for every other piece of
 // text, quotes included (literal true). Both syntaxes quote with "'" and write a quote itself as "''".
-void ForEachToken(const QString &format, const std::function<void(const QString &, bool)> &token)
+void forEachToken(const QString &format, const std::function<void(const QString &, bool)> &token)
 {
     qsizetype i = 0;
     while (i < format.size()) {
@@ -73,40 +73,40 @@ void ForEachToken(const QString &format, const std::function<void(const QString 
     }
 }
 
-bool HasAmPm(const QString &qtFormat)
+bool hasAmPm(const QString &qtFormat)
 {
     bool found = false;
-    ForEachToken(qtFormat, [&](const QString &piece, bool literal) {
+    forEachToken(qtFormat, [&](const QString &piece, bool literal) {
         if (!literal && (piece.front() == u'A' || piece.front() == u'a'))
             found = true;
     });
     return found;
 }
 
-QString FormatOf(LocaleItem item)
+QString formatOf(LocaleItem item)
 {
-    return QtFormatOfWindowsPicture(GetLocaleInfoW(item));
+    return qtFormatOfWindowsPicture(getLocaleInfoW(item));
 }
 
 } // namespace
 
-QString RegionalSettingsFileName()
+QString regionalSettingsFileName()
 {
-    return XdgConfigHome() + QStringLiteral("/VantrelTool/regional.ini");
+    return xdgConfigHome() + QStringLiteral("/VantrelTool/regional.ini");
 }
 
-QString GetLocaleInfoW(LocaleItem item)
+QString getLocaleInfoW(LocaleItem item)
 {
-    return IniFile(RegionalSettingsFileName()).value(Section, KeyOf(item), SystemDefault(item));
+    return IniFile(regionalSettingsFileName()).value(Section, keyOf(item), systemDefault(item));
 }
 
-bool SetLocaleInfoW(LocaleItem item, const QString &value)
+bool setLocaleInfoW(LocaleItem item, const QString &value)
 {
-    const QString fileName = RegionalSettingsFileName();
-    return QDir().mkpath(QFileInfo(fileName).absolutePath()) && IniFile(fileName).setValue(Section, KeyOf(item), value);
+    const QString fileName = regionalSettingsFileName();
+    return QDir().mkpath(QFileInfo(fileName).absolutePath()) && IniFile(fileName).setValue(Section, keyOf(item), value);
 }
 
-void BroadcastSettingChange()
+void broadcastSettingChange()
 {
     if (!QCoreApplication::instance())
         return;
@@ -117,11 +117,11 @@ void BroadcastSettingChange()
     }
 }
 
-QString WindowsPictureOfQtFormat(const QString &qtFormat)
+QString windowsPictureOfQtFormat(const QString &qtFormat)
 {
-    const bool twelveHour = HasAmPm(qtFormat);
+    const bool twelveHour = hasAmPm(qtFormat);
     QString picture;
-    ForEachToken(qtFormat, [&](const QString &piece, bool literal) {
+    forEachToken(qtFormat, [&](const QString &piece, bool literal) {
         const QChar c = piece.front();
         if (literal)
             picture += piece;
@@ -140,10 +140,10 @@ QString WindowsPictureOfQtFormat(const QString &qtFormat)
     return picture.trimmed();
 }
 
-QString QtFormatOfWindowsPicture(const QString &picture)
+QString qtFormatOfWindowsPicture(const QString &picture)
 {
     QString format;
-    ForEachToken(picture, [&](const QString &piece, bool literal) {
+    forEachToken(picture, [&](const QString &piece, bool literal) {
         const QChar c = piece.front();
         if (literal)
             format += piece;
@@ -159,13 +159,13 @@ QString QtFormatOfWindowsPicture(const QString &picture)
     return format;
 }
 
-QDateTime StrToDateTime(const QString &text)
+QDateTime strToDateTime(const QString &text)
 {
-    const QString format = FormatOf(LOCALE_SSHORTDATE) + u' ' + FormatOf(LOCALE_STIMEFORMAT);
+    const QString format = formatOf(LOCALE_SSHORTDATE) + u' ' + formatOf(LOCALE_STIMEFORMAT);
     return QLocale::system().toDateTime(text.trimmed(), format);
 }
 
-QString DateTimeToStr(const QDateTime &value)
+QString dateTimeToStr(const QDateTime &value)
 {
-    return QLocale::system().toString(value, FormatOf(LOCALE_SSHORTDATE) + u' ' + FormatOf(LOCALE_STIMEFORMAT));
+    return QLocale::system().toString(value, formatOf(LOCALE_SSHORTDATE) + u' ' + formatOf(LOCALE_STIMEFORMAT));
 }

@@ -9,23 +9,23 @@
 
 enum LocaleItem { LOCALE_SSHORTDATE, LOCALE_SLONGDATE, LOCALE_STIMEFORMAT };
 
-QString GetLocaleInfoW(LocaleItem item);
+QString getLocaleInfoW(LocaleItem item);
 // False when the store cannot be written.
-bool SetLocaleInfoW(LocaleItem item, const QString &value);
+bool setLocaleInfoW(LocaleItem item, const QString &value);
 
 // Tells the running application that the regional settings changed: a locale-change event goes to the
 // application and to every top-level window. Does nothing when no application runs.
-void BroadcastSettingChange();
+void broadcastSettingChange();
 
 // The file of the store.
-QString RegionalSettingsFileName();
+QString regionalSettingsFileName();
 
 // A Qt date-time format as a Windows picture (12-hour clock with "tt", 24-hour "H", time zone dropped), and
 // back; text in quotes passes unchanged.
-QString WindowsPictureOfQtFormat(const QString &qtFormat);
-QString QtFormatOfWindowsPicture(const QString &picture);
+QString windowsPictureOfQtFormat(const QString &qtFormat);
+QString qtFormatOfWindowsPicture(const QString &picture);
 
 // Date and time in the user's short date and time formats joined by a blank, as the runtime's
 // date-time conversions use them; an invalid date-time when the text does not match.
-QDateTime StrToDateTime(const QString &text);
-QString DateTimeToStr(const QDateTime &value);
+QDateTime strToDateTime(const QString &text);
+QString dateTimeToStr(const QDateTime &value);

@@ -4,23 +4,23 @@
 
 #include <QApplication>
 
-void ShowDefaultError(const QString &message)
+void showDefaultError(const QString &message)
 {
-    ShowMessage(QApplication::activeWindow(), message, QApplication::applicationName(), MessageIcon::Error);
+    showMessage(QApplication::activeWindow(), message, QApplication::applicationName(), MessageIcon::Error);
 }
 
-bool RunHandler(const std::function<void()> &body)
+bool runHandler(const std::function<void()> &body)
 {
     try {
         body();
         return true;
     } catch (const SilentAbort &) {
     } catch (const Exception &e) {
-        ShowDefaultError(e.Message());
+        showDefaultError(e.message());
     } catch (const std::exception &e) {
-        ShowDefaultError(QString::fromLocal8Bit(e.what()));
+        showDefaultError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ShowDefaultError(QStringLiteral("Unknown error"));
+        showDefaultError(QStringLiteral("Unknown error"));
     }
     return false;
 }

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-bool InstallChineseTranslations()
+bool installChineseTranslations()
 {
     QCoreApplication *app = QCoreApplication::instance();
     // The catalogues installed by an earlier call are the application's children, known by their names; the

@@ -4,4 +4,4 @@
 // whatever the machine's locale: the program speaks Chinese everywhere, as a dealer's Windows does.
 // Call once the application object exists; calling again changes nothing. False when Qt's catalogue
 // could not be found (the texts then stay in English; nothing else is affected).
-bool InstallChineseTranslations();
+bool installChineseTranslations();

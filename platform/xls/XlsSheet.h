@@ -11,40 +11,40 @@ class XlsSheetReader;
 class XlsSheet
 {
   public:
-    QString Name;
+    QString name;
 
     // The used range: the smallest rectangle holding every existing cell. An empty sheet has no used
-    // range: LastRow() < FirstRow() and LastCol() < FirstCol().
-    int FirstRow() const { return m_firstRow; }
-    int LastRow() const { return m_lastRow; }
-    int FirstCol() const { return m_firstCol; }
-    int LastCol() const { return m_lastCol; }
-    bool IsEmpty() const { return m_lastRow < m_firstRow; }
+    // range: LastRow() < FirstRow() and lastCol() < FirstCol().
+    int firstRow() const { return m_firstRow; }
+    int lastRow() const { return m_lastRow; }
+    int firstCol() const { return m_firstCol; }
+    int lastCol() const { return m_lastCol; }
+    bool isEmpty() const { return m_lastRow < m_firstRow; }
 
-    bool CellExists(int row, int col) const;
+    bool cellExists(int row, int col) const;
     // The cell's text; empty for a missing cell or one outside the sheet.
-    QString AsString(int row, int col) const;
+    QString asString(int row, int col) const;
 
   private:
     friend class XlsSheetReader;
-    void SetCell(int row, int col, const QString &text);
+    void setCell(int row, int col, const QString &text);
     // Puts the cells in order once all are set; a later cell of the same place replaces an earlier one.
-    void Finish();
+    void finish();
 
     struct Cell {
-        int Row;
-        int Col;
-        QString Text;
+        int row;
+        int col;
+        QString text;
     };
-    const Cell *FindCell(int row, int col) const;
+    const Cell *findCell(int row, int col) const;
 
     // Only the cells there are, in the order of their rows and columns: a sheet's size says nothing about
     // how many cells it holds. A cell is found by halving, first among the rows, then in its row: far
     // cheaper than hashing every cell of a large sheet.
     std::vector<Cell> m_cells;
     struct RowStart {
-        int Row;
-        qsizetype First; // the row's first cell in m_cells
+        int row;
+        qsizetype first; // the row's first cell in m_cells
     };
     std::vector<RowStart> m_rowStarts;
     int m_firstRow = 0;

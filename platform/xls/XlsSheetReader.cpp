@@ -25,7 +25,7 @@ constexpr qsizetype MaxAnswerBytes = qsizetype(128) << 20;
 constexpr int MaxRow = 65535;
 constexpr int MaxCol = 255;
 
-QString UnreadableText(const QString &fileName, std::optional<int> code = std::nullopt)
+QString unreadableText(const QString &fileName, std::optional<int> code = std::nullopt)
 {
     QString text = QStringLiteral("无法读取Excel文件“%1”：它不是Excel 97-2003工作簿（.xls），或文件已损坏")
                        .arg(QFileInfo(fileName).fileName());
@@ -34,28 +34,28 @@ QString UnreadableText(const QString &fileName, std::optional<int> code = std::n
     return text + QStringLiteral("。");
 }
 
-QString OpenErrorText(int code, const QString &fileName)
+QString openErrorText(int code, const QString &fileName)
 {
     // Out of memory is the reader's own limit running out on the file, not the computer's memory.
     switch (code) {
     case FREEXL_FILE_NOT_FOUND: return QStringLiteral("找不到Excel文件：") + fileName;
     case XlsAnswer::BrokenFile:
     case XlsAnswer::UnreadableFile:
-    case FREEXL_INSUFFICIENT_MEMORY: return UnreadableText(fileName);
+    case FREEXL_INSUFFICIENT_MEMORY: return unreadableText(fileName);
     case XlsAnswer::TooOldFile:
         return QStringLiteral("无法读取Excel文件“%1”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "
                               "97-2003工作簿（.xls）后再加载。")
             .arg(QFileInfo(fileName).fileName());
-    default: return UnreadableText(fileName, code);
+    default: return unreadableText(fileName, code);
     }
 }
 
-QString ProtectedText(const QString &fileName)
+QString protectedText(const QString &fileName)
 {
     return QStringLiteral("Excel文件“%1”设置了密码保护，无法读取。").arg(QFileInfo(fileName).fileName());
 }
 
-QString DefaultReaderProgram()
+QString defaultReaderProgram()
 {
     const QString folder = QCoreApplication::instance()
                                ? QCoreApplication::applicationDirPath()
@@ -65,7 +65,7 @@ QString DefaultReaderProgram()
 
 // Runs the reader program on the file and returns its whole answer; none when it crashed, failed, said
 // too much or took too long (it is killed then).
-std::optional<QByteArray> RunReaderProgram(const QString &program, const QString &fileName, int timeLimitMs)
+std::optional<QByteArray> runReaderProgram(const QString &program, const QString &fileName, int timeLimitMs)
 {
     QProcess reader;
     reader.setProgram(program);
@@ -107,26 +107,26 @@ class AnswerParser
   public:
     AnswerParser(const QByteArray &answer, const QString &fileName) : m_answer(answer), m_fileName(fileName) {}
 
-    char Byte() { return *Take(1); }
-    template <typename T> T Value()
+    char byte() { return *take(1); }
+    template <typename T> T value()
     {
         T value;
-        std::memcpy(&value, Take(sizeof value), sizeof value);
+        std::memcpy(&value, take(sizeof value), sizeof value);
         return value;
     }
-    QString Text()
+    QString text()
     {
-        const quint32 length = Value<quint32>();
-        return QString::fromUtf8(Take(length), qsizetype(length));
+        const quint32 length = value<quint32>();
+        return QString::fromUtf8(take(length), qsizetype(length));
     }
-    bool AtEnd() const { return m_pos == m_answer.size(); }
-    [[noreturn]] void Unreadable() const { throw Exception(UnreadableText(m_fileName)); }
+    bool atEnd() const { return m_pos == m_answer.size(); }
+    [[noreturn]] void unreadable() const { throw Exception(unreadableText(m_fileName)); }
 
   private:
-    const char *Take(quint64 count)
+    const char *take(quint64 count)
     {
         if (count > quint64(m_answer.size() - m_pos))
-            Unreadable();
+            unreadable();
         const char *at = m_answer.constData() + m_pos;
         m_pos += qsizetype(count);
         return at;
@@ -138,7 +138,7 @@ class AnswerParser
 
 } // namespace
 
-QString XlsNumberText(double value, QChar decimalSeparator)
+QString xlsNumberText(double value, QChar decimalSeparator)
 {
     if (!std::isfinite(value))
         return {};
@@ -160,56 +160,56 @@ QString XlsNumberText(double value, QChar decimalSeparator)
     return text;
 }
 
-const XlsSheet &XlsSheetReader::Sheet(int index) const
+const XlsSheet &XlsSheetReader::sheet(int index) const
 {
     if (index < 0 || index >= m_sheets.size())
         throw Exception(QStringLiteral("Excel文件中没有第%1个工作表。").arg(index + 1));
     return m_sheets.at(index);
 }
 
-void XlsSheetReader::Read()
+void XlsSheetReader::read()
 {
     m_sheets.clear();
-    if (FileName.isEmpty())
+    if (fileName.isEmpty())
         throw Exception(QStringLiteral("没有指定要读取的Excel文件。"));
     // A folder would only give a confusing error.
-    const QFileInfo info(FileName);
+    const QFileInfo info(fileName);
     if (!info.exists())
-        throw Exception(OpenErrorText(FREEXL_FILE_NOT_FOUND, FileName));
+        throw Exception(openErrorText(FREEXL_FILE_NOT_FOUND, fileName));
     if (!info.isFile())
-        throw Exception(OpenErrorText(FREEXL_INVALID_CFBF_HEADER, FileName));
+        throw Exception(openErrorText(FREEXL_INVALID_CFBF_HEADER, fileName));
 
     const std::optional<QByteArray> answer =
-        RunReaderProgram(ReaderProgram.isEmpty() ? DefaultReaderProgram() : ReaderProgram, FileName, TimeLimitMs);
+        runReaderProgram(readerProgram.isEmpty() ? defaultReaderProgram() : readerProgram, fileName, timeLimitMs);
     if (!answer)
-        throw Exception(UnreadableText(FileName));
+        throw Exception(unreadableText(fileName));
 
-    AnswerParser parser(*answer, FileName);
+    AnswerParser parser(*answer, fileName);
     QList<XlsSheet> sheets;
     for (;;) {
-        const char kind = parser.Byte();
-        if (kind == XlsAnswer::End && parser.AtEnd())
+        const char kind = parser.byte();
+        if (kind == XlsAnswer::End && parser.atEnd())
             break;
         if (kind == XlsAnswer::Failed)
-            throw Exception(OpenErrorText(parser.Value<qint32>(), FileName));
+            throw Exception(openErrorText(parser.value<qint32>(), fileName));
         if (kind == XlsAnswer::Protected)
-            throw Exception(ProtectedText(FileName));
+            throw Exception(protectedText(fileName));
         if (kind == XlsAnswer::Sheet) {
             sheets << XlsSheet();
-            sheets.last().Name = parser.Text();
+            sheets.last().name = parser.text();
             continue;
         }
         if ((kind != XlsAnswer::Number && kind != XlsAnswer::Text) || sheets.isEmpty())
-            parser.Unreadable();
-        const quint32 row = parser.Value<quint32>();
-        const quint16 col = parser.Value<quint16>();
+            parser.unreadable();
+        const quint32 row = parser.value<quint32>();
+        const quint16 col = parser.value<quint16>();
         const QString text =
-            kind == XlsAnswer::Number ? XlsNumberText(parser.Value<double>(), DecimalSeparator) : parser.Text();
+            kind == XlsAnswer::Number ? xlsNumberText(parser.value<double>(), decimalSeparator) : parser.text();
         if (row > quint32(MaxRow) || col > MaxCol)
-            parser.Unreadable();
-        sheets.last().SetCell(int(row), col, text);
+            parser.unreadable();
+        sheets.last().setCell(int(row), col, text);
     }
     for (XlsSheet &sheet : sheets)
-        sheet.Finish();
+        sheet.finish();
     m_sheets = sheets;
 }

@@ -26,23 +26,23 @@
 class XlsSheetReader
 {
   public:
-    QString FileName;
-    QChar DecimalSeparator = QLatin1Char('.');
+    QString fileName;
+    QChar decimalSeparator = QLatin1Char('.');
     // The reader program (empty: VantrelXlsReader in the folder of the running executable) and how long
     // it may take before it is stopped and the file counts as unreadable.
-    QString ReaderProgram;
-    int TimeLimitMs = 30000;
+    QString readerProgram;
+    int timeLimitMs = 30000;
 
     // Reads the workbook named by FileName, replacing what an earlier read held.
-    void Read();
+    void read();
 
-    int SheetCount() const { return int(m_sheets.size()); }
+    int sheetCount() const { return int(m_sheets.size()); }
     // The sheet at index; raises Exception when there is none.
-    const XlsSheet &Sheet(int index) const;
+    const XlsSheet &sheet(int index) const;
 
   private:
     QList<XlsSheet> m_sheets;
 };
 
 // A number as the reader shows it: integral values without a fraction, others in their shortest form.
-QString XlsNumberText(double value, QChar decimalSeparator = QLatin1Char('.'));
+QString xlsNumberText(double value, QChar decimalSeparator = QLatin1Char('.'));

@@ -18,7 +18,7 @@
 #include <mutex>
 
 // The text fields of a multipart body by name (the body's boundary read from its first line).
-inline QMap<QString, QString> FormFields(const QByteArray &body)
+inline QMap<QString, QString> formFields(const QByteArray &body)
 {
     QMap<QString, QString> fields;
     const QByteArray boundary = body.left(body.indexOf("\r\n"));
@@ -41,19 +41,19 @@ inline QMap<QString, QString> FormFields(const QByteArray &body)
     return fields;
 }
 
-inline QJsonArray DataOf(const SimRequest &request)
+inline QJsonArray dataOf(const SimRequest &request)
 {
-    return QJsonDocument::fromJson(FormFields(request.Body).value(QStringLiteral("data")).toUtf8()).array();
+    return QJsonDocument::fromJson(formFields(request.body).value(QStringLiteral("data")).toUtf8()).array();
 }
 
-inline SimReply Reply(const QByteArray &body)
+inline SimReply replyWithBody(const QByteArray &body)
 {
     SimReply reply;
-    reply.Body = body;
+    reply.body = body;
     return reply;
 }
 
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
+inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -63,26 +63,26 @@ inline bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
 }
 
 // What a thread reported, as it reported it (from its own thread).
-class TCycleLog
+class CycleLog
 {
   public:
-    void Attach(PublishingWorker &thread)
+    void attach(PublishingWorker &thread)
     {
-        thread.OnCycleDone = [this](const QString &error) {
+        thread.onCycleDone = [this](const QString &error) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_cycles << error;
         };
-        thread.OnEnd = [this](const QString &error) {
+        thread.onEnd = [this](const QString &error) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_ends << error;
         };
     }
-    QStringList Cycles() const
+    QStringList cycles() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_cycles;
     }
-    QStringList Ends() const
+    QStringList ends() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_ends;
@@ -95,22 +95,22 @@ class TCycleLog
 };
 
 // Stops the thread and tells how long the stop took.
-inline qint64 StopMs(PublishingWorker &thread)
+inline qint64 stopMs(PublishingWorker &thread)
 {
     QElapsedTimer timer;
     timer.start();
-    thread.Terminate();
-    thread.WaitFor();
+    thread.terminate();
+    thread.waitFor();
     return timer.elapsed();
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
-inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, ErpProfileKind kind,
+inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpProfileKind kind,
                                                      int statementLimitSeconds = ErpStatementLimitSeconds)
 {
     bool connected = false;
-    auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.Folder(),
-                                                     erp.DatabaseName(), 1, QStringLiteral("sa"),
+    auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.folder(),
+                                                     erp.databaseName(), 1, QStringLiteral("sa"),
                                                      QStringLiteral("secret"), connected, statementLimitSeconds);
     if (!connected)
         return nullptr;
@@ -121,22 +121,22 @@ inline std::unique_ptr<PublishingWorker> LocalThread(const TErpFixture &erp, Erp
 }
 
 // The maker's ERP in folder with one published part, P001.
-inline std::unique_ptr<TErpFixture> PublishedErp(const QString &folder)
+inline std::unique_ptr<ErpFixture> publishedErp(const QString &folder)
 {
-    TErpFixtureOptions options;
-    options.WithSyncState = true;
-    auto erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, folder, options);
-    erp->SetSyncState(QStringLiteral("P001"), 2);
+    ErpFixtureOptions options;
+    options.withSyncState = true;
+    auto erp = std::make_unique<ErpFixture>(ErpProduct::Wexel, folder, options);
+    erp->setSyncState(QStringLiteral("P001"), 2);
     return erp;
 }
 
 // A thread on the maker's ERP whose reports go to log, pausing period ms between cycles.
-inline std::unique_ptr<PublishingWorker> LoggedThread(const TErpFixture &erp, TCycleLog &log, int period = 100,
+inline std::unique_ptr<PublishingWorker> loggedThread(const ErpFixture &erp, CycleLog &log, int period = 100,
                                                       int statementLimitSeconds = ErpStatementLimitSeconds)
 {
-    auto thread = LocalThread(erp, ErpProfileKind::Wexel, statementLimitSeconds);
+    auto thread = localThread(erp, ErpProfileKind::Wexel, statementLimitSeconds);
     if (thread) {
-        log.Attach(*thread);
+        log.attach(*thread);
         thread->m_settings.periodMs = period;
     }
     return thread;

@@ -14,37 +14,37 @@
 #include <QFile>
 #include <QTest>
 
-class TTestPublishConfig : public QObject
+class TestPublishConfig : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> m_dir;
-    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<TestProgramFolder> m_dir;
+    std::unique_ptr<MessageBoxRecorder> m_recorder;
     std::unique_ptr<PublishingSettingsDialog> m_dialog;
     std::unique_ptr<AutoPublishRunner> m_publisher; // as the main window holds it
 
     // A dialog prepared as the search form prepares it, shown (not modally).
-    PublishingSettingsDialog &Dialog(bool withPrice = true)
+    PublishingSettingsDialog &makeDialog(bool withPrice = true)
     {
         m_dialog = std::make_unique<PublishingSettingsDialog>(nullptr, m_publisher.get());
         Ui::PublishingSettingsDialog &ui = *m_dialog->ui;
-        ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("全部仓库总数量"), QString());
-        ComboAddItem(ui.stockFromConfigCombo, QStringLiteral("主仓"), QStringLiteral("S01"));
-        ComboSelectIndex(ui.stockFromConfigCombo, 0);
+        comboAddItem(ui.stockFromConfigCombo, QStringLiteral("全部仓库总数量"), QString());
+        comboAddItem(ui.stockFromConfigCombo, QStringLiteral("主仓"), QStringLiteral("S01"));
+        comboSelectIndex(ui.stockFromConfigCombo, 0);
         if (withPrice) {
-            ComboAddItem(ui.priceFromConfigCombo, QStringLiteral("总公司"), QStringLiteral("C01"));
-            ComboSelectIndex(ui.priceFromConfigCombo, 0);
+            comboAddItem(ui.priceFromConfigCombo, QStringLiteral("总公司"), QStringLiteral("C01"));
+            comboSelectIndex(ui.priceFromConfigCombo, 0);
         } else {
             ui.priceFromLabel->hide();
             ui.priceFromConfigCombo->hide();
         }
-        m_dialog->Settings = readPublishingSettings();
-        m_dialog->ShowPeriodIndex();
+        m_dialog->settings = readPublishingSettings();
+        m_dialog->showPeriodIndex();
         m_dialog->show();
         return *m_dialog;
     }
 
-    QStringList CheckedPeriods() const
+    QStringList checkedPeriods() const
     {
         QStringList names;
         for (QRadioButton *radio : m_dialog->ui->periodGroup->findChildren<QRadioButton *>())
@@ -56,8 +56,8 @@ class TTestPublishConfig : public QObject
   private slots:
     void init()
     {
-        m_dir = std::make_unique<TTestProgramFolder>();
-        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Yes);
+        m_dir = std::make_unique<TestProgramFolder>();
+        m_recorder = std::make_unique<MessageBoxRecorder>(MessageAnswer::Yes);
         m_publisher = std::make_unique<AutoPublishRunner>();
     }
     void cleanup()
@@ -84,33 +84,34 @@ class TTestPublishConfig : public QObject
         QFETCH(QStringList, checked);
         QFETCH(int, period);
         if (!stored.isEmpty())
-            WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), stored);
-        PublishingSettingsDialog &dialog = Dialog();
-        QCOMPARE(CheckedPeriods(), checked);
+            writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), stored);
+        PublishingSettingsDialog &dialog = makeDialog();
+        QCOMPARE(checkedPeriods(), checked);
         for (int index = 1; index <= PublishPeriodCount; ++index)
-            QCOMPARE(dialog.PeriodPanelColor(index) == QColor(Qt::red), stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
+            QCOMPARE(dialog.periodPanelColor(index) == QColor(Qt::red),
+                     stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
         dialog.ui->okButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.Settings.periodMs, period);
+        QCOMPARE(dialog.settings.periodMs, period);
     }
 
     void clickingAPanelChoosesItsPeriod()
     {
-        PublishingSettingsDialog &dialog = Dialog();
+        PublishingSettingsDialog &dialog = makeDialog();
         QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("sixHourPanel"));
         QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(2, 2));
-        QCOMPARE(CheckedPeriods(), QStringList{"6小时"});
-        QCOMPARE(dialog.Settings.periodIndex, 8);
-        QCOMPARE(dialog.PeriodPanelColor(8), QColor(Qt::red));
-        QVERIFY(dialog.PeriodPanelColor(2) != QColor(Qt::red));
+        QCOMPARE(checkedPeriods(), QStringList{"6小时"});
+        QCOMPARE(dialog.settings.periodIndex, 8);
+        QCOMPARE(dialog.periodPanelColor(8), QColor(Qt::red));
+        QVERIFY(dialog.periodPanelColor(2) != QColor(Qt::red));
         dialog.ui->tenMinuteRadio->click();
-        QCOMPARE(CheckedPeriods(), QStringList{"10分钟"});
-        QCOMPARE(dialog.Settings.periodIndex, 1);
+        QCOMPARE(checkedPeriods(), QStringList{"10分钟"});
+        QCOMPARE(dialog.settings.periodIndex, 1);
     }
 
     void rateKeyFilter()
     {
-        PublishingSettingsDialog &dialog = Dialog();
+        PublishingSettingsDialog &dialog = makeDialog();
         QLineEdit *rate = dialog.ui->platformPriceRateEdit;
         rate->setText(QStringLiteral("1.25"));
         rate->setCursorPosition(0);
@@ -157,9 +158,9 @@ class TTestPublishConfig : public QObject
             auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
             thread->m_softType = -1;
             thread->m_settings.periodMs = 60000;
-            m_publisher->Start(std::move(thread));
+            m_publisher->start(std::move(thread));
         }
-        PublishingSettingsDialog &dialog = Dialog();
+        PublishingSettingsDialog &dialog = makeDialog();
         dialog.activateWindow();
         Ui::PublishingSettingsDialog &ui = *dialog.ui;
         ui.stockFromConfigCombo->setCurrentIndex(ui.stockFromConfigCombo->findText(stock));
@@ -167,13 +168,13 @@ class TTestPublishConfig : public QObject
         ui.platformPriceRateEdit->setText(platRate);
         ui.circlePriceRateEdit->setText(circleRate);
         ui.okButton->click();
-        QCOMPARE(m_recorder->Texts(), QStringList{message});
-        QCOMPARE(m_recorder->Calls().first().Caption, caption);
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Warning);
+        QCOMPARE(m_recorder->texts(), QStringList{message});
+        QCOMPARE(m_recorder->calls().first().caption, caption);
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Warning);
         QVERIFY(dialog.isVisible());
         if (!focus.isEmpty())
             QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focus);
-        QVERIFY(!QFile::exists(m_dir->FilePath(QStringLiteral("Config.ini"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Config.ini"))));
     }
 
     void okHandsBackTheValues_data()
@@ -187,44 +188,44 @@ class TTestPublishConfig : public QObject
     {
         QFETCH(bool, withPrice);
         QFETCH(int, stockIndex);
-        PublishingSettingsDialog &dialog = Dialog(withPrice);
-        ComboSelectIndex(dialog.ui->stockFromConfigCombo, stockIndex);
+        PublishingSettingsDialog &dialog = makeDialog(withPrice);
+        comboSelectIndex(dialog.ui->stockFromConfigCombo, stockIndex);
         dialog.ui->eightHourRadio->click();
-        ComboSelectIndex(dialog.ui->circlePriceCombo, 2);
+        comboSelectIndex(dialog.ui->circlePriceCombo, 2);
         dialog.ui->circlePriceRateEdit->setText(QStringLiteral("1.25"));
         dialog.ui->okButton->click();
-        QCOMPARE(m_recorder->Texts(), QStringList{"您确定要立即运行自动发布吗?"});
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
+        QCOMPARE(m_recorder->texts(), QStringList{"您确定要立即运行自动发布吗?"});
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->calls().first().buttons, MessageButtons::YesNo);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.Settings.periodMs, 28800000);
-        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
-        QCOMPARE(dialog.Settings.warehouseCode, stockIndex == 0 ? QString() : QStringLiteral("S01"));
-        QCOMPARE(dialog.Settings.companyCode, withPrice ? QStringLiteral("C01") : QString());
-        QCOMPARE(dialog.Settings.hasPriceSource, withPrice);
-        QCOMPARE(dialog.Settings.platformPriceType, 0);
-        QCOMPARE(dialog.Settings.platformPriceRate, 1.0);
-        QCOMPARE(dialog.Settings.platformPriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(dialog.Settings.circlePriceRate, 1.25);
-        QCOMPARE(dialog.Settings.circlePriceLevel, QStringLiteral("SalePrice3"));
-        QCOMPARE(dialog.Settings.stockAmountType, 0);
+        QCOMPARE(dialog.settings.periodMs, 28800000);
+        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
+        QCOMPARE(dialog.settings.warehouseCode, stockIndex == 0 ? QString() : QStringLiteral("S01"));
+        QCOMPARE(dialog.settings.companyCode, withPrice ? QStringLiteral("C01") : QString());
+        QCOMPARE(dialog.settings.hasPriceSource, withPrice);
+        QCOMPARE(dialog.settings.platformPriceType, 0);
+        QCOMPARE(dialog.settings.platformPriceRate, 1.0);
+        QCOMPARE(dialog.settings.platformPriceLevel, QStringLiteral("SalePrice1"));
+        QCOMPARE(dialog.settings.circlePriceRate, 1.25);
+        QCOMPARE(dialog.settings.circlePriceLevel, QStringLiteral("SalePrice3"));
+        QCOMPARE(dialog.settings.stockAmountType, 0);
     }
 
     void saveThenNoStoresOnlyThePeriod()
     {
-        PublishingSettingsDialog &dialog = Dialog();
+        PublishingSettingsDialog &dialog = makeDialog();
         dialog.ui->oneHourRadio->click();
-        m_recorder->SetAnswer(MessageAnswer::Ok);
+        m_recorder->setAnswer(MessageAnswer::Ok);
         dialog.ui->saveConfigButton->click();
-        QCOMPARE(m_recorder->Texts(), QStringList{"保存成功！"});
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Information);
-        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+        QCOMPARE(m_recorder->texts(), QStringList{"保存成功！"});
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Information);
+        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
         dialog.ui->tenHourRadio->click();
-        m_recorder->SetAnswer(MessageAnswer::No);
+        m_recorder->setAnswer(MessageAnswer::No);
         dialog.ui->okButton->click();
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.Settings.periodMs, 0);
-        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+        QCOMPARE(dialog.settings.periodMs, 0);
+        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
     }
 
     // A period that cannot be stored is never reported as saved; a start still runs with the chosen period.
@@ -238,28 +239,28 @@ class TTestPublishConfig : public QObject
     {
         QFETCH(bool, start);
         const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
-        QFile file(m_dir->FilePath(QStringLiteral("Config.ini")));
+        QFile file(m_dir->filePath(QStringLiteral("Config.ini")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        PublishingSettingsDialog &dialog = Dialog();
+        PublishingSettingsDialog &dialog = makeDialog();
         dialog.ui->oneHourRadio->click();
-        m_recorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->setAnswer(MessageAnswer::Yes);
         (start ? dialog.ui->okButton : dialog.ui->saveConfigButton)->click();
         const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
         const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
-        QCOMPARE(m_recorder->Texts(), shown);
-        QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Warning);
-        QCOMPARE(m_recorder->Calls().last().Caption, QStringLiteral("警告"));
+        QCOMPARE(m_recorder->texts(), shown);
+        QCOMPARE(m_recorder->calls().last().icon, MessageIcon::Warning);
+        QCOMPARE(m_recorder->calls().last().caption, QStringLiteral("警告"));
         if (start)
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         else
             QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.Settings.periodMs, start ? 3600000 : 0);
+        QCOMPARE(dialog.settings.periodMs, start ? 3600000 : 0);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
     }
 };
 
-QTEST_MAIN(TTestPublishConfig)
+QTEST_MAIN(TestPublishConfig)
 #include "test_autopub_dialog.moc"

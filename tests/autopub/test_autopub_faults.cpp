@@ -19,20 +19,20 @@
 #include <memory>
 #include <mutex>
 
-class TTestAutoPublishFaults : public QObject
+class TestAutoPublishFaults : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
   private slots:
-    void initTestCase() { UseErpStandIn(); }
+    void initTestCase() { useErpStandIn(); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        ClearErpStandInStatements();
-        ClearErpStandInFailures();
-        ClearErpStandInHangs();
+        clearErpStandInStatements();
+        clearErpStandInFailures();
+        clearErpStandInHangs();
     }
 
     // A cycle that fails says why and ends; the thread lives on and tries again in the next period. A statement
@@ -50,25 +50,25 @@ class TTestAutoPublishFaults : public QObject
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
-        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp(m_dir->path());
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log, 100, 1);
+        const auto restore = qScopeGuard([] { clearErpStandInHangs(); });
+        SimSession sim;
+        QVERIFY(sim.started());
+        const auto erp = publishedErp(m_dir->path());
+        CycleLog log;
+        auto thread = loggedThread(*erp, log, 100, 1);
         QVERIFY(thread);
         if (fault == QLatin1String("column"))
-            thread->m_commonFieldConfig.FieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
+            thread->m_commonFieldConfig.fieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
         else
-            SetErpStandInHang(QStringLiteral("select count(1) total"));
-        thread->Start();
-        QTRY_VERIFY_WITH_TIMEOUT(log.Cycles().size() >= 2, 10000);
-        QVERIFY(!thread->Finished());
-        QVERIFY2(log.Cycles().first().contains(reason), qPrintable(log.Cycles().first()));
-        QVERIFY(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
-        ClearErpStandInHangs();
-        QVERIFY(StopMs(*thread) < 1000);              // the stop does not wait for the period
-        QCOMPARE(log.Ends(), QStringList{QString()}); // stopped, not ended by an error
+            setErpStandInHang(QStringLiteral("select count(1) total"));
+        thread->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.cycles().size() >= 2, 10000);
+        QVERIFY(!thread->hasFinished());
+        QVERIFY2(log.cycles().first().contains(reason), qPrintable(log.cycles().first()));
+        QVERIFY(sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
+        clearErpStandInHangs();
+        QVERIFY(stopMs(*thread) < 1000);              // the stop does not wait for the period
+        QCOMPARE(log.ends(), QStringList{QString()}); // stopped, not ended by an error
     }
 
     // The first batch is not taken; the next period sends it again and that one goes through. The platform
@@ -92,92 +92,92 @@ class TTestAutoPublishFaults : public QObject
         QFETCH(QString, reason);
         int posts = 0;
         std::mutex postsLock;
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        sim->SetHandler(path, [&](const SimRequest &) {
+        sim->setHandler(path, [&](const SimRequest &) {
             std::lock_guard<std::mutex> lock(postsLock);
-            SimReply reply = Reply(R"({"success":true,"msg":"","data":""})");
-            reply.Gzip = true; // the good reply too: a compressed acceptance still counts as one
+            SimReply reply = replyWithBody(R"({"success":true,"msg":"","data":""})");
+            reply.gzip = true; // the good reply too: a compressed acceptance still counts as one
             if (posts++ == 0) {
-                reply.Status = status;
-                reply.Body = body;
-                reply.Gzip = gzip;
+                reply.status = status;
+                reply.body = body;
+                reply.gzip = gzip;
             }
             return reply;
         });
-        const auto erp = PublishedErp(m_dir->path());
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
+        const auto erp = publishedErp(m_dir->path());
+        CycleLog log;
+        auto thread = loggedThread(*erp, log);
         QVERIFY(thread);
-        thread->Start();
-        QTRY_VERIFY(log.Cycles().size() >= 2);
-        StopMs(*thread);
-        QVERIFY2(log.Cycles().first().startsWith(reason), qPrintable(log.Cycles().first()));
-        QCOMPARE(log.Cycles().at(1), QString());
-        const QList<SimRequest> requests = sim->Requests(path);
+        thread->start();
+        QTRY_VERIFY(log.cycles().size() >= 2);
+        stopMs(*thread);
+        QVERIFY2(log.cycles().first().startsWith(reason), qPrintable(log.cycles().first()));
+        QCOMPARE(log.cycles().at(1), QString());
+        const QList<SimRequest> requests = sim->requests(path);
         QVERIFY(requests.size() >= 2);
-        QCOMPARE(DataOf(requests.at(1)), DataOf(requests.at(0)));
-        QCOMPARE(log.Ends(), QStringList{QString()});
+        QCOMPARE(dataOf(requests.at(1)), dataOf(requests.at(0)));
+        QCOMPARE(log.ends(), QStringList{QString()});
     }
 
     // The thread's connection is lost mid-session and the database is away for a while: every cycle in
     // between says so, and once it is back the next cycle connects anew and publishes.
     void databaseGoesAwayAndComesBack()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp(m_dir->path());
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log);
+        SimSession sim;
+        QVERIFY(sim.started());
+        const auto erp = publishedErp(m_dir->path());
+        CycleLog log;
+        auto thread = loggedThread(*erp, log);
         QVERIFY(thread);
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        thread->Start();
-        QTRY_VERIFY(!log.Cycles().isEmpty());
-        QCOMPARE(log.Cycles().first(), QString());
+        thread->start();
+        QTRY_VERIFY(!log.cycles().isEmpty());
+        QCOMPARE(log.cycles().first(), QString());
 
-        const QString away = erp->FilePath() + QStringLiteral(".away");
-        SetErpStandInFailure(QStringLiteral("select count(1) total"), QStringLiteral("连接已断开"));
-        QVERIFY(QFile::rename(erp->FilePath(), away));
-        const auto failures = [&] { return log.Cycles().filter(QStringLiteral("无法连接ERP数据库")).size(); };
+        const QString away = erp->filePath() + QStringLiteral(".away");
+        setErpStandInFailure(QStringLiteral("select count(1) total"), QStringLiteral("连接已断开"));
+        QVERIFY(QFile::rename(erp->filePath(), away));
+        const auto failures = [&] { return log.cycles().filter(QStringLiteral("无法连接ERP数据库")).size(); };
         QTRY_VERIFY(failures() >= 2);
-        QVERIFY(log.Cycles().filter(QStringLiteral("连接已断开")).size() <= 1); // dropped, then opened anew
-        const qsizetype postsWhileAway = sim->Requests(path).size();
+        QVERIFY(log.cycles().filter(QStringLiteral("连接已断开")).size() <= 1); // dropped, then opened anew
+        const qsizetype postsWhileAway = sim->requests(path).size();
 
-        ClearErpStandInFailures();
-        QVERIFY(QFile::rename(away, erp->FilePath()));
-        const qsizetype cyclesBeforeReturn = log.Cycles().size();
-        QTRY_VERIFY(log.Cycles().size() > cyclesBeforeReturn && log.Cycles().last().isEmpty());
-        QVERIFY(sim->Requests(path).size() > postsWhileAway);
-        QVERIFY(!thread->Finished());
-        StopMs(*thread);
+        clearErpStandInFailures();
+        QVERIFY(QFile::rename(away, erp->filePath()));
+        const qsizetype cyclesBeforeReturn = log.cycles().size();
+        QTRY_VERIFY(log.cycles().size() > cyclesBeforeReturn && log.cycles().last().isEmpty());
+        QVERIFY(sim->requests(path).size() > postsWhileAway);
+        QVERIFY(!thread->hasFinished());
+        stopMs(*thread);
     }
 
     // A part whose stock cannot be read is left out; the rest of its batch still goes, and the cycle says so.
     void rowThatCannotBeReadIsSkipped()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        const auto erp = PublishedErp(m_dir->path());
-        erp->SetSyncState(QStringLiteral("P002"), 1);
-        erp->Exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
-        TCycleLog log;
-        auto thread = LoggedThread(*erp, log, 600000);
+        SimSession sim;
+        QVERIFY(sim.started());
+        const auto erp = publishedErp(m_dir->path());
+        erp->setSyncState(QStringLiteral("P002"), 1);
+        erp->exec(QStringLiteral("update PartsStockTotal set Amount = 'abc' where PartNo = 'P001'"));
+        CycleLog log;
+        auto thread = loggedThread(*erp, log, 600000);
         QVERIFY(thread);
         thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
         thread->m_settings.platformPriceRate = 1;
-        thread->Start();
-        QTRY_VERIFY(!log.Cycles().isEmpty());
-        StopMs(*thread);
+        thread->start();
+        QTRY_VERIFY(!log.cycles().isEmpty());
+        stopMs(*thread);
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QCOMPARE(sim->Requests(path).size(), 1);
-        const QJsonArray data = DataOf(sim->Requests(path).first());
+        QCOMPARE(sim->requests(path).size(), 1);
+        const QJsonArray data = dataOf(sim->requests(path).first());
         QCOMPARE(data.size(), 1);
         QCOMPARE(data.first().toObject().value(QLatin1String("partno")).toString(), QStringLiteral("P002"));
-        QVERIFY2(log.Cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
-                 qPrintable(log.Cycles().first()));
+        QVERIFY2(log.cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
+                 qPrintable(log.cycles().first()));
     }
 };
 
-QTEST_MAIN(TTestAutoPublishFaults)
+QTEST_MAIN(TestAutoPublishFaults)
 #include "test_autopub_faults.moc"

@@ -29,24 +29,24 @@ class TestPublishingWorker : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 
   private slots:
-    void initTestCase() { UseErpStandIn(); }
+    void initTestCase() { useErpStandIn(); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        ClearErpStandInStatements();
-        ClearErpStandInFailures();
+        clearErpStandInStatements();
+        clearErpStandInFailures();
     }
 
     void connectionParameters_data()
     {
         QTest::addColumn<int>("verifyType");
         QTest::addColumn<DbConnectionSettings>("settings");
-        const DbConnectionSettings target{.Driver = DbDriver::SqlServer, .Server = "nowhere", .Database = "db"};
+        const DbConnectionSettings target{.driver = DbDriver::SqlServer, .server = "nowhere", .database = "db"};
         DbConnectionSettings windows = target;
-        windows.OsAuthentication = true;
+        windows.osAuthentication = true;
         DbConnectionSettings sqlServer = target;
-        sqlServer.UserName = QStringLiteral("sa");
-        sqlServer.Password = QStringLiteral("secret");
+        sqlServer.userName = QStringLiteral("sa");
+        sqlServer.password = QStringLiteral("secret");
         QTest::newRow("Windows authentication") << 0 << windows;
         QTest::newRow("SQL Server authentication") << 2 << sqlServer;
     }
@@ -60,7 +60,7 @@ class TestPublishingWorker : public QObject
         PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
                                 QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
         QVERIFY(!connected); // no such stand-in database: reported through the flag only
-        QCOMPARE(thread.ConnectionSettings(), settings);
+        QCOMPARE(thread.connectionSettings(), settings);
     }
 
     void pauseAndStop_data()
@@ -74,31 +74,31 @@ class TestPublishingWorker : public QObject
     {
         QFETCH(int, period);
         QFETCH(int, cycles);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
-                      Reply(R"({"success":true,"total":0,"root":[]})"));
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
+                      replyWithBody(R"({"success":true,"total":0,"root":[]})"));
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
         thread.m_softType = 3;
-        thread.m_loginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.m_loginUrl = sim->baseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = period;
         QElapsedTimer running;
         running.start();
-        thread.Start();
+        thread.start();
         const auto pages = [&] {
-            return int(sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
+            return int(sim->requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")).size());
         };
         // The first cycle runs at once: its page request and its empty batch; later ones wait for the period.
-        QVERIFY(WaitUntil(
-            [&] { return sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; },
+        QVERIFY(waitUntil(
+            [&] { return sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size() >= 1; },
             5000));
-        QVERIFY(WaitUntil([&] { return pages() >= cycles; }, 10000));
+        QVERIFY(waitUntil([&] { return pages() >= cycles; }, 10000));
         QTest::qWait(300); // a pause that is kept shows no further cycle here
         // However slow the machine, cycles are never closer than the period rounded up to 100 ms steps.
         const int seen = pages();
         QVERIFY2(seen <= 1 + int(running.elapsed() / (period + 50)), qPrintable(QString::number(seen)));
-        QVERIFY(StopMs(thread) < 1000); // the pause ends at the stop, not at the end of the period
-        QCOMPARE(DataOf(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()),
+        QVERIFY(stopMs(thread) < 1000); // the pause ends at the stop, not at the end of the period
+        QCOMPARE(dataOf(sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).first()),
                  QJsonArray());
     }
 
@@ -107,10 +107,10 @@ class TestPublishingWorker : public QObject
         PublishingWorker thread{QString(), QString(), QString(), QString(), QString()};
         thread.m_softType = 4;
         thread.m_settings.periodMs = 36000000;
-        thread.Start();
+        thread.start();
         QTest::qWait(150);
-        QVERIFY(!thread.Finished());
-        QVERIFY(StopMs(thread) < 1000); // the stop does not wait for the period
+        QVERIFY(!thread.hasFinished());
+        QVERIFY(stopMs(thread) < 1000); // the stop does not wait for the period
     }
 
     void freeingAnUnstartedThreadDoesNotWait()
@@ -146,39 +146,39 @@ class TestPublishingWorker : public QObject
         QFETCH(QStringList, offsets);
         QFETCH(QList<int>, batches);
         QFETCH(bool, isOnSale);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        TErpFixture erp(ErpProductOf(kind), m_dir->path(), options);
-        erp.AddParts(published, 2);
-        auto thread = LocalThread(erp, kind);
+        SimSession sim;
+        QVERIFY(sim.started());
+        ErpFixtureOptions options;
+        options.withSyncState = true;
+        ErpFixture erp(erpProductOf(kind), m_dir->path(), options);
+        erp.addParts(published, 2);
+        auto thread = localThread(erp, kind);
         QVERIFY(thread);
-        thread->Start();
+        thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QVERIFY(WaitUntil(
-            [&] { return ErpStandInStatements().filter(QStringLiteral("select count(1) total")).size() >= 1; }));
+        QVERIFY(waitUntil(
+            [&] { return erpStandInStatements().filter(QStringLiteral("select count(1) total")).size() >= 1; }));
         QTest::qWait(batches.isEmpty() ? 300 : 0);
-        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= batches.size(); }));
+        QVERIFY(waitUntil([&] { return sim->requests(path).size() >= batches.size(); }));
         QTest::qWait(200);
-        QVERIFY(StopMs(*thread) < 1000); // the stop does not wait for the period
-        QVERIFY(!thread->FatalException());
+        QVERIFY(stopMs(*thread) < 1000); // the stop does not wait for the period
+        QVERIFY(!thread->fatalException());
 
-        const QStringList pages = ErpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));
+        const QStringList pages = erpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));
         QCOMPARE(pages.size(), offsets.size());
         for (int i = 0; i < offsets.size(); ++i)
             QVERIFY2(
                 pages.at(i).endsWith(QStringLiteral(" select top 500 * from tempList where RowNo >  ") + offsets.at(i)),
                 qPrintable(pages.at(i).right(60)));
-        const QList<SimRequest> requests = sim->Requests(path);
+        const QList<SimRequest> requests = sim->requests(path);
         QCOMPARE(requests.size(), batches.size());
         for (int i = 0; i < batches.size(); ++i) {
-            const QMap<QString, QString> fields = FormFields(requests.at(i).Body);
+            const QMap<QString, QString> fields = formFields(requests.at(i).body);
             QCOMPARE(fields.keys(), QStringList({"data", "operator"}));
             QCOMPARE(fields.value(QStringLiteral("operator")), QStringLiteral("王五"));
-            QVERIFY(requests.at(i).Body.contains("Content-Type: text/plain; charset=UTF-8"));
-            QVERIFY(requests.at(i).Body.contains("Content-Transfer-Encoding: 8bit"));
-            const QJsonArray data = DataOf(requests.at(i));
+            QVERIFY(requests.at(i).body.contains("Content-Type: text/plain; charset=UTF-8"));
+            QVERIFY(requests.at(i).body.contains("Content-Transfer-Encoding: 8bit"));
+            const QJsonArray data = dataOf(requests.at(i));
             QCOMPARE(data.size(), batches.at(i));
             QCOMPARE(data.first().toObject().contains(QLatin1String("issaling")), isOnSale);
             QCOMPARE(data.first().toObject().value(QLatin1String("shopno")).toString(), QStringLiteral("S0001"));
@@ -187,23 +187,23 @@ class TestPublishingWorker : public QObject
 
     void localItemValues()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), options);
-        erp.SetSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
-        auto thread = LocalThread(erp, ErpProfileKind::Wexel);
+        SimSession sim;
+        QVERIFY(sim.started());
+        ErpFixtureOptions options;
+        options.withSyncState = true;
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
+        erp.setSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
+        auto thread = localThread(erp, ErpProfileKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
         thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
         thread->m_settings.platformPriceRate = 1.5;
         thread->m_settings.circlePriceType = 1;
-        thread->Start();
+        thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
-        StopMs(*thread);
-        const QByteArray data = FormFields(sim->Requests(path).first().Body).value(QStringLiteral("data")).toUtf8();
+        QVERIFY(waitUntil([&] { return sim->requests(path).size() >= 1; }));
+        stopMs(*thread);
+        const QByteArray data = formFields(sim->requests(path).first().body).value(QStringLiteral("data")).toUtf8();
         QCOMPARE(data,
                  QByteArray(R"([{"shopno":"S0001","partno":"P001","stockshowtype":"0","amount":"8","issaling":"-1",)"
                             R"("platpriceshowtype":"0","price":"135","money":"1080","circlepriceshowtype":"1",)"
@@ -230,28 +230,28 @@ class TestPublishingWorker : public QObject
         QFETCH(QVariant, stock);
         QFETCH(QVariant, price);
         QFETCH(QStringList, expected);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        TErpFixtureOptions options;
-        options.WithSyncState = true;
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), options);
-        erp.SetSyncState(QStringLiteral("P001"), 2);
-        erp.Exec(QStringLiteral("update PartsStockTotal set Amount = ? where PartNo = 'P001'"), {stock});
-        erp.Exec(QStringLiteral("update PartsInfoExpandPrice set SalePrice2 = ? where PartNo = 'P001' and "
+        SimSession sim;
+        QVERIFY(sim.started());
+        ErpFixtureOptions options;
+        options.withSyncState = true;
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
+        erp.setSyncState(QStringLiteral("P001"), 2);
+        erp.exec(QStringLiteral("update PartsStockTotal set Amount = ? where PartNo = 'P001'"), {stock});
+        erp.exec(QStringLiteral("update PartsInfoExpandPrice set SalePrice2 = ? where PartNo = 'P001' and "
                                 "CompNo = 'C01'"),
                  {price});
-        auto thread = LocalThread(erp, ErpProfileKind::Wexel);
+        auto thread = localThread(erp, ErpProfileKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
         thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
         thread->m_settings.platformPriceRate = 1.5;
         thread->m_settings.circlePriceLevel = QStringLiteral("SalePrice2");
         thread->m_settings.circlePriceRate = 1;
-        thread->Start();
+        thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
-        QVERIFY(WaitUntil([&] { return sim->Requests(path).size() >= 1; }));
-        StopMs(*thread);
-        const QJsonArray data = DataOf(sim->Requests(path).first());
+        QVERIFY(waitUntil([&] { return sim->requests(path).size() >= 1; }));
+        stopMs(*thread);
+        const QJsonArray data = dataOf(sim->requests(path).first());
         QCOMPARE(data.size(), 1);
         const QJsonObject item = data.first().toObject();
         QStringList actual;
@@ -302,61 +302,61 @@ class TestPublishingWorker : public QObject
         QFETCH(int, batches);
         QFETCH(int, items);
         QFETCH(QString, failure);
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
-        sim->SetHandler(pagePath, [page1, page1Status](const SimRequest &request) {
+        sim->setHandler(pagePath, [page1, page1Status](const SimRequest &request) {
             // Later pages come compressed: they read as any other.
-            if (FormFields(request.Body).value(QStringLiteral("start")) != QLatin1String("0")) {
-                SimReply later = Reply(R"({"success":true,"root":[]})");
-                later.Gzip = true;
+            if (formFields(request.body).value(QStringLiteral("start")) != QLatin1String("0")) {
+                SimReply later = replyWithBody(R"({"success":true,"root":[]})");
+                later.gzip = true;
                 return later;
             }
-            SimReply reply = Reply(page1);
-            reply.Status = page1Status;
+            SimReply reply = replyWithBody(page1);
+            reply.status = page1Status;
             return reply;
         });
-        TCycleLog log;
+        CycleLog log;
         // The account number goes into the address percent-encoded, whatever it holds.
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(),
                                 QString());
-        log.Attach(thread);
+        log.attach(thread);
         thread.m_softType = 3;
-        thread.m_loginUrl = sim->BaseUrl() + QLatin1Char('/');
+        thread.m_loginUrl = sim->baseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = 36000000;
         thread.m_settings.warehouseCode = QStringLiteral("K1");
         thread.m_settings.companyCode = QStringLiteral("G1");
         thread.m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
         thread.m_settings.platformPriceRate = 2;
-        thread.Start();
-        QTRY_COMPARE(log.Cycles().size(), 1);
-        QVERIFY(!thread.Finished()); // pausing until the next period
-        QVERIFY2(failure.isEmpty() ? log.Cycles().first().isEmpty() : log.Cycles().first().contains(failure),
-                 qPrintable(log.Cycles().first()));
-        StopMs(thread);
-        QCOMPARE(log.Ends(), QStringList{QString()});
-        const QList<SimRequest> pages = sim->Requests(pagePath);
+        thread.start();
+        QTRY_COMPARE(log.cycles().size(), 1);
+        QVERIFY(!thread.hasFinished()); // pausing until the next period
+        QVERIFY2(failure.isEmpty() ? log.cycles().first().isEmpty() : log.cycles().first().contains(failure),
+                 qPrintable(log.cycles().first()));
+        stopMs(thread);
+        QCOMPARE(log.ends(), QStringList{QString()});
+        const QList<SimRequest> pages = sim->requests(pagePath);
         QCOMPARE(pages.size(), pageRequests);
-        QCOMPARE(pages.first().Query, QStringLiteral("wexelno=W9%20%23%26"));
-        const QMap<QString, QString> fields = FormFields(pages.first().Body);
+        QCOMPARE(pages.first().query, QStringLiteral("wexelno=W9%20%23%26"));
+        const QMap<QString, QString> fields = formFields(pages.first().body);
         QCOMPARE(fields.value(QStringLiteral("qelsyncstate")), QStringLiteral("4"));
         QCOMPARE(fields.value(QStringLiteral("stockno")), QStringLiteral("K1"));
         QCOMPARE(fields.value(QStringLiteral("compno")), QStringLiteral("G1"));
         QCOMPARE(fields.value(QStringLiteral("limit")), QStringLiteral("500"));
         if (pageRequests > 1)
-            QCOMPARE(FormFields(pages.at(1).Body).value(QStringLiteral("start")), QStringLiteral("500"));
-        const QList<SimRequest> posts = sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
+            QCOMPARE(formFields(pages.at(1).body).value(QStringLiteral("start")), QStringLiteral("500"));
+        const QList<SimRequest> posts = sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"));
         QCOMPARE(posts.size(), batches);
         if (batches > 0) {
-            QCOMPARE(DataOf(posts.first()).size(), items);
-            const QJsonObject item = DataOf(posts.first()).first().toObject();
+            QCOMPARE(dataOf(posts.first()).size(), items);
+            const QJsonObject item = dataOf(posts.first()).first().toObject();
             QCOMPARE(item.value(QLatin1String("partno")).toString(), QStringLiteral("A"));
             QCOMPARE(item.value(QLatin1String("issaling")).toString(), QStringLiteral("-1"));
             QCOMPARE(item.value(QLatin1String("price")).toString(), QStringLiteral("20"));
             QCOMPARE(item.value(QLatin1String("money")).toString(), QStringLiteral("40"));
         }
         if (batches > 1)
-            QCOMPARE(DataOf(posts.at(1)), QJsonArray());
+            QCOMPARE(dataOf(posts.at(1)), QJsonArray());
     }
 
     // The thread's page requests carry the account exactly as the service knows it.
@@ -371,22 +371,22 @@ class TestPublishingWorker : public QObject
     void onlineAccountInAddress()
     {
         QFETCH(QString, account);
-        TSimSession sim;
-        QVERIFY(sim.Started() && sim->StartOnlineErp());
-        TCycleLog log;
+        SimSession sim;
+        QVERIFY(sim.started() && sim->startOnlineErp());
+        CycleLog log;
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
-        log.Attach(thread);
+        log.attach(thread);
         thread.m_softType = 3;
-        thread.m_loginUrl = sim->OnlineErpBaseUrl() + QLatin1Char('/');
+        thread.m_loginUrl = sim->onlineErpBaseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = 36000000;
-        thread.Start();
-        QTRY_COMPARE(log.Cycles().size(), 1);
-        StopMs(thread);
-        QCOMPARE(log.Cycles().first(), QString());
-        const QList<SimRequest> pages = sim->Requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"));
+        thread.start();
+        QTRY_COMPARE(log.cycles().size(), 1);
+        stopMs(thread);
+        QCOMPARE(log.cycles().first(), QString());
+        const QList<SimRequest> pages = sim->requests(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"));
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(SimQueryValue(pages.first(), QStringLiteral("wexelno")), account);
-        QCOMPARE(sim->Requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size(), 1);
+        QCOMPARE(simQueryValue(pages.first(), QStringLiteral("wexelno")), account);
+        QCOMPARE(sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).size(), 1);
     }
 };
 

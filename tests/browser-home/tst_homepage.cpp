@@ -23,77 +23,77 @@ constexpr int PageTimeout = 30000;
 // A password with everything that could break out of the sign-in script.
 const QString Password = QStringLiteral("pa\"ss\\wo'rd</script>青槐\n");
 
-class THomePageTest : public QObject
+class HomePageTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TSimSession> m_sim;
+    std::unique_ptr<SimSession> m_sim;
     Session m_session;
     std::unique_ptr<PlatformHomePage> m_page;
 
-    BrowserView *Browser(QWidget *form) const
+    BrowserView *browserOf(QWidget *form) const
     {
         return form->findChild<BrowserView *>(QStringLiteral("browserHost"));
     }
 
     // Shows the home page and waits until it has signed in.
-    void ShowSignedInPage()
+    void showSignedInPage()
     {
         m_page = std::make_unique<PlatformHomePage>(m_session);
         m_page->show();
-        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/signin")).size(), 1, PageTimeout);
     }
 
-    void OpenForm(const QString &paramJson, const QString &optionJson, const QString &callbackName = {})
+    void openForm(const QString &paramJson, const QString &optionJson, const QString &callbackName = {})
     {
-        Browser(m_page.get())
-            ->ExecuteJavaScript(
+        browserOf(m_page.get())
+            ->executeJavaScript(
                 QStringLiteral("openOrder(location.origin + \"/web/home/popup\", %1, %2, %3, \"\");")
-                    .arg(JsStringLiteral(paramJson), JsStringLiteral(optionJson), JsStringLiteral(callbackName)));
+                    .arg(jsStringLiteral(paramJson), jsStringLiteral(optionJson), jsStringLiteral(callbackName)));
     }
 
-    void ClosePopup()
+    void closePopup()
     {
-        QPointer<BrowserPopup> popup = m_page->Popup();
+        QPointer<BrowserPopup> popup = m_page->popup();
         popup->close();
-        QVERIFY(!m_page->Popup());
+        QVERIFY(!m_page->popup());
         QTRY_VERIFY(!popup);
     }
 
   private slots:
     void init()
     {
-        m_sim = std::make_unique<TSimSession>();
-        QVERIFY(m_sim->Started());
+        m_sim = std::make_unique<SimSession>();
+        QVERIFY(m_sim->started());
         m_session.signIn({QStringLiteral("C1"), QString(), QStringLiteral("S1"), QStringLiteral("dealer01"), Password});
     }
 
     void cleanup()
     {
         // The browsers close first, while events flow, as the program closes them before its pages go.
-        CloseBrowsersNow(QApplication::topLevelWidgets());
-        if (m_page && m_page->Popup())
-            delete m_page->Popup();
+        closeBrowsersNow(QApplication::topLevelWidgets());
+        if (m_page && m_page->popup())
+            delete m_page->popup();
         m_page.reset();
         m_sim.reset();
     }
 
     void signsInOnceWithTheExactCredentials()
     {
-        ShowSignedInPage();
-        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/login")).first().Query, QStringLiteral("pagetype=3"));
+        showSignedInPage();
+        QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/login")).first().query, QStringLiteral("pagetype=3"));
         const QJsonObject fields =
-            QJsonDocument::fromJson((*m_sim)->Requests(QStringLiteral("web/home/signin")).first().Body).object();
+            QJsonDocument::fromJson((*m_sim)->requests(QStringLiteral("web/home/signin")).first().body).object();
         QCOMPARE(fields.value(QLatin1String("username")).toString(), m_session.userName());
         // A password field drops line breaks, as it does when the dealer types; everything else arrives.
         QCOMPARE(fields.value(QLatin1String("password")).toString(), Password.chopped(1));
         // Once used, the password is kept nowhere.
         QVERIFY(m_session.takePassword().isEmpty());
 
-        Browser(m_page.get())->LoadURL(PlatformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
-        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
+        browserOf(m_page.get())->loadURL(platformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
         QTest::qWait(1500);
-        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/signin")).size(), 1);
+        QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/signin")).size(), 1);
     }
 
     void openFormAppliesTheWindowOptions_data()
@@ -118,40 +118,40 @@ class THomePageTest : public QObject
         QFETCH(QString, caption);
         QFETCH(bool, maximized);
         QFETCH(QSize, size);
-        ShowSignedInPage();
-        OpenForm(QStringLiteral("{\"id\":\"7\",\"q\":\"a b\"}"), options);
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QCOMPARE(m_page->Popup()->windowTitle(), caption);
-        QCOMPARE(m_page->Popup()->isMaximized(), maximized);
+        showSignedInPage();
+        openForm(QStringLiteral("{\"id\":\"7\",\"q\":\"a b\"}"), options);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QCOMPARE(m_page->popup()->windowTitle(), caption);
+        QCOMPARE(m_page->popup()->isMaximized(), maximized);
         if (!maximized)
-            QCOMPARE(m_page->Popup()->size(), size);
-        QCOMPARE(m_page->Popup()->StartAddress(), PlatformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
-        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
-        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/popup")).first().Query, QStringLiteral("id=7&q=a%20b"));
-        ClosePopup();
+            QCOMPARE(m_page->popup()->size(), size);
+        QCOMPARE(m_page->popup()->startAddress(), platformBaseUrl() + QStringLiteral("/web/home/popup?id=7&q=a b"));
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/popup")).first().query, QStringLiteral("id=7&q=a%20b"));
+        closePopup();
     }
 
     void secondOpenFormWhileThePopupIsOpenDoesNothing()
     {
-        ShowSignedInPage();
-        OpenForm(QStringLiteral("{\"id\":\"1\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QPointer<BrowserPopup> first = m_page->Popup();
-        OpenForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
-        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
+        showSignedInPage();
+        openForm(QStringLiteral("{\"id\":\"1\"}"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QPointer<BrowserPopup> first = m_page->popup();
+        openForm(QStringLiteral("{\"id\":\"2\"}"), QStringLiteral("{\"title\":\"second\"}"));
+        QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/popupopened")).size(), 1, PageTimeout);
         QTest::qWait(1000);
-        QCOMPARE(m_page->Popup(), first.data());
-        QCOMPARE(m_page->Popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
+        QCOMPARE(m_page->popup(), first.data());
+        QCOMPARE(m_page->popup()->windowTitle(), QStringLiteral("frmBrowserForm"));
         const QWidgetList windows = QApplication::topLevelWidgets();
         QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
                                [](QWidget *w) { return qobject_cast<BrowserPopup *>(w) != nullptr; }),
                  1);
-        ClosePopup();
-        OpenForm(QStringLiteral("{\"id\":\"3\"}"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QVERIFY(m_page->Popup() != first.data());
-        QVERIFY(m_page->Popup()->StartAddress().endsWith(QStringLiteral("?id=3")));
-        ClosePopup();
+        closePopup();
+        openForm(QStringLiteral("{\"id\":\"3\"}"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QVERIFY(m_page->popup() != first.data());
+        QVERIFY(m_page->popup()->startAddress().endsWith(QStringLiteral("?id=3")));
+        closePopup();
     }
 
     void closingThePopupCallsBackIntoTheHomePage_data()
@@ -166,39 +166,39 @@ class THomePageTest : public QObject
     {
         QFETCH(QString, callbackName);
         QFETCH(int, calls);
-        ShowSignedInPage();
-        OpenForm(QStringLiteral("{}"), QString(), callbackName);
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QSignalSpy spy(m_page->Popup(), &BrowserPopup::callbackRequested);
-        ClosePopup();
+        showSignedInPage();
+        openForm(QStringLiteral("{}"), QString(), callbackName);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QSignalSpy spy(m_page->popup(), &BrowserPopup::callbackRequested);
+        closePopup();
         QCOMPARE(spy.count(), calls);
         if (calls) {
             QCOMPARE(spy.first().first().toString(), QStringLiteral("refresh()"));
-            QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->Requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/refreshed")).size(), 1, PageTimeout);
         } else {
             QTest::qWait(500);
-            QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/refreshed")).size(), 0);
+            QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/refreshed")).size(), 0);
         }
     }
 
     void escapeLeavesThePopupOpen()
     {
-        ShowSignedInPage();
-        OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QTest::keyClick(m_page->Popup(), Qt::Key_Escape);
+        showSignedInPage();
+        openForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QTest::keyClick(m_page->popup(), Qt::Key_Escape);
         QTest::qWait(100);
-        QVERIFY(m_page->Popup());
-        QVERIFY(m_page->Popup()->isVisible());
-        ClosePopup();
+        QVERIFY(m_page->popup());
+        QVERIFY(m_page->popup()->isVisible());
+        closePopup();
     }
 
     void popupGoesWithTheHomePageWithoutCallingBack()
     {
-        ShowSignedInPage();
-        OpenForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_page->Popup(), PageTimeout);
-        QPointer<BrowserPopup> popup = m_page->Popup();
+        showSignedInPage();
+        openForm(QStringLiteral("{}"), QString(), QStringLiteral("refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->popup(), PageTimeout);
+        QPointer<BrowserPopup> popup = m_page->popup();
         QSignalSpy spy(popup.data(), &BrowserPopup::callbackRequested);
         m_page.reset();
         QVERIFY(!popup);
@@ -218,31 +218,31 @@ class THomePageTest : public QObject
     void newWindowsAskedByThePageAreCancelled()
     {
         QFETCH(QString, script);
-        ShowSignedInPage();
-        BrowserView *browser = Browser(m_page.get());
+        showSignedInPage();
+        BrowserView *browser = browserOf(m_page.get());
         QList<int> asked;
-        const auto decide = browser->OnBeforePopup;
-        browser->OnBeforePopup = [&](const PopupRequest &request) {
-            asked.append(int(request.TargetDisposition));
+        const auto decide = browser->onBeforePopup;
+        browser->onBeforePopup = [&](const PopupRequest &request) {
+            asked.append(int(request.targetDisposition));
             return decide(request);
         };
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
-        browser->ExecuteJavaScript(script);
+        browser->executeJavaScript(script);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, PageTimeout);
         QVERIFY2(asked.first() >= WOD_NEW_FOREGROUND_TAB && asked.first() <= WOD_NEW_WINDOW,
                  qPrintable(QString::number(asked.first())));
         QTest::qWait(1000);
-        QCOMPARE((*m_sim)->Requests(QStringLiteral("web/home/popup")).size(), 0);
+        QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/popup")).size(), 0);
         const QWidgetList windows = QApplication::topLevelWidgets();
         QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
                              [&](QWidget *w) { return w->isVisible() && !windowsBefore.contains(w); }));
-        QVERIFY(!m_page->Popup());
+        QVERIFY(!m_page->popup());
     }
 
     void contextMenuEndsWithShowDevTools()
     {
-        ShowSignedInPage();
-        auto *view = Browser(m_page.get())->findChild<QWebEngineView *>();
+        showSignedInPage();
+        auto *view = browserOf(m_page.get())->findChild<QWebEngineView *>();
         QVERIFY(view);
         QWidget *renderer = view->focusProxy() ? view->focusProxy() : view;
         QMenu *menu = nullptr;
@@ -268,5 +268,5 @@ class THomePageTest : public QObject
     }
 };
 
-VANTREL_BROWSER_TEST_MAIN(THomePageTest)
+VANTREL_BROWSER_TEST_MAIN(HomePageTest)
 #include "tst_homepage.moc"

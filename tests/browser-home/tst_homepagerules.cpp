@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-class THomePageRulesTest : public QObject
+class HomePageRulesTest : public QObject
 {
     Q_OBJECT
   private slots:
@@ -27,12 +27,12 @@ class THomePageRulesTest : public QObject
     {
         QFETCH(QString, text);
         QFETCH(QString, literal);
-        QCOMPARE(JsStringLiteral(text), literal);
+        QCOMPARE(jsStringLiteral(text), literal);
     }
 
     void signInScriptsFillBothFieldsThenSubmit()
     {
-        QCOMPARE(SignInScripts(QStringLiteral("dealer"), QStringLiteral("x\"y\\z")),
+        QCOMPARE(signInScripts(QStringLiteral("dealer"), QStringLiteral("x\"y\\z")),
                  QStringList({QStringLiteral("document.getElementById(\"username\").value = \"dealer\";"),
                               QStringLiteral("document.getElementById(\"password\").value = \"x\\\"y\\\\z\";"),
                               QStringLiteral("document.getElementById(\"loginsubmit\").click();")}));
@@ -70,7 +70,7 @@ class THomePageRulesTest : public QObject
         QFETCH(QString, url);
         QFETCH(QString, paramJson);
         QFETCH(QString, address);
-        QCOMPARE(BrowserStartAddress(url, paramJson), address);
+        QCOMPARE(browserStartAddress(url, paramJson), address);
     }
 
     void windowOptions_data()
@@ -99,20 +99,20 @@ class THomePageRulesTest : public QObject
     void windowOptions()
     {
         QFETCH(QString, json);
-        const PopupWindowOptions options = ParsePopupWindowOptions(json);
-        QTEST(options.Valid, "valid");
-        QTEST(options.Title, "title");
-        QTEST(options.Maximized, "maximized");
-        QTEST(options.Width, "width");
-        QTEST(options.Height, "height");
+        const PopupWindowOptions options = parsePopupWindowOptions(json);
+        QTEST(options.valid, "valid");
+        QTEST(options.title, "title");
+        QTEST(options.maximized, "maximized");
+        QTEST(options.width, "width");
+        QTEST(options.height, "height");
     }
 
     void callbackTextIsACall()
     {
-        QCOMPARE(BrowserCallbackText(QStringLiteral("refresh"), QString()), QStringLiteral("refresh()"));
-        QCOMPARE(BrowserCallbackText(QStringLiteral("done"), QStringLiteral("1,'a'")), QStringLiteral("done(1,'a')"));
+        QCOMPARE(browserCallbackText(QStringLiteral("refresh"), QString()), QStringLiteral("refresh()"));
+        QCOMPARE(browserCallbackText(QStringLiteral("done"), QStringLiteral("1,'a'")), QStringLiteral("done(1,'a')"));
     }
 };
 
-QTEST_GUILESS_MAIN(THomePageRulesTest)
+QTEST_GUILESS_MAIN(HomePageRulesTest)
 #include "tst_homepagerules.moc"

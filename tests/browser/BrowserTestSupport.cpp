@@ -15,49 +15,49 @@
 
 #include <algorithm>
 
-int RunBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
+int runBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
-    std::unique_ptr<BrowserEngine> runtime = CreateBrowserRuntime();
+    std::unique_ptr<BrowserEngine> runtime = createBrowserRuntime();
     QApplication app(argc, argv);
-    if (!runtime->StartMainProcess())
+    if (!runtime->startMainProcess())
         return 1;
     std::unique_ptr<QObject> tests = makeTests();
     const int failed = QTest::qExec(tests.get(), argc, argv);
     // Browsers the last test left open close while events still flow, before the test object goes.
-    CloseBrowsersNow(QApplication::topLevelWidgets());
+    closeBrowsersNow(QApplication::topLevelWidgets());
     tests.reset();
     runtime.reset();
     return failed;
 }
 
-int WebViewsLeft()
+int webViewsLeft()
 {
     const QWidgetList widgets = QApplication::allWidgets();
     return int(std::count_if(widgets.cbegin(), widgets.cend(),
                              [](QWidget *w) { return qobject_cast<QWebEngineView *>(w) != nullptr; }));
 }
 
-QByteArray PageWithScript(const QString &script, const QString &body)
+QByteArray pageWithScript(const QString &script, const QString &body)
 {
     return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>page</title></head><body>") +
             body + QStringLiteral("<script>") + script + QStringLiteral("</script></body></html>"))
         .toUtf8();
 }
 
-SimReply HtmlReply(const QByteArray &body)
+SimReply htmlReply(const QByteArray &body)
 {
     SimReply reply;
-    reply.Body = body;
-    reply.ContentType = "text/html;charset=UTF-8";
+    reply.body = body;
+    reply.contentType = "text/html;charset=UTF-8";
     return reply;
 }
 
-TModalRun RunModal(BrowserReportForm &form, bool acceptDialogs)
+ModalRun runModal(BrowserReportForm &form, bool acceptDialogs)
 {
     auto *browser = form.findChild<BrowserView *>(QStringLiteral("browserView"));
-    TModalRun run;
+    ModalRun run;
     bool loadFailed = false;
-    QObject::connect(browser, &BrowserView::OnLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
+    QObject::connect(browser, &BrowserView::onLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
     QElapsedTimer sinceDone;
     QElapsedTimer total;
     total.start();
@@ -65,7 +65,7 @@ TModalRun RunModal(BrowserReportForm &form, bool acceptDialogs)
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            run.DialogTexts << box->text();
+            run.dialogTexts << box->text();
             // An alert has only its accepting button.
             const auto role = acceptDialogs ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
             QAbstractButton *answer = box->buttons().value(0);
@@ -78,23 +78,23 @@ TModalRun RunModal(BrowserReportForm &form, bool acceptDialogs)
         }
         if (!form.isVisible())
             return;
-        QWebEnginePage *page = browser->Page();
+        QWebEnginePage *page = browser->webPage();
         const bool done = (page && page->title().startsWith(QStringLiteral("done"))) || loadFailed;
-        run.TimedOut = total.elapsed() > 30000;
-        if (!done && !run.TimedOut)
+        run.timedOut = total.elapsed() > 30000;
+        if (!done && !run.timedOut)
             return;
         // Give the page's last alerts time to arrive before the dealer closes the window.
         if (!sinceDone.isValid())
             sinceDone.start();
-        if (sinceDone.elapsed() < 300 && !run.TimedOut)
+        if (sinceDone.elapsed() < 300 && !run.timedOut)
             return;
-        run.Title = page ? page->title() : QString();
-        run.ClosedByDealer = true;
+        run.title = page ? page->title() : QString();
+        run.closedByDealer = true;
         form.close();
-        run.HiddenAtOnce = !form.isVisible() && browser->Page() != nullptr;
+        run.hiddenAtOnce = !form.isVisible() && browser->webPage() != nullptr;
     });
     poll.start();
-    run.Result = form.exec();
-    run.BrowserGone = browser->Page() == nullptr;
+    run.result = form.exec();
+    run.browserGone = browser->webPage() == nullptr;
     return run;
 }

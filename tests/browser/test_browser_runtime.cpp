@@ -10,7 +10,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-class TTestBrowserRuntime : public QObject
+class TestBrowserRuntime : public QObject
 {
     Q_OBJECT
 
@@ -33,14 +33,14 @@ class TTestBrowserRuntime : public QObject
         QFETCH(QString, call);
         QFETCH(QStringList, expected);
         PlatformSim sim;
-        QVERIFY(sim.Start());
-        sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(call)));
+        QVERIFY(sim.start());
+        sim.setReply(QStringLiteral("page"), htmlReply(pageWithScript(call)));
 
         BrowserView window;
-        window.SetJsExtensionEnabled(true);
-        QSignalSpy requests(&window, &BrowserView::OpenFormRequested);
-        window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
-        QVERIFY(window.CreateBrowser());
+        window.setJsExtensionEnabled(true);
+        QSignalSpy requests(&window, &BrowserView::openFormRequested);
+        window.defaultUrl = sim.baseUrl() + QStringLiteral("/page");
+        QVERIFY(window.createBrowser());
         window.show();
 
         QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 20000);
@@ -54,18 +54,18 @@ class TTestBrowserRuntime : public QObject
     void bridgeOffByDefault()
     {
         PlatformSim sim;
-        QVERIFY(sim.Start());
-        sim.SetReply(
+        QVERIFY(sim.start());
+        sim.setReply(
             QStringLiteral("page"),
-            HtmlReply(PageWithScript("jsextension.openform('u', '', '', '', '');"
+            htmlReply(pageWithScript("jsextension.openform('u', '', '', '', '');"
                                      " setTimeout(function () { document.title = 'done ' + typeof jsextension; },"
                                      " 500);")));
         BrowserView window;
-        QSignalSpy requests(&window, &BrowserView::OpenFormRequested);
-        window.DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
-        QVERIFY(window.CreateBrowser());
+        QSignalSpy requests(&window, &BrowserView::openFormRequested);
+        window.defaultUrl = sim.baseUrl() + QStringLiteral("/page");
+        QVERIFY(window.createBrowser());
         window.show();
-        QTRY_COMPARE_WITH_TIMEOUT(window.Page()->title(), QStringLiteral("done object"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.webPage()->title(), QStringLiteral("done object"), 20000);
         QTest::qWait(300);
         QCOMPARE(requests.size(), 0);
     }
@@ -82,28 +82,28 @@ class TTestBrowserRuntime : public QObject
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const WId before = form.winId();
-        QVERIFY(browser->CreateBrowser());
-        QTRY_VERIFY_WITH_TIMEOUT(browser->Page() && form.winId() != before, 10000);
+        QVERIFY(browser->createBrowser());
+        QTRY_VERIFY_WITH_TIMEOUT(browser->webPage() && form.winId() != before, 10000);
         QVERIFY(form.windowState() & Qt::WindowMaximized);
         QVERIFY(form.windowHandle()->windowStates() & Qt::WindowMaximized);
     }
 
-    // The close handshake: OnClose, then (when the owner destroyed the browser) OnBeforeClose, both later.
+    // The close handshake: onClose, then (when the owner destroyed the browser) onBeforeClose, both later.
     void closeHandshake()
     {
         BrowserView window;
-        QVERIFY(window.CreateBrowser());
-        QSignalSpy closes(&window, &BrowserView::OnClose);
-        QSignalSpy goneEvents(&window, &BrowserView::OnBeforeClose);
+        QVERIFY(window.createBrowser());
+        QSignalSpy closes(&window, &BrowserView::onClose);
+        QSignalSpy goneEvents(&window, &BrowserView::onBeforeClose);
         bool destroyed = false;
-        connect(&window, &BrowserView::OnClose, &window, [&] { destroyed = window.DestroyChildWindow(); });
-        window.CloseBrowser(true);
+        connect(&window, &BrowserView::onClose, &window, [&] { destroyed = window.destroyChildWindow(); });
+        window.closeBrowser(true);
         QCOMPARE(closes.size(), 0);
         QTRY_COMPARE(goneEvents.size(), 1);
         QCOMPARE(closes.size(), 1);
         QVERIFY(destroyed);
-        QVERIFY(!window.Initialized());
-        QVERIFY(!window.CreateBrowser());
+        QVERIFY(!window.initialized());
+        QVERIFY(!window.createBrowser());
     }
 
     void browserGoesPageFirst_data()
@@ -114,36 +114,36 @@ class TTestBrowserRuntime : public QObject
     }
 
     // Qt WebEngine wants a page deleted before its view. A closed browser goes while the event loop runs: its
-    // view is hidden at once, the page and then the view are deleted a moment later, and OnBeforeClose comes
+    // view is hidden at once, the page and then the view are deleted a moment later, and onBeforeClose comes
     // only then. A window deleted with its browser still open takes it down at once, in the same order.
     void browserGoesPageFirst()
     {
         QFETCH(bool, closeFirst);
         PlatformSim sim;
-        QVERIFY(sim.Start());
-        sim.SetReply(QStringLiteral("page"), HtmlReply(PageWithScript(QStringLiteral("document.title = 'shown';"))));
+        QVERIFY(sim.start());
+        sim.setReply(QStringLiteral("page"), htmlReply(pageWithScript(QStringLiteral("document.title = 'shown';"))));
         auto window = std::make_unique<BrowserView>();
-        window->DefaultUrl = sim.BaseUrl() + QStringLiteral("/page");
-        QVERIFY(window->CreateBrowser());
+        window->defaultUrl = sim.baseUrl() + QStringLiteral("/page");
+        QVERIFY(window->createBrowser());
         window->show();
-        QTRY_COMPARE_WITH_TIMEOUT(window->Page()->title(), QStringLiteral("shown"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->webPage()->title(), QStringLiteral("shown"), 20000);
 
         QStringList gone;
         QPointer<QWebEngineView> view = window->findChild<QWebEngineView *>();
         // A page deleted while its view still shows it would be deleted while it may still be drawing.
-        connect(window->Page(), &QObject::destroyed, this, [&] {
+        connect(window->webPage(), &QObject::destroyed, this, [&] {
             gone << (view && view->isVisible() ? QStringLiteral("page, view shown") : QStringLiteral("page"));
         });
         connect(view, &QObject::destroyed, this, [&] { gone << QStringLiteral("view"); });
         if (closeFirst) {
             QStringList goneAtBeforeClose;
-            connect(window.get(), &BrowserView::OnBeforeClose, this, [&] { goneAtBeforeClose = gone; });
+            connect(window.get(), &BrowserView::onBeforeClose, this, [&] { goneAtBeforeClose = gone; });
             bool finished = false;
-            CloseBrowsers({window.get()}, this, [&] { finished = true; });
+            closeBrowsers({window.get()}, this, [&] { finished = true; });
             QVERIFY(!finished);
             QTRY_VERIFY(finished);
             QCOMPARE(goneAtBeforeClose, QStringList({QStringLiteral("page"), QStringLiteral("view")}));
-            QVERIFY(!window->HasBrowser());
+            QVERIFY(!window->hasBrowser());
         }
         window.reset();
         QCOMPARE(gone, QStringList({QStringLiteral("page"), QStringLiteral("view")}));
@@ -154,12 +154,12 @@ class TTestBrowserRuntime : public QObject
     {
         BrowserView neverMade;
         bool finished = false;
-        CloseBrowsers({&neverMade, nullptr}, this, [&] { finished = true; });
+        closeBrowsers({&neverMade, nullptr}, this, [&] { finished = true; });
         QVERIFY(finished);
-        CloseBrowsersNow({});
+        closeBrowsersNow({});
     }
 };
 
-VANTREL_BROWSER_TEST_MAIN(TTestBrowserRuntime)
+VANTREL_BROWSER_TEST_MAIN(TestBrowserRuntime)
 
 #include "test_browser_runtime.moc"

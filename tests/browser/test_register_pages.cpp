@@ -21,16 +21,16 @@ const QString RegisterPath = QStringLiteral("web/home/logon");
 const QString CertificationPath = QStringLiteral("web/home/authPage");
 
 // A page that raises the given alerts one after the other and then says it is done.
-QByteArray AlertingPage(const QStringList &alerts)
+QByteArray alertingPage(const QStringList &alerts)
 {
     const QString list =
         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(alerts)).toJson(QJsonDocument::Compact));
-    return PageWithScript(QStringLiteral("var alerts = ") + list +
+    return pageWithScript(QStringLiteral("var alerts = ") + list +
                           QStringLiteral("; for (var i = 0; i < alerts.length; ++i) alert(alerts[i]);"
                                          " setTimeout(function () { document.title = 'done'; }, 200);"));
 }
 
-int TopLevelBrowsers()
+int topLevelBrowsers()
 {
     int count = 0;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -40,7 +40,7 @@ int TopLevelBrowsers()
 
 } // namespace
 
-class TTestRegisterPages : public QObject
+class TestRegisterPages : public QObject
 {
     Q_OBJECT
 
@@ -48,25 +48,25 @@ class TTestRegisterPages : public QObject
     std::unique_ptr<PlatformSim> m_sim;
     std::unique_ptr<QTemporaryDir> m_folder;
 
-    void StartSim(bool wrongCertificate = false)
+    void startSim(bool wrongCertificate = false)
     {
         m_sim = std::make_unique<PlatformSim>();
-        QVERIFY(m_sim->Start(0, wrongCertificate));
-        qputenv("VANTREL_PLATFORM_URL", m_sim->BaseUrl().toUtf8());
+        QVERIFY(m_sim->start(0, wrongCertificate));
+        qputenv("VANTREL_PLATFORM_URL", m_sim->baseUrl().toUtf8());
     }
 
   private slots:
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();
-        OverrideProgramFolder(m_folder->path());
+        overrideProgramFolder(m_folder->path());
         QDir::setCurrent(m_folder->path());
     }
 
     void cleanup()
     {
         m_sim.reset();
-        OverrideProgramFolder({});
+        overrideProgramFolder({});
     }
 
     void reports_data()
@@ -122,50 +122,50 @@ class TTestRegisterPages : public QObject
         QFETCH(bool, accepted);
         QFETCH(QString, userName);
         QFETCH(QString, password);
-        StartSim();
+        startSim();
         const QString path = registration ? RegisterPath : CertificationPath;
-        m_sim->SetReply(path, HtmlReply(AlertingPage(alerts)));
+        m_sim->setReply(path, htmlReply(alertingPage(alerts)));
 
-        TModalRun run;
+        ModalRun run;
         QString gotUserName = QStringLiteral("untouched");
         QString gotPassword = QStringLiteral("untouched");
         if (registration) {
             RegistrationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("注册账号"));
-            run = RunModal(form);
-            gotUserName = form.RegisterUserName;
-            gotPassword = form.RegisterPassword;
+            run = runModal(form);
+            gotUserName = form.registerUserName;
+            gotPassword = form.registerPassword;
         } else {
             CertificationPage form(nullptr);
             QCOMPARE(form.windowTitle(), QStringLiteral("我的澜屿通--认证"));
-            run = RunModal(form);
+            run = runModal(form);
         }
 
-        QVERIFY(!run.TimedOut);
-        QCOMPARE(run.Result, accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        QCOMPARE(run.ClosedByDealer, !accepted);
-        QVERIFY(run.DialogTexts.isEmpty());
-        QVERIFY(run.BrowserGone);
+        QVERIFY(!run.timedOut);
+        QCOMPARE(run.result, accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(run.closedByDealer, !accepted);
+        QVERIFY(run.dialogTexts.isEmpty());
+        QVERIFY(run.browserGone);
         if (registration) {
             QCOMPARE(gotUserName, userName);
             QCOMPARE(gotPassword, password);
         }
-        const QList<SimRequest> requests = m_sim->Requests(path);
+        const QList<SimRequest> requests = m_sim->requests(path);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].Query, QStringLiteral("CallBackVeltro=1"));
+        QCOMPARE(requests[0].query, QStringLiteral("CallBackVeltro=1"));
     }
 
     // Closing with the window's button hides the form at once; the run ends with Cancel after the browser.
     void closeButtonCancels()
     {
-        StartSim();
-        m_sim->SetReply(CertificationPath, HtmlReply(PageWithScript("document.title = 'done';")));
+        startSim();
+        m_sim->setReply(CertificationPath, htmlReply(pageWithScript("document.title = 'done';")));
         CertificationPage form(nullptr);
-        const TModalRun run = RunModal(form);
-        QVERIFY(!run.TimedOut);
-        QVERIFY(run.HiddenAtOnce);
-        QVERIFY(run.BrowserGone);
-        QCOMPARE(run.Result, int(QDialog::Rejected));
+        const ModalRun run = runModal(form);
+        QVERIFY(!run.timedOut);
+        QVERIFY(run.hiddenAtOnce);
+        QVERIFY(run.browserGone);
+        QCOMPARE(run.result, int(QDialog::Rejected));
     }
 
     void popups_data()
@@ -190,20 +190,20 @@ class TTestRegisterPages : public QObject
     {
         QFETCH(QString, action);
         QFETCH(bool, opens);
-        StartSim();
-        m_sim->SetReply(
+        startSim();
+        m_sim->setReply(
             CertificationPath,
-            HtmlReply(PageWithScript(action + " setTimeout(function () { document.title = 'done'; }, 500);")));
-        m_sim->SetReply(QStringLiteral("web/home/target"), HtmlReply(AlertingPage({"CallBackVeltro"})));
-        const int browsersBefore = TopLevelBrowsers();
+            htmlReply(pageWithScript(action + " setTimeout(function () { document.title = 'done'; }, 500);")));
+        m_sim->setReply(QStringLiteral("web/home/target"), htmlReply(alertingPage({"CallBackVeltro"})));
+        const int browsersBefore = topLevelBrowsers();
 
         CertificationPage form(nullptr);
-        const TModalRun run = RunModal(form);
+        const ModalRun run = runModal(form);
 
-        QVERIFY(!run.TimedOut);
-        QCOMPARE(TopLevelBrowsers(), browsersBefore);
-        QCOMPARE(m_sim->Requests(QStringLiteral("web/home/target")).size(), opens ? 1 : 0);
-        QCOMPARE(run.Result, opens ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QVERIFY(!run.timedOut);
+        QCOMPARE(topLevelBrowsers(), browsersBefore);
+        QCOMPARE(m_sim->requests(QStringLiteral("web/home/target")).size(), opens ? 1 : 0);
+        QCOMPARE(run.result, opens ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
 
     void confirmIsLeftToTheBrowser_data()
@@ -217,31 +217,31 @@ class TTestRegisterPages : public QObject
     void confirmIsLeftToTheBrowser()
     {
         QFETCH(bool, answer);
-        StartSim();
-        m_sim->SetReply(
+        startSim();
+        m_sim->setReply(
             CertificationPath,
-            HtmlReply(PageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
+            htmlReply(pageWithScript("var answer = confirm('继续认证吗？'); document.title = 'done ' + answer;")));
         CertificationPage form(nullptr);
-        const TModalRun run = RunModal(form, answer);
-        QVERIFY(!run.TimedOut);
-        QCOMPARE(run.DialogTexts, QStringList{QStringLiteral("继续认证吗？")});
-        QCOMPARE(run.Title, answer ? QStringLiteral("done true") : QStringLiteral("done false"));
-        QCOMPARE(run.Result, int(QDialog::Rejected));
+        const ModalRun run = runModal(form, answer);
+        QVERIFY(!run.timedOut);
+        QCOMPARE(run.dialogTexts, QStringList{QStringLiteral("继续认证吗？")});
+        QCOMPARE(run.title, answer ? QStringLiteral("done true") : QStringLiteral("done false"));
+        QCOMPARE(run.result, int(QDialog::Rejected));
     }
 
     // A server whose certificate the test authority did not sign gets no request and cannot report.
     void foreignCertificateIsRefused()
     {
-        StartSim(true);
-        m_sim->SetReply(CertificationPath, HtmlReply(AlertingPage({"CallBackVeltro"})));
+        startSim(true);
+        m_sim->setReply(CertificationPath, htmlReply(alertingPage({"CallBackVeltro"})));
         CertificationPage form(nullptr);
-        const TModalRun run = RunModal(form);
-        QVERIFY(!run.TimedOut);
-        QCOMPARE(run.Result, int(QDialog::Rejected));
-        QVERIFY(m_sim->Requests().isEmpty());
+        const ModalRun run = runModal(form);
+        QVERIFY(!run.timedOut);
+        QCOMPARE(run.result, int(QDialog::Rejected));
+        QVERIFY(m_sim->requests().isEmpty());
     }
 };
 
-VANTREL_BROWSER_TEST_MAIN(TTestRegisterPages)
+VANTREL_BROWSER_TEST_MAIN(TestRegisterPages)
 
 #include "test_register_pages.moc"

@@ -28,36 +28,36 @@ class TestDatabaseWorker : public QObject
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        UseErpStandIn();
+        useErpStandIn();
     }
 
     void jobsRunInOrderOnTheConnectionsThread()
     {
-        TErpFixture erp(TErpProduct::Wexel, m_dir.path());
+        ErpFixture erp(ErpProduct::Wexel, m_dir.path());
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
-        const DbConnectionSettings params = erp.ConnectionSettings();
-        jobs->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
+        const DbConnectionSettings params = erp.connectionSettings();
+        jobs->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
         QVERIFY(worker.connected());
-        ClearErpStandInStatements();
+        clearErpStandInStatements();
         QThread *openedOn = nullptr;
         jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            RunErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
+            runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
         });
         const int parts = jobs->call<int>([](DbConnection &connection) {
             const ErpQueryResult count =
-                RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
-            return int(ErpValueInteger(ErpFirstValue(count, QStringLiteral("total"))));
+                runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
+            return int(erpValueInteger(erpFirstValue(count, QStringLiteral("total"))));
         });
         QCOMPARE(parts, 3);
-        QCOMPARE(ErpStandInStatements(),
+        QCOMPARE(erpStandInStatements(),
                  (QStringList{"update PartsInfo set PartName = 'a'", "select count(1) total from PartsInfo "}));
         QVERIFY(openedOn && openedOn != QThread::currentThread());
         QVERIFY(!worker.busy());
         // A statement's error reaches the waiter.
         QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &connection) {
-            RunErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
+            runErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
         }));
     }
 
@@ -65,25 +65,25 @@ class TestDatabaseWorker : public QObject
     // that asks right after a connect or a statement must not read the state from before it.
     void aReleasedWaiterReadsTheStateAfterItsJob()
     {
-        TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
+        ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
         DatabaseWorker worker;
-        const DbConnectionSettings params = erp.ConnectionSettings();
+        const DbConnectionSettings params = erp.connectionSettings();
         for (int round = 0; round < 500; ++round) {
-            worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
+            worker.jobs()->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
             QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
-            worker.jobs()->run([](DbConnection &connection) { connection.Close(); });
+            worker.jobs()->run([](DbConnection &connection) { connection.close(); });
             QVERIFY2(!worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after close %1").arg(round)));
         }
     }
 
     void aWaiterThatGivesUpIsReleasedAtOnce()
     {
-        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
-        TErpFixture erp(TErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
+        const auto restore = qScopeGuard([] { clearErpStandInHangs(); });
+        ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
-        const DbConnectionSettings params = erp.ConnectionSettings();
-        worker.jobs()->run([params](DbConnection &connection) { OpenErpConnection(connection, params, 0); });
-        SetErpStandInHang(QStringLiteral("from Company"));
+        const DbConnectionSettings params = erp.connectionSettings();
+        worker.jobs()->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        setErpStandInHang(QStringLiteral("from Company"));
         std::atomic_bool cancelled{false};
         QElapsedTimer clock;
         std::atomic_bool aborted{false};
@@ -91,7 +91,7 @@ class TestDatabaseWorker : public QObject
             try {
                 worker.jobs()->run(
                     [](DbConnection &connection) {
-                        RunErpQuery(connection, QStringLiteral("select CompNo from Company"));
+                        runErpQuery(connection, QStringLiteral("select CompNo from Company"));
                     },
                     [&] { return cancelled.load(); });
             } catch (const SilentAbort &) {
@@ -99,15 +99,15 @@ class TestDatabaseWorker : public QObject
             }
         }));
         waiter->start();
-        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QTRY_COMPARE(erpStandInHanging(), 1);
         QVERIFY(worker.busy());
         clock.start();
         cancelled = true;
         QVERIFY(waiter->wait(2000));
         QVERIFY(aborted);
         QVERIFY(clock.elapsed() < 1000);
-        QCOMPARE(ErpStandInHanging(), 1); // the statement itself still waits on the worker
-        ClearErpStandInHangs();
+        QCOMPARE(erpStandInHanging(), 1); // the statement itself still waits on the worker
+        clearErpStandInHangs();
         QTRY_VERIFY(!worker.busy());
     }
 

@@ -25,66 +25,66 @@ Q_DECLARE_METATYPE(ErpProfileKind)
 namespace
 {
 
-QString Text(const QSqlRecord &row, const QString &column)
+QString text(const QSqlRecord &row, const QString &column)
 {
-    return ErpValueText(ErpColumnValue(row, column));
+    return erpValueText(erpColumnValue(row, column));
 }
 
-QStringList Column(const ErpQueryResult &result, const QString &a, const QString &b)
+QStringList column(const ErpQueryResult &result, const QString &a, const QString &b)
 {
     QStringList values;
-    for (const QSqlRecord &row : result.Rows)
-        values << Text(row, a) + QLatin1Char('|') + Text(row, b);
+    for (const QSqlRecord &row : result.rows)
+        values << text(row, a) + QLatin1Char('|') + text(row, b);
     return values;
 }
 
-int Count(const ErpQueryResult &result, const QString &column)
+int totalOf(const ErpQueryResult &result, const QString &column)
 {
-    return int(ErpValueInteger(ErpFirstValue(result, column)));
+    return int(erpValueInteger(erpFirstValue(result, column)));
 }
 
 // A fixture database and a connection on it, as a search form has them.
-struct TStandInSession {
-    TStandInSession(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {})
-        : Erp(product, folder, options)
+struct StandInSession {
+    StandInSession(ErpProduct product, const QString &folder, const ErpFixtureOptions &options = {})
+        : erp(product, folder, options)
     {
-        Connection.Settings = Erp.ConnectionSettings();
+        connection.connectionSettings = erp.connectionSettings();
     }
-    TErpFixture Erp;
-    DbConnection Connection;
+    ErpFixture erp;
+    DbConnection connection;
 };
 
 // The settings of a SQL Server database on this machine's port.
-DbConnectionSettings SqlServerOnLoopback(quint16 port)
+DbConnectionSettings sqlServerOnLoopback(quint16 port)
 {
-    return {.Driver = DbDriver::SqlServer,
-            .Server = QStringLiteral("127.0.0.1,%1").arg(port),
-            .Database = QStringLiteral("ERP"),
-            .UserName = QStringLiteral("sa"),
-            .Password = QStringLiteral("pw")};
+    return {.driver = DbDriver::SqlServer,
+            .server = QStringLiteral("127.0.0.1,%1").arg(port),
+            .database = QStringLiteral("ERP"),
+            .userName = QStringLiteral("sa"),
+            .password = QStringLiteral("pw")};
 }
 
 // Plays a SQL Server that signs a client in and then never answers a statement: the pre-login and login
 // replies of TDS 7.3, then silence. It runs on a thread of its own, since the client blocks the test's thread.
-class TSignInThenSilentServer
+class SignInThenSilentServer
 {
   public:
-    TSignInThenSilentServer()
+    SignInThenSilentServer()
     {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this] { run(); });
         std::unique_lock<std::mutex> lock(m_lock);
         m_ready.wait(lock, [this] { return m_port != 0 || m_failed; });
     }
-    ~TSignInThenSilentServer()
+    ~SignInThenSilentServer()
     {
         m_stop = true;
         m_thread.join();
     }
-    quint16 Port() const { return m_port; }
-    int Statements() const { return m_statements; }
+    quint16 port() const { return m_port; }
+    int statements() const { return m_statements; }
 
   private:
-    static QByteArray Packet(const QByteArray &payload)
+    static QByteArray packet(const QByteArray &payload)
     {
         QByteArray packet(8, '\0');
         packet[0] = 0x04; // tabular result
@@ -93,7 +93,7 @@ class TSignInThenSilentServer
         packet[6] = 0x01;
         return packet + payload;
     }
-    static QByteArray PreLoginReply()
+    static QByteArray preLoginReply()
     {
         // VERSION at 11 (6 bytes), ENCRYPTION at 17 (1 byte: not supported), terminator.
         return QByteArray::fromHex("00000b0006"
@@ -102,7 +102,7 @@ class TSignInThenSilentServer
                                    "0f0007d00000"
                                    "02");
     }
-    static QByteArray LoginReply()
+    static QByteArray loginReply()
     {
         const QString name = QStringLiteral("Microsoft SQL Server");
         QByteArray ack = QByteArray::fromHex("01730b0003");
@@ -114,7 +114,7 @@ class TSignInThenSilentServer
         const QByteArray done = QByteArray::fromHex("fd") + QByteArray(12, '\0');
         return QByteArray::fromHex("ad") + length + ack + done;
     }
-    void Run()
+    void run()
     {
         QTcpServer server;
         {
@@ -139,9 +139,9 @@ class TSignInThenSilentServer
                     const char type = buffer.at(0);
                     buffer.remove(0, length);
                     if (type == 0x12)
-                        client->write(Packet(PreLoginReply()));
+                        client->write(packet(preLoginReply()));
                     else if (type == 0x10)
-                        client->write(Packet(LoginReply()));
+                        client->write(packet(loginReply()));
                     else
                         ++m_statements; // a statement or its cancel: never answered
                     client->waitForBytesWritten(100);
@@ -165,13 +165,13 @@ class TestErpStandIn : public QObject
 {
     Q_OBJECT
   private slots:
-    void initTestCase() { UseErpStandIn(); }
+    void initTestCase() { useErpStandIn(); }
     void init()
     {
         QVERIFY(m_dir.emplace().isValid());
-        ClearErpStandInStatements();
-        ClearErpStandInFailures();
-        ClearErpStandInHangs();
+        clearErpStandInStatements();
+        clearErpStandInFailures();
+        clearErpStandInHangs();
     }
 
     void Rewrite_data();
@@ -218,7 +218,7 @@ void TestErpStandIn::Rewrite()
 {
     QFETCH(QString, tsql);
     QFETCH(QString, sqlite);
-    QCOMPARE(RewriteErpSqlForSQLite(tsql), sqlite);
+    QCOMPARE(rewriteErpSqlForSQLite(tsql), sqlite);
 }
 
 void TestErpStandIn::SchemaExtension_data()
@@ -226,7 +226,7 @@ void TestErpStandIn::SchemaExtension_data()
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<bool>("withColumn");
     for (ErpProfileKind kind : AllErpProfileKinds) {
-        const QByteArray name = ErpProfile(kind).SearchFormClass.toLatin1();
+        const QByteArray name = erpProfile(kind).searchFormClass.toLatin1();
         QTest::newRow(QByteArray(name + " without the column").constData()) << kind << false;
         QTest::newRow(QByteArray(name + " with the column").constData()) << kind << true;
     }
@@ -236,27 +236,27 @@ void TestErpStandIn::SchemaExtension()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(bool, withColumn);
-    const ErpProfileData &profile = ErpProfile(kind);
-    TErpFixtureOptions options;
-    options.WithSyncState = withColumn;
-    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
-    TErpFixture &erp = session.Erp;
+    const ErpProfileData &profile = erpProfile(kind);
+    ErpFixtureOptions options;
+    options.withSyncState = withColumn;
+    StandInSession session(erpProductOf(kind), m_dir->path(), options);
+    ErpFixture &erp = session.erp;
     if (withColumn)
-        erp.SetSyncState(QStringLiteral("P002"), 2);
-    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
-    QVERIFY(erp.HasColumn(profile.PartsTable, QStringLiteral("QelSyncState")));
-    const QString constraint = QStringLiteral("DF_") + profile.PartsTable + QStringLiteral("_QelSyncState");
-    QCOMPARE(erp.DefaultConstraint(profile.PartsTable, QStringLiteral("QelSyncState")), constraint);
+        erp.setSyncState(QStringLiteral("P002"), 2);
+    runErpCommand(session.connection, erpSchemaStatement(profile));
+    QVERIFY(erp.hasColumn(profile.partsTable, QStringLiteral("QelSyncState")));
+    const QString constraint = QStringLiteral("DF_") + profile.partsTable + QStringLiteral("_QelSyncState");
+    QCOMPARE(erp.defaultConstraint(profile.partsTable, QStringLiteral("QelSyncState")), constraint);
     const QList<QVariantList> states =
-        erp.Rows(QStringLiteral("select QelSyncState from %1 order by 1").arg(profile.PartsTable));
+        erp.queryRows(QStringLiteral("select QelSyncState from %1 order by 1").arg(profile.partsTable));
     QCOMPARE(states, (QList<QVariantList>{{0}, {0}, {withColumn ? 2 : 0}}));
 
     // Once the column exists the statement is a no-op: states and the one constraint stay.
-    erp.SetSyncState(QStringLiteral("P001"), 1);
-    RunErpCommand(session.Connection, ErpSchemaStatement(profile));
-    QCOMPARE(erp.SyncState(QStringLiteral("P001")), 1);
-    QCOMPARE(erp.Value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
-    QCOMPARE(ErpStandInStatements().size(), 2);
+    erp.setSyncState(QStringLiteral("P001"), 1);
+    runErpCommand(session.connection, erpSchemaStatement(profile));
+    QCOMPARE(erp.syncState(QStringLiteral("P001")), 1);
+    QCOMPARE(erp.value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
+    QCOMPARE(erpStandInStatements().size(), 2);
 }
 
 void TestErpStandIn::SourceLists_data()
@@ -284,19 +284,19 @@ void TestErpStandIn::SourceLists()
     QFETCH(bool, withCompanies);
     QFETCH(QStringList, companies);
     QFETCH(QStringList, warehouses);
-    const ErpProfileData &profile = ErpProfile(kind);
-    TErpFixtureOptions options;
-    options.WithCompanies = withCompanies;
-    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
+    const ErpProfileData &profile = erpProfile(kind);
+    ErpFixtureOptions options;
+    options.withCompanies = withCompanies;
+    StandInSession session(erpProductOf(kind), m_dir->path(), options);
 
     QString firstCompany;
-    if (profile.HasPriceSource) {
-        const ErpQueryResult list = RunErpQuery(session.Connection, ErpCompanyStatement(profile));
-        QCOMPARE(Column(list, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
-        firstCompany = list.Rows.isEmpty() ? QString() : Text(list.Rows.first(), QStringLiteral("CompNo"));
+    if (profile.hasPriceSource) {
+        const ErpQueryResult list = runErpQuery(session.connection, erpCompanyStatement(profile));
+        QCOMPARE(column(list, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
+        firstCompany = list.rows.isEmpty() ? QString() : text(list.rows.first(), QStringLiteral("CompNo"));
     }
-    const ErpQueryResult list = RunErpQuery(session.Connection, ErpWarehouseStatement(profile, firstCompany));
-    QCOMPARE(Column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
+    const ErpQueryResult list = runErpQuery(session.connection, erpWarehouseStatement(profile, firstCompany));
+    QCOMPARE(column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
 }
 
 void TestErpStandIn::SearchJoins_data()
@@ -327,117 +327,117 @@ void TestErpStandIn::SearchJoins()
     QFETCH(QString, compNo);
     QFETCH(QStringList, rows);
     QFETCH(int, total);
-    TErpFixtureOptions options;
-    options.WithSyncState = true;
-    TStandInSession session(ErpProductOf(kind), m_dir->path(), options);
+    ErpFixtureOptions options;
+    options.withSyncState = true;
+    StandInSession session(erpProductOf(kind), m_dir->path(), options);
 
     ErpSearchRequest request;
-    request.StockNo = stockNo;
-    request.CompNo = compNo;
-    const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    request.stockNo = stockNo;
+    request.compNo = compNo;
+    const ErpStatementPair statements = erpSearchStatements(erpProfile(kind), request);
     QStringList actual;
-    for (const QSqlRecord &row : RunErpQuery(session.Connection, statements.Page).Rows) {
-        QCOMPARE(Text(row, QStringLiteral("QelSyncStateDesc")), QStringLiteral("未同步"));
-        actual << QStringList{Text(row, QStringLiteral("PartNo")), Text(row, QStringLiteral("StockAmount")),
-                              Text(row, QStringLiteral("SalePrice1")), Text(row, QStringLiteral("SalePrice4"))}
+    for (const QSqlRecord &row : runErpQuery(session.connection, statements.page).rows) {
+        QCOMPARE(text(row, QStringLiteral("QelSyncStateDesc")), QStringLiteral("未同步"));
+        actual << QStringList{text(row, QStringLiteral("PartNo")), text(row, QStringLiteral("StockAmount")),
+                              text(row, QStringLiteral("SalePrice1")), text(row, QStringLiteral("SalePrice4"))}
                       .join(QLatin1Char('|'));
     }
     actual.sort();
     QCOMPARE(actual, rows);
-    QCOMPARE(Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("Total")), total);
+    QCOMPARE(totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("Total")), total);
 }
 
 void TestErpStandIn::WriteBackWithQuote()
 {
-    TErpFixtureOptions options;
-    options.WithSyncState = true;
-    TStandInSession session(TErpProduct::SiHui, m_dir->path(), options);
-    TErpFixture &erp = session.Erp;
-    erp.Exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    RunErpCommand(session.Connection, ErpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
-    QCOMPARE(erp.SyncState(QStringLiteral("O'1")), 2);
-    QCOMPARE(erp.SyncState(QStringLiteral("P001")), 0);
+    ErpFixtureOptions options;
+    options.withSyncState = true;
+    StandInSession session(ErpProduct::SiHui, m_dir->path(), options);
+    ErpFixture &erp = session.erp;
+    erp.exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
+    runErpCommand(session.connection, erpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
+    QCOMPARE(erp.syncState(QStringLiteral("O'1")), 2);
+    QCOMPARE(erp.syncState(QStringLiteral("P001")), 0);
 }
 
 void TestErpStandIn::AutoSyncPages()
 {
-    TErpFixtureOptions options;
-    options.WithSyncState = true;
-    TStandInSession session(TErpProduct::Bossed, m_dir->path(), options);
-    TErpFixture &erp = session.Erp;
-    erp.AddParts(500, 1);
-    erp.SetSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
+    ErpFixtureOptions options;
+    options.withSyncState = true;
+    StandInSession session(ErpProduct::Bossed, m_dir->path(), options);
+    ErpFixture &erp = session.erp;
+    erp.addParts(500, 1);
+    erp.setSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const ErpStatementPair statements =
-        ErpAutoSyncStatements(ErpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
-    const int total = Count(RunErpQuery(session.Connection, statements.Count), QStringLiteral("total"));
+        erpAutoSyncStatements(erpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
+    const int total = totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("total"));
     QCOMPARE(total, 501);
-    const ErpQueryResult first = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 1));
-    QCOMPARE(first.Rows.size(), 500);
-    QCOMPARE(Text(first.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("P002"));
-    QCOMPARE(Text(first.Rows.first(), QStringLiteral("StockAmount")), QStringLiteral("10"));
-    const ErpQueryResult second = RunErpQuery(session.Connection, ErpAutoSyncPageStatement(statements.Page, total, 2));
-    QCOMPARE(second.Rows.size(), 1);
-    QCOMPARE(Text(second.Rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
+    const ErpQueryResult first = runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 1));
+    QCOMPARE(first.rows.size(), 500);
+    QCOMPARE(text(first.rows.first(), QStringLiteral("PartNo")), QStringLiteral("P002"));
+    QCOMPARE(text(first.rows.first(), QStringLiteral("StockAmount")), QStringLiteral("10"));
+    const ErpQueryResult second = runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 2));
+    QCOMPARE(second.rows.size(), 1);
+    QCOMPARE(text(second.rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
 }
 
 void TestErpStandIn::ConnectionFailures()
 {
-    TErpFixture erp(TErpProduct::Wexel, m_dir->path());
-    erp.RequireLogin(QStringLiteral("sa"), QStringLiteral("right"));
+    ErpFixture erp(ErpProduct::Wexel, m_dir->path());
+    erp.requireLogin(QStringLiteral("sa"), QStringLiteral("right"));
     DbConnection connection;
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open()); // told nowhere to go
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.open()); // told nowhere to go
 
-    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("wrong"));
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
-    QVERIFY(!connection.Connected());
+    connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("wrong"));
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
+    QVERIFY(!connection.connected());
 
-    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
-    connection.Settings.Database = QStringLiteral("Missing");
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
+    connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.connectionSettings.database = QStringLiteral("Missing");
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
 
-    connection.Settings = erp.ConnectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
-    connection.Open();
-    QVERIFY(connection.Connected());
+    connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
+    connection.open();
+    QVERIFY(connection.connected());
 
     // A failing statement raises with the database's message.
-    SetErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
+    setErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
-        RunErpCommand(connection, ErpSchemaStatement(ErpProfile(ErpProfileKind::Wexel)));
+        runErpCommand(connection, erpSchemaStatement(erpProfile(ErpProfileKind::Wexel)));
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("permission denied")), qPrintable(e.Message()));
+        QVERIFY2(e.message().contains(QStringLiteral("permission denied")), qPrintable(e.message()));
     }
-    QVERIFY(!erp.HasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
-    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("select Nope from PartsInfo")));
+    QVERIFY(!erp.hasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
+    QVERIFY_THROWS_EXCEPTION(Exception, runErpQuery(connection, QStringLiteral("select Nope from PartsInfo")));
     // A statement with no rows to give back is no query.
-    QVERIFY_THROWS_EXCEPTION(Exception, RunErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
+    QVERIFY_THROWS_EXCEPTION(Exception, runErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
 }
 
 void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
 {
     // Qt SQL lets a connection be used only by the thread that opened it; the stand-in holds to that, so a
     // connection handed to a worker fails there as a real driver may, and one opened there works.
-    TErpFixtureOptions options;
-    options.WithSyncState = true;
-    TStandInSession session(TErpProduct::Wexel, m_dir->path(), options);
-    DbConnection &connection = session.Connection;
-    connection.Open();
+    ErpFixtureOptions options;
+    options.withSyncState = true;
+    StandInSession session(ErpProduct::Wexel, m_dir->path(), options);
+    DbConnection &connection = session.connection;
+    connection.open();
     int count = -1;
     QString error;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            RunErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
+            runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
         } catch (const Exception &e) {
-            error = e.Message();
+            error = e.message();
         }
         try {
             DbConnection own;
-            own.Settings = connection.Settings;
-            own.Open();
-            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
-                          QStringLiteral("total"));
+            own.connectionSettings = connection.connectionSettings;
+            own.open();
+            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                            QStringLiteral("total"));
         } catch (const Exception &e) {
-            error += e.Message();
+            error += e.message();
         }
     }));
     worker->start();
@@ -458,39 +458,39 @@ void TestErpStandIn::StatementThatNeverAnswers()
     // The stand-in plays a server that stops answering: the statement fails when its connection's time limit
     // runs out, as FreeTDS reports it, and other statements on the connection still run.
     QFETCH(int, limit);
-    TStandInSession session(TErpProduct::Wexel, m_dir->path());
-    session.Connection.QueryTimeout = limit;
-    session.Connection.Open();
-    SetErpStandInHang(QStringLiteral("count(1)"));
+    StandInSession session(ErpProduct::Wexel, m_dir->path());
+    session.connection.queryTimeout = limit;
+    session.connection.open();
+    setErpStandInHang(QStringLiteral("count(1)"));
     QString error;
     int count = -1;
     QElapsedTimer timer;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             DbConnection own;
-            own.Settings = session.Connection.Settings;
-            own.QueryTimeout = limit;
-            own.Open();
+            own.connectionSettings = session.connection.connectionSettings;
+            own.queryTimeout = limit;
+            own.open();
             timer.start();
-            count = Count(RunErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
-                          QStringLiteral("total"));
+            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                            QStringLiteral("total"));
         } catch (const Exception &e) {
-            error = e.Message();
+            error = e.message();
         }
     }));
     worker->start();
     const auto release = qScopeGuard([&] {
-        ClearErpStandInHangs();
+        clearErpStandInHangs();
         worker->wait();
     });
-    QTRY_COMPARE(ErpStandInHanging(), 1);
-    QVERIFY(!RunErpQuery(session.Connection, QStringLiteral("select PartNo from PartsInfo")).Rows.isEmpty());
+    QTRY_COMPARE(erpStandInHanging(), 1);
+    QVERIFY(!runErpQuery(session.connection, QStringLiteral("select PartNo from PartsInfo")).rows.isEmpty());
     if (limit == 0) {
         QVERIFY(!worker->wait(1500));
-        ClearErpStandInHangs();
+        clearErpStandInHangs();
     }
     QVERIFY(worker->wait(10000));
-    QCOMPARE(ErpStandInHanging(), 0);
+    QCOMPARE(erpStandInHanging(), 0);
     if (limit > 0) {
         QVERIFY2(error.contains(QStringLiteral("Timeout expired")), qPrintable(error));
         QVERIFY(timer.elapsed() >= limit * 1000 - 50);
@@ -506,11 +506,11 @@ void TestErpStandIn::OdbcConnectionString_data()
     QTest::addColumn<int>("queryTimeout");
     QTest::addColumn<QString>("expected");
     const auto sqlServer = [](const QString &server, const QString &password) {
-        return DbConnectionSettings{.Driver = DbDriver::SqlServer,
-                                    .Server = server,
-                                    .Database = QStringLiteral("ERP"),
-                                    .UserName = QStringLiteral("sa"),
-                                    .Password = password};
+        return DbConnectionSettings{.driver = DbDriver::SqlServer,
+                                    .server = server,
+                                    .database = QStringLiteral("ERP"),
+                                    .userName = QStringLiteral("sa"),
+                                    .password = password};
     };
     QTest::newRow("sql server authentication")
         << sqlServer("192.168.1.5", "pw") << 0
@@ -520,10 +520,10 @@ void TestErpStandIn::OdbcConnectionString_data()
         << "DRIVER={FreeTDS};SERVER=192.168.1.5;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.3;ClientCharset=UTF-8;"
            "Timeout=60";
     QTest::newRow("windows authentication, port")
-        << DbConnectionSettings{.Driver = DbDriver::SqlServer,
-                                .Server = "db.local,1533",
-                                .Database = "ERP",
-                                .OsAuthentication = true}
+        << DbConnectionSettings{.driver = DbDriver::SqlServer,
+                                .server = "db.local,1533",
+                                .database = "ERP",
+                                .osAuthentication = true}
         << 0
         << "DRIVER={FreeTDS};SERVER=db.local;PORT=1533;DATABASE=ERP;Trusted_Connection=Yes;TDS_Version=7.3;"
            "ClientCharset=UTF-8";
@@ -539,8 +539,8 @@ void TestErpStandIn::OdbcConnectionString()
     QFETCH(int, queryTimeout);
     QFETCH(QString, expected);
     MssqlOdbcSettings settings;
-    settings.QueryTimeoutSeconds = queryTimeout;
-    QCOMPARE(MssqlOdbcConnectionString(connection, settings), expected);
+    settings.queryTimeoutSeconds = queryTimeout;
+    QCOMPARE(mssqlOdbcConnectionString(connection, settings), expected);
 }
 
 void TestErpStandIn::UnreachableServerFailsQuickly()
@@ -553,13 +553,13 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
 
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     DbConnection connection;
-    connection.Settings = SqlServerOnLoopback(port);
+    connection.connectionSettings = sqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
+    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
     QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(!connection.Connected());
-    UseErpStandIn();
+    QVERIFY(!connection.connected());
+    useErpStandIn();
 }
 
 void TestErpStandIn::SilentServerTimesOut()
@@ -570,44 +570,44 @@ void TestErpStandIn::SilentServerTimesOut()
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
     qputenv("VANTREL_MSSQL_LOGIN_TIMEOUT", "2");
     DbConnection connection;
-    connection.Settings = SqlServerOnLoopback(silent.serverPort());
+    connection.connectionSettings = sqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
     QString message;
     try {
-        connection.Open();
+        connection.open();
     } catch (const Exception &e) {
-        message = e.Message();
+        message = e.message();
     }
     qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT");
-    UseErpStandIn();
+    useErpStandIn();
     QVERIFY(!message.isEmpty());
     QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(!connection.Connected());
+    QVERIFY(!connection.connected());
 }
 
 void TestErpStandIn::SilentStatementTimesOut()
 {
     // Signed in, the server stops answering: the real driver ends the statement once the connection's time
     // limit has run out (FreeTDS then cancels it and waits as long again for the cancel to be taken).
-    TSignInThenSilentServer silent;
-    QVERIFY(silent.Port() != 0);
+    SignInThenSilentServer silent;
+    QVERIFY(silent.port() != 0);
     qunsetenv("VANTREL_ERP_SQL_DRIVER");
-    const auto restore = qScopeGuard([] { UseErpStandIn(); });
+    const auto restore = qScopeGuard([] { useErpStandIn(); });
     DbConnection connection;
-    connection.QueryTimeout = 1;
-    connection.Settings = SqlServerOnLoopback(silent.Port());
+    connection.queryTimeout = 1;
+    connection.connectionSettings = sqlServerOnLoopback(silent.port());
     QElapsedTimer timer;
     timer.start();
     QString message;
     try {
         // Qt's driver may ask the server something itself while it opens; that meets the same limit.
-        connection.Open();
-        RunErpQuery(connection, QStringLiteral("select 1 total"));
+        connection.open();
+        runErpQuery(connection, QStringLiteral("select 1 total"));
     } catch (const Exception &e) {
-        message = e.Message();
+        message = e.message();
     }
-    QVERIFY(silent.Statements() > 0); // signed in, then silent
+    QVERIFY(silent.statements() > 0); // signed in, then silent
     // FreeTDS reports the time-out, then the link it gave up ("Communication link failure").
     QVERIFY(!message.isEmpty());
     QVERIFY2(timer.elapsed() >= 1000 && timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));

@@ -20,7 +20,7 @@ const QString WexelHead = QStringLiteral(
     "PartsInfo.PartNo");
 
 // Long statements differ somewhere in the middle: name the place instead of truncated texts.
-QString FirstDifference(const QString &actual, const QString &expected)
+QString firstDifference(const QString &actual, const QString &expected)
 {
     qsizetype i = 0;
     while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
@@ -33,7 +33,7 @@ QString FirstDifference(const QString &actual, const QString &expected)
 }
 
 #define COMPARE_TEXT(actual, expected)                                                                                 \
-    QVERIFY2(FirstDifference(actual, expected).isEmpty(), qPrintable(FirstDifference(actual, expected)))
+    QVERIFY2(firstDifference(actual, expected).isEmpty(), qPrintable(firstDifference(actual, expected)))
 
 } // namespace
 
@@ -83,7 +83,7 @@ void TestErpStatements::SchemaStatement()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(QString, expected);
-    QCOMPARE(ErpSchemaStatement(ErpProfile(kind)), expected);
+    QCOMPARE(erpSchemaStatement(erpProfile(kind)), expected);
 }
 
 void TestErpStatements::SourceLists_data()
@@ -130,10 +130,10 @@ void TestErpStatements::SourceLists()
     QFETCH(QString, companyCode);
     QFETCH(QString, companies);
     QFETCH(QString, warehouses);
-    const ErpProfileData &profile = ErpProfile(kind);
-    QCOMPARE(ErpCompanyStatement(profile), companies);
-    QCOMPARE(profile.HasPriceSource, !companies.isEmpty());
-    QCOMPARE(ErpWarehouseStatement(profile, companyCode), warehouses);
+    const ErpProfileData &profile = erpProfile(kind);
+    QCOMPARE(erpCompanyStatement(profile), companies);
+    QCOMPARE(profile.hasPriceSource, !companies.isEmpty());
+    QCOMPARE(erpWarehouseStatement(profile, companyCode), warehouses);
 }
 
 void TestErpStatements::WriteBack_data()
@@ -160,7 +160,7 @@ void TestErpStatements::WriteBack()
     QFETCH(int, state);
     QFETCH(QString, partNo);
     QFETCH(QString, expected);
-    QCOMPARE(ErpWriteBackStatement(softType, state, partNo), expected);
+    QCOMPARE(erpWriteBackStatement(softType, state, partNo), expected);
 }
 
 void TestErpStatements::SearchStatements_data()
@@ -181,8 +181,8 @@ void TestErpStatements::SearchStatements_data()
         "SalePrice5");
     {
         ErpSearchRequest r;
-        r.StateValue = QStringLiteral("0");
-        r.CompNo = QStringLiteral("C01");
+        r.stateValue = QStringLiteral("0");
+        r.compNo = QStringLiteral("C01");
         const QString joins = QStringLiteral(
             "left join PartsStockTotal on PartsInfo.PartNo = PartsStockTotal.PartNo left join PartsInfoExpandPrice on "
             "PartsInfo.PartNo = PartsInfoExpandPrice.PartNo and PartsInfoExpandPrice.CompNo = 'C01' ");
@@ -197,20 +197,20 @@ void TestErpStatements::SearchStatements_data()
     {
         // Mapped columns, filters with a quote and a wildcard, one warehouse, the key filter last.
         ErpSearchRequest r;
-        r.StateValue = QStringLiteral("4");
-        r.Filters[efPartName] = QStringLiteral(" 刹车'片 ");
-        r.Filters[efBrand] = QStringLiteral("B%");
-        r.Filters[efOENo] = QStringLiteral("ignored");
-        r.Filters[efUnit] = QStringLiteral("never");
-        r.Mapping.Text[efBrand] = QStringLiteral("Peij_Pinpai");
-        r.Mapping.StockAmount = QStringLiteral("Peij_Kc2");
-        r.Mapping.SalePrice[3] = QStringLiteral("Jiag_x4");
-        r.PartNoFilter = QStringLiteral("P'1");
-        r.StockNo = QStringLiteral("W'1");
-        r.CompNo = QStringLiteral("01");
-        r.PerPageText = QStringLiteral(" 20 ");
-        r.PerPage = 20;
-        r.Page = 3;
+        r.stateValue = QStringLiteral("4");
+        r.filters[efPartName] = QStringLiteral(" 刹车'片 ");
+        r.filters[efBrand] = QStringLiteral("B%");
+        r.filters[efOENo] = QStringLiteral("ignored");
+        r.filters[efUnit] = QStringLiteral("never");
+        r.mapping.text[efBrand] = QStringLiteral("Peij_Pinpai");
+        r.mapping.stockAmount = QStringLiteral("Peij_Kc2");
+        r.mapping.salePrice[3] = QStringLiteral("Jiag_x4");
+        r.partNoFilter = QStringLiteral("P'1");
+        r.stockNo = QStringLiteral("W'1");
+        r.compNo = QStringLiteral("01");
+        r.perPageText = QStringLiteral(" 20 ");
+        r.perPage = 20;
+        r.page = 3;
         const QString joins = QStringLiteral(
             "left join Kucshp_Fl on Kucshp_Info.Peij_No = Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'W''1' left join "
             "Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No and Kucshp_Zk.GongSiNo = '01' ");
@@ -239,9 +239,9 @@ void TestErpStatements::SearchStatements_data()
     }
     {
         ErpSearchRequest r;
-        r.StockNo = QStringLiteral("K1");
-        r.CompNo = QStringLiteral("ignored");
-        r.Filters[efPartSpec] = QStringLiteral("x");
+        r.stockNo = QStringLiteral("K1");
+        r.compNo = QStringLiteral("ignored");
+        r.filters[efPartSpec] = QStringLiteral("x");
         const QString joins = QStringLiteral(
             "left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No left join Kucshp_Fl on Kucshp_Info.Peij_No "
             "= Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'K1' ");
@@ -251,10 +251,10 @@ void TestErpStatements::SearchStatements_data()
     }
     {
         ErpSearchRequest r;
-        r.StateValue = QStringLiteral("2");
-        r.Filters[efPartSpec] = QStringLiteral("12V");
-        r.Filters[efStandard] = QStringLiteral("ignored");
-        r.CompNo = QStringLiteral("G1");
+        r.stateValue = QStringLiteral("2");
+        r.filters[efPartSpec] = QStringLiteral("12V");
+        r.filters[efStandard] = QStringLiteral("ignored");
+        r.compNo = QStringLiteral("G1");
         QTest::newRow("sihui, all warehouses, PartSpec filtered")
             << ErpProfileKind::SiHui << r << QString()
             << QStringLiteral(
@@ -273,10 +273,10 @@ void TestErpStatements::SearchStatements()
     QFETCH(ErpSearchRequest, request);
     QFETCH(QString, page);
     QFETCH(QString, count);
-    const ErpStatementPair statements = ErpSearchStatements(ErpProfile(kind), request);
+    const ErpStatementPair statements = erpSearchStatements(erpProfile(kind), request);
     if (!page.isEmpty())
-        COMPARE_TEXT(statements.Page, page);
-    QCOMPARE(statements.Count, count);
+        COMPARE_TEXT(statements.page, page);
+    QCOMPARE(statements.count, count);
 }
 
 void TestErpStatements::AutoSyncStatements_data()
@@ -308,7 +308,7 @@ void TestErpStatements::AutoSyncStatements_data()
         << QStringLiteral("select count(1) total from PartsInfo ") + wexelJoins + wexelWhere;
 
     ErpMapping price4;
-    price4.SalePrice[3] = QStringLiteral("Jiag_x4");
+    price4.salePrice[3] = QStringLiteral("Jiag_x4");
     QTest::newRow("bossed wd, price 4 mapped, one warehouse")
         << ErpProfileKind::BossedWD << price4 << QStringLiteral("W1")
         << QStringLiteral(
@@ -339,29 +339,29 @@ void TestErpStatements::AutoSyncStatements()
     QFETCH(QString, page);
     QFETCH(QString, count);
     const ErpStatementPair statements =
-        ErpAutoSyncStatements(ErpProfile(kind), mapping, stockNo, QStringLiteral("C'1"));
+        erpAutoSyncStatements(erpProfile(kind), mapping, stockNo, QStringLiteral("C'1"));
     if (!page.isEmpty())
-        COMPARE_TEXT(statements.Page, page);
+        COMPARE_TEXT(statements.page, page);
     if (!count.isEmpty())
-        QCOMPARE(statements.Count, count);
+        QCOMPARE(statements.count, count);
 }
 
 void TestErpStatements::AutoSyncPages()
 {
     const QString head = QStringLiteral("... where RowNo >  ");
-    QCOMPARE(ErpAutoSyncPageStatement(head, 500, 1), head + QStringLiteral(" 0 "));
-    QCOMPARE(ErpAutoSyncPageStatement(head, 501, 1), head + QStringLiteral("0"));
-    QCOMPARE(ErpAutoSyncPageStatement(head, 1200, 3), head + QStringLiteral("1000"));
+    QCOMPARE(erpAutoSyncPageStatement(head, 500, 1), head + QStringLiteral(" 0 "));
+    QCOMPARE(erpAutoSyncPageStatement(head, 501, 1), head + QStringLiteral("0"));
+    QCOMPARE(erpAutoSyncPageStatement(head, 1200, 3), head + QStringLiteral("1000"));
 }
 
 void TestErpStatements::SettingsSections()
 {
-    QCOMPARE(ErpSettingsSection(QStringLiteral("0")), QStringLiteral("MSSQL_Pool_Local_Wexel"));
-    QCOMPARE(ErpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));
-    QCOMPARE(ErpSettingsSection(QStringLiteral("2")), QStringLiteral("MSSQL_Pool_Local_SiHui"));
-    QCOMPARE(ErpSettingsSection(QStringLiteral("3")), QString());
-    QCOMPARE(ErpProfile(ErpProfileKind::BossedOther).SettingsSection,
-             ErpProfile(ErpProfileKind::BossedWD).SettingsSection);
+    QCOMPARE(erpSettingsSection(QStringLiteral("0")), QStringLiteral("MSSQL_Pool_Local_Wexel"));
+    QCOMPARE(erpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));
+    QCOMPARE(erpSettingsSection(QStringLiteral("2")), QStringLiteral("MSSQL_Pool_Local_SiHui"));
+    QCOMPARE(erpSettingsSection(QStringLiteral("3")), QString());
+    QCOMPARE(erpProfile(ErpProfileKind::BossedOther).settingsSection,
+             erpProfile(ErpProfileKind::BossedWD).settingsSection);
 }
 
 QTEST_GUILESS_MAIN(TestErpStatements)

@@ -20,7 +20,7 @@
 #include <memory>
 
 // A child widget of a form by its object name; a missing one ends the test run loudly.
-template <class T> T *Child(QWidget *form, const char *name)
+template <class T> T *child(QWidget *form, const char *name)
 {
     T *child = form->findChild<T *>(QString::fromLatin1(name));
     if (!child)
@@ -29,14 +29,14 @@ template <class T> T *Child(QWidget *form, const char *name)
 }
 
 // A program folder of the test's own (its Config.ini starts absent) for as long as it lives.
-class TTestProgramFolder
+class TestProgramFolder
 {
   public:
-    TTestProgramFolder() { OverrideProgramFolder(m_dir.path()); }
-    ~TTestProgramFolder() { OverrideProgramFolder(QString()); }
-    bool IsValid() const { return m_dir.isValid(); }
-    QString Path() const { return m_dir.path(); }
-    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
+    TestProgramFolder() { overrideProgramFolder(m_dir.path()); }
+    ~TestProgramFolder() { overrideProgramFolder(QString()); }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
   private:
     QTemporaryDir m_dir;
@@ -44,80 +44,81 @@ class TTestProgramFolder
 
 // The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
 // or by the test itself, and handed to the forms and dialogs a test makes.
-inline QPointer<ErpConnection> &TestDataModule()
+inline QPointer<ErpConnection> &testErpConnection()
 {
-    static QPointer<ErpConnection> dataModule;
-    return dataModule;
+    static QPointer<ErpConnection> erpConnection;
+    return erpConnection;
 }
 
 // The shared connection of the test program's data module, opened on settings or closed on its worker; the
 // test waits until it is done (a form never waits so).
-inline void OpenSharedConnection(const DbConnectionSettings &settings)
+inline void openSharedConnection(const DbConnectionSettings &settings)
 {
-    const int limit = TestDataModule()->StatementLimit();
-    TestDataModule()->CommonWorker()->jobs()->run(
-        [settings, limit](DbConnection &connection) { OpenErpConnection(connection, settings, limit); });
+    const int limit = testErpConnection()->statementLimit();
+    testErpConnection()->commonWorker()->jobs()->run(
+        [settings, limit](DbConnection &connection) { openErpConnection(connection, settings, limit); });
 }
-inline DbConnectionSettings SharedConnectionSettings()
+inline DbConnectionSettings sharedConnectionSettings()
 {
-    return TestDataModule()->CommonWorker()->jobs()->call<DbConnectionSettings>(
-        [](DbConnection &connection) { return connection.Settings; });
+    return testErpConnection()->commonWorker()->jobs()->call<DbConnectionSettings>(
+        [](DbConnection &connection) { return connection.connectionSettings; });
 }
-inline void CloseSharedConnection()
+inline void closeSharedConnection()
 {
-    TestDataModule()->CommonWorker()->jobs()->run([](DbConnection &connection) { connection.Close(); });
+    testErpConnection()->commonWorker()->jobs()->run([](DbConnection &connection) { connection.close(); });
 }
 
 // Waits until the window takes input again, its statements or requests answered; false when it is still busy
 // after timeout milliseconds.
-inline bool WaitUntilIdle(const QWidget *window, int timeout = 10000)
+inline bool waitUntilIdle(const QWidget *window, int timeout = 10000)
 {
     return QTest::qWaitFor([window] { return !BusyWindow::isBusy(window); }, timeout);
 }
 
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
-inline std::unique_ptr<ErpSearchForm> NewErpSearchForm(ErpProfileKind kind, AutoPublishRunner *publisher = nullptr)
+inline std::unique_ptr<ErpSearchForm> newErpSearchForm(ErpProfileKind kind, AutoPublishRunner *publisher = nullptr)
 {
-    Session &session = TestSession();
+    Session &session = testSession();
     switch (kind) {
-    case ErpProfileKind::Wexel: return std::make_unique<WexelSearchForm>(session, nullptr, publisher, TestDataModule());
+    case ErpProfileKind::Wexel:
+        return std::make_unique<WexelSearchForm>(session, nullptr, publisher, testErpConnection());
     case ErpProfileKind::BossedWD:
-        return std::make_unique<BossedWdSearchForm>(session, nullptr, publisher, TestDataModule());
+        return std::make_unique<BossedWdSearchForm>(session, nullptr, publisher, testErpConnection());
     case ErpProfileKind::BossedOther:
-        return std::make_unique<BossedOtherSearchForm>(session, nullptr, publisher, TestDataModule());
+        return std::make_unique<BossedOtherSearchForm>(session, nullptr, publisher, testErpConnection());
     case ErpProfileKind::SiHui: break;
     }
-    return std::make_unique<SiHuiSearchForm>(session, nullptr, publisher, TestDataModule());
+    return std::make_unique<SiHuiSearchForm>(session, nullptr, publisher, testErpConnection());
 }
 
 // What every ERP form test runs in: a program folder and a message-box recorder of its own, no injected
 // database failure, and the shared connection of the data module closed again at the end.
-class TErpFormsSession
+class ErpFormsSession
 {
   public:
     // Once per test program: the stand-in driver and the data module whose connection the forms share.
-    static void Prepare(QObject *owner)
+    static void prepare(QObject *owner)
     {
-        UseErpStandIn();
-        TestDataModule() = new ErpConnection(owner);
+        useErpStandIn();
+        testErpConnection() = new ErpConnection(owner);
     }
 
-    TErpFormsSession() { ClearErpStandInFailures(); }
-    ~TErpFormsSession()
+    ErpFormsSession() { clearErpStandInFailures(); }
+    ~ErpFormsSession()
     {
-        CloseSharedConnection();
-        ClearErpStandInFailures();
+        closeSharedConnection();
+        clearErpStandInFailures();
     }
 
     // A fixture database of the product in the program folder, with the shared connection open on it.
-    std::unique_ptr<TErpFixture> Connect(ErpProfileKind kind, const TErpFixtureOptions &options = {},
-                                         const QString &databaseName = QStringLiteral("ErpData"))
+    std::unique_ptr<ErpFixture> connect(ErpProfileKind kind, const ErpFixtureOptions &options = {},
+                                        const QString &databaseName = QStringLiteral("ErpData"))
     {
-        auto erp = std::make_unique<TErpFixture>(ErpProductOf(kind), Dir.Path(), options, databaseName);
-        OpenSharedConnection(erp->ConnectionSettings());
+        auto erp = std::make_unique<ErpFixture>(erpProductOf(kind), dir.path(), options, databaseName);
+        openSharedConnection(erp->connectionSettings());
         return erp;
     }
 
-    TTestProgramFolder Dir;
-    TMessageBoxRecorder Recorder;
+    TestProgramFolder dir;
+    MessageBoxRecorder recorder;
 };

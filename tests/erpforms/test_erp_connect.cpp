@@ -26,46 +26,46 @@
 namespace
 {
 // A loopback address on which nothing listens, so a connection is refused at once.
-QString ClosedServer()
+QString closedServer()
 {
-    return QStringLiteral("127.0.0.1,%1").arg(ClosedLocalPort());
+    return QStringLiteral("127.0.0.1,%1").arg(closedLocalPort());
 }
 } // namespace
 
-class TTestErpConnect : public QObject
+class TestErpConnect : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TTestProgramFolder> m_dir;
-    std::unique_ptr<TMessageBoxRecorder> m_recorder;
-    QList<MessageBoxCall> Messages() const { return m_recorder->Calls(); }
+    std::unique_ptr<TestProgramFolder> m_dir;
+    std::unique_ptr<MessageBoxRecorder> m_recorder;
+    QList<MessageBoxCall> messages() const { return m_recorder->calls(); }
     std::unique_ptr<ErpConnectDialog> m_form;
 
-    void Fill(const QString &server, const QString &database, int verifyType, const QString &user,
+    void fill(const QString &server, const QString &database, int verifyType, const QString &user,
               const QString &password)
     {
-        Child<QLineEdit>(m_form.get(), "dbHostEdit")->setText(server);
-        Child<QLineEdit>(m_form.get(), "dbNameEdit")->setText(database);
-        Child<QComboBox>(m_form.get(), "verifyTypeCombo")->setCurrentIndex(verifyType);
-        Child<QLineEdit>(m_form.get(), "dbUserEdit")->setText(user);
-        Child<QLineEdit>(m_form.get(), "dbPasswordEdit")->setText(password);
+        child<QLineEdit>(m_form.get(), "dbHostEdit")->setText(server);
+        child<QLineEdit>(m_form.get(), "dbNameEdit")->setText(database);
+        child<QComboBox>(m_form.get(), "verifyTypeCombo")->setCurrentIndex(verifyType);
+        child<QLineEdit>(m_form.get(), "dbUserEdit")->setText(user);
+        child<QLineEdit>(m_form.get(), "dbPasswordEdit")->setText(password);
     }
-    QString ConfigText() const
+    QString configText() const
     {
-        QFile file(m_dir->FilePath(QStringLiteral("Config.ini")));
+        QFile file(m_dir->filePath(QStringLiteral("Config.ini")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
   private slots:
-    void initTestCase() { TestDataModule() = new ErpConnection(this); }
+    void initTestCase() { testErpConnection() = new ErpConnection(this); }
 
     void init()
     {
-        m_dir = std::make_unique<TTestProgramFolder>();
-        QVERIFY(m_dir->IsValid());
-        m_recorder = std::make_unique<TMessageBoxRecorder>();
-        m_form = std::make_unique<ErpConnectDialog>(nullptr, TestDataModule());
-        m_form->PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        m_dir = std::make_unique<TestProgramFolder>();
+        QVERIFY(m_dir->isValid());
+        m_recorder = std::make_unique<MessageBoxRecorder>();
+        m_form = std::make_unique<ErpConnectDialog>(nullptr, testErpConnection());
+        m_form->presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         m_form->show();
     }
 
@@ -81,12 +81,12 @@ class TTestErpConnect : public QObject
         QTest::addColumn<int>("verifyType");
         QTest::addColumn<DbConnectionSettings>("settings");
         const DbConnectionSettings sqlServer{
-            .Driver = DbDriver::SqlServer, .Server = "srv,1433", .Database = "erp", .UserName = "sa", .Password = ""};
+            .driver = DbDriver::SqlServer, .server = "srv,1433", .database = "erp", .userName = "sa", .password = ""};
         QTest::newRow("Windows") << 0
-                                 << DbConnectionSettings{.Driver = DbDriver::SqlServer,
-                                                         .Server = "srv,1433",
-                                                         .Database = "erp",
-                                                         .OsAuthentication = true};
+                                 << DbConnectionSettings{.driver = DbDriver::SqlServer,
+                                                         .server = "srv,1433",
+                                                         .database = "erp",
+                                                         .osAuthentication = true};
         QTest::newRow("SQL Server") << 1 << sqlServer;
         QTest::newRow("any other index") << 2 << sqlServer;
     }
@@ -94,7 +94,7 @@ class TTestErpConnect : public QObject
     void connectParams()
     {
         QFETCH(int, verifyType);
-        QTEST(ErpConnectionSettings(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "),
+        QTEST(erpConnectionSettings(verifyType, QStringLiteral(" srv,1433 "), QStringLiteral("erp "),
                                     QStringLiteral(" sa"), QStringLiteral("   ")),
               "settings");
     }
@@ -127,40 +127,40 @@ class TTestErpConnect : public QObject
         QFETCH(QString, database);
         QFETCH(int, verifyType);
         QFETCH(QString, user);
-        Fill(server, database, verifyType, user, QString());
+        fill(server, database, verifyType, user, QString());
         m_form->activateWindow();
         for (const char *button : {"connectDbButton", "testConnectButton"}) {
-            m_recorder->Clear();
-            Child<QPushButton>(m_form.get(), button)->click();
-            QCOMPARE(Messages().size(), 1);
-            QTEST(Messages()[0].Text, "message");
-            QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-            QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
+            m_recorder->clear();
+            child<QPushButton>(m_form.get(), button)->click();
+            QCOMPARE(messages().size(), 1);
+            QTEST(messages()[0].text, "message");
+            QCOMPARE(messages()[0].caption, QStringLiteral("警告"));
+            QCOMPARE(messages()[0].icon, MessageIcon::Warning);
             QTEST(m_form->focusWidget()->objectName(), "focus");
         }
         QVERIFY(m_form->isVisible());
-        QVERIFY(!TestDataModule()->CommonConnected());
+        QVERIFY(!testErpConnection()->commonConnected());
     }
 
     void connectToAClosedPortFailsQuickly()
     {
-        WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("Server"), QStringLiteral("old"));
-        const QString before = ConfigText();
-        Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
+        writeConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("Server"), QStringLiteral("old"));
+        const QString before = configText();
+        fill(closedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
         QElapsedTimer clock;
         clock.start();
-        Child<QPushButton>(m_form.get(), "connectDbButton")->click();
+        child<QPushButton>(m_form.get(), "connectDbButton")->click();
         QVERIFY(BusyWindow::isBusy(m_form.get())); // the dialog waits without taking input
-        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
         QVERIFY2(clock.elapsed() < 10000, "the refused connection must fail within seconds");
-        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库连接失败！"));
-        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
+        QCOMPARE(messages()[0].text, QStringLiteral("数据库连接失败！"));
+        QCOMPARE(messages()[0].caption, QStringLiteral("警告"));
+        QCOMPARE(messages()[0].icon, MessageIcon::Warning);
         QVERIFY(m_form->isVisible());
         QVERIFY(!QApplication::overrideCursor()); // the hourglass of the attempt is gone
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
-        QVERIFY(!TestDataModule()->CommonConnected());
-        QCOMPARE(ConfigText(), before);
+        QVERIFY(!testErpConnection()->commonConnected());
+        QCOMPARE(configText(), before);
     }
 
     // A server that takes the connection and never answers: the dialog waits without taking input, closing
@@ -180,54 +180,54 @@ class TTestErpConnect : public QObject
         const auto restore = qScopeGuard([] { qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT"); });
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        Fill(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"), 1, QStringLiteral("sa"),
+        fill(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"), 1, QStringLiteral("sa"),
              QStringLiteral("pw"));
-        Child<QPushButton>(m_form.get(), button.toLatin1().constData())->click();
+        child<QPushButton>(m_form.get(), button.toLatin1().constData())->click();
         QTRY_VERIFY(silent.hasPendingConnections());
         QVERIFY(BusyWindow::isBusy(m_form.get()));
         QElapsedTimer clock;
         clock.start();
         m_form.reset();
         QVERIFY2(clock.elapsed() < 1000, "the dialog goes without waiting for the server");
-        QTRY_VERIFY_WITH_TIMEOUT(!TestDataModule()->Busy(), 10000);
-        QCOMPARE(Messages().size(), 0);
-        QVERIFY(!TestDataModule()->CommonConnected());
-        QVERIFY(!TestDataModule()->TestConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(!testErpConnection()->busy(), 10000);
+        QCOMPARE(messages().size(), 0);
+        QVERIFY(!testErpConnection()->commonConnected());
+        QVERIFY(!testErpConnection()->testConnected());
     }
 
     void failingTestKeepsTheDialogOpen()
     {
-        Fill(ClosedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
-        Child<QPushButton>(m_form.get(), "testConnectButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(Messages().size(), 1, 10000);
-        QCOMPARE(Messages()[0].Text, QStringLiteral("数据库测试连接失败！"));
-        QCOMPARE(Messages()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(Messages()[0].Icon, MessageIcon::Warning);
+        fill(closedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QString());
+        child<QPushButton>(m_form.get(), "testConnectButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, 10000);
+        QCOMPARE(messages()[0].text, QStringLiteral("数据库测试连接失败！"));
+        QCOMPARE(messages()[0].caption, QStringLiteral("警告"));
+        QCOMPARE(messages()[0].icon, MessageIcon::Warning);
         QVERIFY(m_form->isVisible());
         QVERIFY(!QApplication::overrideCursor());
-        QTRY_VERIFY(!TestDataModule()->TestConnected());
-        QCOMPARE(ConfigText(), QString());
+        QTRY_VERIFY(!testErpConnection()->testConnected());
+        QCOMPARE(configText(), QString());
     }
 
     void windowsAuthenticationShowsTheComputerUser()
     {
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
-        WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
-        WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        auto *verify = Child<QComboBox>(m_form.get(), "verifyTypeCombo");
-        auto *user = Child<QLineEdit>(m_form.get(), "dbUserEdit");
-        auto *password = Child<QLineEdit>(m_form.get(), "dbPasswordEdit");
+        writeConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
+        writeConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        auto *verify = child<QComboBox>(m_form.get(), "verifyTypeCombo");
+        auto *user = child<QLineEdit>(m_form.get(), "dbUserEdit");
+        auto *password = child<QLineEdit>(m_form.get(), "dbPasswordEdit");
         user->setText(QStringLiteral("typed"));
 
         verify->setCurrentIndex(0);
-        QCOMPARE(Child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("电脑用户名："));
-        QCOMPARE(Child<QLabel>(m_form.get(), "passwordLabel")->text(), QStringLiteral("电脑密码："));
-        QCOMPARE(user->text(), GetLocalComputerName() + QLatin1Char('\\') + GetLocalUserName());
+        QCOMPARE(child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("电脑用户名："));
+        QCOMPARE(child<QLabel>(m_form.get(), "passwordLabel")->text(), QStringLiteral("电脑密码："));
+        QCOMPARE(user->text(), getLocalComputerName() + QLatin1Char('\\') + getLocalUserName());
         QCOMPARE(password->text(), QString());
         QVERIFY(!user->isEnabled() && !password->isEnabled());
 
         verify->setCurrentIndex(1);
-        QCOMPARE(Child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("数据库用户："));
+        QCOMPARE(child<QLabel>(m_form.get(), "userNameLabel")->text(), QStringLiteral("数据库用户："));
         QCOMPARE(user->text(), QStringLiteral("sa"));
         QCOMPARE(password->text(), QStringLiteral("secret"));
         QVERIFY(user->isEnabled() && password->isEnabled());
@@ -236,20 +236,20 @@ class TTestErpConnect : public QObject
     void formShowReadsTheSourceSection()
     {
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
-        WriteConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
-        WriteConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
-        WriteConfigInteger(section, QStringLiteral("VerifyType"), 0);
-        ErpConnectDialog form(nullptr, TestDataModule());
-        form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        writeConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
+        writeConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
+        writeConfigInteger(section, QStringLiteral("VerifyType"), 0);
+        ErpConnectDialog form(nullptr, testErpConnection());
+        form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
-        QCOMPARE(Child<QLineEdit>(&form, "dbHostEdit")->text(), QStringLiteral("10.0.0.5"));
-        QCOMPARE(Child<QLineEdit>(&form, "dbNameEdit")->text(), QStringLiteral("sihui"));
-        QCOMPARE(Child<QComboBox>(&form, "verifyTypeCombo")->currentIndex(), 0);
-        QVERIFY(!Child<QLineEdit>(&form, "dbUserEdit")->isEnabled());
-        QCOMPARE(Child<QLineEdit>(&form, "programVersionEdit")->text(), QStringLiteral("驷惠软件"));
-        QVERIFY(!Child<QComboBox>(&form, "erpProductCombo")->isVisible());
+        QCOMPARE(child<QLineEdit>(&form, "dbHostEdit")->text(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(child<QLineEdit>(&form, "dbNameEdit")->text(), QStringLiteral("sihui"));
+        QCOMPARE(child<QComboBox>(&form, "verifyTypeCombo")->currentIndex(), 0);
+        QVERIFY(!child<QLineEdit>(&form, "dbUserEdit")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&form, "programVersionEdit")->text(), QStringLiteral("驷惠软件"));
+        QVERIFY(!child<QComboBox>(&form, "erpProductCombo")->isVisible());
     }
 };
 
-QTEST_MAIN(TTestErpConnect)
+QTEST_MAIN(TestErpConnect)
 #include "test_erp_connect.moc"

@@ -39,10 +39,10 @@ Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
-QStringList Items(QWidget *form, const char *combo)
+QStringList items(QWidget *form, const char *combo)
 {
     QStringList items;
-    auto *box = Child<QComboBox>(form, combo);
+    auto *box = child<QComboBox>(form, combo);
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i) + QLatin1Char('=') + box->itemData(i).toString();
     return items;
@@ -51,20 +51,20 @@ QStringList Items(QWidget *form, const char *combo)
 const QString All = QStringLiteral("全部仓库总数量=");
 } // namespace
 
-class TTestErpForms : public QObject
+class TestErpForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TErpFormsSession> m_session;
-    int MessageCount() const { return int(m_session->Recorder.Calls().size()); }
+    std::unique_ptr<ErpFormsSession> m_session;
+    int messageCount() const { return int(m_session->recorder.calls().size()); }
 
   private slots:
-    void initTestCase() { TErpFormsSession::Prepare(this); }
+    void initTestCase() { ErpFormsSession::prepare(this); }
 
     void init()
     {
-        m_session = std::make_unique<TErpFormsSession>();
-        QVERIFY(m_session->Dir.IsValid());
+        m_session = std::make_unique<ErpFormsSession>();
+        QVERIFY(m_session->dir.isValid());
     }
 
     void cleanup() { m_session.reset(); }
@@ -84,32 +84,32 @@ class TTestErpForms : public QObject
         QFETCH(ErpProfileKind, kind);
         QFETCH(QString, table);
         {
-            auto erp = m_session->Connect(kind, {.WithSyncState = false});
-            QVERIFY(!erp->HasColumn(table, QStringLiteral("QelSyncState")));
-            auto form = NewErpSearchForm(kind);
+            auto erp = m_session->connect(kind, {.withSyncState = false});
+            QVERIFY(!erp->hasColumn(table, QStringLiteral("QelSyncState")));
+            auto form = newErpSearchForm(kind);
             form->show();
-            QVERIFY(WaitUntilIdle(form.get()));
-            QVERIFY(erp->HasColumn(table, QStringLiteral("QelSyncState")));
-            QCOMPARE(erp->DefaultConstraint(table, QStringLiteral("QelSyncState")),
+            QVERIFY(waitUntilIdle(form.get()));
+            QVERIFY(erp->hasColumn(table, QStringLiteral("QelSyncState")));
+            QCOMPARE(erp->defaultConstraint(table, QStringLiteral("QelSyncState")),
                      QStringLiteral("DF_") + table + QStringLiteral("_QelSyncState"));
-            QCOMPARE(erp->Value(QStringLiteral("select count(*) from ") + table).toInt(), 3);
+            QCOMPARE(erp->value(QStringLiteral("select count(*) from ") + table).toInt(), 3);
             QCOMPARE(
-                erp->Value(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where QelSyncState = 0"))
+                erp->value(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where QelSyncState = 0"))
                     .toInt(),
                 3);
             form->close();
         }
         {
             // A table that has the column already keeps every state.
-            auto erp = m_session->Connect(kind, {.WithSyncState = true}, QStringLiteral("ErpWithState"));
-            erp->SetSyncState(QStringLiteral("P002"), 2);
-            auto form = NewErpSearchForm(kind);
+            auto erp = m_session->connect(kind, {.withSyncState = true}, QStringLiteral("ErpWithState"));
+            erp->setSyncState(QStringLiteral("P002"), 2);
+            auto form = newErpSearchForm(kind);
             form->show();
-            QVERIFY(WaitUntilIdle(form.get()));
-            QCOMPARE(erp->SyncState(QStringLiteral("P002")), 2);
-            QCOMPARE(erp->SyncState(QStringLiteral("P001")), 0);
+            QVERIFY(waitUntilIdle(form.get()));
+            QCOMPARE(erp->syncState(QStringLiteral("P002")), 2);
+            QCOMPARE(erp->syncState(QStringLiteral("P001")), 0);
         }
-        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(messageCount(), 0);
     }
 
     void sourceListsAndMapping_data()
@@ -132,25 +132,25 @@ class TTestErpForms : public QObject
     {
         QFETCH(ErpProfileKind, kind);
         QFETCH(QStringList, companies);
-        auto erp = m_session->Connect(kind);
-        auto form = NewErpSearchForm(kind);
+        auto erp = m_session->connect(kind);
+        auto form = newErpSearchForm(kind);
         form->show();
-        QVERIFY(WaitUntilIdle(form.get()));
+        QVERIFY(waitUntilIdle(form.get()));
         if (kind == ErpProfileKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("priceFromCombo")));
         } else {
-            QCOMPARE(Items(form.get(), "priceFromCombo"), companies);
-            QCOMPARE(Child<QComboBox>(form.get(), "priceFromCombo")->currentIndex(), 0);
+            QCOMPARE(items(form.get(), "priceFromCombo"), companies);
+            QCOMPARE(child<QComboBox>(form.get(), "priceFromCombo")->currentIndex(), 0);
         }
-        QTEST(Items(form.get(), "stockFromCombo"), "warehouses");
-        QCOMPARE(Child<QComboBox>(form.get(), "stockFromCombo")->currentIndex(), 0);
+        QTEST(items(form.get(), "stockFromCombo"), "warehouses");
+        QCOMPARE(child<QComboBox>(form.get(), "stockFromCombo")->currentIndex(), 0);
 
         // No mapping saved: the source kind and the part-number default only, so three columns.
-        QCOMPARE(form->CommonFieldConfig.SoftType, form->Profile().SoftType);
-        QTEST(form->CommonFieldConfig.FieldConfigValuePartNo, "partNoColumn");
-        QCOMPARE(form->CommonFieldConfig.FieldConfigValueMake, QString());
-        QCOMPARE(Child<PartsGrid>(form.get(), "partsView")->ColumnCount(), 3);
-        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(form->commonFieldConfig.softType, form->profile().softType);
+        QTEST(form->commonFieldConfig.fieldConfigValuePartNo, "partNoColumn");
+        QCOMPARE(form->commonFieldConfig.fieldConfigValueMake, QString());
+        QCOMPARE(child<PartsGrid>(form.get(), "partsView")->columnCount(), 3);
+        QCOMPARE(messageCount(), 0);
     }
 
     // The statements of a form being shown reach the database in the form's own order, then a search's page
@@ -169,36 +169,36 @@ class TTestErpForms : public QObject
     {
         QFETCH(ErpProfileKind, kind);
         QFETCH(QString, order);
-        auto erp = m_session->Connect(kind);
-        const ErpProfileData &profile = ErpProfile(kind);
+        auto erp = m_session->connect(kind);
+        const ErpProfileData &profile = erpProfile(kind);
         const QString firstCompany = kind == ErpProfileKind::BossedOther
                                          ? QString()
-                                         : erp->Value(QStringLiteral("select CompNo from (") +
-                                                      ErpCompanyStatement(profile) + QStringLiteral(") limit 1"))
+                                         : erp->value(QStringLiteral("select CompNo from (") +
+                                                      erpCompanyStatement(profile) + QStringLiteral(") limit 1"))
                                                .toString();
         QStringList expected;
         for (const QChar step : order) {
             if (step == u's')
-                expected << ErpSchemaStatement(profile);
+                expected << erpSchemaStatement(profile);
             else if (step == u'c')
-                expected << ErpCompanyStatement(profile);
+                expected << erpCompanyStatement(profile);
             else
-                expected << ErpWarehouseStatement(profile, firstCompany);
+                expected << erpWarehouseStatement(profile, firstCompany);
         }
-        ClearErpStandInStatements();
-        auto form = NewErpSearchForm(kind);
+        clearErpStandInStatements();
+        auto form = newErpSearchForm(kind);
         form->show();
-        QVERIFY(WaitUntilIdle(form.get()));
-        QCOMPARE(ErpStandInStatements(), expected);
+        QVERIFY(waitUntilIdle(form.get()));
+        QCOMPARE(erpStandInStatements(), expected);
 
-        ClearErpStandInStatements();
-        Child<QAbstractButton>(form.get(), "startSearchButton")->click();
-        QVERIFY(WaitUntilIdle(form.get()));
-        const QStringList search = ErpStandInStatements();
+        clearErpStandInStatements();
+        child<QAbstractButton>(form.get(), "startSearchButton")->click();
+        QVERIFY(waitUntilIdle(form.get()));
+        const QStringList search = erpStandInStatements();
         QCOMPARE(search.size(), 2);
         QVERIFY(search.at(0).startsWith(QStringLiteral("with tempList")));
         QVERIFY(search.at(1).startsWith(QStringLiteral("select count(1) total")));
-        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(messageCount(), 0);
     }
 
     // The write-back after an upload stops at the first row whose statement fails: the rows before it are
@@ -206,67 +206,67 @@ class TTestErpForms : public QObject
     // error is shown.
     void writeBackStopsAtTheFailingRow()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithSyncState = true});
-        auto form = NewErpSearchForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withSyncState = true});
+        auto form = newErpSearchForm(ErpProfileKind::Wexel);
         form->show();
-        QVERIFY(WaitUntilIdle(form.get()));
-        auto *grid = Child<PartsGrid>(form.get(), "partsView");
-        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}},
+        QVERIFY(waitUntilIdle(form.get()));
+        auto *grid = child<PartsGrid>(form.get(), "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}},
                             {{"PartNo", "P002"}, {"QelSyncState", 0}},
                             {{"PartNo", "P003"}, {"QelSyncState", 0}}});
         for (int row : {0, 1, 2})
-            grid->SelectRow(row);
-        SetErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
-        RunHandler([&] { form->AfterUploadPartCallBack(std::nullopt, 0); });
-        QVERIFY(WaitUntilIdle(form.get()));
-        QCOMPARE(erp->SyncState(QStringLiteral("P001")), 1);
-        QCOMPARE(erp->SyncState(QStringLiteral("P002")), 0);
-        QCOMPARE(erp->SyncState(QStringLiteral("P003")), 0);
-        QCOMPARE(grid->FieldValue(0, QStringLiteral("QelSyncState")).toInt(), 1);
-        QCOMPARE(grid->FieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
-        QCOMPARE(grid->FieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
-        QCOMPARE(MessageCount(), 1);
-        QVERIFY(m_session->Recorder.Calls().first().Text.contains(QStringLiteral("simulated failure")));
-        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
+            grid->selectRow(row);
+        setErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
+        runHandler([&] { form->afterUploadPartCallBack(std::nullopt, 0); });
+        QVERIFY(waitUntilIdle(form.get()));
+        QCOMPARE(erp->syncState(QStringLiteral("P001")), 1);
+        QCOMPARE(erp->syncState(QStringLiteral("P002")), 0);
+        QCOMPARE(erp->syncState(QStringLiteral("P003")), 0);
+        QCOMPARE(grid->fieldValue(0, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->fieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
+        QCOMPARE(grid->fieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
+        QCOMPARE(messageCount(), 1);
+        QVERIFY(m_session->recorder.calls().first().text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
     }
 
     void mappingFromConfigLaysOutTheGrid()
     {
-        WriteConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
+        writeConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
                           QStringLiteral("peij_cd"));
-        auto erp = m_session->Connect(ErpProfileKind::BossedWD);
-        BossedOtherSearchForm form(TestSession(), nullptr, nullptr,
-                                   TestDataModule()); // both Bossed forms share the section
+        auto erp = m_session->connect(ErpProfileKind::BossedWD);
+        BossedOtherSearchForm form(testSession(), nullptr, nullptr,
+                                   testErpConnection()); // both Bossed forms share the section
         form.show();
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(form.CommonFieldConfig.FieldConfigValueArea, QStringLiteral("peij_cd"));
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        QCOMPARE(grid->ColumnCount(), 4);
-        QCOMPARE(grid->Columns().at(3).FieldName, QStringLiteral("Area"));
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(form.commonFieldConfig.fieldConfigValueArea, QStringLiteral("peij_cd"));
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        QCOMPARE(grid->columnCount(), 4);
+        QCOMPARE(grid->columns().at(3).fieldName, QStringLiteral("Area"));
     }
 
     void withoutCompaniesOnlyAllWarehouses()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithCompanies = false});
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withCompanies = false});
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(Items(&form, "priceFromCombo"), QStringList());
-        QCOMPARE(Items(&form, "stockFromCombo"), QStringList{All});
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(items(&form, "priceFromCombo"), QStringList());
+        QCOMPARE(items(&form, "stockFromCombo"), QStringList{All});
     }
 
     void makerCompanyChangeReloadsWarehouses()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel);
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto erp = m_session->connect(ErpProfileKind::Wexel);
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
-        QVERIFY(WaitUntilIdle(&form));
-        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
+        QVERIFY(waitUntilIdle(&form));
+        auto *stock = child<QComboBox>(&form, "stockFromCombo");
         stock->setCurrentIndex(2);
-        Child<QComboBox>(&form, "priceFromCombo")->setCurrentIndex(1);
+        child<QComboBox>(&form, "priceFromCombo")->setCurrentIndex(1);
         QVERIFY(BusyWindow::isBusy(&form)); // the dealer waits for the new list
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(Items(&form, "stockFromCombo"), (QStringList{All, "分公司:分仓=S03"}));
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(items(&form, "stockFromCombo"), (QStringList{All, "分公司:分仓=S03"}));
         QCOMPARE(stock->currentIndex(), 0);
     }
 
@@ -290,27 +290,27 @@ class TTestErpForms : public QObject
     {
         QFETCH(ErpProfileKind, kind);
         QFETCH(QString, fragment);
-        auto erp = m_session->Connect(kind);
-        SetErpStandInFailure(fragment, QStringLiteral("simulated failure"));
-        auto form = NewErpSearchForm(kind);
+        auto erp = m_session->connect(kind);
+        setErpStandInFailure(fragment, QStringLiteral("simulated failure"));
+        auto form = newErpSearchForm(kind);
         form->show();
-        QVERIFY(WaitUntilIdle(form.get()));
-        QTEST(Items(form.get(), "priceFromCombo"), "companies");
-        QTEST(Items(form.get(), "stockFromCombo"), "warehouses");
-        QTEST(erp->HasColumn(form->Profile().PartsTable, QStringLiteral("QelSyncState")), "column");
-        QCOMPARE(MessageCount(), 0);
-        QCOMPARE(Child<PartsGrid>(form.get(), "partsView")->ColumnCount(), 3);
+        QVERIFY(waitUntilIdle(form.get()));
+        QTEST(items(form.get(), "priceFromCombo"), "companies");
+        QTEST(items(form.get(), "stockFromCombo"), "warehouses");
+        QTEST(erp->hasColumn(form->profile().partsTable, QStringLiteral("QelSyncState")), "column");
+        QCOMPARE(messageCount(), 0);
+        QCOMPARE(child<PartsGrid>(form.get(), "partsView")->columnCount(), 3);
     }
 
     void closingDropsTheSharedConnection()
     {
-        auto erp = m_session->Connect(ErpProfileKind::SiHui);
-        SiHuiSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
+        auto erp = m_session->connect(ErpProfileKind::SiHui);
+        SiHuiSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
-        QVERIFY(WaitUntilIdle(&form));
-        QVERIFY(TestDataModule()->CommonConnected());
+        QVERIFY(waitUntilIdle(&form));
+        QVERIFY(testErpConnection()->commonConnected());
         QVERIFY(form.close());
-        QTRY_VERIFY(!TestDataModule()->CommonConnected());
+        QTRY_VERIFY(!testErpConnection()->commonConnected());
     }
 
     // A statement that never answers: closing the form ends it at once and nothing of the statement's answer
@@ -328,20 +328,20 @@ class TTestErpForms : public QObject
         QFETCH(QString, fragment);
         QFETCH(bool, search);
         const int limitSeconds = 2;
-        TestDataModule()->SetStatementLimit(limitSeconds);
+        testErpConnection()->setStatementLimit(limitSeconds);
         const auto restore = qScopeGuard([] {
-            TestDataModule()->SetStatementLimit(ErpStatementLimitSeconds);
-            ClearErpStandInHangs();
+            testErpConnection()->setStatementLimit(ErpStatementLimitSeconds);
+            clearErpStandInHangs();
         });
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, {.WithSyncState = true});
-        SetErpStandInHang(fragment);
-        auto form = NewErpSearchForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withSyncState = true});
+        setErpStandInHang(fragment);
+        auto form = newErpSearchForm(ErpProfileKind::Wexel);
         form->show();
         if (search) {
-            QVERIFY(WaitUntilIdle(form.get()));
-            Child<QAbstractButton>(form.get(), "startSearchButton")->click();
+            QVERIFY(waitUntilIdle(form.get()));
+            child<QAbstractButton>(form.get(), "startSearchButton")->click();
         }
-        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QTRY_COMPARE(erpStandInHanging(), 1);
         QVERIFY(BusyWindow::isBusy(form.get()));
         QElapsedTimer clock;
         clock.start();
@@ -349,122 +349,122 @@ class TTestErpForms : public QObject
         form.reset();
         QVERIFY2(clock.elapsed() < 1000, "the form goes without waiting for the statement");
 
-        ErpConnectDialog dialog(nullptr, TestDataModule());
-        dialog.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        ErpConnectDialog dialog(nullptr, testErpConnection());
+        dialog.presetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         dialog.show();
-        Child<QLineEdit>(&dialog, "dbHostEdit")->setText(erp->Folder());
-        Child<QLineEdit>(&dialog, "dbNameEdit")->setText(erp->DatabaseName());
-        Child<QLineEdit>(&dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
-        Child<QPushButton>(&dialog, "connectDbButton")->click();
+        child<QLineEdit>(&dialog, "dbHostEdit")->setText(erp->folder());
+        child<QLineEdit>(&dialog, "dbNameEdit")->setText(erp->databaseName());
+        child<QLineEdit>(&dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
+        child<QPushButton>(&dialog, "connectDbButton")->click();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(ErpStandInHanging(), 1); // connected while the old statement still waits
+        QCOMPARE(erpStandInHanging(), 1); // connected while the old statement still waits
 
         // The old statement gives up at its limit; the connect's connection serves the next form.
-        QTRY_COMPARE_WITH_TIMEOUT(ErpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
-        ClearErpStandInHangs();
-        auto next = NewErpSearchForm(ErpProfileKind::Wexel);
+        QTRY_COMPARE_WITH_TIMEOUT(erpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
+        clearErpStandInHangs();
+        auto next = newErpSearchForm(ErpProfileKind::Wexel);
         next->show();
-        QVERIFY(WaitUntilIdle(next.get()));
-        QCOMPARE(Items(next.get(), "priceFromCombo"), (QStringList{"总公司=C01", "分公司=C02"}));
-        QCOMPARE(MessageCount(), 0);
+        QVERIFY(waitUntilIdle(next.get()));
+        QCOMPARE(items(next.get(), "priceFromCombo"), (QStringList{"总公司=C01", "分公司=C02"}));
+        QCOMPARE(messageCount(), 0);
     }
 
     // The program's end waits for a statement that never answers only as long as the statement's limit.
     void endingWhileAStatementHangsIsBounded()
     {
         const int limitSeconds = 2;
-        const auto restore = qScopeGuard([] { ClearErpStandInHangs(); });
-        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
-        auto dataModule = std::make_unique<ErpConnection>();
-        dataModule->SetStatementLimit(limitSeconds);
-        const DbConnectionSettings params = erp.ConnectionSettings();
-        dataModule->CommonWorker()->jobs()->run(
-            [params, limitSeconds](DbConnection &connection) { OpenErpConnection(connection, params, limitSeconds); });
-        SetErpStandInHang(QStringLiteral("from Company"));
-        dataModule->CommonWorker()->jobs()->post([](DbConnection &connection) {
-            RunErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+        const auto restore = qScopeGuard([] { clearErpStandInHangs(); });
+        ErpFixture erp(ErpProduct::Wexel, m_session->dir.path());
+        auto erpConnection = std::make_unique<ErpConnection>();
+        erpConnection->setStatementLimit(limitSeconds);
+        const DbConnectionSettings params = erp.connectionSettings();
+        erpConnection->commonWorker()->jobs()->run(
+            [params, limitSeconds](DbConnection &connection) { openErpConnection(connection, params, limitSeconds); });
+        setErpStandInHang(QStringLiteral("from Company"));
+        erpConnection->commonWorker()->jobs()->post([](DbConnection &connection) {
+            runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
         });
-        QTRY_COMPARE(ErpStandInHanging(), 1);
+        QTRY_COMPARE(erpStandInHanging(), 1);
         QElapsedTimer clock;
         clock.start();
-        dataModule.reset();
+        erpConnection.reset();
         QVERIFY2(clock.elapsed() < (2 * limitSeconds + 1) * 1000, "the end waits no longer than the limit");
-        QCOMPARE(ErpStandInHanging(), 0);
+        QCOMPARE(erpStandInHanging(), 0);
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
     void windowsAuthenticationSavesVerifyTypeOnly()
     {
-        TErpFixture erp(TErpProduct::Bossed, m_session->Dir.Path());
+        ErpFixture erp(ErpProduct::Bossed, m_session->dir.path());
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
-        WriteConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
-        WriteConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
-        ErpConnectDialog form(nullptr, TestDataModule());
-        form.PresetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        writeConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
+        writeConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        ErpConnectDialog form(nullptr, testErpConnection());
+        form.presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         form.show();
-        Child<QLineEdit>(&form, "dbHostEdit")->setText(QLatin1Char(' ') + erp.Folder());
-        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName() + QLatin1Char(' '));
-        Child<QComboBox>(&form, "verifyTypeCombo")->setCurrentIndex(0);
-        Child<QPushButton>(&form, "connectDbButton")->click();
+        child<QLineEdit>(&form, "dbHostEdit")->setText(QLatin1Char(' ') + erp.folder());
+        child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName() + QLatin1Char(' '));
+        child<QComboBox>(&form, "verifyTypeCombo")->setCurrentIndex(0);
+        child<QPushButton>(&form, "connectDbButton")->click();
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(MessageCount(), 0);
-        QVERIFY(TestDataModule()->CommonConnected());
-        QVERIFY(SharedConnectionSettings().OsAuthentication);
-        QCOMPARE(ReadConfigString(section, QStringLiteral("Server"), QString()), erp.Folder());
-        QCOMPARE(ReadConfigString(section, QStringLiteral("Database"), QString()), erp.DatabaseName());
-        QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
-        QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QString()), QStringLiteral("sa"));
-        QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
+        QCOMPARE(messageCount(), 0);
+        QVERIFY(testErpConnection()->commonConnected());
+        QVERIFY(sharedConnectionSettings().osAuthentication);
+        QCOMPARE(readConfigString(section, QStringLiteral("Server"), QString()), erp.folder());
+        QCOMPARE(readConfigString(section, QStringLiteral("Database"), QString()), erp.databaseName());
+        QCOMPARE(readConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
+        QCOMPARE(readConfigString(section, QStringLiteral("User_Name"), QString()), QStringLiteral("sa"));
+        QCOMPARE(readConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
     }
 
     void successfulTestSavesNothing()
     {
-        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
-        ErpConnectDialog form(nullptr, TestDataModule());
-        form.PresetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        ErpFixture erp(ErpProduct::Wexel, m_session->dir.path());
+        ErpConnectDialog form(nullptr, testErpConnection());
+        form.presetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
         form.show();
-        Child<QLineEdit>(&form, "dbHostEdit")->setText(erp.Folder());
-        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName());
-        Child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral("sa"));
+        child<QLineEdit>(&form, "dbHostEdit")->setText(erp.folder());
+        child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName());
+        child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral("sa"));
         // The dealer is told while the test connection is still open; it is closed afterwards.
         QList<MessageBoxCall> calls;
         bool openWhileTold = false;
-        SetMessageBoxHook([&](const MessageBoxCall &call) {
+        setMessageBoxHook([&](const MessageBoxCall &call) {
             calls << call;
-            openWhileTold = TestDataModule()->TestConnected();
+            openWhileTold = testErpConnection()->testConnected();
             return MessageAnswer::Ok;
         });
-        Child<QPushButton>(&form, "testConnectButton")->click();
+        child<QPushButton>(&form, "testConnectButton")->click();
         QTRY_COMPARE(calls.size(), 1);
-        SetMessageBoxHook({});
-        QCOMPARE(calls[0].Text, QStringLiteral("数据库测试连接成功！"));
-        QCOMPARE(calls[0].Caption, QStringLiteral("提示"));
-        QCOMPARE(calls[0].Icon, MessageIcon::Warning);
+        setMessageBoxHook({});
+        QCOMPARE(calls[0].text, QStringLiteral("数据库测试连接成功！"));
+        QCOMPARE(calls[0].caption, QStringLiteral("提示"));
+        QCOMPARE(calls[0].icon, MessageIcon::Warning);
         QVERIFY(openWhileTold);
-        QTRY_VERIFY(!TestDataModule()->TestConnected());
-        QVERIFY(!TestDataModule()->CommonConnected());
+        QTRY_VERIFY(!testErpConnection()->testConnected());
+        QVERIFY(!testErpConnection()->commonConnected());
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(m_session->Dir.FilePath(QStringLiteral("Config.ini"))));
+        QVERIFY(!QFile::exists(m_session->dir.filePath(QStringLiteral("Config.ini"))));
     }
 
     void sqlServerLoginSavesTrimmedCredentials()
     {
-        TErpFixture erp(TErpProduct::SiHui, m_session->Dir.Path());
-        ErpConnectDialog form(nullptr, TestDataModule());
-        form.PresetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        ErpFixture erp(ErpProduct::SiHui, m_session->dir.path());
+        ErpConnectDialog form(nullptr, testErpConnection());
+        form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();
-        Child<QLineEdit>(&form, "dbHostEdit")->setText(erp.Folder());
-        Child<QLineEdit>(&form, "dbNameEdit")->setText(erp.DatabaseName());
-        Child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral(" dealer "));
-        Child<QLineEdit>(&form, "dbPasswordEdit")->setText(QStringLiteral("   "));
-        Child<QPushButton>(&form, "connectDbButton")->click();
+        child<QLineEdit>(&form, "dbHostEdit")->setText(erp.folder());
+        child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName());
+        child<QLineEdit>(&form, "dbUserEdit")->setText(QStringLiteral(" dealer "));
+        child<QLineEdit>(&form, "dbPasswordEdit")->setText(QStringLiteral("   "));
+        child<QPushButton>(&form, "connectDbButton")->click();
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(MessageCount(), 0);
+        QCOMPARE(messageCount(), 0);
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
-        QCOMPARE(ReadConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
-        QCOMPARE(ReadConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
-        QCOMPARE(ReadConfigString(section, QStringLiteral("Password"), QStringLiteral("?")), QString());
+        QCOMPARE(readConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
+        QCOMPARE(readConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
+        QCOMPARE(readConfigString(section, QStringLiteral("Password"), QStringLiteral("?")), QString());
     }
 
     void chooserChoices_data()
@@ -497,7 +497,7 @@ class TTestErpForms : public QObject
     {
         QFETCH(QString, button);
         QFETCH(int, image);
-        SourceChooser chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
+        SourceChooser chooser(publishingPartsSources(nullptr, testErpConnection()), testSession());
         auto *tool = chooser.findChild<QToolButton *>(button);
         QVERIFY(tool);
         QTEST(tool->text(), "caption");
@@ -511,64 +511,64 @@ class TTestErpForms : public QObject
 
     void chooserCancelledDialogStaysOpen()
     {
-        SourceChooser chooser(PublishingPartsSources(nullptr, TestDataModule()), TestSession());
+        SourceChooser chooser(publishingPartsSources(nullptr, testErpConnection()), testSession());
         chooser.show();
         bool dialogSeen = false;
-        WhenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
+        whenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
             dialogSeen = true;
-            QCOMPARE(Child<QComboBox>(dialog, "erpProductCombo")->currentData().toString(), QStringLiteral("1"));
-            QCOMPARE(Child<QLineEdit>(dialog, "programVersionEdit")->text(), QStringLiteral("王道系列"));
+            QCOMPARE(child<QComboBox>(dialog, "erpProductCombo")->currentData().toString(), QStringLiteral("1"));
+            QCOMPARE(child<QLineEdit>(dialog, "programVersionEdit")->text(), QStringLiteral("王道系列"));
             static_cast<QDialog *>(dialog)->reject();
         });
-        Child<QAbstractButton>(&chooser, "bossedZdErpButton")->click();
+        child<QAbstractButton>(&chooser, "bossedZdErpButton")->click();
         QVERIFY(dialogSeen);
         QVERIFY(chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Rejected));
-        QVERIFY(!FindWindow<ErpConnectDialog>());
-        QVERIFY(!FindWindow<BossedOtherSearchForm>());
-        QCOMPARE(MessageCount(), 0);
+        QVERIFY(!findWindow<ErpConnectDialog>());
+        QVERIFY(!findWindow<BossedOtherSearchForm>());
+        QCOMPARE(messageCount(), 0);
     }
 
     void chooserConnectsThenShowsTheSearchForm()
     {
-        TErpFixture erp(TErpProduct::Wexel, m_session->Dir.Path());
+        ErpFixture erp(ErpProduct::Wexel, m_session->dir.path());
         // The program's publisher, already running a thread with nothing to publish: the form the chooser
         // opens must follow this one, or its indicator and stop button would act on nothing.
         AutoPublishRunner publisher;
         auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
         thread->m_softType = -1;
         thread->m_settings.periodMs = 60000;
-        publisher.Start(std::move(thread));
-        SourceChooser chooser(PublishingPartsSources(&publisher, TestDataModule()), TestSession());
+        publisher.start(std::move(thread));
+        SourceChooser chooser(publishingPartsSources(&publisher, testErpConnection()), testSession());
         chooser.show();
         bool searchFormSeen = false;
         bool indicatorOn = false;
-        WhenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
-            Child<QLineEdit>(dialog, "dbHostEdit")->setText(erp.Folder());
-            Child<QLineEdit>(dialog, "dbNameEdit")->setText(erp.DatabaseName());
-            Child<QLineEdit>(dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
-            WhenModal(QStringLiteral("WexelSearchForm"), [&](QWidget *form) {
+        whenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
+            child<QLineEdit>(dialog, "dbHostEdit")->setText(erp.folder());
+            child<QLineEdit>(dialog, "dbNameEdit")->setText(erp.databaseName());
+            child<QLineEdit>(dialog, "dbUserEdit")->setText(QStringLiteral("sa"));
+            whenModal(QStringLiteral("WexelSearchForm"), [&](QWidget *form) {
                 searchFormSeen = true;
-                QVERIFY(WaitUntilIdle(form));
+                QVERIFY(waitUntilIdle(form));
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FindWindow<WexelSearchForm>()));
-                QVERIFY(!FindWindow<ErpConnectDialog>());
-                indicatorOn = Child<QWidget>(form, "autoPublishPanel")->isVisible();
+                QCOMPARE(form, static_cast<QWidget *>(findWindow<WexelSearchForm>()));
+                QVERIFY(!findWindow<ErpConnectDialog>());
+                indicatorOn = child<QWidget>(form, "autoPublishPanel")->isVisible();
                 form->close();
             });
-            Child<QPushButton>(dialog, "connectDbButton")->click();
+            child<QPushButton>(dialog, "connectDbButton")->click();
         });
-        Child<QAbstractButton>(&chooser, "wexelErpButton")->click();
-        publisher.StopAndWait();
+        child<QAbstractButton>(&chooser, "wexelErpButton")->click();
+        publisher.stopAndWait();
         QVERIFY(searchFormSeen);
         QVERIFY(indicatorOn);
-        QVERIFY(!FindWindow<WexelSearchForm>());
+        QVERIFY(!findWindow<WexelSearchForm>());
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QTRY_VERIFY(!TestDataModule()->CommonConnected()); // the search form dropped it on closing
-        QCOMPARE(MessageCount(), 0);
+        QTRY_VERIFY(!testErpConnection()->commonConnected()); // the search form dropped it on closing
+        QCOMPARE(messageCount(), 0);
     }
 };
 
-QTEST_MAIN(TTestErpForms)
+QTEST_MAIN(TestErpForms)
 #include "test_erp_forms.moc"

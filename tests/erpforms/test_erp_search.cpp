@@ -25,76 +25,77 @@ Q_DECLARE_METATYPE(ErpProfileKind)
 
 namespace
 {
-QLineEdit *Edit(QWidget *form, const char *name)
+QLineEdit *lineEditNamed(QWidget *form, const char *name)
 {
-    return Child<QLineEdit>(form, name);
+    return child<QLineEdit>(form, name);
 }
 
-void SelectValue(QWidget *form, const char *combo, const QString &value)
+void selectValue(QWidget *form, const char *combo, const QString &value)
 {
-    auto *box = Child<QComboBox>(form, combo);
+    auto *box = child<QComboBox>(form, combo);
     box->setCurrentIndex(box->findData(value));
 }
 
-PartsGrid *Grid(QWidget *form)
+PartsGrid *partsGridOf(QWidget *form)
 {
-    return Child<PartsGrid>(form, "partsView");
+    return child<PartsGrid>(form, "partsView");
 }
 
 // "PartNo" of every grid row, in order.
-QStringList GridPartNos(QWidget *form)
+QStringList gridPartNos(QWidget *form)
 {
     QStringList partNos;
-    for (int row = 0; row < Grid(form)->RowCount(); ++row)
-        partNos << Grid(form)->FieldValue(row, QStringLiteral("PartNo")).toString();
+    for (int row = 0; row < partsGridOf(form)->rowCount(); ++row)
+        partNos << partsGridOf(form)->fieldValue(row, QStringLiteral("PartNo")).toString();
     return partNos;
 }
 
 // Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
-QString PagingState(QWidget *form)
+QString pagingState(QWidget *form)
 {
     QString buttons;
     for (const char *name : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
-        buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return Edit(form, "pageCountEdit")->text() + QLatin1Char('|') + Edit(form, "curRowNoRegionEdit")->text() +
-           QLatin1Char('|') + Edit(form, "rowCountEdit")->text() + QLatin1Char('|') + buttons;
+        buttons += child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return lineEditNamed(form, "pageCountEdit")->text() + QLatin1Char('|') +
+           lineEditNamed(form, "curRowNoRegionEdit")->text() + QLatin1Char('|') +
+           lineEditNamed(form, "rowCountEdit")->text() + QLatin1Char('|') + buttons;
 }
 
 // "开始查询", and the wait for its answer.
-void Search(QWidget *form)
+void search(QWidget *form)
 {
-    Child<QAbstractButton>(form, "startSearchButton")->click();
-    QVERIFY(WaitUntilIdle(form));
+    child<QAbstractButton>(form, "startSearchButton")->click();
+    QVERIFY(waitUntilIdle(form));
 }
 } // namespace
 
 // The search reads the publication state, so every fixture here already carries the column.
-const TErpFixtureOptions WithState{.WithSyncState = true};
+const ErpFixtureOptions WithState{.withSyncState = true};
 
-class TTestErpSearch : public QObject
+class TestErpSearch : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TErpFormsSession> m_session;
+    std::unique_ptr<ErpFormsSession> m_session;
 
     // A shown form whose state filter reads "全部".
-    std::unique_ptr<ErpSearchForm> ShownForm(ErpProfileKind kind)
+    std::unique_ptr<ErpSearchForm> shownForm(ErpProfileKind kind)
     {
-        auto form = NewErpSearchForm(kind);
+        auto form = newErpSearchForm(kind);
         form->show();
-        QTest::qVerify(WaitUntilIdle(form.get()), "WaitUntilIdle(form.get())", "the form's lists arrive", __FILE__,
+        QTest::qVerify(waitUntilIdle(form.get()), "WaitUntilIdle(form.get())", "the form's lists arrive", __FILE__,
                        __LINE__);
-        SelectValue(form.get(), "syncStateCombo", QStringLiteral("-1"));
+        selectValue(form.get(), "syncStateCombo", QStringLiteral("-1"));
         return form;
     }
 
   private slots:
-    void initTestCase() { TErpFormsSession::Prepare(this); }
+    void initTestCase() { ErpFormsSession::prepare(this); }
 
     void init()
     {
-        m_session = std::make_unique<TErpFormsSession>();
-        QVERIFY(m_session->Dir.IsValid());
+        m_session = std::make_unique<ErpFormsSession>();
+        QVERIFY(m_session->dir.isValid());
     }
 
     void cleanup() { m_session.reset(); }
@@ -121,9 +122,9 @@ class TTestErpSearch : public QObject
         QFETCH(int, perPage);
         QFETCH(int, rows);
         QFETCH(QString, expected);
-        const SearchPageSummary r = SearchPageReport(total, page, perPage, rows);
-        QCOMPARE(QString::number(r.PageCount) + QLatin1Char('|') + r.RowRegion() + QLatin1Char('|') +
-                     QString::number(r.PrevEnabled) + QLatin1Char('|') + QString::number(r.NextEnabled),
+        const SearchPageSummary r = searchPageReport(total, page, perPage, rows);
+        QCOMPARE(QString::number(r.pageCount) + QLatin1Char('|') + r.rowRegion() + QLatin1Char('|') +
+                     QString::number(r.prevEnabled) + QLatin1Char('|') + QString::number(r.nextEnabled),
                  expected);
     }
 
@@ -161,52 +162,54 @@ class TTestErpSearch : public QObject
         QFETCH(QString, firstPartNo);
         QFETCH(int, rows);
         QFETCH(QString, paging);
-        auto erp = m_session->Connect(kind, WithState);
-        erp->AddParts(117);
-        auto form = ShownForm(kind);
-        Edit(form.get(), "pageIndexEdit")->setText(page);
-        Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
-        Search(form.get());
+        auto erp = m_session->connect(kind, WithState);
+        erp->addParts(117);
+        auto form = shownForm(kind);
+        lineEditNamed(form.get(), "pageIndexEdit")->setText(page);
+        lineEditNamed(form.get(), "perPageRowCountEdit")->setText(perPage);
+        search(form.get());
 
-        QCOMPARE(m_session->Recorder.Calls().size(), 0);
-        QVERIFY(!Edit(form.get(), "pageIndexEdit")->text().trimmed().isEmpty());
-        QVERIFY(!Edit(form.get(), "perPageRowCountEdit")->text().trimmed().isEmpty());
-        const QStringList partNos = GridPartNos(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 0);
+        QVERIFY(!lineEditNamed(form.get(), "pageIndexEdit")->text().trimmed().isEmpty());
+        QVERIFY(!lineEditNamed(form.get(), "perPageRowCountEdit")->text().trimmed().isEmpty());
+        const QStringList partNos = gridPartNos(form.get());
         QCOMPARE(partNos.size(), rows);
         QCOMPARE(partNos.value(0), firstPartNo);
-        QCOMPARE(PagingState(form.get()), paging);
-        QCOMPARE(Grid(form.get())->FooterText(1),
-                 QStringLiteral("记录数：") + Edit(form.get(), "rowCountEdit")->text());
+        QCOMPARE(pagingState(form.get()), paging);
+        QCOMPARE(partsGridOf(form.get())->footerText(1),
+                 QStringLiteral("记录数：") + lineEditNamed(form.get(), "rowCountEdit")->text());
         if (rows > 0) {
             // Rows carry their number over all pages and their state text.
-            const PartsGrid *grid = Grid(form.get());
-            const qint64 firstRow =
-                Edit(form.get(), "curRowNoRegionEdit")->text().section(QStringLiteral("--"), 0, 0).toLongLong();
-            QCOMPARE(grid->FieldValue(0, QStringLiteral("RowNo")).toLongLong(), firstRow);
-            QCOMPARE(grid->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+            const PartsGrid *grid = partsGridOf(form.get());
+            const qint64 firstRow = lineEditNamed(form.get(), "curRowNoRegionEdit")
+                                        ->text()
+                                        .section(QStringLiteral("--"), 0, 0)
+                                        .toLongLong();
+            QCOMPARE(grid->fieldValue(0, QStringLiteral("RowNo")).toLongLong(), firstRow);
+            QCOMPARE(grid->fieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         }
     }
 
     void pagingButtonsSearchAgain()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        erp->AddParts(117);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Search(form.get());
-        Child<QAbstractButton>(form.get(), "lastPageButton")->click();
-        QVERIFY(WaitUntilIdle(form.get()));
-        QCOMPARE(GridPartNos(form.get()).value(0), QStringLiteral("G00098"));
-        QCOMPARE(PagingState(form.get()), QStringLiteral("3|101--120|120|1111"));
-        Child<QAbstractButton>(form.get(), "previousPageButton")->click();
-        QVERIFY(WaitUntilIdle(form.get()));
-        QCOMPARE(PagingState(form.get()), QStringLiteral("3|51--100|120|1111"));
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        erp->addParts(117);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        search(form.get());
+        child<QAbstractButton>(form.get(), "lastPageButton")->click();
+        QVERIFY(waitUntilIdle(form.get()));
+        QCOMPARE(gridPartNos(form.get()).value(0), QStringLiteral("G00098"));
+        QCOMPARE(pagingState(form.get()), QStringLiteral("3|101--120|120|1111"));
+        child<QAbstractButton>(form.get(), "previousPageButton")->click();
+        QVERIFY(waitUntilIdle(form.get()));
+        QCOMPARE(pagingState(form.get()), QStringLiteral("3|51--100|120|1111"));
         // No rows at all: the footer no longer shows the earlier count.
-        Edit(form.get(), "partNoEdit")->setText(QStringLiteral("nothing"));
-        Child<QAbstractButton>(form.get(), "firstPageButton")->click();
-        QVERIFY(WaitUntilIdle(form.get()));
-        QCOMPARE(GridPartNos(form.get()), QStringList());
-        QCOMPARE(PagingState(form.get()), QStringLiteral("0|1--0|0|0000"));
-        QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：0"));
+        lineEditNamed(form.get(), "partNoEdit")->setText(QStringLiteral("nothing"));
+        child<QAbstractButton>(form.get(), "firstPageButton")->click();
+        QVERIFY(waitUntilIdle(form.get()));
+        QCOMPARE(gridPartNos(form.get()), QStringList());
+        QCOMPARE(pagingState(form.get()), QStringLiteral("0|1--0|0|0000"));
+        QCOMPARE(partsGridOf(form.get())->footerText(1), QStringLiteral("记录数：0"));
     }
 
     void filters_data()
@@ -241,29 +244,29 @@ class TTestErpSearch : public QObject
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QStringList, partNos);
-        auto erp = m_session->Connect(kind, WithState);
+        auto erp = m_session->connect(kind, WithState);
         if (kind == ErpProfileKind::Wexel)
-            erp->Exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
-        auto form = ShownForm(kind);
-        Edit(form.get(), edit.toLatin1().constData())->setText(text);
-        Search(form.get());
-        QCOMPARE(m_session->Recorder.Calls().size(), 0);
+            erp->exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
+        auto form = shownForm(kind);
+        lineEditNamed(form.get(), edit.toLatin1().constData())->setText(text);
+        search(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 0);
         if (kind == ErpProfileKind::BossedOther && partNos.size() == 3)
             partNos.insert(1, QStringLiteral("P001")); // one row per company price row
-        QCOMPARE(GridPartNos(form.get()), partNos);
+        QCOMPARE(gridPartNos(form.get()), partNos);
     }
 
     void combinedFilters()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Edit(form.get(), "partNameEdit")->setText(QStringLiteral("塞"));
-        Edit(form.get(), "brandEdit")->setText(QStringLiteral("博世"));
-        Search(form.get());
-        QCOMPARE(GridPartNos(form.get()), QStringList());
-        Edit(form.get(), "brandEdit")->setText(QStringLiteral("NGK"));
-        Search(form.get());
-        QCOMPARE(GridPartNos(form.get()), QStringList{"P003"});
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        lineEditNamed(form.get(), "partNameEdit")->setText(QStringLiteral("塞"));
+        lineEditNamed(form.get(), "brandEdit")->setText(QStringLiteral("博世"));
+        search(form.get());
+        QCOMPARE(gridPartNos(form.get()), QStringList());
+        lineEditNamed(form.get(), "brandEdit")->setText(QStringLiteral("NGK"));
+        search(form.get());
+        QCOMPARE(gridPartNos(form.get()), QStringList{"P003"});
     }
 
     void stateFilter_data()
@@ -281,18 +284,18 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, value);
         QFETCH(QStringList, partNos);
-        auto erp = m_session->Connect(ErpProfileKind::SiHui, WithState);
-        erp->AddParts(1);
-        erp->SetSyncState(QStringLiteral("P001"), 1);
-        erp->SetSyncState(QStringLiteral("P002"), 2);
-        erp->SetSyncState(QStringLiteral("P003"), 3);
-        auto form = ShownForm(ErpProfileKind::SiHui);
-        SelectValue(form.get(), "syncStateCombo", value);
-        Search(form.get());
-        QCOMPARE(GridPartNos(form.get()), partNos);
+        auto erp = m_session->connect(ErpProfileKind::SiHui, WithState);
+        erp->addParts(1);
+        erp->setSyncState(QStringLiteral("P001"), 1);
+        erp->setSyncState(QStringLiteral("P002"), 2);
+        erp->setSyncState(QStringLiteral("P003"), 3);
+        auto form = shownForm(ErpProfileKind::SiHui);
+        selectValue(form.get(), "syncStateCombo", value);
+        search(form.get());
+        QCOMPARE(gridPartNos(form.get()), partNos);
         QStringList texts;
-        for (int row = 0; row < Grid(form.get())->RowCount(); ++row)
-            texts << Grid(form.get())->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+        for (int row = 0; row < partsGridOf(form.get())->rowCount(); ++row)
+            texts << partsGridOf(form.get())->fieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
         QCOMPARE(texts.size(), partNos.size());
         if (value == QLatin1String("4"))
             QCOMPARE(texts, (QStringList{"未上架", "已上架"}));
@@ -338,77 +341,77 @@ class TTestErpSearch : public QObject
         QFETCH(QString, stockNo);
         QFETCH(QString, compNo);
         QFETCH(QStringList, rows);
-        auto erp = m_session->Connect(kind, WithState);
-        auto form = ShownForm(kind);
+        auto erp = m_session->connect(kind, WithState);
+        auto form = shownForm(kind);
         if (!compNo.isEmpty())
-            SelectValue(form.get(), "priceFromCombo", compNo); // the maker's ERP reloads its warehouses here
-        QVERIFY(WaitUntilIdle(form.get()));
-        SelectValue(form.get(), "stockFromCombo", stockNo);
-        Search(form.get());
-        QCOMPARE(m_session->Recorder.Calls().size(), 0);
+            selectValue(form.get(), "priceFromCombo", compNo); // the maker's ERP reloads its warehouses here
+        QVERIFY(waitUntilIdle(form.get()));
+        selectValue(form.get(), "stockFromCombo", stockNo);
+        search(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 0);
         QStringList shown;
-        const PartsGrid *grid = Grid(form.get());
-        for (int row = 0; row < grid->RowCount(); ++row)
-            shown << QStringList{grid->FieldValue(row, QStringLiteral("PartNo")).toString(),
-                                 grid->FieldValue(row, QStringLiteral("StockAmount")).toString(),
-                                 grid->FieldValue(row, QStringLiteral("SalePrice1")).toString(),
-                                 grid->FieldValue(row, QStringLiteral("SalePrice4")).toString()}
+        const PartsGrid *grid = partsGridOf(form.get());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            shown << QStringList{grid->fieldValue(row, QStringLiteral("PartNo")).toString(),
+                                 grid->fieldValue(row, QStringLiteral("StockAmount")).toString(),
+                                 grid->fieldValue(row, QStringLiteral("SalePrice1")).toString(),
+                                 grid->fieldValue(row, QStringLiteral("SalePrice4")).toString()}
                          .join(QLatin1Char(':'));
         // Rows of one part share its row id, so their order among themselves is the database's.
         shown.sort();
         rows.sort();
         QCOMPARE(shown, rows);
-        QCOMPARE(Edit(form.get(), "rowCountEdit")->text(), QString::number(rows.size()));
+        QCOMPARE(lineEditNamed(form.get(), "rowCountEdit")->text(), QString::number(rows.size()));
     }
 
     void mappedColumns()
     {
-        auto erp = m_session->Connect(ErpProfileKind::BossedWD, WithState);
-        erp->Exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
-        auto form = ShownForm(ErpProfileKind::BossedWD);
-        form->CommonFieldConfig.FieldConfigValueOENo = QStringLiteral("Peij_Cd");
-        form->CommonFieldConfig.FieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
-        form->CreateGridLayoutByFieldConfig(form->CommonFieldConfig);
-        Edit(form.get(), "oeNoEdit")->setText(QStringLiteral("OE-P002"));
-        SelectValue(form.get(), "priceFromCombo", QStringLiteral("01"));
-        Search(form.get());
-        QCOMPARE(GridPartNos(form.get()), QStringList{"P002"});
-        PartsGrid *grid = Grid(form.get());
-        QVERIFY(grid->ColumnIndex(QStringLiteral("OENo")) >= 0);
-        QCOMPARE(grid->FieldValue(0, QStringLiteral("OENo")).toString(), QStringLiteral("OE-P002"));
-        QCOMPARE(grid->FieldValue(0, QStringLiteral("SalePrice4")).toDouble(), 40.0);
+        auto erp = m_session->connect(ErpProfileKind::BossedWD, WithState);
+        erp->exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
+        auto form = shownForm(ErpProfileKind::BossedWD);
+        form->commonFieldConfig.fieldConfigValueOENo = QStringLiteral("Peij_Cd");
+        form->commonFieldConfig.fieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
+        form->createGridLayoutByFieldConfig(form->commonFieldConfig);
+        lineEditNamed(form.get(), "oeNoEdit")->setText(QStringLiteral("OE-P002"));
+        selectValue(form.get(), "priceFromCombo", QStringLiteral("01"));
+        search(form.get());
+        QCOMPARE(gridPartNos(form.get()), QStringList{"P002"});
+        PartsGrid *grid = partsGridOf(form.get());
+        QVERIFY(grid->columnIndex(QStringLiteral("OENo")) >= 0);
+        QCOMPARE(grid->fieldValue(0, QStringLiteral("OENo")).toString(), QStringLiteral("OE-P002"));
+        QCOMPARE(grid->fieldValue(0, QStringLiteral("SalePrice4")).toDouble(), 40.0);
     }
 
     // "字段配置" then "确认" over a page of results: the columns change, while the rows, their count under the
     // state column and the ticked rows with their highlight stay.
     void fieldMappingKeepsCountAndSelection()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        erp->AddParts(117);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Search(form.get());
-        PartsGrid *grid = Grid(form.get());
-        QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        erp->addParts(117);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        search(form.get());
+        PartsGrid *grid = partsGridOf(form.get());
+        QCOMPARE(grid->footerText(1), QStringLiteral("记录数：120"));
         for (int row : {4, 0, 9})
-            grid->SelectRow(row);
-        QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) < 0);
+            grid->selectRow(row);
+        QVERIFY(grid->columnIndex(QStringLiteral("Area")) < 0);
 
-        WhenModal(QStringLiteral("FieldMappingDialog"), [](QWidget *dialog) {
-            auto *area = Child<QComboBox>(dialog, "areaCombo");
+        whenModal(QStringLiteral("FieldMappingDialog"), [](QWidget *dialog) {
+            auto *area = child<QComboBox>(dialog, "areaCombo");
             area->setCurrentIndex(area->findText(QStringLiteral("Area")));
-            Child<QAbstractButton>(dialog, "okButton")->click();
+            child<QAbstractButton>(dialog, "okButton")->click();
         });
         // The field-mapping button carries the clear action's name.
-        Child<QAbstractButton>(form.get(), "clearSearchButton")->click();
+        child<QAbstractButton>(form.get(), "clearSearchButton")->click();
 
-        QVERIFY(grid->ColumnIndex(QStringLiteral("Area")) >= 0);
-        QCOMPARE(grid->RowCount(), 50);
-        QCOMPARE(grid->FooterText(1), QStringLiteral("记录数：120"));
-        QCOMPARE(grid->SelectedRows(), (QList<int>{4, 0, 9}));
-        const QItemSelectionModel *highlight = grid->View()->selectionModel();
-        for (int row = 0; row < grid->RowCount(); ++row)
+        QVERIFY(grid->columnIndex(QStringLiteral("Area")) >= 0);
+        QCOMPARE(grid->rowCount(), 50);
+        QCOMPARE(grid->footerText(1), QStringLiteral("记录数：120"));
+        QCOMPARE(grid->selectedRows(), (QList<int>{4, 0, 9}));
+        const QItemSelectionModel *highlight = grid->view()->selectionModel();
+        for (int row = 0; row < grid->rowCount(); ++row)
             QCOMPARE(highlight->isRowSelected(row), row == 0 || row == 4 || row == 9);
-        QCOMPARE(Child<QLabel>(form.get(), "selectTipLabel")->text(), QStringLiteral("已选中3条记录"));
+        QCOMPARE(child<QLabel>(form.get(), "selectTipLabel")->text(), QStringLiteral("已选中3条记录"));
     }
 
     void refusedPagingValues_data()
@@ -434,42 +437,42 @@ class TTestErpSearch : public QObject
         QFETCH(QString, perPage);
         QFETCH(QString, text);
         QFETCH(MessageIcon, icon);
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Search(form.get());
-        const QString before = PagingState(form.get());
-        Edit(form.get(), "pageIndexEdit")->setText(page);
-        Edit(form.get(), "perPageRowCountEdit")->setText(perPage);
-        ClearErpStandInStatements();
-        Search(form.get());
-        QCOMPARE(m_session->Recorder.Calls().size(), 1);
-        QCOMPARE(m_session->Recorder.Calls().first().Text, text);
-        QCOMPARE(m_session->Recorder.Calls().first().Icon, icon);
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        search(form.get());
+        const QString before = pagingState(form.get());
+        lineEditNamed(form.get(), "pageIndexEdit")->setText(page);
+        lineEditNamed(form.get(), "perPageRowCountEdit")->setText(perPage);
+        clearErpStandInStatements();
+        search(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 1);
+        QCOMPARE(m_session->recorder.calls().first().text, text);
+        QCOMPARE(m_session->recorder.calls().first().icon, icon);
         if (icon == MessageIcon::Warning)
-            QCOMPARE(m_session->Recorder.Calls().first().Caption, QStringLiteral("警告"));
-        QCOMPARE(ErpStandInStatements(), QStringList());
-        QCOMPARE(GridPartNos(form.get()).size(), 3);
-        QCOMPARE(PagingState(form.get()), before);
+            QCOMPARE(m_session->recorder.calls().first().caption, QStringLiteral("警告"));
+        QCOMPARE(erpStandInStatements(), QStringList());
+        QCOMPARE(gridPartNos(form.get()).size(), 3);
+        QCOMPARE(pagingState(form.get()), before);
     }
 
     void emptySourceListKeepsTheFilledPaging()
     {
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Search(form.get());
-        const QString before = PagingState(form.get());
-        Child<QComboBox>(form.get(), "stockFromCombo")->clear(); // as after a list that failed to load
-        Edit(form.get(), "pageIndexEdit")->clear();
-        Edit(form.get(), "perPageRowCountEdit")->clear();
-        ClearErpStandInStatements();
-        Search(form.get());
-        QCOMPARE(m_session->Recorder.Calls().size(), 1);
-        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
-        QCOMPARE(ErpStandInStatements(), QStringList());
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        search(form.get());
+        const QString before = pagingState(form.get());
+        child<QComboBox>(form.get(), "stockFromCombo")->clear(); // as after a list that failed to load
+        lineEditNamed(form.get(), "pageIndexEdit")->clear();
+        lineEditNamed(form.get(), "perPageRowCountEdit")->clear();
+        clearErpStandInStatements();
+        search(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 1);
+        QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(erpStandInStatements(), QStringList());
         // The empty paging fields are filled before the source is read, and stay filled.
-        QCOMPARE(Edit(form.get(), "pageIndexEdit")->text(), QStringLiteral("1"));
-        QCOMPARE(Edit(form.get(), "perPageRowCountEdit")->text(), QStringLiteral("50"));
-        QCOMPARE(PagingState(form.get()), before);
+        QCOMPARE(lineEditNamed(form.get(), "pageIndexEdit")->text(), QStringLiteral("1"));
+        QCOMPARE(lineEditNamed(form.get(), "perPageRowCountEdit")->text(), QStringLiteral("50"));
+        QCOMPARE(pagingState(form.get()), before);
     }
 
     void failingStatements_data()
@@ -484,24 +487,24 @@ class TTestErpSearch : public QObject
     {
         QFETCH(QString, fragment);
         QFETCH(int, rowsShown);
-        auto erp = m_session->Connect(ErpProfileKind::Wexel, WithState);
-        erp->AddParts(117);
-        auto form = ShownForm(ErpProfileKind::Wexel);
-        Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("3"));
-        Search(form.get());
-        const QString before = PagingState(form.get());
-        SetErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
-        Edit(form.get(), "pageIndexEdit")->setText(QStringLiteral("1"));
-        Search(form.get());
-        QCOMPARE(m_session->Recorder.Calls().size(), 1);
+        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        erp->addParts(117);
+        auto form = shownForm(ErpProfileKind::Wexel);
+        lineEditNamed(form.get(), "pageIndexEdit")->setText(QStringLiteral("3"));
+        search(form.get());
+        const QString before = pagingState(form.get());
+        setErpStandInFailure(fragment, QStringLiteral("Invalid column name 'QelSyncState'."));
+        lineEditNamed(form.get(), "pageIndexEdit")->setText(QStringLiteral("1"));
+        search(form.get());
+        QCOMPARE(m_session->recorder.calls().size(), 1);
         QVERIFY(
-            m_session->Recorder.Calls().first().Text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
-        QCOMPARE(m_session->Recorder.Calls().first().Icon, MessageIcon::Error);
-        QCOMPARE(GridPartNos(form.get()).size(), rowsShown);
-        QCOMPARE(PagingState(form.get()), before);
-        QCOMPARE(Grid(form.get())->FooterText(1), QStringLiteral("记录数：120"));
+            m_session->recorder.calls().first().text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(gridPartNos(form.get()).size(), rowsShown);
+        QCOMPARE(pagingState(form.get()), before);
+        QCOMPARE(partsGridOf(form.get())->footerText(1), QStringLiteral("记录数：120"));
     }
 };
 
-QTEST_MAIN(TTestErpSearch)
+QTEST_MAIN(TestErpSearch)
 #include "test_erp_search.moc"

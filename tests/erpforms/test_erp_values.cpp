@@ -20,23 +20,23 @@ namespace
 {
 // A page statement of one row that gives every part-row field: a RowNo and a PartNo, nulls elsewhere, and
 // expression for the field under test.
-QString PageStatement(const QString &field, const QString &expression)
+QString pageStatement(const QString &field, const QString &expression)
 {
     QStringList columns;
-    for (const PartRowField &rowField : PartRowFields()) {
+    for (const PartRowField &rowField : partRowFields()) {
         QString value = QStringLiteral("null");
-        if (rowField.Name == field)
+        if (rowField.name == field)
             value = expression;
-        else if (rowField.Name == QLatin1String("RowNo"))
+        else if (rowField.name == QLatin1String("RowNo"))
             value = QStringLiteral("1");
-        else if (rowField.Name == QLatin1String("PartNo"))
+        else if (rowField.name == QLatin1String("PartNo"))
             value = QStringLiteral("'P1'");
-        columns << value + QStringLiteral(" as ") + rowField.Name;
+        columns << value + QStringLiteral(" as ") + rowField.name;
     }
     return QStringLiteral("select ") + columns.join(QStringLiteral(", "));
 }
 
-QString Describe(const QVariant &value)
+QString describe(const QVariant &value)
 {
     return QStringLiteral("%1(%2)").arg(QString::fromLatin1(value.metaType().name()), value.toString());
 }
@@ -47,17 +47,17 @@ class TestErpValues : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TErpFixture> m_erp;
+    std::unique_ptr<ErpFixture> m_erp;
     std::unique_ptr<DbConnection> m_connection;
 
   private slots:
-    void initTestCase() { UseErpStandIn(); }
+    void initTestCase() { useErpStandIn(); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_erp = std::make_unique<TErpFixture>(TErpProduct::Wexel, m_dir->path());
+        m_erp = std::make_unique<ErpFixture>(ErpProduct::Wexel, m_dir->path());
         m_connection = std::make_unique<DbConnection>();
-        m_connection->Settings = m_erp->ConnectionSettings();
+        m_connection->connectionSettings = m_erp->connectionSettings();
     }
     void cleanup()
     {
@@ -122,17 +122,17 @@ void TestErpValues::searchRowValue()
     QFETCH(QString, expression);
     QFETCH(QVariant, expected);
     const ErpSearchRows result =
-        RunErpSearch(*m_connection, {PageStatement(field, expression), QStringLiteral("select 1 as Total")});
-    QCOMPARE(result.Rows.size(), 1);
-    const PartRowValues &row = result.Rows.first();
-    QCOMPARE(row.size(), PartRowFields().size());
-    const QVariant actual = PartRowFieldValue(row, field);
+        runErpSearch(*m_connection, {pageStatement(field, expression), QStringLiteral("select 1 as Total")});
+    QCOMPARE(result.rows.size(), 1);
+    const PartRowValues &row = result.rows.first();
+    QCOMPARE(row.size(), partRowFields().size());
+    const QVariant actual = partRowFieldValue(row, field);
     QVERIFY2(actual.typeId() == expected.typeId() && actual.isNull() == expected.isNull() && actual == expected,
-             qPrintable(Describe(actual) + QStringLiteral(" instead of ") + Describe(expected)));
+             qPrintable(describe(actual) + QStringLiteral(" instead of ") + describe(expected)));
     // The fields around it keep their own types.
-    QCOMPARE(PartRowFieldValue(row, QStringLiteral("PartNo")), QVariant(QStringLiteral("P1")));
+    QCOMPARE(partRowFieldValue(row, QStringLiteral("PartNo")), QVariant(QStringLiteral("P1")));
     if (field != QLatin1String("RowNo"))
-        QCOMPARE(PartRowFieldValue(row, QStringLiteral("RowNo")).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(partRowFieldValue(row, QStringLiteral("RowNo")).typeId(), int(QMetaType::LongLong));
 }
 
 void TestErpValues::searchTotal_data()
@@ -150,50 +150,50 @@ void TestErpValues::searchTotal()
 {
     QFETCH(QString, count);
     QFETCH(qint64, total);
-    const ErpSearchRows result = RunErpSearch(*m_connection, {PageStatement(QString(), QString()), count});
-    QVERIFY(!result.CountError);
-    QCOMPARE(result.Total, total);
+    const ErpSearchRows result = runErpSearch(*m_connection, {pageStatement(QString(), QString()), count});
+    QVERIFY(!result.countError);
+    QCOMPARE(result.total, total);
 }
 
 void TestErpValues::searchFailures()
 {
     // A page that cannot be read raises the database's message; a count that fails leaves the page's rows.
     try {
-        RunErpSearch(*m_connection, {QStringLiteral("select Nope from Missing"), QStringLiteral("select 1 as Total")});
+        runErpSearch(*m_connection, {QStringLiteral("select Nope from Missing"), QStringLiteral("select 1 as Total")});
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("Missing")), qPrintable(e.Message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Missing")), qPrintable(e.message()));
     }
     try {
-        RunErpSearch(*m_connection, {QStringLiteral("select 1 as RowNo"), QStringLiteral("select 1 as Total")});
+        runErpSearch(*m_connection, {QStringLiteral("select 1 as RowNo"), QStringLiteral("select 1 as Total")});
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral(": Field 'PartNo' not found"));
+        QCOMPARE(e.message(), QStringLiteral(": Field 'PartNo' not found"));
     }
-    const ErpSearchRows result = RunErpSearch(
-        *m_connection, {PageStatement(QString(), QString()), QStringLiteral("select count(1) as Total from Missing")});
-    QCOMPARE(result.Rows.size(), 1);
-    QVERIFY(result.CountError);
+    const ErpSearchRows result = runErpSearch(
+        *m_connection, {pageStatement(QString(), QString()), QStringLiteral("select count(1) as Total from Missing")});
+    QCOMPARE(result.rows.size(), 1);
+    QVERIFY(result.countError);
 }
 
 void TestErpValues::sourceListTexts()
 {
     // Codes and names as the lists show them: blanks kept, a number read as its text, a name cut to 200.
     const QString longName = QString(250, QChar(0x4ED3));
-    m_erp->Exec(QStringLiteral("insert into Company values (?, ?), (?, ?)"),
+    m_erp->exec(QStringLiteral("insert into Company values (?, ?), (?, ?)"),
                 {QStringLiteral("C03  "), QStringLiteral("分公司  "), 7, longName});
-    m_erp->Exec(QStringLiteral("insert into StockInfo values (9, 12.5, '主仓  ', '7')"));
-    const ErpSourceLists lists = ReadErpSourceLists(*m_connection, ErpProfile(ErpProfileKind::Wexel),
+    m_erp->exec(QStringLiteral("insert into StockInfo values (9, 12.5, '主仓  ', '7')"));
+    const ErpSourceLists lists = readErpSourceLists(*m_connection, erpProfile(ErpProfileKind::Wexel),
                                                     {ErpShowStep::Companies, ErpShowStep::Warehouses});
-    QVERIFY(lists.Companies && lists.Warehouses);
+    QVERIFY(lists.companies && lists.warehouses);
     QStringList companies;
-    for (const CodeItem &item : *lists.Companies)
-        companies << item.Value + QLatin1Char('|') + item.Text;
+    for (const CodeItem &item : *lists.companies)
+        companies << item.value + QLatin1Char('|') + item.text;
     QCOMPARE(companies, QStringList({QStringLiteral("7|") + longName.left(200), QStringLiteral("C01|总公司"),
                                      QStringLiteral("C02|分公司"), QStringLiteral("C03  |分公司  ")}));
     QStringList warehouses;
-    for (const CodeItem &item : *lists.Warehouses)
-        warehouses << item.Value + QLatin1Char('|') + item.Text;
+    for (const CodeItem &item : *lists.warehouses)
+        warehouses << item.value + QLatin1Char('|') + item.text;
     QCOMPARE(warehouses,
              QStringList({QStringLiteral("|全部仓库总数量"), QStringLiteral("12.5|") + longName.left(100)}));
 }

@@ -17,83 +17,83 @@
 namespace
 {
 // An ERP database source whose page search only says that it was asked.
-class TCountingSource : public ErpDatabasePartsSource
+class CountingSource : public ErpDatabasePartsSource
 {
   public:
-    TCountingSource(const ErpDatabaseSourceContext &context, std::function<void()> searched)
-        : ErpDatabasePartsSource(context), Searched(std::move(searched))
+    CountingSource(const ErpDatabaseSourceContext &context, std::function<void()> searched)
+        : ErpDatabasePartsSource(context), m_searched(std::move(searched))
     {
     }
-    void searchPage() override { Searched(); }
+    void searchPage() override { m_searched(); }
 
   private:
-    std::function<void()> Searched;
+    std::function<void()> m_searched;
 };
 
 // The base form with its search counted and the page it was asked for recorded.
-class TCountingSearchForm : public SearchForm
+class CountingSearchForm : public SearchForm
 {
   public:
-    TCountingSearchForm()
-        : SearchForm(TestSession(), nullptr, nullptr, nullptr, nullptr,
+    CountingSearchForm()
+        : SearchForm(testSession(), nullptr, nullptr, nullptr, nullptr,
                      [this](const ErpDatabaseSourceContext &context) {
-                         return std::make_unique<TCountingSource>(context, [this] { CountSearch(); });
+                         return std::make_unique<CountingSource>(context, [this] { countSearch(); });
                      })
     {
     }
 
-    int Searches = 0;
-    QStringList SearchedPages;
+    int searches = 0;
+    QStringList searchedPages;
 
   private:
-    void CountSearch()
+    void countSearch()
     {
-        ++Searches;
-        SearchedPages << findChild<QLineEdit *>(QStringLiteral("pageIndexEdit"))->text();
+        ++searches;
+        searchedPages << findChild<QLineEdit *>(QStringLiteral("pageIndexEdit"))->text();
     }
 };
 
-QString Text(QWidget *form, const char *name)
+QString text(QWidget *form, const char *name)
 {
-    return Child<QLineEdit>(form, name)->text();
+    return child<QLineEdit>(form, name)->text();
 }
 
-QList<TFieldValues> Rows(int count)
+QList<FieldValues> rows(int count)
 {
-    QList<TFieldValues> rows;
+    QList<FieldValues> rows;
     for (int i = 1; i <= count; ++i)
-        rows << TFieldValues{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
+        rows << FieldValues{{QStringLiteral("RowNo"), i}, {QStringLiteral("PartNo"), QStringLiteral("P%1").arg(i)}};
     return rows;
 }
 
-QStringList ColumnNames(PartsGrid *grid)
+QStringList columnNames(PartsGrid *grid)
 {
     QStringList names;
-    for (const GridColumn &column : grid->Columns())
-        names << column.FieldName;
+    for (const GridColumn &column : grid->columns())
+        names << column.fieldName;
     return names;
 }
 } // namespace
 
-class TTestSearchFormBase : public QObject
+class TestSearchFormBase : public QObject
 {
     Q_OBJECT
 
   private slots:
     void newFormState()
     {
-        TCountingSearchForm form;
-        QCOMPARE(Child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("未同步"));
-        QCOMPARE(Text(&form, "pageIndexEdit"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "pageCountEdit"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "perPageRowCountEdit"), QStringLiteral("50"));
+        CountingSearchForm form;
+        QCOMPARE(child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("未同步"));
+        QCOMPARE(text(&form, "pageIndexEdit"), QStringLiteral("1"));
+        QCOMPARE(text(&form, "pageCountEdit"), QStringLiteral("1"));
+        QCOMPARE(text(&form, "perPageRowCountEdit"), QStringLiteral("50"));
         for (const char *button : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
-            QVERIFY2(!Child<QAbstractButton>(&form, button)->isEnabled(), button);
-        QCOMPARE(Child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        QCOMPARE(grid->RowCount(), 0);
+            QVERIFY2(!child<QAbstractButton>(&form, button)->isEnabled(), button);
+        QCOMPARE(child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        QCOMPARE(grid->rowCount(), 0);
         // Until a mapping lays the grid out, it shows every field of the part row.
-        QCOMPARE(ColumnNames(grid), (QStringList{"RowNo",
+        QCOMPARE(columnNames(grid), (QStringList{"RowNo",
                                                  "QelSyncStateDesc",
                                                  "PartNo",
                                                  "PartName",
@@ -114,17 +114,17 @@ class TTestSearchFormBase : public QObject
                                                  "SalePrice3",
                                                  "SalePrice4",
                                                  "SalePrice5"}));
-        const QList<GridColumn> &columns = grid->Columns();
-        QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
-        QCOMPARE(columns[1].Alignment, Qt::Alignment(Qt::AlignCenter));
-        QCOMPARE(columns[3].FooterText, QStringLiteral("记录数：0"));
-        QCOMPARE(columns[3].Title, QStringLiteral("配件名称"));
-        QCOMPARE(columns[14].Width, 80);
+        const QList<GridColumn> &columns = grid->columns();
+        QCOMPARE(columns[0].footerText, QStringLiteral("合计："));
+        QCOMPARE(columns[1].alignment, Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(columns[3].footerText, QStringLiteral("记录数：0"));
+        QCOMPARE(columns[3].title, QStringLiteral("配件名称"));
+        QCOMPARE(columns[14].width, 80);
         for (const GridColumn &column : columns)
-            QCOMPARE(column.TitleAlignment, Qt::Alignment(Qt::AlignCenter));
+            QCOMPARE(column.titleAlignment, Qt::Alignment(Qt::AlignCenter));
         const QStringList states{QStringLiteral("全部"),   QStringLiteral("未同步"), QStringLiteral("未上架"),
                                  QStringLiteral("已上架"), QStringLiteral("已下架"), QStringLiteral("未上架或已上架")};
-        auto *state = Child<QComboBox>(&form, "syncStateCombo");
+        auto *state = child<QComboBox>(&form, "syncStateCombo");
         for (int i = 0; i < states.size(); ++i) {
             QCOMPARE(state->itemText(i), states[i]);
             QCOMPARE(state->itemData(i).toString(), QString::number(i == 0 ? -1 : i - 1));
@@ -133,92 +133,92 @@ class TTestSearchFormBase : public QObject
 
     void gridColumnsFollowTheMapping()
     {
-        TCountingSearchForm form;
-        auto *grid = Child<PartsGrid>(&form, "partsView");
+        CountingSearchForm form;
+        auto *grid = child<PartsGrid>(&form, "partsView");
         FieldConfig config;
-        config.SoftType = QStringLiteral("0");
-        config.FieldConfigValuePartNo = QStringLiteral("PartNo");
-        config.FieldConfigValueArea = QStringLiteral("Area");
-        config.FieldConfigValueSalePrice2 = QStringLiteral("SalePrice2");
-        form.CreateGridLayoutByFieldConfig(config);
-        QCOMPARE(ColumnNames(grid),
+        config.softType = QStringLiteral("0");
+        config.fieldConfigValuePartNo = QStringLiteral("PartNo");
+        config.fieldConfigValueArea = QStringLiteral("Area");
+        config.fieldConfigValueSalePrice2 = QStringLiteral("SalePrice2");
+        form.createGridLayoutByFieldConfig(config);
+        QCOMPARE(columnNames(grid),
                  (QStringList{QStringLiteral("RowNo"), QStringLiteral("QelSyncStateDesc"), QStringLiteral("PartNo"),
                               QStringLiteral("Area"), QStringLiteral("SalePrice2")}));
-        const QList<GridColumn> &columns = grid->Columns();
-        QCOMPARE(columns[0].Title, QStringLiteral("行号"));
-        QCOMPARE(columns[0].FooterText, QStringLiteral("合计："));
-        QCOMPARE(columns[1].Width, 150);
-        QCOMPARE(columns[1].FooterText, QStringLiteral("记录数：0"));
-        QCOMPARE(columns[3].Title, QStringLiteral("配件产地"));
-        QCOMPARE(columns[4].Title, QStringLiteral("价格2"));
+        const QList<GridColumn> &columns = grid->columns();
+        QCOMPARE(columns[0].title, QStringLiteral("行号"));
+        QCOMPARE(columns[0].footerText, QStringLiteral("合计："));
+        QCOMPARE(columns[1].width, 150);
+        QCOMPARE(columns[1].footerText, QStringLiteral("记录数：0"));
+        QCOMPARE(columns[3].title, QStringLiteral("配件产地"));
+        QCOMPARE(columns[4].title, QStringLiteral("价格2"));
 
         // Without a source kind the mapping was never loaded: the columns stay as they are.
         FieldConfig unloaded;
-        unloaded.FieldConfigValueMake = QStringLiteral("Make");
-        form.CreateGridLayoutByFieldConfig(unloaded);
-        QCOMPARE(grid->ColumnCount(), 5);
+        unloaded.fieldConfigValueMake = QStringLiteral("Make");
+        form.createGridLayoutByFieldConfig(unloaded);
+        QCOMPARE(grid->columnCount(), 5);
     }
 
     void selectAllAndDeselectingOneRow()
     {
-        TCountingSearchForm form;
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        auto *selectAll = Child<QCheckBox>(&form, "selectAllCheck");
-        auto *tip = Child<QLabel>(&form, "selectTipLabel");
-        ShowPartRows(grid, Rows(50));
+        CountingSearchForm form;
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        auto *selectAll = child<QCheckBox>(&form, "selectAllCheck");
+        auto *tip = child<QLabel>(&form, "selectTipLabel");
+        showPartRows(grid, rows(50));
 
         selectAll->click();
-        QCOMPARE(grid->SelectedCount(), 50);
+        QCOMPARE(grid->selectedCount(), 50);
         QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
 
-        grid->DeselectRow(7);
+        grid->deselectRow(7);
         QVERIFY(!selectAll->isChecked());
-        QCOMPARE(grid->SelectedCount(), 49);
+        QCOMPARE(grid->selectedCount(), 49);
         QCOMPARE(tip->text(), QStringLiteral("已选中49条记录"));
-        QVERIFY(!grid->IsRowSelected(7));
+        QVERIFY(!grid->isRowSelected(7));
 
         // Selecting the last row by hand ticks the box without touching the selection.
-        grid->SelectRow(7);
+        grid->selectRow(7);
         QVERIFY(selectAll->isChecked());
-        QCOMPARE(grid->SelectedCount(), 50);
+        QCOMPARE(grid->selectedCount(), 50);
 
         // The search unticks the box, which clears the selection.
-        Child<QAbstractButton>(&form, "startSearchButton")->click();
-        QCOMPARE(form.Searches, 1);
+        child<QAbstractButton>(&form, "startSearchButton")->click();
+        QCOMPARE(form.searches, 1);
         QVERIFY(!selectAll->isChecked());
-        QCOMPARE(grid->SelectedCount(), 0);
+        QCOMPARE(grid->selectedCount(), 0);
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
     }
 
     void clearConditions()
     {
-        TCountingSearchForm form;
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        Child<QLineEdit>(&form, "partNoEdit")->setText(QStringLiteral("A1"));
-        Child<QLineEdit>(&form, "standardEdit")->setText(QStringLiteral("GB"));
-        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
-        Child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("4"));
-        Child<QLineEdit>(&form, "perPageRowCountEdit")->setText(QStringLiteral("30"));
-        Child<QAbstractButton>(&form, "nextPageButton")->setEnabled(true);
-        Child<QComboBox>(&form, "syncStateCombo")->setCurrentIndex(3);
-        ShowPartRows(grid, Rows(5));
-        Child<QCheckBox>(&form, "selectAllCheck")->click();
+        CountingSearchForm form;
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        child<QLineEdit>(&form, "partNoEdit")->setText(QStringLiteral("A1"));
+        child<QLineEdit>(&form, "standardEdit")->setText(QStringLiteral("GB"));
+        child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
+        child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("4"));
+        child<QLineEdit>(&form, "perPageRowCountEdit")->setText(QStringLiteral("30"));
+        child<QAbstractButton>(&form, "nextPageButton")->setEnabled(true);
+        child<QComboBox>(&form, "syncStateCombo")->setCurrentIndex(3);
+        showPartRows(grid, rows(5));
+        child<QCheckBox>(&form, "selectAllCheck")->click();
 
         // The clear button carries the other action's name.
-        Child<QAbstractButton>(&form, "fieldConfigButton")->click();
-        QCOMPARE(Text(&form, "partNoEdit"), QString());
-        QCOMPARE(Text(&form, "standardEdit"), QString());
-        QCOMPARE(Child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("全部"));
-        QCOMPARE(Text(&form, "perPageRowCountEdit"), QStringLiteral("30"));
-        QCOMPARE(Text(&form, "pageIndexEdit"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "pageCountEdit"), QStringLiteral("1"));
-        QCOMPARE(Text(&form, "curRowNoRegionEdit"), QString());
-        QCOMPARE(Text(&form, "rowCountEdit"), QString());
-        QVERIFY(!Child<QAbstractButton>(&form, "nextPageButton")->isEnabled());
-        QCOMPARE(grid->RowCount(), 0);
-        QVERIFY(!Child<QCheckBox>(&form, "selectAllCheck")->isChecked());
-        QCOMPARE(Child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
-        QCOMPARE(form.Searches, 0);
+        child<QAbstractButton>(&form, "fieldConfigButton")->click();
+        QCOMPARE(text(&form, "partNoEdit"), QString());
+        QCOMPARE(text(&form, "standardEdit"), QString());
+        QCOMPARE(child<QComboBox>(&form, "syncStateCombo")->currentText(), QStringLiteral("全部"));
+        QCOMPARE(text(&form, "perPageRowCountEdit"), QStringLiteral("30"));
+        QCOMPARE(text(&form, "pageIndexEdit"), QStringLiteral("1"));
+        QCOMPARE(text(&form, "pageCountEdit"), QStringLiteral("1"));
+        QCOMPARE(text(&form, "curRowNoRegionEdit"), QString());
+        QCOMPARE(text(&form, "rowCountEdit"), QString());
+        QVERIFY(!child<QAbstractButton>(&form, "nextPageButton")->isEnabled());
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(!child<QCheckBox>(&form, "selectAllCheck")->isChecked());
+        QCOMPARE(child<QLabel>(&form, "selectTipLabel")->text(), QStringLiteral("已选中0条记录"));
+        QCOMPARE(form.searches, 0);
     }
 
     void pagingMoves_data()
@@ -293,12 +293,12 @@ class TTestSearchFormBase : public QObject
         QFETCH(int, move);
         QFETCH(QString, page);
         QFETCH(QString, pageCount);
-        PagingFields (*moves[])(PagingFields) = {PageMoveFirst, PageMovePrev, PageMoveNext, PageMoveLast,
-                                                 PageMoveRowsPerPage};
+        PagingFields (*moves[])(PagingFields) = {pageMoveFirst, pageMovePrev, pageMoveNext, pageMoveLast,
+                                                 pageMoveRowsPerPage};
         const PagingFields moved = moves[move]({page, pageCount});
-        QTEST(moved.PageIndex, "newPage");
-        QTEST(moved.PageCount, "newPageCount");
-        QTEST(moved.Search, "search");
+        QTEST(moved.pageIndex, "newPage");
+        QTEST(moved.pageCount, "newPageCount");
+        QTEST(moved.search, "search");
     }
 
     void pagingRejectsTextThatIsNoNumber_data()
@@ -312,41 +312,41 @@ class TTestSearchFormBase : public QObject
     void pagingRejectsTextThatIsNoNumber()
     {
         QFETCH(QString, page);
-        QVERIFY_THROWS_EXCEPTION(Exception, PageMoveNext({page, QStringLiteral("3")}));
-        QVERIFY_THROWS_EXCEPTION(Exception, PageMovePrev({page, QStringLiteral("3")}));
-        QCOMPARE(StrToInt(QStringLiteral("  12")), 12);
+        QVERIFY_THROWS_EXCEPTION(Exception, pageMoveNext({page, QStringLiteral("3")}));
+        QVERIFY_THROWS_EXCEPTION(Exception, pageMovePrev({page, QStringLiteral("3")}));
+        QCOMPARE(strToInt(QStringLiteral("  12")), 12);
     }
 
     // The buttons and Enter keys run the form's search with the page they set.
     void pagingHandlersRunTheSearch()
     {
-        TCountingSearchForm form;
-        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
-        Child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("3"));
+        CountingSearchForm form;
+        child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("3"));
+        child<QLineEdit>(&form, "pageCountEdit")->setText(QStringLiteral("3"));
         for (const char *button : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
-            Child<QAbstractButton>(&form, button)->setEnabled(true);
+            child<QAbstractButton>(&form, button)->setEnabled(true);
 
-        Child<QAbstractButton>(&form, "nextPageButton")->click(); // page 3 of 3: nothing
-        Child<QAbstractButton>(&form, "lastPageButton")->click();
-        Child<QAbstractButton>(&form, "previousPageButton")->click();
-        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("4"));
-        QTest::keyClick(Child<QLineEdit>(&form, "perPageRowCountEdit"), Qt::Key_Return);
-        QTest::keyClick(Child<QLineEdit>(&form, "partNameEdit"), Qt::Key_A);
-        QTest::keyClick(Child<QLineEdit>(&form, "partNameEdit"), Qt::Key_Enter);
-        QTest::keyClick(Child<QComboBox>(&form, "syncStateCombo"), Qt::Key_Return);
-        Child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("9"));
-        QTest::keyClick(Child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
-        QCOMPARE(form.SearchedPages, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
+        child<QAbstractButton>(&form, "nextPageButton")->click(); // page 3 of 3: nothing
+        child<QAbstractButton>(&form, "lastPageButton")->click();
+        child<QAbstractButton>(&form, "previousPageButton")->click();
+        child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("4"));
+        QTest::keyClick(child<QLineEdit>(&form, "perPageRowCountEdit"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>(&form, "partNameEdit"), Qt::Key_A);
+        QTest::keyClick(child<QLineEdit>(&form, "partNameEdit"), Qt::Key_Enter);
+        QTest::keyClick(child<QComboBox>(&form, "syncStateCombo"), Qt::Key_Return);
+        child<QLineEdit>(&form, "pageIndexEdit")->setText(QStringLiteral("9"));
+        QTest::keyClick(child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
+        QCOMPARE(form.searchedPages, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
                                                   QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("9")}));
-        QCOMPARE(Text(&form, "partNameEdit"), QStringLiteral("a"));
+        QCOMPARE(text(&form, "partNameEdit"), QStringLiteral("a"));
 
         // While the form waits for its statement it is disabled: Enter in a field starts no second search.
         form.setEnabled(false);
-        QTest::keyClick(Child<QLineEdit>(&form, "partNoEdit"), Qt::Key_Return);
-        QTest::keyClick(Child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
-        QCOMPARE(form.Searches, 6);
+        QTest::keyClick(child<QLineEdit>(&form, "partNoEdit"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>(&form, "pageIndexEdit"), Qt::Key_Return);
+        QCOMPARE(form.searches, 6);
     }
 };
 
-QTEST_MAIN(TTestSearchFormBase)
+QTEST_MAIN(TestSearchFormBase)
 #include "test_search_form_base.moc"

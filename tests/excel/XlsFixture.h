@@ -12,16 +12,16 @@
 // A sheet as rows of cell texts in the notation of write_xls.py ("#12.5" a number, "=A1" a formula,
 // "=A1*2|#3" a formula saved with its value, "?TRUE" a boolean, "@2024-03-05" a date, "" no cell, anything
 // else text).
-using TSheetLayout = QList<QStringList>;
+using SheetLayout = QList<QStringList>;
 
 // A workbook of data/ (see data/make_fixtures.py).
-inline QString XlsDataFile(const QString &name)
+inline QString xlsDataFile(const QString &name)
 {
     return QStringLiteral(VANTREL_XLS_DATA "/") + name;
 }
 
 // Runs write_xls.py with the arguments; false (with the reason logged) when it fails.
-inline bool RunXlsWriter(const QStringList &arguments, const QString &path)
+inline bool runXlsWriter(const QStringList &arguments, const QString &path)
 {
     QProcess writer;
     writer.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(VANTREL_XLS_WRITER)} + arguments);
@@ -33,13 +33,13 @@ inline bool RunXlsWriter(const QStringList &arguments, const QString &path)
 }
 
 // Writes one of the damaged workbooks of damaged_xls.py ("truncated", "huge-dimension", ...) at path.
-inline bool WriteDamagedXls(const QString &path, const QString &kind)
+inline bool writeDamagedXls(const QString &path, const QString &kind)
 {
-    return RunXlsWriter({QStringLiteral("--damaged"), kind, path}, path);
+    return runXlsWriter({QStringLiteral("--damaged"), kind, path}, path);
 }
 
 // Writes a shell script that stands in for the reader program and does what script says.
-inline bool WriteReaderScript(const QString &path, const QByteArray &script)
+inline bool writeReaderScript(const QString &path, const QByteArray &script)
 {
     QFile program(path);
     if (!program.open(QIODevice::WriteOnly) || program.write("#!/bin/sh\n" + script + "\n") < 0)
@@ -49,10 +49,10 @@ inline bool WriteReaderScript(const QString &path, const QByteArray &script)
 }
 
 // Writes the sheets as an .xls workbook at path with python3-xlwt.
-inline bool WriteXls(const QString &path, const QList<TSheetLayout> &sheets)
+inline bool writeXls(const QString &path, const QList<SheetLayout> &sheets)
 {
     QJsonArray book;
-    for (const TSheetLayout &sheet : sheets) {
+    for (const SheetLayout &sheet : sheets) {
         QJsonArray rows;
         for (const QStringList &row : sheet)
             rows.append(QJsonArray::fromStringList(row));
@@ -63,5 +63,5 @@ inline bool WriteXls(const QString &path, const QList<TSheetLayout> &sheets)
         return false;
     bookJson.write(QJsonDocument(book).toJson(QJsonDocument::Compact));
     bookJson.close();
-    return RunXlsWriter({bookJson.fileName(), path}, path);
+    return runXlsWriter({bookJson.fileName(), path}, path);
 }

@@ -33,16 +33,16 @@ using XlsBytes::RkNumber;
 using XlsBytes::U16;
 using XlsBytes::U32;
 
-using TPlace = std::pair<std::uint32_t, std::uint16_t>;
-using TValue = std::variant<double, std::u16string>;
+using CellPlace = std::pair<std::uint32_t, std::uint16_t>;
+using CellValue = std::variant<double, std::u16string>;
 
-struct TPlainSheet {
+struct PlainSheet {
     std::uint32_t Offset = 0;
     // Charts, macro sheets and modules keep their place in the library's list of sheets, but hold no cells the
     // program reads.
     bool Worksheet = true;
-    std::map<TPlace, TValue> Cells;
-    std::map<TPlace, bool> Others; // places of cells that are not plain
+    std::map<CellPlace, CellValue> Cells;
+    std::map<CellPlace, bool> Others; // places of cells that are not plain
 };
 
 // UTF-8 as the library gives it to UTF-16; false for bytes that are not UTF-8.
@@ -99,10 +99,10 @@ std::optional<std::u16string> Comparable(std::u16string units)
 
 // The shared strings of a BIFF8 stream, as records after records: a string going on in a CONTINUE record
 // takes a fresh width flag there. Stops (leaving fewer strings) where the bytes end.
-class TSharedStrings
+class SharedStrings
 {
   public:
-    TSharedStrings(const std::vector<std::uint8_t> &stream, std::size_t at, std::size_t length)
+    SharedStrings(const std::vector<std::uint8_t> &stream, std::size_t at, std::size_t length)
     {
         m_parts.push_back({stream.data() + at, length});
         for (std::size_t next = at + length; next + 4 <= stream.size() && U16(stream.data() + next) == 0x003C &&
@@ -150,7 +150,7 @@ class TSharedStrings
     }
 
   private:
-    struct TPart {
+    struct StreamPart {
         const std::uint8_t *Data;
         std::size_t Size;
     };
@@ -181,19 +181,19 @@ class TSharedStrings
         }
         return true;
     }
-    std::vector<TPart> m_parts;
+    std::vector<StreamPart> m_parts;
     std::size_t m_part = 0;
     std::size_t m_at = 0;
 };
 
 // The plain cells of each worksheet named in the globals, read from the records; cells whose text cannot
 // be compared (a lone surrogate) count as not plain.
-std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, bool biff8)
+std::vector<PlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, bool biff8)
 {
-    std::vector<TPlainSheet> sheets;
+    std::vector<PlainSheet> sheets;
     std::vector<std::optional<std::u16string>> shared;
     std::map<std::size_t, std::size_t> sheetAt; // BOF offset -> index
-    TPlainSheet *sheet = nullptr;
+    PlainSheet *sheet = nullptr;
     int depth = 0;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
         const std::uint16_t type = U16(stream.data() + pos);
@@ -215,9 +215,9 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
             sheetAt[U32(body)] = sheets.size();
             sheets.push_back({U32(body), body[5] == 0, {}, {}});
         } else if (type == 0x00FC && biff8) {
-            shared = TSharedStrings(stream, pos + 4, length).Read();
+            shared = SharedStrings(stream, pos + 4, length).Read();
         } else if (sheet && length >= 4) {
-            const TPlace place{U16(body), U16(body + 2)};
+            const CellPlace place{U16(body), U16(body + 2)};
             switch (type) {
             case 0x0203:
                 if (length >= 14) {
@@ -274,7 +274,7 @@ std::vector<TPlainSheet> PlainCells(const std::vector<std::uint8_t> &stream, boo
 // fails on any sheet, the reader program refuses the file and the dealer sees no cell of it.
 std::string FirstFinding;
 
-void Finding(const char *what, unsigned sheet, TPlace place)
+void Finding(const char *what, unsigned sheet, CellPlace place)
 {
     if (!FirstFinding.empty())
         return;
@@ -284,7 +284,7 @@ void Finding(const char *what, unsigned sheet, TPlace place)
     FirstFinding = line;
 }
 
-void CompareCell(const TPlainSheet &sheet, unsigned index, TPlace place, const FreeXL_CellValue &cell)
+void CompareCell(const PlainSheet &sheet, unsigned index, CellPlace place, const FreeXL_CellValue &cell)
 {
     if (sheet.Others.count(place))
         return;
@@ -332,7 +332,7 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
     if (!FitForLibrary(approved.Stream))
         return;
     const bool biff8 = approved.Stream.size() >= 6 && U16(approved.Stream.data() + 4) == 0x0600;
-    const std::vector<TPlainSheet> walked = PlainCells(approved.Stream, biff8);
+    const std::vector<PlainSheet> walked = PlainCells(approved.Stream, biff8);
     const int copy = MemoryFile(CanonicalCompound(approved.Stream));
     if (copy < 0)
         return;
@@ -351,14 +351,14 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
                 refused = true;
                 break;
             }
-            const TPlainSheet &sheet = walked[index];
+            const PlainSheet &sheet = walked[index];
             if (!sheet.Worksheet || !ReaderSendsSheet(approved.Walked, index, sheetCount))
                 continue;
             for (const auto &[place, value] : sheet.Cells)
                 if (place.first >= rows || place.second >= columns)
                     Finding("a cell outside the library's sheet", index, place);
             // Every place of a small sheet; of a large one (slow to walk thousands of times) the cells read here.
-            std::vector<TPlace> places;
+            std::vector<CellPlace> places;
             if (std::uint64_t(rows) * columns <= (1u << 20)) {
                 for (unsigned int row = 0; row < rows; ++row)
                     for (unsigned short col = 0; col < columns; ++col)
@@ -367,7 +367,7 @@ void CompareWithLibrary(ApprovedWorkbook &approved)
                 for (const auto &[place, value] : sheet.Cells)
                     places.push_back(place);
             }
-            for (const TPlace &place : places) {
+            for (const CellPlace &place : places) {
                 FreeXL_CellValue cell;
                 // The reader program refuses the file then, as the dealer is told.
                 if (freexl_get_cell_value(handle, place.first, place.second, &cell) != FREEXL_OK) {

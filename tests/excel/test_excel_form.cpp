@@ -32,18 +32,18 @@ const QStringList Template{"配件编码", "配件名称", "零件号", "通用�
                            "价格1",    "价格2",    "价格3",  "价格4",    "价格5"};
 
 // Answers every file dialog with the next of the given names (empty: cancelled) and records what was asked.
-class TFileDialogRecorder
+class FileDialogRecorder
 {
   public:
-    explicit TFileDialogRecorder(QStringList answers) : m_answers(std::move(answers))
+    explicit FileDialogRecorder(QStringList answers) : m_answers(std::move(answers))
     {
-        SetFileDialogHook([this](const FileDialogCall &call) {
+        setFileDialogHook([this](const FileDialogCall &call) {
             m_calls << call;
             return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
         });
     }
-    ~TFileDialogRecorder() { SetFileDialogHook({}); }
-    const QList<FileDialogCall> &Calls() const { return m_calls; }
+    ~FileDialogRecorder() { setFileDialogHook({}); }
+    const QList<FileDialogCall> &calls() const { return m_calls; }
 
   private:
     QStringList m_answers;
@@ -52,28 +52,28 @@ class TFileDialogRecorder
 
 // A grid row as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc"; a
 // value without content reads "-".
-QString GridRow(const PartsGrid *grid, int row)
+QString gridRow(const PartsGrid *grid, int row)
 {
     QStringList values;
     for (const char *field :
          {"RowNo", "PartNo", "PartName", "Make", "StockAmount", "SalePrice1", "QelSyncState", "QelSyncStateDesc"}) {
-        const QVariant value = grid->FieldValue(row, QLatin1String(field));
+        const QVariant value = grid->fieldValue(row, QLatin1String(field));
         values << (value.isNull() ? QStringLiteral("-") : value.toString());
     }
     return values.join(QLatin1Char('|'));
 }
 
-QStringList GridRows(const PartsGrid *grid)
+QStringList gridRows(const PartsGrid *grid)
 {
     QStringList rows;
-    for (int row = 0; row < grid->RowCount(); ++row)
-        rows << GridRow(grid, row);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        rows << gridRow(grid, row);
     return rows;
 }
 
 // The work database's rows as "RowNo|PartNo|PartName|Make|StockAmount|SalePrice1|QelSyncState|QelSyncStateDesc",
 // read through a connection of its own.
-QStringList StoredRows()
+QStringList storedRows()
 {
     QStringList rows;
     {
@@ -94,12 +94,12 @@ QStringList StoredRows()
     return rows;
 }
 
-PartsGrid *Grid(QWidget *form)
+PartsGrid *partsGridOf(QWidget *form)
 {
     return form->findChild<PartsGrid *>(QStringLiteral("partsView"));
 }
 
-void Trigger(QWidget *form, const char *action)
+void trigger(QWidget *form, const char *action)
 {
     QAction *found = form->findChild<QAction *>(QLatin1String(action));
     QVERIFY2(found, action);
@@ -107,7 +107,7 @@ void Trigger(QWidget *form, const char *action)
 }
 } // namespace
 
-class TTestExcelForm : public QObject
+class TestExcelForm : public QObject
 {
     Q_OBJECT
 
@@ -117,182 +117,182 @@ class TTestExcelForm : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
     }
     void cleanup()
     {
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
         QDir::setCurrent(QDir::tempPath());
     }
 
     void load_data()
     {
-        QTest::addColumn<TSheetLayout>("sheet");
+        QTest::addColumn<SheetLayout>("sheet");
         QTest::addColumn<QStringList>("rows");
 
         QTest::newRow("template titles")
-            << TSheetLayout{Template,
-                            {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
-                            {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
+            << SheetLayout{Template,
+                           {"P1", "刹车片", "", "", "", "", "", "", "", "原厂", "", "", "", "#5", "#12.5", "#10"},
+                           {"P2", "机油滤清器", "", "", "", "", "", "", "", "", "", "", "", "#0", "#8"}}
             << QStringList{"1|P1|刹车片|原厂|5|12.5|0|未同步", "2|P2|机油滤清器||0|8|0|未同步"};
         QTest::newRow("header on row 3, other order")
-            << TSheetLayout{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
+            << SheetLayout{{}, {}, {"价格1", "库存", "配件名称", "配件编码"}, {"#3", "#7", "轮胎", "T-1"}}
             << QStringList{"1|T-1|轮胎||7|3|0|未同步"};
         QTest::newRow("no stock and no name columns")
-            << TSheetLayout{{"配件编码", "价格1"}, {"P1", "#9"}} << QStringList{"1|P1|||0|9|0|未同步"};
+            << SheetLayout{{"配件编码", "价格1"}, {"P1", "#9"}} << QStringList{"1|P1|||0|9|0|未同步"};
         QTest::newRow("two price 1 columns: the right one")
-            << TSheetLayout{{"配件编码", "价格1", "价格1"}, {"P1", "#1", "#2"}} << QStringList{"1|P1|||0|2|0|未同步"};
+            << SheetLayout{{"配件编码", "价格1", "价格1"}, {"P1", "#1", "#2"}} << QStringList{"1|P1|||0|2|0|未同步"};
         QTest::newRow("titles that match nothing")
-            << TSheetLayout{{"配件编码 ", "oe号", "配件品质", "配件名称"}, {"P1", "x", "原厂", "灯泡"}}
+            << SheetLayout{{"配件编码 ", "oe号", "配件品质", "配件名称"}, {"P1", "x", "原厂", "灯泡"}}
             << QStringList{"1||灯泡||0|0|0|未同步"};
         QTest::newRow("empty row inside the range")
-            << TSheetLayout{{"配件编码", "库存", "配件名称"}, {"P1", "#1", "a"}, {}, {"P3", "#3", "c"}}
+            << SheetLayout{{"配件编码", "库存", "配件名称"}, {"P1", "#1", "a"}, {}, {"P3", "#3", "c"}}
             << QStringList{"1|P1|a||1|0|0|未同步", "2||||-|0|0|未同步", "3|P3|c||3|0|0|未同步"};
         QTest::newRow("quality cut to four characters, formula price empty")
-            << TSheetLayout{{"配件编码", "品质", "价格1"}, {"P1", "原厂正品配件", "=1+2"}}
+            << SheetLayout{{"配件编码", "品质", "价格1"}, {"P1", "原厂正品配件", "=1+2"}}
             << QStringList{"1|P1||原厂正品|0|-|0|未同步"};
         QTest::newRow("formulas read the values saved with them")
-            << TSheetLayout{{"配件编码", "价格1", "库存", "配件名称", "品质"},
-                            {"=\"P\"&1|P1", "=D9*1.2|#14.4", "=2+3|#5", "=1/0|!#DIV/0!", "=1>0|?TRUE"}}
+            << SheetLayout{{"配件编码", "价格1", "库存", "配件名称", "品质"},
+                           {"=\"P\"&1|P1", "=D9*1.2|#14.4", "=2+3|#5", "=1/0|!#DIV/0!", "=1>0|?TRUE"}}
             << QStringList{"1|P1|#DIV/0!|TRUE|5|14.4|0|未同步"};
     }
     void load()
     {
-        QFETCH(TSheetLayout, sheet);
+        QFETCH(SheetLayout, sheet);
         QFETCH(QStringList, rows);
 
-        QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
+        QVERIFY(writeXls(QStringLiteral("parts.xls"), {sheet}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
 
-        QCOMPARE(boxes.Texts(), QStringList());
-        QCOMPARE(dialogs.Calls().size(), 1);
-        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(FileDialogKind::Open));
-        QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("请选择Excel模板文件"));
-        QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
-        QCOMPARE(GridRows(Grid(&form)), rows);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(int(dialogs.calls().at(0).kind), int(FileDialogKind::Open));
+        QCOMPARE(dialogs.calls().at(0).title, QStringLiteral("请选择Excel模板文件"));
+        QCOMPARE(dialogs.calls().at(0).filter, QStringLiteral("Excel|*.xls"));
+        QCOMPARE(gridRows(partsGridOf(&form)), rows);
         // The work database holds the same rows, without their publication state.
         QStringList stored;
         for (const QString &row : rows)
             stored << row.section(QLatin1Char('|'), 0, 5) + QStringLiteral("|-|-");
-        QCOMPARE(StoredRows(), stored);
+        QCOMPARE(storedRows(), stored);
     }
 
     void secondLoadReplacesTheGrid()
     {
-        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}}}));
-        QVERIFY(WriteXls(QStringLiteral("b.xls"), {{{"配件编码"}, {"B1"}}}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|B1|||0|0|0|未同步"});
-        QCOMPARE(StoredRows().size(), 3);
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}}}));
+        QVERIFY(writeXls(QStringLiteral("b.xls"), {{{"配件编码"}, {"B1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|B1|||0|0|0|未同步"});
+        QCOMPARE(storedRows().size(), 3);
 
         // A cancelled dialog still leaves the grid empty; "清除数据" empties it too, the file keeps its rows.
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(Grid(&form)->RowCount(), 0);
-        QCOMPARE(boxes.Texts(), QStringList());
-        QCOMPARE(StoredRows().size(), 3);
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(partsGridOf(&form)->rowCount(), 0);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(storedRows().size(), 3);
     }
 
     void clearKeepsStoredRows()
     {
-        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(Grid(&form)->RowCount(), 1);
-        Trigger(&form, "actClearSearch");
-        QCOMPARE(Grid(&form)->RowCount(), 0);
-        QVERIFY(!form.partsSource().m_workParts->Appending());
-        QCOMPARE(StoredRows().size(), 1);
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(partsGridOf(&form)->rowCount(), 1);
+        trigger(&form, "actClearSearch");
+        QCOMPARE(partsGridOf(&form)->rowCount(), 0);
+        QVERIFY(!form.partsSource().m_workParts->appending());
+        QCOMPARE(storedRows().size(), 1);
     }
 
     // The box and the tip follow the rows the dealer picks in the grid, as on the search forms; "清除数据"
     // leaves nothing selected.
     void selectionFollowsTheGrid()
     {
-        QVERIFY(WriteXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}, {"A3"}}}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        PartsGrid *grid = Grid(&form);
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}, {"A2"}, {"A3"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        PartsGrid *grid = partsGridOf(&form);
         auto *selectAll = form.findChild<QCheckBox *>(QStringLiteral("selectAllCheck"));
         auto *tip = form.findChild<QLabel *>(QStringLiteral("selectTipLabel"));
-        QCOMPARE(grid->RowCount(), 3);
+        QCOMPARE(grid->rowCount(), 3);
 
         selectAll->click();
-        QCOMPARE(grid->SelectedCount(), 3);
+        QCOMPARE(grid->selectedCount(), 3);
         QCOMPARE(tip->text(), QStringLiteral("已选中3条记录"));
-        grid->DeselectRow(1);
+        grid->deselectRow(1);
         QVERIFY(!selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中2条记录"));
-        grid->SelectRow(1);
+        grid->selectRow(1);
         QVERIFY(selectAll->isChecked());
-        QCOMPARE(grid->SelectedCount(), 3);
+        QCOMPARE(grid->selectedCount(), 3);
 
-        Trigger(&form, "actClearSearch");
-        QCOMPARE(grid->RowCount(), 0);
+        trigger(&form, "actClearSearch");
+        QCOMPARE(grid->rowCount(), 0);
         QVERIFY(!selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
-        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(boxes.texts(), QStringList());
     }
 
     void loadErrors_data()
     {
         QTest::addColumn<QByteArray>("file"); // an .xls of the sheet when empty
-        QTest::addColumn<TSheetLayout>("sheet");
+        QTest::addColumn<SheetLayout>("sheet");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("rows");
 
         QTest::newRow("stock that is no number")
-            << QByteArray() << TSheetLayout{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
+            << QByteArray() << SheetLayout{{"配件编码", "库存"}, {"P1", "#2"}, {"P2", "很多"}, {"P3", "#1"}}
             << "'很多' is not a valid floating point value" << QStringList{"1|P1|||2|0|0|未同步"};
         // An error is no number: the dealer sees the cell instead of an empty price.
         QTest::newRow("error in the price column")
-            << QByteArray() << TSheetLayout{{"配件编码", "价格1"}, {"P1", "#2"}, {"P2", "=1/0|!#DIV/0!"}}
+            << QByteArray() << SheetLayout{{"配件编码", "价格1"}, {"P1", "#2"}, {"P2", "=1/0|!#DIV/0!"}}
             << "'#DIV/0!' is not a valid floating point value" << QStringList{"1|P1|||0|2|0|未同步"};
         QTest::newRow("error in the stock column")
-            << QByteArray() << TSheetLayout{{"配件编码", "库存"}, {"P1", "=NA()|!#N/A"}}
+            << QByteArray() << SheetLayout{{"配件编码", "库存"}, {"P1", "=NA()|!#N/A"}}
             << "'#N/A' is not a valid floating point value" << QStringList{};
         QTest::newRow("Excel 4.0 workbook")
-            << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0a\x00\x00\x00", 14) << TSheetLayout{}
+            << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0a\x00\x00\x00", 14) << SheetLayout{}
             << "无法读取Excel文件“parts.xls”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "
                "97-2003工作簿（.xls）后再加载。"
             << QStringList{};
         QTest::newRow("not a workbook")
-            << QByteArray("配件编码\nP1\n") << TSheetLayout{}
+            << QByteArray("配件编码\nP1\n") << SheetLayout{}
             << "无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏" << QStringList{};
     }
     void loadErrors()
     {
         QFETCH(QByteArray, file);
-        QFETCH(TSheetLayout, sheet);
+        QFETCH(SheetLayout, sheet);
         QFETCH(QString, message);
         QFETCH(QStringList, rows);
 
         if (file.isEmpty()) {
-            QVERIFY(WriteXls(QStringLiteral("parts.xls"), {sheet}));
+            QVERIFY(writeXls(QStringLiteral("parts.xls"), {sheet}));
         } else {
             QFile out(QStringLiteral("parts.xls"));
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(file);
         }
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("parts.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(boxes.Calls().size(), 1);
-        QVERIFY2(boxes.Calls().at(0).Text.startsWith(message), qPrintable(boxes.Calls().at(0).Text));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Error);
-        QCOMPARE(GridRows(Grid(&form)), rows);
-        QCOMPARE(StoredRows().size(), rows.size());
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("parts.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.startsWith(message), qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(gridRows(partsGridOf(&form)), rows);
+        QCOMPARE(storedRows().size(), rows.size());
     }
 
     // A chart sheet and a macro sheet before the first worksheet: the worksheet is loaded.
@@ -306,33 +306,33 @@ class TTestExcelForm : public QObject
     {
         QFETCH(QString, file);
 
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({XlsDataFile(file)});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(boxes.Texts(), QStringList());
-        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|P1|||5|0|0|未同步"});
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({xlsDataFile(file)});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|P1|||5|0|0|未同步"});
     }
 
     void loadAfterAStoppedLoad()
     {
         // The first sheet stops at its third row; the rows before it stay stored, and the next load works as
         // usual.
-        QVERIFY(WriteXls(QStringLiteral("bad.xls"),
+        QVERIFY(writeXls(QStringLiteral("bad.xls"),
                          {{{"配件编码", "库存"}, {"P1", "#1"}, {"P2", "#2"}, {"P3", "x"}, {"P4", "#4"}}}));
-        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码", "库存"}, {"G1", "#5"}}}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(boxes.Texts(), QStringList{"'x' is not a valid floating point value"});
-        QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
+        QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码", "库存"}, {"G1", "#5"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.texts(), QStringList{"'x' is not a valid floating point value"});
+        QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
 
-        boxes.Clear();
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(boxes.Texts(), QStringList());
-        QCOMPARE(GridRows(Grid(&form)), QStringList{"1|G1|||5|0|0|未同步"});
-        QCOMPARE(StoredRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
+        boxes.clear();
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|G1|||5|0|0|未同步"});
+        QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
     }
 
     // A file that made the spreadsheet library crash or run away, and a reader program that crashes: the
@@ -353,42 +353,42 @@ class TTestExcelForm : public QObject
         QFETCH(QString, kind);
         QFETCH(QByteArray, reader);
 
-        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}, {"P2"}}}));
+        QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}, {"P2"}}}));
         if (!kind.isEmpty()) {
-            QVERIFY(WriteDamagedXls(QStringLiteral("parts.xls"), kind));
+            QVERIFY(writeDamagedXls(QStringLiteral("parts.xls"), kind));
         } else {
             QVERIFY(QFile::copy(QStringLiteral("good.xls"), QStringLiteral("parts.xls")));
-            QVERIFY(WriteReaderScript(QStringLiteral("reader.sh"), reader));
+            QVERIFY(writeReaderScript(QStringLiteral("reader.sh"), reader));
         }
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs(
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(Grid(&form)->RowCount(), 2);
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(partsGridOf(&form)->rowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
         QVERIFY(db.open(QIODevice::ReadOnly));
         const QByteArray stored = db.readAll();
         db.close();
 
         if (!reader.isEmpty()) {
-            form.partsSource().sheetReader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
-            form.partsSource().sheetReader.TimeLimitMs = 2000;
+            form.partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+            form.partsSource().sheetReader.timeLimitMs = 2000;
         }
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(boxes.Texts(),
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(boxes.texts(),
                  QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Error);
-        QCOMPARE(Grid(&form)->RowCount(), 0);
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(db.readAll() == stored);
         db.close();
 
         // The form goes on: the next good file loads.
-        form.partsSource().sheetReader.ReaderProgram.clear();
-        Trigger(&form, "actUpLoadExcel");
-        QCOMPARE(GridRows(Grid(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
-        QCOMPARE(boxes.Texts().size(), 1);
+        form.partsSource().sheetReader.readerProgram.clear();
+        trigger(&form, "actUpLoadExcel");
+        QCOMPARE(gridRows(partsGridOf(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
+        QCOMPARE(boxes.texts().size(), 1);
     }
 
     void uploadChecks_data()
@@ -407,22 +407,22 @@ class TTestExcelForm : public QObject
         QFETCH(QString, message);
         QFETCH(int, currentRow);
 
-        QVERIFY(WriteXls(QStringLiteral("a.xls"),
+        QVERIFY(writeXls(QStringLiteral("a.xls"),
                          {{{"配件编码", "配件名称"}, {"P1", "刹车片"}, {"", "火花塞"}, {"", ""}, {"P4"}}}));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({QStringLiteral("a.xls")});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actUpLoadExcel");
-        PartsGrid *grid = Grid(&form);
-        QCOMPARE(grid->RowCount(), 4);
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actUpLoadExcel");
+        PartsGrid *grid = partsGridOf(&form);
+        QCOMPARE(grid->rowCount(), 4);
         for (int row : selected)
-            grid->SelectRow(row);
-        Trigger(&form, "actBatchSync");
-        QCOMPARE(boxes.Texts(), QStringList{message});
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
+            grid->selectRow(row);
+        trigger(&form, "actBatchSync");
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
         if (currentRow >= 0)
-            QCOMPARE(grid->CurrentRow(), currentRow);
+            QCOMPARE(grid->currentRow(), currentRow);
     }
 
     void downloadTemplate_data()
@@ -449,29 +449,29 @@ class TTestExcelForm : public QObject
         QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
         QVERIFY(QDir().mkpath(QStringLiteral("out.d")));
         QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({m_dir->filePath(chosen)});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actDownLoadExcelTemplate");
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({m_dir->filePath(chosen)});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actDownLoadExcelTemplate");
 
-        QCOMPARE(dialogs.Calls().size(), 1);
-        QCOMPARE(int(dialogs.Calls().at(0).Kind), int(FileDialogKind::Save));
-        QCOMPARE(dialogs.Calls().at(0).Title, QStringLiteral("选择文件保存位置"));
-        QCOMPARE(dialogs.Calls().at(0).Filter, QStringLiteral("Excel|*.xls"));
-        QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(int(dialogs.calls().at(0).kind), int(FileDialogKind::Save));
+        QCOMPARE(dialogs.calls().at(0).title, QStringLiteral("选择文件保存位置"));
+        QCOMPARE(dialogs.calls().at(0).filter, QStringLiteral("Excel|*.xls"));
+        QCOMPARE(boxes.texts(), QStringList{"Excel下载成功！"});
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
         QVERIFY(QFile::exists(written));
         if (written != chosen)
             QVERIFY(!QFile::exists(chosen));
 
         // The copy is the template: its header row carries every title the form reads.
         XlsSheetReader reader;
-        reader.FileName = written;
-        reader.Read();
+        reader.fileName = written;
+        reader.read();
         QStringList titles;
-        for (int col = reader.Sheet(0).FirstCol(); col <= reader.Sheet(0).LastCol(); ++col)
-            titles << reader.Sheet(0).AsString(0, col);
+        for (int col = reader.sheet(0).firstCol(); col <= reader.sheet(0).lastCol(); ++col)
+            titles << reader.sheet(0).asString(0, col);
         QCOMPARE(titles, Template);
     }
 
@@ -483,11 +483,11 @@ class TTestExcelForm : public QObject
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
         const QString target = m_dir->filePath(QStringLiteral("copy.xls"));
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({target});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actDownLoadExcelTemplate");
-        QCOMPARE(boxes.Texts(), QStringList{"Excel下载成功！"});
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({target});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actDownLoadExcelTemplate");
+        QCOMPARE(boxes.texts(), QStringList{"Excel下载成功！"});
         QVERIFY(QFile::exists(target));
         QVERIFY(QDir(elsewhere.path()).isEmpty()); // no work database left in the starting folder either
         QVERIFY(QDir::setCurrent(m_dir->path()));
@@ -515,15 +515,15 @@ class TTestExcelForm : public QObject
             QVERIFY(QDir().mkpath(QStringLiteral("ExcelTemplate")));
             QVERIFY(QFile::copy(QStringLiteral(VANTREL_EXCEL_TEMPLATE), QStringLiteral("ExcelTemplate/Excel模板.xls")));
         }
-        TMessageBoxRecorder boxes;
-        TFileDialogRecorder dialogs({chosen.isEmpty() ? QString() : m_dir->filePath(chosen)});
-        ExcelSearchForm form(TestSession());
-        Trigger(&form, "actDownLoadExcelTemplate");
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({chosen.isEmpty() ? QString() : m_dir->filePath(chosen)});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actDownLoadExcelTemplate");
         QStringList shown;
-        for (const MessageBoxCall &call : boxes.Calls()) {
-            QCOMPARE(call.Caption, QStringLiteral("警告"));
+        for (const MessageBoxCall &call : boxes.calls()) {
+            QCOMPARE(call.caption, QStringLiteral("警告"));
             // Paths are shown in full; the test compares them below its own folder.
-            shown << call.Text.section(QLatin1Char('\n'), 0, 0)
+            shown << call.text.section(QLatin1Char('\n'), 0, 0)
                          .replace(QDir::toNativeSeparators(m_dir->path() + u'/'), QString());
         }
         QCOMPARE(shown, messages);
@@ -532,18 +532,18 @@ class TTestExcelForm : public QObject
 
     void formCreatesTheWorkDatabase()
     {
-        TMessageBoxRecorder boxes;
-        ExcelSearchForm form(TestSession());
+        MessageBoxRecorder boxes;
+        ExcelSearchForm form(testSession());
         QVERIFY(QFile::exists(QStringLiteral("Data.db")));
-        QCOMPARE(StoredRows(), QStringList());
-        QCOMPARE(Grid(&form)->RowCount(), 0);
-        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(storedRows(), QStringList());
+        QCOMPARE(partsGridOf(&form)->rowCount(), 0);
+        QCOMPARE(boxes.texts(), QStringList());
     }
 
     void chooserOpensTheForm()
     {
-        TMessageBoxRecorder boxes;
-        SourceChooser chooser(PublishingPartsSources(), TestSession());
+        MessageBoxRecorder boxes;
+        SourceChooser chooser(publishingPartsSources(), testSession());
         bool seen = false;
         Qt::WindowStates states;
         QTimer::singleShot(0, &chooser, [&] {
@@ -557,8 +557,8 @@ class TTestExcelForm : public QObject
                 timer->stop();
                 seen = true;
                 states = modal->windowState();
-                QVERIFY(FindWindow<ExcelSearchForm>());
-                FindWindow<ExcelSearchForm>()->reject();
+                QVERIFY(findWindow<ExcelSearchForm>());
+                findWindow<ExcelSearchForm>()->reject();
             });
             timer->start(10);
             excel->trigger();
@@ -566,13 +566,13 @@ class TTestExcelForm : public QObject
         QCOMPARE(chooser.exec(), int(QDialog::Accepted));
         QVERIFY(seen);
         QVERIFY(states.testFlag(Qt::WindowMaximized));
-        QVERIFY(!FindWindow<ExcelSearchForm>());
-        QCOMPARE(boxes.Texts(), QStringList());
+        QVERIFY(!findWindow<ExcelSearchForm>());
+        QCOMPARE(boxes.texts(), QStringList());
     }
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TTestExcelForm)
+QTEST_MAIN(TestExcelForm)
 #include "test_excel_form.moc"

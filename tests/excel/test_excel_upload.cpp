@@ -26,7 +26,7 @@
 namespace
 {
 // The multipart field's body as the simulator received it.
-QByteArray FieldBody(const QByteArray &body, const QByteArray &name)
+QByteArray fieldBody(const QByteArray &body, const QByteArray &name)
 {
     const qsizetype at = body.indexOf(QByteArray(QByteArray("name=\"") + name + "\""));
     const qsizetype start = body.indexOf("\r\n\r\n", at);
@@ -35,7 +35,7 @@ QByteArray FieldBody(const QByteArray &body, const QByteArray &name)
 }
 
 // Answers the upload options dialog with its defaults (upload only, price 1 x 1.00, real stock).
-void AcceptOptions()
+void acceptOptions()
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
@@ -49,7 +49,7 @@ void AcceptOptions()
     timer->start(10);
 }
 
-QString ItemText(const JsonStringItem &item)
+QString itemText(const JsonStringItem &item)
 {
     QStringList pairs;
     for (const auto &[key, value] : item)
@@ -58,25 +58,25 @@ QString ItemText(const JsonStringItem &item)
 }
 } // namespace
 
-class TTestExcelUpload : public QObject
+class TestExcelUpload : public QObject
 {
     Q_OBJECT
 
   private slots:
     void initTestCase()
     {
-        TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
+        testSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
     }
     void cleanup()
     {
-        OverrideProgramFolder(QString());
-        SetFileDialogHook({});
+        overrideProgramFolder(QString());
+        setFileDialogHook({});
     }
 
     void item_data()
@@ -106,16 +106,16 @@ class TTestExcelUpload : public QObject
         QFETCH(QString, tail);
 
         UploadOptions options;
-        options.PlatformPriceField = priceField;
-        options.PlatformPriceShowType = priceField.isEmpty() ? 1 : 0;
-        options.PlatformPriceRate = 1.2;
+        options.platformPriceField = priceField;
+        options.platformPriceShowType = priceField.isEmpty() ? 1 : 0;
+        options.platformPriceRate = 1.2;
         const PartRowValues row =
-            PartRowOf({{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}});
+            partRowOf({{"PartNo", "P/1"}, {"PartName", "刹车片"}, {"StockAmount", stock}, {"SalePrice1", price}});
         const QString head = QStringLiteral("shopno=S0001 partno=P/1 partname=刹车片 partnum= partuniversalnum= oeno= "
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
-                                 .arg(options.PlatformPriceShowType);
-        QCOMPARE(ItemText(ExcelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
+                                 .arg(options.platformPriceShowType);
+        QCOMPARE(itemText(excelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
     }
 
     void upload_data()
@@ -140,29 +140,29 @@ class TTestExcelUpload : public QObject
         QFETCH(QString, message);
         QFETCH(QStringList, states);
 
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), JsonReply(reply));
-        QVERIFY(WriteXls(QStringLiteral("a.xls"),
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), jsonReply(reply));
+        QVERIFY(writeXls(QStringLiteral("a.xls"),
                          {{{"配件编码", "库存", "价格1"}, {"P1", "#2", "#10"}, {"P2", "", "#4.5"}, {"P3", "#1"}}}));
-        SetFileDialogHook([](const FileDialogCall &) { return QStringLiteral("a.xls"); });
-        TMessageBoxRecorder boxes;
-        ExcelSearchForm form(TestSession());
+        setFileDialogHook([](const FileDialogCall &) { return QStringLiteral("a.xls"); });
+        MessageBoxRecorder boxes;
+        ExcelSearchForm form(testSession());
         form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
         auto *grid = form.findChild<PartsGrid *>(QStringLiteral("partsView"));
-        QCOMPARE(grid->RowCount(), 3);
-        grid->SelectAll();
-        AcceptOptions();
+        QCOMPARE(grid->rowCount(), 3);
+        grid->selectAll();
+        acceptOptions();
         form.findChild<QAction *>(QStringLiteral("actBatchSync"))->trigger();
         QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the platform's answer is in
 
-        QCOMPARE(boxes.Texts(), QStringList{message});
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
-        const QList<SimRequest> uploads = sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
+        const QList<SimRequest> uploads = sim->requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool"));
         QCOMPARE(uploads.size(), 1);
-        QCOMPARE(FieldBody(uploads.at(0).Body, "operator"), QByteArray("王五"));
-        const QJsonArray items = QJsonDocument::fromJson(FieldBody(uploads.at(0).Body, "data")).array();
+        QCOMPARE(fieldBody(uploads.at(0).body, "operator"), QByteArray("王五"));
+        const QJsonArray items = QJsonDocument::fromJson(fieldBody(uploads.at(0).body, "data")).array();
         QCOMPARE(items.size(), 3);
         QCOMPARE(items.at(0)[QStringLiteral("flagupdatepricetype")].toString(), QStringLiteral("0"));
         QCOMPARE(items.at(0)[QStringLiteral("money")].toString(), QStringLiteral("20"));
@@ -171,8 +171,8 @@ class TTestExcelUpload : public QObject
 
         QStringList shown;
         for (int row = 0; row < 3; ++row)
-            shown << grid->FieldValue(row, QStringLiteral("QelSyncState")).toString() + QLatin1Char(' ') +
-                         grid->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+            shown << grid->fieldValue(row, QStringLiteral("QelSyncState")).toString() + QLatin1Char(' ') +
+                         grid->fieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
         QCOMPARE(shown, states);
         // The work database never holds a state.
         {
@@ -192,5 +192,5 @@ class TTestExcelUpload : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TTestExcelUpload)
+QTEST_MAIN(TestExcelUpload)
 #include "test_excel_upload.moc"

@@ -8,7 +8,7 @@
 
 Q_DECLARE_METATYPE(XlsDateKind)
 
-class TTestXlsDates : public QObject
+class TestXlsDates : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ class TTestXlsDates : public QObject
     {
         QFETCH(QString, format);
         QFETCH(XlsDateKind, kind);
-        QCOMPARE(XlsFormatDateKind(format.toStdString()), kind);
+        QCOMPARE(xlsFormatDateKind(format.toStdString()), kind);
     }
 
     void builtInKind()
@@ -46,7 +46,7 @@ class TTestXlsDates : public QObject
                                              ? XlsDateKind::Time
                                          : index == 22 ? XlsDateKind::DateTime
                                                        : XlsDateKind::None;
-            QCOMPARE(XlsBuiltInDateKind(std::uint16_t(index)), expected);
+            QCOMPARE(xlsBuiltInDateKind(std::uint16_t(index)), expected);
         }
     }
 
@@ -86,7 +86,7 @@ class TTestXlsDates : public QObject
         QFETCH(XlsDateKind, kind);
         QFETCH(bool, from1904);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(XlsDateText(days, kind, from1904)), text);
+        QCOMPARE(QString::fromStdString(xlsDateText(days, kind, from1904)), text);
     }
 
     void errorText()
@@ -99,10 +99,10 @@ class TTestXlsDates : public QObject
             for (const auto &[known, text] : errors)
                 if (known == code)
                     expected = text;
-            QCOMPARE(std::string(XlsErrorText(std::uint8_t(code))), std::string(expected));
+            QCOMPARE(std::string(xlsErrorText(std::uint8_t(code))), std::string(expected));
         }
     }
 };
 
-QTEST_APPLESS_MAIN(TTestXlsDates)
+QTEST_APPLESS_MAIN(TestXlsDates)
 #include "test_xls_dates.moc"

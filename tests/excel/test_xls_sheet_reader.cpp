@@ -26,30 +26,30 @@ extern char **environ;
 namespace
 {
 // Reads a workbook of data/ with reader; the names of its sheets.
-QStringList ReadDataWorkbook(XlsSheetReader &reader, const QString &file)
+QStringList readDataWorkbook(XlsSheetReader &reader, const QString &file)
 {
-    reader.FileName = XlsDataFile(file);
-    reader.Read();
+    reader.fileName = xlsDataFile(file);
+    reader.read();
     QStringList names;
-    for (int index = 0; index < reader.SheetCount(); ++index)
-        names << reader.Sheet(index).Name;
+    for (int index = 0; index < reader.sheetCount(); ++index)
+        names << reader.sheet(index).name;
     return names;
 }
 
 // One run of the reader program on a file, as the reader starts it, with what only the system sees.
-struct TReaderRun {
-    QByteArray Answer;
-    QByteArray Errors;
-    bool ExitedNormally = false;
-    long PeakMemoryKb = 0;
-    qint64 ElapsedMs = 0;
+struct ReaderRun {
+    QByteArray answer;
+    QByteArray errors;
+    bool exitedNormally = false;
+    long peakMemoryKb = 0;
+    qint64 elapsedMs = 0;
 };
 
 // Runs the reader program directly: its peak memory is then its own, not that of this test's other
 // children. extraEnvironment is added to this process's environment.
-TReaderRun RunReaderDirectly(const QString &fileName, const QByteArray &extraEnvironment = {})
+ReaderRun runReaderDirectly(const QString &fileName, const QByteArray &extraEnvironment = {})
 {
-    TReaderRun run;
+    ReaderRun run;
     const QByteArray program =
         (QCoreApplication::applicationDirPath() + QStringLiteral("/VantrelXlsReader")).toLocal8Bit();
     const QByteArray file = fileName.toLocal8Bit();
@@ -77,15 +77,15 @@ TReaderRun RunReaderDirectly(const QString &fileName, const QByteArray &extraEnv
     rusage usage{};
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    run.ElapsedMs = timer.elapsed();
-    run.ExitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.PeakMemoryKb = usage.ru_maxrss;
+    run.elapsedMs = timer.elapsed();
+    run.exitedNormally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMemoryKb = usage.ru_maxrss;
     QFile answer(QStringLiteral("answer.bin"));
     QFile errors(QStringLiteral("errors.txt"));
     if (answer.open(QIODevice::ReadOnly))
-        run.Answer = answer.readAll();
+        run.answer = answer.readAll();
     if (errors.open(QIODevice::ReadOnly))
-        run.Errors = errors.readAll();
+        run.errors = errors.readAll();
     return run;
 }
 
@@ -147,15 +147,15 @@ class TestXlsSheetReader : public QObject
         QFETCH(QString, text);
         QFETCH(bool, exists);
 
-        QVERIFY(WriteXls(QStringLiteral("cells.xls"), {{{QStringLiteral("A"), cell}}}));
+        QVERIFY(writeXls(QStringLiteral("cells.xls"), {{{QStringLiteral("A"), cell}}}));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("cells.xls");
-        reader.DecimalSeparator = separator;
-        reader.Read();
-        const XlsSheet &sheet = reader.Sheet(0);
-        QCOMPARE(sheet.AsString(0, 1), text);
-        QCOMPARE(sheet.CellExists(0, 1), exists);
-        QCOMPARE(sheet.AsString(0, 0), QStringLiteral("A"));
+        reader.fileName = QStringLiteral("cells.xls");
+        reader.decimalSeparator = separator;
+        reader.read();
+        const XlsSheet &sheet = reader.sheet(0);
+        QCOMPARE(sheet.asString(0, 1), text);
+        QCOMPARE(sheet.cellExists(0, 1), exists);
+        QCOMPARE(sheet.asString(0, 0), QStringLiteral("A"));
     }
 
     // The number formats not worth a sheet each: fractions far from 1, whole numbers beyond 15 digits.
@@ -178,43 +178,43 @@ class TestXlsSheetReader : public QObject
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(XlsNumberText(value), text);
+        QCOMPARE(xlsNumberText(value), text);
     }
 
     void usedRange_data()
     {
-        QTest::addColumn<TSheetLayout>("sheet");
+        QTest::addColumn<SheetLayout>("sheet");
         QTest::addColumn<QList<int>>("range"); // first row, last row, first column, last column
 
-        QTest::newRow("from A1") << TSheetLayout{{"a", "b"}, {"c"}} << QList<int>{0, 1, 0, 1};
+        QTest::newRow("from A1") << SheetLayout{{"a", "b"}, {"c"}} << QList<int>{0, 1, 0, 1};
         QTest::newRow("rows and a column empty before it")
-            << TSheetLayout{{}, {}, {"", "配件编码", "", "库存"}, {"", "P1"}} << QList<int>{2, 3, 1, 3};
-        QTest::newRow("empty rows inside") << TSheetLayout{{"a"}, {}, {}, {"#1"}} << QList<int>{0, 3, 0, 0};
+            << SheetLayout{{}, {}, {"", "配件编码", "", "库存"}, {"", "P1"}} << QList<int>{2, 3, 1, 3};
+        QTest::newRow("empty rows inside") << SheetLayout{{"a"}, {}, {}, {"#1"}} << QList<int>{0, 3, 0, 0};
     }
     void usedRange()
     {
-        QFETCH(TSheetLayout, sheet);
+        QFETCH(SheetLayout, sheet);
         QFETCH(QList<int>, range);
 
-        QVERIFY(WriteXls(QStringLiteral("range.xls"), {sheet, {{"second sheet"}}}));
+        QVERIFY(writeXls(QStringLiteral("range.xls"), {sheet, {{"second sheet"}}}));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("range.xls");
-        reader.Read();
-        QCOMPARE(reader.SheetCount(), 2);
-        const XlsSheet &first = reader.Sheet(0);
-        QCOMPARE((QList<int>{first.FirstRow(), first.LastRow(), first.FirstCol(), first.LastCol()}), range);
-        QVERIFY(!first.IsEmpty());
-        QVERIFY(!first.CellExists(range.at(1) + 1, range.at(2)));
-        QCOMPARE(first.AsString(-1, 0), QString());
+        reader.fileName = QStringLiteral("range.xls");
+        reader.read();
+        QCOMPARE(reader.sheetCount(), 2);
+        const XlsSheet &first = reader.sheet(0);
+        QCOMPARE((QList<int>{first.firstRow(), first.lastRow(), first.firstCol(), first.lastCol()}), range);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!first.cellExists(range.at(1) + 1, range.at(2)));
+        QCOMPARE(first.asString(-1, 0), QString());
         // Every place reads back, the gaps as missing cells.
         for (int row = 0; row < sheet.size(); ++row) {
             for (int col = 0; col <= range.at(3) + 1; ++col) {
                 const QString cell = sheet.at(row).value(col);
-                QCOMPARE(first.CellExists(row, col), !cell.isEmpty());
-                QCOMPARE(first.AsString(row, col), cell.startsWith(u'#') ? cell.mid(1) : cell);
+                QCOMPARE(first.cellExists(row, col), !cell.isEmpty());
+                QCOMPARE(first.asString(row, col), cell.startsWith(u'#') ? cell.mid(1) : cell);
             }
         }
-        QCOMPARE(reader.Sheet(1).AsString(0, 0), QStringLiteral("second sheet"));
+        QCOMPARE(reader.sheet(1).asString(0, 0), QStringLiteral("second sheet"));
     }
 
     // Workbooks saved by other programs, Excel 5.0/95 and 97 alike: each value once as a plain cell (column
@@ -267,15 +267,15 @@ class TestXlsSheetReader : public QObject
         QFETCH(QStringList, cells);
 
         XlsSheetReader reader;
-        QCOMPARE(ReadDataWorkbook(reader, file), (QStringList{"Cells", "Second"}));
-        const XlsSheet &sheet = reader.Sheet(0);
-        QCOMPARE(sheet.LastRow(), cells.size() - 1);
+        QCOMPARE(readDataWorkbook(reader, file), (QStringList{"Cells", "Second"}));
+        const XlsSheet &sheet = reader.sheet(0);
+        QCOMPARE(sheet.lastRow(), cells.size() - 1);
         for (int row = 0; row < cells.size(); ++row) {
-            const QString where = QStringLiteral("row %1: %2").arg(row + 1).arg(sheet.AsString(row, 0));
-            QVERIFY2(sheet.AsString(row, 1) == cells.at(row), qPrintable(where + " " + sheet.AsString(row, 1)));
-            QVERIFY2(sheet.AsString(row, 2) == cells.at(row), qPrintable(where + " " + sheet.AsString(row, 2)));
+            const QString where = QStringLiteral("row %1: %2").arg(row + 1).arg(sheet.asString(row, 0));
+            QVERIFY2(sheet.asString(row, 1) == cells.at(row), qPrintable(where + " " + sheet.asString(row, 1)));
+            QVERIFY2(sheet.asString(row, 2) == cells.at(row), qPrintable(where + " " + sheet.asString(row, 2)));
         }
-        QCOMPARE(reader.Sheet(1).AsString(0, 0), QStringLiteral("second sheet"));
+        QCOMPARE(reader.sheet(1).asString(0, 0), QStringLiteral("second sheet"));
     }
 
     // Excel 5.0/95 workbooks in each code page: the sheet name, the texts, a rich text (the first text
@@ -309,11 +309,11 @@ class TestXlsSheetReader : public QObject
         QFETCH(QStringList, texts);
 
         XlsSheetReader reader;
-        QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("codepage-%1.xls").arg(codePage)), QStringList{sheetName});
-        const XlsSheet &sheet = reader.Sheet(0);
+        QCOMPARE(readDataWorkbook(reader, QStringLiteral("codepage-%1.xls").arg(codePage)), QStringList{sheetName});
+        const XlsSheet &sheet = reader.sheet(0);
         QStringList read;
-        for (int row = 0; row <= sheet.LastRow(); ++row)
-            read << sheet.AsString(row, 0);
+        for (int row = 0; row <= sheet.lastRow(); ++row)
+            read << sheet.asString(row, 0);
         QCOMPARE(read, texts + QStringList({texts.first(), texts.last()}));
     }
 
@@ -322,12 +322,12 @@ class TestXlsSheetReader : public QObject
     void excel95Numbers()
     {
         XlsSheetReader reader;
-        QCOMPARE(ReadDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
-        const XlsSheet &sheet = reader.Sheet(0);
+        QCOMPARE(readDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
+        const XlsSheet &sheet = reader.sheet(0);
         QStringList read;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 4; ++col)
-                read << sheet.AsString(row, col);
+                read << sheet.asString(row, col);
         QCOMPARE(read, (QStringList{"42", "12.34", "0.5", "0.005",              // RK
                                     "42", "12.34", "2024-03-05", "2024-03-05",  // MULRK
                                     "-3.25", "2024-03-05", "2024-03-05", ""})); // NUMBER
@@ -345,9 +345,9 @@ class TestXlsSheetReader : public QObject
         QFETCH(QString, file);
 
         XlsSheetReader reader;
-        QCOMPARE(ReadDataWorkbook(reader, file), QStringList{"配件"});
-        const XlsSheet &sheet = reader.Sheet(0);
-        QCOMPARE((QStringList{sheet.AsString(0, 0), sheet.AsString(0, 1), sheet.AsString(1, 0), sheet.AsString(1, 1)}),
+        QCOMPARE(readDataWorkbook(reader, file), QStringList{"配件"});
+        const XlsSheet &sheet = reader.sheet(0);
+        QCOMPARE((QStringList{sheet.asString(0, 0), sheet.asString(0, 1), sheet.asString(1, 0), sheet.asString(1, 1)}),
                  (QStringList{"配件编码", "库存", "P1", "5"}));
     }
 
@@ -363,28 +363,28 @@ class TestXlsSheetReader : public QObject
         QFETCH(QString, file);
 
         QFile::remove(QStringLiteral("old.xls"));
-        QVERIFY(QFile::copy(XlsDataFile(file), QStringLiteral("old.xls")));
+        QVERIFY(QFile::copy(xlsDataFile(file), QStringLiteral("old.xls")));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("old.xls");
+        reader.fileName = QStringLiteral("old.xls");
         try {
-            reader.Read();
+            reader.read();
             QFAIL("the read succeeded");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(),
+            QCOMPARE(e.message(),
                      QStringLiteral("无法读取Excel文件“old.xls”：这是Excel 4.0或更早版本的文件，请在Excel中"
                                     "另存为Excel 97-2003工作簿（.xls）后再加载。"));
         }
-        QCOMPARE(reader.SheetCount(), 0);
+        QCOMPARE(reader.sheetCount(), 0);
     }
 
     void emptySheet()
     {
-        QVERIFY(WriteXls(QStringLiteral("empty.xls"), {TSheetLayout{}}));
+        QVERIFY(writeXls(QStringLiteral("empty.xls"), {SheetLayout{}}));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("empty.xls");
-        reader.Read();
-        QVERIFY(reader.Sheet(0).IsEmpty());
-        QVERIFY(reader.Sheet(0).LastRow() < reader.Sheet(0).FirstRow());
+        reader.fileName = QStringLiteral("empty.xls");
+        reader.read();
+        QVERIFY(reader.sheet(0).isEmpty());
+        QVERIFY(reader.sheet(0).lastRow() < reader.sheet(0).firstRow());
     }
 
     void errors_data()
@@ -413,15 +413,15 @@ class TestXlsSheetReader : public QObject
             file.write(content);
         }
         XlsSheetReader reader;
-        reader.FileName = fileName;
+        reader.fileName = fileName;
         try {
-            reader.Read();
+            reader.read();
             QFAIL("the read succeeded");
         } catch (const Exception &e) {
-            QVERIFY2(e.Message().startsWith(message), qPrintable(e.Message()));
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
         }
-        QCOMPARE(reader.SheetCount(), 0);
-        QVERIFY_THROWS_EXCEPTION(Exception, reader.Sheet(0));
+        QCOMPARE(reader.sheetCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(Exception, reader.sheet(0));
     }
 
     // Each file once made the spreadsheet library crash, read past its buffers, allocate gigabytes or
@@ -461,22 +461,22 @@ class TestXlsSheetReader : public QObject
         QFETCH(QString, kind);
         QFETCH(QString, message);
 
-        QVERIFY(WriteDamagedXls(QStringLiteral("damaged.xls"), kind));
-        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        QVERIFY(writeDamagedXls(QStringLiteral("damaged.xls"), kind));
+        QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("good.xls");
-        reader.Read();
-        reader.FileName = QStringLiteral("damaged.xls");
+        reader.fileName = QStringLiteral("good.xls");
+        reader.read();
+        reader.fileName = QStringLiteral("damaged.xls");
         try {
-            reader.Read();
+            reader.read();
             QFAIL("the damaged file was read");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(), message);
+            QCOMPARE(e.message(), message);
         }
-        QCOMPARE(reader.SheetCount(), 0);
-        reader.FileName = QStringLiteral("good.xls");
-        reader.Read();
-        QCOMPARE(reader.Sheet(0).AsString(1, 0), QStringLiteral("P1"));
+        QCOMPARE(reader.sheetCount(), 0);
+        reader.fileName = QStringLiteral("good.xls");
+        reader.read();
+        QCOMPARE(reader.sheet(0).asString(1, 0), QStringLiteral("P1"));
     }
 
     // Files laid out as real writers lay them out, each read whole: the workbook stream, and only it, is
@@ -484,12 +484,12 @@ class TestXlsSheetReader : public QObject
     void containerLayouts_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<TSheetLayout>("cells"); // the first rows of the first sheet
+        QTest::addColumn<SheetLayout>("cells"); // the first rows of the first sheet
         QTest::addColumn<int>("lastRow");
 
-        const TSheetLayout parts{{"配件编码", "配件名称", "库存", "价格1"},
-                                 {"P1", "刹车片", "#5", "#12.5"},
-                                 {"P2", "机油滤清器", "#0", "#8"}};
+        const SheetLayout parts{{"配件编码", "配件名称", "库存", "价格1"},
+                                {"P1", "刹车片", "#5", "#12.5"},
+                                {"P2", "机油滤清器", "#0", "#8"}};
         // Summary information, a macro project and an embedded workbook stand before it.
         QTest::newRow("workbook behind other streams") << "behind-other-streams" << parts << 2;
         // The "Book" after it holds a number that is none: the walk takes "WORKBOOK", and so does the library.
@@ -499,7 +499,7 @@ class TestXlsSheetReader : public QObject
         QTest::newRow("bare workbook stream") << "raw-stream" << parts << 2;
         // The library is given the substreams the walk read, not the cells that follow them.
         QTest::newRow("record after the last substream") << "after-last-substream" << parts << 2;
-        const TSheetLayout excel95{{"Part", "Stock"}, {"P1", "#12.5"}};
+        const SheetLayout excel95{{"Part", "Stock"}, {"P1", "#12.5"}};
         QTest::newRow("Excel 95 workbook") << "biff5-book" << excel95 << 1;
         QTest::newRow("bare Excel 95 workbook stream") << "raw-biff5" << excel95 << 1;
         // A sheet whose size record claims 65536 rows of 256 columns for three rows of cells.
@@ -508,27 +508,27 @@ class TestXlsSheetReader : public QObject
     void containerLayouts()
     {
         QFETCH(QString, kind);
-        QFETCH(TSheetLayout, cells);
+        QFETCH(SheetLayout, cells);
         QFETCH(int, lastRow);
 
-        QVERIFY(WriteDamagedXls(QStringLiteral("layout.xls"), kind));
+        QVERIFY(writeDamagedXls(QStringLiteral("layout.xls"), kind));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("layout.xls");
+        reader.fileName = QStringLiteral("layout.xls");
         try {
-            reader.Read();
+            reader.read();
         } catch (const Exception &e) {
-            QFAIL(qPrintable(e.Message()));
+            QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(reader.SheetCount(), 1);
-        const XlsSheet &sheet = reader.Sheet(0);
-        QCOMPARE(sheet.LastRow(), lastRow);
-        QCOMPARE(sheet.LastCol(), cells.first().size() - 1);
+        QCOMPARE(reader.sheetCount(), 1);
+        const XlsSheet &sheet = reader.sheet(0);
+        QCOMPARE(sheet.lastRow(), lastRow);
+        QCOMPARE(sheet.lastCol(), cells.first().size() - 1);
         for (int row = 0; row < cells.size(); ++row)
             for (int col = 0; col < cells.at(row).size(); ++col)
-                QCOMPARE(sheet.AsString(row, col),
+                QCOMPARE(sheet.asString(row, col),
                          cells.at(row).at(col).startsWith(u'#') ? cells.at(row).at(col).mid(1) : cells.at(row).at(col));
         if (kind == QStringLiteral("unpadded"))
-            QCOMPARE(sheet.AsString(299, 0), QStringLiteral("L299"));
+            QCOMPARE(sheet.asString(299, 0), QStringLiteral("L299"));
     }
 
     // What a file claims (a directory of 111,616 sectors in 450 KB, a sheet of 16.7 million places for
@@ -545,14 +545,14 @@ class TestXlsSheetReader : public QObject
         QFETCH(QString, kind);
         QFETCH(char, last);
 
-        QVERIFY(WriteDamagedXls(QStringLiteral("claims.xls"), kind));
-        const TReaderRun run = RunReaderDirectly(QStringLiteral("claims.xls"));
-        QVERIFY(run.ExitedNormally);
-        QVERIFY(!run.Answer.isEmpty());
-        const char end = last == XlsAnswer::Failed ? run.Answer.at(run.Answer.size() - 5) : run.Answer.back();
+        QVERIFY(writeDamagedXls(QStringLiteral("claims.xls"), kind));
+        const ReaderRun run = runReaderDirectly(QStringLiteral("claims.xls"));
+        QVERIFY(run.exitedNormally);
+        QVERIFY(!run.answer.isEmpty());
+        const char end = last == XlsAnswer::Failed ? run.answer.at(run.answer.size() - 5) : run.answer.back();
         QCOMPARE(end, last);
-        QVERIFY2(run.PeakMemoryKb < 64 * 1024, qPrintable(QString::number(run.PeakMemoryKb)));
-        QVERIFY2(run.ElapsedMs < 5000, qPrintable(QString::number(run.ElapsedMs)));
+        QVERIFY2(run.peakMemoryKb < 64 * 1024, qPrintable(QString::number(run.peakMemoryKb)));
+        QVERIFY2(run.elapsedMs < 5000, qPrintable(QString::number(run.elapsedMs)));
     }
 
     // Once the reader holds the file, it can no longer reach the network, start programs or processes,
@@ -571,17 +571,17 @@ class TestXlsSheetReader : public QObject
 #endif
         QFETCH(QString, kind);
 
-        QVERIFY(WriteDamagedXls(QStringLiteral("book.xls"), kind));
+        QVERIFY(writeDamagedXls(QStringLiteral("book.xls"), kind));
         const QString forbidden = QDir::current().filePath(QStringLiteral("written-by-reader"));
-        const TReaderRun run =
-            RunReaderDirectly(QStringLiteral("book.xls"), "VANTREL_XLS_READER_PROBE=" + forbidden.toLocal8Bit());
-        QVERIFY(run.ExitedNormally);
-        QCOMPARE(run.Errors.trimmed(), QByteArray("socket:refused open-write:refused fork:refused clone3:refused "
+        const ReaderRun run =
+            runReaderDirectly(QStringLiteral("book.xls"), "VANTREL_XLS_READER_PROBE=" + forbidden.toLocal8Bit());
+        QVERIFY(run.exitedNormally);
+        QCOMPARE(run.errors.trimmed(), QByteArray("socket:refused open-write:refused fork:refused clone3:refused "
                                                   "exec:refused write-other:refused filter:on"));
         QVERIFY(!QFile::exists(forbidden));
-        QVERIFY(!run.Answer.isEmpty());
-        QCOMPARE(run.Answer.back(), XlsAnswer::End);
-        QVERIFY(run.Answer.contains("P1"));
+        QVERIFY(!run.answer.isEmpty());
+        QCOMPARE(run.answer.back(), XlsAnswer::End);
+        QVERIFY(run.answer.contains("P1"));
     }
 
     // Whatever the reader program does instead of answering, the file counts as unreadable, within the
@@ -604,34 +604,34 @@ class TestXlsSheetReader : public QObject
     {
         QFETCH(QByteArray, script);
 
-        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
-        QVERIFY(WriteReaderScript(QStringLiteral("reader.sh"), script));
+        QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        QVERIFY(writeReaderScript(QStringLiteral("reader.sh"), script));
 
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("good.xls");
-        reader.ReaderProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
-        reader.TimeLimitMs = 2000;
+        reader.fileName = QStringLiteral("good.xls");
+        reader.readerProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
+        reader.timeLimitMs = 2000;
         QElapsedTimer timer;
         timer.start();
         try {
-            reader.Read();
+            reader.read();
             QFAIL("the read succeeded");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(),
+            QCOMPARE(e.message(),
                      QStringLiteral("无法读取Excel文件“good.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"));
         }
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(reader.SheetCount(), 0);
+        QCOMPARE(reader.sheetCount(), 0);
     }
 
     void missingReaderProgram()
     {
-        QVERIFY(WriteXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
+        QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
         XlsSheetReader reader;
-        reader.FileName = QStringLiteral("good.xls");
-        reader.ReaderProgram = QDir::current().filePath(QStringLiteral("no-such-reader"));
-        QVERIFY_THROWS_EXCEPTION(Exception, reader.Read());
-        QCOMPARE(reader.SheetCount(), 0);
+        reader.fileName = QStringLiteral("good.xls");
+        reader.readerProgram = QDir::current().filePath(QStringLiteral("no-such-reader"));
+        QVERIFY_THROWS_EXCEPTION(Exception, reader.read());
+        QCOMPARE(reader.sheetCount(), 0);
     }
 
   private:

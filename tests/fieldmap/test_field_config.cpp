@@ -18,23 +18,23 @@
 
 using namespace Qt::StringLiterals;
 
-using TKeyValues = QMap<QString, QString>;
+using KeyValueList = QMap<QString, QString>;
 
 namespace
 {
 const QString RefusalText = u"无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"_s;
 
-int Target(const char16_t *name)
+int targetIndex(const char16_t *name)
 {
-    return FieldTargetIndex(name);
+    return fieldTargetIndex(name);
 }
 
-QComboBox *Combo(QWidget *form, int target)
+QComboBox *targetCombo(QWidget *form, int target)
 {
-    return form->findChild<QComboBox *>(FieldTargets[target].ComboName.toString());
+    return form->findChild<QComboBox *>(FieldTargets[target].comboName.toString());
 }
 
-QPushButton *Button(QWidget *form, const char *name)
+QPushButton *button(QWidget *form, const char *name)
 {
     return form->findChild<QPushButton *>(QString::fromLatin1(name));
 }
@@ -48,20 +48,20 @@ class TestFieldConfig : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<MessageBoxCall> m_boxes;
 
-    QByteArray ConfigBytes() const
+    QByteArray configBytes() const
     {
         QFile file(m_dir->filePath(u"Config.ini"_s));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    static void Store(const QString &softType, const TKeyValues &values)
+    static void store(const QString &softType, const KeyValueList &values)
     {
         for (auto it = values.begin(); it != values.end(); ++it)
-            QVERIFY(WriteConfigString(ErpSettingsSection(softType), it.key(), it.value()));
+            QVERIFY(writeConfigString(erpSettingsSection(softType), it.key(), it.value()));
     }
 
     // Edits like "partNameCombo=PEIJ_MC" (typed text) or "partNameCombo#0" (picked item).
-    static void Apply(QWidget *form, const QStringList &edits)
+    static void apply(QWidget *form, const QStringList &edits)
     {
         for (const QString &edit : edits) {
             const bool typed = edit.contains(u'=');
@@ -76,21 +76,21 @@ class TestFieldConfig : public QObject
     }
 
     // Opens the dialog for a source, types a column for one target and presses "确认".
-    static void TypeAndConfirm(FieldMappingDialog &form, const QString &softType, const char16_t *target,
+    static void typeAndConfirm(FieldMappingDialog &form, const QString &softType, const char16_t *target,
                                const QString &text)
     {
-        form.SetSoftType(softType, QString());
+        form.setSoftType(softType, QString());
         form.show();
-        Combo(&form, Target(target))->setEditText(text);
-        Button(&form, "okButton")->click();
+        targetCombo(&form, targetIndex(target))->setEditText(text);
+        button(&form, "okButton")->click();
     }
 
-    void CheckOneWarning(const QString &text) const
+    void checkOneWarning(const QString &text) const
     {
         QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.at(0).Text, text);
-        QCOMPARE(m_boxes.at(0).Caption, u"警告"_s);
-        QCOMPARE(m_boxes.at(0).Icon, MessageIcon::Warning);
+        QCOMPARE(m_boxes.at(0).text, text);
+        QCOMPARE(m_boxes.at(0).caption, u"警告"_s);
+        QCOMPARE(m_boxes.at(0).icon, MessageIcon::Warning);
     }
 
   private slots:
@@ -98,9 +98,9 @@ class TestFieldConfig : public QObject
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
         m_boxes.clear();
-        SetMessageBoxHook([this](const MessageBoxCall &call) {
+        setMessageBoxHook([this](const MessageBoxCall &call) {
             m_boxes.append(call);
             return MessageAnswer::Ok;
         });
@@ -108,8 +108,8 @@ class TestFieldConfig : public QObject
 
     void cleanup()
     {
-        SetMessageBoxHook({});
-        OverrideProgramFolder({});
+        setMessageBoxHook({});
+        overrideProgramFolder({});
         m_dir.reset();
     }
 
@@ -119,19 +119,19 @@ class TestFieldConfig : public QObject
         QTest::addColumn<QString>("softType");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("shown"); // the item "恢复默认" selects
-        QTest::newRow("maker key") << "0" << Target(u"PartNo") << "PartNo";
-        QTest::newRow("maker stock is Amount") << "0" << Target(u"StockAmount") << "Amount";
-        QTest::newRow("maker model") << "0" << Target(u"PartModel") << "ModeName";
-        QTest::newRow("Bossed key") << "1" << Target(u"PartNo") << "peij_no";
-        QTest::newRow("Bossed mixed case") << "1" << Target(u"PartUniversalNum") << "peij_th_ty";
-        QTest::newRow("Bossed price") << "1" << Target(u"SalePrice3") << "jiag_x3";
-        QTest::newRow("Bossed no OE") << "1" << Target(u"OENo") << "无";
-        QTest::newRow("Bossed no PartSpec") << "1" << Target(u"PartSpec") << "无";
-        QTest::newRow("Bossed no price 4") << "1" << Target(u"SalePrice4") << "无";
-        QTest::newRow("SiHui key") << "2" << Target(u"PartNo") << "PartCode";
-        QTest::newRow("SiHui PartSpec") << "2" << Target(u"PartSpec") << "Spec";
-        QTest::newRow("SiHui make") << "2" << Target(u"Make") << "Import";
-        QTest::newRow("SiHui no standard") << "2" << Target(u"Standard") << "无";
+        QTest::newRow("maker key") << "0" << targetIndex(u"PartNo") << "PartNo";
+        QTest::newRow("maker stock is Amount") << "0" << targetIndex(u"StockAmount") << "Amount";
+        QTest::newRow("maker model") << "0" << targetIndex(u"PartModel") << "ModeName";
+        QTest::newRow("Bossed key") << "1" << targetIndex(u"PartNo") << "peij_no";
+        QTest::newRow("Bossed mixed case") << "1" << targetIndex(u"PartUniversalNum") << "peij_th_ty";
+        QTest::newRow("Bossed price") << "1" << targetIndex(u"SalePrice3") << "jiag_x3";
+        QTest::newRow("Bossed no OE") << "1" << targetIndex(u"OENo") << "无";
+        QTest::newRow("Bossed no PartSpec") << "1" << targetIndex(u"PartSpec") << "无";
+        QTest::newRow("Bossed no price 4") << "1" << targetIndex(u"SalePrice4") << "无";
+        QTest::newRow("SiHui key") << "2" << targetIndex(u"PartNo") << "PartCode";
+        QTest::newRow("SiHui PartSpec") << "2" << targetIndex(u"PartSpec") << "Spec";
+        QTest::newRow("SiHui make") << "2" << targetIndex(u"Make") << "Import";
+        QTest::newRow("SiHui no standard") << "2" << targetIndex(u"Standard") << "无";
     }
 
     void DefaultsAreInTheirLists()
@@ -139,12 +139,12 @@ class TestFieldConfig : public QObject
         QFETCH(QString, softType);
         QFETCH(int, target);
         QFETCH(QString, shown);
-        const FieldColumnList list = FieldConfigColumnList(softType);
+        const FieldColumnList list = fieldConfigColumnList(softType);
         for (int i = 0; i < int(FieldTargets.size()); ++i)
-            QVERIFY2(IndexOfIgnoreCase(list.Values, DefaultFieldColumn(softType, i)) >= 0,
-                     qPrintable(FieldTargets[i].Name.toString()));
-        QCOMPARE(list.Items.value(IndexOfIgnoreCase(list.Values, DefaultFieldColumn(softType, target))), shown);
-        QCOMPARE(FieldConfigKeyColumn(softType), DefaultFieldColumn(softType, 0));
+            QVERIFY2(indexOfIgnoreCase(list.values, defaultFieldColumn(softType, i)) >= 0,
+                     qPrintable(FieldTargets[i].name.toString()));
+        QCOMPARE(list.items.value(indexOfIgnoreCase(list.values, defaultFieldColumn(softType, target))), shown);
+        QCOMPARE(fieldConfigKeyColumn(softType), defaultFieldColumn(softType, 0));
     }
 
     void ComboValueAndStoredIndex_data()
@@ -154,27 +154,27 @@ class TestFieldConfig : public QObject
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");   // stored by "确认" for that combo text
         QTest::addColumn<int>("storedIndex"); // item shown for that text when read back from Config.ini
-        QTest::newRow("typed upper case") << "1" << Target(u"PartName") << "PEIJ_MC"
+        QTest::newRow("typed upper case") << "1" << targetIndex(u"PartName") << "PEIJ_MC"
                                           << "peij_mc" << 2;
-        QTest::newRow("none item") << "0" << Target(u"PartName") << "无"
+        QTest::newRow("none item") << "0" << targetIndex(u"PartName") << "无"
                                    << "" << -1;
-        QTest::newRow("none text for OE") << "0" << Target(u"OENo") << "无"
+        QTest::newRow("none text for OE") << "0" << targetIndex(u"OENo") << "无"
                                           << "" << 0;
-        QTest::newRow("none text for PartSpec") << "1" << Target(u"PartSpec") << "无"
+        QTest::newRow("none text for PartSpec") << "1" << targetIndex(u"PartSpec") << "无"
                                                 << "" << 0;
-        QTest::newRow("none text for standard") << "2" << Target(u"Standard") << "无"
+        QTest::newRow("none text for standard") << "2" << targetIndex(u"Standard") << "无"
                                                 << "" << 0;
-        QTest::newRow("none text for price 4") << "0" << Target(u"SalePrice4") << "无"
+        QTest::newRow("none text for price 4") << "0" << targetIndex(u"SalePrice4") << "无"
                                                << "" << 0;
-        QTest::newRow("none text for price 5") << "1" << Target(u"SalePrice5") << "无"
+        QTest::newRow("none text for price 5") << "1" << targetIndex(u"SalePrice5") << "无"
                                                << "" << 0;
-        QTest::newRow("empty") << "0" << Target(u"Brand") << ""
+        QTest::newRow("empty") << "0" << targetIndex(u"Brand") << ""
                                << "" << 0;
-        QTest::newRow("unknown column") << "0" << Target(u"Brand") << "MyBrand"
+        QTest::newRow("unknown column") << "0" << targetIndex(u"Brand") << "MyBrand"
                                         << "MyBrand" << -1;
-        QTest::newRow("other case of a column") << "0" << Target(u"StockAmount") << "amount"
+        QTest::newRow("other case of a column") << "0" << targetIndex(u"StockAmount") << "amount"
                                                 << "Amount" << 14;
-        QTest::newRow("column of another source") << "2" << Target(u"PartNo") << "Peij_No"
+        QTest::newRow("column of another source") << "2" << targetIndex(u"PartNo") << "Peij_No"
                                                   << "Peij_No" << -1;
     }
 
@@ -185,92 +185,92 @@ class TestFieldConfig : public QObject
         QFETCH(QString, text);
         QFETCH(QString, value);
         QFETCH(int, storedIndex);
-        const FieldColumnList list = FieldConfigColumnList(softType);
-        QCOMPARE(FieldComboValue(list, text), value);
-        QCOMPARE(StoredFieldIndex(list, target, text), storedIndex);
+        const FieldColumnList list = fieldConfigColumnList(softType);
+        QCOMPARE(fieldComboValue(list, text), value);
+        QCOMPARE(storedFieldIndex(list, target, text), storedIndex);
     }
 
     void ShowAndConfirm_data()
     {
         QTest::addColumn<QString>("softType");
-        QTest::addColumn<TKeyValues>("stored");
-        QTest::addColumn<TKeyValues>("shown"); // combo -> text after opening
+        QTest::addColumn<KeyValueList>("stored");
+        QTest::addColumn<KeyValueList>("shown"); // combo -> text after opening
         QTest::addColumn<QStringList>("edits");
-        QTest::addColumn<TKeyValues>("written"); // key -> value after "确认"; keys not named are ""
+        QTest::addColumn<KeyValueList>("written"); // key -> value after "确认"; keys not named are ""
 
-        QTest::newRow("no keys stored") << "0" << TKeyValues{}
-                                        << TKeyValues{{u"partNoCombo"_s, u"PartNo"_s},
-                                                      {u"partNameCombo"_s, u"无"_s},
-                                                      {u"salePrice5Combo"_s, u"无"_s}}
-                                        << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+        QTest::newRow("no keys stored") << "0" << KeyValueList{}
+                                        << KeyValueList{{u"partNoCombo"_s, u"PartNo"_s},
+                                                        {u"partNameCombo"_s, u"无"_s},
+                                                        {u"salePrice5Combo"_s, u"无"_s}}
+                                        << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
         QTest::newRow("Bossed key default selects lower case")
-            << "1" << TKeyValues{} << TKeyValues{{u"partNoCombo"_s, u"peij_no"_s}} << QStringList{}
-            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}};
-        QTest::newRow("SiHui key default") << "2" << TKeyValues{} << TKeyValues{{u"partNoCombo"_s, u"PartCode"_s}}
-                                           << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartCode"_s}};
+            << "1" << KeyValueList{} << KeyValueList{{u"partNoCombo"_s, u"peij_no"_s}} << QStringList{}
+            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}};
+        QTest::newRow("SiHui key default") << "2" << KeyValueList{} << KeyValueList{{u"partNoCombo"_s, u"PartCode"_s}}
+                                           << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartCode"_s}};
         QTest::newRow("typed PEIJ_MC stores the list's spelling")
-            << "1" << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}} << TKeyValues{}
+            << "1" << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}} << KeyValueList{}
             << QStringList{u"partNameCombo=PEIJ_MC"_s}
-            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_mc"_s}};
+            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_mc"_s}};
         QTest::newRow("stored in another case")
-            << "1" << TKeyValues{{u"FieldConfigPartName"_s, u"PEIJ_MC"_s}, {u"FieldConfigBrand"_s, u"Peij_PP"_s}}
-            << TKeyValues{{u"partNameCombo"_s, u"peij_mc"_s}, {u"brandCombo"_s, u"peij_pp"_s}} << QStringList{}
-            << TKeyValues{{u"FieldConfigPartNo"_s, u"peij_no"_s},
-                          {u"FieldConfigPartName"_s, u"peij_mc"_s},
-                          {u"FieldConfigBrand"_s, u"peij_pp"_s}};
-        const TKeyValues noneStored{{u"FieldConfigPartName"_s, u"无"_s},   {u"FieldConfigOENo"_s, u"无"_s},
-                                    {u"FieldConfigPartSpec"_s, u"无"_s},   {u"FieldConfigStandard"_s, u"无"_s},
-                                    {u"FieldConfigSalePrice4"_s, u"无"_s}, {u"FieldConfigSalePrice5"_s, u"无"_s}};
+            << "1" << KeyValueList{{u"FieldConfigPartName"_s, u"PEIJ_MC"_s}, {u"FieldConfigBrand"_s, u"Peij_PP"_s}}
+            << KeyValueList{{u"partNameCombo"_s, u"peij_mc"_s}, {u"brandCombo"_s, u"peij_pp"_s}} << QStringList{}
+            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s},
+                            {u"FieldConfigPartName"_s, u"peij_mc"_s},
+                            {u"FieldConfigBrand"_s, u"peij_pp"_s}};
+        const KeyValueList noneStored{{u"FieldConfigPartName"_s, u"无"_s},   {u"FieldConfigOENo"_s, u"无"_s},
+                                      {u"FieldConfigPartSpec"_s, u"无"_s},   {u"FieldConfigStandard"_s, u"无"_s},
+                                      {u"FieldConfigSalePrice4"_s, u"无"_s}, {u"FieldConfigSalePrice5"_s, u"无"_s}};
         QTest::newRow("stored 无") << "0" << noneStored
-                                   << TKeyValues{{u"partNameCombo"_s, u""_s},     {u"oeNoCombo"_s, u"无"_s},
-                                                 {u"partSpecCombo"_s, u"无"_s},   {u"standardCombo"_s, u"无"_s},
-                                                 {u"salePrice4Combo"_s, u"无"_s}, {u"salePrice5Combo"_s, u"无"_s}}
-                                   << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+                                   << KeyValueList{{u"partNameCombo"_s, u""_s},     {u"oeNoCombo"_s, u"无"_s},
+                                                   {u"partSpecCombo"_s, u"无"_s},   {u"standardCombo"_s, u"无"_s},
+                                                   {u"salePrice4Combo"_s, u"无"_s}, {u"salePrice5Combo"_s, u"无"_s}}
+                                   << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
         QTest::newRow("picking 无 stores empty")
-            << "0" << TKeyValues{{u"FieldConfigPartName"_s, u"PartName"_s}, {u"FieldConfigArea"_s, u"Area"_s}}
-            << TKeyValues{{u"partNameCombo"_s, u"PartName"_s}} << QStringList{u"partNameCombo#0"_s}
-            << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigArea"_s, u"Area"_s}};
+            << "0" << KeyValueList{{u"FieldConfigPartName"_s, u"PartName"_s}, {u"FieldConfigArea"_s, u"Area"_s}}
+            << KeyValueList{{u"partNameCombo"_s, u"PartName"_s}} << QStringList{u"partNameCombo#0"_s}
+            << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigArea"_s, u"Area"_s}};
         QTest::newRow("typed unknown column stored as typed")
-            << "0" << TKeyValues{} << TKeyValues{} << QStringList{u"makeCombo=QualityGrade"_s}
-            << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigMake"_s, u"QualityGrade"_s}};
+            << "0" << KeyValueList{} << KeyValueList{} << QStringList{u"makeCombo=QualityGrade"_s}
+            << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigMake"_s, u"QualityGrade"_s}};
         QTest::newRow("unknown stored column shows empty and is dropped")
-            << "0" << TKeyValues{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << TKeyValues{{u"makeCombo"_s, u""_s}}
-            << QStringList{} << TKeyValues{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+            << "0" << KeyValueList{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << KeyValueList{{u"makeCombo"_s, u""_s}}
+            << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
     }
 
     void ShowAndConfirm()
     {
         QFETCH(QString, softType);
-        QFETCH(TKeyValues, stored);
-        QFETCH(TKeyValues, shown);
+        QFETCH(KeyValueList, stored);
+        QFETCH(KeyValueList, shown);
         QFETCH(QStringList, edits);
-        QFETCH(TKeyValues, written);
-        Store(softType, stored);
+        QFETCH(KeyValueList, written);
+        store(softType, stored);
 
         FieldMappingDialog form(nullptr);
-        form.SetSoftType(softType, QString());
+        form.setSoftType(softType, QString());
         form.show();
         for (auto it = shown.begin(); it != shown.end(); ++it)
             QCOMPARE(form.findChild<QComboBox *>(it.key())->currentText(), it.value());
-        Apply(&form, edits);
-        Button(&form, "okButton")->click();
+        apply(&form, edits);
+        button(&form, "okButton")->click();
 
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(m_boxes.isEmpty());
-        const QString section = ErpSettingsSection(softType);
+        const QString section = erpSettingsSection(softType);
         FieldConfig expected;
-        expected.SoftType = softType;
+        expected.softType = softType;
         for (int i = 0; i < int(FieldTargets.size()); ++i) {
-            const QString key = FieldTargets[i].SettingsKey.toString();
-            QCOMPARE(ReadConfigString(section, key, u"<absent>"_s), written.value(key));
-            FieldValue(expected, i) = written.value(key);
+            const QString key = FieldTargets[i].settingsKey.toString();
+            QCOMPARE(readConfigString(section, key, u"<absent>"_s), written.value(key));
+            fieldValue(expected, i) = written.value(key);
         }
-        QCOMPARE(form.CurFieldConfig, expected);
-        QCOMPARE(ReadFieldConfig(softType, QString(), u"<absent>"_s), expected);
+        QCOMPARE(form.curFieldConfig, expected);
+        QCOMPARE(readFieldConfig(softType, QString(), u"<absent>"_s), expected);
         // Only the source's own section is written.
         for (const QString &other : {u"0"_s, u"1"_s, u"2"_s})
-            if (ErpSettingsSection(other) != section)
-                QCOMPARE(ReadConfigString(ErpSettingsSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
+            if (erpSettingsSection(other) != section)
+                QCOMPARE(readConfigString(erpSettingsSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
                          u"<absent>"_s);
     }
 
@@ -285,37 +285,38 @@ class TestFieldConfig : public QObject
     void SetDefaultThenCancelOrConfirm()
     {
         QFETCH(bool, confirm);
-        Store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
-        const QByteArray before = ConfigBytes();
-        FieldConfig callers = ReadFieldConfig(u"1"_s, QString(), u"PartNo"_s);
+        store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
+        const QByteArray before = configBytes();
+        FieldConfig callers = readFieldConfig(u"1"_s, QString(), u"PartNo"_s);
         const FieldConfig original = callers;
         QWidget owner;
 
         QString defaultShown;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(FindWindow<FieldMappingDialog>());
-            QCOMPARE(FindWindow<FieldMappingDialog>()->parentWidget(), &owner);
-            Button(FindWindow<FieldMappingDialog>(), "setDefaultButton")->click();
-            defaultShown = Combo(FindWindow<FieldMappingDialog>(), Target(u"PartUniversalNum"))->currentText();
-            Button(FindWindow<FieldMappingDialog>(), confirm ? "okButton" : "cancelButton")->click();
+            QVERIFY(findWindow<FieldMappingDialog>());
+            QCOMPARE(findWindow<FieldMappingDialog>()->parentWidget(), &owner);
+            button(findWindow<FieldMappingDialog>(), "setDefaultButton")->click();
+            defaultShown =
+                targetCombo(findWindow<FieldMappingDialog>(), targetIndex(u"PartUniversalNum"))->currentText();
+            button(findWindow<FieldMappingDialog>(), confirm ? "okButton" : "cancelButton")->click();
         });
-        const bool accepted = ExecuteFieldConfig(&owner, u"1"_s, QString(), callers);
+        const bool accepted = runFieldMappingDialog(&owner, u"1"_s, QString(), callers);
 
         QCOMPARE(accepted, confirm);
         QCOMPARE(defaultShown, u"peij_th_ty"_s);
-        QVERIFY(!FindWindow<FieldMappingDialog>());
+        QVERIFY(!findWindow<FieldMappingDialog>());
         QVERIFY(owner.findChildren<FieldMappingDialog *>().isEmpty());
         if (!confirm) {
-            QCOMPARE(ConfigBytes(), before);
+            QCOMPARE(configBytes(), before);
             QCOMPARE(callers, original);
             return;
         }
-        QCOMPARE(callers, ReadFieldConfig(u"1"_s, QString(), QString()));
-        QCOMPARE(callers.SoftType, u"1"_s);
-        QCOMPARE(callers.FieldConfigValuePartName, u"peij_mc"_s);
-        QCOMPARE(callers.FieldConfigValuePartUniversalNum, u"peij_th_ty"_s);
-        QCOMPARE(callers.FieldConfigValueOENo, QString());
-        QCOMPARE(callers.FieldConfigValueSalePrice3, u"jiag_x3"_s);
+        QCOMPARE(callers, readFieldConfig(u"1"_s, QString(), QString()));
+        QCOMPARE(callers.softType, u"1"_s);
+        QCOMPARE(callers.fieldConfigValuePartName, u"peij_mc"_s);
+        QCOMPARE(callers.fieldConfigValuePartUniversalNum, u"peij_th_ty"_s);
+        QCOMPARE(callers.fieldConfigValueOENo, QString());
+        QCOMPARE(callers.fieldConfigValueSalePrice3, u"jiag_x3"_s);
     }
 
     void ConfirmRefusesUnknownSoftType_data()
@@ -330,12 +331,12 @@ class TestFieldConfig : public QObject
     {
         QFETCH(QString, softType);
         FieldMappingDialog form(nullptr);
-        TypeAndConfirm(form, softType, u"PartName", u"PartName"_s);
+        typeAndConfirm(form, softType, u"PartName", u"PartName"_s);
 
-        CheckOneWarning(RefusalText);
+        checkOneWarning(RefusalText);
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(form.CurFieldConfig, FieldConfig());
+        QCOMPARE(form.curFieldConfig, FieldConfig());
         QVERIFY(!QFile::exists(m_dir->filePath(u"Config.ini"_s)));
     }
 
@@ -344,30 +345,30 @@ class TestFieldConfig : public QObject
     {
         QVERIFY(QDir(m_dir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
         FieldMappingDialog form(nullptr);
-        TypeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
+        typeAndConfirm(form, u"2"_s, u"Brand", u"brand"_s);
 
-        CheckOneWarning(FieldConfigNotSavedText);
+        checkOneWarning(FieldConfigNotSavedText);
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(form.CurFieldConfig.FieldConfigValuePartNo, u"PartCode"_s);
-        QCOMPARE(form.CurFieldConfig.FieldConfigValueBrand, u"Brand"_s);
+        QCOMPARE(form.curFieldConfig.fieldConfigValuePartNo, u"PartCode"_s);
+        QCOMPARE(form.curFieldConfig.fieldConfigValueBrand, u"Brand"_s);
     }
 
     void LayoutLabelsAndKeyColumn()
     {
         FieldMappingDialog form(nullptr);
-        form.SetSoftType(u"0"_s, QString());
+        form.setSoftType(u"0"_s, QString());
         form.show();
         QCOMPARE(form.windowTitle(), u"字段配置"_s);
         QList<QWidget *> combos;
         for (int i = 0; i < int(FieldTargets.size()); ++i) {
-            QComboBox *combo = Combo(&form, i);
+            QComboBox *combo = targetCombo(&form, i);
             QVERIFY(combo && combo->isEditable());
             QLabel *label = nullptr;
             for (QLabel *candidate : form.findChildren<QLabel *>())
                 if (candidate->buddy() == combo)
                     label = candidate;
-            QVERIFY2(label, qPrintable(FieldTargets[i].ComboName.toString()));
-            QCOMPARE(label->text(), FieldTargets[i].Label.toString());
+            QVERIFY2(label, qPrintable(FieldTargets[i].comboName.toString()));
+            QCOMPARE(label->text(), FieldTargets[i].label.toString());
             QCOMPARE(combo->count(), 20);
             combos.append(combo);
         }
@@ -385,7 +386,7 @@ class TestFieldConfig : public QObject
             QVERIFY(!form.findChild<QComboBox *>(QString::fromLatin1(hidden))->isVisible());
 
         // The key column cannot be changed from the keyboard or the mouse wheel.
-        QComboBox *partNo = Combo(&form, 0);
+        QComboBox *partNo = targetCombo(&form, 0);
         QVERIFY(partNo->lineEdit()->isReadOnly());
         partNo->setFocus();
         QTest::keyClick(partNo, Qt::Key_Down);

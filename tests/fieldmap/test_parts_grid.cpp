@@ -9,14 +9,14 @@
 
 namespace
 {
-QStringList PartFields()
+QStringList partFields()
 {
     return {QStringLiteral("RowNo"), QStringLiteral("PartNo"), QStringLiteral("PartName"),
             QStringLiteral("StockAmount")};
 }
 
-// Rows of PartFields().
-QList<GridRow> PartRows(int count)
+// Rows of partFields().
+QList<GridRow> partRows(int count)
 {
     QList<GridRow> rows;
     for (int i = 0; i < count; ++i)
@@ -24,18 +24,18 @@ QList<GridRow> PartRows(int count)
     return rows;
 }
 
-QList<GridColumn> PartColumns()
+QList<GridColumn> partColumns()
 {
-    return {{.FieldName = QStringLiteral("RowNo"),
-             .Title = QStringLiteral("行号"),
-             .Width = 80,
-             .FooterText = QStringLiteral("合计：")},
-            {.FieldName = QStringLiteral("PartNo"), .Title = QStringLiteral("配件编码"), .Width = 150},
-            {.FieldName = QStringLiteral("PartName"),
-             .Title = QStringLiteral("配件名称"),
-             .Width = 200,
-             .FooterText = QStringLiteral("记录数：0")},
-            {.FieldName = QStringLiteral("StockAmount"), .Title = QStringLiteral("库存"), .Width = 100}};
+    return {{.fieldName = QStringLiteral("RowNo"),
+             .title = QStringLiteral("行号"),
+             .width = 80,
+             .footerText = QStringLiteral("合计：")},
+            {.fieldName = QStringLiteral("PartNo"), .title = QStringLiteral("配件编码"), .width = 150},
+            {.fieldName = QStringLiteral("PartName"),
+             .title = QStringLiteral("配件名称"),
+             .width = 200,
+             .footerText = QStringLiteral("记录数：0")},
+            {.fieldName = QStringLiteral("StockAmount"), .title = QStringLiteral("库存"), .width = 100}};
 }
 } // namespace
 
@@ -45,9 +45,9 @@ class TestPartsGrid : public QObject
 
   private:
     // Clicks the indicator cell of a row the way the dealer does: on its check box or beside it.
-    static void ClickIndicator(PartsGrid &grid, int row, bool onCheckBox)
+    static void clickIndicator(PartsGrid &grid, int row, bool onCheckBox)
     {
-        const QHeaderView *indicator = grid.View()->verticalHeader();
+        const QHeaderView *indicator = grid.view()->verticalHeader();
         const QRect rect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row));
         QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {},
                           onCheckBox ? rect.center() : QPoint(rect.right() - 1, rect.center().y()));
@@ -55,17 +55,17 @@ class TestPartsGrid : public QObject
 
     // Runs steps like "+3 k0 e1 -3 A C": select, click a check box, click beside it, deselect, select all,
     // clear.
-    static void RunSteps(PartsGrid &grid, const QString &steps)
+    static void runSteps(PartsGrid &grid, const QString &steps)
     {
         for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
             const int row = step.mid(1).toInt();
             switch (step.at(0).unicode()) {
-            case '+': grid.SelectRow(row); break;
-            case '-': grid.DeselectRow(row); break;
-            case 'k': ClickIndicator(grid, row, true); break;
-            case 'e': ClickIndicator(grid, row, false); break;
-            case 'A': grid.SelectAll(); break;
-            case 'C': grid.ClearSelection(); break;
+            case '+': grid.selectRow(row); break;
+            case '-': grid.deselectRow(row); break;
+            case 'k': clickIndicator(grid, row, true); break;
+            case 'e': clickIndicator(grid, row, false); break;
+            case 'A': grid.selectAll(); break;
+            case 'C': grid.clearSelection(); break;
             default: QFAIL("unknown step");
             }
         }
@@ -96,19 +96,19 @@ class TestPartsGrid : public QObject
         QFETCH(QList<int>, expected);
         PartsGrid grid;
         grid.resize(700, 400);
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(5));
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(5));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
+        QSignalSpy changed(&grid, &PartsGrid::selectionChanged);
 
-        RunSteps(grid, steps);
+        runSteps(grid, steps);
 
-        QCOMPARE(grid.SelectedRows(), expected);
-        QCOMPARE(grid.SelectedCount(), expected.size());
-        for (int row = 0; row < grid.RowCount(); ++row) {
-            QCOMPARE(grid.IsRowSelected(row), expected.contains(row));
-            const auto check = grid.View()->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
+        QCOMPARE(grid.selectedRows(), expected);
+        QCOMPARE(grid.selectedCount(), expected.size());
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            QCOMPARE(grid.isRowSelected(row), expected.contains(row));
+            const auto check = grid.view()->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
             QCOMPARE(check, expected.contains(row) ? Qt::Checked : Qt::Unchecked);
         }
         QVERIFY(!changed.isEmpty() || expected.isEmpty());
@@ -117,53 +117,53 @@ class TestPartsGrid : public QObject
     void NewRowsClearTheSelection()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(5));
-        grid.SelectAll();
-        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(5));
+        grid.selectAll();
+        QSignalSpy changed(&grid, &PartsGrid::selectionChanged);
 
-        grid.SetRows(PartFields(), PartRows(3));
-        QCOMPARE(grid.SelectedCount(), 0);
+        grid.setRows(partFields(), partRows(3));
+        QCOMPARE(grid.selectedCount(), 0);
         QCOMPARE(changed.count(), 1);
-        grid.SelectAll();
-        QCOMPARE(grid.SelectedRows(), (QList<int>{0, 1, 2}));
+        grid.selectAll();
+        QCOMPARE(grid.selectedRows(), (QList<int>{0, 1, 2}));
 
-        grid.Clear();
-        QCOMPARE(grid.RowCount(), 0);
-        QCOMPARE(grid.SelectedCount(), 0);
-        grid.SelectAll();
-        QCOMPARE(grid.SelectedCount(), 0);
+        grid.clear();
+        QCOMPARE(grid.rowCount(), 0);
+        QCOMPARE(grid.selectedCount(), 0);
+        grid.selectAll();
+        QCOMPARE(grid.selectedCount(), 0);
     }
 
     void FooterTexts()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        QCOMPARE(grid.FooterText(0), QStringLiteral("合计："));
-        QCOMPARE(grid.FooterText(1), QString());
-        QCOMPARE(grid.FooterText(2), QStringLiteral("记录数：0"));
+        grid.setColumns(partColumns());
+        QCOMPARE(grid.footerText(0), QStringLiteral("合计："));
+        QCOMPARE(grid.footerText(1), QString());
+        QCOMPARE(grid.footerText(2), QStringLiteral("记录数：0"));
 
-        grid.SetFooterText(grid.ColumnIndex(QStringLiteral("PartName")), QStringLiteral("记录数：120"));
-        QCOMPARE(grid.FooterText(2), QStringLiteral("记录数：120"));
-        grid.SetFooterText(9, QStringLiteral("x"));
-        QCOMPARE(grid.FooterText(9), QString());
+        grid.setFooterText(grid.columnIndex(QStringLiteral("PartName")), QStringLiteral("记录数：120"));
+        QCOMPARE(grid.footerText(2), QStringLiteral("记录数：120"));
+        grid.setFooterText(9, QStringLiteral("x"));
+        QCOMPARE(grid.footerText(9), QString());
 
         // New rows leave the footer as the caller set it.
-        grid.SetRows(PartFields(), PartRows(2));
-        QCOMPARE(grid.FooterText(2), QStringLiteral("记录数：120"));
-        grid.ClearColumns();
-        QCOMPARE(grid.FooterText(0), QString());
+        grid.setRows(partFields(), partRows(2));
+        QCOMPARE(grid.footerText(2), QStringLiteral("记录数：120"));
+        grid.clearColumns();
+        QCOMPARE(grid.footerText(0), QString());
     }
 
     void ReadOnly()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(3));
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(3));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QTableView *view = grid.View();
-        const QModelIndex cell = view->model()->index(1, PartsGrid::ViewColumn(1));
+        QTableView *view = grid.view();
+        const QModelIndex cell = view->model()->index(1, PartsGrid::viewColumn(1));
         QVERIFY(!(view->model()->flags(cell) & Qt::ItemIsEditable));
         QVERIFY(!view->model()->setData(cell, QStringLiteral("X")));
 
@@ -172,85 +172,85 @@ class TestPartsGrid : public QObject
         QTest::keyClick(view, Qt::Key_F2);
         QTest::keyClicks(view, QStringLiteral("X"));
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(grid.CellText(1, 1), QStringLiteral("P2"));
-        QCOMPARE(grid.FieldValue(1, QStringLiteral("PartNo")).toString(), QStringLiteral("P2"));
+        QCOMPARE(grid.cellText(1, 1), QStringLiteral("P2"));
+        QCOMPARE(grid.fieldValue(1, QStringLiteral("PartNo")).toString(), QStringLiteral("P2"));
     }
 
     void ColumnsShowTheRowsFields()
     {
         PartsGrid grid;
-        grid.SetRows(PartFields(), PartRows(3));
-        grid.SetColumns(PartColumns().mid(0, 2));
-        QCOMPARE(grid.ColumnIndex(QStringLiteral("PartName")), -1);
+        grid.setRows(partFields(), partRows(3));
+        grid.setColumns(partColumns().mid(0, 2));
+        QCOMPARE(grid.columnIndex(QStringLiteral("PartName")), -1);
 
         // A column added after the rows shows the field the rows already hold.
-        grid.AddColumn({.FieldName = QStringLiteral("PartName"),
-                        .Title = QStringLiteral("配件名称"),
-                        .Width = 200,
-                        .Alignment = Qt::AlignCenter});
-        grid.AddColumn({.FieldName = QStringLiteral("StockAmount"), .Title = QStringLiteral("库存"), .Width = 100});
-        QCOMPARE(grid.ColumnCount(), 4);
-        QCOMPARE(grid.CellText(2, 2), QStringLiteral("刹车片3"));
-        QCOMPARE(grid.CellText(1, 3), QStringLiteral("2.5"));
-        QCOMPARE(grid.ColumnWidth(2), 200);
+        grid.addColumn({.fieldName = QStringLiteral("PartName"),
+                        .title = QStringLiteral("配件名称"),
+                        .width = 200,
+                        .alignment = Qt::AlignCenter});
+        grid.addColumn({.fieldName = QStringLiteral("StockAmount"), .title = QStringLiteral("库存"), .width = 100});
+        QCOMPARE(grid.columnCount(), 4);
+        QCOMPARE(grid.cellText(2, 2), QStringLiteral("刹车片3"));
+        QCOMPARE(grid.cellText(1, 3), QStringLiteral("2.5"));
+        QCOMPARE(grid.columnWidth(2), 200);
 
-        const QAbstractItemModel *model = grid.View()->model();
-        QCOMPARE(model->headerData(PartsGrid::ViewColumn(2), Qt::Horizontal).toString(), QStringLiteral("配件名称"));
+        const QAbstractItemModel *model = grid.view()->model();
+        QCOMPARE(model->headerData(PartsGrid::viewColumn(2), Qt::Horizontal).toString(), QStringLiteral("配件名称"));
         const auto align = [&](int row, int col) {
-            return Qt::Alignment(model->index(row, PartsGrid::ViewColumn(col)).data(Qt::TextAlignmentRole).toInt()) &
+            return Qt::Alignment(model->index(row, PartsGrid::viewColumn(col)).data(Qt::TextAlignmentRole).toInt()) &
                    Qt::AlignHorizontal_Mask;
         };
         QCOMPARE(align(0, 1), Qt::AlignLeft);    // text
         QCOMPARE(align(0, 3), Qt::AlignRight);   // number
         QCOMPARE(align(0, 2), Qt::AlignHCenter); // set by the column
         QCOMPARE(
-            Qt::Alignment(model->headerData(PartsGrid::ViewColumn(0), Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
+            Qt::Alignment(model->headerData(PartsGrid::viewColumn(0), Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
             Qt::Alignment(Qt::AlignCenter));
 
-        grid.SetColumnVisible(1, false);
-        QVERIFY(grid.View()->isColumnHidden(PartsGrid::ViewColumn(1)));
+        grid.setColumnVisible(1, false);
+        QVERIFY(grid.view()->isColumnHidden(PartsGrid::viewColumn(1)));
 
-        grid.SetFieldValue(0, QStringLiteral("PartName"), QStringLiteral("已改"));
-        QCOMPARE(grid.CellText(0, 2), QStringLiteral("已改"));
+        grid.setFieldValue(0, QStringLiteral("PartName"), QStringLiteral("已改"));
+        QCOMPARE(grid.cellText(0, 2), QStringLiteral("已改"));
     }
 
     // Rows of another field list put the same field elsewhere: every column finds it by name again.
     void ColumnsFollowTheRowsFieldList()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(2));
-        QCOMPARE(grid.CellText(1, 1), QStringLiteral("P2"));
-        grid.SetRows({QStringLiteral("PartName"), QStringLiteral("Brand"), QStringLiteral("PartNo")},
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(2));
+        QCOMPARE(grid.cellText(1, 1), QStringLiteral("P2"));
+        grid.setRows({QStringLiteral("PartName"), QStringLiteral("Brand"), QStringLiteral("PartNo")},
                      {{QStringLiteral("盘"), QStringLiteral("丰田"), QStringLiteral("Q1")}});
-        QCOMPARE(grid.CellText(0, 0), QString()); // RowNo: not held
-        QCOMPARE(grid.CellText(0, 1), QStringLiteral("Q1"));
-        QCOMPARE(grid.CellText(0, 2), QStringLiteral("盘"));
-        QCOMPARE(grid.FieldValue(0, QStringLiteral("Brand")).toString(), QStringLiteral("丰田"));
-        QVERIFY(grid.FieldValue(0, QStringLiteral("StockAmount")).isNull());
-        QVERIFY(grid.FieldValue(0, QStringLiteral("brand")).isNull()); // names are exact
-        QVERIFY(grid.FieldValue(1, QStringLiteral("PartNo")).isNull());
-        QVERIFY(grid.FieldValue(-1, QStringLiteral("PartNo")).isNull());
+        QCOMPARE(grid.cellText(0, 0), QString()); // RowNo: not held
+        QCOMPARE(grid.cellText(0, 1), QStringLiteral("Q1"));
+        QCOMPARE(grid.cellText(0, 2), QStringLiteral("盘"));
+        QCOMPARE(grid.fieldValue(0, QStringLiteral("Brand")).toString(), QStringLiteral("丰田"));
+        QVERIFY(grid.fieldValue(0, QStringLiteral("StockAmount")).isNull());
+        QVERIFY(grid.fieldValue(0, QStringLiteral("brand")).isNull()); // names are exact
+        QVERIFY(grid.fieldValue(1, QStringLiteral("PartNo")).isNull());
+        QVERIFY(grid.fieldValue(-1, QStringLiteral("PartNo")).isNull());
     }
 
     // A value set for a field the rows do not hold is kept for its row, and the fields held stay where they are.
     void SettingAFieldNotHeldAddsIt()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        grid.AddColumn({.FieldName = QStringLiteral("QelSyncStateDesc"), .Title = QStringLiteral("配件状态")});
-        grid.SetRows(PartFields(), PartRows(3));
-        grid.SetFieldValue(1, QStringLiteral("QelSyncStateDesc"), QStringLiteral("已上架"));
-        QCOMPARE(grid.RowFields(), PartFields() << QStringLiteral("QelSyncStateDesc"));
-        QCOMPARE(grid.FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
-        QCOMPARE(grid.CellText(1, 4), QStringLiteral("已上架"));
-        QVERIFY(grid.FieldValue(0, QStringLiteral("QelSyncStateDesc")).isNull());
-        QCOMPARE(grid.CellText(2, 4), QString());
-        QCOMPARE(grid.CellText(1, 1), QStringLiteral("P2"));
-        grid.SetFieldValue(2, QStringLiteral("QelSyncStateDesc"), QStringLiteral("未上架"));
-        QCOMPARE(grid.RowFields().size(), PartFields().size() + 1);
-        QCOMPARE(grid.CellText(2, 4), QStringLiteral("未上架"));
-        QCOMPARE(grid.CellText(1, 4), QStringLiteral("已上架"));
+        grid.setColumns(partColumns());
+        grid.addColumn({.fieldName = QStringLiteral("QelSyncStateDesc"), .title = QStringLiteral("配件状态")});
+        grid.setRows(partFields(), partRows(3));
+        grid.setFieldValue(1, QStringLiteral("QelSyncStateDesc"), QStringLiteral("已上架"));
+        QCOMPARE(grid.rowFields(), partFields() << QStringLiteral("QelSyncStateDesc"));
+        QCOMPARE(grid.fieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        QCOMPARE(grid.cellText(1, 4), QStringLiteral("已上架"));
+        QVERIFY(grid.fieldValue(0, QStringLiteral("QelSyncStateDesc")).isNull());
+        QCOMPARE(grid.cellText(2, 4), QString());
+        QCOMPARE(grid.cellText(1, 1), QStringLiteral("P2"));
+        grid.setFieldValue(2, QStringLiteral("QelSyncStateDesc"), QStringLiteral("未上架"));
+        QCOMPARE(grid.rowFields().size(), partFields().size() + 1);
+        QCOMPARE(grid.cellText(2, 4), QStringLiteral("未上架"));
+        QCOMPARE(grid.cellText(1, 4), QStringLiteral("已上架"));
     }
 
     // The check boxes stay at the left while the data scrolls sideways, and still tick their rows there.
@@ -258,38 +258,38 @@ class TestPartsGrid : public QObject
     {
         PartsGrid grid;
         grid.resize(300, 200);
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(5));
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(5));
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        const QHeaderView *indicator = grid.View()->verticalHeader();
+        const QHeaderView *indicator = grid.view()->verticalHeader();
         const int indicatorLeft = indicator->mapTo(&grid, QPoint(0, 0)).x();
 
-        QScrollBar *sideways = grid.View()->horizontalScrollBar();
+        QScrollBar *sideways = grid.view()->horizontalScrollBar();
         QVERIFY(sideways->maximum() > 0);
         sideways->setValue(sideways->maximum());
-        QVERIFY(grid.View()->columnViewportPosition(PartsGrid::ViewColumn(0)) < 0); // the first column went left
+        QVERIFY(grid.view()->columnViewportPosition(PartsGrid::viewColumn(0)) < 0); // the first column went left
 
         QVERIFY(indicator->isVisible());
         QCOMPARE(indicator->mapTo(&grid, QPoint(0, 0)).x(), indicatorLeft);
-        QVERIFY(indicatorLeft + indicator->width() <= grid.View()->viewport()->mapTo(&grid, QPoint(0, 0)).x());
-        RunSteps(grid, QStringLiteral("k3 e1"));
-        QCOMPARE(grid.SelectedRows(), (QList<int>{3, 1}));
+        QVERIFY(indicatorLeft + indicator->width() <= grid.view()->viewport()->mapTo(&grid, QPoint(0, 0)).x());
+        runSteps(grid, QStringLiteral("k3 e1"));
+        QCOMPARE(grid.selectedRows(), (QList<int>{3, 1}));
     }
 
     // New columns over the same rows: the selected rows stay selected, in their order, and highlighted.
     void SelectionOutlivesNewColumns()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns());
-        grid.SetRows(PartFields(), PartRows(5));
-        RunSteps(grid, QStringLiteral("+3 +0 +4"));
-        QSignalSpy changed(&grid, &PartsGrid::SelectionChanged);
+        grid.setColumns(partColumns());
+        grid.setRows(partFields(), partRows(5));
+        runSteps(grid, QStringLiteral("+3 +0 +4"));
+        QSignalSpy changed(&grid, &PartsGrid::selectionChanged);
 
-        grid.SetColumns(PartColumns().mid(0, 2));
-        QCOMPARE(grid.SelectedRows(), (QList<int>{3, 0, 4}));
-        const QItemSelectionModel *highlight = grid.View()->selectionModel();
-        for (int row = 0; row < grid.RowCount(); ++row)
+        grid.setColumns(partColumns().mid(0, 2));
+        QCOMPARE(grid.selectedRows(), (QList<int>{3, 0, 4}));
+        const QItemSelectionModel *highlight = grid.view()->selectionModel();
+        for (int row = 0; row < grid.rowCount(); ++row)
             QCOMPARE(highlight->isRowSelected(row), row != 1 && row != 2);
         QCOMPARE(changed.count(), 0);
     }
@@ -297,11 +297,11 @@ class TestPartsGrid : public QObject
     void CopyPutsSelectedRowsOnTheClipboard()
     {
         PartsGrid grid;
-        grid.SetColumns(PartColumns().mid(0, 3));
-        grid.SetRows(PartFields(), PartRows(3));
-        grid.SelectRow(2);
-        grid.SelectRow(0);
-        QTest::keySequence(grid.View(), QKeySequence::Copy);
+        grid.setColumns(partColumns().mid(0, 3));
+        grid.setRows(partFields(), partRows(3));
+        grid.selectRow(2);
+        grid.selectRow(0);
+        QTest::keySequence(grid.view(), QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("3\tP3\t刹车片3\n1\tP1\t刹车片1"));
     }
 };

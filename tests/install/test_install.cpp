@@ -22,30 +22,30 @@
 namespace
 {
 
-struct TRun {
-    bool Finished = false;
-    int ExitCode = -1;
-    QByteArray Output;
+struct InstallerRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output;
 };
 
 // Runs a program to its end, bounded in time; stdout and stderr come back together for a failure's message.
-TRun RunProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
-                const QString &workDir, int timeoutMs = 20000)
+InstallerRun runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+                        const QString &workDir, int timeoutMs = 20000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workDir);
     process.start(program, arguments);
-    TRun run;
-    run.Finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
-    run.ExitCode = process.exitCode();
-    run.Output = process.readAll();
+    InstallerRun run;
+    run.finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.output = process.readAll();
     return run;
 }
 
 // Every entry below a folder, relative to it, a folder with a trailing "/", sorted.
-QStringList EntriesUnder(const QString &folder)
+QStringList entriesUnder(const QString &folder)
 {
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -59,7 +59,7 @@ QStringList EntriesUnder(const QString &folder)
     return entries;
 }
 
-QByteArray FileBytes(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -67,7 +67,7 @@ QByteArray FileBytes(const QString &path)
 
 // The keys of the "[Desktop Entry]" group with their values decoded as strings ("\s", "\n", "\t", "\r",
 // "\\"), the way a desktop reads them. A key given twice or a line that is no key makes the map empty.
-QMap<QString, QString> DesktopEntryKeys(const QByteArray &bytes)
+QMap<QString, QString> desktopEntryKeys(const QByteArray &bytes)
 {
     QMap<QString, QString> keys;
     bool inEntry = false;
@@ -108,7 +108,7 @@ QMap<QString, QString> DesktopEntryKeys(const QByteArray &bytes)
 // The arguments of a decoded Exec value: blanks part them; inside double quotes a backslash takes the next
 // '"', '`', '$' or '\' as it is; "%%" is one "%", and any other field code or stray quote makes it malformed
 // (an empty list).
-QStringList ExecArguments(const QString &exec)
+QStringList execArguments(const QString &exec)
 {
     QStringList arguments;
     QString current;
@@ -156,28 +156,28 @@ QStringList ExecArguments(const QString &exec)
 
 // The shown top-level windows of the X display the test runs on, found by title and by the process that
 // shows them, and asked to close the way a window manager asks.
-class TDisplay
+class XcbDisplay
 {
   public:
-    TDisplay() : m_connection(xcb_connect(nullptr, nullptr))
+    XcbDisplay() : m_connection(xcb_connect(nullptr, nullptr))
     {
         if (xcb_connection_has_error(m_connection))
             return;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        m_netWmName = Atom("_NET_WM_NAME");
-        m_utf8String = Atom("UTF8_STRING");
-        m_netWmPid = Atom("_NET_WM_PID");
-        m_wmProtocols = Atom("WM_PROTOCOLS");
-        m_wmDeleteWindow = Atom("WM_DELETE_WINDOW");
+        m_netWmName = atom("_NET_WM_NAME");
+        m_utf8String = atom("UTF8_STRING");
+        m_netWmPid = atom("_NET_WM_PID");
+        m_wmProtocols = atom("WM_PROTOCOLS");
+        m_wmDeleteWindow = atom("WM_DELETE_WINDOW");
     }
-    ~TDisplay() { xcb_disconnect(m_connection); }
-    TDisplay(const TDisplay &) = delete;
-    TDisplay &operator=(const TDisplay &) = delete;
+    ~XcbDisplay() { xcb_disconnect(m_connection); }
+    XcbDisplay(const XcbDisplay &) = delete;
+    XcbDisplay &operator=(const XcbDisplay &) = delete;
 
-    bool Open() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_NONE; }
+    bool open() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_NONE; }
 
     // The first viewable top-level window with that title that the process shows; none when there is none yet.
-    xcb_window_t ShownWindow(const QString &title, qint64 pid) const
+    xcb_window_t shownWindow(const QString &title, qint64 pid) const
     {
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &free);
@@ -191,18 +191,18 @@ class TDisplay
                 &free);
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
-            const QByteArray ownerPid = Property(window, m_netWmPid, XCB_ATOM_CARDINAL);
+            const QByteArray ownerPid = property(window, m_netWmPid, XCB_ATOM_CARDINAL);
             quint32 owner = 0;
             if (ownerPid.size() != sizeof owner)
                 continue;
             std::memcpy(&owner, ownerPid.constData(), sizeof owner);
-            if (qint64(owner) == pid && QString::fromUtf8(Property(window, m_netWmName, m_utf8String)) == title)
+            if (qint64(owner) == pid && QString::fromUtf8(property(window, m_netWmName, m_utf8String)) == title)
                 return window;
         }
         return XCB_NONE;
     }
 
-    void RequestClose(xcb_window_t window) const
+    void requestClose(xcb_window_t window) const
     {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -216,7 +216,7 @@ class TDisplay
     }
 
   private:
-    xcb_atom_t Atom(const char *name) const
+    xcb_atom_t atom(const char *name) const
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
             xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
@@ -225,7 +225,7 @@ class TDisplay
         return reply ? reply->atom : xcb_atom_t(XCB_NONE);
     }
 
-    QByteArray Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+    QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
             xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024),
@@ -247,7 +247,7 @@ class TDisplay
 };
 
 // The environment of the installing user: a home and data folder of the test's own, never the real ones.
-QProcessEnvironment InstallEnvironment(const QString &home, const QString &dataHome)
+QProcessEnvironment installEnvironment(const QString &home, const QString &dataHome)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
@@ -260,13 +260,13 @@ QProcessEnvironment InstallEnvironment(const QString &home, const QString &dataH
 }
 
 // Checks the entry as a desktop reads it: the title, and the program, its folder and its icon by absolute path.
-void VerifyDesktopEntry(const QString &entryFile, const QString &programFolder)
+void verifyDesktopEntry(const QString &entryFile, const QString &programFolder)
 {
     QVERIFY2(QFile::exists(entryFile), qPrintable(entryFile));
-    const QMap<QString, QString> keys = DesktopEntryKeys(FileBytes(entryFile));
+    const QMap<QString, QString> keys = desktopEntryKeys(fileBytes(entryFile));
     QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("青槐集云工具"));
-    QCOMPARE(ExecArguments(keys.value(QStringLiteral("Exec"))),
+    QCOMPARE(execArguments(keys.value(QStringLiteral("Exec"))),
              QStringList{programFolder + QStringLiteral("/VantrelTool")});
     QCOMPARE(keys.value(QStringLiteral("Path")), programFolder);
     QCOMPARE(keys.value(QStringLiteral("Icon")), programFolder + QStringLiteral("/VantrelTool.png"));
@@ -274,8 +274,8 @@ void VerifyDesktopEntry(const QString &entryFile, const QString &programFolder)
 
 // Starts the program that the desktop entry names, in workDir with a home and config folder below temp, and
 // waits for its login window; none when the program ended without showing one.
-xcb_window_t StartWithLogin(QProcess &program, const QString &entryFile, const QString &temp, const QString &workDir,
-                            const TDisplay &display)
+xcb_window_t startWithLogin(QProcess &program, const QString &entryFile, const QString &temp, const QString &workDir,
+                            const XcbDisplay &display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), temp + QStringLiteral("/home"));
@@ -283,14 +283,14 @@ xcb_window_t StartWithLogin(QProcess &program, const QString &entryFile, const Q
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(workDir);
-    program.start(ExecArguments(DesktopEntryKeys(FileBytes(entryFile)).value(QStringLiteral("Exec"))).value(0));
+    program.start(execArguments(desktopEntryKeys(fileBytes(entryFile)).value(QStringLiteral("Exec"))).value(0));
     if (!program.waitForStarted())
         return XCB_NONE;
     xcb_window_t login = XCB_NONE;
     // No window within the time, or a program that ended first, leaves login at XCB_NONE for the caller.
     [[maybe_unused]] const bool settled = QTest::qWaitFor(
         [&] {
-            login = display.ShownWindow(QStringLiteral("登录"), program.processId());
+            login = display.shownWindow(QStringLiteral("登录"), program.processId());
             return login != XCB_NONE || program.state() == QProcess::NotRunning;
         },
         30000);
@@ -299,27 +299,27 @@ xcb_window_t StartWithLogin(QProcess &program, const QString &entryFile, const Q
 
 // The program folder of this build installed below a temporary folder by the dealer's one command, run from an
 // empty folder; the desktop entry goes to the data folder, the installing user's home is the test's own.
-struct TInstallation {
-    QTemporaryDir Temp;
-    QString Prefix;
-    QString DataHome = Temp.filePath(QStringLiteral("data"));
-    QString Elsewhere = Temp.filePath(QStringLiteral("elsewhere"));
-    TRun Run;
+struct Installation {
+    QTemporaryDir temp;
+    QString prefix;
+    QString dataHome = temp.filePath(QStringLiteral("data"));
+    QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    InstallerRun run;
 
-    explicit TInstallation(const QString &programFolder) : Prefix(Temp.filePath(programFolder))
+    explicit Installation(const QString &programFolder) : prefix(temp.filePath(programFolder))
     {
-        if (Temp.isValid() && QDir().mkpath(Elsewhere))
-            Run = RunProgram(
+        if (temp.isValid() && QDir().mkpath(elsewhere))
+            run = runProgram(
                 QStringLiteral(VANTREL_CMAKE_COMMAND),
-                {QStringLiteral("--install"), QStringLiteral(VANTREL_BUILD_DIR), QStringLiteral("--prefix"), Prefix},
-                InstallEnvironment(Temp.filePath(QStringLiteral("home")), DataHome), Elsewhere);
+                {QStringLiteral("--install"), QStringLiteral(VANTREL_BUILD_DIR), QStringLiteral("--prefix"), prefix},
+                installEnvironment(temp.filePath(QStringLiteral("home")), dataHome), elsewhere);
     }
-    bool Ok() const { return Run.Finished && Run.ExitCode == 0; }
+    bool ok() const { return run.finished && run.exitCode == 0; }
 };
 
 } // namespace
 
-class TTestInstall : public QObject
+class TestInstall : public QObject
 {
     Q_OBJECT
 
@@ -330,7 +330,7 @@ class TTestInstall : public QObject
     void closingTheLoginEndsAHangingSignIn();
 };
 
-void TTestInstall::desktopEntry_data()
+void TestInstall::desktopEntry_data()
 {
     // "{T}" stands for the test's temporary folder; the install runs in "{T}/cwd" with HOME "{T}/home".
     // A null data home leaves XDG_DATA_HOME unset.
@@ -369,7 +369,7 @@ void TTestInstall::desktopEntry_data()
                                           << "{T}/VantrelTool";
 }
 
-void TTestInstall::desktopEntry()
+void TestInstall::desktopEntry()
 {
     QFETCH(QString, prefix);
     QFETCH(QString, dataHome);
@@ -383,63 +383,63 @@ void TTestInstall::desktopEntry()
     };
     QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("cwd"))));
 
-    QProcessEnvironment env = InstallEnvironment(temp.filePath(QStringLiteral("home")), at(dataHome));
+    QProcessEnvironment env = installEnvironment(temp.filePath(QStringLiteral("home")), at(dataHome));
     if (!destDir.isEmpty())
         env.insert(QStringLiteral("DESTDIR"), at(destDir));
-    const TRun run = RunProgram(QStringLiteral(VANTREL_CMAKE_COMMAND),
-                                {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + at(prefix), QStringLiteral("-P"),
-                                 QStringLiteral(VANTREL_SOURCE_DIR "/cmake/InstallDesktopEntry.cmake")},
-                                env, temp.filePath(QStringLiteral("cwd")));
-    QVERIFY2(run.Finished && run.ExitCode == 0, run.Output.constData());
-    VerifyDesktopEntry(at(entryFile), at(programFolder));
-    QCOMPARE(EntriesUnder(QFileInfo(at(entryFile)).absolutePath()), QStringList{QStringLiteral("VantrelTool.desktop")});
+    const InstallerRun run = runProgram(QStringLiteral(VANTREL_CMAKE_COMMAND),
+                                        {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + at(prefix), QStringLiteral("-P"),
+                                         QStringLiteral(VANTREL_SOURCE_DIR "/cmake/InstallDesktopEntry.cmake")},
+                                        env, temp.filePath(QStringLiteral("cwd")));
+    QVERIFY2(run.finished && run.exitCode == 0, run.output.constData());
+    verifyDesktopEntry(at(entryFile), at(programFolder));
+    QCOMPARE(entriesUnder(QFileInfo(at(entryFile)).absolutePath()), QStringList{QStringLiteral("VantrelTool.desktop")});
 }
 
-void TTestInstall::installedProgramShowsItsLogin()
+void TestInstall::installedProgramShowsItsLogin()
 {
-    const TInstallation installed(QStringLiteral("程序 文件夹/VantrelTool"));
-    QVERIFY2(installed.Ok(), installed.Run.Output.constData());
-    const QString &prefix = installed.Prefix;
-    const QString &dataHome = installed.DataHome;
-    const QString &elsewhere = installed.Elsewhere;
+    const Installation installed(QStringLiteral("程序 文件夹/VantrelTool"));
+    QVERIFY2(installed.ok(), installed.run.output.constData());
+    const QString &prefix = installed.prefix;
+    const QString &dataHome = installed.dataHome;
+    const QString &elsewhere = installed.elsewhere;
 
     // The program folder holds the programs and what they read at run time, nothing else.
-    QCOMPARE(EntriesUnder(prefix),
+    QCOMPARE(entriesUnder(prefix),
              (QStringList{QStringLiteral("ExcelTemplate/"), QStringLiteral("ExcelTemplate/Excel模板.xls"),
                           QStringLiteral("NewOrderTip.wav"), QStringLiteral("VantrelTool"),
                           QStringLiteral("VantrelTool.png"), QStringLiteral("VantrelToolUpdate"),
                           QStringLiteral("VantrelXlsReader")}));
     for (const char *program : {"VantrelTool", "VantrelToolUpdate", "VantrelXlsReader"})
         QVERIFY2(QFileInfo(prefix + u'/' + QLatin1String(program)).isExecutable(), program);
-    QCOMPARE(FileBytes(prefix + QStringLiteral("/ExcelTemplate/Excel模板.xls")),
-             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/ExcelTemplate/Excel模板.xls")));
-    QCOMPARE(FileBytes(prefix + QStringLiteral("/NewOrderTip.wav")),
-             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/NewOrderTip.wav")));
-    QCOMPARE(FileBytes(prefix + QStringLiteral("/VantrelTool.png")),
-             FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/mainwindow/Tray.png")));
+    QCOMPARE(fileBytes(prefix + QStringLiteral("/ExcelTemplate/Excel模板.xls")),
+             fileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/ExcelTemplate/Excel模板.xls")));
+    QCOMPARE(fileBytes(prefix + QStringLiteral("/NewOrderTip.wav")),
+             fileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/NewOrderTip.wav")));
+    QCOMPARE(fileBytes(prefix + QStringLiteral("/VantrelTool.png")),
+             fileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/resources/mainwindow/Tray.png")));
     // Outside it, the desktop menu's entry alone.
-    QCOMPARE(EntriesUnder(dataHome),
+    QCOMPARE(entriesUnder(dataHome),
              (QStringList{QStringLiteral("applications/"), QStringLiteral("applications/VantrelTool.desktop")}));
     const QString entryFile = dataHome + QStringLiteral("/applications/VantrelTool.desktop");
-    VerifyDesktopEntry(entryFile, prefix);
+    verifyDesktopEntry(entryFile, prefix);
     if (QTest::currentTestFailed())
         return;
 
     // The program the entry names, started from another folder, shows its login window and asks the
     // simulator for the published versions.
-    TSimSession sim;
-    QVERIFY(sim.Started());
-    TDisplay display;
-    QVERIFY2(display.Open(), "no X display");
+    SimSession sim;
+    QVERIFY(sim.started());
+    XcbDisplay display;
+    QVERIFY2(display.open(), "no X display");
     QProcess program;
-    const xcb_window_t login = StartWithLogin(program, entryFile, installed.Temp.path(), elsewhere, display);
+    const xcb_window_t login = startWithLogin(program, entryFile, installed.temp.path(), elsewhere, display);
     QVERIFY2(login != XCB_NONE, "the installed program ended without showing its login window");
     // The window is up before the platform is asked: the check runs while the window waits.
-    QTRY_VERIFY(!sim->Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).isEmpty());
-    QCOMPARE(EntriesUnder(elsewhere), QStringList());
+    QTRY_VERIFY(!sim->requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).isEmpty());
+    QCOMPARE(entriesUnder(elsewhere), QStringList());
 
     // Closed by its window's close button, the program ends well.
-    display.RequestClose(login);
+    display.requestClose(login);
     QVERIFY(program.waitForFinished(8000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -447,38 +447,38 @@ void TTestInstall::installedProgramShowsItsLogin()
 
 // The platform never answers the automatic sign-in, and the dealer closes the login meanwhile: the program
 // gives the request up and ends within a few seconds, as it does when the login is closed before any request.
-void TTestInstall::closingTheLoginEndsAHangingSignIn()
+void TestInstall::closingTheLoginEndsAHangingSignIn()
 {
-    const TInstallation installed(QStringLiteral("VantrelTool"));
-    QVERIFY2(installed.Ok(), installed.Run.Output.constData());
-    QFile config(installed.Prefix + QStringLiteral("/Config.ini"));
+    const Installation installed(QStringLiteral("VantrelTool"));
+    QVERIFY2(installed.ok(), installed.run.output.constData());
+    QFile config(installed.prefix + QStringLiteral("/Config.ini"));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
     config.close();
 
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     SimReply hang;
-    hang.Hang = true;
-    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
-    TDisplay display;
-    QVERIFY2(display.Open(), "no X display");
+    hang.hang = true;
+    sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+    XcbDisplay display;
+    QVERIFY2(display.open(), "no X display");
     QProcess program;
     const xcb_window_t login =
-        StartWithLogin(program, installed.DataHome + QStringLiteral("/applications/VantrelTool.desktop"),
-                       installed.Temp.path(), installed.Elsewhere, display);
+        startWithLogin(program, installed.dataHome + QStringLiteral("/applications/VantrelTool.desktop"),
+                       installed.temp.path(), installed.elsewhere, display);
     QVERIFY2(login != XCB_NONE, "the installed program ended without showing its login window");
     // The countdown signs in after five seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1, 20000);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    display.RequestClose(login);
+    display.requestClose(login);
     QVERIFY2(program.waitForFinished(5000), qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1);
+    QCOMPARE(sim->requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TTestInstall)
+QTEST_GUILESS_MAIN(TestInstall)
 #include "test_install.moc"

@@ -8,28 +8,28 @@
 #include <QFile>
 #include <QUrlQuery>
 
-TLoginFixture::TLoginFixture()
+LoginFixture::LoginFixture()
 {
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_configHome.path().toLocal8Bit());
-    OverrideProgramFolder(m_programDir.path());
+    overrideProgramFolder(m_programDir.path());
     QDir::setCurrent(m_currentDir.path());
 
-    SetVersionReply(QStringLiteral("toolVersion"), NothingPublished());
-    SetVersionReply(QStringLiteral("updateToolVersion"), NothingPublished());
+    setVersionReply(QStringLiteral("toolVersion"), nothingPublished());
+    setVersionReply(QStringLiteral("updateToolVersion"), nothingPublished());
 
-    SetMessageBoxHook([this](const MessageBoxCall &call) {
-        Boxes.append(call);
-        if (call.Buttons != MessageButtons::YesNo)
+    setMessageBoxHook([this](const MessageBoxCall &call) {
+        boxes.append(call);
+        if (call.buttons != MessageButtons::YesNo)
             return MessageAnswer::Ok;
-        return Answers.isEmpty() ? MessageAnswer::No : Answers.takeFirst();
+        return answers.isEmpty() ? MessageAnswer::No : answers.takeFirst();
     });
 }
 
-TLoginFixture::~TLoginFixture()
+LoginFixture::~LoginFixture()
 {
-    SetMessageBoxHook({});
-    OverrideProgramFolder({});
+    setMessageBoxHook({});
+    overrideProgramFolder({});
     QDir::setCurrent(QDir::tempPath());
     if (m_oldConfigHome.isNull())
         qunsetenv("XDG_CONFIG_HOME");
@@ -37,45 +37,45 @@ TLoginFixture::~TLoginFixture()
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
-QString TLoginFixture::ProgramFolder() const
+QString LoginFixture::programFolder() const
 {
     return m_programDir.path() + u'/';
 }
 
-QString TLoginFixture::ConfigHome() const
+QString LoginFixture::configHome() const
 {
     return m_configHome.path();
 }
 
-void TLoginFixture::SetVersionReply(const QString &updateType, const SimReply &reply)
+void LoginFixture::setVersionReply(const QString &updateType, const SimReply &reply)
 {
     m_versionReplies[updateType] = reply;
     const QMap<QString, SimReply> replies = m_versionReplies;
-    Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [replies](const SimRequest &request) {
-        const QString type = QUrlQuery(request.Query).queryItemValue(QStringLiteral("updatetype"));
+    sim.setHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [replies](const SimRequest &request) {
+        const QString type = QUrlQuery(request.query).queryItemValue(QStringLiteral("updatetype"));
         SimReply unknown;
-        unknown.Status = 404;
+        unknown.status = 404;
         return replies.value(type, unknown);
     });
 }
 
-SimReply TLoginFixture::PublishedVersion(const QString &version)
+SimReply LoginFixture::publishedVersion(const QString &version)
 {
     SimReply reply;
-    reply.Body = R"({"success":true,"msg":"","data":{"result":"1","version":")" + version.toUtf8() + R"("}})";
+    reply.body = R"({"success":true,"msg":"","data":{"result":"1","version":")" + version.toUtf8() + R"("}})";
     return reply;
 }
 
-SimReply TLoginFixture::NothingPublished()
+SimReply LoginFixture::nothingPublished()
 {
     SimReply reply;
-    reply.Body = R"({"success":true,"msg":"","data":{"result":"0","version":""}})";
+    reply.body = R"({"success":true,"msg":"","data":{"result":"0","version":""}})";
     return reply;
 }
 
-QString TLoginFixture::WriteLocalExe(const QString &baseName, const QString &version, const QByteArray &script)
+QString LoginFixture::writeLocalExe(const QString &baseName, const QString &version, const QByteArray &script)
 {
-    const QString path = ProgramFolder() + ExecutableName(baseName);
+    const QString path = programFolder() + executableName(baseName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -86,11 +86,11 @@ QString TLoginFixture::WriteLocalExe(const QString &baseName, const QString &ver
         content += "\n# VantrelFileVersion=" + version.toLatin1() + "\n";
     file.write(content);
     file.close();
-    MarkExecutable(path);
+    markExecutable(path);
     return path;
 }
 
-QString TLoginFixture::ConfigText() const
+QString LoginFixture::configText() const
 {
     QFile file(m_programDir.filePath(QStringLiteral("Config.ini")));
     if (!file.open(QIODevice::ReadOnly))

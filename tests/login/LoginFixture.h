@@ -16,40 +16,40 @@
 // executables), its own XDG config folder (autostart entry, regional formats), a simulator of the platform
 // that the programs' addresses point at, and a message-box hook that records every box and answers the
 // Yes/No boxes from a queue (No when the queue is empty), and an empty session for the login.
-class TLoginFixture
+class LoginFixture
 {
   public:
-    TLoginFixture();
-    ~TLoginFixture();
-    TLoginFixture(const TLoginFixture &) = delete;
-    TLoginFixture &operator=(const TLoginFixture &) = delete;
+    LoginFixture();
+    ~LoginFixture();
+    LoginFixture(const LoginFixture &) = delete;
+    LoginFixture &operator=(const LoginFixture &) = delete;
 
-    bool Ready() const { return m_session.Started(); }
-    QString ProgramFolder() const; // with a trailing "/"
-    QString ConfigHome() const;
+    bool ready() const { return m_session.started(); }
+    QString programFolder() const; // with a trailing "/"
+    QString configHome() const;
 
     // Replies of the version check, per "updatetype" ("toolVersion", "updateToolVersion").
-    void SetVersionReply(const QString &updateType, const SimReply &reply);
-    static SimReply PublishedVersion(const QString &version); // success, result "1", the version
-    static SimReply NothingPublished();                       // success, result "0"
+    void setVersionReply(const QString &updateType, const SimReply &reply);
+    static SimReply publishedVersion(const QString &version); // success, result "1", the version
+    static SimReply nothingPublished();                       // success, result "0"
 
     // A local executable in the program folder carrying the version marker (none when version is empty);
     // script, when given, makes it a runnable shell script.
-    QString WriteLocalExe(const QString &baseName, const QString &version, const QByteArray &script = {});
+    QString writeLocalExe(const QString &baseName, const QString &version, const QByteArray &script = {});
 
-    QString ConfigText() const; // Config.ini as text, empty when missing
+    QString configText() const; // Config.ini as text, empty when missing
 
   private:
-    TSimSession m_session;
+    SimSession m_session;
 
   public:
-    PlatformSim &Sim = m_session.Sim();
-    QList<MessageBoxCall> Boxes;
-    QList<MessageAnswer> Answers;
+    PlatformSim &sim = m_session.sim();
+    QList<MessageBoxCall> boxes;
+    QList<MessageAnswer> answers;
     // The session a login form of the test fills in.
-    Session DealerSession;
+    Session dealerSession;
     // The program body a login form or the version check of the test ends the program through.
-    ProgramBody Program;
+    ProgramBody program;
 
   private:
     QTemporaryDir m_programDir;

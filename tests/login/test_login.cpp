@@ -32,7 +32,7 @@ const QString LoginPath = QStringLiteral("uploadtool/cust/loginSubmit");
 const QByteArray Success =
     R"({"success":true,"msg":"","data":{"custno":"C001","custname":"青槐汽配","shopno":"S009","applyshopstate":"2"}})";
 
-template <typename T> T *Child(QWidget *form, const char *name)
+template <typename T> T *child(QWidget *form, const char *name)
 {
     T *child = form->findChild<T *>(QString::fromLatin1(name));
     if (!child)
@@ -42,61 +42,61 @@ template <typename T> T *Child(QWidget *form, const char *name)
 
 // Waits until the form's request (the version checks when it is shown, a sign-in) has been answered and
 // what follows it has run: until then the form takes no input.
-bool Settled(QWidget *form)
+bool settled(QWidget *form)
 {
     return QTest::qWaitFor([form] { return !BusyWindow::isBusy(form); }, 20000);
 }
 
 // A login form as the program body shows it, but modeless so the test can drive it; its checks are over.
-std::unique_ptr<LoginWindow> ShowLogin(Session &session, ProgramBody &program)
+std::unique_ptr<LoginWindow> showLogin(Session &session, ProgramBody &program)
 {
     auto form = std::make_unique<LoginWindow>(session, program);
     form->show();
-    if (!Settled(form.get()))
+    if (!settled(form.get()))
         qWarning("the login's version checks did not end");
     return form;
 }
 
-void Fill(QWidget *form, const QString &userName, const QString &password)
+void fillLogin(QWidget *form, const QString &userName, const QString &password)
 {
-    Child<QLineEdit>(form, "userNameEdit")->setText(userName);
-    Child<QLineEdit>(form, "passwordEdit")->setText(password);
+    child<QLineEdit>(form, "userNameEdit")->setText(userName);
+    child<QLineEdit>(form, "passwordEdit")->setText(password);
 }
 
-void ClickLoginOnly(QWidget *form)
+void clickLoginOnly(QWidget *form)
 {
-    QTest::mouseClick(Child<QPushButton>(form, "loginButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(form, "loginButton"), Qt::LeftButton);
 }
 
 // Clicks "登录" and waits for the sign-in to be over.
-void ClickLogin(QWidget *form)
+void clickLogin(QWidget *form)
 {
-    ClickLoginOnly(form);
-    if (!Settled(form))
+    clickLoginOnly(form);
+    if (!settled(form))
         qWarning("the sign-in did not end");
 }
 
 // A tick of the automatic login's countdown, then the wait for a sign-in it started.
-void Tick(QWidget *form)
+void tick(QWidget *form)
 {
-    if (!QMetaObject::invokeMethod(form, "timerAutoLoginCountDownTimer") || !Settled(form))
+    if (!QMetaObject::invokeMethod(form, "timerAutoLoginCountDownTimer") || !settled(form))
         qWarning("the countdown's tick did not end");
 }
 
-void WriteConfig(const QString &folder, const QByteArray &text)
+void writeConfig(const QString &folder, const QByteArray &text)
 {
     QFile file(folder + QStringLiteral("Config.ini"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
 }
 
-QString AutostartFile(const TLoginFixture &fx)
+QString autostartFile(const LoginFixture &fx)
 {
-    return fx.ConfigHome() + QStringLiteral("/autostart/VantrelTool.desktop");
+    return fx.configHome() + QStringLiteral("/autostart/VantrelTool.desktop");
 }
 
 // The value of one field of a multipart body, and the headers of its part.
-QByteArray PartOf(const QByteArray &body, const QByteArray &name)
+QByteArray partOf(const QByteArray &body, const QByteArray &name)
 {
     const qsizetype at = body.indexOf(QByteArray("name=\"" + name + "\""));
     if (at < 0)
@@ -106,26 +106,25 @@ QByteArray PartOf(const QByteArray &body, const QByteArray &name)
 }
 
 // Counts the events of one type that reach one object (the application object unless another is given).
-class TEventCounter : public QObject
+class EventCounter : public QObject
 {
   public:
-    explicit TEventCounter(QEvent::Type type, QObject *target = nullptr)
-        : m_type(type), m_target(target ? target : qApp)
+    explicit EventCounter(QEvent::Type type, QObject *target = nullptr) : m_type(type), m_target(target ? target : qApp)
     {
         m_target->installEventFilter(this);
     }
-    ~TEventCounter() override
+    ~EventCounter() override
     {
         if (m_target)
             m_target->removeEventFilter(this);
     }
-    int Count = 0;
+    int count = 0;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_target && event->type() == m_type)
-            ++Count;
+            ++count;
         return false;
     }
 
@@ -181,7 +180,7 @@ void TestLogin::userNameEncoding()
 {
     QFETCH(QString, userName);
     QFETCH(QString, encoded);
-    QCOMPARE(UrlEncodeUserName(userName), encoded);
+    QCOMPARE(urlEncodeUserName(userName), encoded);
 }
 
 void TestLogin::formCreateReadsSettings_data()
@@ -212,25 +211,24 @@ void TestLogin::formCreateReadsSettings()
     QFETCH(bool, rememberEnabled);
     QFETCH(bool, autoRun);
 
-    TLoginFixture fx;
+    LoginFixture fx;
     if (!config.isEmpty())
-        WriteConfig(fx.ProgramFolder(), config);
-    LoginWindow form(fx.DealerSession, fx.Program);
-    QCOMPARE(Child<QLineEdit>(&form, "userNameEdit")->text(),
-             config.isEmpty() ? QString() : QStringLiteral("dealer"));
-    QCOMPARE(Child<QLineEdit>(&form, "passwordEdit")->text(), password);
-    QCOMPARE(Child<QCheckBox>(&form, "autoLoginCheck")->isChecked(), autoLogin);
-    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
-    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled(), rememberEnabled);
-    QCOMPARE(Child<QCheckBox>(&form, "autoRunCheck")->isChecked(), autoRun);
+        writeConfig(fx.programFolder(), config);
+    LoginWindow form(fx.dealerSession, fx.program);
+    QCOMPARE(child<QLineEdit>(&form, "userNameEdit")->text(), config.isEmpty() ? QString() : QStringLiteral("dealer"));
+    QCOMPARE(child<QLineEdit>(&form, "passwordEdit")->text(), password);
+    QCOMPARE(child<QCheckBox>(&form, "autoLoginCheck")->isChecked(), autoLogin);
+    QCOMPARE(child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
+    QCOMPARE(child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled(), rememberEnabled);
+    QCOMPARE(child<QCheckBox>(&form, "autoRunCheck")->isChecked(), autoRun);
 
     // Unticking the automatic login frees "记住密码" and leaves its tick alone.
-    Child<QCheckBox>(&form, "autoLoginCheck")->setChecked(false);
-    QVERIFY(Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
-    QCOMPARE(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
-    Child<QCheckBox>(&form, "autoLoginCheck")->setChecked(true);
-    QVERIFY(Child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked());
-    QVERIFY(!Child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
+    child<QCheckBox>(&form, "autoLoginCheck")->setChecked(false);
+    QVERIFY(child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
+    QCOMPARE(child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
+    child<QCheckBox>(&form, "autoLoginCheck")->setChecked(true);
+    QVERIFY(child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked());
+    QVERIFY(!child<QCheckBox>(&form, "rememberPasswordCheck")->isEnabled());
 }
 
 void TestLogin::emptyFields_data()
@@ -248,15 +246,15 @@ void TestLogin::emptyFields()
     QFETCH(QString, userName);
     QFETCH(QString, password);
     QFETCH(QString, message);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), userName, password);
-    ClickLogin(form.get());
-    QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, message);
-    QVERIFY(fx.Boxes[0].Plain);
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), userName, password);
+    clickLogin(form.get());
+    QCOMPARE(fx.boxes.size(), 1);
+    QCOMPARE(fx.boxes[0].text, message);
+    QVERIFY(fx.boxes[0].plain);
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 0);
     QVERIFY(form->isVisible());
 }
 
@@ -327,31 +325,31 @@ void TestLogin::replies()
     QFETCH(QString, outcome);
     QFETCH(QString, custNo);
 
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, JsonReply(body));
-    fx.Answers = {answer};
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
-    fx.Program.CreateBrowserRuntime();
-    ClickLogin(form.get());
-    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
-    fx.Program.FreeBrowserRuntime();
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(LoginPath, jsonReply(body));
+    fx.answers = {answer};
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), QStringLiteral(" dealer "), QStringLiteral(" secret "));
+    fx.program.makeBrowserRuntime();
+    clickLogin(form.get());
+    const bool runtimeKept = fx.program.browserRuntime() != nullptr;
+    fx.program.freeBrowserRuntime();
 
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
     // Ending the program from the login shuts the browser runtime down first.
     QCOMPARE(runtimeKept, outcome != QStringLiteral("terminated"));
     QStringList shown;
-    for (const MessageBoxCall &box : fx.Boxes) {
-        shown << box.Text;
-        QCOMPARE(box.Caption, Caption);
-        const bool question = box.Text.endsWith(u'?');
-        QCOMPARE(box.Icon, MessageIcon::Warning);
-        QCOMPARE(box.Buttons, question ? MessageButtons::YesNo : MessageButtons::Ok);
+    for (const MessageBoxCall &box : fx.boxes) {
+        shown << box.text;
+        QCOMPARE(box.caption, Caption);
+        const bool question = box.text.endsWith(u'?');
+        QCOMPARE(box.icon, MessageIcon::Warning);
+        QCOMPARE(box.buttons, question ? MessageButtons::YesNo : MessageButtons::Ok);
     }
     QCOMPARE(shown, messages);
-    QCOMPARE(fx.DealerSession.customerNo(), custNo);
-    QCOMPARE(fx.Program.Terminated(), outcome == QStringLiteral("terminated"));
+    QCOMPARE(fx.dealerSession.customerNo(), custNo);
+    QCOMPARE(fx.program.terminated(), outcome == QStringLiteral("terminated"));
     QCOMPARE(form->result() == QDialog::Accepted, outcome == QStringLiteral("accepted"));
     if (outcome == QStringLiteral("terminated"))
         QTRY_VERIFY(!form->isVisible()); // the login closes once it gets control back
@@ -359,21 +357,21 @@ void TestLogin::replies()
         QCOMPARE(form->isVisible(), outcome == QStringLiteral("open"));
 
     if (outcome == QStringLiteral("accepted")) {
-        QVERIFY(fx.DealerSession.isSignedIn());
-        QCOMPARE(fx.DealerSession.customerName(), QStringLiteral("青槐汽配"));
-        QCOMPARE(fx.DealerSession.shopNo(), QStringLiteral("S009"));
-        QCOMPARE(fx.DealerSession.userName(), QStringLiteral("dealer"));
+        QVERIFY(fx.dealerSession.isSignedIn());
+        QCOMPARE(fx.dealerSession.customerName(), QStringLiteral("青槐汽配"));
+        QCOMPARE(fx.dealerSession.shopNo(), QStringLiteral("S009"));
+        QCOMPARE(fx.dealerSession.userName(), QStringLiteral("dealer"));
         // The password is handed over once, to the home page's sign-in, and then gone.
-        QCOMPARE(fx.DealerSession.takePassword(), QStringLiteral("secret"));
-        QVERIFY(fx.DealerSession.takePassword().isEmpty());
+        QCOMPARE(fx.dealerSession.takePassword(), QStringLiteral("secret"));
+        QVERIFY(fx.dealerSession.takePassword().isEmpty());
     } else {
         // Nothing of a refused login is kept.
-        QVERIFY(!fx.DealerSession.isSignedIn());
-        QVERIFY(fx.DealerSession.shopNo().isEmpty());
-        QVERIFY(fx.DealerSession.userName().isEmpty());
-        QVERIFY(fx.DealerSession.takePassword().isEmpty());
-        QVERIFY(fx.ConfigText().isEmpty());
-        QVERIFY(!QFileInfo::exists(AutostartFile(fx)));
+        QVERIFY(!fx.dealerSession.isSignedIn());
+        QVERIFY(fx.dealerSession.shopNo().isEmpty());
+        QVERIFY(fx.dealerSession.userName().isEmpty());
+        QVERIFY(fx.dealerSession.takePassword().isEmpty());
+        QVERIFY(fx.configText().isEmpty());
+        QVERIFY(!QFileInfo::exists(autostartFile(fx)));
     }
 }
 
@@ -390,66 +388,66 @@ void TestLogin::failedRequestTellsWhy_data()
 void TestLogin::failedRequestTellsWhy()
 {
     QFETCH(QString, failure);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    TShortHttpTimeouts shortTimeouts(1);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    ShortHttpTimeouts shortTimeouts(1);
     const QByteArray oldUrl = qgetenv("VANTREL_PLATFORM_URL");
     const auto restoreUrl = qScopeGuard([&] { qputenv("VANTREL_PLATFORM_URL", oldUrl); });
     std::atomic<bool> waitCursorDuringRequest = false;
-    fx.Sim.SetHandler(LoginPath, [&](const SimRequest &) {
+    fx.sim.setHandler(LoginPath, [&](const SimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
         waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
-        SimReply reply = JsonReply("internal error", 500);
-        reply.Hang = failure == QStringLiteral("hang");
+        SimReply reply = jsonReply("internal error", 500);
+        reply.hang = failure == QStringLiteral("hang");
         return reply;
     });
     bool cursorAtMessage = true;
-    SetMessageBoxHook([&](const MessageBoxCall &call) {
-        fx.Boxes.append(call);
+    setMessageBoxHook([&](const MessageBoxCall &call) {
+        fx.boxes.append(call);
         cursorAtMessage = QApplication::overrideCursor() != nullptr;
         return MessageAnswer::Ok;
     });
 
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
+    auto form = showLogin(fx.dealerSession, fx.program);
     // Refused only for the login: the version check at showing found the platform.
     if (failure == QStringLiteral("refused"))
-        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(ClosedLocalPort()));
-    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
-    ClickLogin(form.get());
+        qputenv("VANTREL_PLATFORM_URL", "https://127.0.0.1:" + QByteArray::number(closedLocalPort()));
+    fillLogin(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    clickLogin(form.get());
 
-    QCOMPARE(fx.Boxes.size(), 1);
+    QCOMPARE(fx.boxes.size(), 1);
     const QString reason = QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n");
-    QVERIFY2(fx.Boxes[0].Text.startsWith(reason) && fx.Boxes[0].Text.size() > reason.size(),
-             qPrintable(fx.Boxes[0].Text));
-    QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
+    QVERIFY2(fx.boxes[0].text.startsWith(reason) && fx.boxes[0].text.size() > reason.size(),
+             qPrintable(fx.boxes[0].text));
+    QCOMPARE(fx.boxes[0].caption, Caption);
+    QCOMPARE(fx.boxes[0].icon, MessageIcon::Warning);
     QVERIFY(!cursorAtMessage);
     QVERIFY(!QApplication::overrideCursor());
     if (failure != QStringLiteral("refused")) {
-        QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+        QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
         QVERIFY(waitCursorDuringRequest);
     }
     QVERIFY(form->isVisible());
     QVERIFY(form->result() != QDialog::Accepted);
-    QCOMPARE(Child<QLineEdit>(form.get(), "userNameEdit")->text(), QStringLiteral("dealer"));
-    QCOMPARE(Child<QLineEdit>(form.get(), "passwordEdit")->text(), QStringLiteral("secret"));
-    QVERIFY(fx.DealerSession.userName().isEmpty());
+    QCOMPARE(child<QLineEdit>(form.get(), "userNameEdit")->text(), QStringLiteral("dealer"));
+    QCOMPARE(child<QLineEdit>(form.get(), "passwordEdit")->text(), QStringLiteral("secret"));
+    QVERIFY(fx.dealerSession.userName().isEmpty());
 }
 
 // An answer that trickles in for about 20 s: meanwhile the login repaints, moves and keeps its timers
 // turning, but a click or a key starts nothing; once the answer is in, the sign-in ends as it always does.
 void TestLogin::slowAnswerKeepsTheWindowAlive()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    SimReply slow = JsonReply(Success);
-    slow.TrickleMs = int(20000 / Success.size());
-    fx.Sim.SetReply(LoginPath, slow);
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
-    QLineEdit *userName = Child<QLineEdit>(form.get(), "userNameEdit");
-    TEventCounter paints(QEvent::Paint, form.get());
-    TEventCounter moves(QEvent::Move, form.get());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    SimReply slow = jsonReply(Success);
+    slow.trickleMs = int(20000 / Success.size());
+    fx.sim.setReply(LoginPath, slow);
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    QLineEdit *userName = child<QLineEdit>(form.get(), "userNameEdit");
+    EventCounter paints(QEvent::Paint, form.get());
+    EventCounter moves(QEvent::Move, form.get());
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -457,21 +455,21 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    ClickLoginOnly(form.get());
+    clickLoginOnly(form.get());
     QVERIFY(BusyWindow::isBusy(form.get()));
     QVERIFY(!form->isEnabled());
-    QTRY_COMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QTRY_COMPARE(fx.sim.requests(LoginPath).size(), 1);
 
-    const int paintsBefore = paints.Count;
+    const int paintsBefore = paints.count;
     form->update();
-    QTRY_VERIFY(paints.Count > paintsBefore);
+    QTRY_VERIFY(paints.count > paintsBefore);
     const QPoint from = form->pos();
     form->move(from + QPoint(40, 30));
     QTRY_COMPARE(form->pos(), from + QPoint(40, 30));
-    QTRY_VERIFY(moves.Count > 0);
-    ClickLoginOnly(form.get());
+    QTRY_VERIFY(moves.count > 0);
+    clickLoginOnly(form.get());
     QTest::keyClicks(userName, QStringLiteral("x"));
-    QTest::keyClick(Child<QLineEdit>(form.get(), "passwordEdit"), Qt::Key_Return);
+    QTest::keyClick(child<QLineEdit>(form.get(), "passwordEdit"), Qt::Key_Return);
     QTRY_VERIFY(ticks >= 20);
     // All of it while the answer was still on its way.
     QVERIFY(BusyWindow::isBusy(form.get()));
@@ -481,11 +479,11 @@ void TestLogin::slowAnswerKeepsTheWindowAlive()
 
     QTRY_VERIFY_WITH_TIMEOUT(!BusyWindow::isBusy(form.get()), 40000);
     QVERIFY2(elapsed.elapsed() >= 15000, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
-    QVERIFY2(fx.Boxes.isEmpty(), qPrintable(fx.Boxes.value(0).Text));
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
+    QVERIFY2(fx.boxes.isEmpty(), qPrintable(fx.boxes.value(0).text));
     QCOMPARE(form->result(), int(QDialog::Accepted));
-    QVERIFY(fx.DealerSession.isSignedIn());
-    QCOMPARE(fx.DealerSession.userName(), QStringLiteral("dealer"));
+    QVERIFY(fx.dealerSession.isSignedIn());
+    QCOMPARE(fx.dealerSession.userName(), QStringLiteral("dealer"));
 }
 
 void TestLogin::successWritesSettingsInOrder_data()
@@ -512,37 +510,37 @@ void TestLogin::successWritesSettingsInOrder()
     QFETCH(bool, autoRun);
     QFETCH(QString, config);
 
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
-    Child<QCheckBox>(form.get(), "autoLoginCheck")->setChecked(autoLogin);
-    Child<QCheckBox>(form.get(), "rememberPasswordCheck")->setChecked(remember);
-    Child<QCheckBox>(form.get(), "autoRunCheck")->setChecked(autoRun);
-    QVERIFY(fx.ConfigText().isEmpty());
-    ClickLogin(form.get());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(LoginPath, jsonReply(Success));
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), QStringLiteral("dealer "), QStringLiteral(" secret"));
+    child<QCheckBox>(form.get(), "autoLoginCheck")->setChecked(autoLogin);
+    child<QCheckBox>(form.get(), "rememberPasswordCheck")->setChecked(remember);
+    child<QCheckBox>(form.get(), "autoRunCheck")->setChecked(autoRun);
+    QVERIFY(fx.configText().isEmpty());
+    clickLogin(form.get());
 
     QCOMPARE(form->result(), int(QDialog::Accepted));
-    QCOMPARE(fx.ConfigText().remove(u'\r'), config);
-    QCOMPARE(QFileInfo::exists(AutostartFile(fx)), autoRun);
+    QCOMPARE(fx.configText().remove(u'\r'), config);
+    QCOMPARE(QFileInfo::exists(autostartFile(fx)), autoRun);
 }
 
 void TestLogin::requestFields()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
-    ClickLogin(form.get());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(LoginPath, jsonReply(Success));
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), QStringLiteral(" 张 san "), QStringLiteral(" pass word "));
+    clickLogin(form.get());
 
-    const QList<SimRequest> requests = fx.Sim.Requests(LoginPath);
+    const QList<SimRequest> requests = fx.sim.requests(LoginPath);
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].Method, QByteArray("POST"));
-    QVERIFY(requests[0].Header("Content-Type").startsWith("multipart/form-data"));
-    const QByteArray userName = PartOf(requests[0].Body, "username");
-    const QByteArray password = PartOf(requests[0].Body, "password");
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QVERIFY(requests[0].header("Content-Type").startsWith("multipart/form-data"));
+    const QByteArray userName = partOf(requests[0].body, "username");
+    const QByteArray password = partOf(requests[0].body, "password");
     QVERIFY2(userName.endsWith("\r\n\r\n%E5%BC%A0+san"), userName.constData());
     QVERIFY2(password.endsWith("\r\n\r\npass word"), password.constData());
     for (const QByteArray &part : {userName, password}) {
@@ -575,55 +573,55 @@ void TestLogin::regionalFormats()
     QFETCH(QString, time);
     QFETCH(bool, broadcast);
 
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
-    QVERIFY(SetLocaleInfoW(LOCALE_SLONGDATE, longDate));
-    QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, time));
-    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false})"));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    QVERIFY(setLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
+    QVERIFY(setLocaleInfoW(LOCALE_SLONGDATE, longDate));
+    QVERIFY(setLocaleInfoW(LOCALE_STIMEFORMAT, time));
+    fx.sim.setReply(LoginPath, jsonReply(R"({"success":false})"));
+    auto form = showLogin(fx.dealerSession, fx.program);
+    fillLogin(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QCoreApplication::sendPostedEvents();
 
     bool broadcastSeen = false;
     {
-        TEventCounter localeChanges(QEvent::LocaleChange);
-        ClickLogin(form.get());
+        EventCounter localeChanges(QEvent::LocaleChange);
+        clickLogin(form.get());
         QCoreApplication::sendPostedEvents();
-        broadcastSeen = localeChanges.Count > 0;
+        broadcastSeen = localeChanges.count > 0;
     }
 
     // Set before the request, so they stay set when the login is refused.
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
-    QCOMPARE(GetLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
-    QCOMPARE(GetLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
-    QCOMPARE(GetLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
+    QCOMPARE(getLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(getLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
+    QCOMPARE(getLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
     QCOMPARE(broadcastSeen, broadcast);
 }
 
 void TestLogin::countdownLogsInAtTheFifthTick()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
-    QLabel *countDown = Child<QLabel>(form.get(), "autoLoginCountDownLabel");
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.sim.setReply(LoginPath, jsonReply(Success));
+    auto form = showLogin(fx.dealerSession, fx.program);
+    QLabel *countDown = child<QLabel>(form.get(), "autoLoginCountDownLabel");
     QVERIFY(countDown->isVisible());
-    QVERIFY(Child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
+    QVERIFY(child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
     QCOMPARE(countDown->text(), QStringLiteral("5秒后自动登录..."));
-    QCOMPARE(form->focusWidget(), Child<QPushButton>(form.get(), "loginButton"));
+    QCOMPARE(form->focusWidget(), child<QPushButton>(form.get(), "loginButton"));
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 1000);
 
     for (const int left : {4, 3, 2, 1}) {
-        Tick(form.get());
+        tick(form.get());
         QCOMPARE(countDown->text(), QString::number(left) + QStringLiteral("秒后自动登录..."));
-        QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+        QCOMPARE(fx.sim.requests(LoginPath).size(), 0);
     }
-    Tick(form.get());
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    tick(form.get());
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QVERIFY(!timer->isActive());
 }
@@ -638,19 +636,19 @@ void TestLogin::countdownStops_data()
 void TestLogin::countdownStops()
 {
     QFETCH(QString, widget);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Sim.SetReply(LoginPath, JsonReply(R"({"success":false,"msg":"稍后再试"})"));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.sim.setReply(LoginPath, jsonReply(R"({"success":false,"msg":"稍后再试"})"));
+    auto form = showLogin(fx.dealerSession, fx.program);
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
     QVERIFY(timer->isActive());
     QTest::mouseClick(form->findChild<QWidget *>(widget), Qt::LeftButton);
-    QVERIFY(Settled(form.get()));
+    QVERIFY(settled(form.get()));
     QVERIFY(!timer->isActive());
-    QVERIFY(!Child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
-    QVERIFY(!Child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), widget == QStringLiteral("loginButton") ? 1 : 0);
+    QVERIFY(!child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
+    QVERIFY(!child<QLabel>(form.get(), "cancelAutoLoginLabel")->isVisible());
+    QCOMPARE(fx.sim.requests(LoginPath).size(), widget == QStringLiteral("loginButton") ? 1 : 0);
 }
 
 void TestLogin::focusWhenShown_data()
@@ -669,26 +667,26 @@ void TestLogin::focusWhenShown()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, focus);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
     if (!config.isEmpty())
-        WriteConfig(fx.ProgramFolder(), config);
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
+        writeConfig(fx.programFolder(), config);
+    auto form = showLogin(fx.dealerSession, fx.program);
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
     QVERIFY(!form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
-    QVERIFY(!Child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
+    QVERIFY(!child<QLabel>(form.get(), "autoLoginCountDownLabel")->isVisible());
 }
 
 void TestLogin::enterKeys()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    auto form = ShowLogin(fx.DealerSession, fx.Program);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(LoginPath, jsonReply(Success));
+    auto form = showLogin(fx.dealerSession, fx.program);
     QApplication::setActiveWindow(form.get());
-    QLineEdit *userName = Child<QLineEdit>(form.get(), "userNameEdit");
-    QLineEdit *password = Child<QLineEdit>(form.get(), "passwordEdit");
+    QLineEdit *userName = child<QLineEdit>(form.get(), "userNameEdit");
+    QLineEdit *password = child<QLineEdit>(form.get(), "passwordEdit");
 
     userName->setFocus();
     QTest::keyClick(userName, Qt::Key_Return); // empty: stays
@@ -697,23 +695,23 @@ void TestLogin::enterKeys()
     QTest::keyClick(userName, Qt::Key_Return);
     QCOMPARE(form->focusWidget(), password);
     QTest::keyClick(password, Qt::Key_Return); // empty: no login
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
-    QCOMPARE(fx.Boxes.size(), 0);
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 0);
+    QCOMPARE(fx.boxes.size(), 0);
     QTest::keyClicks(password, QStringLiteral("secret"));
     QTest::keyClick(password, Qt::Key_Return);
-    QVERIFY(Settled(form.get()));
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 1);
+    QVERIFY(settled(form.get()));
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
     // Enter on the focused "登录" button logs in as well.
-    auto again = ShowLogin(fx.DealerSession, fx.Program);
-    Fill(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
+    auto again = showLogin(fx.dealerSession, fx.program);
+    fillLogin(again.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
     QApplication::setActiveWindow(again.get());
-    QPushButton *login = Child<QPushButton>(again.get(), "loginButton");
+    QPushButton *login = child<QPushButton>(again.get(), "loginButton");
     login->setFocus();
     QTest::keyClick(login, Qt::Key_Return);
-    QVERIFY(Settled(again.get()));
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 2);
+    QVERIFY(settled(again.get()));
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 2);
     QCOMPARE(again->result(), int(QDialog::Accepted));
 }
 
@@ -730,34 +728,34 @@ void TestLogin::updateEndsTheLogin()
 {
     QFETCH(bool, newerProgram);
     QFETCH(QString, message);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
-    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
+    fx.writeLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
     if (newerProgram) {
-        fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
+        fx.setVersionReply(QStringLiteral("toolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
     } else {
-        fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-        fx.Sim.SetReply(QStringLiteral("updateserver/ToolUpdateFile/") +
-                            ExecutableName(QStringLiteral("VantrelToolUpdate")),
-                        JsonReply("missing", 404));
+        fx.setVersionReply(QStringLiteral("updateToolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
+        fx.sim.setReply(QStringLiteral("updateserver/ToolUpdateFile/") +
+                            executableName(QStringLiteral("VantrelToolUpdate")),
+                        jsonReply("missing", 404));
     }
-    fx.Sim.SetReply(LoginPath, JsonReply(Success));
-    WriteConfig(fx.ProgramFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
-    fx.Answers = {MessageAnswer::No};
+    fx.sim.setReply(LoginPath, jsonReply(Success));
+    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    fx.answers = {MessageAnswer::No};
 
-    LoginWindow form(fx.DealerSession, fx.Program);
+    LoginWindow form(fx.dealerSession, fx.program);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &form, &QDialog::accept); // only if the login failed to close itself
     guard.start(10000);
     QCOMPARE(form.exec(), int(QDialog::Rejected));
-    QVERIFY(fx.Program.Terminated());
-    QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, message);
+    QVERIFY(fx.program.terminated());
+    QCOMPARE(fx.boxes.size(), 1);
+    QCOMPARE(fx.boxes[0].text, message);
     if (newerProgram) // the form went no further: no countdown started
         QVERIFY(!form.findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"))->isActive());
-    QCOMPARE(fx.Sim.Requests(LoginPath).size(), 0);
+    QCOMPARE(fx.sim.requests(LoginPath).size(), 0);
 }
 
 QTEST_MAIN(TestLogin)

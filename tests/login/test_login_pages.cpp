@@ -28,22 +28,22 @@ const QString NewAccountReport =
 const QString CertificationReport = QStringLiteral(R"(alert("CallBackVeltro");)");
 
 // A page that runs script as soon as it loads.
-SimReply Page(const QString &script)
+SimReply page(const QString &script)
 {
-    return HtmlReply(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><script>") +
+    return htmlReply(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body><script>") +
                      script + QStringLiteral("</script></body></html>"));
 }
 
 // Notes whether the page form was maximised when it showed and, when asked, closes it with its close button
 // once its page has been asked for, as a dealer who gives up would. Waiting for the request keeps the close
 // from overtaking a browser that is still starting.
-class TPageWatcher : public QObject
+class PageWatcher : public QObject
 {
   public:
-    bool ShownMaximized = false;
+    bool shownMaximized = false;
 
     // closeWhen: empty to leave the form open, else true once the form may be closed.
-    TPageWatcher(std::function<QWidget *()> form, std::function<bool()> closeWhen) : m_form(std::move(form))
+    PageWatcher(std::function<QWidget *()> form, std::function<bool()> closeWhen) : m_form(std::move(form))
     {
         qApp->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, [this, closeWhen] {
@@ -55,13 +55,13 @@ class TPageWatcher : public QObject
         });
         m_timer.start(200);
     }
-    ~TPageWatcher() override { qApp->removeEventFilter(this); }
+    ~PageWatcher() override { qApp->removeEventFilter(this); }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && watched == m_form())
-            ShownMaximized = m_form()->windowState().testFlag(Qt::WindowMaximized);
+            shownMaximized = m_form()->windowState().testFlag(Qt::WindowMaximized);
         return QObject::eventFilter(watched, event);
     }
 
@@ -72,11 +72,11 @@ class TPageWatcher : public QObject
 };
 
 // For a watcher that closes the page: true once the simulator has served it.
-std::function<bool()> PageRequested(TLoginFixture &fx, QStringView path, bool closeIt)
+std::function<bool()> pageRequested(LoginFixture &fx, QStringView path, bool closeIt)
 {
     if (!closeIt)
         return {};
-    return [&fx, path = path.toString()] { return !fx.Sim.Requests(path).isEmpty(); };
+    return [&fx, path = path.toString()] { return !fx.sim.requests(path).isEmpty(); };
 }
 
 } // namespace
@@ -101,24 +101,23 @@ void TestLoginPages::registration_data()
 void TestLoginPages::registration()
 {
     QFETCH(bool, reports);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
     if (reports)
-        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(NewAccountReport));
+        fx.sim.setReply(QStringLiteral("web/home/logon"), page(NewAccountReport));
     else
-        fx.Sim.SetReply(QStringLiteral("web/home/logon"), Page(QString()));
-    LoginWindow form(fx.DealerSession, fx.Program);
+        fx.sim.setReply(QStringLiteral("web/home/logon"), page(QString()));
+    LoginWindow form(fx.dealerSession, fx.program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("old"));
 
-    TPageWatcher watcher([] { return FindWindow<RegistrationPage>(); },
-                         PageRequested(fx, u"web/home/logon", !reports));
+    PageWatcher watcher([] { return findWindow<RegistrationPage>(); }, pageRequested(fx, u"web/home/logon", !reports));
     QTest::mouseClick(form.findChild<QLabel *>(QStringLiteral("platformRegisterLabel")), Qt::LeftButton);
 
-    QVERIFY(!FindWindow<RegistrationPage>());
-    QVERIFY(watcher.ShownMaximized);
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/logon")).size(), 1);
+    QVERIFY(!findWindow<RegistrationPage>());
+    QVERIFY(watcher.shownMaximized);
+    QCOMPARE(fx.sim.requests(QStringLiteral("web/home/logon")).size(), 1);
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->text(),
              reports ? QStringLiteral("新用户") : QStringLiteral("old"));
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->text(),
@@ -142,35 +141,35 @@ void TestLoginPages::certification()
     QFETCH(bool, reports);
     QFETCH(QString, message);
     QFETCH(bool, terminated);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(QStringLiteral("web/home/authPage"), Page(reports ? CertificationReport : QString()));
-    fx.Sim.SetReply(LoginPath,
-                    JsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
-    fx.Answers = {MessageAnswer::Yes};
-    LoginWindow form(fx.DealerSession, fx.Program);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(QStringLiteral("web/home/authPage"), page(reports ? CertificationReport : QString()));
+    fx.sim.setReply(LoginPath,
+                    jsonReply(R"({"success":true,"data":{"custno":"C001","shopno":"","applyshopstate":"0"}})"));
+    fx.answers = {MessageAnswer::Yes};
+    LoginWindow form(fx.dealerSession, fx.program);
     form.show();
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the version checks are over
     form.findChild<QLineEdit *>(QStringLiteral("userNameEdit"))->setText(QStringLiteral("dealer"));
     form.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
 
-    TPageWatcher watcher([] { return FindWindow<CertificationPage>(); },
-                         PageRequested(fx, u"web/home/authPage", !reports));
+    PageWatcher watcher([] { return findWindow<CertificationPage>(); },
+                        pageRequested(fx, u"web/home/authPage", !reports));
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
     QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the sign-in is over
 
-    QVERIFY(!FindWindow<CertificationPage>());
-    QVERIFY(watcher.ShownMaximized);
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("web/home/authPage")).size(), 1);
-    QCOMPARE(fx.Boxes.size(), 2);
-    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("您尚未认证，您需要现在去认证吗?"));
-    QCOMPARE(fx.Boxes[1].Text, message);
-    QCOMPARE(fx.Boxes[1].Caption, QStringLiteral("提示"));
-    QCOMPARE(fx.Boxes[1].Icon, MessageIcon::Warning);
-    QCOMPARE(fx.Program.Terminated(), terminated);
+    QVERIFY(!findWindow<CertificationPage>());
+    QVERIFY(watcher.shownMaximized);
+    QCOMPARE(fx.sim.requests(QStringLiteral("web/home/authPage")).size(), 1);
+    QCOMPARE(fx.boxes.size(), 2);
+    QCOMPARE(fx.boxes[0].text, QStringLiteral("您尚未认证，您需要现在去认证吗?"));
+    QCOMPARE(fx.boxes[1].text, message);
+    QCOMPARE(fx.boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(fx.boxes[1].icon, MessageIcon::Warning);
+    QCOMPARE(fx.program.terminated(), terminated);
     QVERIFY(form.result() != QDialog::Accepted);
-    QVERIFY(fx.DealerSession.shopNo().isEmpty());
-    QVERIFY(!fx.DealerSession.isSignedIn());
+    QVERIFY(fx.dealerSession.shopNo().isEmpty());
+    QVERIFY(!fx.dealerSession.isSignedIn());
 }
 
 QTEST_MAIN(TestLoginPages)

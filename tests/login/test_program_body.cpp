@@ -24,44 +24,44 @@ namespace
 
 // Notes the state of the program at the first event that reaches the main window, which comes while it is
 // being made and shown.
-class TFirstSight : public QObject
+class FirstSight : public QObject
 {
   public:
-    bool Seen = false;
-    QString Title;
-    bool DataModuleExisted = false;
+    bool seen = false;
+    QString title;
+    bool erpConnectionExisted = false;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (auto *window = qobject_cast<MainWindow *>(watched); !Seen && window) {
-            Seen = true;
-            Title = QApplication::applicationName();
-            DataModuleExisted = window->DataModule() != nullptr;
+        if (auto *window = qobject_cast<MainWindow *>(watched); !seen && window) {
+            seen = true;
+            title = QApplication::applicationName();
+            erpConnectionExisted = window->erpConnection() != nullptr;
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-QByteArray ReadFile(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool WriteFile(const QString &path, const QByteArray &content)
+bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // A newer main program is published and the dealer declines it: the program ends by itself at the login.
-void DeclineNewerProgram(TLoginFixture &fx)
+void declineNewerProgram(LoginFixture &fx)
 {
-    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
-    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
-    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Answers = {MessageAnswer::No};
+    fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"), "#!/bin/sh\nexit 0\n");
+    fx.writeLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.setVersionReply(QStringLiteral("toolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
+    fx.answers = {MessageAnswer::No};
 }
 
 } // namespace
@@ -77,20 +77,20 @@ class TestProgramBody : public QObject
     void loginOpensTheMainWindow();
 
   private:
-    static int Run(ProgramBody &program);
+    static int run(ProgramBody &program);
 };
 
-int TestProgramBody::Run(ProgramBody &program)
+int TestProgramBody::run(ProgramBody &program)
 {
     static char name[] = "VantrelTool";
     static char *argv[] = {name, nullptr};
-    return program.Run(1, argv);
+    return program.run(1, argv);
 }
 
 void TestProgramBody::loginClosedEndsTheProgram()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
     const QString title = QApplication::applicationName();
 
     // The dealer closes the login window with its close button.
@@ -98,7 +98,7 @@ void TestProgramBody::loginClosedEndsTheProgram()
     bool loginFreed = false;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
-        LoginWindow *login = FindWindow<LoginWindow>();
+        LoginWindow *login = findWindow<LoginWindow>();
         if (login && login->isVisible() && !loginShown) {
             loginShown = true;
             connect(login, &QObject::destroyed, this, [&] { loginFreed = true; });
@@ -109,76 +109,76 @@ void TestProgramBody::loginClosedEndsTheProgram()
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(fx.Program), 0);
+    QCOMPARE(run(fx.program), 0);
     QVERIFY(elapsed.elapsed() < 10000);
     QVERIFY(loginShown);
     QVERIFY(loginFreed);
-    QVERIFY(!FindWindow<LoginWindow>());
-    QVERIFY(!fx.Program.BrowserRuntime());
+    QVERIFY(!findWindow<LoginWindow>());
+    QVERIFY(!fx.program.browserRuntime());
     QCOMPARE(QApplication::applicationName(), title); // the title changes only with a login
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
+    QCOMPARE(fx.sim.requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 0);
 }
 
 void TestProgramBody::newerProgramEndsTheProgram()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    DeclineNewerProgram(fx);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    declineNewerProgram(fx);
 
     // Nobody touches the login: it must close by itself once the program is told to end.
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(fx.Program), 0);
+    QCOMPARE(run(fx.program), 0);
     QVERIFY(elapsed.elapsed() < 10000);
-    QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
-    QVERIFY(fx.Program.Terminated());
-    QVERIFY(!FindWindow<LoginWindow>());
-    QVERIFY(!fx.Program.BrowserRuntime());
+    QCOMPARE(fx.boxes.size(), 1);
+    QCOMPARE(fx.boxes[0].text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
+    QVERIFY(fx.program.terminated());
+    QVERIFY(!findWindow<LoginWindow>());
+    QVERIFY(!fx.program.browserRuntime());
 }
 
 void TestProgramBody::interruptedUpdateIsUndoneAtStart()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    DeclineNewerProgram(fx);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    declineNewerProgram(fx);
     // An update killed between the two renames of a file: the original waits aside, and its place is empty.
-    const QString staging = fx.ProgramFolder() + QStringLiteral(".VantrelToolUpdate-staging-Ab12Cd");
+    const QString staging = fx.programFolder() + QStringLiteral(".VantrelToolUpdate-staging-Ab12Cd");
     QVERIFY(QDir().mkpath(staging));
-    QVERIFY(WriteFile(staging + QStringLiteral("/old-0"), "old a"));
-    QVERIFY(WriteFile(staging + QStringLiteral("/file-0"), "new a"));
-    QVERIFY(WriteFile(staging + QStringLiteral("/journal"),
+    QVERIFY(writeFile(staging + QStringLiteral("/old-0"), "old a"));
+    QVERIFY(writeFile(staging + QStringLiteral("/file-0"), "new a"));
+    QVERIFY(writeFile(staging + QStringLiteral("/journal"),
                       R"({"state":"placing","files":[{"target":"a.dat","staged":"file-0","aside":"old-0"}],)"
                       R"("folders":[]})"));
 
-    QCOMPARE(Run(fx.Program), 0);
-    QCOMPARE(ReadFile(fx.ProgramFolder() + QStringLiteral("a.dat")), QByteArray("old a"));
+    QCOMPARE(run(fx.program), 0);
+    QCOMPARE(readFile(fx.programFolder() + QStringLiteral("a.dat")), QByteArray("old a"));
     QVERIFY(!QFileInfo::exists(staging));
-    QCOMPARE(fx.Boxes.size(), 1); // the update question alone
+    QCOMPARE(fx.boxes.size(), 1); // the update question alone
 }
 
 void TestProgramBody::loginOpensTheMainWindow()
 {
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    fx.Sim.SetReply(QStringLiteral("uploadtool/cust/loginSubmit"),
-                    JsonReply(R"({"success":true,"data":{"custno":"C001","custname":"青槐汽配","shopno":"S009"}})"));
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    fx.sim.setReply(QStringLiteral("uploadtool/cust/loginSubmit"),
+                    jsonReply(R"({"success":true,"data":{"custno":"C001","custname":"青槐汽配","shopno":"S009"}})"));
 
     // The dealer signs in; once the login is over the program is told to end, as "退出" does.
     bool signedIn = false;
     QString titleAfterLogin;
     bool mainWindowShown = false;
-    bool dataModuleMade = false;
-    QPointer<ErpConnection> dataModule; // the one the program body handed the main window
+    bool erpConnectionMade = false;
+    QPointer<ErpConnection> erpConnection; // the one the program body handed the main window
     // Browser views while the loop ran, and when the data module went, the first thing to go once it was over.
     int viewsWhileRunning = 0;
-    int viewsWhenDataModuleWent = -1;
+    int viewsWhenErpConnectionWent = -1;
     // What the main window found when it first heard of anything: the title already set, no data module yet.
-    TFirstSight firstSight;
+    FirstSight firstSight;
     qApp->installEventFilter(&firstSight);
     QTimer dealer;
     connect(&dealer, &QTimer::timeout, this, [&] {
-        LoginWindow *login = FindWindow<LoginWindow>();
+        LoginWindow *login = findWindow<LoginWindow>();
         // The login takes input once its version checks are over; a click before that starts nothing.
         if (login && login->isVisible() && !BusyWindow::isBusy(login) && !signedIn) {
             signedIn = true;
@@ -187,40 +187,40 @@ void TestProgramBody::loginOpensTheMainWindow()
             login->findChild<QPushButton *>(QStringLiteral("loginButton"))->click();
         } else if (signedIn && !login && titleAfterLogin.isEmpty()) {
             titleAfterLogin = QApplication::applicationName();
-            mainWindowShown = FindWindow<MainWindow>() && FindWindow<MainWindow>()->isVisible();
+            mainWindowShown = findWindow<MainWindow>() && findWindow<MainWindow>()->isVisible();
             if (mainWindowShown)
-                dataModule = FindWindow<MainWindow>()->DataModule();
-            dataModuleMade = !dataModule.isNull();
-            viewsWhileRunning = WebViewsLeft();
-            if (dataModuleMade)
-                connect(dataModule.data(), &QObject::destroyed, this,
-                        [&] { viewsWhenDataModuleWent = WebViewsLeft(); });
-            fx.Program.Terminate();
+                erpConnection = findWindow<MainWindow>()->erpConnection();
+            erpConnectionMade = !erpConnection.isNull();
+            viewsWhileRunning = webViewsLeft();
+            if (erpConnectionMade)
+                connect(erpConnection.data(), &QObject::destroyed, this,
+                        [&] { viewsWhenErpConnectionWent = webViewsLeft(); });
+            fx.program.terminate();
         }
     });
     dealer.start(50);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCOMPARE(Run(fx.Program), 0);
+    QCOMPARE(run(fx.program), 0);
     QVERIFY(elapsed.elapsed() < 30000);
     QVERIFY(signedIn);
     QCOMPARE(titleAfterLogin, QStringLiteral("青槐集云工具"));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("青槐集云工具"));
     qApp->removeEventFilter(&firstSight);
     QVERIFY(mainWindowShown);
-    QVERIFY(dataModuleMade);
+    QVERIFY(erpConnectionMade);
     // The home page's browser went while events could still flow, before anything of the window went.
     QCOMPARE(viewsWhileRunning, 1);
-    QCOMPARE(viewsWhenDataModuleWent, 0);
-    QVERIFY(firstSight.Seen);
-    QCOMPARE(firstSight.Title, QStringLiteral("青槐集云工具"));
-    QVERIFY(!firstSight.DataModuleExisted);
+    QCOMPARE(viewsWhenErpConnectionWent, 0);
+    QVERIFY(firstSight.seen);
+    QCOMPARE(firstSight.title, QStringLiteral("青槐集云工具"));
+    QVERIFY(!firstSight.erpConnectionExisted);
     // Both are gone once the loop has ended.
-    QVERIFY(!FindWindow<MainWindow>());
-    QVERIFY(dataModule.isNull());
-    QVERIFY(!FindWindow<LoginWindow>());
-    QVERIFY(!fx.Program.BrowserRuntime());
+    QVERIFY(!findWindow<MainWindow>());
+    QVERIFY(erpConnection.isNull());
+    QVERIFY(!findWindow<LoginWindow>());
+    QVERIFY(!fx.program.browserRuntime());
 }
 
 QTEST_MAIN(TestProgramBody)

@@ -20,47 +20,47 @@ namespace
 const QString Caption = QStringLiteral("提示");
 const QString CheckFailed = QStringLiteral("检测更新失败！");
 
-QByteArray ReadFile(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The start of a program for this machine: the ELF header of the running test.
-QByteArray ThisMachineProgram()
+QByteArray thisMachineProgram()
 {
     QFile self(QCoreApplication::applicationFilePath());
     return self.open(QIODevice::ReadOnly) ? self.read(64) : QByteArray();
 }
 
-QString Md5Of(const QByteArray &content)
+QString md5Of(const QByteArray &content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
 }
 
 // The file list, naming the updater with the MD5 text given.
-SimReply UpdaterListed(const QString &md5)
+SimReply updaterListed(const QString &md5)
 {
-    return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":[{"filetype":"文件","filename":"%1",)"
+    return jsonReply(QStringLiteral(R"({"success":true,"msg":"","data":[{"filetype":"文件","filename":"%1",)"
                                     R"("md5":"%2","filesize":"1"}]})")
-                         .arg(ExecutableName(QStringLiteral("VantrelToolUpdate")), md5)
+                         .arg(executableName(QStringLiteral("VantrelToolUpdate")), md5)
                          .toUtf8());
 }
 
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
 
 // The login's checks, started with no window, and how they ended.
-struct TChecksRun {
-    bool WentOn = false;
-    bool Ended = false;
-    explicit TChecksRun(ProgramBody &program)
+struct ChecksRun {
+    bool wentOn = false;
+    bool ended = false;
+    explicit ChecksRun(ProgramBody &program)
     {
-        CheckVersionsAtLogin(
-            nullptr, program, [this] { WentOn = true; }, [this] { Ended = true; });
+        checkVersionsAtLogin(
+            nullptr, program, [this] { wentOn = true; }, [this] { ended = true; });
     }
-    bool Over()
+    bool over()
     {
-        return QTest::qWaitFor([this] { return Ended; }, 15000);
+        return QTest::qWaitFor([this] { return ended; }, 15000);
     }
 };
 
@@ -115,18 +115,17 @@ void TestVersionCheck::checkReplies_data()
     QTest::newRow("empty version") << updater << 200
                                    << QByteArray(R"({"success":true,"data":{"result":"1","version":""}})") << v1
                                    << false << noServerVersion;
-    QTest::newRow("no local file") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << QString()
+    QTest::newRow("no local file") << updater << 200 << LoginFixture::publishedVersion("1.0.0.2").body << QString()
                                    << false << noLocalVersion;
-    QTest::newRow("local file without version") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body
+    QTest::newRow("local file without version") << tool << 200 << LoginFixture::publishedVersion("1.0.0.2").body
                                                 << QStringLiteral("none") << false << noLocalVersion;
-    QTest::newRow("newer") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.2").Body << v1 << true << QString();
-    QTest::newRow("newer updater") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.10").Body
+    QTest::newRow("newer") << tool << 200 << LoginFixture::publishedVersion("1.0.0.2").body << v1 << true << QString();
+    QTest::newRow("newer updater") << updater << 200 << LoginFixture::publishedVersion("1.0.0.10").body
                                    << QStringLiteral("1.0.0.9") << true << QString();
-    QTest::newRow("equal") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1").Body << v1 << false
+    QTest::newRow("equal") << tool << 200 << LoginFixture::publishedVersion("1.0.0.1").body << v1 << false << QString();
+    QTest::newRow("older") << updater << 200 << LoginFixture::publishedVersion("1.0.0.0").body << v1 << false
                            << QString();
-    QTest::newRow("older") << updater << 200 << TLoginFixture::PublishedVersion("1.0.0.0").Body << v1 << false
-                           << QString();
-    QTest::newRow("more parts") << tool << 200 << TLoginFixture::PublishedVersion("1.0.0.1.0").Body << v1 << true
+    QTest::newRow("more parts") << tool << 200 << LoginFixture::publishedVersion("1.0.0.1.0").body << v1 << true
                                 << QString();
     QTest::newRow("success and result as text")
         << tool << 200 << QByteArray(R"({"success":"true","data":{"result":"1","version":"1.0.0.2"}})") << v1 << true
@@ -145,49 +144,49 @@ void TestVersionCheck::checkReplies()
     QFETCH(bool, newer);
     QFETCH(QString, message);
 
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
     const bool isTool = updateType == QStringLiteral("toolVersion");
     const QString localName = isTool ? QStringLiteral("VantrelTool") : QStringLiteral("VantrelToolUpdate");
     if (!localVersion.isEmpty())
-        fx.WriteLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
+        fx.writeLocalExe(localName, localVersion == QStringLiteral("none") ? QString() : localVersion);
     // The hourglass shows while the platform is asked.
     std::atomic<bool> waitCursorDuringRequest = false;
-    fx.Sim.SetHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const SimRequest &) {
+    fx.sim.setHandler(QStringLiteral("baselist/checkQelShareUpdateVersion"), [&](const SimRequest &) {
         const QCursor *cursor = QApplication::overrideCursor();
         waitCursorDuringRequest = cursor && cursor->shape() == Qt::WaitCursor;
-        return JsonReply(body, status);
+        return jsonReply(body, status);
     });
 
     // The hourglass is back to the default whenever a message shows.
     bool waitCursorAtMessage = false;
-    SetMessageBoxHook([&](const MessageBoxCall &call) {
-        fx.Boxes.append(call);
+    setMessageBoxHook([&](const MessageBoxCall &call) {
+        fx.boxes.append(call);
         waitCursorAtMessage = QApplication::overrideCursor() != nullptr;
         return MessageAnswer::Ok;
     });
 
     std::optional<bool> answer;
-    (isTool ? CheckToolVersion : CheckUpdaterVersion)(nullptr, [&](bool published) { answer = published; });
+    (isTool ? checkToolVersion : checkUpdaterVersion)(nullptr, [&](bool published) { answer = published; });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
     QCOMPARE(*answer, newer);
     QVERIFY(waitCursorDuringRequest);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!waitCursorAtMessage);
 
-    const QList<SimRequest> requests = fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"));
+    const QList<SimRequest> requests = fx.sim.requests(QStringLiteral("baselist/checkQelShareUpdateVersion"));
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].Method, QByteArray("POST"));
-    QCOMPARE(requests[0].Query, QStringLiteral("updatetype=") + updateType);
-    QVERIFY(requests[0].Body.isEmpty());
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QCOMPARE(requests[0].query, QStringLiteral("updatetype=") + updateType);
+    QVERIFY(requests[0].body.isEmpty());
 
     if (message.isEmpty()) {
-        QCOMPARE(fx.Boxes.size(), 0);
+        QCOMPARE(fx.boxes.size(), 0);
     } else {
-        QCOMPARE(fx.Boxes.size(), 1);
-        QCOMPARE(fx.Boxes[0].Text, message);
-        QCOMPARE(fx.Boxes[0].Caption, Caption);
-        QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
+        QCOMPARE(fx.boxes.size(), 1);
+        QCOMPARE(fx.boxes[0].text, message);
+        QCOMPARE(fx.boxes[0].caption, Caption);
+        QCOMPARE(fx.boxes[0].icon, MessageIcon::Warning);
     }
 }
 
@@ -201,35 +200,35 @@ void TestVersionCheck::newerUpdaterReplacesTheFile_data()
 void TestVersionCheck::newerUpdaterReplacesTheFile()
 {
     QFETCH(bool, listed);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
-    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
-    fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.1"));
-    const QByteArray published = ThisMachineProgram() + "new updater\nVantrelFileVersion=1.0.0.2\n";
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    const QString updater = fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
+    fx.writeLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.setVersionReply(QStringLiteral("updateToolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
+    fx.setVersionReply(QStringLiteral("toolVersion"), LoginFixture::publishedVersion("1.0.0.1"));
+    const QByteArray published = thisMachineProgram() + "new updater\nVantrelFileVersion=1.0.0.2\n";
     if (listed)
-        fx.Sim.SetReply(ListPath, UpdaterListed(Md5Of(published).toUpper()));
+        fx.sim.setReply(ListPath, updaterListed(md5Of(published).toUpper()));
     SimReply download;
-    download.Body = published;
-    download.ContentType = "application/octet-stream";
+    download.body = published;
+    download.contentType = "application/octet-stream";
     const QString downloadPath =
-        QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate"));
-    fx.Sim.SetReply(downloadPath, download);
+        QStringLiteral("updateserver/ToolUpdateFile/") + executableName(QStringLiteral("VantrelToolUpdate"));
+    fx.sim.setReply(downloadPath, download);
 
-    TChecksRun run(fx.Program);
-    QVERIFY(run.Over());
+    ChecksRun run(fx.program);
+    QVERIFY(run.over());
 
-    QVERIFY(run.WentOn);
-    QCOMPARE(fx.Boxes.size(), 0);
-    QVERIFY(!fx.Program.Terminated());
-    QCOMPARE(fx.Sim.Requests(downloadPath).size(), 1);
-    QCOMPARE(fx.Sim.Requests(downloadPath)[0].Method, QByteArray("GET"));
-    QCOMPARE(ReadFile(updater), published);
+    QVERIFY(run.wentOn);
+    QCOMPARE(fx.boxes.size(), 0);
+    QVERIFY(!fx.program.terminated());
+    QCOMPARE(fx.sim.requests(downloadPath).size(), 1);
+    QCOMPARE(fx.sim.requests(downloadPath)[0].method, QByteArray("GET"));
+    QCOMPARE(readFile(updater), published);
     QVERIFY(QFileInfo(updater).isExecutable());
     // The main program's check follows the download.
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion"))[1].Query,
+    QCOMPARE(fx.sim.requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
+    QCOMPARE(fx.sim.requests(QStringLiteral("baselist/checkQelShareUpdateVersion"))[1].query,
              QStringLiteral("updatetype=toolVersion"));
 }
 
@@ -237,57 +236,57 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram_data()
 {
     QTest::addColumn<SimReply>("download");
     QTest::addColumn<QString>("listedMd5"); // empty: the list does not name the updater
-    QTest::newRow("missing") << JsonReply("missing", 404) << QString();
+    QTest::newRow("missing") << jsonReply("missing", 404) << QString();
     // A download cut short never replaces the updater with the part that arrived.
-    SimReply cut = JsonReply("\x7f"
+    SimReply cut = jsonReply("\x7f"
                              "ELF new updater");
-    cut.CutAfter = 4;
+    cut.cutAfter = 4;
     QTest::newRow("cut short") << cut << QString();
     // Only a program this machine runs, and the one the list names, takes the updater's place.
-    const QByteArray program = ThisMachineProgram() + "new updater";
-    QTest::newRow("not a program") << JsonReply("#!/bin/sh\necho new updater\n") << QString();
+    const QByteArray program = thisMachineProgram() + "new updater";
+    QTest::newRow("not a program") << jsonReply("#!/bin/sh\necho new updater\n") << QString();
     QByteArray otherMachine = program;
     otherMachine[18] = char(otherMachine[18] ^ 0x7f); // e_machine
-    QTest::newRow("program for another machine") << JsonReply(otherMachine) << QString();
+    QTest::newRow("program for another machine") << jsonReply(otherMachine) << QString();
     QByteArray otherWidth = program;
     otherWidth[4] = char(otherWidth[4] == 2 ? 1 : 2); // 32 against 64 bits
-    QTest::newRow("program of another word size") << JsonReply(otherWidth) << QString();
+    QTest::newRow("program of another word size") << jsonReply(otherWidth) << QString();
     QByteArray object = program;
     object[16] = 1; // a relocatable object, not a program
-    QTest::newRow("object file") << JsonReply(object) << QString();
-    QTest::newRow("MD5 not the listed one") << JsonReply(program) << Md5Of("another updater");
+    QTest::newRow("object file") << jsonReply(object) << QString();
+    QTest::newRow("MD5 not the listed one") << jsonReply(program) << md5Of("another updater");
 }
 
 void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
 {
     QFETCH(SimReply, download);
     QFETCH(QString, listedMd5);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
-    const QString updater = fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
-    const QByteArray before = ReadFile(updater);
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    const QString updater = fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
+    const QByteArray before = readFile(updater);
     if (!listedMd5.isEmpty())
-        fx.Sim.SetReply(ListPath, UpdaterListed(listedMd5));
-    fx.SetVersionReply(QStringLiteral("updateToolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Sim.SetReply(
-        QStringLiteral("updateserver/ToolUpdateFile/") + ExecutableName(QStringLiteral("VantrelToolUpdate")), download);
+        fx.sim.setReply(ListPath, updaterListed(listedMd5));
+    fx.setVersionReply(QStringLiteral("updateToolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
+    fx.sim.setReply(
+        QStringLiteral("updateserver/ToolUpdateFile/") + executableName(QStringLiteral("VantrelToolUpdate")), download);
 
-    fx.Program.CreateBrowserRuntime();
-    TChecksRun run(fx.Program);
-    QVERIFY(run.Over());
-    QVERIFY(run.WentOn); // no newer main program: no abort
+    fx.program.makeBrowserRuntime();
+    ChecksRun run(fx.program);
+    QVERIFY(run.over());
+    QVERIFY(run.wentOn); // no newer main program: no abort
     // Only told to end: the program body shuts the browser runtime down on its way out.
-    const bool runtimeKept = fx.Program.BrowserRuntime() != nullptr;
-    fx.Program.FreeBrowserRuntime();
+    const bool runtimeKept = fx.program.browserRuntime() != nullptr;
+    fx.program.freeBrowserRuntime();
     QVERIFY(runtimeKept);
 
-    QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("版本更新检测程序更新失败！"));
-    QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Warning);
-    QVERIFY(fx.Program.Terminated());
-    QCOMPARE(ReadFile(updater), before);
-    QCOMPARE(fx.Sim.Requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
+    QCOMPARE(fx.boxes.size(), 1);
+    QCOMPARE(fx.boxes[0].text, QStringLiteral("版本更新检测程序更新失败！"));
+    QCOMPARE(fx.boxes[0].caption, Caption);
+    QCOMPARE(fx.boxes[0].icon, MessageIcon::Warning);
+    QVERIFY(fx.program.terminated());
+    QCOMPARE(readFile(updater), before);
+    QCOMPARE(fx.sim.requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
 }
 
 void TestVersionCheck::newerProgramOffersTheUpdater_data()
@@ -300,32 +299,32 @@ void TestVersionCheck::newerProgramOffersTheUpdater_data()
 void TestVersionCheck::newerProgramOffersTheUpdater()
 {
     QFETCH(MessageAnswer, answer);
-    TLoginFixture fx;
-    QVERIFY(fx.Ready());
+    LoginFixture fx;
+    QVERIFY(fx.ready());
     // A harmless stand-in for the updater: it notes its arguments and ends.
-    fx.WriteLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"),
+    fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"),
                      "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt\"\n");
-    fx.WriteLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
-    fx.SetVersionReply(QStringLiteral("toolVersion"), TLoginFixture::PublishedVersion("1.0.0.2"));
-    fx.Answers = {answer};
+    fx.writeLocalExe(QStringLiteral("VantrelTool"), QStringLiteral("1.0.0.1"));
+    fx.setVersionReply(QStringLiteral("toolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
+    fx.answers = {answer};
 
-    fx.Program.CreateBrowserRuntime();
-    TChecksRun run(fx.Program);
-    QVERIFY(run.Over());
-    const bool runtimeFreed = fx.Program.BrowserRuntime() == nullptr;
-    fx.Program.FreeBrowserRuntime();
+    fx.program.makeBrowserRuntime();
+    ChecksRun run(fx.program);
+    QVERIFY(run.over());
+    const bool runtimeFreed = fx.program.browserRuntime() == nullptr;
+    fx.program.freeBrowserRuntime();
 
-    QVERIFY(!run.WentOn);  // aborted
+    QVERIFY(!run.wentOn);  // aborted
     QVERIFY(runtimeFreed); // the browser runtime goes before the application is told to end
-    QVERIFY(fx.Program.Terminated());
-    QCOMPARE(fx.Boxes.size(), 1);
-    QCOMPARE(fx.Boxes[0].Text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
-    QCOMPARE(fx.Boxes[0].Caption, Caption);
-    QCOMPARE(fx.Boxes[0].Icon, MessageIcon::Information);
-    QCOMPARE(fx.Boxes[0].Buttons, MessageButtons::YesNo);
-    const QString started = fx.ProgramFolder() + QStringLiteral("started.txt");
+    QVERIFY(fx.program.terminated());
+    QCOMPARE(fx.boxes.size(), 1);
+    QCOMPARE(fx.boxes[0].text, QStringLiteral("当前程序需要更新，您是否现在更新？"));
+    QCOMPARE(fx.boxes[0].caption, Caption);
+    QCOMPARE(fx.boxes[0].icon, MessageIcon::Information);
+    QCOMPARE(fx.boxes[0].buttons, MessageButtons::YesNo);
+    const QString started = fx.programFolder() + QStringLiteral("started.txt");
     if (answer == MessageAnswer::Yes) {
-        QTRY_VERIFY_WITH_TIMEOUT(ReadFile(started) == "update\n", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(started) == "update\n", 5000);
     } else {
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(started));

@@ -31,7 +31,7 @@
 
 // A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
-static std::unique_ptr<PublishingWorker> IdleWorker()
+static std::unique_ptr<PublishingWorker> idleWorker()
 {
     auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
     thread->m_softType = -1;
@@ -39,52 +39,52 @@ static std::unique_ptr<PublishingWorker> IdleWorker()
     return thread;
 }
 
-class TFrmOtherPage : public QWidget
+class OtherPage : public QWidget
 {
     Q_OBJECT
   public:
-    explicit TFrmOtherPage(QWidget *owner) : QWidget(owner) { setWindowTitle(QStringLiteral("其它")); }
+    explicit OtherPage(QWidget *owner) : QWidget(owner) { setWindowTitle(QStringLiteral("其它")); }
 };
 
-class TMainWindowTest : public QObject
+class MainWindowTest : public QObject
 {
     Q_OBJECT
 
     OrderChannelSim m_channel;
     QTemporaryDir m_programFolder;
-    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<MessageBoxRecorder> m_recorder;
     std::unique_ptr<NewOrderChannel> m_notice; // the program's channel: it outlives the windows of the cases
     ProgramBody m_program;                     // what ending the program tells, with the runtime it frees
     std::function<bool()> m_trayIconReachable; // what the windows of the cases take for the desktop's tray
     std::unique_ptr<MainWindow> m_window;
 
-    MainWindow *ShownWindow()
+    MainWindow *shownWindow()
     {
-        m_window = std::make_unique<MainWindow>(TestSession(), m_program, nullptr, m_notice.get());
-        m_window->SetTrayIconReachable(m_trayIconReachable);
+        m_window = std::make_unique<MainWindow>(testSession(), m_program, nullptr, m_notice.get());
+        m_window->setTrayIconReachable(m_trayIconReachable);
         m_window->show();
         return m_window.get();
     }
-    QWidget *Indicator() const { return m_window->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel")); }
+    QWidget *indicator() const { return m_window->findChild<QWidget *>(QStringLiteral("mainAutoPublishPanel")); }
 
     // Takes the window down as the program does once its loop has ended: the browsers close first, while
     // events still flow, then the window goes.
-    void TakeDownWindow()
+    void takeDownWindow()
     {
-        CloseBrowsersNow(QApplication::topLevelWidgets());
+        closeBrowsersNow(QApplication::topLevelWidgets());
         m_window.reset();
     }
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(UseOrderChannel(m_channel, m_programFolder));
+        QVERIFY(useOrderChannel(m_channel, m_programFolder));
         m_notice = std::make_unique<NewOrderChannel>();
-        m_program.CreateBrowserRuntime();
-        QVERIFY(m_program.BrowserRuntime()->StartMainProcess());
-        TestSession().signIn(
+        m_program.makeBrowserRuntime();
+        QVERIFY(m_program.browserRuntime()->startMainProcess());
+        testSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
-        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
+        m_recorder = std::make_unique<MessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
@@ -96,32 +96,31 @@ class TMainWindowTest : public QObject
     void init()
     {
         QTest::qWait(50); // hellos still on their way from the previous case arrive before the record is cleared
-        m_recorder->Clear();
-        m_recorder->SetAnswer(MessageAnswer::No);
-        m_channel.ClearReceived();
+        m_recorder->clear();
+        m_recorder->setAnswer(MessageAnswer::No);
+        m_channel.clearReceived();
         m_trayIconReachable = [] { return true; };
     }
 
-    void cleanup() { TakeDownWindow(); }
+    void cleanup() { takeDownWindow(); }
 
     void creationClearsTheOnlineAccountAndShowsTheNames()
     {
-        TestSession().setOnlineErpUrl(QStringLiteral("http://erp.example/"));
-        TestSession().setOnlineErpAccount(QStringLiteral("W1"));
-        MainWindow *window = ShownWindow();
-        QVERIFY(TestSession().onlineErpUrl().isEmpty());
-        QVERIFY(TestSession().onlineErpAccount().isEmpty());
+        testSession().setOnlineErpUrl(QStringLiteral("http://erp.example/"));
+        testSession().setOnlineErpAccount(QStringLiteral("W1"));
+        MainWindow *window = shownWindow();
+        QVERIFY(testSession().onlineErpUrl().isEmpty());
+        QVERIFY(testSession().onlineErpAccount().isEmpty());
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("custNameLabel"))->text(), TestSession().customerName());
-        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->text(),
-                 TestSession().userName());
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("custNameLabel"))->text(), testSession().customerName());
+        QCOMPARE(window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->text(), testSession().userName());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->isVisible());
-        QVERIFY(!Indicator()->isVisible());
+        QVERIFY(!indicator()->isVisible());
     }
 
     void menusAndButtonsCarryTheirCaptions()
     {
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         QStringList trayItems;
         for (const QAction *item :
              window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->contextMenu()->actions())
@@ -142,8 +141,8 @@ class TMainWindowTest : public QObject
         QCOMPARE(pmExit->actions().size(), 1);
         QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
         pmExit->actions().first()->trigger();
-        QCOMPARE(m_recorder->Calls().size(), 1);
-        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(m_recorder->calls().size(), 1);
+        QCOMPARE(m_recorder->calls().first().text, QStringLiteral("您确定要退出系统吗？"));
     }
 
     void hidesIntoTheTrayWithoutAQuestion_data()
@@ -157,7 +156,7 @@ class TMainWindowTest : public QObject
     void hidesIntoTheTrayWithoutAQuestion()
     {
         QFETCH(QString, how);
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 window->windowHandle()); // the close button of the title bar
@@ -166,7 +165,7 @@ class TMainWindowTest : public QObject
         else
             window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
         QVERIFY(window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"))->isVisible());
     }
 
@@ -181,7 +180,7 @@ class TMainWindowTest : public QObject
     {
         QFETCH(QString, how);
         m_trayIconReachable = [] { return false; };
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         if (how == QLatin1String("close"))
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 window->windowHandle());
@@ -191,7 +190,7 @@ class TMainWindowTest : public QObject
         QTest::qWait(50); // the hiding, were it to come, is queued
         QVERIFY(window->isVisible());
         QVERIFY(window->isMinimized());
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void exitQuestionAnsweredNoChangesNothing_data()
@@ -204,18 +203,18 @@ class TMainWindowTest : public QObject
     void exitQuestionAnsweredNoChangesNothing()
     {
         QFETCH(QString, how);
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         bool quitRequested = false;
         connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quitRequested = true; });
         if (how == QLatin1String("exit"))
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
             QVERIFY(!window->close());
-        QCOMPARE(m_recorder->Calls().size(), 1);
-        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要退出系统吗？"));
-        QCOMPARE(m_recorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
+        QCOMPARE(m_recorder->calls().size(), 1);
+        QCOMPARE(m_recorder->calls().first().text, QStringLiteral("您确定要退出系统吗？"));
+        QCOMPARE(m_recorder->calls().first().caption, QStringLiteral("提示"));
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->calls().first().buttons, MessageButtons::YesNo);
         QTest::qWait(20);
         QVERIFY(window->isVisible());
         QVERIFY(!quitRequested);
@@ -235,34 +234,34 @@ class TMainWindowTest : public QObject
     {
         QFETCH(QString, how);
         QFETCH(bool, runtimeFreed);
-        m_program.ResetTerminated();
-        MainWindow *window = ShownWindow();
-        window->HomePage()->OpenPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
-        QVERIFY(window->HomePage()->Popup());
-        QTRY_VERIFY(window->HomePage()->Popup()->findChild<QWebEngineView *>());
+        m_program.resetTerminated();
+        MainWindow *window = shownWindow();
+        window->homePage()->openPublicForm(QStringLiteral("about:blank"), QString(), QString(), QString(), QString());
+        QVERIFY(window->homePage()->popup());
+        QTRY_VERIFY(window->homePage()->popup()->findChild<QWebEngineView *>());
         QCOMPARE(window->findChildren<QWebEngineView *>().size(), 1);
-        m_recorder->SetAnswer(MessageAnswer::Yes);
+        m_recorder->setAnswer(MessageAnswer::Yes);
         if (how == QLatin1String("exit"))
             window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
         else
             QVERIFY(window->close());
-        QCOMPARE(m_recorder->Calls().size(), 1);
-        QVERIFY(!m_program.Terminated());
-        QCOMPARE(WebViewsLeft(), 2);
-        QTRY_VERIFY(m_program.Terminated());
-        QCOMPARE(WebViewsLeft(), 0);
-        QCOMPARE(m_program.BrowserRuntime() == nullptr, runtimeFreed);
-        m_program.ResetTerminated();
-        if (!m_program.BrowserRuntime()) {
-            m_program.CreateBrowserRuntime();
-            QVERIFY(m_program.BrowserRuntime()->StartMainProcess());
+        QCOMPARE(m_recorder->calls().size(), 1);
+        QVERIFY(!m_program.terminated());
+        QCOMPARE(webViewsLeft(), 2);
+        QTRY_VERIFY(m_program.terminated());
+        QCOMPARE(webViewsLeft(), 0);
+        QCOMPARE(m_program.browserRuntime() == nullptr, runtimeFreed);
+        m_program.resetTerminated();
+        if (!m_program.browserRuntime()) {
+            m_program.makeBrowserRuntime();
+            QVERIFY(m_program.browserRuntime()->startMainProcess());
         }
     }
 
     void closeRequestAnsweredYesClosesTheWindow()
     {
-        MainWindow *window = ShownWindow();
-        m_recorder->SetAnswer(MessageAnswer::Yes);
+        MainWindow *window = shownWindow();
+        m_recorder->setAnswer(MessageAnswer::Yes);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
     }
@@ -280,11 +279,11 @@ class TMainWindowTest : public QObject
     {
         QFETCH(bool, shownBefore);
         QFETCH(bool, running);
-        MainWindow *window = ShownWindow();
-        emit window->AutoPublisher()->RunningChanged(shownBefore);
-        QCOMPARE(Indicator()->isVisible(), shownBefore);
-        emit window->AutoPublisher()->RunningChanged(running);
-        QCOMPARE(Indicator()->isVisible(), running);
+        MainWindow *window = shownWindow();
+        emit window->autoPublisher()->runningChanged(shownBefore);
+        QCOMPARE(indicator()->isVisible(), shownBefore);
+        emit window->autoPublisher()->runningChanged(running);
+        QCOMPARE(indicator()->isVisible(), running);
     }
 
     void stopButtonAsksAndStopsTheRegisteredThread_data()
@@ -300,43 +299,43 @@ class TMainWindowTest : public QObject
     {
         QFETCH(MessageAnswer, answer);
         QFETCH(bool, threadRegistered);
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         window->showPublishingIndicator(true);
         if (threadRegistered)
-            window->AutoPublisher()->Start(IdleWorker());
-        const PublishingWorker *thread = window->AutoPublisher()->Worker();
-        m_recorder->SetAnswer(answer);
+            window->autoPublisher()->start(idleWorker());
+        const PublishingWorker *thread = window->autoPublisher()->worker();
+        m_recorder->setAnswer(answer);
         m_window->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->click();
-        QCOMPARE(m_recorder->Calls().size(), 1);
-        QCOMPARE(m_recorder->Calls().first().Text, QStringLiteral("您确定要停止自动发布吗?"));
-        QCOMPARE(m_recorder->Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Question);
-        QCOMPARE(m_recorder->Calls().first().Buttons, MessageButtons::YesNo);
+        QCOMPARE(m_recorder->calls().size(), 1);
+        QCOMPARE(m_recorder->calls().first().text, QStringLiteral("您确定要停止自动发布吗?"));
+        QCOMPARE(m_recorder->calls().first().caption, QStringLiteral("提示"));
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Question);
+        QCOMPARE(m_recorder->calls().first().buttons, MessageButtons::YesNo);
         const bool yes = answer == MessageAnswer::Yes;
         if (thread && yes) {
             // Asked to stop, the thread ends on its own time; the indicator says so until then.
-            QCOMPARE(Indicator()->toolTip(), QStringLiteral("正在停止自动发布…"));
-            QTRY_VERIFY(!Indicator()->isVisible());
-            QVERIFY(Indicator()->toolTip().isEmpty());
+            QCOMPARE(indicator()->toolTip(), QStringLiteral("正在停止自动发布…"));
+            QTRY_VERIFY(!indicator()->isVisible());
+            QVERIFY(indicator()->toolTip().isEmpty());
         }
-        QCOMPARE(Indicator()->isVisible(), !yes);
-        QCOMPARE(window->AutoPublisher()->Worker(), yes ? nullptr : thread);
+        QCOMPARE(indicator()->isVisible(), !yes);
+        QCOMPARE(window->autoPublisher()->worker(), yes ? nullptr : thread);
         if (thread && !yes)
-            QVERIFY(!thread->Finished());
+            QVERIFY(!thread->hasFinished());
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
-        QPointer<AutoPublishRunner> publisher = ShownWindow()->AutoPublisher();
-        publisher->Start(IdleWorker());
-        QVERIFY(Indicator()->isVisible()); // the indicator follows the thread
+        QPointer<AutoPublishRunner> publisher = shownWindow()->autoPublisher();
+        publisher->start(idleWorker());
+        QVERIFY(indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
-        connect(publisher, &AutoPublishRunner::RunningChanged, this,
+        connect(publisher, &AutoPublishRunner::runningChanged, this,
                 [&](bool running) { stoppedBeforeGone = !running; });
         m_window.reset();
         QVERIFY(stoppedBeforeGone);
         QVERIFY(!publisher);
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain_data()
@@ -349,10 +348,10 @@ class TMainWindowTest : public QObject
     void restoringFromTheTrayFrontsTheOneHomePageAndGreetsAgain()
     {
         QFETCH(bool, minimise);
-        MainWindow *window = ShownWindow();
-        QTRY_COMPARE(m_channel.Received().size(), 1);
-        const int connections = m_channel.ConnectionCount();
-        QPointer<PlatformHomePage> homePage = window->HomePage();
+        MainWindow *window = shownWindow();
+        QTRY_COMPARE(m_channel.received().size(), 1);
+        const int connections = m_channel.connectionCount();
+        QPointer<PlatformHomePage> homePage = window->homePage();
         QVERIFY(homePage);
         if (minimise)
             window->showMinimized();
@@ -364,63 +363,63 @@ class TMainWindowTest : public QObject
         QVERIFY(window->isVisible());
         QVERIFY(window->isMaximized());
         QVERIFY(!window->isMinimized());
-        QTRY_COMPARE(m_channel.Received().size(), 2);
-        QCOMPARE(m_channel.ConnectionCount(), connections);
-        QCOMPARE(window->HomePage(), homePage.data());
+        QTRY_COMPARE(m_channel.received().size(), 2);
+        QCOMPARE(m_channel.connectionCount(), connections);
+        QCOMPARE(window->homePage(), homePage.data());
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
-        QCOMPARE(window->Pages().size(), 1);
-        QCOMPARE(window->Pages().first()->Page_Name, QStringLiteral("pageTab_PlatformHomePage"));
-        QCOMPARE(window->Pages().first()->Page_Caption, QStringLiteral("首页"));
+        QCOMPARE(window->pages().size(), 1);
+        QCOMPARE(window->pages().first()->pageName, QStringLiteral("pageTab_PlatformHomePage"));
+        QCOMPARE(window->pages().first()->pageCaption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void homePageIsNeverClosedByThePageBook()
     {
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         auto *tab = window->findChild<PageTab *>(QStringLiteral("pageTab_PlatformHomePage"));
         QVERIFY(tab);
-        window->CloseTabSheet(tab);
-        window->CloseTabSheet(static_cast<QWidget *>(window->HomePage()));
-        window->BaseCloseTabSheetToSourceChooser(window->HomePage());
-        QCOMPARE(window->Pages().size(), 1);
-        QVERIFY(window->HomePage());
-        QCOMPARE(window->SearchMDIForm(QStringLiteral("PlatformHomePage")).Page_Form.data(), window->HomePage());
-        QVERIFY(window->SearchMDIForm(QStringLiteral("TFrmOther")).Page_Name.isEmpty());
+        window->closeTabSheet(tab);
+        window->closeTabSheet(static_cast<QWidget *>(window->homePage()));
+        window->baseCloseTabSheetToSourceChooser(window->homePage());
+        QCOMPARE(window->pages().size(), 1);
+        QVERIFY(window->homePage());
+        QCOMPARE(window->searchMDIForm(QStringLiteral("PlatformHomePage")).pageForm.data(), window->homePage());
+        QVERIFY(window->searchMDIForm(QStringLiteral("TFrmOther")).pageName.isEmpty());
     }
 
     void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
     {
-        MainWindow *window = ShownWindow();
-        QPointer<TFrmOtherPage> other;
-        window->BaseOpenMDIForm(other, window);
-        QPointer<TFrmOtherPage> first = other;
-        window->BaseOpenMDIForm(other, window);
+        MainWindow *window = shownWindow();
+        QPointer<OtherPage> other;
+        window->baseOpenMDIForm(other, window);
+        QPointer<OtherPage> first = other;
+        window->baseOpenMDIForm(other, window);
         QCOMPARE(other.data(), first.data());
-        QCOMPARE(window->Pages().size(), 2);
+        QCOMPARE(window->pages().size(), 2);
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
-        QCOMPARE(window->SearchMDIForm(QStringLiteral("TFrmOtherPage")).Page_Caption, QStringLiteral("其它"));
+        QCOMPARE(window->searchMDIForm(QStringLiteral("OtherPage")).pageCaption, QStringLiteral("其它"));
 
         delete other.data();
-        QCOMPARE(window->Pages().size(), 1);
-        QVERIFY(!window->findChild<PageTab *>(QStringLiteral("pageTab_TFrmOtherPage")));
+        QCOMPARE(window->pages().size(), 1);
+        QVERIFY(!window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
         QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
 
-        window->BaseOpenMDIForm(other, window);
+        window->baseOpenMDIForm(other, window);
         QVERIFY(other);
-        window->CloseTabSheet(window->findChild<PageTab *>(QStringLiteral("pageTab_TFrmOtherPage")));
+        window->closeTabSheet(window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
         QVERIFY(!other);
-        QCOMPARE(window->Pages().size(), 1);
-        QCOMPARE(window->Pages().first()->Page_Form.data(), window->HomePage());
+        QCOMPARE(window->pages().size(), 1);
+        QCOMPARE(window->pages().first()->pageForm.data(), window->homePage());
     }
 
     void publishPartRunsTheChooserModallyAndFreesIt()
     {
-        MainWindow *window = ShownWindow();
+        MainWindow *window = shownWindow();
         QPointer<QDialog> chooser;
         QString caption;
         QTimer::singleShot(0, this, [&] {
-            chooser = FindWindow<SourceChooser>();
+            chooser = findWindow<SourceChooser>();
             if (!chooser)
                 return;
             caption = chooser->windowTitle();
@@ -429,32 +428,32 @@ class TMainWindowTest : public QObject
         window->findChild<QAction *>(QStringLiteral("actPublishPart"))->trigger();
         QCOMPARE(caption, QStringLiteral("选择导入方式"));
         QVERIFY(!chooser);
-        QVERIFY(!FindWindow<SourceChooser>());
+        QVERIFY(!findWindow<SourceChooser>());
     }
 
     // The window comes and goes many times in a row while its pages (the home page and the popup) draw all
     // the time. Each page goes before its view, all of them before the window, and none is left over.
     void windowWithDrawingPagesComesAndGoesRepeatedly()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         const SimReply drawing =
-            HtmlReply(PageWithScript(QStringLiteral("document.title = 'drawing'; var n = 0;"
+            htmlReply(pageWithScript(QStringLiteral("document.title = 'drawing'; var n = 0;"
                                                     "(function step() { document.body.style.marginLeft = (++n % 40) + "
                                                     "'px'; requestAnimationFrame(step); })();")));
-        sim->SetReply(QStringLiteral("web/home/login"), drawing);
-        sim->SetReply(QStringLiteral("web/home/popup"), drawing);
+        sim->setReply(QStringLiteral("web/home/login"), drawing);
+        sim->setReply(QStringLiteral("web/home/popup"), drawing);
         const auto drawingIn = [](QWidget *form) {
             const auto *browser = form->findChild<BrowserView *>(QStringLiteral("browserHost"));
-            return browser->Page() && browser->Page()->title() == u"drawing";
+            return browser->webPage() && browser->webPage()->title() == u"drawing";
         };
         for (int round = 0; round < 30; ++round) {
-            MainWindow *window = ShownWindow();
-            QVERIFY(window->HomePage());
-            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->HomePage()), 20000);
-            window->HomePage()->OpenPublicForm(sim.Url(QStringLiteral("web/home/popup")), QString(), QString(),
+            MainWindow *window = shownWindow();
+            QVERIFY(window->homePage());
+            QTRY_VERIFY_WITH_TIMEOUT(drawingIn(window->homePage()), 20000);
+            window->homePage()->openPublicForm(sim.url(QStringLiteral("web/home/popup")), QString(), QString(),
                                                QString(), QString());
-            QPointer<BrowserPopup> popup = window->HomePage()->Popup();
+            QPointer<BrowserPopup> popup = window->homePage()->popup();
             QVERIFY(popup);
             QTRY_VERIFY_WITH_TIMEOUT(drawingIn(popup), 20000);
 
@@ -468,35 +467,35 @@ class TMainWindowTest : public QObject
                 connect(view, &QObject::destroyed, this, [&gone, name] { gone << name + u" view"; });
             }
             connect(window, &QObject::destroyed, this, [&gone] { gone << QStringLiteral("window"); });
-            TakeDownWindow();
+            takeDownWindow();
 
             QCOMPARE(gone.size(), 5);
             QCOMPARE(gone.last(), QStringLiteral("window"));
             for (const QString &name : {QStringLiteral("home"), QStringLiteral("popup")})
                 QVERIFY2(gone.indexOf(name + u" page") < gone.indexOf(name + u" view"), qPrintable(gone.join(u',')));
-            QCOMPARE(WebViewsLeft(), 0);
+            QCOMPARE(webViewsLeft(), 0);
             QVERIFY(!popup);
         }
     }
 
     void refusedChannelIsReportedOncePerShowing()
     {
-        const quint16 port = ClosedLocalPort();
-        m_notice->Close();
+        const quint16 port = closedLocalPort();
+        m_notice->close();
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
-        MainWindow *window = ShownWindow();
-        QTRY_COMPARE(m_recorder->Calls().size(), 1);
+        MainWindow *window = shownWindow();
+        QTRY_COMPARE(m_recorder->calls().size(), 1);
         QVERIFY(window->isVisible());
-        QVERIFY(window->HomePage());
+        QVERIFY(window->homePage());
         window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
         window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
-        QTRY_COMPARE(m_recorder->Calls().size(), 2);
+        QTRY_COMPARE(m_recorder->calls().size(), 2);
         QTest::qWait(200);
-        QCOMPARE(m_recorder->Calls().size(), 2);
-        QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Error);
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
+        QCOMPARE(m_recorder->calls().size(), 2);
+        QCOMPARE(m_recorder->calls().last().icon, MessageIcon::Error);
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.port()));
     }
 };
 
-VANTREL_BROWSER_TEST_MAIN(TMainWindowTest)
+VANTREL_BROWSER_TEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"

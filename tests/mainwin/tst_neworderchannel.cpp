@@ -16,15 +16,15 @@
 #include <QWebSocket>
 
 // Shortens the channel's waits while it lives.
-struct TShortNoticeWaits {
-    NewOrderChannel &Channel;
-    const NewOrderChannelTimings Timings;
-    explicit TShortNoticeWaits(NewOrderChannel &channel, const NewOrderChannelTimings &timings = {100, 400, 100, 300})
-        : Channel(channel), Timings(timings)
+struct ShortNoticeWaits {
+    NewOrderChannel &noticeChannel;
+    const NewOrderChannelTimings shortTimings;
+    explicit ShortNoticeWaits(NewOrderChannel &channel, const NewOrderChannelTimings &timings = {100, 400, 100, 300})
+        : noticeChannel(channel), shortTimings(timings)
     {
-        Channel.SetTimings(Timings);
+        noticeChannel.setTimings(shortTimings);
     }
-    ~TShortNoticeWaits() { Channel.SetTimings({}); }
+    ~ShortNoticeWaits() { noticeChannel.setTimings({}); }
 };
 
 // The signed-in customer that every hello names.
@@ -37,23 +37,23 @@ class TestNewOrderChannel : public QObject
     OrderChannelSim m_channel;
     QTemporaryDir m_programFolder;
     QStringList m_alerts; // sound file of each announcement
-    std::unique_ptr<TMessageBoxRecorder> m_recorder;
+    std::unique_ptr<MessageBoxRecorder> m_recorder;
     std::unique_ptr<NewOrderChannel> m_notice; // the program's one channel, kept across the cases
 
-    void ConnectAndWaitForHello()
+    void connectAndWaitForHello()
     {
-        const qsizetype before = m_channel.Received().size();
-        m_notice->Connect(CustNo);
-        QTRY_COMPARE(m_channel.Received().size(), before + 1);
+        const qsizetype before = m_channel.received().size();
+        m_notice->connect(CustNo);
+        QTRY_COMPARE(m_channel.received().size(), before + 1);
     }
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(UseOrderChannel(m_channel, m_programFolder));
+        QVERIFY(useOrderChannel(m_channel, m_programFolder));
         m_notice = std::make_unique<NewOrderChannel>();
-        m_notice->SetOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
-        m_recorder = std::make_unique<TMessageBoxRecorder>(MessageAnswer::Ok);
+        m_notice->setOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
+        m_recorder = std::make_unique<MessageBoxRecorder>(MessageAnswer::Ok);
     }
 
     void cleanupTestCase()
@@ -65,15 +65,15 @@ class TestNewOrderChannel : public QObject
     void init()
     {
         m_alerts.clear();
-        m_recorder->Clear();
+        m_recorder->clear();
     }
 
     void addressIsThePlatformsHostOnTheNoticePort()
     {
-        QCOMPARE(NoticeChannelUrl().toString(), QStringLiteral("ws://127.0.0.1:%1/webSocket").arg(m_channel.Port()));
+        QCOMPARE(noticeChannelUrl().toString(), QStringLiteral("ws://127.0.0.1:%1/webSocket").arg(m_channel.port()));
         qunsetenv("VANTREL_NOTICE_PORT");
-        QCOMPARE(NoticeChannelUrl().port(), 9613);
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
+        QCOMPARE(noticeChannelUrl().port(), 9613);
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.port()));
     }
 
     void userIdCountsWallClockMilliseconds_data()
@@ -93,29 +93,29 @@ class TestNewOrderChannel : public QObject
     {
         QFETCH(QDateTime, localNow);
         QFETCH(QString, userId);
-        QCOMPARE(NoticeUserId(localNow), userId);
+        QCOMPARE(noticeUserId(localNow), userId);
     }
 
     void helloIsExactAndRepeatedOnTheOpenConnection()
     {
-        m_channel.ClearReceived();
-        ConnectAndWaitForHello();
-        ConnectAndWaitForHello();
-        QCOMPARE(m_channel.ConnectionCount(), 1);
+        m_channel.clearReceived();
+        connectAndWaitForHello();
+        connectAndWaitForHello();
+        QCOMPARE(m_channel.connectionCount(), 1);
         static const QRegularExpression hello(
             QString::fromUtf8(R"re(^\{"listcode":"M0001","userid":"(\d+)","custno":"C10086"\}$)re"));
-        for (const QString &frame : m_channel.Received()) {
+        for (const QString &frame : m_channel.received()) {
             const QRegularExpressionMatch match = hello.match(frame);
             QVERIFY2(match.hasMatch(), qPrintable(frame));
-            const qint64 now = NoticeUserId(QDateTime::currentDateTime()).toLongLong();
+            const qint64 now = noticeUserId(QDateTime::currentDateTime()).toLongLong();
             QVERIFY(qAbs(now - match.captured(1).toLongLong()) < 60000);
         }
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void helloKeepsAnOddCustomerNumberInsideItsString()
     {
-        QCOMPARE(NoticeHello(QStringLiteral("5"), QStringLiteral("a\"b\\c")),
+        QCOMPARE(noticeHello(QStringLiteral("5"), QStringLiteral("a\"b\\c")),
                  QStringLiteral("{\"listcode\":\"M0001\",\"userid\":\"5\",\"custno\":\"a\\\"b\\\\c\"}"));
     }
 
@@ -136,43 +136,43 @@ class TestNewOrderChannel : public QObject
     {
         QFETCH(QString, frame);
         QFETCH(bool, announced);
-        ConnectAndWaitForHello();
+        connectAndWaitForHello();
         // A known order frame follows the one under test, so its arrival shows the first has been handled.
-        m_channel.Push(frame);
-        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        m_channel.push(frame);
+        m_channel.push(QStringLiteral("{\"listcode\":\"M0001\"}"));
         QTRY_COMPARE(m_alerts.size() - (announced ? 1 : 0), 1);
         QTest::qWait(50);
         QCOMPARE(m_alerts.size(), announced ? 2 : 1);
         QCOMPARE(m_alerts.first(), QDir(m_programFolder.path()).filePath(QStringLiteral("NewOrderTip.wav")));
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
     {
-        class TSender : public WorkerThread
+        class NoticeSender : public WorkerThread
         {
           public:
-            QStringList &Alerts;
-            explicit TSender(QStringList &alerts) : Alerts(alerts) {}
+            QStringList &alerts;
+            explicit NoticeSender(QStringList &alerts) : alerts(alerts) {}
 
           protected:
-            void Execute() override
+            void doWork() override
             {
-                OperateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
-                                                    [this](const QString &soundFile) { Alerts.append(soundFile); });
+                operateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
+                                                    [this](const QString &soundFile) { alerts.append(soundFile); });
             }
         } sender(m_alerts);
-        sender.Start();
-        QTRY_VERIFY(sender.Finished());
+        sender.start();
+        QTRY_VERIFY(sender.hasFinished());
         QCOMPARE(m_alerts.size(), 1);
     }
 
     void missingSoundFileLeavesOnlyTheBeep()
     {
-        m_notice->SetOrderAlert({});
-        m_notice->Handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
-        m_notice->SetOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
-        QVERIFY(m_recorder->Calls().isEmpty());
+        m_notice->setOrderAlert({});
+        m_notice->handler()->handleTextFrame(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        m_notice->setOrderAlert([this](const QString &soundFile) { m_alerts.append(soundFile); });
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 
     void failedConnectionIsReportedOncePerCall_data()
@@ -189,9 +189,9 @@ class TestNewOrderChannel : public QObject
         QFETCH(bool, upgradeRefused);
         QFETCH(bool, upgradeAnswered);
         // The wait for an upgrade is shortened; the new attempts after a failure come after the test.
-        const TShortNoticeWaits waits(*m_notice, {20000, 20000, 60000, 500});
-        m_notice->Close();
-        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
+        const ShortNoticeWaits waits(*m_notice, {20000, 20000, 60000, 500});
+        m_notice->close();
+        QTRY_COMPARE(m_notice->client()->state(), QAbstractSocket::UnconnectedState);
         // A web server where the channel should be: it answers the upgrade with 404 and keeps the connection.
         QTcpServer webServer;
         int attempts = 0;
@@ -205,28 +205,28 @@ class TestNewOrderChannel : public QObject
                 });
             }
         });
-        quint16 port = ClosedLocalPort();
+        quint16 port = closedLocalPort();
         if (upgradeRefused) {
             QVERIFY(webServer.listen(QHostAddress::LocalHost));
             port = webServer.serverPort();
         }
         qputenv("VANTREL_NOTICE_PORT", QByteArray::number(port));
         for (int call = 1; call <= 2; ++call) {
-            m_notice->Connect(CustNo);
-            QTRY_COMPARE(m_recorder->Calls().size(), call);
+            m_notice->connect(CustNo);
+            QTRY_COMPARE(m_recorder->calls().size(), call);
             QTest::qWait(200);
-            QCOMPARE(m_recorder->Calls().size(), call);
-            QCOMPARE(m_recorder->Calls().last().Icon, MessageIcon::Error);
-            QCOMPARE(m_recorder->Calls().last().Caption, QApplication::applicationName());
+            QCOMPARE(m_recorder->calls().size(), call);
+            QCOMPARE(m_recorder->calls().last().icon, MessageIcon::Error);
+            QCOMPARE(m_recorder->calls().last().caption, QApplication::applicationName());
             if (upgradeRefused)
                 QCOMPARE(attempts, call); // every call tries anew
         }
-        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.Port()));
+        qputenv("VANTREL_NOTICE_PORT", QByteArray::number(m_channel.port()));
         // With the channel back, the next call connects and greets.
-        const qsizetype hellos = m_channel.Received().size();
-        m_notice->Connect(CustNo);
-        QTRY_COMPARE(m_channel.Received().size(), hellos + 1);
-        QCOMPARE(m_recorder->Calls().size(), 2);
+        const qsizetype hellos = m_channel.received().size();
+        m_notice->connect(CustNo);
+        QTRY_COMPARE(m_channel.received().size(), hellos + 1);
+        QCOMPARE(m_recorder->calls().size(), 2);
     }
 
     void reconnectDelayGrowsToAFewMinutes_data()
@@ -244,7 +244,7 @@ class TestNewOrderChannel : public QObject
     {
         QFETCH(int, attempt);
         QFETCH(int, delayMs);
-        QCOMPARE(NoticeReconnectDelayMs(attempt), delayMs);
+        QCOMPARE(noticeReconnectDelayMs(attempt), delayMs);
     }
 
     // After a drop the channel comes back by itself and greets again, so orders sound again; an outage
@@ -261,48 +261,48 @@ class TestNewOrderChannel : public QObject
     {
         QFETCH(bool, serverRestarts);
         QFETCH(int, messages);
-        ConnectAndWaitForHello();
-        const quint16 port = m_channel.Port();
-        const int connections = m_channel.ConnectionCount();
-        const qsizetype hellos = m_channel.Received().size();
+        connectAndWaitForHello();
+        const quint16 port = m_channel.port();
+        const int connections = m_channel.connectionCount();
+        const qsizetype hellos = m_channel.received().size();
         if (serverRestarts) {
-            m_channel.Stop();
-            QTRY_COMPARE_WITH_TIMEOUT(m_recorder->Calls().size(), 1, 10000); // the first new attempt failed
-            QCOMPARE(m_recorder->Calls().first().Text,
+            m_channel.stop();
+            QTRY_COMPARE_WITH_TIMEOUT(m_recorder->calls().size(), 1, 10000); // the first new attempt failed
+            QCOMPARE(m_recorder->calls().first().text,
                      QStringLiteral("新订单提醒的连接已断开，程序会自动重新连接，恢复前收不到新订单提醒。"));
-            QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Warning);
-            QVERIFY(m_channel.Start(port));
+            QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Warning);
+            QVERIFY(m_channel.start(port));
         } else {
-            m_channel.DropClients();
+            m_channel.dropClients();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 20000);
-        QCOMPARE(m_channel.ConnectionCount(), connections + 1);
-        QVERIFY(m_channel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
-        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_channel.received().size(), hellos + 1, 20000);
+        QCOMPARE(m_channel.connectionCount(), connections + 1);
+        QVERIFY(m_channel.received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        m_channel.push(QStringLiteral("{\"listcode\":\"M0001\"}"));
         QTRY_COMPARE(m_alerts.size(), 1);
-        QCOMPARE(m_recorder->Calls().size(), messages);
+        QCOMPARE(m_recorder->calls().size(), messages);
     }
 
     // A program started while the order server is down (started with the computer, before the network is up)
     // tells the dealer once, keeps trying quietly and hears of orders as soon as the server is there.
     void channelDownAtStartUpConnectsWhenItComesUp()
     {
-        m_notice->Close();
-        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
-        const TShortNoticeWaits waits(*m_notice);
-        const quint16 port = m_channel.Port();
-        m_channel.Stop();
-        const qsizetype hellos = m_channel.Received().size();
-        m_notice->Connect(CustNo);
-        QTRY_COMPARE(m_recorder->Calls().size(), 1);
-        QCOMPARE(m_recorder->Calls().first().Icon, MessageIcon::Error);
-        QTest::qWait(6 * waits.Timings.FirstRetryMs); // several quiet attempts fail meanwhile
-        QVERIFY(m_channel.Start(port));
-        QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 5000);
-        QVERIFY(m_channel.Received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
-        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        m_notice->close();
+        QTRY_COMPARE(m_notice->client()->state(), QAbstractSocket::UnconnectedState);
+        const ShortNoticeWaits waits(*m_notice);
+        const quint16 port = m_channel.port();
+        m_channel.stop();
+        const qsizetype hellos = m_channel.received().size();
+        m_notice->connect(CustNo);
+        QTRY_COMPARE(m_recorder->calls().size(), 1);
+        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Error);
+        QTest::qWait(6 * waits.shortTimings.firstRetryMs); // several quiet attempts fail meanwhile
+        QVERIFY(m_channel.start(port));
+        QTRY_COMPARE_WITH_TIMEOUT(m_channel.received().size(), hellos + 1, 5000);
+        QVERIFY(m_channel.received().last().startsWith(QStringLiteral("{\"listcode\":\"M0001\"")));
+        m_channel.push(QStringLiteral("{\"listcode\":\"M0001\"}"));
         QTRY_COMPARE(m_alerts.size(), 1);
-        QCOMPARE(m_recorder->Calls().size(), 1);
+        QCOMPARE(m_recorder->calls().size(), 1);
     }
 
     // An open connection answers the pings and is kept; one whose far end has gone silent is replaced by a
@@ -317,24 +317,24 @@ class TestNewOrderChannel : public QObject
     void silentConnectionIsReplaced()
     {
         QFETCH(bool, silent);
-        const TShortNoticeWaits waits(*m_notice);
-        m_notice->Close();
-        QTRY_COMPARE(m_notice->Client()->state(), QAbstractSocket::UnconnectedState);
-        ConnectAndWaitForHello(); // the short ping interval applies from this connection on
-        const int connections = m_channel.ConnectionCount();
-        const qsizetype hellos = m_channel.Received().size();
+        const ShortNoticeWaits waits(*m_notice);
+        m_notice->close();
+        QTRY_COMPARE(m_notice->client()->state(), QAbstractSocket::UnconnectedState);
+        connectAndWaitForHello(); // the short ping interval applies from this connection on
+        const int connections = m_channel.connectionCount();
+        const qsizetype hellos = m_channel.received().size();
         if (silent) {
-            m_channel.SilenceClients();
-            QTRY_COMPARE_WITH_TIMEOUT(m_channel.Received().size(), hellos + 1, 5000);
-            QCOMPARE(m_channel.ConnectionCount(), connections + 1);
+            m_channel.silenceClients();
+            QTRY_COMPARE_WITH_TIMEOUT(m_channel.received().size(), hellos + 1, 5000);
+            QCOMPARE(m_channel.connectionCount(), connections + 1);
         } else {
-            QTest::qWait(4 * (waits.Timings.PingIntervalMs + waits.Timings.PongTimeoutMs));
-            QCOMPARE(m_channel.ConnectionCount(), connections);
-            QCOMPARE(m_channel.Received().size(), hellos);
+            QTest::qWait(4 * (waits.shortTimings.pingIntervalMs + waits.shortTimings.pongTimeoutMs));
+            QCOMPARE(m_channel.connectionCount(), connections);
+            QCOMPARE(m_channel.received().size(), hellos);
         }
-        m_channel.Push(QStringLiteral("{\"listcode\":\"M0001\"}"));
+        m_channel.push(QStringLiteral("{\"listcode\":\"M0001\"}"));
         QTRY_COMPARE(m_alerts.size(), 1);
-        QVERIFY(m_recorder->Calls().isEmpty());
+        QVERIFY(m_recorder->calls().isEmpty());
     }
 };
 

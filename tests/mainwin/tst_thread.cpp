@@ -10,86 +10,86 @@ namespace
 {
 
 // Runs until told to stop, or runs the given work once.
-class TProbeThread : public WorkerThread
+class ProbeThread : public WorkerThread
 {
   public:
-    std::function<void()> Work;
-    std::atomic_bool Ran{false};
-    std::atomic_bool *Stopped = nullptr;
+    std::function<void()> work;
+    std::atomic_bool ran{false};
+    std::atomic_bool *stopped = nullptr;
 
-    ~TProbeThread() override { TerminateAndWait(); }
+    ~ProbeThread() override { terminateAndWait(); }
 
   protected:
-    void Execute() override
+    void doWork() override
     {
-        Ran = true;
-        if (Work) {
-            Work();
+        ran = true;
+        if (work) {
+            work();
             return;
         }
-        while (!Terminated())
+        while (!terminated())
             QThread::msleep(5);
-        if (Stopped)
-            *Stopped = true;
+        if (stopped)
+            *stopped = true;
     }
 };
 
 } // namespace
 
-class TThreadTest : public QObject
+class ThreadTest : public QObject
 {
     Q_OBJECT
   private slots:
     void neverStartedThreadNeitherRunsNorWaits()
     {
-        auto thread = std::make_unique<TProbeThread>();
-        QCOMPARE(thread->WaitFor(), 0);
+        auto thread = std::make_unique<ProbeThread>();
+        QCOMPARE(thread->waitFor(), 0);
         thread.reset();
     }
 
     void terminateEndsTheLoopAndWaitForReturnsTheResult()
     {
-        TProbeThread thread;
-        thread.ReturnValue = 7;
-        thread.Start();
-        thread.Start(); // a second start does nothing
-        QTRY_VERIFY(thread.Ran);
-        thread.Terminate();
-        QCOMPARE(thread.WaitFor(), 7);
-        QVERIFY(thread.Finished());
+        ProbeThread thread;
+        thread.returnValue = 7;
+        thread.start();
+        thread.start(); // a second start does nothing
+        QTRY_VERIFY(thread.ran);
+        thread.terminate();
+        QCOMPARE(thread.waitFor(), 7);
+        QVERIFY(thread.hasFinished());
     }
 
     void deletingARunningThreadStopsItFirst()
     {
         std::atomic_bool stopped{false};
-        auto *thread = new TProbeThread;
-        thread->Stopped = &stopped;
-        thread->Resume();
-        QTRY_VERIFY(thread->Ran);
+        auto *thread = new ProbeThread;
+        thread->stopped = &stopped;
+        thread->resume();
+        QTRY_VERIFY(thread->ran);
         delete thread;
         QVERIFY(stopped);
     }
 
     void synchronizeRunsOnTheGuiThreadAndRaisesItsError()
     {
-        TProbeThread thread;
+        ProbeThread thread;
         Qt::HANDLE guiThread = QThread::currentThreadId();
         std::atomic<Qt::HANDLE> ranOn{nullptr};
         QString error;
-        thread.Work = [&] {
-            WorkerThread::Synchronize([&] { ranOn = QThread::currentThreadId(); });
+        thread.work = [&] {
+            WorkerThread::synchronize([&] { ranOn = QThread::currentThreadId(); });
             try {
-                WorkerThread::Synchronize([] { throw Exception(QStringLiteral("boom")); });
+                WorkerThread::synchronize([] { throw Exception(QStringLiteral("boom")); });
             } catch (const Exception &e) {
-                error = e.Message();
+                error = e.message();
             }
         };
-        thread.Start();
-        QTRY_VERIFY(thread.Finished());
+        thread.start();
+        QTRY_VERIFY(thread.hasFinished());
         QCOMPARE(ranOn.load(), guiThread);
         QCOMPARE(error, QStringLiteral("boom"));
     }
 };
 
-QTEST_MAIN(TThreadTest)
+QTEST_MAIN(ThreadTest)
 #include "tst_thread.moc"

@@ -27,11 +27,11 @@ class TestBusyWindow : public QObject
 namespace
 {
 
-struct TWindow {
+struct BusyTestWindow {
     QWidget window;
     QLineEdit *edit = new QLineEdit(&window);
     QPushButton *button = new QPushButton(QStringLiteral("登录"), &window);
-    TWindow()
+    BusyTestWindow()
     {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(edit);
@@ -45,15 +45,15 @@ struct TWindow {
 
 void TestBusyWindow::answerArrivesOnTheGuiThread()
 {
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     SimReply slow;
-    slow.Body = R"({"success":true})";
-    slow.TrickleMs = 100; // about 1.6 s for the whole body
-    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), slow);
+    slow.body = R"({"success":true})";
+    slow.trickleMs = 100; // about 1.6 s for the whole body
+    sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), slow);
 
-    TMessageBoxRecorder messages;
-    TWindow w;
+    MessageBoxRecorder messages;
+    BusyTestWindow w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     int clicks = 0;
     connect(w.button, &QPushButton::clicked, [&] { ++clicks; });
@@ -64,12 +64,12 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
 
     QThread *answeredOn = nullptr;
     QByteArray answer;
-    RunWhileBusy<QByteArray>(
+    runWhileBusy<QByteArray>(
         &w.window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
             QString err;
-            if (!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")),
+            if (!postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
                                    std::make_unique<MultipartForm>(), response, err, cancelled))
                 throw Exception(err);
             return response;
@@ -82,8 +82,8 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
     QVERIFY(BusyWindow::isBusy(&w.window));
     QTest::mouseClick(w.button, Qt::LeftButton);
     QTest::keyClicks(&w.window, QStringLiteral("abc"));
-    QTRY_VERIFY_WITH_TIMEOUT(answeredOn != nullptr || !messages.Calls().isEmpty(), 10000);
-    QVERIFY2(messages.Calls().isEmpty(), qPrintable(messages.Texts().join(u'|')));
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOn != nullptr || !messages.calls().isEmpty(), 10000);
+    QVERIFY2(messages.calls().isEmpty(), qPrintable(messages.texts().join(u'|')));
 
     QCOMPARE(answeredOn, qApp->thread());
     QCOMPARE(answer, QByteArray(R"({"success":true})"));
@@ -109,15 +109,15 @@ void TestBusyWindow::failuresEndLikeAHandler()
 {
     QFETCH(bool, inWork);
     QFETCH(bool, silent);
-    TMessageBoxRecorder messages;
-    TWindow w;
+    MessageBoxRecorder messages;
+    BusyTestWindow w;
     bool done = false;
     auto fail = [silent] {
         if (silent)
-            Abort();
+            abortSilently();
         throw Exception(QStringLiteral("登录失败"));
     };
-    RunWhileBusy(
+    runWhileBusy(
         &w.window,
         [&](const BackgroundTask::CancelCheck &) {
             if (inWork)
@@ -130,26 +130,26 @@ void TestBusyWindow::failuresEndLikeAHandler()
         });
     QTRY_VERIFY(w.window.isEnabled());
     QCOMPARE(done, !inWork);
-    QCOMPARE(messages.Texts(), silent ? QStringList() : QStringList{QStringLiteral("登录失败")});
+    QCOMPARE(messages.texts(), silent ? QStringList() : QStringList{QStringLiteral("登录失败")});
 }
 
 void TestBusyWindow::closingTheWindowCancelsTheRequest()
 {
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     SimReply hang;
-    hang.Hang = true;
-    sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+    hang.hang = true;
+    sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
 
-    auto *w = new TWindow;
+    auto *w = new BusyTestWindow;
     bool followed = false;
     QString error;
     std::atomic_bool workEnded = false;
-    RunWhileBusy<bool>(
+    runWhileBusy<bool>(
         &w->window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
-            const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")),
+            const bool ok = postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
                                               std::make_unique<MultipartForm>(), response, error, cancelled);
             workEnded = true;
             return ok;
@@ -170,11 +170,12 @@ void TestBusyWindow::closingTheWindowCancelsTheRequest()
 
 void TestBusyWindow::nestedRequestsHoldTheWindowUntilTheLast()
 {
-    TWindow w;
+    BusyTestWindow w;
     std::atomic_bool releaseSecond = false;
     int followed = 0;
-    RunWhileBusy(&w.window, [](const BackgroundTask::CancelCheck &) {}, [&] { ++followed; });
-    RunWhileBusy(
+    runWhileBusy(
+        &w.window, [](const BackgroundTask::CancelCheck &) {}, [&] { ++followed; });
+    runWhileBusy(
         &w.window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             while (!releaseSecond && !cancelled())

@@ -38,7 +38,7 @@ class TestRequests : public QObject
     void envelopeSuccess();
 };
 
-using TPaceChecks = QList<QPair<qint64, qint64>>;
+using PaceChecks = QList<QPair<qint64, qint64>>;
 
 namespace
 {
@@ -48,7 +48,7 @@ const QByteArray ProgramBytes("\x7f"
                               "ELF\0\x01binary",
                               12); // a download with a NUL in it
 
-QByteArray Part(const QByteArray &boundary, const QByteArray &name, bool utf8, const QByteArray &encoded)
+QByteArray part(const QByteArray &boundary, const QByteArray &name, bool utf8, const QByteArray &encoded)
 {
     const QByteArray kind = utf8 ? QByteArray("Content-Type: text/plain; charset=UTF-8\r\n"
                                               "Content-Transfer-Encoding: 8bit\r\n")
@@ -89,57 +89,57 @@ void TestRequests::multipartBody()
     QFETCH(QString, value);
     QFETCH(bool, utf8);
     QFETCH(QByteArray, encoded);
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
 
     auto form = std::make_unique<MultipartForm>();
     if (utf8)
-        form->AddFormField(QStringLiteral("data"), value, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
+        form->addFormField(QStringLiteral("data"), value, QStringLiteral("UTF-8"), QStringLiteral("8bit"));
     else
-        form->AddFormField(QStringLiteral("data"), value);
-    form->AddFormField(QStringLiteral("operator"), QStringLiteral("张三"), QStringLiteral("UTF-8"),
+        form->addFormField(QStringLiteral("data"), value);
+    form->addFormField(QStringLiteral("operator"), QStringLiteral("张三"), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
-    const QByteArray boundary = form->Boundary();
+    const QByteArray boundary = form->boundary();
     QVERIFY(boundary.startsWith("--------"));
 
     QByteArray response;
     QString err;
-    QVERIFY2(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
+    QVERIFY2(postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
              qPrintable(err));
     QVERIFY(err.isEmpty());
     QVERIFY(response.contains("\"custno\":\"C0001\""));
 
-    const QList<SimRequest> received = sim->Requests(QStringLiteral("uploadtool/cust/loginSubmit"));
+    const QList<SimRequest> received = sim->requests(QStringLiteral("uploadtool/cust/loginSubmit"));
     QCOMPARE(received.size(), 1);
     const SimRequest &request = received.first();
-    QCOMPARE(request.Method, QByteArray("POST"));
-    QCOMPARE(request.Header("Content-Type"), "multipart/form-data; boundary=" + boundary);
-    QCOMPARE(request.Header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    const QByteArray expected = Part(boundary, "data", utf8, encoded) +
-                                Part(boundary, "operator", true, QStringLiteral("张三").toUtf8()) + "--" + boundary +
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.header("Content-Type"), "multipart/form-data; boundary=" + boundary);
+    QCOMPARE(request.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    const QByteArray expected = part(boundary, "data", utf8, encoded) +
+                                part(boundary, "operator", true, QStringLiteral("张三").toUtf8()) + "--" + boundary +
                                 "--" + CrLf;
-    QCOMPARE(request.Body, expected);
+    QCOMPARE(request.body, expected);
 }
 
 void TestRequests::emptyFormPost()
 {
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     QByteArray response;
     QString err = QStringLiteral("stale");
     const QString path = QStringLiteral("baselist/checkQelShareUpdateVersion");
-    QVERIFY2(PostRequest(sim.Url(path) + QStringLiteral("?updatetype=toolVersion"), response, err), qPrintable(err));
+    QVERIFY2(postRequest(sim.url(path) + QStringLiteral("?updatetype=toolVersion"), response, err), qPrintable(err));
     QVERIFY(err.isEmpty());
     QCOMPARE(QJsonDocument::fromJson(response)["data"]["result"].toString(), QStringLiteral("0"));
 
-    const QList<SimRequest> received = sim->Requests(path);
+    const QList<SimRequest> received = sim->requests(path);
     QCOMPARE(received.size(), 1);
-    QCOMPARE(received[0].Method, QByteArray("POST"));
-    QCOMPARE(received[0].Query, QStringLiteral("updatetype=toolVersion"));
-    QCOMPARE(received[0].Header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(received[0].Header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    QCOMPARE(received[0].Header("Content-Length"), QByteArray("0"));
-    QVERIFY(received[0].Body.isEmpty());
+    QCOMPARE(received[0].method, QByteArray("POST"));
+    QCOMPARE(received[0].query, QStringLiteral("updatetype=toolVersion"));
+    QCOMPARE(received[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(received[0].header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(received[0].header("Content-Length"), QByteArray("0"));
+    QVERIFY(received[0].body.isEmpty());
 }
 
 void TestRequests::replyEncoding_data()
@@ -150,7 +150,7 @@ void TestRequests::replyEncoding_data()
     QTest::addColumn<QByteArray>("expected"); // the response, or a piece of the error text
 
     const QByteArray json = QStringLiteral(R"({"success":true,"msg":"已上传"})").toUtf8();
-    const QByteArray gzip = GzipBytes(json);
+    const QByteArray gzip = gzipBytes(json);
     QTest::newRow("gzip") << QByteArray("gzip") << gzip << true << json;
     QTest::newRow("GZIP any case") << QByteArray("GZIP") << gzip << true << json;
     QTest::newRow("deflate passed through")
@@ -168,20 +168,20 @@ void TestRequests::replyEncoding()
     QFETCH(QByteArray, wire);
     QFETCH(bool, ok);
     QFETCH(QByteArray, expected);
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     SimReply reply;
-    reply.Body = wire;
+    reply.body = wire;
     if (!encoding.isEmpty())
-        reply.Headers.append({QByteArray("Content-Encoding"), encoding});
-    sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), reply);
+        reply.headers.append({QByteArray("Content-Encoding"), encoding});
+    sim->setReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), reply);
 
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("shopno"), QStringLiteral("S0001"), QStringLiteral("UTF-8"),
+    form->addFormField(QStringLiteral("shopno"), QStringLiteral("S0001"), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
     QByteArray response;
     QString err;
-    QCOMPARE(PostMultipartForm(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
+    QCOMPARE(postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
                                response, err),
              ok);
     if (ok) {
@@ -192,29 +192,29 @@ void TestRequests::replyEncoding()
     }
 
     // The empty-form post inflates nothing: its callers get the bytes as they came.
-    QVERIFY2(PostRequest(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), response, err),
+    QVERIFY2(postRequest(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), response, err),
              qPrintable(err));
     QCOMPARE(response, wire);
 }
 
 void TestRequests::emptyUrlAbortsWithoutSending()
 {
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
+    form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
     QByteArray response = "old";
     QString err;
     bool aborted = false;
     try {
-        PostMultipartForm(QString(), std::move(form), response, err);
+        postMultipartForm(QString(), std::move(form), response, err);
     } catch (const SilentAbort &) {
         aborted = true;
     }
     QVERIFY(aborted);
     QCOMPARE(err, QStringLiteral("请求地址不能为空！"));
     QVERIFY(response.isEmpty());
-    QVERIFY(sim->Requests().isEmpty());
+    QVERIFY(sim->requests().isEmpty());
 }
 
 void TestRequests::failures_data()
@@ -250,48 +250,48 @@ void TestRequests::failures()
     QFETCH(QString, kind);
     QFETCH(bool, multipart);
     QFETCH(QString, errorPiece);
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     // The large replies take the simulator a moment to produce on a busy machine; a pause there must not pass
     // for the stall these rows are not about.
     const bool large = kind.startsWith(QLatin1String("oversized")) || kind == QLatin1String("gzip bomb");
-    TShortHttpTimeouts shortTimeouts(large ? 8 : 2);
+    ShortHttpTimeouts shortTimeouts(large ? 8 : 2);
     QTcpServer silent; // accepts connections and never speaks TLS
 
-    QString url = sim.Url(QStringLiteral("uploadtool/cust/loginSubmit"));
+    QString url = sim.url(QStringLiteral("uploadtool/cust/loginSubmit"));
     if (kind == QLatin1String("refused")) {
-        url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(ClosedLocalPort());
+        url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(closedLocalPort());
     } else if (kind == QLatin1String("silent")) {
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         url = QStringLiteral("https://127.0.0.1:%1/uploadtool/cust/loginSubmit").arg(silent.serverPort());
     } else if (kind == QLatin1String("hang")) {
         SimReply hang;
-        hang.Hang = true;
-        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+        hang.hang = true;
+        sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
     } else if (kind == QLatin1String("500")) {
         SimReply error;
-        error.Status = 500;
-        error.Body = "{\"success\":true}";
-        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
+        error.status = 500;
+        error.body = "{\"success\":true}";
+        sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), error);
     } else if (kind == QLatin1String("trickle")) {
         SimReply trickle;
-        trickle.Body = QByteArray(1000, ' ');
-        trickle.TrickleMs = 300;
-        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), trickle);
+        trickle.body = QByteArray(1000, ' ');
+        trickle.trickleMs = 300;
+        sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), trickle);
     } else if (kind.startsWith(QLatin1String("oversized"))) {
         SimReply big;
-        big.Body = QByteArray(MaxReplyBytes + 1, ' ');
-        big.NoLength = kind.endsWith(QLatin1String("no length"));
-        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), big);
+        big.body = QByteArray(MaxReplyBytes + 1, ' ');
+        big.noLength = kind.endsWith(QLatin1String("no length"));
+        sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), big);
     } else if (kind == QLatin1String("gzip bomb")) {
         SimReply bomb;
-        bomb.Body = GzipBytes(QByteArray(MaxReplyBytes + 1024, '{'));
-        bomb.Headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
-        sim->SetReply(QStringLiteral("uploadtool/cust/loginSubmit"), bomb);
+        bomb.body = gzipBytes(QByteArray(MaxReplyBytes + 1024, '{'));
+        bomb.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), bomb);
     } else if (kind == QLatin1String("file")) {
         url = QStringLiteral("file:///etc/hostname");
     } else {
-        url = sim.Url(QStringLiteral("no/such/path"));
+        url = sim.url(QStringLiteral("no/such/path"));
     }
 
     // Whatever the variables held before is gone: a failure hands over an empty reply, never an error page.
@@ -302,10 +302,10 @@ void TestRequests::failures()
     bool ok = true;
     if (multipart) {
         auto form = std::make_unique<MultipartForm>();
-        form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
-        ok = PostMultipartForm(url, std::move(form), response, err);
+        form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
+        ok = postMultipartForm(url, std::move(form), response, err);
     } else {
-        ok = PostRequest(url, response, err);
+        ok = postRequest(url, response, err);
     }
     QVERIFY(!ok);
     QVERIFY(!err.isEmpty());
@@ -321,9 +321,9 @@ void TestRequests::failures()
 // The limits with the real values: 1 KB/s over each 30 s while sending, 60 s for the answer once sent.
 void TestRequests::uploadPace_data()
 {
-    QTest::addColumn<TPaceChecks>("checks"); // bytes sent, milliseconds since the start
+    QTest::addColumn<PaceChecks>("checks");  // bytes sent, milliseconds since the start
     QTest::addColumn<int>("endsAt");         // the check that ends the request; -1: none
-    using Checks = TPaceChecks;
+    using Checks = PaceChecks;
     QTest::newRow("a long crawl at 2 KB/s") << Checks{{0, 0}, {60000, 30000}, {120000, 60000}, {360000, 180000}} << -1;
     QTest::newRow("just the least") << Checks{{30720, 30000}, {61440, 60000}} << -1;
     QTest::newRow("a stalled time below 1 KB/s") << Checks{{61440, 30000}, {61440, 45000}, {90000, 60000}} << 2;
@@ -336,12 +336,12 @@ void TestRequests::uploadPace_data()
 
 void TestRequests::uploadPace()
 {
-    QFETCH(TPaceChecks, checks);
+    QFETCH(PaceChecks, checks);
     QFETCH(int, endsAt);
     UploadPace pace(1000000, 30, 60);
     int ended = -1;
     for (int i = 0; i < checks.size() && ended < 0; ++i)
-        if (!pace.Check(checks.at(i).first, checks.at(i).second).isEmpty())
+        if (!pace.check(checks.at(i).first, checks.at(i).second).isEmpty())
             ended = i;
     QCOMPARE(ended, endsAt);
 }
@@ -367,24 +367,24 @@ void TestRequests::slowUpload()
     QFETCH(qint64, stopAfter);
     QFETCH(bool, answers);
     QFETCH(QString, error);
-    TSimSession sim;
-    QVERIFY(sim.Started());
-    const TShortHttpTimeouts shortTimeouts(1, 2);
-    sim->SetReceivePace(bytesPerSecond, stopAfter);
+    SimSession sim;
+    QVERIFY(sim.started());
+    const ShortHttpTimeouts shortTimeouts(1, 2);
+    sim->setReceivePace(bytesPerSecond, stopAfter);
     SimReply hang;
-    hang.Hang = true;
+    hang.hang = true;
     if (!answers)
-        sim->SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), hang);
+        sim->setReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), hang);
     // Bigger than what the system's buffers take in before the platform reads it.
     const qsizetype bodyBytes = answers ? 16 * 1024 * 1024 : 1024;
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("data"), QString(bodyBytes, u'x'), QStringLiteral("UTF-8"),
+    form->addFormField(QStringLiteral("data"), QString(bodyBytes, u'x'), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
     QByteArray response;
     QString err;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = PostMultipartForm(sim.Url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
+    const bool ok = postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
                                       std::move(form), response, err);
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(err, error);
@@ -393,8 +393,8 @@ void TestRequests::slowUpload()
     if (ok) {
         QVERIFY2(elapsed > 2000, "the body went out faster than the deadline: the test shows nothing");
         QVERIFY(response.contains("\"keyno\""));
-        QCOMPARE(sim->Requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool")).size(), 1);
-        QVERIFY(sim->Requests().first().Body.size() > bodyBytes);
+        QCOMPARE(sim->requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool")).size(), 1);
+        QVERIFY(sim->requests().first().body.size() > bodyBytes);
     } else if (!answers) {
         QVERIFY(elapsed >= 2000);
     }
@@ -402,37 +402,37 @@ void TestRequests::slowUpload()
 
 void TestRequests::wrongCertificateRefused()
 {
-    TSimSession sim(true);
-    QVERIFY(sim.Started());
+    SimSession sim(true);
+    QVERIFY(sim.started());
     QByteArray response;
     QString err;
-    QVERIFY(!PostRequest(sim.Url(QStringLiteral("baselist/checkQelShareUpdateVersion")), response, err));
+    QVERIFY(!postRequest(sim.url(QStringLiteral("baselist/checkQelShareUpdateVersion")), response, err));
     QVERIFY(!err.isEmpty());
     auto form = std::make_unique<MultipartForm>();
-    form->AddFormField(QStringLiteral("username"), QStringLiteral("demo"));
-    QVERIFY(!PostMultipartForm(sim.Url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
+    form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
+    QVERIFY(!postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
     QVERIFY(!err.isEmpty());
-    QVERIFY(sim->Requests().isEmpty()); // nothing reached the server with the untrusted certificate
+    QVERIFY(sim->requests().isEmpty()); // nothing reached the server with the untrusted certificate
 }
 
 void TestRequests::extraAuthorityTrustedOnlyWhileNamed()
 {
     // The trusted store is built once and shared, yet it always follows the configuration: without the test
     // CA named, the simulator's certificate is refused like any unknown one.
-    TSimSession sim;
-    QVERIFY(sim.Started());
+    SimSession sim;
+    QVERIFY(sim.started());
     const QByteArray caFile = qgetenv("VANTREL_CA_FILE");
-    const QString url = sim.Url(QStringLiteral("baselist/checkQelShareUpdateVersion"));
+    const QString url = sim.url(QStringLiteral("baselist/checkQelShareUpdateVersion"));
     QByteArray response;
     QString err;
-    QVERIFY2(PostRequest(url, response, err), qPrintable(err));
+    QVERIFY2(postRequest(url, response, err), qPrintable(err));
     qunsetenv("VANTREL_CA_FILE");
-    const bool trustedWithout = PostRequest(url, response, err);
+    const bool trustedWithout = postRequest(url, response, err);
     qputenv("VANTREL_CA_FILE", caFile);
     QVERIFY(!trustedWithout);
     QVERIFY2(err.contains(QLatin1String("certificate")), qPrintable(err));
-    QVERIFY2(PostRequest(url, response, err), qPrintable(err));
-    QCOMPARE(sim->Requests().size(), 2);
+    QVERIFY2(postRequest(url, response, err), qPrintable(err));
+    QCOMPARE(sim->requests().size(), 2);
 }
 
 void TestRequests::get_data()
@@ -447,7 +447,7 @@ void TestRequests::get_data()
     QTest::newRow("missing file") << QStringLiteral("updateserver/ToolUpdateFile/none") << false << QByteArray()
                                   << QByteArray();
     // Content decoding stays with the caller: the bytes arrive as sent.
-    QTest::newRow("gzip kept") << QStringLiteral("zipped") << true << GzipBytes("packed") << QByteArray("gzip");
+    QTest::newRow("gzip kept") << QStringLiteral("zipped") << true << gzipBytes("packed") << QByteArray("gzip");
 }
 
 void TestRequests::get()
@@ -456,24 +456,24 @@ void TestRequests::get()
     QFETCH(bool, ok);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, encoding);
-    TSimSession sim;
-    QVERIFY(sim.Started());
-    sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), ProgramBytes);
+    SimSession sim;
+    QVERIFY(sim.started());
+    sim->setUpdateFile(QStringLiteral("VantrelToolUpdate"), ProgramBytes);
     SimReply zipped;
-    zipped.Body = "packed";
-    zipped.Gzip = true;
-    sim->SetReply(QStringLiteral("zipped"), zipped);
+    zipped.body = "packed";
+    zipped.gzip = true;
+    sim->setReply(QStringLiteral("zipped"), zipped);
 
-    const HttpReply reply = HttpGet(sim.Url(path));
-    QCOMPARE(reply.Ok, ok);
+    const HttpReply reply = httpGet(sim.url(path));
+    QCOMPARE(reply.ok, ok);
     if (ok) {
-        QCOMPARE(reply.Status, 200);
-        QCOMPARE(reply.Body, body);
-        QCOMPARE(reply.Header("content-encoding"), encoding);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, body);
+        QCOMPARE(reply.header("content-encoding"), encoding);
     } else {
-        QCOMPARE(reply.Error, QStringLiteral("HTTP/1.1 404 Not Found"));
+        QCOMPARE(reply.error, QStringLiteral("HTTP/1.1 404 Not Found"));
     }
-    QCOMPARE(sim->Requests(path).value(0).Method, QByteArray("GET"));
+    QCOMPARE(sim->requests(path).value(0).method, QByteArray("GET"));
 }
 
 void TestRequests::envelopeSuccess_data()
@@ -497,8 +497,8 @@ void TestRequests::envelopeSuccess()
     QFETCH(bool, strict);
     QFETCH(bool, text);
     const QJsonObject envelope = QJsonDocument::fromJson(json).object();
-    QCOMPARE(IsEnvelopeSuccess(envelope), strict);
-    QCOMPARE(IsEnvelopeSuccessText(envelope), text);
+    QCOMPARE(isEnvelopeSuccess(envelope), strict);
+    QCOMPARE(isEnvelopeSuccessText(envelope), text);
 }
 
 QTEST_GUILESS_MAIN(TestRequests)

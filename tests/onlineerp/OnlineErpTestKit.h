@@ -14,57 +14,57 @@
 // What one online ERP test needs: a folder of its own as program folder (Config.ini) and current folder
 // (Data.db), the simulator with its online ERP listener named by VANTREL_ONLINE_ERP_URL, a message-box
 // recorder, and the online-account state emptied before and after.
-class TOnlineErpTestEnv
+class OnlineErpTestEnv
 {
   public:
-    TOnlineErpTestEnv() : m_oldCurrent(QDir::currentPath())
+    OnlineErpTestEnv() : m_oldCurrent(QDir::currentPath())
     {
-        OverrideProgramFolder(m_dir.path());
+        overrideProgramFolder(m_dir.path());
         QDir::setCurrent(m_dir.path());
-        m_onlineStarted = m_session.Started() && m_session->StartOnlineErp();
-        qputenv("VANTREL_ONLINE_ERP_URL", m_session->OnlineErpBaseUrl().toUtf8());
-        TestSession().clearOnlineErp();
+        m_onlineStarted = m_session.started() && m_session->startOnlineErp();
+        qputenv("VANTREL_ONLINE_ERP_URL", m_session->onlineErpBaseUrl().toUtf8());
+        testSession().clearOnlineErp();
     }
-    ~TOnlineErpTestEnv()
+    ~OnlineErpTestEnv()
     {
-        TestSession().clearOnlineErp();
+        testSession().clearOnlineErp();
         qunsetenv("VANTREL_ONLINE_ERP_URL");
         QDir::setCurrent(m_oldCurrent);
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
     }
 
-    bool Ready() const { return m_dir.isValid() && m_onlineStarted; }
-    PlatformSim &Sim() { return m_session.Sim(); }
-    QString OnlineUrl(const QString &path = {}) { return m_session.Sim().OnlineErpBaseUrl() + u'/' + path; }
-    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
-    TMessageBoxRecorder Boxes;
+    bool ready() const { return m_dir.isValid() && m_onlineStarted; }
+    PlatformSim &sim() { return m_session.sim(); }
+    QString onlineUrl(const QString &path = {}) { return m_session.sim().onlineErpBaseUrl() + u'/' + path; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    MessageBoxRecorder boxes;
 
     // Signs in as the account without the dialog, the way a successful dialog leaves the state.
-    void SignIn(const QString &account = QStringLiteral("A001"))
+    void signIn(const QString &account = QStringLiteral("A001"))
     {
-        TestSession().setOnlineErpUrl(OnlineUrl());
-        TestSession().setOnlineErpAccount(account);
+        testSession().setOnlineErpUrl(onlineUrl());
+        testSession().setOnlineErpAccount(account);
     }
 
   private:
     QTemporaryDir m_dir;
     QString m_oldCurrent;
-    TSimSession m_session;
+    SimSession m_session;
     bool m_onlineStarted = false;
 };
 
 // "name=text" for every field of a request, with "[utf8]" after UTF-8 / 8bit fields.
-inline QStringList FormFieldsOf(const SimRequest &request)
+inline QStringList formFieldsOf(const SimRequest &request)
 {
     QStringList fields;
-    for (const SimFormField &field : SimFormFields(request)) {
-        const bool utf8 = field.ContentType.contains("charset=UTF-8") && field.TransferEncoding == "8bit";
-        fields << field.Name + u'=' + field.Text() + (utf8 ? QStringLiteral("[utf8]") : QString());
+    for (const SimFormField &field : simFormFields(request)) {
+        const bool utf8 = field.contentType.contains("charset=UTF-8") && field.transferEncoding == "8bit";
+        fields << field.name + u'=' + field.text() + (utf8 ? QStringLiteral("[utf8]") : QString());
     }
     return fields;
 }
 
-template <class T> T *Child(QWidget *form, const char *name)
+template <class T> T *child(QWidget *form, const char *name)
 {
     T *child = form->findChild<T *>(QString::fromLatin1(name));
     if (!child)
@@ -73,7 +73,7 @@ template <class T> T *Child(QWidget *form, const char *name)
 }
 
 // Waits until the window has the answers it waited for and takes input again; false after 10 s.
-[[nodiscard]] inline bool WaitUntilIdle(QWidget *window)
+[[nodiscard]] inline bool waitUntilIdle(QWidget *window)
 {
     return QTest::qWaitFor([window] { return !BusyWindow::isBusy(window); }, 10000);
 }

@@ -21,32 +21,32 @@ namespace
 const QString AddressPath = QStringLiteral("User/getLoginUrl.do");
 const QString LoginPath = QStringLiteral("User/qelLoginSubmit.do");
 
-void Enter(OnlineErpAccountDialog &dialog, const QString &account, const QString &user, const QString &password)
+void enter(OnlineErpAccountDialog &dialog, const QString &account, const QString &user, const QString &password)
 {
-    Child<QLineEdit>(&dialog, "onlineErpAccountEdit")->setText(account);
-    Child<QLineEdit>(&dialog, "onlineErpUserEdit")->setText(user);
-    Child<QLineEdit>(&dialog, "onlineErpPasswordEdit")->setText(password);
+    child<QLineEdit>(&dialog, "onlineErpAccountEdit")->setText(account);
+    child<QLineEdit>(&dialog, "onlineErpUserEdit")->setText(user);
+    child<QLineEdit>(&dialog, "onlineErpPasswordEdit")->setText(password);
 }
 
-void Press(OnlineErpAccountDialog &dialog)
+void press(OnlineErpAccountDialog &dialog)
 {
-    Child<QPushButton>(&dialog, "connectDbButton")->click();
+    child<QPushButton>(&dialog, "connectDbButton")->click();
 }
 
 // Presses "连接" and waits for the answers.
-[[nodiscard]] bool Connect(OnlineErpAccountDialog &dialog)
+[[nodiscard]] bool connectAndWait(OnlineErpAccountDialog &dialog)
 {
-    Press(dialog);
-    return WaitUntilIdle(&dialog);
+    press(dialog);
+    return waitUntilIdle(&dialog);
 }
 
-QString Setting(const QString &key)
+QString setting(const QString &key)
 {
-    return ReadConfigString(QStringLiteral("Net_Wexel"), key, QStringLiteral("<none>"));
+    return readConfigString(QStringLiteral("Net_Wexel"), key, QStringLiteral("<none>"));
 }
 } // namespace
 
-class TTestOnlineAccount : public QObject
+class TestOnlineAccount : public QObject
 {
     Q_OBJECT
 
@@ -84,15 +84,15 @@ class TTestOnlineAccount : public QObject
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, account, user, password);
-        QVERIFY(Connect(dialog));
-        QCOMPARE(env.Boxes.Texts(), QStringList{message});
-        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("警告"));
-        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
-        QVERIFY(env.Sim().Requests().isEmpty());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, account, user, password);
+        QVERIFY(connectAndWait(dialog));
+        QCOMPARE(env.boxes.texts(), QStringList{message});
+        QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("警告"));
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
+        QVERIFY(env.sim().requests().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
@@ -131,20 +131,20 @@ class TTestOnlineAccount : public QObject
         QFETCH(QString, path);
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.Sim().SetReply(path, JsonReply(reply));
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        QVERIFY(Connect(dialog));
-        QCOMPARE(env.Boxes.Texts(), QStringList{message});
-        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
-        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.sim().setReply(path, jsonReply(reply));
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        QVERIFY(connectAndWait(dialog));
+        QCOMPARE(env.boxes.texts(), QStringList{message});
+        QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("提示"));
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(TestSession().onlineErpAccount().isEmpty());
-        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QVERIFY(testSession().onlineErpAccount().isEmpty());
+        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
         // The address is kept as soon as it is read, before the login has succeeded.
-        QCOMPARE(TestSession().onlineErpUrl(), path == LoginPath ? env.OnlineUrl() : QString());
+        QCOMPARE(testSession().onlineErpUrl(), path == LoginPath ? env.onlineUrl() : QString());
     }
 
     // Valid JSON of another kind than an object, as the reply or as its "root", is a fault of the service:
@@ -164,17 +164,17 @@ class TTestOnlineAccount : public QObject
     {
         QFETCH(QString, path);
         QFETCH(QByteArray, reply);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.Sim().SetReply(path, JsonReply(reply));
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        QVERIFY(Connect(dialog));
-        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("Invalid class typecast")});
-        QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Error);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.sim().setReply(path, jsonReply(reply));
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        QVERIFY(connectAndWait(dialog));
+        QCOMPARE(env.boxes.texts(), QStringList{QStringLiteral("Invalid class typecast")});
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(TestSession().onlineErpAccount().isEmpty());
-        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QVERIFY(testSession().onlineErpAccount().isEmpty());
+        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
     }
 
     // The chooser's online choice: the account dialog first; a cancelled one leaves the chooser open, an
@@ -189,84 +189,84 @@ class TTestOnlineAccount : public QObject
     void chooserRunsTheAccountDialogFirst()
     {
         QFETCH(bool, accept);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        SourceChooser chooser(PublishingPartsSources(), TestSession());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        SourceChooser chooser(publishingPartsSources(), testSession());
         chooser.show();
         bool searchFormSeen = false;
-        WhenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *dialog) {
+        whenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *dialog) {
             if (!accept) {
                 static_cast<QDialog *>(dialog)->reject();
                 return;
             }
-            WhenModal(QStringLiteral("OnlineErpSearchForm"), [&](QWidget *form) {
+            whenModal(QStringLiteral("OnlineErpSearchForm"), [&](QWidget *form) {
                 searchFormSeen = true;
                 QVERIFY(form->isMaximized());
-                QCOMPARE(form, static_cast<QWidget *>(FindWindow<OnlineErpSearchForm>()));
-                QVERIFY(FindWindow<OnlineErpAccountDialog>());
+                QCOMPARE(form, static_cast<QWidget *>(findWindow<OnlineErpSearchForm>()));
+                QVERIFY(findWindow<OnlineErpAccountDialog>());
                 form->close();
             });
-            Enter(*static_cast<OnlineErpAccountDialog *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
+            enter(*static_cast<OnlineErpAccountDialog *>(dialog), QStringLiteral("A001"), QStringLiteral("u"),
                   QStringLiteral("p"));
-            Press(*static_cast<OnlineErpAccountDialog *>(dialog));
+            press(*static_cast<OnlineErpAccountDialog *>(dialog));
         });
-        Child<QAbstractButton>(&chooser, "onlineErpButton")->click();
+        child<QAbstractButton>(&chooser, "onlineErpButton")->click();
         QCOMPARE(searchFormSeen, accept);
         QCOMPARE(chooser.isVisible(), !accept);
         QCOMPARE(chooser.result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
-        QVERIFY(!FindWindow<OnlineErpAccountDialog>());
-        QVERIFY(!FindWindow<OnlineErpSearchForm>());
-        QVERIFY(env.Boxes.Texts().isEmpty());
+        QVERIFY(!findWindow<OnlineErpAccountDialog>());
+        QVERIFY(!findWindow<OnlineErpSearchForm>());
+        QVERIFY(env.boxes.texts().isEmpty());
     }
 
     void successSendsAndKeeps()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
-        QVERIFY(Connect(dialog));
-        QVERIFY(env.Boxes.Texts().isEmpty());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, QStringLiteral(" 演示 A&1 "), QStringLiteral(" 张三 "), QStringLiteral(" p=1 "));
+        QVERIFY(connectAndWait(dialog));
+        QVERIFY(env.boxes.texts().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
         // The address request carries the account untrimmed and percent-encoded, as a plain field.
-        const QList<SimRequest> address = env.Sim().Requests(AddressPath);
+        const QList<SimRequest> address = env.sim().requests(AddressPath);
         QCOMPARE(address.size(), 1);
-        QCOMPARE(FormFieldsOf(address.first()),
+        QCOMPARE(formFieldsOf(address.first()),
                  QStringList{QStringLiteral("wexelno=%20%E6%BC%94%E7%A4%BA%20A%261%20")});
-        const QList<SimRequest> login = env.Sim().Requests(LoginPath);
+        const QList<SimRequest> login = env.sim().requests(LoginPath);
         QCOMPARE(login.size(), 1);
-        QCOMPARE(FormFieldsOf(login.first()),
+        QCOMPARE(formFieldsOf(login.first()),
                  (QStringList{QStringLiteral("compno=演示 A&1[utf8]"), QStringLiteral("username=张三[utf8]"),
                               QStringLiteral("password=p=1[utf8]")}));
 
-        QCOMPARE(TestSession().onlineErpUrl(), env.OnlineUrl());
-        QCOMPARE(TestSession().onlineErpAccount(), QStringLiteral("演示 A&1"));
-        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("演示 A&1"));
-        QCOMPARE(Setting(QStringLiteral("WexelUser")), QStringLiteral("张三"));
-        QCOMPARE(Setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
+        QCOMPARE(testSession().onlineErpUrl(), env.onlineUrl());
+        QCOMPARE(testSession().onlineErpAccount(), QStringLiteral("演示 A&1"));
+        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("演示 A&1"));
+        QCOMPARE(setting(QStringLiteral("WexelUser")), QStringLiteral("张三"));
+        QCOMPARE(setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
     }
 
     // A login address without a trailing "/" gets one; a login request that fails says so, with the reason,
     // and leaves the dialog open.
     void loginAddressGetsSlash()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        const QString base = env.OnlineUrl(QStringLiteral("acct"));
-        env.Sim().SetReply(AddressPath,
-                           JsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        QVERIFY(Connect(dialog));
-        QCOMPARE(TestSession().onlineErpUrl(), base + u'/');
-        QCOMPARE(env.Sim().Requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
-        QCOMPARE(env.Boxes.Texts().size(), 1);
-        QVERIFY(env.Boxes.Texts().first().startsWith(QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n")));
-        QVERIFY(env.Boxes.Texts().first().contains(QStringLiteral("404")));
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        const QString base = env.onlineUrl(QStringLiteral("acct"));
+        env.sim().setReply(AddressPath,
+                           jsonReply((R"({"success":true,"root":{"loginUrl":")" + base + R"("}})").toUtf8()));
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        QVERIFY(connectAndWait(dialog));
+        QCOMPARE(testSession().onlineErpUrl(), base + u'/');
+        QCOMPARE(env.sim().requests(QStringLiteral("acct/User/qelLoginSubmit.do")).size(), 1); // answered 404
+        QCOMPARE(env.boxes.texts().size(), 1);
+        QVERIFY(env.boxes.texts().first().startsWith(QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n")));
+        QVERIFY(env.boxes.texts().first().contains(QStringLiteral("404")));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(TestSession().onlineErpAccount().isEmpty());
-        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QVERIFY(testSession().onlineErpAccount().isEmpty());
+        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
     }
 
     // The address request fails in transport: with no address known that is "获取登录地址失败！"; with one
@@ -280,16 +280,16 @@ class TTestOnlineAccount : public QObject
     void addressRequestFails()
     {
         QFETCH(bool, known);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.Sim().SetReply(AddressPath, JsonReply("down", 500));
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.sim().setReply(AddressPath, jsonReply("down", 500));
         if (known)
-            TestSession().setOnlineErpUrl(env.OnlineUrl());
-        OnlineErpAccountDialog dialog(TestSession());
-        Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-        QVERIFY(Connect(dialog));
-        QCOMPARE(env.Boxes.Texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
-        QCOMPARE(env.Sim().Requests(LoginPath).size(), known ? 1 : 0);
+            testSession().setOnlineErpUrl(env.onlineUrl());
+        OnlineErpAccountDialog dialog(testSession());
+        enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+        QVERIFY(connectAndWait(dialog));
+        QCOMPARE(env.boxes.texts(), known ? QStringList() : QStringList{QStringLiteral("获取登录地址失败！")});
+        QCOMPARE(env.sim().requests(LoginPath).size(), known ? 1 : 0);
         QCOMPARE(dialog.result(), int(known ? QDialog::Accepted : QDialog::Rejected));
     }
 
@@ -305,68 +305,68 @@ class TTestOnlineAccount : public QObject
     void closingWhileARequestHangs()
     {
         QFETCH(QString, path);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
         SimReply hang;
-        hang.Hang = true;
-        env.Sim().SetReply(path, hang);
-        SourceChooser chooser(PublishingPartsSources(), TestSession());
+        hang.hang = true;
+        env.sim().setReply(path, hang);
+        SourceChooser chooser(publishingPartsSources(), testSession());
         chooser.show();
         QElapsedTimer closing;
-        WhenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *modal) {
+        whenModal(QStringLiteral("OnlineErpAccountDialog"), [&](QWidget *modal) {
             auto &dialog = *static_cast<OnlineErpAccountDialog *>(modal);
             // The dealer closes the dialog, also when a check below fails.
             const auto close = qScopeGuard([&] {
                 closing.start();
                 dialog.close();
             });
-            Enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
-            Press(dialog);
-            QVERIFY(QTest::qWaitFor([&] { return !env.Sim().Requests(path).isEmpty(); }, 10000));
+            enter(dialog, QStringLiteral("A001"), QStringLiteral("u"), QStringLiteral("p"));
+            press(dialog);
+            QVERIFY(QTest::qWaitFor([&] { return !env.sim().requests(path).isEmpty(); }, 10000));
             QVERIFY(!dialog.isEnabled());
-            Press(dialog);
-            QTest::keyClick(Child<QLineEdit>(&dialog, "onlineErpPasswordEdit"), Qt::Key_Return);
+            press(dialog);
+            QTest::keyClick(child<QLineEdit>(&dialog, "onlineErpPasswordEdit"), Qt::Key_Return);
             QTest::qWait(200);
-            QCOMPARE(env.Sim().Requests().size(), path == LoginPath ? 2 : 1);
+            QCOMPARE(env.sim().requests().size(), path == LoginPath ? 2 : 1);
         });
-        Child<QAbstractButton>(&chooser, "onlineErpButton")->click();
+        child<QAbstractButton>(&chooser, "onlineErpButton")->click();
         QVERIFY(closing.isValid());
         QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
-        QVERIFY(!FindWindow<OnlineErpAccountDialog>());
+        QVERIFY(!findWindow<OnlineErpAccountDialog>());
         QVERIFY(chooser.isVisible());
 
         QTest::qWait(300);
-        QVERIFY2(env.Boxes.Texts().isEmpty(), qPrintable(env.Boxes.Texts().join(u'|')));
-        QCOMPARE(env.Sim().Requests(LoginPath).size(), path == LoginPath ? 1 : 0);
+        QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+        QCOMPARE(env.sim().requests(LoginPath).size(), path == LoginPath ? 1 : 0);
         // The address is kept as soon as it is read, as ever; the account only after a login.
-        QCOMPARE(TestSession().onlineErpUrl(), path == LoginPath ? env.OnlineUrl() : QString());
-        QVERIFY(TestSession().onlineErpAccount().isEmpty());
-        QCOMPARE(Setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
-        QVERIFY(!FindWindow<OnlineErpSearchForm>());
+        QCOMPARE(testSession().onlineErpUrl(), path == LoginPath ? env.onlineUrl() : QString());
+        QVERIFY(testSession().onlineErpAccount().isEmpty());
+        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QVERIFY(!findWindow<OnlineErpSearchForm>());
     }
 
     void showFillsFromSettings()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
-        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
-        WriteConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
-        OnlineErpAccountDialog dialog(TestSession());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
+        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
+        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        OnlineErpAccountDialog dialog(testSession());
         dialog.show();
-        QCOMPARE(Child<QLineEdit>(&dialog, "onlineErpAccountEdit")->text(), QStringLiteral("A9"));
-        QCOMPARE(Child<QLineEdit>(&dialog, "onlineErpUserEdit")->text(), QStringLiteral("李四"));
-        auto *password = Child<QLineEdit>(&dialog, "onlineErpPasswordEdit");
+        QCOMPARE(child<QLineEdit>(&dialog, "onlineErpAccountEdit")->text(), QStringLiteral("A9"));
+        QCOMPARE(child<QLineEdit>(&dialog, "onlineErpUserEdit")->text(), QStringLiteral("李四"));
+        auto *password = child<QLineEdit>(&dialog, "onlineErpPasswordEdit");
         QCOMPARE(password->text(), QStringLiteral("pw"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("连接澄远账号"));
         // Enter in the password field connects.
         QTest::keyClick(password, Qt::Key_Return);
-        QVERIFY(WaitUntilIdle(&dialog));
+        QVERIFY(waitUntilIdle(&dialog));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(TestSession().onlineErpAccount(), QStringLiteral("A9"));
+        QCOMPARE(testSession().onlineErpAccount(), QStringLiteral("A9"));
     }
 };
 
-QTEST_MAIN(TTestOnlineAccount)
+QTEST_MAIN(TestOnlineAccount)
 #include "test_online_account.moc"

@@ -27,7 +27,7 @@ namespace
 const QString PartsPath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
 
 // Messages by their first line: a failed request adds its reason on the next.
-QStringList FirstLines(const QStringList &texts)
+QStringList firstLines(const QStringList &texts)
 {
     QStringList lines;
     for (const QString &text : texts)
@@ -35,52 +35,52 @@ QStringList FirstLines(const QStringList &texts)
     return lines;
 }
 
-QLineEdit *Edit(QWidget *form, const char *name)
+QLineEdit *edit(QWidget *form, const char *name)
 {
-    return Child<QLineEdit>(form, name);
+    return child<QLineEdit>(form, name);
 }
 
-PartsGrid *Grid(QWidget *form)
+PartsGrid *grid(QWidget *form)
 {
-    return Child<PartsGrid>(form, "partsView");
+    return child<PartsGrid>(form, "partsView");
 }
 
 // Shows the form and waits for its lists.
-[[nodiscard]] bool Show(QWidget &form)
+[[nodiscard]] bool show(QWidget &form)
 {
     form.show();
-    return WaitUntilIdle(&form);
+    return waitUntilIdle(&form);
 }
 
 // Presses "开始查询" and waits for the page.
-[[nodiscard]] bool Search(QWidget *form)
+[[nodiscard]] bool search(QWidget *form)
 {
-    Child<QAbstractButton>(form, "startSearchButton")->click();
-    return WaitUntilIdle(form);
+    child<QAbstractButton>(form, "startSearchButton")->click();
+    return waitUntilIdle(form);
 }
 
 // Searches and selects P0003, P0001 and P0002, in that order.
-[[nodiscard]] bool SearchAndSelectThree(QWidget *form)
+[[nodiscard]] bool searchAndSelectThree(QWidget *form)
 {
-    if (!Search(form))
+    if (!search(form))
         return false;
-    Grid(form)->SelectRow(2);
-    Grid(form)->SelectRow(0);
-    Grid(form)->SelectRow(1);
+    grid(form)->selectRow(2);
+    grid(form)->selectRow(0);
+    grid(form)->selectRow(1);
     return true;
 }
 
 // Page count, range, total, then the buttons First, Prev, Next, Last as 0/1.
-QString PagingState(QWidget *form)
+QString pagingState(QWidget *form)
 {
     QString buttons;
     for (const char *name : {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
-        buttons += Child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return Edit(form, "pageCountEdit")->text() + u'|' + Edit(form, "curRowNoRegionEdit")->text() + u'|' +
-           Edit(form, "rowCountEdit")->text() + u'|' + buttons;
+        buttons += child<QAbstractButton>(form, name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return edit(form, "pageCountEdit")->text() + u'|' + edit(form, "curRowNoRegionEdit")->text() + u'|' +
+           edit(form, "rowCountEdit")->text() + u'|' + buttons;
 }
 
-int WorkRows(const QString &file)
+int workRows(const QString &file)
 {
     int count = -1;
     {
@@ -96,36 +96,36 @@ int WorkRows(const QString &file)
 }
 } // namespace
 
-class TTestOnlineSearch : public QObject
+class TestOnlineSearch : public QObject
 {
     Q_OBJECT
 
   private slots:
     void sourceLists()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        auto *price = Child<QComboBox>(&form, "priceFromCombo");
-        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
-        QCOMPARE(ComboItems(price), (QStringList{QStringLiteral("演示总公司"), QStringLiteral("演示分公司")}));
-        QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
-        QCOMPARE(ComboItems(stock),
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        auto *price = child<QComboBox>(&form, "priceFromCombo");
+        auto *stock = child<QComboBox>(&form, "stockFromCombo");
+        QCOMPARE(comboItems(price), (QStringList{QStringLiteral("演示总公司"), QStringLiteral("演示分公司")}));
+        QCOMPARE(comboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        QCOMPARE(comboItems(stock),
                  (QStringList{QStringLiteral("全部仓库总数量"), QStringLiteral("总仓"), QStringLiteral("门店仓")}));
         QCOMPARE(stock->currentIndex(), 0);
-        const QList<SimRequest> stockRequests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        const QList<SimRequest> stockRequests = env.sim().requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(stockRequests.size(), 1);
-        QCOMPARE(stockRequests.first().Query, QStringLiteral("wexelno=A001"));
-        QCOMPARE(FormFieldsOf(stockRequests.first()), QStringList{QStringLiteral("compno=C01[utf8]")});
-        QVERIFY(QFile::exists(env.FilePath(QStringLiteral("Data.db"))));
+        QCOMPARE(stockRequests.first().query, QStringLiteral("wexelno=A001"));
+        QCOMPARE(formFieldsOf(stockRequests.first()), QStringList{QStringLiteral("compno=C01[utf8]")});
+        QVERIFY(QFile::exists(env.filePath(QStringLiteral("Data.db"))));
 
         // The dealer picks another company: only its warehouses, the first one selected.
         price->setCurrentIndex(1);
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("分公司仓库")});
-        QCOMPARE(ComboValue(stock), QStringLiteral("K03"));
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(comboItems(stock), QStringList{QStringLiteral("分公司仓库")});
+        QCOMPARE(comboValue(stock), QStringLiteral("K03"));
     }
 
     void companyListProblems_data()
@@ -161,27 +161,27 @@ class TTestOnlineSearch : public QObject
         QFETCH(QStringList, stockItems);
         QFETCH(QStringList, messages);
         QFETCH(QString, reason);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        env.Sim().SetReply(QStringLiteral("Company/getallcompany.do"), JsonReply(reply, status));
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        env.sim().setReply(QStringLiteral("Company/getallcompany.do"), jsonReply(reply, status));
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QCOMPARE(firstLines(env.boxes.texts()), messages);
         if (!messages.isEmpty()) {
-            QCOMPARE(env.Boxes.Texts().first().section(u'\n', 1), reason);
-            QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
-            QCOMPARE(env.Boxes.Calls().first().Icon, MessageIcon::Warning);
+            QCOMPARE(env.boxes.texts().first().section(u'\n', 1), reason);
+            QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("提示"));
+            QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
         }
-        env.Boxes.Clear();
-        const QList<SimRequest> requests = env.Sim().Requests(QStringLiteral("Other/getStockInfo.do"));
+        env.boxes.clear();
+        const QList<SimRequest> requests = env.sim().requests(QStringLiteral("Other/getStockInfo.do"));
         QCOMPARE(requests.size(), stockRequests);
         if (stockRequests)
-            QCOMPARE(FormFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
-        QCOMPARE(ComboItems(Child<QComboBox>(&form, "stockFromCombo")), stockItems);
+            QCOMPARE(formFieldsOf(requests.first()), QStringList{QStringLiteral("compno=[utf8]")});
+        QCOMPARE(comboItems(child<QComboBox>(&form, "stockFromCombo")), stockItems);
         if (stockRequests == 0) {
-            QVERIFY(Search(&form));
-            QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("库存来源不能为空！")});
+            QVERIFY(search(&form));
+            QCOMPARE(env.boxes.texts(), QStringList{QStringLiteral("库存来源不能为空！")});
         }
     }
 
@@ -204,99 +204,99 @@ class TTestOnlineSearch : public QObject
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, reason);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
         const QString stockPath = QStringLiteral("Other/getStockInfo.do");
-        env.Sim().SetReply(stockPath, JsonReply(reply));
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        auto *price = Child<QComboBox>(&form, "priceFromCombo");
-        auto *stock = Child<QComboBox>(&form, "stockFromCombo");
-        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
-        QCOMPARE(ComboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
-        QCOMPARE(ComboItems(stock), QStringList{QStringLiteral("全部仓库总数量")});
+        env.sim().setReply(stockPath, jsonReply(reply));
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        auto *price = child<QComboBox>(&form, "priceFromCombo");
+        auto *stock = child<QComboBox>(&form, "stockFromCombo");
+        QCOMPARE(env.boxes.texts(), QStringList{QStringLiteral("读取澄远账号的公司和仓库列表失败！\n") + reason});
+        QCOMPARE(comboValues(price), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        QCOMPARE(comboItems(stock), QStringList{QStringLiteral("全部仓库总数量")});
 
-        env.Boxes.Clear();
+        env.boxes.clear();
         price->setCurrentIndex(1);
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(env.Boxes.Texts(), QStringList{QStringLiteral("读取澄远账号的仓库列表失败！\n") + reason});
-        QCOMPARE(env.Boxes.Calls().first().Caption, QStringLiteral("提示"));
-        QVERIFY(ComboItems(stock).isEmpty());
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(env.boxes.texts(), QStringList{QStringLiteral("读取澄远账号的仓库列表失败！\n") + reason});
+        QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("提示"));
+        QVERIFY(comboItems(stock).isEmpty());
 
-        env.Sim().ResetReplies();
-        env.Boxes.Clear();
+        env.sim().resetReplies();
+        env.boxes.clear();
         price->setCurrentIndex(0);
-        QVERIFY(WaitUntilIdle(&form));
-        QVERIFY(env.Boxes.Texts().isEmpty());
-        QCOMPARE(ComboItems(stock), (QStringList{QStringLiteral("总仓"), QStringLiteral("门店仓")}));
-        QVERIFY(Search(&form));
-        QVERIFY(env.Boxes.Texts().isEmpty());
-        QCOMPARE(Grid(&form)->RowCount(), 50);
+        QVERIFY(waitUntilIdle(&form));
+        QVERIFY(env.boxes.texts().isEmpty());
+        QCOMPARE(comboItems(stock), (QStringList{QStringLiteral("总仓"), QStringLiteral("门店仓")}));
+        QVERIFY(search(&form));
+        QVERIFY(env.boxes.texts().isEmpty());
+        QCOMPARE(grid(&form)->rowCount(), 50);
     }
 
     void requestFieldsAndPaging()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        Edit(&form, "partNameEdit")->setText(QStringLiteral("   "));
-        Edit(&form, "partUniversalModeEdit")->setText(QStringLiteral(" 通用 "));
-        Edit(&form, "pageIndexEdit")->setText(QStringLiteral(""));
-        Edit(&form, "perPageRowCountEdit")->setText(QStringLiteral(""));
-        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("4"));
-        QVERIFY(Search(&form));
-        QVERIFY(env.Boxes.Texts().isEmpty());
-        QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()),
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        edit(&form, "partNameEdit")->setText(QStringLiteral("   "));
+        edit(&form, "partUniversalModeEdit")->setText(QStringLiteral(" 通用 "));
+        edit(&form, "pageIndexEdit")->setText(QStringLiteral(""));
+        edit(&form, "perPageRowCountEdit")->setText(QStringLiteral(""));
+        comboSelectValue(child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("4"));
+        QVERIFY(search(&form));
+        QVERIFY(env.boxes.texts().isEmpty());
+        QCOMPARE(formFieldsOf(env.sim().requests(PartsPath).last()),
                  (QStringList{QStringLiteral("qelsyncstate=4[utf8]"), QStringLiteral("partuniversalmode =通用[utf8]"),
                               QStringLiteral("stockno="), QStringLiteral("compno=C01"), QStringLiteral("start=0"),
                               QStringLiteral("limit=50")}));
-        QCOMPARE(Edit(&form, "pageIndexEdit")->text(), QStringLiteral("1"));
-        QCOMPARE(Edit(&form, "perPageRowCountEdit")->text(), QStringLiteral("50"));
-        Edit(&form, "partUniversalModeEdit")->clear();
-        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
-        QVERIFY(Search(&form));
-        QCOMPARE(PagingState(&form), QStringLiteral("3|1--50|120|0011"));
-        QCOMPARE(Grid(&form)->FooterText(1), QStringLiteral("记录数：120"));
-        Child<QAbstractButton>(&form, "lastPageButton")->click();
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(FormFieldsOf(env.Sim().Requests(PartsPath).last()).mid(2),
+        QCOMPARE(edit(&form, "pageIndexEdit")->text(), QStringLiteral("1"));
+        QCOMPARE(edit(&form, "perPageRowCountEdit")->text(), QStringLiteral("50"));
+        edit(&form, "partUniversalModeEdit")->clear();
+        comboSelectValue(child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
+        QVERIFY(search(&form));
+        QCOMPARE(pagingState(&form), QStringLiteral("3|1--50|120|0011"));
+        QCOMPARE(grid(&form)->footerText(1), QStringLiteral("记录数：120"));
+        child<QAbstractButton>(&form, "lastPageButton")->click();
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(formFieldsOf(env.sim().requests(PartsPath).last()).mid(2),
                  (QStringList{QStringLiteral("start=100"), QStringLiteral("limit=50")}));
-        QCOMPARE(PagingState(&form), QStringLiteral("3|101--120|120|1111"));
-        QCOMPARE(Grid(&form)->RowCount(), 20);
-        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0101"));
-        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+        QCOMPARE(pagingState(&form), QStringLiteral("3|101--120|120|1111"));
+        QCOMPARE(grid(&form)->rowCount(), 20);
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0101"));
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
         // Every row shown was appended to the work database: 50 + 50 + 20, the state columns left empty.
-        QCOMPARE(WorkRows(env.FilePath(QStringLiteral("Data.db"))), 120);
+        QCOMPARE(workRows(env.filePath(QStringLiteral("Data.db"))), 120);
     }
 
     // Unlike the ERP database forms, the selection box and its tip change only through the box and the clear
     // action: picks in the grid and a new page leave them as they are.
     void selectionKeptByTheBox()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        auto *selectAll = Child<QCheckBox>(&form, "selectAllCheck");
-        auto *tip = Child<QLabel>(&form, "selectTipLabel");
-        QVERIFY(SearchAndSelectThree(&form));
-        QCOMPARE(Grid(&form)->SelectedCount(), 3);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        auto *selectAll = child<QCheckBox>(&form, "selectAllCheck");
+        auto *tip = child<QLabel>(&form, "selectTipLabel");
+        QVERIFY(searchAndSelectThree(&form));
+        QCOMPARE(grid(&form)->selectedCount(), 3);
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
 
         selectAll->click();
-        QCOMPARE(Grid(&form)->SelectedCount(), 50);
+        QCOMPARE(grid(&form)->selectedCount(), 50);
         QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
-        Child<QAbstractButton>(&form, "nextPageButton")->click();
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
+        child<QAbstractButton>(&form, "nextPageButton")->click();
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("P0051"));
         QVERIFY(selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中50条记录"));
 
-        Child<QAbstractButton>(&form, "clearSearchButton")->click();
+        child<QAbstractButton>(&form, "clearSearchButton")->click();
         QVERIFY(!selectAll->isChecked());
         QCOMPARE(tip->text(), QStringLiteral("已选中0条记录"));
     }
@@ -305,18 +305,18 @@ class TTestOnlineSearch : public QObject
     // its clear button clears.
     void noFieldMapping()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
         QCOMPARE(form.objectName(), QStringLiteral("OnlineErpSearchForm"));
         for (const char *name : {"fieldConfigButton", "actFieldConfig", "erpProductEdit", "programVersionEdit"})
             QVERIFY2(!form.findChild<QObject *>(QLatin1String(name)), name);
-        auto *clear = Child<QAbstractButton>(&form, "clearSearchButton");
+        auto *clear = child<QAbstractButton>(&form, "clearSearchButton");
         QCOMPARE(clear->text(), QStringLiteral("清除条件"));
-        Edit(&form, "partNoEdit")->setText(QStringLiteral("A1"));
+        edit(&form, "partNoEdit")->setText(QStringLiteral("A1"));
         clear->click();
-        QCOMPARE(Edit(&form, "partNoEdit")->text(), QString());
+        QCOMPARE(edit(&form, "partNoEdit")->text(), QString());
     }
 
     void refusedReplies_data()
@@ -339,32 +339,32 @@ class TTestOnlineSearch : public QObject
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, messages);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        QVERIFY(Search(&form));
-        QCOMPARE(Grid(&form)->RowCount(), 50);
-        env.Sim().SetReply(PartsPath, JsonReply(reply, status));
-        QVERIFY(Search(&form));
-        QCOMPARE(FirstLines(env.Boxes.Texts()), messages);
-        for (const MessageBoxCall &call : env.Boxes.Calls())
-            QCOMPARE(call.Caption, QStringLiteral("提示"));
-        QCOMPARE(Grid(&form)->RowCount(), 0);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QVERIFY(search(&form));
+        QCOMPARE(grid(&form)->rowCount(), 50);
+        env.sim().setReply(PartsPath, jsonReply(reply, status));
+        QVERIFY(search(&form));
+        QCOMPARE(firstLines(env.boxes.texts()), messages);
+        for (const MessageBoxCall &call : env.boxes.calls())
+            QCOMPARE(call.caption, QStringLiteral("提示"));
+        QCOMPARE(grid(&form)->rowCount(), 0);
         if (status != 200) // the failed request's page is shown empty
-            QCOMPARE(PagingState(&form), QStringLiteral("0|1--0|0|0000"));
+            QCOMPARE(pagingState(&form), QStringLiteral("0|1--0|0|0000"));
     }
 
     void noAccountAddress()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Search(&form));
-        QCOMPARE(env.Boxes.Texts(),
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(search(&form));
+        QCOMPARE(env.boxes.texts(),
                  QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});
-        QVERIFY(env.Sim().Requests(PartsPath).isEmpty());
+        QVERIFY(env.sim().requests(PartsPath).isEmpty());
     }
 
     // While a request runs the form takes no input: neither "开始查询" nor Enter sends another request. The
@@ -388,36 +388,36 @@ class TTestOnlineSearch : public QObject
     {
         QFETCH(QString, step);
         QFETCH(QString, path);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        auto form = std::make_unique<OnlineErpSearchForm>(TestSession());
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        auto form = std::make_unique<OnlineErpSearchForm>(testSession());
         if (step != QLatin1String("open"))
-            QVERIFY(Show(*form));
+            QVERIFY(show(*form));
         if (step == QLatin1String("report")) {
-            QVERIFY(Search(form.get()));
-            Grid(form.get())->SelectRow(0);
+            QVERIFY(search(form.get()));
+            grid(form.get())->selectRow(0);
         }
-        const qsizetype before = env.Sim().Requests(path).size();
+        const qsizetype before = env.sim().requests(path).size();
         SimReply hang;
-        hang.Hang = true;
-        env.Sim().SetReply(path, hang);
+        hang.hang = true;
+        env.sim().setReply(path, hang);
         if (step == QLatin1String("open"))
             form->show();
         else if (step == QLatin1String("company"))
-            Child<QComboBox>(form.get(), "priceFromCombo")->setCurrentIndex(1);
+            child<QComboBox>(form.get(), "priceFromCombo")->setCurrentIndex(1);
         else if (step == QLatin1String("search"))
-            Child<QAbstractButton>(form.get(), "startSearchButton")->click();
+            child<QAbstractButton>(form.get(), "startSearchButton")->click();
         else
-            form->AfterUploadPartCallBack(std::nullopt, 1);
-        QVERIFY(QTest::qWaitFor([&] { return env.Sim().Requests(path).size() > before; }, 10000));
+            form->afterUploadPartCallBack(std::nullopt, 1);
+        QVERIFY(QTest::qWaitFor([&] { return env.sim().requests(path).size() > before; }, 10000));
 
         QVERIFY(!form->isEnabled());
-        const qsizetype sent = env.Sim().Requests().size();
-        Child<QAbstractButton>(form.get(), "startSearchButton")->click();
-        QTest::keyClick(Edit(form.get(), "partNoEdit"), Qt::Key_Return);
+        const qsizetype sent = env.sim().requests().size();
+        child<QAbstractButton>(form.get(), "startSearchButton")->click();
+        QTest::keyClick(edit(form.get(), "partNoEdit"), Qt::Key_Return);
         QTest::qWait(200);
-        QCOMPARE(env.Sim().Requests().size(), sent);
+        QCOMPARE(env.sim().requests().size(), sent);
 
         QElapsedTimer closing;
         closing.start();
@@ -425,30 +425,30 @@ class TTestOnlineSearch : public QObject
         form.reset(); // as the source chooser frees the form it ran
         QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
         QTest::qWait(300);
-        QVERIFY2(env.Boxes.Texts().isEmpty(), qPrintable(env.Boxes.Texts().join(u'|')));
-        QCOMPARE(env.Sim().Requests().size(), sent);
+        QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+        QCOMPARE(env.sim().requests().size(), sent);
     }
 
     // After an upload every marked row's state goes to the service, one request per row in selection order;
     // a row the platform listed as failed is neither marked nor reported.
     void stateReport()
     {
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        QVERIFY(SearchAndSelectThree(&form));
-        form.AfterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
-        QVERIFY(WaitUntilIdle(&form));
-        const QList<SimRequest> reports = env.Sim().Requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QVERIFY(searchAndSelectThree(&form));
+        form.afterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
+        QVERIFY(waitUntilIdle(&form));
+        const QList<SimRequest> reports = env.sim().requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
-        QCOMPARE(reports[0].Query, QStringLiteral("wexelno=A001"));
-        QCOMPARE(FormFieldsOf(reports[0]),
+        QCOMPARE(reports[0].query, QStringLiteral("wexelno=A001"));
+        QCOMPARE(formFieldsOf(reports[0]),
                  (QStringList{QStringLiteral("partno=P0003[utf8]"), QStringLiteral("qelsyncstate=2")}));
-        QCOMPARE(FormFieldsOf(reports[1]).first(), QStringLiteral("partno=P0002[utf8]"));
-        QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
-        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
+        QCOMPARE(formFieldsOf(reports[1]).first(), QStringLiteral("partno=P0002[utf8]"));
+        QCOMPARE(grid(&form)->fieldValue(1, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("未同步"));
     }
 
     // The account reaches the service as typed in every request of the form: the lists, the search and the
@@ -464,26 +464,26 @@ class TTestOnlineSearch : public QObject
     void accountInEveryAddress()
     {
         QFETCH(QString, account);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn(account);
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        ComboSelectValue(Child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
-        QVERIFY(Search(&form));
-        Grid(&form)->SelectRow(0);
-        form.AfterUploadPartCallBack(std::nullopt, 1);
-        QVERIFY(WaitUntilIdle(&form));
-        QVERIFY(Search(&form));
-        QVERIFY(env.Boxes.Texts().isEmpty());
-        QCOMPARE(Grid(&form)->FieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn(account);
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        comboSelectValue(child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
+        QVERIFY(search(&form));
+        grid(&form)->selectRow(0);
+        form.afterUploadPartCallBack(std::nullopt, 1);
+        QVERIFY(waitUntilIdle(&form));
+        QVERIFY(search(&form));
+        QVERIFY(env.boxes.texts().isEmpty());
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("QelSyncStateDesc")).toString(), QStringLiteral("已上架"));
         const QStringList paths{"Company/getallcompany.do", "Other/getStockInfo.do", PartsPath,
                                 "PartsInfo/updateQelSyncState.do"};
         for (const QString &path : paths) {
-            const QList<SimRequest> requests = env.Sim().Requests(path);
+            const QList<SimRequest> requests = env.sim().requests(path);
             QVERIFY2(!requests.isEmpty(), qPrintable(path));
             for (const SimRequest &request : requests)
-                QCOMPARE(SimQueryValue(request, QStringLiteral("wexelno")), account);
+                QCOMPARE(simQueryValue(request, QStringLiteral("wexelno")), account);
         }
     }
 
@@ -522,45 +522,45 @@ class TTestOnlineSearch : public QObject
         QFETCH(int, reports);
         QFETCH(QStringList, states);
         QFETCH(QString, told);
-        TOnlineErpTestEnv env;
-        QVERIFY(env.Ready());
-        env.SignIn();
-        env.Sim().SetReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"),
-                           JsonReply(R"({"success":true,"msg":"","data":{"result":"0","keyno":"",)"
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        env.sim().setReply(QStringLiteral("uploadtool/parts/batchUploadPartByTool"),
+                           jsonReply(R"({"success":true,"msg":"","data":{"result":"0","keyno":"",)"
                                      R"("resultPartsInfoList":[{"partno":"P0001"}]}})"));
         const QString reportPath = QStringLiteral("PartsInfo/updateQelSyncState.do");
-        env.Sim().SetHandler(reportPath, [=](const SimRequest &request) {
-            if (SimFormValue(request, QStringLiteral("partno")) == refusedPart)
-                return JsonReply(reply, status);
-            return JsonReply(R"({"success":true,"msg":""})");
+        env.sim().setHandler(reportPath, [=](const SimRequest &request) {
+            if (simFormValue(request, QStringLiteral("partno")) == refusedPart)
+                return jsonReply(reply, status);
+            return jsonReply(R"({"success":true,"msg":""})");
         });
-        OnlineErpSearchForm form(TestSession());
-        QVERIFY(Show(form));
-        QVERIFY(SearchAndSelectThree(&form));
-        WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
-            QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "okButton")->click(); });
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QVERIFY(searchAndSelectThree(&form));
+        whenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { child<QPushButton>(dialog, "okButton")->click(); });
         });
-        Child<QAbstractButton>(&form, "batchSyncButton")->click();
-        QVERIFY(WaitUntilIdle(&form)); // the platform's answer is in, and the state reports made
+        child<QAbstractButton>(&form, "batchSyncButton")->click();
+        QVERIFY(waitUntilIdle(&form)); // the platform's answer is in, and the state reports made
 
         QStringList expected{QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r")};
         if (!told.isEmpty())
             expected << told;
-        QCOMPARE(env.Boxes.Texts(), expected);
-        for (const MessageBoxCall &call : env.Boxes.Calls()) {
-            QCOMPARE(call.Caption, QStringLiteral("提示"));
-            QCOMPARE(call.Icon, MessageIcon::Warning);
+        QCOMPARE(env.boxes.texts(), expected);
+        for (const MessageBoxCall &call : env.boxes.calls()) {
+            QCOMPARE(call.caption, QStringLiteral("提示"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
         }
-        QCOMPARE(env.Sim().Requests(reportPath).size(), reports);
+        QCOMPARE(env.sim().requests(reportPath).size(), reports);
         QStringList shown;
         for (int row = 0; row < 3; ++row)
-            shown << Grid(&form)->FieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
+            shown << grid(&form)->fieldValue(row, QStringLiteral("QelSyncStateDesc")).toString();
         QCOMPARE(shown, states);
         // The state number goes back with its text.
-        QCOMPARE(Grid(&form)->FieldValue(1, QStringLiteral("QelSyncState")).toInt(),
+        QCOMPARE(grid(&form)->fieldValue(1, QStringLiteral("QelSyncState")).toInt(),
                  states.at(1) == QStringLiteral("未同步") ? 0 : 1);
     }
 };
 
-QTEST_MAIN(TTestOnlineSearch)
+QTEST_MAIN(TestOnlineSearch)
 #include "test_online_search.moc"

@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
-using TFormFactory = std::function<std::unique_ptr<QWidget>()>;
-Q_DECLARE_METATYPE(TFormFactory)
+using FormFactory = std::function<std::unique_ptr<QWidget>()>;
+Q_DECLARE_METATYPE(FormFactory)
 
-class TTestFormPictures : public QObject
+class TestFormPictures : public QObject
 {
     Q_OBJECT
 
@@ -33,35 +33,34 @@ class TTestFormPictures : public QObject
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_oldCurrent = QDir::currentPath();
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
         QDir::setCurrent(m_dir->path());
     }
     void cleanup()
     {
         QDir::setCurrent(m_oldCurrent);
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
     }
 
     void pictureRunsFromTheStart_data()
     {
-        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<FormFactory>("create");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("ERP search") << TFormFactory([] {
-            return std::make_unique<SearchForm>(TestSession());
-        }) << "imgAutoPublish" << QSize(45, 30);
+        QTest::newRow("ERP search") << FormFactory([] { return std::make_unique<SearchForm>(testSession()); })
+                                    << "imgAutoPublish" << QSize(45, 30);
         QTest::newRow("online ERP search")
-            << TFormFactory([] { return std::make_unique<OnlineErpSearchForm>(TestSession()); })
-            << "imgAutoPublish" << QSize(45, 30);
-        QTest::newRow("upload progress") << TFormFactory([] { return std::make_unique<UploadProgressDialog>(); })
+            << FormFactory([] { return std::make_unique<OnlineErpSearchForm>(testSession()); }) << "imgAutoPublish"
+            << QSize(45, 30);
+        QTest::newRow("upload progress") << FormFactory([] { return std::make_unique<UploadProgressDialog>(); })
                                          << "imgSplash" << QSize(436, 144);
     }
     void pictureRunsFromTheStart()
     {
-        QFETCH(TFormFactory, create);
+        QFETCH(FormFactory, create);
         QFETCH(QString, label);
         QFETCH(QSize, size);
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         const std::unique_ptr<QWidget> form = create();
         QMovie *movie = form->findChild<QLabel *>(label)->movie();
         QVERIFY(movie);
@@ -81,5 +80,5 @@ class TTestFormPictures : public QObject
     }
 };
 
-QTEST_MAIN(TTestFormPictures)
+QTEST_MAIN(TestFormPictures)
 #include "test_form_pictures.moc"

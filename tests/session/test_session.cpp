@@ -12,7 +12,7 @@ const SessionAccount Dealer{QStringLiteral("C001"), QStringLiteral("青槐汽配
                             QStringLiteral("dealer"), QStringLiteral("secret")};
 } // namespace
 
-class TTestSession : public QObject
+class SessionTest : public QObject
 {
     Q_OBJECT
 
@@ -109,5 +109,5 @@ class TTestSession : public QObject
     }
 };
 
-QTEST_GUILESS_MAIN(TTestSession)
+QTEST_GUILESS_MAIN(SessionTest)
 #include "test_session.moc"

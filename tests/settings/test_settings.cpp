@@ -17,24 +17,24 @@
 namespace
 {
 
-QByteArray Gbk(const QString &text)
+QByteArray gbk(const QString &text)
 {
     QStringEncoder encoder("GBK");
     return encoder(text);
 }
 
-QByteArray Utf16Le(const QString &text)
+QByteArray utf16Le(const QString &text)
 {
     return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
 }
 
-QByteArray ReadAll(const QString &path)
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteAll(const QString &path, const QByteArray &bytes)
+void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -46,25 +46,25 @@ constexpr auto ReadOnlyFolder = ReadOnly | QFileDevice::ExeOwner | QFileDevice::
 
 } // namespace
 
-class TTestSettings : public QObject
+class TestSettings : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString ConfigPath() const { return m_dir->filePath(QStringLiteral("Config.ini")); }
+    QString configPath() const { return m_dir->filePath(QStringLiteral("Config.ini")); }
 
   private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
     }
 
     void cleanup()
     {
         QFile::setPermissions(m_dir->path(), ReadOnlyFolder | QFileDevice::WriteOwner);
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
         m_dir.reset();
     }
 
@@ -151,11 +151,11 @@ class TTestSettings : public QObject
             << ""
             << "a";
         const QString chinese = QStringLiteral("[UserConfig]\r\nUserName=张三\r\n");
-        QTest::newRow("GBK file") << Gbk(chinese) << "UserName"
+        QTest::newRow("GBK file") << gbk(chinese) << "UserName"
                                   << "string"
                                   << ""
                                   << "张三";
-        QTest::newRow("UTF-16 LE file with BOM") << Utf16Le(chinese) << "UserName"
+        QTest::newRow("UTF-16 LE file with BOM") << utf16Le(chinese) << "UserName"
                                                  << "string"
                                                  << ""
                                                  << "张三";
@@ -177,15 +177,15 @@ class TTestSettings : public QObject
         QFETCH(QString, defaultValue);
         QFETCH(QString, expected);
         if (!contents.isNull())
-            WriteAll(ConfigPath(), contents);
+            writeAll(configPath(), contents);
         const QString section = QStringLiteral("UserConfig");
         if (type == u"string")
-            QCOMPARE(ReadConfigString(section, key, defaultValue), expected);
+            QCOMPARE(readConfigString(section, key, defaultValue), expected);
         else if (type == u"integer")
-            QCOMPARE(ReadConfigInteger(section, key, defaultValue.toInt()), expected.toInt());
+            QCOMPARE(readConfigInteger(section, key, defaultValue.toInt()), expected.toInt());
         else
-            QCOMPARE(ReadConfigBool(section, key, defaultValue == u"1"), expected == u"1");
-        QCOMPARE(QFile::exists(ConfigPath()), !contents.isNull()); // reading never creates the file
+            QCOMPARE(readConfigBool(section, key, defaultValue == u"1"), expected == u"1");
+        QCOMPARE(QFile::exists(configPath()), !contents.isNull()); // reading never creates the file
     }
 
     void WritesFile_data()
@@ -223,14 +223,14 @@ class TTestSettings : public QObject
                                                         << "y"
                                                         << "2" << QByteArray("[A]\nx=1\ny=2\n");
         QTest::newRow("UTF-16 stays UTF-16")
-            << Utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+            << utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
             << "PassWord"
-            << "密码" << Utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\nPassWord=密码\r\n"));
-        QTest::newRow("GBK stays GBK") << Gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+            << "密码" << utf16Le(QStringLiteral("[UserConfig]\r\nUserName=张三\r\nPassWord=密码\r\n"));
+        QTest::newRow("GBK stays GBK") << gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
                                        << "UserName"
-                                       << "李四" << Gbk(QStringLiteral("[UserConfig]\r\nUserName=李四\r\n"));
+                                       << "李四" << gbk(QStringLiteral("[UserConfig]\r\nUserName=李四\r\n"));
         QTest::newRow("GBK file given a character GBK lacks turns UTF-8")
-            << Gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
+            << gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\n")) << "UserConfig"
             << "UserName"
             << "李😀" << QStringLiteral("[UserConfig]\r\nUserName=李😀\r\n").toUtf8();
     }
@@ -243,21 +243,21 @@ class TTestSettings : public QObject
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
         if (!before.isNull())
-            WriteAll(ConfigPath(), before);
-        QVERIFY(WriteConfigString(section, key, value));
-        QCOMPARE(ReadAll(ConfigPath()), after);
-        QCOMPARE(ReadConfigString(section, key, QStringLiteral("default")), value);
+            writeAll(configPath(), before);
+        QVERIFY(writeConfigString(section, key, value));
+        QCOMPARE(readAll(configPath()), after);
+        QCOMPARE(readConfigString(section, key, QStringLiteral("default")), value);
     }
 
     void TypedValuesRoundTrip()
     {
-        QVERIFY(WriteConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 12));
-        QVERIFY(WriteConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), true));
-        QVERIFY(WriteConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), false));
-        QCOMPARE(ReadAll(ConfigPath()), QByteArray("[UserConfig]\nIntervalPeriodIndex=12\nAutoLogin=1\nAutoRun=0\n"));
-        QCOMPARE(ReadConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2), 12);
-        QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), false), true);
-        QCOMPARE(ReadConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), true), false);
+        QVERIFY(writeConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 12));
+        QVERIFY(writeConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), true));
+        QVERIFY(writeConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), false));
+        QCOMPARE(readAll(configPath()), QByteArray("[UserConfig]\nIntervalPeriodIndex=12\nAutoLogin=1\nAutoRun=0\n"));
+        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 2), 12);
+        QCOMPARE(readConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), false), true);
+        QCOMPARE(readConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoRun"), true), false);
     }
 
     // Of the publishing settings only the period is kept, under the key the program always used; writing the
@@ -286,7 +286,7 @@ class TTestSettings : public QObject
         QFETCH(int, written);
         QFETCH(QByteArray, after);
         if (!before.isNull())
-            WriteAll(ConfigPath(), before);
+            writeAll(configPath(), before);
         PublishingSettings settings = readPublishingSettings();
         QCOMPARE(settings.periodIndex, read);
 
@@ -298,7 +298,7 @@ class TTestSettings : public QObject
         settings.platformPriceRate = 1.5;
         settings.platformPriceLevel = QStringLiteral("SalePrice2");
         QVERIFY(writePublishingSettings(settings));
-        QCOMPARE(ReadAll(ConfigPath()), after);
+        QCOMPARE(readAll(configPath()), after);
 
         const PublishingSettings back = readPublishingSettings();
         QCOMPARE(back.periodIndex, written);
@@ -310,21 +310,21 @@ class TTestSettings : public QObject
     void PublishingSettingsWriteFailure()
     {
         const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
-        WriteAll(ConfigPath(), before);
-        QVERIFY(QFile::setPermissions(ConfigPath(), ReadOnly));
+        writeAll(configPath(), before);
+        QVERIFY(QFile::setPermissions(configPath(), ReadOnly));
         PublishingSettings settings;
         settings.periodIndex = 9;
         QVERIFY(!writePublishingSettings(settings));
-        QCOMPARE(ReadAll(ConfigPath()), before);
+        QCOMPARE(readAll(configPath()), before);
         QCOMPARE(readPublishingSettings().periodIndex, 4);
     }
 
     void HandEditSeenAtOnce()
     {
-        QVERIFY(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QStringLiteral("a")));
-        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"a");
-        WriteAll(ConfigPath(), "[UserConfig]\nUserName=b\n");
-        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"b");
+        QVERIFY(writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QStringLiteral("a")));
+        QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"a");
+        writeAll(configPath(), "[UserConfig]\nUserName=b\n");
+        QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"b");
     }
 
     // The file holds passwords: every save leaves it to its owner alone, also one that others could read.
@@ -341,17 +341,17 @@ class TTestSettings : public QObject
     {
         QFETCH(int, modeBefore);
         if (modeBefore >= 0) {
-            WriteAll(ConfigPath(), "[UserConfig]\nUserName=old\n");
-            QCOMPARE(::chmod(QFile::encodeName(ConfigPath()).constData(), mode_t(modeBefore)), 0);
+            writeAll(configPath(), "[UserConfig]\nUserName=old\n");
+            QCOMPARE(::chmod(QFile::encodeName(configPath()).constData(), mode_t(modeBefore)), 0);
         }
         for (const char *value : {"secret", "secret2"}) {
-            QVERIFY(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"),
+            QVERIFY(writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"),
                                       QString::fromLatin1(value)));
             struct stat info = {};
-            QCOMPARE(::stat(QFile::encodeName(ConfigPath()).constData(), &info), 0);
+            QCOMPARE(::stat(QFile::encodeName(configPath()).constData(), &info), 0);
             QCOMPARE(int(info.st_mode & 07777), 0600);
         }
-        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"), QString()), u"secret2");
+        QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"), QString()), u"secret2");
     }
 
     void FailedWriteLeavesFileAlone_data()
@@ -374,25 +374,25 @@ class TTestSettings : public QObject
         QFETCH(QString, value);
         const QByteArray before("[UserConfig]\r\nUserName=old\r\n");
         if (what != u"empty folder")
-            WriteAll(ConfigPath(), before);
+            writeAll(configPath(), before);
         if (what == u"file")
-            QVERIFY(QFile::setPermissions(ConfigPath(), ReadOnly));
+            QVERIFY(QFile::setPermissions(configPath(), ReadOnly));
         if (what.contains(u"folder"))
             QVERIFY(QFile::setPermissions(m_dir->path(), ReadOnlyFolder));
 
-        QCOMPARE(WriteConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), value), false);
+        QCOMPARE(writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), value), false);
         const bool noFile = what == u"empty folder";
         if (noFile)
-            QVERIFY(!QFile::exists(ConfigPath()));
+            QVERIFY(!QFile::exists(configPath()));
         else
-            QCOMPARE(ReadAll(ConfigPath()), before);
+            QCOMPARE(readAll(configPath()), before);
         // No half-written copy is left behind either.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  noFile ? QStringList() : QStringList{QStringLiteral("Config.ini")});
-        QCOMPARE(ReadConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()),
+        QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()),
                  noFile ? QString() : QStringLiteral("old"));
     }
 };
 
-QTEST_GUILESS_MAIN(TTestSettings)
+QTEST_GUILESS_MAIN(TestSettings)
 #include "test_settings.moc"

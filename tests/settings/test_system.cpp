@@ -18,28 +18,28 @@ namespace
 {
 
 // Counts the locale-change events a window receives.
-class TLocaleWatcher : public QWidget
+class LocaleWatcher : public QWidget
 {
   public:
-    int Changes = 0;
+    int changes = 0;
 
   protected:
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::LocaleChange)
-            ++Changes;
+            ++changes;
         QWidget::changeEvent(event);
     }
 };
 
 } // namespace
 
-class TTestSystem : public QObject
+class TestSystem : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_configHome;
-    QString EntryPath() const { return m_configHome->filePath(QStringLiteral("autostart/VantrelTool.desktop")); }
+    QString entryPath() const { return m_configHome->filePath(QStringLiteral("autostart/VantrelTool.desktop")); }
 
   private slots:
     void init()
@@ -70,19 +70,19 @@ class TTestSystem : public QObject
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        TMessageBoxRecorder boxes;
-        ShowMessage(nullptr, text, QStringLiteral("提示"), MessageIcon::Warning);
-        ShowMessage(text);
-        QCOMPARE(boxes.Texts(), QStringList({shown, shown}));
+        MessageBoxRecorder boxes;
+        showMessage(nullptr, text, QStringLiteral("提示"), MessageIcon::Warning);
+        showMessage(text);
+        QCOMPARE(boxes.texts(), QStringList({shown, shown}));
     }
 
     void AutoRunEntryFollowsTheChoice()
     {
-        SetAutoRun(false); // never written: nothing happens, nothing is reported
-        QVERIFY(!QFile::exists(EntryPath()));
+        setAutoRun(false); // never written: nothing happens, nothing is reported
+        QVERIFY(!QFile::exists(entryPath()));
 
-        SetAutoRun(true);
-        QFile entry(EntryPath());
+        setAutoRun(true);
+        QFile entry(entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
         const QString program = QCoreApplication::applicationFilePath();
@@ -91,10 +91,10 @@ class TTestSystem : public QObject
         QVERIFY2(text.contains(QStringLiteral("\nPath=") + QFileInfo(program).absolutePath() + u'\n'), qPrintable(text));
         QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
 
-        SetAutoRun(true); // again: still one entry
-        QVERIFY(QFile::exists(EntryPath()));
-        SetAutoRun(false);
-        QVERIFY(!QFile::exists(EntryPath()));
+        setAutoRun(true); // again: still one entry
+        QVERIFY(QFile::exists(entryPath()));
+        setAutoRun(false);
+        QVERIFY(!QFile::exists(entryPath()));
     }
 
     void AutoRunFailureIsSilent()
@@ -103,8 +103,8 @@ class TTestSystem : public QObject
         QFile blocker(m_configHome->filePath(QStringLiteral("autostart")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        SetAutoRun(true);
-        SetAutoRun(false);
+        setAutoRun(true);
+        setAutoRun(false);
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
     }
 
@@ -122,20 +122,20 @@ class TTestSystem : public QObject
         QFETCH(int, item);
         QFETCH(QString, value);
         const auto localeItem = static_cast<LocaleItem>(item);
-        QVERIFY(!GetLocaleInfoW(localeItem).isEmpty()); // the system's format until one is set
-        QVERIFY(SetLocaleInfoW(localeItem, value));
-        QCOMPARE(GetLocaleInfoW(localeItem), value);
+        QVERIFY(!getLocaleInfoW(localeItem).isEmpty()); // the system's format until one is set
+        QVERIFY(setLocaleInfoW(localeItem, value));
+        QCOMPARE(getLocaleInfoW(localeItem), value);
         QVERIFY(QFile::exists(m_configHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
     }
 
     void ProgramFormatsParseDates()
     {
-        QVERIFY(SetLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")));
-        QVERIFY(SetLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")));
-        const QDateTime parsed = StrToDateTime(QStringLiteral("1970-01-01 08:00:00"));
+        QVERIFY(setLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(setLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")));
+        const QDateTime parsed = strToDateTime(QStringLiteral("1970-01-01 08:00:00"));
         QCOMPARE(parsed, QDateTime(QDate(1970, 1, 1), QTime(8, 0)));
-        QCOMPARE(DateTimeToStr(parsed), QStringLiteral("1970-01-01 08:00:00"));
-        QVERIFY(!StrToDateTime(QStringLiteral("01/01/1970 08:00")).isValid());
+        QCOMPARE(dateTimeToStr(parsed), QStringLiteral("1970-01-01 08:00:00"));
+        QVERIFY(!strToDateTime(QStringLiteral("01/01/1970 08:00")).isValid());
     }
 
     void WindowsPictureOfQtFormat_data()
@@ -160,23 +160,23 @@ class TTestSystem : public QObject
     {
         QFETCH(QString, qtFormat);
         QFETCH(QString, picture);
-        QCOMPARE(::WindowsPictureOfQtFormat(qtFormat), picture);
+        QCOMPARE(::windowsPictureOfQtFormat(qtFormat), picture);
     }
 
     void BroadcastReachesWindows()
     {
-        TLocaleWatcher window;
+        LocaleWatcher window;
         window.show();
-        BroadcastSettingChange();
-        QTRY_VERIFY(window.Changes >= 1);
+        broadcastSettingChange();
+        QTRY_VERIFY(window.changes >= 1);
     }
 
     void StartProgramRunsItDetached()
     {
         const QString marker = m_configHome->filePath(QStringLiteral("started"));
-        QVERIFY(StartProgram(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
+        QVERIFY(startProgram(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
         QTRY_VERIFY(QFile::exists(marker) && QFile::exists(marker + u'2'));
-        QVERIFY(!StartProgram(m_configHome->filePath(QStringLiteral("missing")), QString()));
+        QVERIFY(!startProgram(m_configHome->filePath(QStringLiteral("missing")), QString()));
     }
 
     void MarkExecutableLetsProgramRun()
@@ -187,11 +187,11 @@ class TTestSystem : public QObject
         file.write("#!/bin/sh\n");
         file.close();
         QVERIFY(!QFileInfo(path).isExecutable());
-        QVERIFY(MarkExecutable(path));
+        QVERIFY(markExecutable(path));
         QVERIFY(QFileInfo(path).isExecutable());
         QVERIFY(QFile::permissions(path) & QFileDevice::ExeOwner);
     }
 };
 
-QTEST_MAIN(TTestSystem)
+QTEST_MAIN(TestSystem)
 #include "test_system.moc"

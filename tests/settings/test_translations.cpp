@@ -17,7 +17,7 @@
 namespace
 {
 
-bool HasHan(const QString &text)
+bool hasHan(const QString &text)
 {
     for (const QChar c : text)
         if (c.script() == QChar::Script_Han)
@@ -27,15 +27,15 @@ bool HasHan(const QString &text)
 
 } // namespace
 
-class TTestTranslations : public QObject
+class TestTranslations : public QObject
 {
     Q_OBJECT
 
   private slots:
     void initTestCase()
     {
-        QVERIFY(InstallChineseTranslations());
-        QVERIFY(InstallChineseTranslations()); // a second call changes nothing
+        QVERIFY(installChineseTranslations());
+        QVERIFY(installChineseTranslations()); // a second call changes nothing
     }
 
     void fileDialogsSpeakChinese_data()
@@ -59,14 +59,14 @@ class TTestTranslations : public QObject
             texts << button->text();
         QVERIFY(texts.size() >= 5); // "Look in", "File name", "Files of type" and the two buttons
         for (const QString &text : std::as_const(texts))
-            QVERIFY2(HasHan(text), qPrintable(text));
+            QVERIFY2(hasHan(text), qPrintable(text));
     }
 
     void standardButtonsAndMenusSpeakChinese()
     {
         QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
         for (const QAbstractButton *button : box.buttons())
-            QVERIFY2(HasHan(button->text()), qPrintable(button->text()));
+            QVERIFY2(hasHan(button->text()), qPrintable(button->text()));
 
         QLineEdit edit;
         const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
@@ -74,12 +74,12 @@ class TTestTranslations : public QObject
         for (const QAction *action : menu->actions()) {
             if (action->isSeparator())
                 continue;
-            QVERIFY2(HasHan(action->text()), qPrintable(action->text()));
+            QVERIFY2(hasHan(action->text()), qPrintable(action->text()));
             ++named;
         }
         QVERIFY(named >= 5); // undo, redo, cut, copy, paste, ...
     }
 };
 
-QTEST_MAIN(TTestTranslations)
+QTEST_MAIN(TestTranslations)
 #include "test_translations.moc"

@@ -5,7 +5,7 @@
 namespace
 {
 
-void Restore(const char *name, bool had, const QByteArray &value)
+void restore(const char *name, bool had, const QByteArray &value)
 {
     if (had)
         qputenv(name, value);
@@ -15,27 +15,27 @@ void Restore(const char *name, bool had, const QByteArray &value)
 
 } // namespace
 
-TSimSession::TSimSession(bool useWrongCertificate)
+SimSession::SimSession(bool useWrongCertificate)
     : m_oldPlatformUrl(qgetenv("VANTREL_PLATFORM_URL")), m_oldCaFile(qgetenv("VANTREL_CA_FILE")),
       m_hadPlatformUrl(qEnvironmentVariableIsSet("VANTREL_PLATFORM_URL")),
       m_hadCaFile(qEnvironmentVariableIsSet("VANTREL_CA_FILE"))
 {
-    m_started = m_sim.Start(0, useWrongCertificate);
+    m_started = m_sim.start(0, useWrongCertificate);
     if (m_started)
-        qputenv("VANTREL_PLATFORM_URL", m_sim.BaseUrl().toUtf8());
+        qputenv("VANTREL_PLATFORM_URL", m_sim.baseUrl().toUtf8());
     if (!m_hadCaFile)
-        qputenv("VANTREL_CA_FILE", PlatformSim::CaFile().toUtf8());
+        qputenv("VANTREL_CA_FILE", PlatformSim::caFile().toUtf8());
 }
 
-TSimSession::~TSimSession()
+SimSession::~SimSession()
 {
-    Restore("VANTREL_PLATFORM_URL", m_hadPlatformUrl, m_oldPlatformUrl);
-    Restore("VANTREL_CA_FILE", m_hadCaFile, m_oldCaFile);
+    restore("VANTREL_PLATFORM_URL", m_hadPlatformUrl, m_oldPlatformUrl);
+    restore("VANTREL_CA_FILE", m_hadCaFile, m_oldCaFile);
 }
 
-QString TSimSession::Url(const QString &path) const
+QString SimSession::url(const QString &path) const
 {
-    return m_sim.BaseUrl() + u'/' + path;
+    return m_sim.baseUrl() + u'/' + path;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
@@ -49,17 +49,17 @@ ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
 
 ScopedEnvironment::~ScopedEnvironment()
 {
-    Restore(m_name, m_had, m_old);
+    restore(m_name, m_had, m_old);
 }
 
-TShortHttpTimeouts::TShortHttpTimeouts(int seconds, int deadlineSeconds)
+ShortHttpTimeouts::ShortHttpTimeouts(int seconds, int deadlineSeconds)
     : m_timeout("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray::number(seconds)),
       m_deadline("VANTREL_HTTP_DEADLINE_SECONDS",
                  QByteArray::number(deadlineSeconds > 0 ? deadlineSeconds : 3 * seconds))
 {
 }
 
-quint16 ClosedLocalPort()
+quint16 closedLocalPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -68,11 +68,11 @@ quint16 ClosedLocalPort()
     return port;
 }
 
-PartRowValues PartRowOf(const TFieldValues &values)
+PartRowValues partRowOf(const FieldValues &values)
 {
-    PartRowValues row = EmptyPartRow();
+    PartRowValues row = emptyPartRow();
     for (const auto &[name, value] : values) {
-        const int field = PartRowFieldIndex(name);
+        const int field = partRowFieldIndex(name);
         if (field < 0)
             qFatal("no part-row field %s", qPrintable(name));
         row[field] = value;

@@ -13,11 +13,11 @@
 // What the tests of the core library need: no widgets, so these tests run without a display.
 
 // A part row's fields by name with their values.
-using TFieldValues = QList<QPair<QString, QVariant>>;
+using FieldValues = QList<QPair<QString, QVariant>>;
 
 // The part row of the values given to its fields, the others missing; a name that is no part-row field
 // stops the test program.
-PartRowValues PartRowOf(const TFieldValues &values);
+PartRowValues partRowOf(const FieldValues &values);
 
 // Scripted replies go into tables of test cases.
 Q_DECLARE_METATYPE(SimReply)
@@ -25,18 +25,18 @@ Q_DECLARE_METATYPE(SimReply)
 // A simulator for one test: started on a free port and named by VANTREL_PLATFORM_URL (and VANTREL_CA_FILE,
 // when not set already) until it goes; the earlier values come back then. Use one per test function, so no
 // test sees another's replies or requests.
-class TSimSession
+class SimSession
 {
   public:
-    explicit TSimSession(bool useWrongCertificate = false);
-    ~TSimSession();
-    TSimSession(const TSimSession &) = delete;
-    TSimSession &operator=(const TSimSession &) = delete;
+    explicit SimSession(bool useWrongCertificate = false);
+    ~SimSession();
+    SimSession(const SimSession &) = delete;
+    SimSession &operator=(const SimSession &) = delete;
 
-    bool Started() const { return m_started; }
-    PlatformSim &Sim() { return m_sim; }
+    bool started() const { return m_started; }
+    PlatformSim &sim() { return m_sim; }
     PlatformSim *operator->() { return &m_sim; }
-    QString Url(const QString &path) const; // BaseUrl() + "/" + path
+    QString url(const QString &path) const; // baseUrl() + "/" + path
 
   private:
     PlatformSim m_sim;
@@ -64,10 +64,10 @@ class ScopedEnvironment
 
 // Shortens the HTTP time-outs while it lives (a hang then fails in seconds, not in half a minute); the overall
 // deadline becomes three times the time-out unless given.
-class TShortHttpTimeouts
+class ShortHttpTimeouts
 {
   public:
-    explicit TShortHttpTimeouts(int seconds = 2, int deadlineSeconds = 0);
+    explicit ShortHttpTimeouts(int seconds = 2, int deadlineSeconds = 0);
 
   private:
     ScopedEnvironment m_timeout;
@@ -75,4 +75,4 @@ class TShortHttpTimeouts
 };
 
 // A port on 127.0.0.1 where nothing listens (taken free and closed again).
-quint16 ClosedLocalPort();
+quint16 closedLocalPort();

@@ -12,7 +12,7 @@
 namespace
 {
 
-QString NewConnectionName()
+QString newConnectionName()
 {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("ErpFixture#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
@@ -55,100 +55,100 @@ const char *const SiHuiTables[] = {
     "VARCHAR(50))",
 };
 
-struct TSamplePart {
-    const char *No;
-    const char *Name;
-    const char *Num;
-    const char *Brand;
+struct SamplePart {
+    const char *no;
+    const char *name;
+    const char *num;
+    const char *brand;
 };
-const TSamplePart SampleParts[] = {
+const SamplePart SampleParts[] = {
     {"P001", "刹车片", "N-001", "博世"}, {"P002", "机油滤芯", "N-002", "曼牌"}, {"P003", "火花塞", "N-003", "NGK"}};
 
-QString Utf8(const char *text)
+QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
 
 } // namespace
 
-TErpProduct ErpProductOf(ErpProfileKind kind)
+ErpProduct erpProductOf(ErpProfileKind kind)
 {
     switch (kind) {
-    case ErpProfileKind::Wexel: return TErpProduct::Wexel;
+    case ErpProfileKind::Wexel: return ErpProduct::Wexel;
     case ErpProfileKind::BossedWD:
-    case ErpProfileKind::BossedOther: return TErpProduct::Bossed;
-    case ErpProfileKind::SiHui: return TErpProduct::SiHui;
+    case ErpProfileKind::BossedOther: return ErpProduct::Bossed;
+    case ErpProfileKind::SiHui: return ErpProduct::SiHui;
     }
-    return TErpProduct::Wexel;
+    return ErpProduct::Wexel;
 }
 
-TErpFixture::TErpFixture(TErpProduct product, const QString &folder, const TErpFixtureOptions &options,
-                         const QString &databaseName)
-    : m_product(product), m_folder(folder), m_databaseName(databaseName), m_connectionName(NewConnectionName())
+ErpFixture::ErpFixture(ErpProduct product, const QString &folder, const ErpFixtureOptions &options,
+                       const QString &databaseName)
+    : m_product(product), m_folder(folder), m_databaseName(databaseName), m_connectionName(newConnectionName())
 {
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_database.setDatabaseName(FilePath());
+    m_database.setDatabaseName(filePath());
     if (!m_database.open())
         throw Exception(m_database.lastError().text());
-    CreateTables(options);
-    if (options.WithSampleRows)
-        InsertSampleRows(options);
+    createTables(options);
+    if (options.withSampleRows)
+        insertSampleRows(options);
 }
 
-TErpFixture::~TErpFixture()
+ErpFixture::~ErpFixture()
 {
     m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QString TErpFixture::FilePath() const
+QString ErpFixture::filePath() const
 {
     return QDir(m_folder).filePath(m_databaseName);
 }
 
 // The fixture's table names follow the profiles, so fixture and statements cannot drift apart.
-const ErpProfileData &TErpFixture::Profile() const
+const ErpProfileData &ErpFixture::profile() const
 {
     switch (m_product) {
-    case TErpProduct::Wexel: return ErpProfile(ErpProfileKind::Wexel);
-    case TErpProduct::Bossed: return ErpProfile(ErpProfileKind::BossedWD);
-    case TErpProduct::SiHui: return ErpProfile(ErpProfileKind::SiHui);
+    case ErpProduct::Wexel: return erpProfile(ErpProfileKind::Wexel);
+    case ErpProduct::Bossed: return erpProfile(ErpProfileKind::BossedWD);
+    case ErpProduct::SiHui: return erpProfile(ErpProfileKind::SiHui);
     }
-    return ErpProfile(ErpProfileKind::Wexel);
+    return erpProfile(ErpProfileKind::Wexel);
 }
 
-QString TErpFixture::PartsTable() const
+QString ErpFixture::partsTable() const
 {
-    return Profile().PartsTable;
+    return profile().partsTable;
 }
 
-QString TErpFixture::KeyColumn() const
+QString ErpFixture::keyColumn() const
 {
-    return Profile().KeyColumn.section(QLatin1Char('.'), 1);
+    return profile().keyColumn.section(QLatin1Char('.'), 1);
 }
 
-DbConnectionSettings TErpFixture::ConnectionSettings(const QString &user, const QString &password) const
+DbConnectionSettings ErpFixture::connectionSettings(const QString &user, const QString &password) const
 {
-    return {.Driver = DbDriver::SqlServer,
-            .Server = m_folder,
-            .Database = m_databaseName,
-            .UserName = user,
-            .Password = password};
+    return {.driver = DbDriver::SqlServer,
+            .server = m_folder,
+            .database = m_databaseName,
+            .userName = user,
+            .password = password};
 }
 
-void TErpFixture::RequireLogin(const QString &user, const QString &password)
+void ErpFixture::requireLogin(const QString &user, const QString &password)
 {
-    Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInLogins (UserName TEXT, Password TEXT)"));
-    Exec(QStringLiteral("insert into StandInLogins values (?, ?)"), {user, password});
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInLogins (UserName TEXT, Password TEXT)"));
+    exec(QStringLiteral("insert into StandInLogins values (?, ?)"), {user, password});
 }
 
-void TErpFixture::Exec(const QString &sql, const QVariantList &values) const
+void ErpFixture::exec(const QString &sql, const QVariantList &values) const
 {
-    Rows(sql, values);
+    queryRows(sql, values);
 }
 
-QList<QVariantList> TErpFixture::Rows(const QString &sql, const QVariantList &values) const
+QList<QVariantList> ErpFixture::queryRows(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(m_database);
     if (!query.prepare(sql))
@@ -167,123 +167,123 @@ QList<QVariantList> TErpFixture::Rows(const QString &sql, const QVariantList &va
     return rows;
 }
 
-QVariant TErpFixture::Value(const QString &sql, const QVariantList &values) const
+QVariant ErpFixture::value(const QString &sql, const QVariantList &values) const
 {
-    const QList<QVariantList> rows = Rows(sql, values);
+    const QList<QVariantList> rows = queryRows(sql, values);
     return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
 }
 
-bool TErpFixture::HasColumn(const QString &table, const QString &column) const
+bool ErpFixture::hasColumn(const QString &table, const QString &column) const
 {
-    for (const QVariantList &row : Rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+    for (const QVariantList &row : queryRows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
         if (row.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QString TErpFixture::DefaultConstraint(const QString &table, const QString &column) const
+QString ErpFixture::defaultConstraint(const QString &table, const QString &column) const
 {
     if (!m_database.tables().contains(QStringLiteral("StandInDefaultConstraints")))
         return {};
-    return Value(QStringLiteral("select ConstraintName from StandInDefaultConstraints where TableName = ? and "
+    return value(QStringLiteral("select ConstraintName from StandInDefaultConstraints where TableName = ? and "
                                 "ColumnName = ?"),
                  {table, column})
         .toString();
 }
 
-void TErpFixture::CreateTables(const TErpFixtureOptions &options) const
+void ErpFixture::createTables(const ErpFixtureOptions &options) const
 {
     const QString stateColumn =
-        options.WithSyncState ? QStringLiteral(", QelSyncState INTEGER NOT NULL DEFAULT 0") : QString();
+        options.withSyncState ? QStringLiteral(", QelSyncState INTEGER NOT NULL DEFAULT 0") : QString();
     auto create = [&](const auto &statements) {
         for (const char *statement : statements)
-            Exec(QString::fromUtf8(statement).replace(QLatin1String("%1"), stateColumn));
+            exec(QString::fromUtf8(statement).replace(QLatin1String("%1"), stateColumn));
     };
     switch (m_product) {
-    case TErpProduct::Wexel: create(WexelTables); break;
-    case TErpProduct::Bossed: create(BossedTables); break;
-    case TErpProduct::SiHui: create(SiHuiTables); break;
+    case ErpProduct::Wexel: create(WexelTables); break;
+    case ErpProduct::Bossed: create(BossedTables); break;
+    case ErpProduct::SiHui: create(SiHuiTables); break;
     }
-    if (options.WithSyncState) {
-        Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInDefaultConstraints (ConstraintName TEXT PRIMARY KEY, "
+    if (options.withSyncState) {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInDefaultConstraints (ConstraintName TEXT PRIMARY KEY, "
                             "TableName TEXT, ColumnName TEXT, DefaultValue TEXT)"));
-        Exec(QStringLiteral("insert into StandInDefaultConstraints values (?, ?, 'QelSyncState', '0')"),
-             {QString(QStringLiteral("DF_") + PartsTable() + QStringLiteral("_QelSyncState")), PartsTable()});
+        exec(QStringLiteral("insert into StandInDefaultConstraints values (?, ?, 'QelSyncState', '0')"),
+             {QString(QStringLiteral("DF_") + partsTable() + QStringLiteral("_QelSyncState")), partsTable()});
     }
 }
 
-void TErpFixture::InsertSampleRows(const TErpFixtureOptions &options) const
+void ErpFixture::insertSampleRows(const ErpFixtureOptions &options) const
 {
-    const QString main = Utf8("主仓"), second = Utf8("二仓"), branch = Utf8("分仓");
-    const QString head = Utf8("总公司"), other = Utf8("分公司");
+    const QString main = utf8("主仓"), second = utf8("二仓"), branch = utf8("分仓");
+    const QString head = utf8("总公司"), other = utf8("分公司");
     int id = 0;
     switch (m_product) {
-    case TErpProduct::Wexel:
-        for (const TSamplePart &p : SampleParts)
-            Exec(QStringLiteral("insert into PartsInfo (Rid, PartNo, PartName, OENo, PartNum, PartUniversalNum, Brand, "
+    case ErpProduct::Wexel:
+        for (const SamplePart &p : SampleParts)
+            exec(QStringLiteral("insert into PartsInfo (Rid, PartNo, PartName, OENo, PartNum, PartUniversalNum, Brand, "
                                 "ModeName, PartUniversalMode, Area, PartSpec, Standard, Make, Unit) values (?, ?, ?, "
                                 "?, ?, '', ?, '', '', '', '', '', '', ?)"),
-                 {++id, Utf8(p.No), Utf8(p.Name), QString(Utf8("OE-") + Utf8(p.No)), Utf8(p.Num), Utf8(p.Brand),
-                  Utf8("个")});
-        if (options.WithCompanies)
-            Exec(QStringLiteral("insert into Company values ('C01', ?), ('C02', ?)"), {head, other});
-        Exec(QStringLiteral("insert into StockInfo values (1, 'S01', ?, 'C01'), (2, 'S02', ?, 'C01'), "
+                 {++id, utf8(p.no), utf8(p.name), QString(utf8("OE-") + utf8(p.no)), utf8(p.num), utf8(p.brand),
+                  utf8("个")});
+        if (options.withCompanies)
+            exec(QStringLiteral("insert into Company values ('C01', ?), ('C02', ?)"), {head, other});
+        exec(QStringLiteral("insert into StockInfo values (1, 'S01', ?, 'C01'), (2, 'S02', ?, 'C01'), "
                             "(3, 'S03', ?, 'C02')"),
              {main, second, branch});
-        Exec(QStringLiteral(
+        exec(QStringLiteral(
             "insert into PartsStock values ('P001', 'S01', 5), ('P001', 'S02', 3), ('P002', 'S01', 10)"));
-        Exec(QStringLiteral("insert into PartsStockTotal values ('P001', 8), ('P002', 10)"));
-        Exec(QStringLiteral("insert into PartsInfoExpandPrice values ('P001', 'C01', 100, 90, 80, 70, 60), "
+        exec(QStringLiteral("insert into PartsStockTotal values ('P001', 8), ('P002', 10)"));
+        exec(QStringLiteral("insert into PartsInfoExpandPrice values ('P001', 'C01', 100, 90, 80, 70, 60), "
                             "('P002', 'C01', 50, 45, 40, 35, 30), ('P001', 'C02', 110, 100, 90, 80, 70)"));
         break;
-    case TErpProduct::Bossed:
-        for (const TSamplePart &p : SampleParts)
-            Exec(
+    case ErpProduct::Bossed:
+        for (const SamplePart &p : SampleParts)
+            exec(
                 QStringLiteral("insert into Kucshp_Info (Reco_No1, Peij_No, Peij_Mc, Peij_Th, Peij_Th_Ty, Peij_Cx, "
                                "Peij_Cx_Ty, Peij_Cd, Peij_PP, Peij_Jk, Peij_Dw) values (?, ?, ?, ?, '', '', '', '', ?, "
                                "'', ?)"),
-                {++id, Utf8(p.No), Utf8(p.Name), Utf8(p.Num), Utf8(p.Brand), Utf8("个")});
-        if (options.WithCompanies)
-            Exec(QStringLiteral("insert into Sm_GongSi values ('01', ?), ('02', ?)"), {head, other});
-        Exec(QStringLiteral("insert into sm_cangk values ('K1', ?, '01'), ('K2', ?, '01'), ('K3', ?, '02')"),
+                {++id, utf8(p.no), utf8(p.name), utf8(p.num), utf8(p.brand), utf8("个")});
+        if (options.withCompanies)
+            exec(QStringLiteral("insert into Sm_GongSi values ('01', ?), ('02', ?)"), {head, other});
+        exec(QStringLiteral("insert into sm_cangk values ('K1', ?, '01'), ('K2', ?, '01'), ('K3', ?, '02')"),
              {main, second, branch});
-        Exec(QStringLiteral("insert into Kucshp_Fl values ('P001', 'K1', 5), ('P001', 'K2', 3), ('P002', 'K1', 10)"));
-        Exec(QStringLiteral("insert into Kucshp_Zk values ('P001', '01', 8, 100, 90, 80), ('P002', '01', 10, 50, 45, "
+        exec(QStringLiteral("insert into Kucshp_Fl values ('P001', 'K1', 5), ('P001', 'K2', 3), ('P002', 'K1', 10)"));
+        exec(QStringLiteral("insert into Kucshp_Zk values ('P001', '01', 8, 100, 90, 80), ('P002', '01', 10, 50, 45, "
                             "40), ('P001', '02', 0, 110, 100, 90)"));
         break;
-    case TErpProduct::SiHui:
-        for (const TSamplePart &p : SampleParts) {
+    case ErpProduct::SiHui:
+        for (const SamplePart &p : SampleParts) {
             ++id;
-            Exec(QStringLiteral("insert into tbInfoPart (ID, InnerCode, PartCode, PartName, SpecialType, "
+            exec(QStringLiteral("insert into tbInfoPart (ID, InnerCode, PartCode, PartName, SpecialType, "
                                 "CommonSpecialType, Brand, CarType, CommonCarType, Produce, Spec, Import, Unit) values "
                                 "(?, ?, ?, ?, ?, '', ?, '', '', '', NULL, '', ?)"),
-                 {id, QStringLiteral("I%1").arg(id, 3, 10, QLatin1Char('0')), Utf8(p.No), Utf8(p.Name), Utf8(p.Num),
-                  Utf8(p.Brand), Utf8("个")});
+                 {id, QStringLiteral("I%1").arg(id, 3, 10, QLatin1Char('0')), utf8(p.no), utf8(p.name), utf8(p.num),
+                  utf8(p.brand), utf8("个")});
         }
-        if (options.WithCompanies)
-            Exec(QStringLiteral("insert into tbInfoCompany values ('G1', ?), ('G2', ?)"), {head, other});
-        Exec(QStringLiteral("insert into tbInfoStorage values (1, 'ST1', ?, 'G1'), (2, 'ST2', ?, 'G1'), "
+        if (options.withCompanies)
+            exec(QStringLiteral("insert into tbInfoCompany values ('G1', ?), ('G2', ?)"), {head, other});
+        exec(QStringLiteral("insert into tbInfoStorage values (1, 'ST1', ?, 'G1'), (2, 'ST2', ?, 'G1'), "
                             "(3, 'ST3', ?, 'G2')"),
              {main, second, branch});
-        Exec(QStringLiteral("insert into tbStorageSub values ('I001', 'ST1', 5), ('I001', 'ST2', 3), "
+        exec(QStringLiteral("insert into tbStorageSub values ('I001', 'ST1', 5), ('I001', 'ST2', 3), "
                             "('I002', 'ST1', 10)"));
-        Exec(QStringLiteral("insert into tbInfoPartUnitsPrice values ('I001', ?, 'G1', 100, 90, 80), ('I002', ?, 'G1', "
+        exec(QStringLiteral("insert into tbInfoPartUnitsPrice values ('I001', ?, 'G1', 100, 90, 80), ('I002', ?, 'G1', "
                             "50, 45, 40), ('I001', ?, 'G2', 110, 100, 90), ('I001', ?, 'G1', 999, 999, 999)"),
-             {Utf8("基本单位"), Utf8("基本单位"), Utf8("基本单位"), Utf8("包装单位")});
+             {utf8("基本单位"), utf8("基本单位"), utf8("基本单位"), utf8("包装单位")});
         break;
     }
 }
 
-void TErpFixture::AddParts(int count, int syncState) const
+void ErpFixture::addParts(int count, int syncState) const
 {
-    const bool withState = HasColumn(PartsTable(), QStringLiteral("QelSyncState"));
-    const int first = Value(QStringLiteral("select ifnull(max(rowid), 0) from %1").arg(PartsTable())).toInt() + 1;
+    const bool withState = hasColumn(partsTable(), QStringLiteral("QelSyncState"));
+    const int first = value(QStringLiteral("select ifnull(max(rowid), 0) from %1").arg(partsTable())).toInt() + 1;
     m_database.driver()->beginTransaction();
     for (int i = 0; i < count; ++i) {
         const QString no = QStringLiteral("G%1").arg(i + 1, 5, 10, QLatin1Char('0'));
-        QString columns = KeyColumn();
+        QString columns = keyColumn();
         QVariantList values{no};
-        if (m_product == TErpProduct::SiHui) {
+        if (m_product == ErpProduct::SiHui) {
             columns += QStringLiteral(", InnerCode");
             values << QStringLiteral("IG%1").arg(i + 1, 5, 10, QLatin1Char('0'));
         }
@@ -291,26 +291,26 @@ void TErpFixture::AddParts(int count, int syncState) const
             columns += QStringLiteral(", QelSyncState");
             values << syncState;
         }
-        const QString id = m_product == TErpProduct::Wexel    ? QStringLiteral("Rid")
-                           : m_product == TErpProduct::Bossed ? QStringLiteral("Reco_No1")
-                                                              : QStringLiteral("ID");
+        const QString id = m_product == ErpProduct::Wexel    ? QStringLiteral("Rid")
+                           : m_product == ErpProduct::Bossed ? QStringLiteral("Reco_No1")
+                                                             : QStringLiteral("ID");
         values.prepend(first + i);
-        Exec(
+        exec(
             QStringLiteral("insert into %1 (%2, %3) values (%4)")
-                .arg(PartsTable(), id, columns, QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                .arg(partsTable(), id, columns, QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
             values);
     }
     m_database.driver()->commitTransaction();
 }
 
-void TErpFixture::SetSyncState(const QString &partNo, int syncState) const
+void ErpFixture::setSyncState(const QString &partNo, int syncState) const
 {
-    Exec(QStringLiteral("update %1 set QelSyncState = ? where %2 = ?").arg(PartsTable(), KeyColumn()),
+    exec(QStringLiteral("update %1 set QelSyncState = ? where %2 = ?").arg(partsTable(), keyColumn()),
          {syncState, partNo});
 }
 
-int TErpFixture::SyncState(const QString &partNo) const
+int ErpFixture::syncState(const QString &partNo) const
 {
-    return Value(QStringLiteral("select QelSyncState from %1 where %2 = ?").arg(PartsTable(), KeyColumn()), {partNo})
+    return value(QStringLiteral("select QelSyncState from %1 where %2 = ?").arg(partsTable(), keyColumn()), {partNo})
         .toInt();
 }

@@ -17,61 +17,61 @@
 //   110/100/90. The product's own codes: maker's ERP C01/C02 and S01..S03; Bossed 01/02 and K1..K3 (company
 //   C2's price row of P001 is a second Kucshp_Zk row); SiHui G1/G2, ST1..ST3 and inner codes I001..I003
 //   (plus a "包装单位" price row of P001 that the queries must skip).
-enum class TErpProduct { Wexel, Bossed, SiHui };
+enum class ErpProduct { Wexel, Bossed, SiHui };
 
-TErpProduct ErpProductOf(ErpProfileKind kind);
+ErpProduct erpProductOf(ErpProfileKind kind);
 
-struct TErpFixtureOptions {
-    bool WithSyncState = false; // the parts table already carries QelSyncState (with its named default)
-    bool WithCompanies = true;  // the company table holds the two companies
-    bool WithSampleRows = true; // parts, warehouses, stock and prices as above
+struct ErpFixtureOptions {
+    bool withSyncState = false; // the parts table already carries QelSyncState (with its named default)
+    bool withCompanies = true;  // the company table holds the two companies
+    bool withSampleRows = true; // parts, warehouses, stock and prices as above
 };
 
-class TErpFixture
+class ErpFixture
 {
   public:
-    TErpFixture(TErpProduct product, const QString &folder, const TErpFixtureOptions &options = {},
-                const QString &databaseName = QStringLiteral("ErpData"));
-    ~TErpFixture();
-    TErpFixture(const TErpFixture &) = delete;
-    TErpFixture &operator=(const TErpFixture &) = delete;
+    ErpFixture(ErpProduct product, const QString &folder, const ErpFixtureOptions &options = {},
+               const QString &databaseName = QStringLiteral("ErpData"));
+    ~ErpFixture();
+    ErpFixture(const ErpFixture &) = delete;
+    ErpFixture &operator=(const ErpFixture &) = delete;
 
-    TErpProduct Product() const { return m_product; }
-    QString Folder() const { return m_folder; }
-    QString DatabaseName() const { return m_databaseName; }
-    QString FilePath() const;
+    ErpProduct product() const { return m_product; }
+    QString folder() const { return m_folder; }
+    QString databaseName() const { return m_databaseName; }
+    QString filePath() const;
 
     // The settings the connection dialog would build for this database (SQL Server authentication).
-    DbConnectionSettings ConnectionSettings(const QString &user = QStringLiteral("sa"),
+    DbConnectionSettings connectionSettings(const QString &user = QStringLiteral("sa"),
                                             const QString &password = QStringLiteral("secret")) const;
     // From now on only this user and password are let in.
-    void RequireLogin(const QString &user, const QString &password);
+    void requireLogin(const QString &user, const QString &password);
 
     // Direct SQLite access for arranging and checking data, with positional values; a failing statement
     // raises Exception with SQLite's message.
-    void Exec(const QString &sql, const QVariantList &values = {}) const;
-    QList<QVariantList> Rows(const QString &sql, const QVariantList &values = {}) const;
-    QVariant Value(const QString &sql, const QVariantList &values = {}) const;
+    void exec(const QString &sql, const QVariantList &values = {}) const;
+    QList<QVariantList> queryRows(const QString &sql, const QVariantList &values = {}) const;
+    QVariant value(const QString &sql, const QVariantList &values = {}) const;
 
-    bool HasColumn(const QString &table, const QString &column) const;
+    bool hasColumn(const QString &table, const QString &column) const;
     // Name of the default constraint the schema statement recorded for the column; empty when none.
-    QString DefaultConstraint(const QString &table, const QString &column) const;
+    QString defaultConstraint(const QString &table, const QString &column) const;
 
     // Adds count parts "G00001"... after the sample parts, all in the given publication state (ignored while
     // the parts table has no state column); no stock or price rows.
-    void AddParts(int count, int syncState = 0) const;
+    void addParts(int count, int syncState = 0) const;
     // Sets the publication state of one part (by the product's key column).
-    void SetSyncState(const QString &partNo, int syncState) const;
-    int SyncState(const QString &partNo) const;
+    void setSyncState(const QString &partNo, int syncState) const;
+    int syncState(const QString &partNo) const;
 
   private:
-    void CreateTables(const TErpFixtureOptions &options) const;
-    void InsertSampleRows(const TErpFixtureOptions &options) const;
-    const ErpProfileData &Profile() const;
-    QString PartsTable() const;
-    QString KeyColumn() const;
+    void createTables(const ErpFixtureOptions &options) const;
+    void insertSampleRows(const ErpFixtureOptions &options) const;
+    const ErpProfileData &profile() const;
+    QString partsTable() const;
+    QString keyColumn() const;
 
-    TErpProduct m_product;
+    ErpProduct m_product;
     QString m_folder;
     QString m_databaseName;
     QString m_connectionName;

@@ -34,14 +34,14 @@ const QString TimeoutText = QStringLiteral("[FreeTDS][SQL Server]Timeout expired
 const auto Insensitive = QRegularExpression::CaseInsensitiveOption;
 
 // Splits a statement into alternating pieces: code outside literals and whole '...' literals.
-struct TPiece {
-    QString Text;
-    bool Literal;
+struct Piece {
+    QString text;
+    bool literal;
 };
 
-QList<TPiece> SplitLiterals(const QString &sql)
+QList<Piece> splitLiterals(const QString &sql)
 {
-    QList<TPiece> pieces;
+    QList<Piece> pieces;
     QString current;
     bool inLiteral = false;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -67,7 +67,7 @@ QList<TPiece> SplitLiterals(const QString &sql)
     return pieces;
 }
 
-QString RewriteCode(QString code)
+QString rewriteCode(QString code)
 {
     static const QRegularExpression dbo(QStringLiteral("\\bdbo\\."), Insensitive);
     static const QRegularExpression isnull(QStringLiteral("\\bisnull\\s*\\("), Insensitive);
@@ -80,12 +80,12 @@ QString RewriteCode(QString code)
     return code;
 }
 
-class TErpStandInDriver;
+class ErpStandInDriver;
 
-class TErpStandInResult : public QSqlResult
+class ErpStandInResult : public QSqlResult
 {
   public:
-    explicit TErpStandInResult(const TErpStandInDriver *driver);
+    explicit ErpStandInResult(const ErpStandInDriver *driver);
 
   protected:
     bool reset(const QString &sql) override;
@@ -105,28 +105,28 @@ class TErpStandInResult : public QSqlResult
     QSqlRecord record() const override { return m_record; }
 
   private:
-    bool Fail(const QString &message)
+    bool fail(const QString &message)
     {
         setLastError(QSqlError(message, message, QSqlError::StatementError));
         return false;
     }
-    bool RunSchemaBlock(const TErpSchemaBlock &block);
-    QSqlDatabase Inner() const;
+    bool runSchemaBlock(const ErpSchemaBlock &block);
+    QSqlDatabase inner() const;
 
     QList<QVariantList> m_rows;
     QSqlRecord m_record;
     int m_affected = -1;
 };
 
-class TErpStandInDriver : public QSqlDriver
+class ErpStandInDriver : public QSqlDriver
 {
   public:
-    TErpStandInDriver()
+    ErpStandInDriver()
     {
         static QAtomicInteger<quint64> counter;
         m_innerName = QStringLiteral("ErpStandInInner#%1").arg(counter.fetchAndAddRelaxed(1) + 1);
     }
-    ~TErpStandInDriver() override { close(); }
+    ~ErpStandInDriver() override { close(); }
 
     bool hasFeature(DriverFeature feature) const override
     {
@@ -146,19 +146,19 @@ class TErpStandInDriver : public QSqlDriver
         // Safe here, unlike in close(): no connection lock is held while a database opens.
         QSqlDatabase::removeDatabase(m_innerName);
         if (!QFileInfo(db).isFile())
-            return OpenFailed(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+            return openFailed(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
                                   .arg(QFileInfo(db).fileName()));
         m_inner = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_innerName);
         m_inner.setDatabaseName(db);
         if (!m_inner.open())
-            return OpenFailed(m_inner.lastError().text());
+            return openFailed(m_inner.lastError().text());
         QSqlQuery login(m_inner);
         if (m_inner.tables().contains(QStringLiteral("StandInLogins"))) {
             login.prepare(QStringLiteral("select count(*) from StandInLogins where UserName = ? and Password = ?"));
             login.addBindValue(user);
             login.addBindValue(password);
             if (!login.exec() || !login.next() || login.value(0).toInt() == 0)
-                return OpenFailed(QStringLiteral("Login failed for user '%1'.").arg(user));
+                return openFailed(QStringLiteral("Login failed for user '%1'.").arg(user));
         }
         setOpen(true);
         setOpenError(false);
@@ -177,16 +177,16 @@ class TErpStandInDriver : public QSqlDriver
         setOpen(false);
     }
 
-    QSqlResult *createResult() const override { return new TErpStandInResult(this); }
+    QSqlResult *createResult() const override { return new ErpStandInResult(this); }
 
-    QSqlDatabase Inner() const { return m_inner; }
+    QSqlDatabase inner() const { return m_inner; }
     // The thread that opened the connection: the only one Qt SQL lets use it.
-    QThread *OpenThread() const { return m_openThread; }
+    QThread *openThread() const { return m_openThread; }
     // The statement time limit in seconds, 0 for none.
-    int QueryTimeout() const { return m_queryTimeout; }
+    int queryTimeout() const { return m_queryTimeout; }
 
   private:
-    bool OpenFailed(const QString &message)
+    bool openFailed(const QString &message)
     {
         if (m_inner.isValid()) {
             m_inner.close();
@@ -203,14 +203,14 @@ class TErpStandInDriver : public QSqlDriver
     int m_queryTimeout = 0;
 };
 
-TErpStandInResult::TErpStandInResult(const TErpStandInDriver *driver) : QSqlResult(driver) {}
+ErpStandInResult::ErpStandInResult(const ErpStandInDriver *driver) : QSqlResult(driver) {}
 
-QSqlDatabase TErpStandInResult::Inner() const
+QSqlDatabase ErpStandInResult::inner() const
 {
-    return static_cast<const TErpStandInDriver *>(driver())->Inner();
+    return static_cast<const ErpStandInDriver *>(driver())->inner();
 }
 
-bool TErpStandInResult::reset(const QString &sql)
+bool ErpStandInResult::reset(const QString &sql)
 {
     m_rows.clear();
     m_record.clear();
@@ -222,38 +222,38 @@ bool TErpStandInResult::reset(const QString &sql)
         Statements << sql;
         for (auto it = Failures.cbegin(); it != Failures.cend(); ++it)
             if (sql.contains(it.key()))
-                return Fail(it.value());
+                return fail(it.value());
         const auto hangs = [&sql] {
             return std::any_of(Hangs.cbegin(), Hangs.cend(), [&sql](const QString &f) { return sql.contains(f); });
         };
         if (hangs()) {
-            const int limit = static_cast<const TErpStandInDriver *>(driver())->QueryTimeout();
+            const int limit = static_cast<const ErpStandInDriver *>(driver())->queryTimeout();
             QDeadlineTimer deadline = limit > 0 ? QDeadlineTimer(limit * 1000) : QDeadlineTimer::Forever;
             ++Hanging;
             while (hangs() && !deadline.hasExpired())
                 HangsChanged.wait(&StateLock, deadline);
             --Hanging;
             if (hangs())
-                return Fail(TimeoutText);
+                return fail(TimeoutText);
         }
     }
     // A real driver gives no promise for a connection used from another thread; here it always fails.
-    if (static_cast<const TErpStandInDriver *>(driver())->OpenThread() != QThread::currentThread())
-        return Fail(QStringLiteral("The connection was opened on another thread."));
+    if (static_cast<const ErpStandInDriver *>(driver())->openThread() != QThread::currentThread())
+        return fail(QStringLiteral("The connection was opened on another thread."));
 
-    TErpSchemaBlock block;
-    if (ParseErpSchemaBlock(sql, block)) {
-        if (!RunSchemaBlock(block))
+    ErpSchemaBlock block;
+    if (parseErpSchemaBlock(sql, block)) {
+        if (!runSchemaBlock(block))
             return false;
         setSelect(false);
         setActive(true);
         return true;
     }
 
-    QSqlQuery query(Inner());
+    QSqlQuery query(inner());
     query.setForwardOnly(true);
-    if (!query.exec(RewriteErpSqlForSQLite(sql)))
-        return Fail(query.lastError().databaseText());
+    if (!query.exec(rewriteErpSqlForSQLite(sql)))
+        return fail(query.lastError().databaseText());
     setSelect(query.isSelect());
     m_record = query.record();
     while (query.next()) {
@@ -267,64 +267,64 @@ bool TErpStandInResult::reset(const QString &sql)
     return true;
 }
 
-bool TErpStandInResult::RunSchemaBlock(const TErpSchemaBlock &block)
+bool ErpStandInResult::runSchemaBlock(const ErpSchemaBlock &block)
 {
-    const QSqlDatabase db = Inner();
+    const QSqlDatabase db = inner();
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(block.CheckTable)))
-        return Fail(query.lastError().databaseText());
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(block.checkTable)))
+        return fail(query.lastError().databaseText());
     while (query.next())
-        if (query.value(1).toString().compare(block.CheckColumn, Qt::CaseInsensitive) == 0)
+        if (query.value(1).toString().compare(block.checkColumn, Qt::CaseInsensitive) == 0)
             return true; // already there: the block does nothing
 
-    if (!db.tables().contains(block.Table, Qt::CaseInsensitive))
-        return Fail(QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+    if (!db.tables().contains(block.table, Qt::CaseInsensitive))
+        return fail(QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
                                    "permissions.")
-                        .arg(block.Table));
+                        .arg(block.table));
     if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StandInDefaultConstraints (ConstraintName TEXT "
                                    "PRIMARY KEY, TableName TEXT, ColumnName TEXT, DefaultValue TEXT)")))
-        return Fail(query.lastError().databaseText());
+        return fail(query.lastError().databaseText());
     query.prepare(QStringLiteral("select count(*) from StandInDefaultConstraints where ConstraintName = ?"));
-    query.addBindValue(block.Constraint);
+    query.addBindValue(block.constraint);
     if (!query.exec() || !query.next())
-        return Fail(query.lastError().databaseText());
+        return fail(query.lastError().databaseText());
     if (query.value(0).toInt() > 0)
-        return Fail(QStringLiteral("There is already an object named '%1' in the database.").arg(block.Constraint));
+        return fail(QStringLiteral("There is already an object named '%1' in the database.").arg(block.constraint));
 
     const QString type =
-        block.Type.compare(QLatin1String("int"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INTEGER") : block.Type;
+        block.type.compare(QLatin1String("int"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INTEGER") : block.type;
     if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
-                        .arg(block.Table, block.Column, type, block.DefaultValue)))
-        return Fail(query.lastError().databaseText());
+                        .arg(block.table, block.column, type, block.defaultValue)))
+        return fail(query.lastError().databaseText());
     query.prepare(QStringLiteral("insert into StandInDefaultConstraints values (?, ?, ?, ?)"));
-    for (const QString &value : {block.Constraint, block.Table, block.Column, block.DefaultValue})
+    for (const QString &value : {block.constraint, block.table, block.column, block.defaultValue})
         query.addBindValue(value);
     if (!query.exec())
-        return Fail(query.lastError().databaseText());
+        return fail(query.lastError().databaseText());
     return true;
 }
 
 } // namespace
 
-QString RewriteErpSqlForSQLite(const QString &sql)
+QString rewriteErpSqlForSQLite(const QString &sql)
 {
-    QList<TPiece> pieces = SplitLiterals(sql);
+    QList<Piece> pieces = splitLiterals(sql);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        TPiece &piece = pieces[i];
-        if (piece.Literal)
+        Piece &piece = pieces[i];
+        if (piece.literal)
             continue;
-        piece.Text = RewriteCode(piece.Text);
+        piece.text = rewriteCode(piece.text);
         // String concatenation: only a "+" right next to a literal is taken for one.
         static const QRegularExpression plusBefore(QStringLiteral("\\+\\s*$"));
         static const QRegularExpression plusAfter(QStringLiteral("^\\s*\\+"));
-        if (i + 1 < pieces.size() && pieces.at(i + 1).Literal)
-            piece.Text.replace(plusBefore, QStringLiteral(" || "));
-        if (i > 0 && pieces.at(i - 1).Literal)
-            piece.Text.replace(plusAfter, QStringLiteral(" || "));
+        if (i + 1 < pieces.size() && pieces.at(i + 1).literal)
+            piece.text.replace(plusBefore, QStringLiteral(" || "));
+        if (i > 0 && pieces.at(i - 1).literal)
+            piece.text.replace(plusAfter, QStringLiteral(" || "));
     }
     QString text;
-    for (const TPiece &piece : std::as_const(pieces))
-        text += piece.Text;
+    for (const Piece &piece : std::as_const(pieces))
+        text += piece.text;
 
     static const QRegularExpression top(QStringLiteral("\\bselect\\s+top\\s+(\\d+)\\s+(.*)$"),
                                         Insensitive | QRegularExpression::DotMatchesEverythingOption);
@@ -332,7 +332,7 @@ QString RewriteErpSqlForSQLite(const QString &sql)
     return text;
 }
 
-bool ParseErpSchemaBlock(const QString &sql, TErpSchemaBlock &block)
+bool parseErpSchemaBlock(const QString &sql, ErpSchemaBlock &block)
 {
     static const QRegularExpression shape(
         QStringLiteral(
@@ -351,70 +351,70 @@ bool ParseErpSchemaBlock(const QString &sql, TErpSchemaBlock &block)
     const QRegularExpressionMatch columnMatch = column.match(condition);
     if (!tableMatch.hasMatch() || !columnMatch.hasMatch())
         return false;
-    block.CheckTable = tableMatch.captured(1);
-    block.CheckColumn = columnMatch.captured(1);
-    block.Table = match.captured(2);
-    block.Column = match.captured(3);
-    block.Type = match.captured(4);
-    block.Constraint = match.captured(5);
-    block.DefaultValue = match.captured(6);
+    block.checkTable = tableMatch.captured(1);
+    block.checkColumn = columnMatch.captured(1);
+    block.table = match.captured(2);
+    block.column = match.captured(3);
+    block.type = match.captured(4);
+    block.constraint = match.captured(5);
+    block.defaultValue = match.captured(6);
     return true;
 }
 
-void RegisterErpStandInDriver()
+void registerErpStandInDriver()
 {
     static const bool registered = [] {
-        QSqlDatabase::registerSqlDriver(QLatin1String(ErpStandInDriverName), new QSqlDriverCreator<TErpStandInDriver>);
+        QSqlDatabase::registerSqlDriver(QLatin1String(ErpStandInDriverName), new QSqlDriverCreator<ErpStandInDriver>);
         return true;
     }();
     Q_UNUSED(registered);
 }
 
-void UseErpStandIn()
+void useErpStandIn()
 {
-    RegisterErpStandInDriver();
+    registerErpStandInDriver();
     qputenv("VANTREL_ERP_SQL_DRIVER", ErpStandInDriverName);
 }
 
-QStringList ErpStandInStatements()
+QStringList erpStandInStatements()
 {
     QMutexLocker lock(&StateLock);
     return Statements;
 }
 
-void ClearErpStandInStatements()
+void clearErpStandInStatements()
 {
     QMutexLocker lock(&StateLock);
     Statements.clear();
 }
 
-void SetErpStandInFailure(const QString &fragment, const QString &message)
+void setErpStandInFailure(const QString &fragment, const QString &message)
 {
     QMutexLocker lock(&StateLock);
     Failures.insert(fragment, message);
 }
 
-void ClearErpStandInFailures()
+void clearErpStandInFailures()
 {
     QMutexLocker lock(&StateLock);
     Failures.clear();
 }
 
-void SetErpStandInHang(const QString &fragment)
+void setErpStandInHang(const QString &fragment)
 {
     QMutexLocker lock(&StateLock);
     Hangs << fragment;
     HangsChanged.wakeAll();
 }
 
-void ClearErpStandInHangs()
+void clearErpStandInHangs()
 {
     QMutexLocker lock(&StateLock);
     Hangs.clear();
     HangsChanged.wakeAll();
 }
 
-int ErpStandInHanging()
+int erpStandInHanging()
 {
     QMutexLocker lock(&StateLock);
     return Hanging;

@@ -7,9 +7,9 @@
 // SQLite fixture files (tests/support/ErpFixture.h) after rewriting the few T-SQL constructs they use.
 //
 // Use in a test:
-//     UseErpStandIn();                         // registers the driver, routes MSSQL connections to it
+//     useErpStandIn();                         // registers the driver, routes MSSQL connections to it
 //     TErpFixture erp(TErpProduct::Wexel, tempDir.path());
-//     connection.Settings = erp.ConnectionSettings();  // Server: the folder, Database: the file name
+//     connection.Settings = erp.connectionSettings();  // Server: the folder, Database: the file name
 //
 // MSSQL connections opened while VANTREL_ERP_SQL_DRIVER names this driver open the file "<Server>/<Database>"
 // (which must exist: a missing database fails like an unknown catalog). When the fixture holds a table
@@ -26,37 +26,37 @@
 // DefaultValue); a constraint name already taken fails as SQL Server would.
 inline constexpr char ErpStandInDriverName[] = "VANTREL_ERP_STANDIN";
 
-void RegisterErpStandInDriver();
+void registerErpStandInDriver();
 // Registers the driver and sets VANTREL_ERP_SQL_DRIVER so DbConnection's MSSQL connections use it.
-void UseErpStandIn();
+void useErpStandIn();
 
 // Every statement the stand-in received, as sent (before rewriting), across connections and threads.
-QStringList ErpStandInStatements();
-void ClearErpStandInStatements();
+QStringList erpStandInStatements();
+void clearErpStandInStatements();
 
 // Statements containing `fragment` fail with `message` (as a database error) until cleared.
-void SetErpStandInFailure(const QString &fragment, const QString &message);
-void ClearErpStandInFailures();
+void setErpStandInFailure(const QString &fragment, const QString &message);
+void clearErpStandInFailures();
 
 // Statements containing `fragment` never answer, like a server that has stopped answering: each waits until
 // its connection's statement time limit (DbConnection::QueryTimeout, the connect option "Timeout=<seconds>")
 // runs out and then fails as FreeTDS does ("Timeout expired"), or, without a limit, until the hang is cleared
-// (then it runs). ErpStandInHanging tells how many statements wait in a hang right now.
-void SetErpStandInHang(const QString &fragment);
-void ClearErpStandInHangs();
-int ErpStandInHanging();
+// (then it runs). erpStandInHanging tells how many statements wait in a hang right now.
+void setErpStandInHang(const QString &fragment);
+void clearErpStandInHangs();
+int erpStandInHanging();
 
 // The SQLite text of a T-SQL statement (the schema block excepted, which the driver runs itself).
-QString RewriteErpSqlForSQLite(const QString &sql);
+QString rewriteErpSqlForSQLite(const QString &sql);
 
-struct TErpSchemaBlock {
-    QString CheckTable;
-    QString CheckColumn;
-    QString Table;
-    QString Column;
-    QString Type;
-    QString Constraint;
-    QString DefaultValue;
+struct ErpSchemaBlock {
+    QString checkTable;
+    QString checkColumn;
+    QString table;
+    QString column;
+    QString type;
+    QString constraint;
+    QString defaultValue;
 };
 // Recognises the "if not exists(...) begin ALTER TABLE ... end" block.
-bool ParseErpSchemaBlock(const QString &sql, TErpSchemaBlock &block);
+bool parseErpSchemaBlock(const QString &sql, ErpSchemaBlock &block);

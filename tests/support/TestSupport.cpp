@@ -2,31 +2,31 @@
 
 #include <QStringList>
 
-TMessageBoxRecorder::TMessageBoxRecorder(MessageAnswer answer) : m_answer(answer)
+MessageBoxRecorder::MessageBoxRecorder(MessageAnswer answer) : m_answer(answer)
 {
-    SetMessageBoxHook([this](const MessageBoxCall &call) {
+    setMessageBoxHook([this](const MessageBoxCall &call) {
         m_calls.append(call);
         return m_answer;
     });
 }
 
-TMessageBoxRecorder::~TMessageBoxRecorder()
+MessageBoxRecorder::~MessageBoxRecorder()
 {
-    SetMessageBoxHook({});
+    setMessageBoxHook({});
 }
 
-QStringList TMessageBoxRecorder::Texts() const
+QStringList MessageBoxRecorder::texts() const
 {
     QStringList texts;
     for (const MessageBoxCall &call : m_calls)
-        texts.append(call.Text);
+        texts.append(call.text);
     return texts;
 }
 
-void ShowPartRows(PartsGrid *grid, const QList<TFieldValues> &rows)
+void showPartRows(PartsGrid *grid, const QList<FieldValues> &rows)
 {
     QList<PartRowValues> partRows;
-    for (const TFieldValues &row : rows)
-        partRows << PartRowOf(row);
-    grid->SetRows(PartRowFieldNames(), partRows);
+    for (const FieldValues &row : rows)
+        partRows << partRowOf(row);
+    grid->setRows(partRowFieldNames(), partRows);
 }

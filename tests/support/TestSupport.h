@@ -14,16 +14,16 @@
 #include <functional>
 
 // Answers every message box instead of the user and records what was shown, while it lives.
-class TMessageBoxRecorder
+class MessageBoxRecorder
 {
   public:
-    explicit TMessageBoxRecorder(MessageAnswer answer = MessageAnswer::Ok);
-    ~TMessageBoxRecorder();
+    explicit MessageBoxRecorder(MessageAnswer answer = MessageAnswer::Ok);
+    ~MessageBoxRecorder();
 
-    void SetAnswer(MessageAnswer answer) { m_answer = answer; }
-    const QList<MessageBoxCall> &Calls() const { return m_calls; }
-    QStringList Texts() const;
-    void Clear() { m_calls.clear(); }
+    void setAnswer(MessageAnswer answer) { m_answer = answer; }
+    const QList<MessageBoxCall> &calls() const { return m_calls; }
+    QStringList texts() const;
+    void clear() { m_calls.clear(); }
 
   private:
     QList<MessageBoxCall> m_calls;
@@ -31,10 +31,10 @@ class TMessageBoxRecorder
 };
 
 // Shows part rows, each given by its fields' values, in grid as a source does.
-void ShowPartRows(PartsGrid *grid, const QList<TFieldValues> &rows);
+void showPartRows(PartsGrid *grid, const QList<FieldValues> &rows);
 
 // The session of a test program's forms: signed out until a test fills it in, and cleared by who filled it.
-inline Session &TestSession()
+inline Session &testSession()
 {
     static Session session;
     return session;
@@ -42,7 +42,7 @@ inline Session &TestSession()
 
 // The first window of class TForm on screen or waiting to be, else none: forms that live for one call are
 // nobody's member, so a test finds them the way a person does.
-template <class TForm> TForm *FindWindow()
+template <class TForm> TForm *findWindow()
 {
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *form = qobject_cast<TForm *>(window))
@@ -51,7 +51,7 @@ template <class TForm> TForm *FindWindow()
 }
 
 // Runs action on the modal dialog of that object name as soon as it runs its own event loop.
-inline void WhenModal(const QString &name, std::function<void(QWidget *)> action)
+inline void whenModal(const QString &name, std::function<void(QWidget *)> action)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {

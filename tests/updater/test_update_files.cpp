@@ -34,9 +34,9 @@ void TestUpdateFiles::fileListReplies_data()
     QTest::newRow("success false, msg empty") << QByteArray(R"({"success":false,"msg":""})") << QStringList() << failed;
     QTest::newRow("no data") << QByteArray(R"({"success":true})") << QStringList()
                              << QStringLiteral("没有可更新的文件，无须更新！");
-    QTest::newRow("only the updater") << ListOf({{"文件", "VantrelToolUpdate"}}) << QStringList() << QString();
+    QTest::newRow("only the updater") << listOf({{"文件", "VantrelToolUpdate"}}) << QStringList() << QString();
     QTest::newRow("updater inside a folder is kept")
-        << ListOf({{"文件", "VantrelToolUpdate"}, {"文件", "old/VantrelToolUpdate"}, {"文件夹", "old"}})
+        << listOf({{"文件", "VantrelToolUpdate"}, {"文件", "old/VantrelToolUpdate"}, {"文件夹", "old"}})
         << QStringList{"old/VantrelToolUpdate", "old"} << QString();
     QTest::newRow("success as text") << QByteArray(R"({"success":"true","data":[{"filename":"a.dll"}]})")
                                      << QStringList{"a.dll"} << QString();
@@ -48,7 +48,7 @@ void TestUpdateFiles::fileListReplies_data()
     QTest::newRow("entries not objects") << QByteArray(R"({"success":true,"data":[{"filename":"a.dll"},"b.dll"]})")
                                          << QStringList() << failed;
     // The updater itself, however its name is written, is never listed.
-    QTest::newRow("own name written otherwise") << ListOf({{"文件", "./VantrelToolUpdate"},
+    QTest::newRow("own name written otherwise") << listOf({{"文件", "./VantrelToolUpdate"},
                                                            {"文件", "%56antrelToolUpdate"},
                                                            {"文件", "sub/../VantrelToolUpdate"},
                                                            {"文件", "VantrelToolUpdate.exe"}})
@@ -61,67 +61,67 @@ void TestUpdateFiles::fileListReplies()
     QFETCH(QStringList, names);
     QFETCH(QString, message);
 
-    const UpdateFilesReply reply = ReadUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
+    const UpdateFilesReply reply = readUpdateFilesReply(body, QStringLiteral("/opt/vantrel"));
     QStringList got;
-    for (const PublishedFile &record : reply.Files)
-        got << record.FileName;
+    for (const PublishedFile &record : reply.files)
+        got << record.fileName;
     QCOMPARE(got, names);
-    QCOMPARE(reply.Message, message);
+    QCOMPARE(reply.message, message);
 }
 
 void TestUpdateFiles::undoRemovesOnlyTheFoldersItMade()
 {
     QTemporaryDir folder;
-    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
+    writeFile(folder.filePath(QStringLiteral("a.dat")), "old a");
     QDir().mkpath(folder.filePath(QStringLiteral("empty")));
-    const QMap<QString, QByteArray> before = FolderContents(folder.path());
+    const QMap<QString, QByteArray> before = folderContents(folder.path());
     QString stagingPath;
     {
         UpdateStaging staging(folder.path());
-        QVERIFY(staging.IsValid());
-        stagingPath = staging.Path();
-        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
-        WriteFile(StagedFilePath(staging.Path(), 1), "new b");
+        QVERIFY(staging.isValid());
+        stagingPath = staging.path();
+        writeFile(stagedFilePath(staging.path(), 0), "new a");
+        writeFile(stagedFilePath(staging.path(), 1), "new b");
         // The last download is missing: its rename fails after the others have been done.
         const QList<StagedEntry> entries{
-            {folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)},
-            {folder.filePath(QStringLiteral("empty/new/deep/b.dat")), StagedFilePath(staging.Path(), 1)},
+            {folder.filePath(QStringLiteral("a.dat")), stagedFilePath(staging.path(), 0)},
+            {folder.filePath(QStringLiteral("empty/new/deep/b.dat")), stagedFilePath(staging.path(), 1)},
             {folder.filePath(QStringLiteral("empty/made")), QString()},
-            {folder.filePath(QStringLiteral("c.dat")), StagedFilePath(staging.Path(), 2)}};
-        const StagingResult result = staging.Commit(entries);
-        QVERIFY(!result.Ok);
-        QVERIFY(!result.UndoFailed);
-        QVERIFY2(result.Error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.Error));
+            {folder.filePath(QStringLiteral("c.dat")), stagedFilePath(staging.path(), 2)}};
+        const StagingResult result = staging.commit(entries);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.undoFailed);
+        QVERIFY2(result.error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.error));
     }
     // The empty folder that was there before stays, though nothing is left in it.
-    QCOMPARE(FolderContents(folder.path()), before);
+    QCOMPARE(folderContents(folder.path()), before);
     QVERIFY(!QFileInfo::exists(stagingPath));
 }
 
 void TestUpdateFiles::mainProgramLeavesARunningUpdateAlone()
 {
     QTemporaryDir folder;
-    WriteFile(folder.filePath(QStringLiteral("a.dat")), "old a");
+    writeFile(folder.filePath(QStringLiteral("a.dat")), "old a");
     {
         UpdateStaging staging(folder.path());
-        staging.KillPointForTests = [](const char *, qsizetype) { throw TKilled(); };
-        WriteFile(StagedFilePath(staging.Path(), 0), "new a");
+        staging.killPointForTests = [](const char *, qsizetype) { throw Killed(); };
+        writeFile(stagedFilePath(staging.path(), 0), "new a");
         QVERIFY_THROWS_EXCEPTION(
-            TKilled, staging.Commit({{folder.filePath(QStringLiteral("a.dat")), StagedFilePath(staging.Path(), 0)}}));
+            Killed, staging.commit({{folder.filePath(QStringLiteral("a.dat")), stagedFilePath(staging.path(), 0)}}));
     }
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
     {
         // An updater at work holds the lock: what looks half done may be its own run, and stays.
         const UpdaterLock running(folder.path());
-        QVERIFY(running.Held());
-        QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
+        QVERIFY(running.held());
+        QVERIFY(recoverInterruptedUpdate(folder.path()).ok);
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
-        QCOMPARE(StagingFolders(folder.path()).size(), 1);
-        QVERIFY(UpdaterLock(folder.path()).HeldElsewhere());
+        QCOMPARE(stagingFolders(folder.path()).size(), 1);
+        QVERIFY(UpdaterLock(folder.path()).heldElsewhere());
     }
-    QVERIFY(RecoverInterruptedUpdate(folder.path()).Ok);
-    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
-    QVERIFY(StagingFolders(folder.path()).isEmpty());
+    QVERIFY(recoverInterruptedUpdate(folder.path()).ok);
+    QCOMPARE(readFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
+    QVERIFY(stagingFolders(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateFiles)

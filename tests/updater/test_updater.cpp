@@ -38,7 +38,7 @@ namespace
 {
 
 // The process whose children alone the test's windows and stops may look at: the test itself.
-qint64 OwnChildren()
+qint64 ownChildren()
 {
     return QCoreApplication::applicationPid();
 }
@@ -48,17 +48,17 @@ const QString VersionPath = QStringLiteral("baselist/checkQelShareUpdateVersion"
 const QString ListPath = QStringLiteral("baselist/getQelShareUpdateFiles");
 const QString RestartQuestion = QStringLiteral("更新成功，是否重新打开岫岚云工具？");
 
-QByteArray Published(const char *version)
+QByteArray published(const char *version)
 {
     return QByteArray(R"({"success":true,"msg":"","data":{"result":"1","version":")") + version + "\"}}";
 }
 
-QString Md5Of(const QByteArray &content)
+QString md5Of(const QByteArray &content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
 }
 
-QStringList StatusTexts(const QTreeWidget *list)
+QStringList statusTexts(const QTreeWidget *list)
 {
     QStringList texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -66,77 +66,77 @@ QStringList StatusTexts(const QTreeWidget *list)
     return texts;
 }
 
-SimReply FileReply(const QByteArray &content, int status = 200)
+SimReply fileReply(const QByteArray &content, int status = 200)
 {
     SimReply reply;
-    reply.Status = status;
-    reply.Body = content;
-    reply.ContentType = "application/octet-stream";
+    reply.status = status;
+    reply.body = content;
+    reply.contentType = "application/octet-stream";
     return reply;
 }
 
 // Holds the download of one path until released (at the latest after 20 s), so a test can act while a run is
 // under way.
-class THeldDownload
+class HeldDownload
 {
   public:
-    THeldDownload(PlatformSim &sim, const QString &path, const QByteArray &content) : m_state(new HeldState)
+    HeldDownload(PlatformSim &sim, const QString &path, const QByteArray &content) : m_state(new HeldState)
     {
-        sim.SetHandler(path, [state = m_state, content](const SimRequest &) {
-            state->Started.release();
-            state->Released.tryAcquire(1, 20000);
-            return FileReply(content);
+        sim.setHandler(path, [state = m_state, content](const SimRequest &) {
+            state->started.release();
+            state->released.tryAcquire(1, 20000);
+            return fileReply(content);
         });
     }
-    ~THeldDownload() { Release(); }
-    bool Started() const { return m_state->Started.available() > 0; }
-    void Release()
+    ~HeldDownload() { release(); }
+    bool started() const { return m_state->started.available() > 0; }
+    void release()
     {
         if (!std::exchange(m_released, true))
-            m_state->Released.release();
+            m_state->released.release();
     }
 
   private:
     struct HeldState {
-        QSemaphore Started;
-        QSemaphore Released;
+        QSemaphore started;
+        QSemaphore released;
     };
     std::shared_ptr<HeldState> m_state;
     bool m_released = false;
 };
 
 // A program folder of its own, a simulator and recorded message boxes for one test.
-struct TUpdaterFixture {
-    QTemporaryDir Folder;
-    TSimSession Sim;
-    TMessageBoxRecorder Boxes{MessageAnswer::No};
-    TShortHttpTimeouts Timeouts;
+struct UpdaterFixture {
+    QTemporaryDir folder;
+    SimSession sim;
+    MessageBoxRecorder boxes{MessageAnswer::No};
+    ShortHttpTimeouts timeouts;
 
-    TUpdaterFixture() { OverrideProgramFolder(Folder.path()); }
-    ~TUpdaterFixture() { OverrideProgramFolder(QString()); }
-    QString Path(const QString &name) const { return Folder.filePath(name); }
+    UpdaterFixture() { overrideProgramFolder(folder.path()); }
+    ~UpdaterFixture() { overrideProgramFolder(QString()); }
+    QString path(const QString &name) const { return folder.filePath(name); }
     // The local main program, carrying its version the way the built programs do.
-    void WriteLocalTool(const QByteArray &version)
+    void writeLocalTool(const QByteArray &version)
     {
-        WriteFile(Path(QStringLiteral("VantrelTool")), "prefix VantrelFileVersion=" + version + " rest");
+        writeFile(path(QStringLiteral("VantrelTool")), "prefix VantrelFileVersion=" + version + " rest");
     }
 };
 
 // The folder "program" in marks as the program folder, with a main program that leaves the mark "started" in
 // marks when it is started again.
-QString MakeProgramFolder(const QTemporaryDir &marks)
+QString makeProgramFolder(const QTemporaryDir &marks)
 {
     const QString folder = marks.filePath(QStringLiteral("program"));
     QDir().mkpath(folder);
-    OverrideProgramFolder(folder);
-    WriteFile(folder + QStringLiteral("/VantrelTool"),
+    overrideProgramFolder(folder);
+    writeFile(folder + QStringLiteral("/VantrelTool"),
               "#!/bin/sh\ntouch \"$(dirname \"$0\")/../started\"\n# VantrelFileVersion=1.0.0.1\n");
-    MarkExecutable(folder + QStringLiteral("/VantrelTool"));
+    markExecutable(folder + QStringLiteral("/VantrelTool"));
     return folder;
 }
 
 // A copy of a program running under the main program's name, for a run to end.
-bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
+bool startRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
 {
     const QString copy = marks.filePath(QStringLiteral("bin/VantrelTool"));
     QDir().mkpath(QFileInfo(copy).absolutePath());
@@ -147,23 +147,23 @@ bool StartRunningMainProgram(const QTemporaryDir &marks, QProcess &running)
 }
 
 // The window's check, waited for: its requests run off the GUI thread while the window takes no input.
-bool CheckForUpdates(UpdaterWindow &form)
+bool checkForUpdates(UpdaterWindow &form)
 {
-    form.actCheckUpdateExecute();
+    form.checkForUpdates();
     return QTest::qWaitFor([&] { return !BusyWindow::isBusy(&form); }, 20000);
 }
 
-bool ToolVersionNewer(UpdaterWindow &form)
+bool toolVersionNewer(UpdaterWindow &form)
 {
     std::optional<bool> newer;
-    form.CheckToolVersion([&](bool answer) { newer = answer; });
+    form.checkToolVersion([&](bool answer) { newer = answer; });
     return QTest::qWaitFor([&] { return newer.has_value(); }, 20000) && *newer;
 }
 
-PublishedFileList UpdateFilesOf(UpdaterWindow &form)
+PublishedFileList updateFilesOf(UpdaterWindow &form)
 {
     std::optional<PublishedFileList> files;
-    form.GetUpdateFiles([&](const PublishedFileList &answer) { files = answer; });
+    form.getUpdateFiles([&](const PublishedFileList &answer) { files = answer; });
     QTest::qWaitFor([&] { return files.has_value(); }, 20000);
     return files.value_or(PublishedFileList());
 }
@@ -207,7 +207,7 @@ class TestUpdater : public QObject
 void TestUpdater::initTestCase()
 {
     // The process stop must never reach processes this test did not start: every window and stop of the test
-    // looks only among its children (OwnChildren).
+    // looks only among its children (ownChildren).
 }
 
 void TestUpdater::versionCheck_data()
@@ -232,10 +232,10 @@ void TestUpdater::versionCheck_data()
     QTest::newRow("no version") << 200 << QByteArray(R"({"success":"true","data":{"result":1}})")
                                 << QByteArray("1.0.0.1") << false
                                 << QStringLiteral("无法获取服务器版本状态，本次不能更新！");
-    QTest::newRow("no local program") << 200 << Published("1.0.0.2") << QByteArray() << false
+    QTest::newRow("no local program") << 200 << published("1.0.0.2") << QByteArray() << false
                                       << QStringLiteral("无法获取本地程序版本号，本次不能更新！");
-    QTest::newRow("equal") << 200 << Published("1.0.0.1") << QByteArray("1.0.0.1") << false << QString();
-    QTest::newRow("newer") << 200 << Published("1.0.0.10") << QByteArray("1.0.0.9") << true << QString();
+    QTest::newRow("equal") << 200 << published("1.0.0.1") << QByteArray("1.0.0.1") << false << QString();
+    QTest::newRow("newer") << 200 << published("1.0.0.10") << QByteArray("1.0.0.9") << true << QString();
 }
 
 void TestUpdater::versionCheck()
@@ -246,46 +246,46 @@ void TestUpdater::versionCheck()
     QFETCH(bool, newer);
     QFETCH(QString, message);
 
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     if (!localVersion.isEmpty())
-        fx.WriteLocalTool(localVersion);
-    fx.Sim->SetReply(VersionPath, JsonReply(body, status));
-    UpdaterWindow form(nullptr, OwnChildren());
-    QCOMPARE(ToolVersionNewer(form), newer);
+        fx.writeLocalTool(localVersion);
+    fx.sim->setReply(VersionPath, jsonReply(body, status));
+    UpdaterWindow form(nullptr, ownChildren());
+    QCOMPARE(toolVersionNewer(form), newer);
     QVERIFY(!QApplication::overrideCursor());
 
-    const QList<SimRequest> requests = fx.Sim->Requests(VersionPath);
+    const QList<SimRequest> requests = fx.sim->requests(VersionPath);
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].Query, QStringLiteral("updatetype=toolVersion"));
-    QCOMPARE(fx.Boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(requests[0].query, QStringLiteral("updatetype=toolVersion"));
+    QCOMPARE(fx.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
-        QCOMPARE(fx.Boxes.Calls()[0].Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Warning);
+        QCOMPARE(fx.boxes.calls()[0].caption, Caption);
+        QCOMPARE(fx.boxes.calls()[0].icon, MessageIcon::Warning);
     }
 }
 
 void TestUpdater::simulatorListsItsUpdateFiles()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.Sim->SetUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
-    fx.Sim->SetUpdateFile(QStringLiteral("说明 1.txt"), "abc");
-    UpdaterWindow form(nullptr, OwnChildren());
-    const PublishedFileList files = UpdateFilesOf(form);
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.sim->setUpdateFile(QStringLiteral("VantrelToolUpdate"), "new updater");
+    fx.sim->setUpdateFile(QStringLiteral("说明 1.txt"), "abc");
+    UpdaterWindow form(nullptr, ownChildren());
+    const PublishedFileList files = updateFilesOf(form);
     QCOMPARE(files.size(), 1);
-    QCOMPARE(files[0].FileType, QStringLiteral("文件"));
-    QCOMPARE(files[0].FileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
-    QCOMPARE(files[0].MD5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    QCOMPARE(files[0].FileSize, QStringLiteral("3"));
-    QCOMPARE(fx.Sim->Requests(ListPath)[0].Query, QStringLiteral("updatepath=ToolUpdateFile"));
-    QVERIFY(fx.Boxes.Calls().isEmpty());
+    QCOMPARE(files[0].fileType, QStringLiteral("文件"));
+    QCOMPARE(files[0].fileName, QStringLiteral("%E8%AF%B4%E6%98%8E%201.txt"));
+    QCOMPARE(files[0].md5, QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    QCOMPARE(files[0].fileSize, QStringLiteral("3"));
+    QCOMPARE(fx.sim->requests(ListPath)[0].query, QStringLiteral("updatepath=ToolUpdateFile"));
+    QVERIFY(fx.boxes.calls().isEmpty());
     // A served main program is published in the version it carries.
-    QVERIFY(!ToolVersionNewer(form));
-    fx.WriteLocalTool("1.0.0.1");
-    fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
-    QVERIFY(ToolVersionNewer(form));
-    QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
+    QVERIFY(!toolVersionNewer(form));
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setUpdateFile(QStringLiteral("VantrelTool"), "VantrelFileVersion=1.0.0.2");
+    QVERIFY(toolVersionNewer(form));
+    QCOMPARE(fx.boxes.texts(), QStringList{QStringLiteral("当前版本已是最新版，无须更新！")});
 }
 
 void TestUpdater::refusedListLeavesTheRows_data()
@@ -304,19 +304,19 @@ void TestUpdater::refusedListLeavesTheRows()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.WriteLocalTool("1.0.0.1");
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dll"}})));
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dll"}})));
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 1);
 
-    fx.Sim->SetReply(ListPath, JsonReply(body));
-    QVERIFY(CheckForUpdates(form));
-    QCOMPARE(fx.Boxes.Texts(), QStringList{message});
+    fx.sim->setReply(ListPath, jsonReply(body));
+    QVERIFY(checkForUpdates(form));
+    QCOMPARE(fx.boxes.texts(), QStringList{message});
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
 }
@@ -331,67 +331,67 @@ void TestUpdater::fullUpdate_data()
 void TestUpdater::fullUpdate()
 {
     QFETCH(MessageAnswer, answer);
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.Boxes.SetAnswer(answer);
-    fx.WriteLocalTool("1.0.0.1");
-    WriteFile(fx.Path(QStringLiteral("VantrelToolUpdate")), "running updater");
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.boxes.setAnswer(answer);
+    fx.writeLocalTool("1.0.0.1");
+    writeFile(fx.path(QStringLiteral("VantrelToolUpdate")), "running updater");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
     const QByteArray text = "中文内容";
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "VantrelTool", "0"},
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "VantrelTool", "0"},
                                                  {"文件夹", "plugins/empty"},
                                                  {"文件", "VantrelToolUpdate"},
                                                  {"文件", "./VantrelToolUpdate"},
                                                  {"文件", "%56antrelToolUpdate"},
-                                                 {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt", Md5Of(text).toUpper()},
+                                                 {"文件", "%E5%AD%90%E7%9B%AE%E5%BD%95/a+b.txt", md5Of(text).toUpper()},
                                                  {"文件", "old.txt", ""}})));
-    WriteFile(fx.Path(QStringLiteral("old.txt")), "old");
-    fx.Sim->SetUpdateFile(QStringLiteral("old.txt"), "new");
+    writeFile(fx.path(QStringLiteral("old.txt")), "old");
+    fx.sim->setUpdateFile(QStringLiteral("old.txt"), "new");
     // The new main program only leaves a mark that it was started.
-    fx.Sim->SetUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), FileReply(text));
+    fx.sim->setUpdateFile(QStringLiteral("VantrelTool"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/子目录/a+b.txt"), fileReply(text));
 
-    UpdaterWindow form(nullptr, OwnChildren());
+    UpdaterWindow form(nullptr, ownChildren());
     QSignalSpy done(&form, &UpdaterWindow::entryCompleted);
-    QVERIFY(CheckForUpdates(form));
+    QVERIFY(checkForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("4"));
     QCOMPARE(list->topLevelItem(3)->text(5), QStringLiteral("待更新"));
 
-    form.actRunUpdateExecute();
+    form.installUpdates();
     // The downloads run in their own thread: the window answers meanwhile.
-    QVERIFY(!form.Ended());
+    QVERIFY(!form.ended());
     QTRY_VERIFY2_WITH_TIMEOUT(
-        fx.Boxes.Texts().contains(RestartQuestion),
-        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.count()).arg(fx.Boxes.Texts().join(u'|'))), 15000);
+        fx.boxes.texts().contains(RestartQuestion),
+        qPrintable(QStringLiteral("done %1, boxes %2").arg(done.count()).arg(fx.boxes.texts().join(u'|'))), 15000);
     QCOMPARE(done.count(), 4);
-    QCOMPARE(form.UpdatedCount(), 4);
-    QVERIFY(form.Ended());
-    QCOMPARE(fx.Boxes.Texts(), QStringList{RestartQuestion});
-    QCOMPARE(fx.Boxes.Calls()[0].Icon, MessageIcon::Information);
-    QCOMPARE(fx.Boxes.Calls()[0].Buttons, MessageButtons::YesNo);
-    QCOMPARE(StatusTexts(list), QStringList(4, QStringLiteral("更新完成")));
-    QCOMPARE(ReadFile(fx.Path(QStringLiteral("old.txt"))), QByteArray("new"));
+    QCOMPARE(form.updatedCount(), 4);
+    QVERIFY(form.ended());
+    QCOMPARE(fx.boxes.texts(), QStringList{RestartQuestion});
+    QCOMPARE(fx.boxes.calls()[0].icon, MessageIcon::Information);
+    QCOMPARE(fx.boxes.calls()[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(statusTexts(list), QStringList(4, QStringLiteral("更新完成")));
+    QCOMPARE(readFile(fx.path(QStringLiteral("old.txt"))), QByteArray("new"));
     // Nothing of the run is left behind but the files put in place.
-    QStringList left = QDir(fx.Folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList left = QDir(fx.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeOne(QStringLiteral("started"));
     left.removeOne(LockName); // held until the updater ends
     left.sort();
     QCOMPARE(left, QStringList({"VantrelTool", "VantrelToolUpdate", "old.txt", "plugins", "子目录"}));
 
-    QVERIFY(QFileInfo(fx.Path(QStringLiteral("VantrelTool"))).isExecutable());
-    QVERIFY(QFileInfo(fx.Path(QStringLiteral("plugins/empty"))).isDir());
-    QCOMPARE(ReadFile(fx.Path(QStringLiteral("子目录/a b.txt"))), QByteArray("中文内容"));
-    QCOMPARE(ReadFile(fx.Path(QStringLiteral("VantrelToolUpdate"))), QByteArray("running updater"));
-    const QList<SimRequest> gets = fx.Sim->Requests();
+    QVERIFY(QFileInfo(fx.path(QStringLiteral("VantrelTool"))).isExecutable());
+    QVERIFY(QFileInfo(fx.path(QStringLiteral("plugins/empty"))).isDir());
+    QCOMPARE(readFile(fx.path(QStringLiteral("子目录/a b.txt"))), QByteArray("中文内容"));
+    QCOMPARE(readFile(fx.path(QStringLiteral("VantrelToolUpdate"))), QByteArray("running updater"));
+    const QList<SimRequest> gets = fx.sim->requests();
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
-                         [](const SimRequest &r) { return r.Path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
+                         [](const SimRequest &r) { return r.path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
     if (answer == MessageAnswer::Yes)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.Path(QStringLiteral("started"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.path(QStringLiteral("started"))), 5000);
     else {
         QTest::qWait(300);
-        QVERIFY(!QFile::exists(fx.Path(QStringLiteral("started"))));
+        QVERIFY(!QFile::exists(fx.path(QStringLiteral("started"))));
     }
 }
 
@@ -406,7 +406,7 @@ void TestUpdater::unsafeOrFailedEntries_data()
     const QString file = QStringLiteral("文件");
     const QString refused = QStringLiteral("文件名不可用");
     const QString failed = QStringLiteral("下载失败");
-    const SimReply good = FileReply("server contents");
+    const SimReply good = fileReply("server contents");
     QTest::newRow("parent folder") << QStringLiteral("../outside.txt") << file << QString() << good << refused;
     QTest::newRow("encoded parent folder")
         << QStringLiteral("sub/%2E%2E/%2E%2E/outside.txt") << file << QString() << good << refused;
@@ -417,17 +417,17 @@ void TestUpdater::unsafeOrFailedEntries_data()
     QTest::newRow("NUL in the name") << QStringLiteral("x%00y") << file << QString() << good << refused;
     QTest::newRow("the updater itself") << QStringLiteral("./VantrelToolUpdate") << file << QString() << good
                                         << refused;
-    QTest::newRow("HTTP 500") << QStringLiteral("data.bin") << file << QString() << FileReply("error", 500) << failed;
-    QTest::newRow("wrong MD5") << QStringLiteral("data.bin") << file << Md5Of("other contents") << good
+    QTest::newRow("HTTP 500") << QStringLiteral("data.bin") << file << QString() << fileReply("error", 500) << failed;
+    QTest::newRow("wrong MD5") << QStringLiteral("data.bin") << file << md5Of("other contents") << good
                                << QStringLiteral("MD5校验不一致");
     SimReply cut = good;
-    cut.CutAfter = 6;
+    cut.cutAfter = 6;
     QTest::newRow("cut download") << QStringLiteral("data.bin") << file << QString() << cut << failed;
     SimReply trickle = good;
-    trickle.TrickleMs = 200;
+    trickle.trickleMs = 200;
     QTest::newRow("download that does not keep moving")
         << QStringLiteral("data.bin") << file << QString() << trickle << failed;
-    QTest::newRow("right MD5") << QStringLiteral("data.bin") << file << Md5Of("server contents") << good << QString();
+    QTest::newRow("right MD5") << QStringLiteral("data.bin") << file << md5Of("server contents") << good << QString();
     QTest::newRow("MD5 0 is not checked")
         << QStringLiteral("data.bin") << file << QStringLiteral("0") << good << QString();
 }
@@ -441,28 +441,28 @@ void TestUpdater::unsafeOrFailedEntries()
     QFETCH(QString, reason);
 
     QTemporaryDir outer;
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     // The program folder sits one level down, so "../" points at a folder of the test's own.
     const QString folder = outer.filePath(QStringLiteral("program"));
     const QString staging = outer.filePath(QStringLiteral("staging"));
     QDir().mkpath(folder);
     QDir().mkpath(staging);
-    OverrideProgramFolder(folder);
+    overrideProgramFolder(folder);
     // The client drops "../" from the address itself, so the path it ends up asking for is served as well: only
     // the folder check may keep the file out.
     const QString path = QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(fileName.toUtf8());
     for (const QString &servedPath : {path, QDir::cleanPath(path)})
-        fx.Sim->SetReply(servedPath, served);
+        fx.sim->setReply(servedPath, served);
 
     UpdateDownloader thread;
-    thread.m_url = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.m_url = fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
     thread.m_downToPath = folder;
     const QString stagedPath = staging + QStringLiteral("/file-0");
-    const QString got = thread.DownloadFile({fileType, fileName, md5, QString()}, stagedPath);
+    const QString got = thread.downloadFile({fileType, fileName, md5, QString()}, stagedPath);
     QVERIFY2(reason.isEmpty() ? got.isEmpty() : got.startsWith(reason), qPrintable(got));
     if (reason.isEmpty())
-        QCOMPARE(ReadFile(stagedPath), QByteArray("server contents"));
+        QCOMPARE(readFile(stagedPath), QByteArray("server contents"));
     // Whatever the entry, the program folder and its parent are never written: a download waits in staging.
     QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"program", "staging"}));
@@ -477,14 +477,14 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas_data()
     QTest::addColumn<bool>("mainProgramRunning");
 
     const QString name = QStringLiteral("b.dat");
-    SimReply good = FileReply("new b");
-    QTest::newRow("HTTP 500") << name << QString() << FileReply("error", 500) << true;
-    QTest::newRow("wrong MD5") << name << Md5Of("another b") << good << true;
+    SimReply good = fileReply("new b");
+    QTest::newRow("HTTP 500") << name << QString() << fileReply("error", 500) << true;
+    QTest::newRow("wrong MD5") << name << md5Of("another b") << good << true;
     SimReply cut = good;
-    cut.CutAfter = 2;
-    QTest::newRow("cut download") << name << Md5Of("new b") << cut << true;
+    cut.cutAfter = 2;
+    QTest::newRow("cut download") << name << md5Of("new b") << cut << true;
     QTest::newRow("name leaving the folder") << QStringLiteral("../b.dat") << QString() << good << true;
-    QTest::newRow("main program not running") << name << QString() << FileReply("error", 404) << false;
+    QTest::newRow("main program not running") << name << QString() << fileReply("error", 404) << false;
 }
 
 void TestUpdater::failedRunLeavesTheFolderAsItWas()
@@ -494,45 +494,45 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QFETCH(SimReply, secondReply);
     QFETCH(bool, mainProgramRunning);
 
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     QTemporaryDir marks;
-    const QString folder = MakeProgramFolder(marks);
-    WriteFile(folder + QStringLiteral("/a.dat"), "old a");
-    WriteFile(folder + QStringLiteral("/b.dat"), "old b");
-    const QMap<QString, QByteArray> before = FolderContents(folder);
+    const QString folder = makeProgramFolder(marks);
+    writeFile(folder + QStringLiteral("/a.dat"), "old a");
+    writeFile(folder + QStringLiteral("/b.dat"), "old b");
+    const QMap<QString, QByteArray> before = folderContents(folder);
     QProcess running;
     if (mainProgramRunning)
-        QVERIFY(StartRunningMainProgram(marks, running));
+        QVERIFY(startRunningMainProgram(marks, running));
 
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(
         ListPath,
-        JsonReply(ListOf({{"文件", "a.dat", Md5Of("new a")}, {"文件", secondName, secondMd5}, {"文件", "c.dat"}})));
-    fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(secondName.toUtf8()),
+        jsonReply(listOf({{"文件", "a.dat", md5Of("new a")}, {"文件", secondName, secondMd5}, {"文件", "c.dat"}})));
+    fx.sim->setUpdateFile(QStringLiteral("a.dat"), "new a");
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/") + QUrl::fromPercentEncoding(secondName.toUtf8()),
                      secondReply);
-    fx.Sim->SetUpdateFile(QStringLiteral("c.dat"), "new c");
+    fx.sim->setUpdateFile(QStringLiteral("c.dat"), "new c");
 
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QCOMPARE(list->topLevelItemCount(), 3);
-    form.actRunUpdateExecute();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    const MessageBoxCall &box = fx.Boxes.Calls().at(0);
-    QVERIFY2(box.Text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
-             qPrintable(box.Text));
-    QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Icon, MessageIcon::Error);
-    QVERIFY(!form.Ended());
+    form.installUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.calls().size(), 1, 15000);
+    const MessageBoxCall &box = fx.boxes.calls().at(0);
+    QVERIFY2(box.text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n") + secondName + u'：'),
+             qPrintable(box.text));
+    QCOMPARE(box.caption, Caption);
+    QCOMPARE(box.icon, MessageIcon::Error);
+    QVERIFY(!form.ended());
 
     // The failed row says so; nothing was put in place, so no row counts as updated.
-    QCOMPARE(StatusTexts(list), QStringList({"待更新", "更新失败", "待更新"}));
+    QCOMPARE(statusTexts(list), QStringList({"待更新", "更新失败", "待更新"}));
     QVERIFY(!list->topLevelItem(1)->toolTip(5).isEmpty());
-    QCOMPARE(FolderContents(folder), before);
+    QCOMPARE(folderContents(folder), before);
     QVERIFY(!QFileInfo::exists(marks.filePath(QStringLiteral("b.dat"))));
-    QVERIFY(fx.Sim->Requests(QStringLiteral("updateserver/ToolUpdateFile/c.dat")).isEmpty());
+    QVERIFY(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/c.dat")).isEmpty());
     if (mainProgramRunning) {
         QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
@@ -547,28 +547,28 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
 
 void TestUpdater::failedPlacingUndoesTheFilesPlaced()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.WriteLocalTool("1.0.0.1");
-    WriteFile(fx.Path(QStringLiteral("a.dat")), "old a");
-    WriteFile(fx.Path(QStringLiteral("sub/kept.txt")), "kept");
-    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    writeFile(fx.path(QStringLiteral("a.dat")), "old a");
+    writeFile(fx.path(QStringLiteral("sub/kept.txt")), "kept");
+    const QMap<QString, QByteArray> before = folderContents(fx.folder.path());
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
     // Every download is complete, but the last file cannot take the place of a folder: the files put in
     // place before it go back to what they were.
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "new/b.dat"}, {"文件", "sub"}})));
-    fx.Sim->SetUpdateFile(QStringLiteral("a.dat"), "new a");
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), FileReply("new b"));
-    fx.Sim->SetUpdateFile(QStringLiteral("sub"), "a file");
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
-    form.actRunUpdateExecute();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
-             qPrintable(fx.Boxes.Texts().at(0)));
-    QCOMPARE(FolderContents(fx.Folder.path()), before);
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat"}, {"文件", "new/b.dat"}, {"文件", "sub"}})));
+    fx.sim->setUpdateFile(QStringLiteral("a.dat"), "new a");
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/new/b.dat"), fileReply("new b"));
+    fx.sim->setUpdateFile(QStringLiteral("sub"), "a file");
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    form.installUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.calls().size(), 1, 15000);
+    QVERIFY2(fx.boxes.texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法替换文件")),
+             qPrintable(fx.boxes.texts().at(0)));
+    QCOMPARE(folderContents(fx.folder.path()), before);
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
-    QCOMPARE(StatusTexts(list), QStringList(3, QStringLiteral("待更新")));
+    QCOMPARE(statusTexts(list), QStringList(3, QStringLiteral("待更新")));
 }
 
 void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart_data()
@@ -587,49 +587,49 @@ void TestUpdater::killedReplacementIsFinishedOrUndoneAtNextStart()
     QFETCH(QByteArray, point);
     QFETCH(int, index);
     QFETCH(bool, allNew);
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.WriteLocalTool("1.0.0.1");
-    WriteFile(fx.Path(QStringLiteral("a.dat")), "old a");
-    WriteFile(fx.Path(QStringLiteral("b.dat")), "old b");
-    QDir().mkpath(fx.Path(QStringLiteral("empty")));
-    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    writeFile(fx.path(QStringLiteral("a.dat")), "old a");
+    writeFile(fx.path(QStringLiteral("b.dat")), "old b");
+    QDir().mkpath(fx.path(QStringLiteral("empty")));
+    const QMap<QString, QByteArray> before = folderContents(fx.folder.path());
     const QStringList targets{"a.dat", "empty/new/c.dat", "b.dat"};
     {
-        UpdateStaging staging(fx.Folder.path());
-        staging.KillPointForTests = [&](const char *at, qsizetype i) {
+        UpdateStaging staging(fx.folder.path());
+        staging.killPointForTests = [&](const char *at, qsizetype i) {
             if (point == at && i == index)
-                throw TKilled();
+                throw Killed();
         };
-        QVERIFY(staging.IsValid());
+        QVERIFY(staging.isValid());
         QList<StagedEntry> entries;
         for (int i = 0; i < targets.size(); ++i) {
-            WriteFile(StagedFilePath(staging.Path(), i), "new " + targets[i].toUtf8());
-            entries.append({fx.Path(targets[i]), StagedFilePath(staging.Path(), i)});
+            writeFile(stagedFilePath(staging.path(), i), "new " + targets[i].toUtf8());
+            entries.append({fx.path(targets[i]), stagedFilePath(staging.path(), i)});
         }
-        QVERIFY_THROWS_EXCEPTION(TKilled, staging.Commit(entries));
+        QVERIFY_THROWS_EXCEPTION(Killed, staging.commit(entries));
     }
-    QCOMPARE(StagingFolders(fx.Folder.path()).size(), 1);
+    QCOMPARE(stagingFolders(fx.folder.path()).size(), 1);
     if (index == 2) // the kill left no file at all where the last one was
-        QVERIFY(!QFileInfo::exists(fx.Path(QStringLiteral("b.dat"))));
+        QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("b.dat"))));
 
     // The next start, and a run whose downloads fail.
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), FileReply("error", 500));
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
-    form.actRunUpdateExecute();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    QVERIFY2(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\na.dat：")),
-             qPrintable(fx.Boxes.Texts().at(0)));
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat"}, {"文件", "b.dat"}})));
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/a.dat"), fileReply("error", 500));
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    form.installUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.calls().size(), 1, 15000);
+    QVERIFY2(fx.boxes.texts().at(0).startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\na.dat：")),
+             qPrintable(fx.boxes.texts().at(0)));
     if (allNew) {
         for (const QString &target : targets)
-            QCOMPARE(ReadFile(fx.Path(target)), "new " + target.toUtf8());
+            QCOMPARE(readFile(fx.path(target)), "new " + target.toUtf8());
     } else {
-        QCOMPARE(FolderContents(fx.Folder.path()), before);
+        QCOMPARE(folderContents(fx.folder.path()), before);
     }
-    QVERIFY(StagingFolders(fx.Folder.path()).isEmpty());
+    QVERIFY(stagingFolders(fx.folder.path()).isEmpty());
 }
 
 void TestUpdater::killedUpdatersLockIsTakenOver()
@@ -647,70 +647,70 @@ void TestUpdater::killedUpdatersLockIsTakenOver()
         QVERIFY(lock.open(QIODevice::ReadWrite));
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    QVERIFY(UpdaterLock(folder.path()).HeldElsewhere());
+    QVERIFY(UpdaterLock(folder.path()).heldElsewhere());
     updater.kill();
     QVERIFY(updater.waitForFinished());
     // Its lock file stays behind, but no program holds it any more.
     QVERIFY(QFileInfo::exists(folder.filePath(LockName)));
-    QVERIFY(UpdaterLock(folder.path()).Held());
+    QVERIFY(UpdaterLock(folder.path()).held());
 }
 
 void TestUpdater::failedUndoKeepsTheOriginals()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.WriteLocalTool("1.0.0.1");
-    WriteFile(fx.Path(QStringLiteral("sub/a.dat")), "old a");
-    const QMap<QString, QByteArray> before = FolderContents(fx.Folder.path());
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "sub/a.dat"}})));
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), FileReply("new a"));
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    writeFile(fx.path(QStringLiteral("sub/a.dat")), "old a");
+    const QMap<QString, QByteArray> before = folderContents(fx.folder.path());
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "sub/a.dat"}})));
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat"), fileReply("new a"));
     // While the old file is aside, something takes its name: neither the new file nor the old one can go back.
-    const QString blocker = fx.Path(QStringLiteral("sub/a.dat/blocker"));
-    auto form = std::make_unique<UpdaterWindow>(nullptr, OwnChildren());
-    form->SetStagingKillPointForTests([&](const char *at, qsizetype) {
+    const QString blocker = fx.path(QStringLiteral("sub/a.dat/blocker"));
+    auto form = std::make_unique<UpdaterWindow>(nullptr, ownChildren());
+    form->setStagingKillPointForTests([&](const char *at, qsizetype) {
         if (qstrcmp(at, "aside") == 0)
-            WriteFile(blocker, "x");
+            writeFile(blocker, "x");
     });
-    QVERIFY(CheckForUpdates(*form));
-    form->actRunUpdateExecute();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
-    const MessageBoxCall box = fx.Boxes.Calls().at(0);
-    const QStringList kept = StagingFolders(fx.Folder.path());
+    QVERIFY(checkForUpdates(*form));
+    form->installUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.calls().size(), 1, 15000);
+    const MessageBoxCall box = fx.boxes.calls().at(0);
+    const QStringList kept = stagingFolders(fx.folder.path());
     QCOMPARE(kept.size(), 1);
-    QVERIFY2(box.Text.startsWith(
+    QVERIFY2(box.text.startsWith(
                  QStringLiteral("更新失败，且未能恢复原来的文件，程序文件夹可能不完整！\n原来的文件保存在“") +
-                 fx.Path(kept[0]) + QStringLiteral("”中")),
-             qPrintable(box.Text));
-    QCOMPARE(box.Caption, Caption);
-    QCOMPARE(box.Icon, MessageIcon::Error);
-    QCOMPARE(ReadFile(fx.Path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
+                 fx.path(kept[0]) + QStringLiteral("”中")),
+             qPrintable(box.text));
+    QCOMPARE(box.caption, Caption);
+    QCOMPARE(box.icon, MessageIcon::Error);
+    QCOMPARE(readFile(fx.path(kept[0] + QStringLiteral("/old-0"))), QByteArray("old a"));
 
     // No new run starts over the originals kept.
-    fx.Boxes.Clear();
-    form->actRunUpdateExecute();
-    QCOMPARE(fx.Boxes.Calls().size(), 1);
-    QVERIFY(fx.Boxes.Texts().at(0).startsWith(QStringLiteral("更新失败，且未能恢复原来的文件")));
-    QCOMPARE(fx.Sim->Requests(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat")).size(), 1);
+    fx.boxes.clear();
+    form->installUpdates();
+    QCOMPARE(fx.boxes.calls().size(), 1);
+    QVERIFY(fx.boxes.texts().at(0).startsWith(QStringLiteral("更新失败，且未能恢复原来的文件")));
+    QCOMPARE(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat")).size(), 1);
     form.reset();
 
     // Once the name is free again, the next start puts the original back.
-    QVERIFY(QDir(fx.Path(QStringLiteral("sub/a.dat"))).removeRecursively());
-    fx.Boxes.Clear();
-    UpdaterWindow next(nullptr, OwnChildren());
-    QVERIFY(fx.Boxes.Calls().isEmpty());
-    QCOMPARE(FolderContents(fx.Folder.path()), before);
+    QVERIFY(QDir(fx.path(QStringLiteral("sub/a.dat"))).removeRecursively());
+    fx.boxes.clear();
+    UpdaterWindow next(nullptr, ownChildren());
+    QVERIFY(fx.boxes.calls().isEmpty());
+    QCOMPARE(folderContents(fx.folder.path()), before);
 }
 
 void TestUpdater::diskFullAtTheEndOfADownload()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), FileReply(QByteArray(10000, 'x')));
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), fileReply(QByteArray(10000, 'x')));
     UpdateDownloader thread;
-    thread.m_url = fx.Sim->BaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.m_downToPath = fx.Folder.path();
+    thread.m_url = fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
+    thread.m_downToPath = fx.folder.path();
     QTemporaryDir staging;
     // The system refuses every byte of a file past 4 KB, as a full disk does.
     rlimit saved{};
@@ -720,7 +720,7 @@ void TestUpdater::diskFullAtTheEndOfADownload()
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const QString reason =
-        thread.DownloadFile({QStringLiteral("文件"), QStringLiteral("data.bin"), QString(), QString()},
+        thread.downloadFile({QStringLiteral("文件"), QStringLiteral("data.bin"), QString(), QString()},
                             staging.filePath(QStringLiteral("file-0")));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
@@ -729,101 +729,101 @@ void TestUpdater::diskFullAtTheEndOfADownload()
 
 void TestUpdater::secondUpdaterLeavesTheRunAlone()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     // the held download outlasts a second updater's start, not a short time-out
     const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
-    fx.WriteLocalTool("1.0.0.1");
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "a.dat"}})));
-    THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
-    form.actRunUpdateExecute();
-    QTRY_VERIFY(held.Started());
-    const QStringList staging = StagingFolders(fx.Folder.path());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat"}})));
+    HeldDownload held(fx.sim.sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    form.installUpdates();
+    QTRY_VERIFY(held.started());
+    const QStringList staging = stagingFolders(fx.folder.path());
     QCOMPARE(staging.size(), 1);
 
     // Started by the dealer, it says so and ends.
     {
-        UpdaterWindow second(nullptr, OwnChildren());
-        QVERIFY(second.Ended());
+        UpdaterWindow second(nullptr, ownChildren());
+        QVERIFY(second.ended());
         QVERIFY(!second.actRunUpdate->isEnabled());
-        QCOMPARE(fx.Boxes.Texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
-        QCOMPARE(fx.Boxes.Calls().at(0).Caption, Caption);
-        QCOMPARE(fx.Boxes.Calls().at(0).Icon, MessageIcon::Information);
+        QCOMPARE(fx.boxes.texts(), QStringList{QStringLiteral("已有一个更新程序正在运行，请等待它完成！")});
+        QCOMPARE(fx.boxes.calls().at(0).caption, Caption);
+        QCOMPARE(fx.boxes.calls().at(0).icon, MessageIcon::Information);
     }
     // Started by the main program with "update", the real updater ends quietly: no box, no request.
-    const QString copy = fx.Path(QStringLiteral("VantrelToolUpdate"));
+    const QString copy = fx.path(QStringLiteral("VantrelToolUpdate"));
     QVERIFY(QFile::copy(QStringLiteral(UPDATER_EXE), copy));
     QProcess second;
     second.start(copy, {QStringLiteral("update")});
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(fx.Sim->Requests(VersionPath).size(), 1);
-    QCOMPARE(StagingFolders(fx.Folder.path()), staging);
+    QCOMPARE(fx.sim->requests(VersionPath).size(), 1);
+    QCOMPARE(stagingFolders(fx.folder.path()), staging);
 
     // The first run goes on to its end.
-    fx.Boxes.Clear();
-    held.Release();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Texts(), QStringList{RestartQuestion}, 15000);
-    QCOMPARE(ReadFile(fx.Path(QStringLiteral("a.dat"))), QByteArray("new a"));
-    QVERIFY(StagingFolders(fx.Folder.path()).isEmpty());
+    fx.boxes.clear();
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.texts(), QStringList{RestartQuestion}, 15000);
+    QCOMPARE(readFile(fx.path(QStringLiteral("a.dat"))), QByteArray("new a"));
+    QVERIFY(stagingFolders(fx.folder.path()).isEmpty());
 }
 
 void TestUpdater::closingDuringARunStartsTheMainProgram()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
     // the held download must not time out while the window closes
     const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
     QTemporaryDir marks;
-    const QString folder = MakeProgramFolder(marks);
-    WriteFile(folder + QStringLiteral("/a.dat"), "old a");
-    const QMap<QString, QByteArray> before = FolderContents(folder);
+    const QString folder = makeProgramFolder(marks);
+    writeFile(folder + QStringLiteral("/a.dat"), "old a");
+    const QMap<QString, QByteArray> before = folderContents(folder);
     QProcess running;
-    QVERIFY(StartRunningMainProgram(marks, running));
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
-    fx.Sim->SetUpdateFile(QStringLiteral("b.dat"), "new b");
-    THeldDownload held(fx.Sim.Sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
-    form.actRunUpdateExecute();
-    QTRY_VERIFY(held.Started());
+    QVERIFY(startRunningMainProgram(marks, running));
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
+    fx.sim->setUpdateFile(QStringLiteral("b.dat"), "new b");
+    HeldDownload held(fx.sim.sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    form.installUpdates();
+    QTRY_VERIFY(held.started());
     QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
 
     form.close();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
-    QCOMPARE(FolderContents(folder), before);
-    QVERIFY(fx.Boxes.Calls().isEmpty());
+    QCOMPARE(folderContents(folder), before);
+    QVERIFY(fx.boxes.calls().isEmpty());
 }
 
 void TestUpdater::windowAnswersWhileDownloading()
 {
-    TUpdaterFixture fx;
-    QVERIFY(fx.Sim.Started());
-    fx.WriteLocalTool("1.0.0.1");
-    fx.Sim->SetReply(VersionPath, JsonReply(Published("1.0.0.2")));
-    fx.Sim->SetReply(ListPath, JsonReply(ListOf({{"文件", "slow.dat"}})));
-    SimReply slow = FileReply(QByteArray(100, 's'));
-    slow.TrickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
-    fx.Sim->SetReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
-    UpdaterWindow form(nullptr, OwnChildren());
-    QVERIFY(CheckForUpdates(form));
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "slow.dat"}})));
+    SimReply slow = fileReply(QByteArray(100, 's'));
+    slow.trickleMs = 30; // too slow to keep moving: it fails after the stalled time, seconds from now
+    fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/slow.dat"), slow);
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
 
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(20);
-    form.actRunUpdateExecute();
+    form.installUpdates();
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QTRY_COMPARE(list->topLevelItem(0)->text(5), QStringLiteral("正在更新"));
-    QTRY_COMPARE_WITH_TIMEOUT(fx.Boxes.Calls().size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.calls().size(), 1, 15000);
     QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
     QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("更新失败"));
-    QVERIFY(!QFile::exists(fx.Path(QStringLiteral("slow.dat"))));
+    QVERIFY(!QFile::exists(fx.path(QStringLiteral("slow.dat"))));
 }
 
 void TestUpdater::currentRowStaysReadable_data()
@@ -837,8 +837,8 @@ void TestUpdater::currentRowStaysReadable_data()
 void TestUpdater::currentRowStaysReadable()
 {
     QFETCH(bool, windowActive);
-    TUpdaterFixture fx;
-    UpdaterWindow form(nullptr, OwnChildren());
+    UpdaterFixture fx;
+    UpdaterWindow form(nullptr, ownChildren());
     auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
     QVERIFY(list);
     for (const QString &name : {QStringLiteral("VantrelTool"), QStringLiteral("readme.txt")})
@@ -889,14 +889,14 @@ void TestUpdater::killTaskEndsOnlyTheMainProgram()
     }
     QTest::qWait(100);
 
-    QVERIFY(KillTask(QStringLiteral("VantrelTool"), OwnChildren()));
+    QVERIFY(killTask(QStringLiteral("VantrelTool"), ownChildren()));
     for (int i = 0; i < 2; ++i) {
         QVERIFY(processes[i]->waitForFinished(5000));
         QCOMPARE(processes[i]->exitStatus(), QProcess::CrashExit);
     }
     for (int i = 2; i < processes.size(); ++i)
         QCOMPARE(processes[i]->state(), QProcess::Running);
-    QVERIFY(!KillTask(QStringLiteral("NoSuchProgram"), OwnChildren()));
+    QVERIFY(!killTask(QStringLiteral("NoSuchProgram"), ownChildren()));
     for (QProcess *process : processes) {
         process->kill();
         process->waitForFinished();
@@ -928,15 +928,15 @@ void TestUpdater::killTaskRule()
     QFETCH(qint64, userId);
     QFETCH(bool, killed);
     ProcessEntry process;
-    process.Pid = 4242;
-    process.ExeName = exeName;
-    process.ExePath = exePath;
-    process.UserId = userId;
-    QCOMPARE(IsTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
+    process.pid = 4242;
+    process.exeName = exeName;
+    process.exePath = exePath;
+    process.userId = userId;
+    QCOMPARE(isTaskToKill(process, QStringLiteral("VantrelTool"), 1000), killed);
     // The processes listed carry their user: those this test started are its own.
-    const QList<ProcessEntry> own = ProcessList(OwnChildren());
+    const QList<ProcessEntry> own = processList(ownChildren());
     QVERIFY(
-        std::all_of(own.cbegin(), own.cend(), [](const ProcessEntry &p) { return p.UserId == qint64(::getuid()); }));
+        std::all_of(own.cbegin(), own.cend(), [](const ProcessEntry &p) { return p.userId == qint64(::getuid()); }));
 }
 
 void TestUpdater::arguments_data()
@@ -954,11 +954,11 @@ void TestUpdater::arguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, update);
-    QCOMPARE(IsUpdateArgument(arguments), update);
+    QCOMPARE(isUpdateArgument(arguments), update);
     // The base address keeps exactly one final "/".
-    QCOMPARE(FormatUrl(QStringLiteral("https://a//")), QStringLiteral("https://a/"));
-    QCOMPARE(FormatUrl(QStringLiteral("https://a/")), QStringLiteral("https://a/"));
-    QCOMPARE(FormatUrl(QStringLiteral("https://a")), QStringLiteral("https://a/"));
+    QCOMPARE(formatUrl(QStringLiteral("https://a//")), QStringLiteral("https://a/"));
+    QCOMPARE(formatUrl(QStringLiteral("https://a/")), QStringLiteral("https://a/"));
+    QCOMPARE(formatUrl(QStringLiteral("https://a")), QStringLiteral("https://a/"));
 }
 
 QTEST_MAIN(TestUpdater)

@@ -28,13 +28,13 @@
 
 namespace
 {
-QByteArray Envelope(const QByteArray &data)
+QByteArray envelope(const QByteArray &data)
 {
     return R"({"success":true,"msg":"","data":)" + data + "}";
 }
 
 // The multipart field as the simulator received it: its headers and its body.
-QPair<QByteArray, QByteArray> Field(const QByteArray &body, const QByteArray &name)
+QPair<QByteArray, QByteArray> field(const QByteArray &body, const QByteArray &name)
 {
     const qsizetype at = body.indexOf(QByteArray(QByteArray("name=\"") + name + "\""));
     const qsizetype start = body.indexOf("\r\n\r\n", at);
@@ -43,7 +43,7 @@ QPair<QByteArray, QByteArray> Field(const QByteArray &body, const QByteArray &na
 }
 
 // The progress dialog of an upload job, once it shows.
-UploadProgressDialog *ShownProgress()
+UploadProgressDialog *shownProgress()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (auto *progress = qobject_cast<UploadProgressDialog *>(window); progress && progress->isVisible())
@@ -53,10 +53,10 @@ UploadProgressDialog *ShownProgress()
 }
 
 // Answers the options dialog with OK as soon as it runs.
-void AcceptOptions()
+void acceptOptions()
 {
-    WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
-        QTimer::singleShot(0, dialog, [dialog] { Child<QPushButton>(dialog, "okButton")->click(); });
+    whenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
+        QTimer::singleShot(0, dialog, [dialog] { child<QPushButton>(dialog, "okButton")->click(); });
     });
 }
 } // namespace
@@ -70,12 +70,12 @@ class TestUploadForms : public QObject
   private slots:
     void initTestCase()
     {
-        UseErpStandIn();
-        TestDataModule() = new ErpConnection(this);
-        TestSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
+        useErpStandIn();
+        testErpConnection() = new ErpConnection(this);
+        testSession().signIn({QString(), QString(), QStringLiteral("S0001"), QStringLiteral("王五"), QString()});
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { CloseSharedConnection(); }
+    void cleanup() { closeSharedConnection(); }
 
     void optionsRefuseRatesOfZero_data()
     {
@@ -98,23 +98,23 @@ class TestUploadForms : public QObject
         QFETCH(QString, circle);
         QFETCH(QStringList, messages);
         QFETCH(bool, accepted);
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         UploadOptionsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
         dialog.ui->platformPriceRateEdit->setText(plat);
         dialog.ui->circlePriceRateEdit->setText(circle);
         dialog.ui->okButton->click();
-        QCOMPARE(boxes.Texts(), messages);
-        for (const MessageBoxCall &call : boxes.Calls()) {
-            QCOMPARE(call.Caption, QStringLiteral("警告"));
-            QCOMPARE(call.Icon, MessageIcon::Warning);
+        QCOMPARE(boxes.texts(), messages);
+        for (const MessageBoxCall &call : boxes.calls()) {
+            QCOMPARE(call.caption, QStringLiteral("警告"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
         }
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
-            const UploadOptions options = ReadUploadOptions(dialog);
-            QCOMPARE(options.IsOnSale, 0);
-            QCOMPARE(options.PlatformPriceField, QStringLiteral("SalePrice1"));
-            QCOMPARE(options.CirclePriceRate, 1.0);
+            const UploadOptions options = readUploadOptions(dialog);
+            QCOMPARE(options.isOnSale, 0);
+            QCOMPARE(options.platformPriceField, QStringLiteral("SalePrice1"));
+            QCOMPARE(options.circlePriceRate, 1.0);
         }
     }
 
@@ -186,32 +186,32 @@ class TestUploadForms : public QObject
         QFETCH(QString, summary);
         QFETCH(int, listed);
         QFETCH(qint64, partsDone);
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
+        sim->setHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
             SimReply reply;
-            reply.Body =
-                Envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})") : last);
+            reply.body =
+                envelope(polls++ == 0 ? QByteArray(R"({"resultcode":"0","execcountok":"3","execcountfail":1})") : last);
             return reply;
         });
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
         QCOMPARE(dialog.pollTimer->interval(), 5000);
         dialog.pollTimer->setInterval(20);
-        dialog.SetTotalParts(10);
+        dialog.setTotalParts(10);
         dialog.m_keyNo = QStringLiteral("K1");
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(polls, 2);
-        QCOMPARE(dialog.PartsDone(), partsDone); // every reply's counts, the last included
-        QCOMPARE(boxes.Texts(), QStringList{summary});
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
+        QCOMPARE(dialog.partsDone(), partsDone); // every reply's counts, the last included
+        QCOMPARE(boxes.texts(), QStringList{summary});
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
         QCOMPARE(dialog.aResultJsonArray ? int(dialog.aResultJsonArray->size()) : -1, listed);
         // Both requests name the job in a UTF-8 field; the delete follows the last poll.
-        const QList<SimRequest> deletes = sim->Requests("baselist/deleteAsynResultNode");
+        const QList<SimRequest> deletes = sim->requests("baselist/deleteAsynResultNode");
         QCOMPARE(deletes.size(), 1);
-        const auto keyNo = Field(deletes.at(0).Body, "keyno");
+        const auto keyNo = field(deletes.at(0).body, "keyno");
         QCOMPARE(keyNo.second, QByteArray("K1"));
         QVERIFY(keyNo.first.contains("charset=UTF-8"));
         QVERIFY(keyNo.first.contains("8bit"));
@@ -221,22 +221,22 @@ class TestUploadForms : public QObject
     // only once the answer has been read, and the dialog keeps taking events meanwhile.
     void progressPollsOneAtATime()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         QElapsedTimer clock;
         clock.start();
         QList<qint64> received;
         QMutex guard; // the simulator answers on its own thread
-        sim->SetHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
+        sim->setHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
             QMutexLocker lock(&guard);
             received << clock.elapsed();
             SimReply reply;
-            reply.Body = Envelope(received.size() < 3 ? QByteArray(R"({"resultcode":"0"})")
+            reply.body = envelope(received.size() < 3 ? QByteArray(R"({"resultcode":"0"})")
                                                       : QByteArray(R"({"resultcode":"1"})"));
-            reply.TrickleMs = 5; // about 0.3 s for the whole answer
+            reply.trickleMs = 5; // about 0.3 s for the whole answer
             return reply;
         });
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
         dialog.pollTimer->setInterval(20);
         int ticks = 0;
@@ -255,20 +255,20 @@ class TestUploadForms : public QObject
     // no message about the cancelled request, no further poll.
     void progressEndedDuringAPollLetsNothingFollow()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         SimReply hang;
-        hang.Hang = true;
-        sim->SetReply("baselist/searchAsynResultNode", hang);
-        TMessageBoxRecorder boxes;
+        hang.hang = true;
+        sim->setReply("baselist/searchAsynResultNode", hang);
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
         dialog.pollTimer->setInterval(20);
         dialog.show();
-        QTRY_COMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        QTRY_COMPARE(sim->requests("baselist/searchAsynResultNode").size(), 1);
         dialog.reject();
         QTest::qWait(1500); // the cancelled request has ended by now
-        QVERIFY2(boxes.Calls().isEmpty(), qPrintable(boxes.Texts().join(u'|')));
-        QCOMPARE(sim->Requests("baselist/searchAsynResultNode").size(), 1);
+        QVERIFY2(boxes.calls().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(sim->requests("baselist/searchAsynResultNode").size(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
@@ -282,20 +282,20 @@ class TestUploadForms : public QObject
     void progressOutlastsTheDealersAttemptsToEndIt()
     {
         QFETCH(QString, how);
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls](const SimRequest &) {
+        sim->setHandler("baselist/searchAsynResultNode", [&polls](const SimRequest &) {
             SimReply reply;
-            reply.Body =
-                Envelope(++polls < 3 ? QByteArray(R"({"resultcode":"0","execcountok":"1","execcountfail":0})")
+            reply.body =
+                envelope(++polls < 3 ? QByteArray(R"({"resultcode":"0","execcountok":"1","execcountfail":0})")
                                      : QByteArray(R"({"resultcode":"1","execcountok":"1","execcountfail":0})"));
             return reply;
         });
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
         dialog.pollTimer->setInterval(100);
-        dialog.SetTotalParts(3);
+        dialog.setTotalParts(3);
         bool tried = false;
         QTimer::singleShot(50, &dialog, [&] {
             if (how == QLatin1String("close"))
@@ -308,7 +308,7 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QVERIFY(tried);
         QCOMPARE(polls, 3);
-        QCOMPARE(boxes.Texts(), QStringList{UploadSummaryText(3, 1, 0)});
+        QCOMPARE(boxes.texts(), QStringList{uploadSummaryText(3, 1, 0)});
     }
 
     void progressEndsWithoutOkWhenAPollFails_data()
@@ -317,20 +317,20 @@ class TestUploadForms : public QObject
         QTest::addColumn<QString>("message"); // the start of the one message shown
         QTest::addColumn<int>("deletes");
         const QString error = QStringLiteral("同步配件出错！");
-        QTest::newRow("success as a string") << JsonReply(R"({"success":"true","data":{}})") << error << 0;
-        QTest::newRow("HTTP 500") << JsonReply(R"({"success":true})", 500)
+        QTest::newRow("success as a string") << jsonReply(R"({"success":"true","data":{}})") << error << 0;
+        QTest::newRow("HTTP 500") << jsonReply(R"({"success":true})", 500)
                                   << error + QStringLiteral("\nHTTP/1.1 500 Internal Server Error") << 0;
-        QTest::newRow("broken body") << JsonReply("{\"success\":true,\"data\":{\"resultco") << error << 0;
+        QTest::newRow("broken body") << jsonReply("{\"success\":true,\"data\":{\"resultco") << error << 0;
         SimReply hang;
-        hang.Hang = true;
+        hang.hang = true;
         QTest::newRow("no answer") << hang << error + u'\n' << 0;
         // An outside text is shown only in a readable part: a megabyte of it would hang the box.
         const QString longMsg = QString(1024 * 1024, u'长');
-        QTest::newRow("megabyte msg") << JsonReply("{\"success\":false,\"msg\":\"" + longMsg.toUtf8() + "\"}")
+        QTest::newRow("megabyte msg") << jsonReply("{\"success\":false,\"msg\":\"" + longMsg.toUtf8() + "\"}")
                                       << longMsg.left(500) + QChar(0x2026) << 0;
         // The job has ended, so its result is removed before the unreadable list stops the dialog.
         QTest::newRow("ended, list neither array nor empty")
-            << JsonReply(Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":"x"})")) << error
+            << jsonReply(envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":"x"})")) << error
             << 1;
     }
     void progressEndsWithoutOkWhenAPollFails()
@@ -338,21 +338,21 @@ class TestUploadForms : public QObject
         QFETCH(SimReply, reply);
         QFETCH(QString, message);
         QFETCH(int, deletes);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        TShortHttpTimeouts timeouts(1);
-        sim->SetReply("baselist/searchAsynResultNode", reply);
-        TMessageBoxRecorder boxes;
+        SimSession sim;
+        QVERIFY(sim.started());
+        ShortHttpTimeouts timeouts(1);
+        sim->setReply("baselist/searchAsynResultNode", reply);
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
         dialog.pollTimer->setInterval(20);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QCOMPARE(boxes.Calls().size(), 1);
-        const MessageBoxCall &call = boxes.Calls().at(0);
-        QVERIFY2(call.Text.startsWith(message), qPrintable(call.Text.left(200)));
-        QVERIFY(call.Text.size() <= 501);
-        QCOMPARE(call.Caption, QStringLiteral("提示"));
-        QCOMPARE(call.Icon, MessageIcon::Warning);
-        QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
+        QCOMPARE(boxes.calls().size(), 1);
+        const MessageBoxCall &call = boxes.calls().at(0);
+        QVERIFY2(call.text.startsWith(message), qPrintable(call.text.left(200)));
+        QVERIFY(call.text.size() <= 501);
+        QCOMPARE(call.caption, QStringLiteral("提示"));
+        QCOMPARE(call.icon, MessageIcon::Warning);
+        QCOMPARE(sim->requests("baselist/deleteAsynResultNode").size(), deletes);
         QVERIFY(!dialog.aResultJsonArray);
     }
 
@@ -370,45 +370,45 @@ class TestUploadForms : public QObject
     {
         QFETCH(int, movingPolls);
         QFETCH(bool, ends);
-        TSimSession sim;
-        QVERIFY(sim.Started());
+        SimSession sim;
+        QVERIFY(sim.started());
         int polls = 0;
         QElapsedTimer sinceLastMove;
         sinceLastMove.start();
-        sim->SetHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
+        sim->setHandler("baselist/searchAsynResultNode", [&](const SimRequest &) {
             SimReply reply;
             if (polls < movingPolls) {
                 sinceLastMove.start();
-                reply.Body = Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})");
+                reply.body = envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})");
             } else {
-                reply.Body = Envelope(ends ? QByteArray(R"({"resultcode":"1","execcountok":"0","execcountfail":"0"})")
+                reply.body = envelope(ends ? QByteArray(R"({"resultcode":"1","execcountok":"0","execcountfail":"0"})")
                                            : QByteArray(R"({"resultcode":"0","execcountok":"0","execcountfail":"0"})"));
             }
             ++polls;
             return reply;
         });
-        TMessageBoxRecorder boxes;
+        MessageBoxRecorder boxes;
         UploadProgressDialog dialog;
-        QCOMPARE(dialog.StallLimitMs, qint64(30 * 60 * 1000));
-        dialog.StallLimitMs = 300;
+        QCOMPARE(dialog.stallLimitMs, qint64(30 * 60 * 1000));
+        dialog.stallLimitMs = 300;
         dialog.pollTimer->setInterval(20);
-        dialog.SetTotalParts(movingPolls);
+        dialog.setTotalParts(movingPolls);
         dialog.m_keyNo = QStringLiteral("K1");
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(dialog.exec(), int(ends ? QDialog::Accepted : QDialog::Rejected));
-        QCOMPARE(dialog.PartsDone(), qint64(movingPolls));
-        QCOMPARE(boxes.Calls().size(), 1);
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("提示"));
-        QCOMPARE(boxes.Calls().at(0).Icon, MessageIcon::Warning);
+        QCOMPARE(dialog.partsDone(), qint64(movingPolls));
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
         if (ends) {
             QVERIFY(clock.elapsed() > 300); // moving counts kept it going past the limit
-            QCOMPARE(boxes.Calls().at(0).Text, UploadSummaryText(movingPolls, 0, 0));
+            QCOMPARE(boxes.calls().at(0).text, uploadSummaryText(movingPolls, 0, 0));
         } else {
             QVERIFY(sinceLastMove.elapsed() >= 300);
-            QCOMPARE(boxes.Calls().at(0).Text, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"));
+            QCOMPARE(boxes.calls().at(0).text, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"));
             // The job's result stays at the platform for the dealer to look at there.
-            QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
+            QVERIFY(sim->requests("baselist/deleteAsynResultNode").isEmpty());
             QVERIFY(!dialog.aResultJsonArray);
         }
     }
@@ -419,64 +419,64 @@ class TestUploadForms : public QObject
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
         QTest::newRow("immediate, none failed")
-            << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")) << QStringList()
+            << jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")) << QStringList()
             << QList<int>{1, 1};
         QTest::newRow("immediate, first failed")
-            << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P003"}]})"))
+            << jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P003"}]})"))
             << QStringList{"本次上传总数：2条，\r成功：1条，\r失败：1条\r"} << QList<int>{1, 0};
-        QTest::newRow("refused") << JsonReply(
+        QTest::newRow("refused") << jsonReply(
                                         R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
                                  << QStringList{"同步配件出错！"} << QList<int>{0, 0};
         // A failed post and a reply of the wrong kind are failed uploads too, said so, with nothing written back.
-        QTest::newRow("HTTP 500") << JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})"), 500)
+        QTest::newRow("HTTP 500") << jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})"), 500)
                                   << QStringList{"同步配件出错！\nHTTP/1.1 500 Internal Server Error"}
                                   << QList<int>{0, 0};
         QTest::newRow("data an empty array")
-            << JsonReply(R"({"success":true,"data":[]})") << QStringList{"同步配件出错！"} << QList<int>{0, 0};
+            << jsonReply(R"({"success":true,"data":[]})") << QStringList{"同步配件出错！"} << QList<int>{0, 0};
     }
     void uploadWritesTheStateBack()
     {
         QFETCH(SimReply, reply);
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, states);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply("uploadtool/parts/batchUploadPartByTool", reply);
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        OpenSharedConnection(erp.ConnectionSettings());
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply("uploadtool/parts/batchUploadPartByTool", reply);
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
+        erp.exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
+        openSharedConnection(erp.connectionSettings());
 
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        ShowPartRows(grid, {{{"PartNo", "P001"},
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"},
                              {"PartName", "刹车片"},
                              {"StockAmount", "3.000000"},
                              {"SalePrice1", "10.000000"},
                              {"QelSyncState", 0}},
                             {{"PartNo", "P'02"}, {"StockAmount", "1"}, {"SalePrice1", "5"}, {"QelSyncState", 0}},
                             {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
-        grid->SelectRow(2);
-        grid->SelectRow(0); // items follow the selection order: P003, P001
-        TMessageBoxRecorder boxes;
-        AcceptOptions();
-        RunHandler([&] { form.actBatchSyncExecute(); });
+        grid->selectRow(2);
+        grid->selectRow(0); // items follow the selection order: P003, P001
+        MessageBoxRecorder boxes;
+        acceptOptions();
+        runHandler([&] { form.uploadCheckedParts(); });
         QVERIFY(!form.isEnabled());    // no input while the platform answers
-        QVERIFY(WaitUntilIdle(&form)); // the states are written back on the connection's worker
+        QVERIFY(waitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
-        QCOMPARE(boxes.Texts(), messages);
-        for (const MessageBoxCall &call : boxes.Calls()) {
-            QCOMPARE(call.Caption, QStringLiteral("提示"));
-            QCOMPARE(call.Icon, MessageIcon::Warning);
+        QCOMPARE(boxes.texts(), messages);
+        for (const MessageBoxCall &call : boxes.calls()) {
+            QCOMPARE(call.caption, QStringLiteral("提示"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
         }
 
-        const QList<SimRequest> uploads = sim->Requests("uploadtool/parts/batchUploadPartByTool");
+        const QList<SimRequest> uploads = sim->requests("uploadtool/parts/batchUploadPartByTool");
         QCOMPARE(uploads.size(), 1);
-        const auto op = Field(uploads.at(0).Body, "operator");
+        const auto op = field(uploads.at(0).body, "operator");
         QCOMPARE(op.second, QByteArray("王五"));
         QVERIFY(op.first.contains("charset=UTF-8") && op.first.contains("8bit"));
-        const auto data = Field(uploads.at(0).Body, "data");
+        const auto data = field(uploads.at(0).body, "data");
         QVERIFY(data.first.contains("charset=UTF-8") && data.first.contains("8bit"));
-        QVERIFY(uploads.at(0).Body.indexOf("name=\"operator\"") < uploads.at(0).Body.indexOf("name=\"data\""));
+        QVERIFY(uploads.at(0).body.indexOf("name=\"operator\"") < uploads.at(0).body.indexOf("name=\"data\""));
         const QJsonArray items = QJsonDocument::fromJson(data.second).array();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0)["partno"].toString(), "P003");
@@ -485,13 +485,13 @@ class TestUploadForms : public QObject
         QCOMPARE(items.at(1)["shopno"].toString(), "S0001");
         QCOMPARE(items.at(1)["money"].toString(), "30");
 
-        QCOMPARE(erp.SyncState("P001"), states.at(0));
-        QCOMPARE(erp.SyncState("P003"), states.at(1));
-        QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), states.at(0));
-        QCOMPARE(grid->FieldValue(2, "QelSyncState").toInt(), states.at(1));
+        QCOMPARE(erp.syncState("P001"), states.at(0));
+        QCOMPARE(erp.syncState("P003"), states.at(1));
+        QCOMPARE(grid->fieldValue(0, "QelSyncState").toInt(), states.at(0));
+        QCOMPARE(grid->fieldValue(2, "QelSyncState").toInt(), states.at(1));
         if (states.at(0) == 1)
-            QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("未上架"));
-        QCOMPARE(erp.SyncState("P'02"), 0);
+            QCOMPARE(grid->fieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("未上架"));
+        QCOMPARE(erp.syncState("P'02"), 0);
     }
 
     // An asynchronous job is followed in the progress dialog while the form waits without input; the rows are
@@ -503,13 +503,13 @@ class TestUploadForms : public QObject
         QTest::addColumn<QList<int>>("states"); // P001, P003 after the upload
         QTest::addColumn<int>("deletes");
         QTest::newRow("ended, P003 failed")
-            << JsonReply(
-                   Envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":[{"partno":"P003"}]})"))
-            << QStringList{UploadSummaryText(2, 1, 1)} << QList<int>{1, 0} << 1;
+            << jsonReply(
+                   envelope(R"({"resultcode":"2","execcountok":1,"execcountfail":1,"strlist":[{"partno":"P003"}]})"))
+            << QStringList{uploadSummaryText(2, 1, 1)} << QList<int>{1, 0} << 1;
         QTest::newRow("ended, none failed")
-            << JsonReply(Envelope(R"({"resultcode":"1","execcountok":2,"execcountfail":0})"))
-            << QStringList{UploadSummaryText(2, 2, 0)} << QList<int>{1, 1} << 1;
-        QTest::newRow("poll refused: nothing written back") << JsonReply(R"({"success":false,"msg":"任务不存在"})")
+            << jsonReply(envelope(R"({"resultcode":"1","execcountok":2,"execcountfail":0})"))
+            << QStringList{uploadSummaryText(2, 2, 0)} << QList<int>{1, 1} << 1;
+        QTest::newRow("poll refused: nothing written back") << jsonReply(R"({"success":false,"msg":"任务不存在"})")
                                                             << QStringList{"任务不存在"} << QList<int>{0, 0} << 0;
     }
     void uploadFollowsAJobWhileTheFormWaits()
@@ -518,30 +518,30 @@ class TestUploadForms : public QObject
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, states);
         QFETCH(int, deletes);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
-                      JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply("uploadtool/parts/batchUploadPartByTool",
+                      jsonReply(envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
         int polls = 0;
-        sim->SetHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
-            return polls++ == 0 ? JsonReply(Envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})"))
+        sim->setHandler("baselist/searchAsynResultNode", [&polls, last](const SimRequest &) {
+            return polls++ == 0 ? jsonReply(envelope(R"({"resultcode":"0","execcountok":"1","execcountfail":"0"})"))
                                 : last;
         });
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        OpenSharedConnection(erp.ConnectionSettings());
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
-        grid->SelectAll();
-        TMessageBoxRecorder boxes;
-        AcceptOptions();
-        RunHandler([&] { form.actBatchSyncExecute(); });
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
+        openSharedConnection(erp.connectionSettings());
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}, {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        grid->selectAll();
+        MessageBoxRecorder boxes;
+        acceptOptions();
+        runHandler([&] { form.uploadCheckedParts(); });
 
         UploadProgressDialog *shown = nullptr;
-        QTRY_VERIFY((shown = ShownProgress()) != nullptr);
+        QTRY_VERIFY((shown = shownProgress()) != nullptr);
         QPointer<UploadProgressDialog> progress = shown;
         QCOMPARE(progress->m_keyNo, QStringLiteral("K9"));
-        QCOMPARE(progress->TotalParts(), 2);
+        QCOMPARE(progress->totalParts(), 2);
         QCOMPARE(progress->windowModality(), Qt::ApplicationModal);
         QVERIFY(!form.isEnabled());     // the form waits for the job
         QVERIFY(progress->isEnabled()); // while the dialog follows it
@@ -550,12 +550,12 @@ class TestUploadForms : public QObject
         QVERIFY(form.isEnabled());
         QTRY_VERIFY(progress.isNull());
         QCOMPARE(polls, 2);
-        QCOMPARE(boxes.Texts(), messages);
-        QCOMPARE(sim->Requests("baselist/deleteAsynResultNode").size(), deletes);
-        QCOMPARE(erp.SyncState("P001"), states.at(0));
-        QCOMPARE(erp.SyncState("P003"), states.at(1));
-        QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), states.at(0));
-        QCOMPARE(grid->FieldValue(1, "QelSyncState").toInt(), states.at(1));
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(sim->requests("baselist/deleteAsynResultNode").size(), deletes);
+        QCOMPARE(erp.syncState("P001"), states.at(0));
+        QCOMPARE(erp.syncState("P003"), states.at(1));
+        QCOMPARE(grid->fieldValue(0, "QelSyncState").toInt(), states.at(0));
+        QCOMPARE(grid->fieldValue(1, "QelSyncState").toInt(), states.at(1));
     }
 
     // Closing the form, or the progress dialog, while the platform does not answer ends the request within a
@@ -572,30 +572,30 @@ class TestUploadForms : public QObject
     {
         QFETCH(QString, hanging);
         QFETCH(bool, closeForm);
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
-                      JsonReply(Envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply("uploadtool/parts/batchUploadPartByTool",
+                      jsonReply(envelope(R"({"result":"0","keyno":"K9","resultPartsInfoList":""})")));
         SimReply hang;
-        hang.Hang = true;
-        sim->SetReply(hanging, hang);
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        OpenSharedConnection(erp.ConnectionSettings());
-        QPointer<WexelSearchForm> form = new WexelSearchForm(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<PartsGrid>(form, "partsView");
-        ShowPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}});
-        grid->SelectAll();
-        TMessageBoxRecorder boxes;
-        AcceptOptions();
-        RunHandler([&] { form->actBatchSyncExecute(); });
+        hang.hang = true;
+        sim->setReply(hanging, hang);
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
+        openSharedConnection(erp.connectionSettings());
+        QPointer<WexelSearchForm> form = new WexelSearchForm(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}});
+        grid->selectAll();
+        MessageBoxRecorder boxes;
+        acceptOptions();
+        runHandler([&] { form->uploadCheckedParts(); });
         QPointer<UploadProgressDialog> progress;
         if (hanging.startsWith(QLatin1String("baselist"))) {
             UploadProgressDialog *shown = nullptr;
-            QTRY_VERIFY((shown = ShownProgress()) != nullptr);
+            QTRY_VERIFY((shown = shownProgress()) != nullptr);
             progress = shown;
             progress->pollTimer->start(20);
         }
-        QTRY_COMPARE(sim->Requests(hanging).size(), 1);
+        QTRY_COMPARE(sim->requests(hanging).size(), 1);
         QTest::qWait(200); // the request is under way
 
         QElapsedTimer clock;
@@ -609,80 +609,80 @@ class TestUploadForms : public QObject
         QTRY_VERIFY(progress.isNull()); // it goes once its request has ended
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(100);
-        QVERIFY2(boxes.Calls().isEmpty(), qPrintable(boxes.Texts().join(u'|')));
-        QCOMPARE(sim->Requests(hanging).size(), 1);
-        QVERIFY(sim->Requests("baselist/deleteAsynResultNode").isEmpty());
-        QCOMPARE(erp.SyncState("P001"), 0);
+        QVERIFY2(boxes.calls().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(sim->requests(hanging).size(), 1);
+        QVERIFY(sim->requests("baselist/deleteAsynResultNode").isEmpty());
+        QCOMPARE(erp.syncState("P001"), 0);
         if (!closeForm) {
             QTRY_VERIFY(!BusyWindow::isBusy(form));
-            QCOMPARE(grid->FieldValue(0, "QelSyncState").toInt(), 0);
+            QCOMPARE(grid->fieldValue(0, "QelSyncState").toInt(), 0);
             delete form;
         }
     }
 
     void partNumberWithAQuoteIsWrittenBack()
     {
-        TSimSession sim;
-        QVERIFY(sim.Started());
-        sim->SetReply("uploadtool/parts/batchUploadPartByTool",
-                      JsonReply(Envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
-        TErpFixture erp(TErpProduct::Wexel, m_dir->path(), {.WithSyncState = true});
-        erp.Exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        OpenSharedConnection(erp.ConnectionSettings());
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
-        auto *grid = Child<PartsGrid>(&form, "partsView");
-        ShowPartRows(grid, {{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
-        grid->SelectRow(0);
-        WhenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply("uploadtool/parts/batchUploadPartByTool",
+                      jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
+        erp.exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
+        openSharedConnection(erp.connectionSettings());
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
+        grid->selectRow(0);
+        whenModal(QStringLiteral("UploadOptionsDialog"), [](QWidget *dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
-                Child<QRadioButton>(dialog, "syncAndShelfToUpRadio")->setChecked(true);
-                Child<QPushButton>(dialog, "okButton")->click();
+                child<QRadioButton>(dialog, "syncAndShelfToUpRadio")->setChecked(true);
+                child<QPushButton>(dialog, "okButton")->click();
             });
         });
-        TMessageBoxRecorder boxes;
-        RunHandler([&] { form.actBatchSyncExecute(); });
-        QVERIFY(WaitUntilIdle(&form));
-        QCOMPARE(erp.SyncState("P'02"), 2);
-        QCOMPARE(grid->FieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
-        QVERIFY(ErpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
+        MessageBoxRecorder boxes;
+        runHandler([&] { form.uploadCheckedParts(); });
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(erp.syncState("P'02"), 2);
+        QCOMPARE(grid->fieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));
+        QVERIFY(erpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
     }
 
     void noSelectionIsRefused()
     {
-        TMessageBoxRecorder boxes;
-        WexelSearchForm form(TestSession(), nullptr, nullptr, TestDataModule());
-        QVERIFY(!RunHandler([&] { form.actBatchSyncExecute(); }));
-        QCOMPARE(boxes.Texts(), QStringList{"请选择要同步的记录！"});
-        QCOMPARE(boxes.Calls().at(0).Caption, QStringLiteral("警告"));
+        MessageBoxRecorder boxes;
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        QVERIFY(!runHandler([&] { form.uploadCheckedParts(); }));
+        QCOMPARE(boxes.texts(), QStringList{"请选择要同步的记录！"});
+        QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("警告"));
     }
 
     // The upload reads the selected rows' fields by name: rows that hold their fields in another order, or
     // some not at all, give the text the same part rows give, in the order the rows were selected.
     void uploadTextReadsTheFieldsByName()
     {
-        const QList<TFieldValues> parts = {
+        const QList<FieldValues> parts = {
             {{"PartNo", "P1"}, {"PartName", "刹车片"}, {"StockAmount", 3.0}, {"SalePrice1", 10.5}},
             {{"PartNo", "P2"}, {"Brand", "丰田"}, {"StockAmount", 1.0}, {"SalePrice1", 4.0}},
         };
         UploadOptions options;
-        options.PlatformPriceField = QStringLiteral("SalePrice1");
-        options.PlatformPriceRate = 1.2;
+        options.platformPriceField = QStringLiteral("SalePrice1");
+        options.platformPriceRate = 1.2;
         SearchFormUpload upload;
-        upload.ShopNo = QStringLiteral("S0001");
+        upload.shopNo = QStringLiteral("S0001");
         PartsGrid partRows;
-        ShowPartRows(&partRows, parts);
+        showPartRows(&partRows, parts);
         PartsGrid otherRows;
-        otherRows.SetRows({"SalePrice1", "Brand", "StockAmount", "PartNo", "Note", "PartName"},
+        otherRows.setRows({"SalePrice1", "Brand", "StockAmount", "PartNo", "Note", "PartName"},
                           {{10.5, QVariant(), 3.0, "P1", "x", "刹车片"}, {4.0, "丰田", 1.0, "P2"}});
         for (PartsGrid *grid : {&partRows, &otherRows}) {
-            grid->SelectRow(1);
-            grid->SelectRow(0);
+            grid->selectRow(1);
+            grid->selectRow(0);
         }
-        const QString text = UploadDataText(&partRows, upload, options);
+        const QString text = uploadDataText(&partRows, upload, options);
         QVERIFY(text.startsWith(QStringLiteral(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
         QVERIFY(text.contains(QStringLiteral(R"("brand":"\u4E30\u7530")")));
         QVERIFY(text.contains(QStringLiteral(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
-        QCOMPARE(UploadDataText(&otherRows, upload, options), text);
+        QCOMPARE(uploadDataText(&otherRows, upload, options), text);
     }
 };
 

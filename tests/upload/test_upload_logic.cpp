@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-using TItem = JsonStringItem;
+using JsonItem = JsonStringItem;
 
 class TestUploadLogic : public QObject
 {
@@ -33,7 +33,7 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QString, text);
         QFETCH(QString, json);
-        const QString written = JsonStringText(text);
+        const QString written = jsonStringText(text);
         QCOMPARE(written, json);
         for (QChar ch : written)
             QVERIFY(ch.unicode() < 128);
@@ -41,13 +41,13 @@ class TestUploadLogic : public QObject
 
     void jsonArrayIsCompactAndKeepsOrder()
     {
-        const QList<TItem> items{{{"z", "1"}, {"a", "é"}}, {}};
-        const QString text = JsonArrayOfItems(items);
+        const QList<JsonItem> items{{{"z", "1"}, {"a", "é"}}, {}};
+        const QString text = jsonArrayOfItems(items);
         QCOMPARE(text, QStringLiteral(R"([{"z":"1","a":"\u00E9"},{}])"));
-        QCOMPARE(JsonArrayOfItems({}), QStringLiteral("[]"));
+        QCOMPARE(jsonArrayOfItems({}), QStringLiteral("[]"));
         // Items made one at a time as they are written give the same text.
-        QCOMPARE(JsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); }), text);
-        QCOMPARE(JsonArrayOfItems(0, [](qsizetype) { return TItem(); }), QStringLiteral("[]"));
+        QCOMPARE(jsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); }), text);
+        QCOMPARE(jsonArrayOfItems(0, [](qsizetype) { return JsonItem(); }), QStringLiteral("[]"));
         // Any JSON reader gets the texts back.
         QCOMPARE(QJsonDocument::fromJson(text.toLatin1()).array().at(0).toObject().value("a").toString(), "é");
     }
@@ -86,7 +86,7 @@ class TestUploadLogic : public QObject
         QFETCH(double, value);
         QFETCH(QString, separator);
         QFETCH(QString, text);
-        QCOMPARE(FloatToText(value, separator.at(0)), text);
+        QCOMPARE(formatFloat(value, separator.at(0)), text);
     }
 
     void strToFloatUserWithFormatTakenOnce_data()
@@ -112,11 +112,11 @@ class TestUploadLogic : public QObject
             try {
                 return QString::number(convert(), 'g', 17);
             } catch (const Exception &error) {
-                return error.Message();
+                return error.message();
             }
         };
-        QCOMPARE(read([&] { return StrToFloatUser(text, format); }),
-                 read([&] { return StrToFloatUser(text, locale); }));
+        QCOMPARE(read([&] { return strToFloatUser(text, format); }),
+                 read([&] { return strToFloatUser(text, locale); }));
     }
 
     void decimalFieldText_data()
@@ -138,12 +138,12 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        QCOMPARE(DecimalFieldText(value, u','), text);
+        QCOMPARE(formatDecimalField(value, u','), text);
     }
 
     void uploadItemKeysAndValues()
     {
-        const PartRowValues row = PartRowOf({{"PartNo", "P/1"},
+        const PartRowValues row = partRowOf({{"PartNo", "P/1"},
                                              {"PartName", "刹车片"},
                                              {"PartNum", QVariant()},
                                              {"OENo", "OE1"},
@@ -152,12 +152,12 @@ class TestUploadLogic : public QObject
                                              {"SalePrice2", QVariant()},
                                              {"SalePrice3", "10.5"}});
         UploadOptions options;
-        options.IsOnSale = 1;
-        options.PlatformPriceField = "SalePrice1";
-        options.PlatformPriceRate = 1.2;
-        options.CirclePriceField = "SalePrice3";
-        options.CirclePriceRate = 1.1;
-        const TItem item = PartUploadItem(row, options, "S0001", u'.');
+        options.isOnSale = 1;
+        options.platformPriceField = "SalePrice1";
+        options.platformPriceRate = 1.2;
+        options.circlePriceField = "SalePrice3";
+        options.circlePriceRate = 1.1;
+        const JsonItem item = partUploadItem(row, options, "S0001", u'.');
         QStringList keys;
         for (const auto &pair : item)
             keys << pair.first;
@@ -181,12 +181,12 @@ class TestUploadLogic : public QObject
         QCOMPARE(value("circleprice"), "11.55");
 
         // A null price field counts as 0; a hidden price sends "0" whatever the columns hold.
-        options.PlatformPriceField = "SalePrice2";
-        QCOMPARE(PartUploadItem(row, options, "S", u'.').at(18).second, "0");
-        options.PlatformPriceField.clear();
-        options.PlatformPriceShowType = 1;
-        options.CirclePriceField.clear();
-        const TItem hidden = PartUploadItem(row, options, "S", u'.');
+        options.platformPriceField = "SalePrice2";
+        QCOMPARE(partUploadItem(row, options, "S", u'.').at(18).second, "0");
+        options.platformPriceField.clear();
+        options.platformPriceShowType = 1;
+        options.circlePriceField.clear();
+        const JsonItem hidden = partUploadItem(row, options, "S", u'.');
         QCOMPARE(hidden.at(17).second, "1");
         QCOMPARE(hidden.at(18).second, "0");
         QCOMPARE(hidden.at(19).second, "0");
@@ -236,10 +236,10 @@ class TestUploadLogic : public QObject
         QFETCH(int, failed);
         BatchUploadResult result;
         QString shown;
-        QCOMPARE(ParseBatchUploadReply(body, result, shown), accepted);
+        QCOMPARE(parseBatchUploadReply(body, result, shown), accepted);
         QCOMPARE(shown, message);
-        QCOMPARE(result.KeyNo, keyNo);
-        QCOMPARE(result.FailedParts ? int(result.FailedParts->size()) : -1, failed);
+        QCOMPARE(result.keyNo, keyNo);
+        QCOMPARE(result.failedParts ? int(result.failedParts->size()) : -1, failed);
     }
 
     void pollReply_data()
@@ -283,14 +283,14 @@ class TestUploadLogic : public QObject
         UploadPoll poll;
         QString message;
         QString got;
-        if (ParseUploadPollReply(body, poll, message)) {
+        if (parseUploadPollReply(body, poll, message)) {
             QVERIFY(message.isEmpty());
             std::optional<QJsonArray> listed;
-            const bool listRead = UploadPollFailedParts(poll, listed);
+            const bool listRead = uploadPollFailedParts(poll, listed);
             got = QStringLiteral("%1/%2/%3/%4")
-                      .arg(poll.ResultCode)
-                      .arg(poll.CountOk)
-                      .arg(poll.CountFail)
+                      .arg(poll.resultCode)
+                      .arg(poll.countOk)
+                      .arg(poll.countFail)
                       .arg(!listRead ? QStringLiteral("refused") : QString::number(listed ? int(listed->size()) : -1));
         } else {
             got = message;
@@ -314,13 +314,13 @@ class TestUploadLogic : public QObject
         QFETCH(QString, partNo);
         QFETCH(bool, listed);
         const QJsonArray list = QJsonDocument::fromJson(R"([{"partno":"P1"},{"partno":"P2 "},"P3",{"partno":7}])").array();
-        QCOMPARE(IsPartListed(list, partNo), listed);
-        QVERIFY(!IsPartListed(std::nullopt, partNo));
+        QCOMPARE(isPartListed(list, partNo), listed);
+        QVERIFY(!isPartListed(std::nullopt, partNo));
     }
 
     void summaryText()
     {
-        QCOMPARE(UploadSummaryText(3, 2, 1), QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r"));
+        QCOMPARE(uploadSummaryText(3, 2, 1), QStringLiteral("本次上传总数：3条，\r成功：2条，\r失败：1条\r"));
     }
 
     void rateKeyFilter_data()
@@ -344,7 +344,7 @@ class TestUploadLogic : public QObject
         QFETCH(QString, text);
         QFETCH(QString, key);
         QFETCH(bool, accepted);
-        QCOMPARE(RateKeyAccepted(text, key.at(0)), accepted);
+        QCOMPARE(rateKeyAccepted(text, key.at(0)), accepted);
     }
 };
 

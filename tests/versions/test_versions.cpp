@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TTestVersions : public QObject
+class TestVersions : public QObject
 {
     Q_OBJECT
 
@@ -46,8 +46,8 @@ class TTestVersions : public QObject
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, expected);
-        QCOMPARE(::CompareVersion(a, b), expected);
-        QCOMPARE(::CompareVersion(b, a), -expected);
+        QCOMPARE(::compareVersion(a, b), expected);
+        QCOMPARE(::compareVersion(b, a), -expected);
     }
 
     void GetExeFileVersion_data()
@@ -82,16 +82,16 @@ class TTestVersions : public QObject
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(contents);
         }
-        QCOMPARE(::GetExeFileVersion(path), expected);
+        QCOMPARE(::getExeFileVersion(path), expected);
     }
 
     void BuiltProgramsCarryTheirVersion()
     {
-        QCOMPARE(::GetExeFileVersion(QStringLiteral(VANTREL_TOOL_EXECUTABLE)), QStringLiteral(VANTREL_FILE_VERSION));
+        QCOMPARE(::getExeFileVersion(QStringLiteral(VANTREL_TOOL_EXECUTABLE)), QStringLiteral(VANTREL_FILE_VERSION));
         QCOMPARE(QStringLiteral(VANTREL_FILE_VERSION).count(u'.'), 3);
-        QCOMPARE(::GetExeFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral(VANTREL_FILE_VERSION));
+        QCOMPARE(::getExeFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral(VANTREL_FILE_VERSION));
     }
 };
 
-QTEST_GUILESS_MAIN(TTestVersions)
+QTEST_GUILESS_MAIN(TestVersions)
 #include "test_versions.moc"

@@ -40,7 +40,7 @@
 
 namespace
 {
-template <class T> T *Child(QWidget *form, const QString &name)
+template <class T> T *child(QWidget *form, const QString &name)
 {
     T *child = form->findChild<T *>(name);
     if (!child)
@@ -48,15 +48,15 @@ template <class T> T *Child(QWidget *form, const QString &name)
     return child;
 }
 
-using TFormFactory = std::function<QWidget *()>;
+using FormFactory = std::function<QWidget *()>;
 
-QPoint PositionIn(const QWidget *form, const QWidget *widget)
+QPoint positionIn(const QWidget *form, const QWidget *widget)
 {
     return widget->mapTo(form, QPoint(0, 0));
 }
 } // namespace
 
-Q_DECLARE_METATYPE(TFormFactory)
+Q_DECLARE_METATYPE(FormFactory)
 
 class TestWindowLayout : public QObject
 {
@@ -69,32 +69,32 @@ class TestWindowLayout : public QObject
     {
         QVERIFY(m_programDir.isValid());
         // The dialogs read their settings when shown; they find none here.
-        OverrideProgramFolder(m_programDir.path());
+        overrideProgramFolder(m_programDir.path());
     }
 
-    void cleanupTestCase() { OverrideProgramFolder(QString()); }
+    void cleanupTestCase() { overrideProgramFolder(QString()); }
 
     void dialogClientSizes_data()
     {
-        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<FormFactory>("create");
         QTest::addColumn<QSize>("clientSize");
         QTest::newRow("import-source chooser")
-            << TFormFactory([] { return new SourceChooser(PublishingPartsSources(), TestSession()); })
+            << FormFactory([] { return new SourceChooser(publishingPartsSources(), testSession()); })
             << QSize(609, 315);
-        QTest::newRow("automatic publishing") << TFormFactory([] { return new PublishingSettingsDialog; }) << QSize(738, 407);
-        QTest::newRow("field mapping") << TFormFactory([] {
+        QTest::newRow("automatic publishing")
+            << FormFactory([] { return new PublishingSettingsDialog; }) << QSize(738, 407);
+        QTest::newRow("field mapping") << FormFactory([] {
             auto *dialog = new FieldMappingDialog(nullptr);
             dialog->findChild<QLineEdit *>(QStringLiteral("erpProductEdit"))->setText(QStringLiteral("0"));
             return dialog;
         }) << QSize(813, 317);
-        QTest::newRow("database connection")
-            << TFormFactory([] { return new ErpConnectDialog; }) << QSize(741, 453);
+        QTest::newRow("database connection") << FormFactory([] { return new ErpConnectDialog; }) << QSize(741, 453);
     }
 
     // The client area is the designed one, and the controls need no more room than it has (nothing clipped).
     void dialogClientSizes()
     {
-        QFETCH(TFormFactory, create);
+        QFETCH(FormFactory, create);
         QFETCH(QSize, clientSize);
         std::unique_ptr<QWidget> form(create());
         form->show();
@@ -113,12 +113,12 @@ class TestWindowLayout : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         for (const char *name :
              {"platformPriceCombo", "platformPriceRateEdit", "circlePriceCombo", "circlePriceRateEdit"}) {
-            const QWidget *widget = Child<QWidget>(&dialog, QLatin1String(name));
+            const QWidget *widget = child<QWidget>(&dialog, QLatin1String(name));
             QVERIFY2(widget->height() >= widget->sizeHint().height(), name);
         }
-        const int left = PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("platformPriceRadio"))).x();
-        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("circlePriceRadio"))).x(), left);
-        QCOMPARE(PositionIn(&dialog, Child<QRadioButton>(&dialog, QStringLiteral("stockAmountRadio"))).x(), left);
+        const int left = positionIn(&dialog, child<QRadioButton>(&dialog, QStringLiteral("platformPriceRadio"))).x();
+        QCOMPARE(positionIn(&dialog, child<QRadioButton>(&dialog, QStringLiteral("circlePriceRadio"))).x(), left);
+        QCOMPARE(positionIn(&dialog, child<QRadioButton>(&dialog, QStringLiteral("stockAmountRadio"))).x(), left);
     }
 
     // The labels of one column of the mapping start at one place, the price labels included.
@@ -135,15 +135,15 @@ class TestWindowLayout : public QObject
         };
         for (const QStringList &column : columns) {
             const auto textLeft = [&](const QString &name) {
-                const QLabel *label = Child<QLabel>(&dialog, name);
+                const QLabel *label = child<QLabel>(&dialog, name);
                 const QRect text = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
                                                        label->fontMetrics().size(0, label->text()), label->rect());
-                return PositionIn(&dialog, label).x() + text.left();
+                return positionIn(&dialog, label).x() + text.left();
             };
             for (const QString &name : column)
                 QVERIFY2(textLeft(name) == textLeft(column.first()), qPrintable(name));
         }
-        QCOMPARE(Child<QLabel>(&dialog, QStringLiteral("lblSalePrice1"))->text(), QStringLiteral("销售价格1"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("lblSalePrice1"))->text(), QStringLiteral("销售价格1"));
     }
 
     // A search form opened by a form with a style sheet still draws everything, the grid's rows, titles and
@@ -152,15 +152,15 @@ class TestWindowLayout : public QObject
     {
         QDialog owner;
         owner.setStyleSheet(QStringLiteral("QDialog { background-color: white; }"));
-        auto *form = new SearchForm(TestSession(), &owner);
+        auto *form = new SearchForm(testSession(), &owner);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        const QFont expected = SongTiFont(15);
-        auto *grid = Child<PartsGrid>(form, QStringLiteral("partsView"));
-        QList<QWidget *> widgets{grid->View(), grid->View()->horizontalHeader(),
-                                 Child<QLabel>(form, QStringLiteral("selectTipLabel")),
-                                 Child<QAbstractButton>(form, QStringLiteral("startSearchButton")),
-                                 Child<QLineEdit>(form, QStringLiteral("partNoEdit"))};
+        const QFont expected = songTiFont(15);
+        auto *grid = child<PartsGrid>(form, QStringLiteral("partsView"));
+        QList<QWidget *> widgets{grid->view(), grid->view()->horizontalHeader(),
+                                 child<QLabel>(form, QStringLiteral("selectTipLabel")),
+                                 child<QAbstractButton>(form, QStringLiteral("startSearchButton")),
+                                 child<QLineEdit>(form, QStringLiteral("partNoEdit"))};
         widgets << grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); // the footer among them
         for (const QWidget *widget : std::as_const(widgets)) {
             QCOMPARE(QFontInfo(widget->font()).pixelSize(), 15);
@@ -170,52 +170,51 @@ class TestWindowLayout : public QObject
 
     void buttonsStayAsTheTipGrows_data()
     {
-        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<FormFactory>("create");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Excel form") << TFormFactory([] { return new ExcelSearchForm(TestSession()); })
+        QTest::newRow("Excel form") << FormFactory([] { return new ExcelSearchForm(testSession()); })
                                     << "clearSearchButton";
         QTest::newRow("database search form")
-            << TFormFactory([] { return new SearchForm(TestSession()); }) << "startSearchButton";
+            << FormFactory([] { return new SearchForm(testSession()); }) << "startSearchButton";
     }
 
     // The buttons after the selection tip keep their place while its count grows.
     void buttonsStayAsTheTipGrows()
     {
-        QFETCH(TFormFactory, create);
+        QFETCH(FormFactory, create);
         QFETCH(QString, button);
         std::unique_ptr<QWidget> form(create());
         form->resize(1200, 700);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        auto *tip = Child<QLabel>(form.get(), QStringLiteral("selectTipLabel"));
-        const QWidget *next = Child<QWidget>(form.get(), button);
-        const int left = PositionIn(form.get(), next).x();
+        auto *tip = child<QLabel>(form.get(), QStringLiteral("selectTipLabel"));
+        const QWidget *next = child<QWidget>(form.get(), button);
+        const int left = positionIn(form.get(), next).x();
         for (int count : {9, 120, 99999, 100000}) {
-            ShowSelectTip(tip, count);
+            showSelectTip(tip, count);
             QApplication::processEvents(); // the layout settles
-            QCOMPARE(PositionIn(form.get(), next).x(), left);
+            QCOMPARE(positionIn(form.get(), next).x(), left);
             QVERIFY(tip->width() >= tip->sizeHint().width()); // the count is shown whole
         }
     }
 
     void passwordEditsShowStars_data()
     {
-        QTest::addColumn<TFormFactory>("create");
+        QTest::addColumn<FormFactory>("create");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("login") << TFormFactory([] {
+        QTest::newRow("login") << FormFactory([] {
             static ProgramBody program;
-            return new LoginWindow(TestSession(), program);
+            return new LoginWindow(testSession(), program);
         }) << "passwordEdit";
-        QTest::newRow("database connection")
-            << TFormFactory([] { return new ErpConnectDialog; }) << "dbPasswordEdit";
+        QTest::newRow("database connection") << FormFactory([] { return new ErpConnectDialog; }) << "dbPasswordEdit";
     }
 
     void passwordEditsShowStars()
     {
-        QFETCH(TFormFactory, create);
+        QFETCH(FormFactory, create);
         QFETCH(QString, edit);
         std::unique_ptr<QWidget> form(create());
-        auto *password = Child<QLineEdit>(form.get(), edit);
+        auto *password = child<QLineEdit>(form.get(), edit);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
         // The edit keeps the form's font.
@@ -238,7 +237,7 @@ class TestWindowLayout : public QObject
             captionWidth = box->fontMetrics().horizontalAdvance(caption);
             box->accept();
         });
-        ShowMessage(QStringLiteral("密码不能为空！"));
+        showMessage(QStringLiteral("密码不能为空！"));
         // Room for the caption beside the title bar's icon and buttons.
         QVERIFY2(width >= captionWidth + 150, qPrintable(QStringLiteral("%1 / %2").arg(width).arg(captionWidth)));
     }
@@ -248,7 +247,7 @@ class TestWindowLayout : public QObject
     void waitCursorStepsAsideForMessages()
     {
         QList<const QCursor *> atMessage;
-        SetMessageBoxHook([&](const MessageBoxCall &) {
+        setMessageBoxHook([&](const MessageBoxCall &) {
             atMessage << QApplication::overrideCursor();
             return MessageAnswer::Ok;
         });
@@ -257,16 +256,16 @@ class TestWindowLayout : public QObject
             {
                 WaitCursor inner;
                 QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-                ShowMessage(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"),
+                showMessage(nullptr, QStringLiteral("数据库测试连接失败！"), QStringLiteral("警告"),
                             MessageIcon::Warning);
                 QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             }
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-            outer.Restore();
+            outer.restore();
             QVERIFY(!QApplication::overrideCursor());
-            ShowMessage(QStringLiteral("用户名不能为空！"));
+            showMessage(QStringLiteral("用户名不能为空！"));
         }
-        SetMessageBoxHook({});
+        setMessageBoxHook({});
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(atMessage, (QList<const QCursor *>{nullptr, nullptr}));
     }

@@ -18,24 +18,24 @@
 namespace
 {
 // The same file through a connection of its own, written the plain Qt way.
-class TPlainConnection
+class PlainConnection
 {
   public:
-    explicit TPlainConnection(const QString &path)
+    explicit PlainConnection(const QString &path)
     {
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
         m_database.setDatabaseName(path);
         m_database.open();
     }
-    ~TPlainConnection()
+    ~PlainConnection()
     {
         m_database.close();
         m_database = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("plain"));
     }
-    bool Exec(const QString &sql) { return QSqlQuery(m_database).exec(sql); }
+    bool exec(const QString &sql) { return QSqlQuery(m_database).exec(sql); }
     // Inserts the value into table, bound by position; the error text when refused.
-    QString Insert(const QString &table, const QVariant &value)
+    QString insert(const QString &table, const QVariant &value)
     {
         QSqlQuery query(m_database);
         query.prepare(QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table));
@@ -43,7 +43,7 @@ class TPlainConnection
         return query.exec() ? QString() : query.lastError().text().trimmed();
     }
     // Each stored value as SQLite sees it: its storage class and its literal.
-    QStringList Stored(const QString &table) const
+    QStringList stored(const QString &table) const
     {
         QSqlQuery query(m_database);
         query.exec(QStringLiteral("SELECT typeof(v) || ' ' || quote(v) FROM %1 ORDER BY rowid").arg(table));
@@ -58,29 +58,29 @@ class TPlainConnection
 };
 } // namespace
 
-class TTestPreparedInsert : public QObject
+class TestPreparedInsert : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TPlainConnection> m_plain;
+    std::unique_ptr<PlainConnection> m_plain;
     std::unique_ptr<DbConnection> m_connection;
 
-    QString Path() const { return m_dir->filePath(QStringLiteral("values.db")); }
+    QString path() const { return m_dir->filePath(QStringLiteral("values.db")); }
 
     // The insert of one value into table, prepared once.
-    std::unique_ptr<PreparedInsert> PrepareInsert(const QString &table)
+    std::unique_ptr<PreparedInsert> prepareInsert(const QString &table)
     {
-        return std::make_unique<PreparedInsert>(m_connection->Database(),
+        return std::make_unique<PreparedInsert>(m_connection->database(),
                                                 QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table), 1);
     }
     // Inserts one row of value; the error text when refused.
-    static QString Insert(PreparedInsert &insert, const QVariant &value)
+    static QString insertValue(PreparedInsert &insert, const QVariant &value)
     {
         try {
-            insert.Exec([&value](int) -> const QVariant & { return value; });
+            insert.exec([&value](int) -> const QVariant & { return value; });
         } catch (const Exception &e) {
-            return e.Message();
+            return e.message();
         }
         return QString();
     }
@@ -90,13 +90,13 @@ class TTestPreparedInsert : public QObject
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_plain = std::make_unique<TPlainConnection>(Path());
-        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE posted (v)")));
-        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE plain (v)")));
-        QVERIFY(m_plain->Exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
+        m_plain = std::make_unique<PlainConnection>(path());
+        QVERIFY(m_plain->exec(QStringLiteral("CREATE TABLE posted (v)")));
+        QVERIFY(m_plain->exec(QStringLiteral("CREATE TABLE plain (v)")));
+        QVERIFY(m_plain->exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
         m_connection = std::make_unique<DbConnection>();
-        m_connection->Settings = {.Driver = DbDriver::Sqlite, .Database = Path()};
-        m_connection->Open();
+        m_connection->connectionSettings = {.driver = DbDriver::Sqlite, .database = path()};
+        m_connection->open();
     }
 
     void cleanup()
@@ -131,13 +131,13 @@ class TTestPreparedInsert : public QObject
     void storedAsQtStoresThem()
     {
         QFETCH(QVariant, value);
-        const std::unique_ptr<PreparedInsert> insert = PrepareInsert(QStringLiteral("posted"));
+        const std::unique_ptr<PreparedInsert> insert = prepareInsert(QStringLiteral("posted"));
         // Twice, so the second run goes through the statement prepared for the first.
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(Insert(*insert, value), QString());
-            QCOMPARE(m_plain->Insert(QStringLiteral("plain"), value), QString());
+            QCOMPARE(insertValue(*insert, value), QString());
+            QCOMPARE(m_plain->insert(QStringLiteral("plain"), value), QString());
         }
-        QCOMPARE(m_plain->Stored(QStringLiteral("posted")), m_plain->Stored(QStringLiteral("plain")));
+        QCOMPARE(m_plain->stored(QStringLiteral("posted")), m_plain->stored(QStringLiteral("plain")));
     }
 
     void refusedRowWordedAsQtWordsIt_data()
@@ -152,17 +152,17 @@ class TTestPreparedInsert : public QObject
     {
         QFETCH(QVariant, value);
         QFETCH(QVariant, refused);
-        const std::unique_ptr<PreparedInsert> insert = PrepareInsert(QStringLiteral("once"));
-        QCOMPARE(Insert(*insert, value), QString());
-        const QString error = Insert(*insert, refused);
+        const std::unique_ptr<PreparedInsert> insert = prepareInsert(QStringLiteral("once"));
+        QCOMPARE(insertValue(*insert, value), QString());
+        const QString error = insertValue(*insert, refused);
         QVERIFY(!error.isEmpty());
         // The plain insert meets the inserted row in the table and is refused for the same reason.
-        QCOMPARE(error, m_plain->Insert(QStringLiteral("once"), refused));
+        QCOMPARE(error, m_plain->insert(QStringLiteral("once"), refused));
         // The statement serves the next row after a refused one.
-        QCOMPARE(Insert(*insert, QStringLiteral("P2")), QString());
-        QCOMPARE(m_plain->Stored(QStringLiteral("once")).size(), 2);
+        QCOMPARE(insertValue(*insert, QStringLiteral("P2")), QString());
+        QCOMPARE(m_plain->stored(QStringLiteral("once")).size(), 2);
     }
 };
 
-QTEST_GUILESS_MAIN(TTestPreparedInsert)
+QTEST_GUILESS_MAIN(TestPreparedInsert)
 #include "test_prepared_insert.moc"

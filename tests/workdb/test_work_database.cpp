@@ -22,23 +22,23 @@
 namespace
 {
 // The table as another program would see it, read through a connection of its own.
-class TWorkFile
+class WorkFile
 {
   public:
-    explicit TWorkFile(const QString &path)
+    explicit WorkFile(const QString &path)
     {
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         m_database.setDatabaseName(path);
         m_database.open();
     }
-    ~TWorkFile()
+    ~WorkFile()
     {
         m_database.close();
         m_database = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
-    void Exec(const QString &sql) { QSqlQuery(m_database).exec(sql); }
-    QList<QVariantList> Rows(const QString &sql) const
+    void exec(const QString &sql) { QSqlQuery(m_database).exec(sql); }
+    QList<QVariantList> rows(const QString &sql) const
     {
         QSqlQuery query(m_database);
         query.exec(sql);
@@ -51,10 +51,10 @@ class TWorkFile
         }
         return rows;
     }
-    QStringList Columns() const
+    QStringList columns() const
     {
         QStringList columns;
-        for (const QVariantList &row : Rows(QStringLiteral("PRAGMA table_info(PartsInfo)")))
+        for (const QVariantList &row : rows(QStringLiteral("PRAGMA table_info(PartsInfo)")))
             columns << row.value(1).toString() + QLatin1Char(' ') + row.value(2).toString();
         return columns;
     }
@@ -64,22 +64,22 @@ class TWorkFile
 };
 
 // The store of a form that keeps its rows in the work database, and the rows it has appended.
-struct TWorkForm {
-    WorkPartsStore Store;
-    int Appended = 0;
+struct WorkForm {
+    WorkPartsStore store;
+    int appended = 0;
 
-    void Create(const QString &createText)
+    void create(const QString &createText)
     {
-        Store.Connect(false);
-        Store.EnsureTable(createText);
+        store.connect(false);
+        store.ensureTable(createText);
     }
-    void AppendRow(const QString &partNo, const QString &make = QString())
+    void appendRow(const QString &partNo, const QString &make = QString())
     {
-        PartRowValues row = EmptyPartRow();
+        PartRowValues row = emptyPartRow();
         const auto set = [&row](const char *name, const QVariant &value) {
-            row[PartRowFieldIndex(QLatin1String(name))] = value;
+            row[partRowFieldIndex(QLatin1String(name))] = value;
         };
-        set("RowNo", Appended + 1);
+        set("RowNo", appended + 1);
         set("PartNo", partNo);
         set("PartName", QString());
         set("Make", make);
@@ -87,8 +87,8 @@ struct TWorkForm {
         set("SalePrice1", 99.0);
         set("QelSyncState", 0);
         set("QelSyncStateDesc", QStringLiteral("未同步"));
-        Store.Append(row);
-        ++Appended;
+        store.append(row);
+        ++appended;
     }
 };
 
@@ -102,14 +102,14 @@ const QString OnlineCreateText = QStringLiteral(
     "VARCHAR(100));");
 } // namespace
 
-class TTestWorkDatabase : public QObject
+class TestWorkDatabase : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;       // the program's folder
     std::unique_ptr<QTemporaryDir> m_elsewhere; // the folder it was started from
     QString m_previousFolder;
-    QString DataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
+    QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
 
   private slots:
     void init()
@@ -117,7 +117,7 @@ class TTestWorkDatabase : public QObject
         m_dir = std::make_unique<QTemporaryDir>();
         m_elsewhere = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid() && m_elsewhere->isValid());
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
         m_previousFolder = QDir::currentPath();
         // Started by a launcher or the desktop session: the current folder is not the program's.
         QVERIFY(QDir::setCurrent(m_elsewhere->path()));
@@ -126,26 +126,26 @@ class TTestWorkDatabase : public QObject
     void cleanup()
     {
         QDir::setCurrent(m_previousFolder);
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
         m_dir.reset();
         m_elsewhere.reset();
     }
 
     void statementTexts()
     {
-        QCOMPARE(WorkDBCreateTextOnline(), OnlineCreateText);
+        QCOMPARE(workDBCreateTextOnline(), OnlineCreateText);
         QString excel = OnlineCreateText;
         excel.replace(QStringLiteral("VARCHAR(50),[Make]"), QStringLiteral("VARCHAR(50), [Make]"));
-        QCOMPARE(WorkDBCreateTextExcel(), excel);
-        QCOMPARE(WorkDBTableExistsStatement(),
+        QCOMPARE(workDBCreateTextExcel(), excel);
+        QCOMPARE(workDBTableExistsStatement(),
                  QStringLiteral("SELECT 1 from sqlite_master where type='table' and name='PartsInfo'"));
-        QCOMPARE(WorkDBAppendStatement(),
+        QCOMPARE(workDBAppendStatement(),
                  QStringLiteral("SELECT RowNo, PartNo, PartName, PartNum, PartUniversalNum, ModeName, "
                                 "PartUniversalMode, Brand, Area, Make, Standard, OENo, PartSpec, Unit, StockAmount, "
                                 "SalePrice1, SalePrice2, SalePrice3, SalePrice4, SalePrice5,QelSyncState,"
                                 "QelSyncStateDesc FROM PartsInfo where 1=0"));
         QCOMPARE(
-            WorkDBInsertStatement(),
+            workDBInsertStatement(),
             QStringLiteral("INSERT INTO PartsInfo (RowNo, PartNo, PartName, PartNum, PartUniversalNum, OENo, "
                            "PartSpec, ModeName, PartUniversalMode, Brand, Area, Make, Standard, Unit, StockAmount, "
                            "SalePrice1, SalePrice2, SalePrice3, SalePrice4, SalePrice5) VALUES (?, ?, ?, ?, ?, ?, "
@@ -162,16 +162,17 @@ class TTestWorkDatabase : public QObject
     void newFileGetsTheTable()
     {
         QFETCH(bool, excel);
-        QVERIFY(!QFile::exists(DataFile()));
-        TWorkForm form;
-        form.Store.Connection().Settings.Server = QStringLiteral("stale");
-        form.Create(excel ? WorkDBCreateTextExcel() : WorkDBCreateTextOnline());
-        QCOMPARE(form.Store.Connection().Settings, (DbConnectionSettings{.Driver = DbDriver::Sqlite, .Database = DataFile()}));
-        QVERIFY(QFile::exists(DataFile()));
+        QVERIFY(!QFile::exists(dataFile()));
+        WorkForm form;
+        form.store.connection().connectionSettings.server = QStringLiteral("stale");
+        form.create(excel ? workDBCreateTextExcel() : workDBCreateTextOnline());
+        QCOMPARE(form.store.connection().connectionSettings,
+                 (DbConnectionSettings{.driver = DbDriver::Sqlite, .database = dataFile()}));
+        QVERIFY(QFile::exists(dataFile()));
         QVERIFY(QDir(m_elsewhere->path()).isEmpty());
-        TWorkFile file(DataFile());
+        WorkFile file(dataFile());
         // SQLite keeps the declared types as written, only the keyword INTEGER in its own spelling.
-        QCOMPARE(file.Columns(), (QStringList{"RowNo BIGINT",
+        QCOMPARE(file.columns(), (QStringList{"RowNo BIGINT",
                                               "PartNo VARCHAR(100)",
                                               "PartName VARCHAR(200)",
                                               "PartNum VARCHAR(100)",
@@ -193,28 +194,28 @@ class TTestWorkDatabase : public QObject
                                               "SalePrice5 NUMERIC(24, 6)",
                                               "QelSyncState INTEGER",
                                               "QelSyncStateDesc VARCHAR(100)"}));
-        QCOMPARE(file.Rows(QStringLiteral("PRAGMA encoding")).value(0).value(0).toString(), QStringLiteral("UTF-8"));
+        QCOMPARE(file.rows(QStringLiteral("PRAGMA encoding")).value(0).value(0).toString(), QStringLiteral("UTF-8"));
     }
 
     void existingFileKeptAndAppendedTo()
     {
         {
-            TWorkForm earlier;
-            earlier.Create(WorkDBCreateTextOnline());
-            OpenPartsInfoForAppend(earlier.Store);
-            earlier.AppendRow(QStringLiteral("OLD1"));
+            WorkForm earlier;
+            earlier.create(workDBCreateTextOnline());
+            openPartsInfoForAppend(earlier.store);
+            earlier.appendRow(QStringLiteral("OLD1"));
         }
-        TWorkForm form;
-        form.Create(WorkDBCreateTextExcel()); // the table exists: nothing is created again
-        form.Store.Connect(true);
-        OpenPartsInfoForAppend(form.Store);
-        QVERIFY(form.Store.Appending());
+        WorkForm form;
+        form.create(workDBCreateTextExcel()); // the table exists: nothing is created again
+        form.store.connect(true);
+        openPartsInfoForAppend(form.store);
+        QVERIFY(form.store.appending());
 
-        TWorkFile file(DataFile());
-        form.AppendRow(QStringLiteral("P001"), QStringLiteral("原厂正品配件"));
-        QCOMPARE(file.Rows(QStringLiteral("select count(*) from PartsInfo")).value(0).value(0).toInt(), 2);
-        form.AppendRow(QStringLiteral("P001"));
-        const QList<QVariantList> rows = file.Rows(QStringLiteral(
+        WorkFile file(dataFile());
+        form.appendRow(QStringLiteral("P001"), QStringLiteral("原厂正品配件"));
+        QCOMPARE(file.rows(QStringLiteral("select count(*) from PartsInfo")).value(0).value(0).toInt(), 2);
+        form.appendRow(QStringLiteral("P001"));
+        const QList<QVariantList> rows = file.rows(QStringLiteral(
             "select PartNo, Make, PartName, StockAmount, SalePrice1, QelSyncState is null, QelSyncStateDesc is null "
             "from PartsInfo order by rowid"));
         QCOMPARE(rows.size(), 3);
@@ -224,42 +225,42 @@ class TTestWorkDatabase : public QObject
         QCOMPARE(rows[2].value(0).toString(), QStringLiteral("P001"));
 
         // Reconnecting stops the appends until the table is opened again.
-        form.Store.Connect(true);
-        QVERIFY(!form.Store.Appending());
-        QVERIFY_THROWS_EXCEPTION(Exception, form.AppendRow(QStringLiteral("P002")));
-        OpenPartsInfoForAppend(form.Store);
-        form.AppendRow(QStringLiteral("P003"));
-        QCOMPARE(file.Rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
+        form.store.connect(true);
+        QVERIFY(!form.store.appending());
+        QVERIFY_THROWS_EXCEPTION(Exception, form.appendRow(QStringLiteral("P002")));
+        openPartsInfoForAppend(form.store);
+        form.appendRow(QStringLiteral("P003"));
+        QCOMPARE(file.rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
                  QStringLiteral("P003"));
     }
 
     void tableOfAnotherShape()
     {
         {
-            TWorkFile file(DataFile());
-            file.Exec(QStringLiteral("create table PartsInfo (Foo TEXT)"));
-            file.Exec(QStringLiteral("insert into PartsInfo values ('kept')"));
+            WorkFile file(dataFile());
+            file.exec(QStringLiteral("create table PartsInfo (Foo TEXT)"));
+            file.exec(QStringLiteral("insert into PartsInfo values ('kept')"));
         }
-        TMessageBoxRecorder recorder;
-        TWorkForm form;
-        form.Create(WorkDBCreateTextOnline());
-        form.Store.Connect(true);
+        MessageBoxRecorder recorder;
+        WorkForm form;
+        form.create(workDBCreateTextOnline());
+        form.store.connect(true);
         try {
-            OpenPartsInfoForAppend(form.Store);
+            openPartsInfoForAppend(form.store);
             QFAIL("the open of a table without the part row's columns must fail");
         } catch (const SilentAbort &) {
             QFAIL("a database error is not a silent abort");
         } catch (const Exception &e) {
-            QVERIFY(e.Message().contains(QStringLiteral("RowNo")));
+            QVERIFY(e.message().contains(QStringLiteral("RowNo")));
         }
-        QVERIFY(!form.Store.Appending());
-        QCOMPARE(recorder.Calls().size(), 0);
-        TWorkFile file(DataFile());
-        QCOMPARE(file.Columns(), QStringList{"Foo TEXT"});
-        QCOMPARE(file.Rows(QStringLiteral("select Foo from PartsInfo")).value(0).value(0).toString(),
+        QVERIFY(!form.store.appending());
+        QCOMPARE(recorder.calls().size(), 0);
+        WorkFile file(dataFile());
+        QCOMPARE(file.columns(), QStringList{"Foo TEXT"});
+        QCOMPARE(file.rows(QStringLiteral("select Foo from PartsInfo")).value(0).value(0).toString(),
                  QStringLiteral("kept"));
     }
 };
 
-QTEST_MAIN(TTestWorkDatabase)
+QTEST_MAIN(TestWorkDatabase)
 #include "test_work_database.moc"

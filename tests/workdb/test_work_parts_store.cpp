@@ -21,19 +21,19 @@
 namespace
 {
 // Appends the rows to the work database of the program folder the way the Excel form does.
-void AppendRows(const QList<TFieldValues> &rows)
+void appendRows(const QList<FieldValues> &rows)
 {
     WorkPartsStore store;
-    store.SetRequiredFields({QStringLiteral("PartNo")});
-    store.Connect(false);
-    store.EnsureTable(WorkDBCreateTextExcel());
-    store.OpenForAppend();
-    for (const TFieldValues &row : rows)
-        store.Append(PartRowOf(row));
+    store.setRequiredFields({QStringLiteral("PartNo")});
+    store.connect(false);
+    store.ensureTable(workDBCreateTextExcel());
+    store.openForAppend();
+    for (const FieldValues &row : rows)
+        store.append(partRowOf(row));
 }
 
 // Each stored row as SQLite sees it: "column: storage class literal" for every column that is not NULL.
-QList<QStringList> StoredRows(const QString &path)
+QList<QStringList> storedRows(const QString &path)
 {
     QList<QStringList> rows;
     {
@@ -41,16 +41,16 @@ QList<QStringList> StoredRows(const QString &path)
         db.setDatabaseName(path);
         db.open();
         QStringList columns;
-        for (const PartRowField &field : PartRowFields())
-            columns << QStringLiteral("typeof(%1) || ' ' || quote(%1)").arg(field.Name);
+        for (const PartRowField &field : partRowFields())
+            columns << QStringLiteral("typeof(%1) || ' ' || quote(%1)").arg(field.name);
         QSqlQuery query(db);
         query.exec(QStringLiteral("SELECT %1 FROM PartsInfo ORDER BY rowid").arg(columns.join(u',')));
         while (query.next()) {
             QStringList row;
-            for (int i = 0; i < PartRowFields().size(); ++i) {
+            for (int i = 0; i < partRowFields().size(); ++i) {
                 const QString stored = query.value(i).toString();
                 if (stored != QLatin1String("null NULL"))
-                    row << PartRowFields().at(i).Name + QStringLiteral(": ") + stored;
+                    row << partRowFields().at(i).name + QStringLiteral(": ") + stored;
             }
             rows << row;
         }
@@ -60,49 +60,49 @@ QList<QStringList> StoredRows(const QString &path)
 }
 } // namespace
 
-class TTestWorkPartsStore : public QObject
+class TestWorkPartsStore : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString DataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
+    QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
 
   private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        OverrideProgramFolder(m_dir->path());
+        overrideProgramFolder(m_dir->path());
     }
 
     void cleanup()
     {
-        OverrideProgramFolder(QString());
+        overrideProgramFolder(QString());
         m_dir.reset();
     }
 
     void storedValues_data()
     {
-        QTest::addColumn<TFieldValues>("row");
+        QTest::addColumn<FieldValues>("row");
         QTest::addColumn<QStringList>("stored");
 
         const QString longCode = QString(101, u'P');
         QTest::newRow("texts cut to their width")
-            << TFieldValues{{"PartNo", longCode}, {"Make", "原厂正品配件"}, {"Unit", QString(11, u'个')}}
+            << FieldValues{{"PartNo", longCode}, {"Make", "原厂正品配件"}, {"Unit", QString(11, u'个')}}
             << QStringList{"PartNo: text '" + longCode.left(100) + "'", "Make: text '原厂正品'",
                            "Unit: text '" + QString(10, u'个') + "'"};
         QTest::newRow("Chinese text kept whole")
-            << TFieldValues{{"PartNo", "刹车片-1"}, {"PartName", "刹车片 前轮 04465-33471/1"}, {"Make", "原厂"}}
+            << FieldValues{{"PartNo", "刹车片-1"}, {"PartName", "刹车片 前轮 04465-33471/1"}, {"Make", "原厂"}}
             << QStringList{"PartNo: text '刹车片-1'", "PartName: text '刹车片 前轮 04465-33471/1'",
                            "Make: text '原厂'"};
         QTest::newRow("numbers given as text")
-            << TFieldValues{{"RowNo", "12"},      {"PartNo", "A1"},      {"StockAmount", "12.5"},
-                            {"SalePrice1", "16"}, {"SalePrice2", "0.1"}, {"SalePrice3", "-3.25"}}
+            << FieldValues{{"RowNo", "12"},      {"PartNo", "A1"},      {"StockAmount", "12.5"},
+                           {"SalePrice1", "16"}, {"SalePrice2", "0.1"}, {"SalePrice3", "-3.25"}}
             << QStringList{"RowNo: integer 12",      "PartNo: text 'A1'",    "StockAmount: real 12.5",
                            "SalePrice1: integer 16", "SalePrice2: real 0.1", "SalePrice3: real -3.25"};
         QTest::newRow("decimals to six places")
-            << TFieldValues{{"PartNo", "A2"},          {"StockAmount", 16 * 1.15},  {"SalePrice1", 1.0000004},
-                            {"SalePrice2", 2.0000006}, {"SalePrice3", 1e13 + 0.25}, {"SalePrice4", 7}}
+            << FieldValues{{"PartNo", "A2"},          {"StockAmount", 16 * 1.15},  {"SalePrice1", 1.0000004},
+                           {"SalePrice2", 2.0000006}, {"SalePrice3", 1e13 + 0.25}, {"SalePrice4", 7}}
             << QStringList{"PartNo: text 'A2'",
                            "StockAmount: real 18.4",
                            "SalePrice1: integer 1",
@@ -110,34 +110,34 @@ class TTestWorkPartsStore : public QObject
                            "SalePrice3: real 1.00000000000002499996e+13",
                            "SalePrice4: integer 7"};
         QTest::newRow("numbers in text fields")
-            << TFieldValues{{"PartNo", 42}, {"PartNum", 12.5}, {"Standard", 1e20}, {"Area", qint64(1) << 40}}
+            << FieldValues{{"PartNo", 42}, {"PartNum", 12.5}, {"Standard", 1e20}, {"Area", qint64(1) << 40}}
             << QStringList{"PartNo: text '42'", "PartNum: text '12.5'", "Area: text '1099511627776'",
                            "Standard: text '1e+20'"};
         QTest::newRow("empty and missing values")
-            << TFieldValues{{"PartNo", ""},
-                            {"PartName", ""},
-                            {"PartNum", QString()},
-                            {"Brand", QVariant()},
-                            {"StockAmount", QVariant()},
-                            {"SalePrice1", ""},
-                            {"SalePrice2", 0.0}}
+            << FieldValues{{"PartNo", ""},
+                           {"PartName", ""},
+                           {"PartNum", QString()},
+                           {"Brand", QVariant()},
+                           {"StockAmount", QVariant()},
+                           {"SalePrice1", ""},
+                           {"SalePrice2", 0.0}}
             << QStringList{"PartNo: text ''", "PartName: text ''", "SalePrice1: integer 0", "SalePrice2: integer 0"};
-        QTest::newRow("row numbers") << TFieldValues{{"RowNo", qint64(1) << 40}, {"PartNo", "A3"}}
+        QTest::newRow("row numbers") << FieldValues{{"RowNo", qint64(1) << 40}, {"PartNo", "A3"}}
                                      << QStringList{"RowNo: integer 1099511627776", "PartNo: text 'A3'"};
-        QTest::newRow("row number as a count") << TFieldValues{{"RowNo", 20000}, {"PartNo", "A4"}}
+        QTest::newRow("row number as a count") << FieldValues{{"RowNo", 20000}, {"PartNo", "A4"}}
                                                << QStringList{"RowNo: integer 20000", "PartNo: text 'A4'"};
         QTest::newRow("sync state never stored")
-            << TFieldValues{{"PartNo", "A5"}, {"QelSyncState", 2}, {"QelSyncStateDesc", "已上架"}}
+            << FieldValues{{"PartNo", "A5"}, {"QelSyncState", 2}, {"QelSyncStateDesc", "已上架"}}
             << QStringList{"PartNo: text 'A5'"};
     }
 
     void storedValues()
     {
-        QFETCH(TFieldValues, row);
+        QFETCH(FieldValues, row);
         QFETCH(QStringList, stored);
         // Twice: the second row goes through the insert prepared for the first.
-        AppendRows({row, row});
-        QCOMPARE(StoredRows(DataFile()), (QList<QStringList>{stored, stored}));
+        appendRows({row, row});
+        QCOMPARE(storedRows(dataFile()), (QList<QStringList>{stored, stored}));
     }
 
     void convertedValue_data()
@@ -163,56 +163,56 @@ class TTestWorkPartsStore : public QObject
         QFETCH(QString, field);
         QFETCH(QVariant, value);
         QFETCH(QVariant, converted);
-        const QVariant actual = PartFieldValue(PartRowFields().at(PartRowFieldIndex(field)), value);
+        const QVariant actual = partFieldValue(partRowFields().at(partRowFieldIndex(field)), value);
         QCOMPARE(actual.typeId(), converted.typeId());
         QCOMPARE(actual, converted);
     }
 
     void refusedRow_data()
     {
-        QTest::addColumn<TFieldValues>("row");
+        QTest::addColumn<FieldValues>("row");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no part code") << TFieldValues{{"StockAmount", 1}, {"SalePrice1", 2}}
+        QTest::newRow("no part code") << FieldValues{{"StockAmount", 1}, {"SalePrice1", 2}}
                                       << "Field 'PartNo' must have a value";
-        QTest::newRow("no stock") << TFieldValues{{"PartNo", "B1"}, {"SalePrice1", 2}}
+        QTest::newRow("no stock") << FieldValues{{"PartNo", "B1"}, {"SalePrice1", 2}}
                                   << "Field 'StockAmount' must have a value";
-        QTest::newRow("no price") << TFieldValues{{"PartNo", "B1"}, {"StockAmount", 1}}
+        QTest::newRow("no price") << FieldValues{{"PartNo", "B1"}, {"StockAmount", 1}}
                                   << "Field 'SalePrice1' must have a value";
-        QTest::newRow("refused by the file") << TFieldValues{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}}
+        QTest::newRow("refused by the file") << FieldValues{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}}
                                              << "UNIQUE constraint failed: PartsInfo.PartNo Unable to fetch row";
     }
 
     // A refused row is said with its reason and leaves nothing in the file; the rows around it go in.
     void refusedRow()
     {
-        QFETCH(TFieldValues, row);
+        QFETCH(FieldValues, row);
         QFETCH(QString, error);
         {
             // A table of the part row's columns that takes a part code once.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("create"));
-            db.setDatabaseName(DataFile());
+            db.setDatabaseName(dataFile());
             QVERIFY(db.open());
-            QString create = WorkDBCreateTextOnline();
+            QString create = workDBCreateTextOnline();
             create.replace(QStringLiteral("[PartNo] VARCHAR(100)"), QStringLiteral("[PartNo] VARCHAR(100) UNIQUE"));
             QVERIFY(QSqlQuery(db).exec(create));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("create"));
         WorkPartsStore store; // an online page: stock and price are required too
-        store.Connect(false);
-        store.EnsureTable(WorkDBCreateTextOnline());
-        store.OpenForAppend();
-        const TFieldValues valid{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}};
-        store.Append(PartRowOf(valid));
+        store.connect(false);
+        store.ensureTable(workDBCreateTextOnline());
+        store.openForAppend();
+        const FieldValues valid{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}};
+        store.append(partRowOf(valid));
         try {
-            store.Append(PartRowOf(row));
+            store.append(partRowOf(row));
             QFAIL("the row must be refused");
         } catch (const SilentAbort &) {
             QFAIL("a refused row is no silent abort");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(), error);
+            QCOMPARE(e.message(), error);
         }
-        store.Append(PartRowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}}));
-        const QList<QStringList> stored = StoredRows(DataFile());
+        store.append(partRowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}}));
+        const QList<QStringList> stored = storedRows(dataFile());
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.at(1).value(0), QStringLiteral("PartNo: text 'A2'"));
     }
@@ -220,29 +220,29 @@ class TTestWorkPartsStore : public QObject
     void onlinePartRow_data()
     {
         QTest::addColumn<QByteArray>("part");
-        QTest::addColumn<TFieldValues>("row"); // the fields that are not missing
+        QTest::addColumn<FieldValues>("row"); // the fields that are not missing
         QTest::newRow("values of every kind")
             << QByteArray(R"({"rowno":"3","partno":"P1","make":"原厂正品配件","stockamount":"12.5",)"
                           R"("partsInfoExpandPrice":{"saleprice1":16.1,"saleprice3":""},"qelsyncstate":"1",)"
                           R"("qelsyncstatedesc":"未上架"})")
-            << TFieldValues{{"RowNo", qint64(3)},          {"PartNo", "P1"},     {"Make", "原厂正品"},
-                            {"StockAmount", 12.5},         {"SalePrice1", 16.1}, {"QelSyncState", 1},
-                            {"QelSyncStateDesc", "未上架"}};
+            << FieldValues{{"RowNo", qint64(3)},          {"PartNo", "P1"},     {"Make", "原厂正品"},
+                           {"StockAmount", 12.5},         {"SalePrice1", 16.1}, {"QelSyncState", 1},
+                           {"QelSyncStateDesc", "未上架"}};
         QTest::newRow("number as a text value")
-            << QByteArray(R"({"partno":12,"stockamount":0})") << TFieldValues{{"PartNo", "12"}, {"StockAmount", 0.0}};
+            << QByteArray(R"({"partno":12,"stockamount":0})") << FieldValues{{"PartNo", "12"}, {"StockAmount", 0.0}};
     }
 
     // Texts missing from a part are empty texts; numbers missing from it stay missing.
     void onlinePartRow()
     {
         QFETCH(QByteArray, part);
-        QFETCH(TFieldValues, row);
-        const PartRowValues values = OnlinePartRow(QJsonDocument::fromJson(part).object());
-        for (int i = 0; i < PartRowFields().size(); ++i) {
-            const PartRowField &field = PartRowFields().at(i);
-            QVariant expected = field.Type == PartRowType::Text ? QVariant(QStringLiteral("")) : QVariant();
+        QFETCH(FieldValues, row);
+        const PartRowValues values = partRowOfOnlinePart(QJsonDocument::fromJson(part).object());
+        for (int i = 0; i < partRowFields().size(); ++i) {
+            const PartRowField &field = partRowFields().at(i);
+            QVariant expected = field.type == PartRowType::Text ? QVariant(QStringLiteral("")) : QVariant();
             for (const auto &[name, value] : row)
-                if (name == field.Name)
+                if (name == field.name)
                     expected = value;
             QCOMPARE(values.at(i).isNull(), expected.isNull());
             QCOMPARE(values.at(i), expected);
@@ -251,11 +251,11 @@ class TTestWorkPartsStore : public QObject
 
     void onlinePartRowRefusesNoNumber()
     {
-        QVERIFY_THROWS_EXCEPTION(Exception, OnlinePartRow(QJsonObject{{"stockamount", "12,x"}}));
+        QVERIFY_THROWS_EXCEPTION(Exception, partRowOfOnlinePart(QJsonObject{{"stockamount", "12,x"}}));
         QVERIFY_THROWS_EXCEPTION(
-            Exception, OnlinePartRow(QJsonObject{{"partsInfoExpandPrice", QJsonObject{{"saleprice2", "abc"}}}}));
+            Exception, partRowOfOnlinePart(QJsonObject{{"partsInfoExpandPrice", QJsonObject{{"saleprice2", "abc"}}}}));
     }
 };
 
-QTEST_GUILESS_MAIN(TTestWorkPartsStore)
+QTEST_GUILESS_MAIN(TestWorkPartsStore)
 #include "test_work_parts_store.moc"

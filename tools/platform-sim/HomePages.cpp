@@ -7,7 +7,7 @@
 namespace
 {
 
-QString HomePage(const QString &title, const QString &body)
+QString homePage(const QString &title, const QString &body)
 {
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n<title>") + title +
            QStringLiteral("</title>\n</head>\n<body>\n") + body + QStringLiteral("</body>\n</html>\n");
@@ -61,23 +61,23 @@ report("popupopened", {search: location.search});
 </script>
 )";
 
-SimReply Recorded(const SimRequest &)
+SimReply recorded(const SimRequest &)
 {
-    return JsonReply(R"({"success":true,"msg":"","data":null})");
+    return jsonReply(R"({"success":true,"msg":"","data":null})");
 }
 
 } // namespace
 
-void AddHomePages(SimDefaults &defaults)
+void addHomePages(SimDefaults &defaults)
 {
-    defaults.Exact.insert(QStringLiteral("web/home/login"), [](const SimRequest &) {
-        return HtmlReply(
-            HomePage(QStringLiteral("青槐集云"), QString::fromUtf8(ReportScript) + QString::fromUtf8(LoginBody)));
+    defaults.exact.insert(QStringLiteral("web/home/login"), [](const SimRequest &) {
+        return htmlReply(
+            homePage(QStringLiteral("青槐集云"), QString::fromUtf8(ReportScript) + QString::fromUtf8(LoginBody)));
     });
-    defaults.Exact.insert(QStringLiteral("web/home/popup"), [](const SimRequest &) {
-        return HtmlReply(
-            HomePage(QStringLiteral("订单详情"), QString::fromUtf8(ReportScript) + QString::fromUtf8(PopupBody)));
+    defaults.exact.insert(QStringLiteral("web/home/popup"), [](const SimRequest &) {
+        return htmlReply(
+            homePage(QStringLiteral("订单详情"), QString::fromUtf8(ReportScript) + QString::fromUtf8(PopupBody)));
     });
     for (const char *path : {"web/home/signin", "web/home/refreshed", "web/home/popupopened"})
-        defaults.Exact.insert(QString::fromLatin1(path), &Recorded);
+        defaults.exact.insert(QString::fromLatin1(path), &recorded);
 }

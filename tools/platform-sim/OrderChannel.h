@@ -14,23 +14,23 @@ class OrderChannelSim
     OrderChannelSim();
     ~OrderChannelSim();
 
-    bool Start(quint16 port = 0); // port 0 takes a free port
+    bool start(quint16 port = 0); // port 0 takes a free port
     // Goes away as a restarting server does: stops listening and cuts every open connection. Start again
     // with the same port to come back.
-    void Stop();
-    quint16 Port() const;
+    void stop();
+    quint16 port() const;
 
-    QList<QString> Received() const; // text frames from clients, oldest first
-    void ClearReceived();
-    int ClientCount() const;     // connections currently open
-    int ConnectionCount() const; // connections accepted since the start
+    QList<QString> received() const; // text frames from clients, oldest first
+    void clearReceived();
+    int clientCount() const;     // connections currently open
+    int connectionCount() const; // connections accepted since the start
 
-    void Push(const QString &frame); // to every open connection
-    void DropClients();              // closes every open connection
+    void push(const QString &frame); // to every open connection
+    void dropClients();              // closes every open connection
     // Plays the far end of a connection that died without a word: every open connection stays open but
     // nothing more is read from it, so pings go unanswered and a close from the client goes unnoticed. Those
     // connections no longer count as open. Later connections are served as usual.
-    void SilenceClients();
+    void silenceClients();
 
   private:
     struct Impl;

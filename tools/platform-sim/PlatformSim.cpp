@@ -11,43 +11,43 @@
 
 #include <mutex>
 
-QByteArray SimRequest::Header(const QByteArray &name) const
+QByteArray SimRequest::header(const QByteArray &name) const
 {
-    for (const auto &[key, value] : Headers)
+    for (const auto &[key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
 }
 
 struct PlatformSim::Impl {
-    QThread Thread;
-    SimServer *Server = nullptr;    // lives on Thread
-    SimServer *OnlineErp = nullptr; // lives on Thread
-    quint16 Port = 0;
-    quint16 OnlineErpPort = 0;
+    QThread thread;
+    SimServer *server = nullptr;    // lives on Thread
+    SimServer *onlineErp = nullptr; // lives on Thread
+    quint16 port = 0;
+    quint16 onlineErpPort = 0;
 
-    std::shared_ptr<SimFiles> Files = std::make_shared<SimFiles>();
-    mutable std::mutex Lock; // guards everything below
-    QHash<QString, SimHandler> Scripted;
-    SimDefaults Defaults = DefaultReplies(Files);
-    QList<SimRequest> Received;
+    std::shared_ptr<SimFiles> files = std::make_shared<SimFiles>();
+    mutable std::mutex lock; // guards everything below
+    QHash<QString, SimHandler> scripted;
+    SimDefaults defaults = defaultReplies(files);
+    QList<SimRequest> received;
 
     // Runs on the simulator's thread. The handler is called outside the lock, so it may use the simulator.
-    SimReply Dispatch(const SimRequest &request)
+    SimReply dispatch(const SimRequest &request)
     {
         SimHandler handler;
         {
-            std::lock_guard guard(Lock);
-            Received.append(request);
-            handler = Scripted.value(request.Path);
+            std::lock_guard guard(lock);
+            received.append(request);
+            handler = scripted.value(request.path);
             if (!handler)
-                handler = Defaults.Exact.value(request.Path);
-            for (qsizetype i = 0; !handler && i < Defaults.Prefixes.size(); ++i)
-                if (request.Path.startsWith(Defaults.Prefixes[i].first))
-                    handler = Defaults.Prefixes[i].second;
+                handler = defaults.exact.value(request.path);
+            for (qsizetype i = 0; !handler && i < defaults.prefixes.size(); ++i)
+                if (request.path.startsWith(defaults.prefixes[i].first))
+                    handler = defaults.prefixes[i].second;
         }
         if (!handler)
-            return HtmlReply(QStringLiteral("<html><body>404 Not Found</body></html>"), 404);
+            return htmlReply(QStringLiteral("<html><body>404 Not Found</body></html>"), 404);
         return handler(request);
     }
 };
@@ -56,19 +56,19 @@ PlatformSim::PlatformSim() : m_impl(std::make_unique<Impl>()) {}
 
 PlatformSim::~PlatformSim()
 {
-    for (SimServer *server : {m_impl->OnlineErp, m_impl->Server})
+    for (SimServer *server : {m_impl->onlineErp, m_impl->server})
         if (server)
             QMetaObject::invokeMethod(
                 server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    m_impl->Thread.quit();
-    m_impl->Thread.wait();
+    m_impl->thread.quit();
+    m_impl->thread.wait();
 }
 
-bool PlatformSim::Start(quint16 port, bool useWrongCertificate)
+bool PlatformSim::start(quint16 port, bool useWrongCertificate)
 {
-    if (m_impl->Server)
+    if (m_impl->server)
         return false;
-    const QString stem = CertDir() + (useWrongCertificate ? QStringLiteral("/wrong") : QStringLiteral("/server"));
+    const QString stem = certDir() + (useWrongCertificate ? QStringLiteral("/wrong") : QStringLiteral("/server"));
     QFile certFile(stem + QStringLiteral(".pem"));
     QFile keyFile(stem + QStringLiteral(".key"));
     if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
@@ -79,49 +79,49 @@ bool PlatformSim::Start(quint16 port, bool useWrongCertificate)
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
     Impl *impl = m_impl.get();
-    auto *server = new SimServer(tls, [impl](const SimRequest &request) { return impl->Dispatch(request); });
-    server->moveToThread(&m_impl->Thread);
-    m_impl->Thread.setObjectName(QStringLiteral("platform-sim"));
-    m_impl->Thread.start();
+    auto *server = new SimServer(tls, [impl](const SimRequest &request) { return impl->dispatch(request); });
+    server->moveToThread(&m_impl->thread);
+    m_impl->thread.setObjectName(QStringLiteral("platform-sim"));
+    m_impl->thread.start();
     bool listening = false;
     QMetaObject::invokeMethod(
-        server, [server, port, &listening] { listening = server->Listen(port); }, Qt::BlockingQueuedConnection);
+        server, [server, port, &listening] { listening = server->listen(port); }, Qt::BlockingQueuedConnection);
     if (!listening) {
         QMetaObject::invokeMethod(
             server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_impl->Thread.quit();
-        m_impl->Thread.wait();
+        m_impl->thread.quit();
+        m_impl->thread.wait();
         return false;
     }
-    m_impl->Server = server;
+    m_impl->server = server;
     QMetaObject::invokeMethod(
-        server, [server, impl] { impl->Port = server->Port(); }, Qt::BlockingQueuedConnection);
+        server, [server, impl] { impl->port = server->port(); }, Qt::BlockingQueuedConnection);
     return true;
 }
 
-quint16 PlatformSim::Port() const
+quint16 PlatformSim::port() const
 {
-    return m_impl->Port;
+    return m_impl->port;
 }
 
-QString PlatformSim::BaseUrl() const
+QString PlatformSim::baseUrl() const
 {
-    return QStringLiteral("https://127.0.0.1:") + QString::number(m_impl->Port);
+    return QStringLiteral("https://127.0.0.1:") + QString::number(m_impl->port);
 }
 
-bool PlatformSim::StartOnlineErp(quint16 port)
+bool PlatformSim::startOnlineErp(quint16 port)
 {
-    if (!m_impl->Server || m_impl->OnlineErp)
+    if (!m_impl->server || m_impl->onlineErp)
         return false;
     Impl *impl = m_impl.get();
-    auto *server = new SimServer([impl](const SimRequest &request) { return impl->Dispatch(request); });
-    server->moveToThread(&m_impl->Thread);
+    auto *server = new SimServer([impl](const SimRequest &request) { return impl->dispatch(request); });
+    server->moveToThread(&m_impl->thread);
     bool listening = false;
     QMetaObject::invokeMethod(
         server,
         [server, port, impl, &listening] {
-            listening = server->Listen(port);
-            impl->OnlineErpPort = server->Port();
+            listening = server->listen(port);
+            impl->onlineErpPort = server->port();
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
@@ -129,76 +129,76 @@ bool PlatformSim::StartOnlineErp(quint16 port)
             server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         return false;
     }
-    m_impl->OnlineErp = server;
+    m_impl->onlineErp = server;
     return true;
 }
 
-QString PlatformSim::OnlineErpBaseUrl() const
+QString PlatformSim::onlineErpBaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(m_impl->OnlineErpPort);
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_impl->onlineErpPort);
 }
 
-void PlatformSim::SetReply(const QString &path, const SimReply &reply)
+void PlatformSim::setReply(const QString &path, const SimReply &reply)
 {
-    SetHandler(path, [reply](const SimRequest &) { return reply; });
+    setHandler(path, [reply](const SimRequest &) { return reply; });
 }
 
-void PlatformSim::SetHandler(const QString &path, SimHandler handler)
+void PlatformSim::setHandler(const QString &path, SimHandler handler)
 {
-    std::lock_guard guard(m_impl->Lock);
-    m_impl->Scripted.insert(path, std::move(handler));
+    std::lock_guard guard(m_impl->lock);
+    m_impl->scripted.insert(path, std::move(handler));
 }
 
-void PlatformSim::ResetReplies()
+void PlatformSim::resetReplies()
 {
-    std::lock_guard guard(m_impl->Lock);
-    m_impl->Scripted.clear();
+    std::lock_guard guard(m_impl->lock);
+    m_impl->scripted.clear();
 }
 
-void PlatformSim::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+void PlatformSim::setReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
 {
-    if (SimServer *server = m_impl->Server)
+    if (SimServer *server = m_impl->server)
         QMetaObject::invokeMethod(
-            server, [server, bytesPerSecond, stopAfter] { server->SetReceivePace(bytesPerSecond, stopAfter); },
+            server, [server, bytesPerSecond, stopAfter] { server->setReceivePace(bytesPerSecond, stopAfter); },
             Qt::BlockingQueuedConnection);
 }
 
-QList<SimRequest> PlatformSim::Requests(const QString &path) const
+QList<SimRequest> PlatformSim::requests(const QString &path) const
 {
-    std::lock_guard guard(m_impl->Lock);
+    std::lock_guard guard(m_impl->lock);
     if (path.isEmpty())
-        return m_impl->Received;
+        return m_impl->received;
     QList<SimRequest> matching;
-    for (const SimRequest &request : m_impl->Received)
-        if (request.Path == path)
+    for (const SimRequest &request : m_impl->received)
+        if (request.path == path)
             matching.append(request);
     return matching;
 }
 
-void PlatformSim::ClearRequests()
+void PlatformSim::clearRequests()
 {
-    std::lock_guard guard(m_impl->Lock);
-    m_impl->Received.clear();
+    std::lock_guard guard(m_impl->lock);
+    m_impl->received.clear();
 }
 
-void PlatformSim::SetUpdateFile(const QString &name, const QByteArray &content)
+void PlatformSim::setUpdateFile(const QString &name, const QByteArray &content)
 {
-    std::lock_guard guard(m_impl->Files->Lock);
-    m_impl->Files->Named.insert(name, content);
+    std::lock_guard guard(m_impl->files->lock);
+    m_impl->files->named.insert(name, content);
 }
 
-void PlatformSim::SetUpdateFolder(const QString &folder)
+void PlatformSim::setUpdateFolder(const QString &folder)
 {
-    std::lock_guard guard(m_impl->Files->Lock);
-    m_impl->Files->Folder = folder;
+    std::lock_guard guard(m_impl->files->lock);
+    m_impl->files->folder = folder;
 }
 
-QString PlatformSim::CaFile()
+QString PlatformSim::caFile()
 {
-    return CertDir() + QStringLiteral("/ca.pem");
+    return certDir() + QStringLiteral("/ca.pem");
 }
 
-QString PlatformSim::CertDir()
+QString PlatformSim::certDir()
 {
     return QStringLiteral(VANTREL_TEST_CERT_DIR);
 }

@@ -2,8 +2,8 @@
 // so a plain successful envelope is enough for the demo.
 #include "tools/platform-sim/SimDefaults.h"
 
-void AddAutoSyncReplies(SimDefaults &defaults)
+void addAutoSyncReplies(SimDefaults &defaults)
 {
-    defaults.Exact.insert(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"),
-                          [](const SimRequest &) { return JsonReply(R"({"success":true,"msg":"","data":""})"); });
+    defaults.exact.insert(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool"),
+                          [](const SimRequest &) { return jsonReply(R"({"success":true,"msg":"","data":""})"); });
 }

@@ -13,35 +13,35 @@
 // Files the simulator serves under "updateserver/ToolUpdateFile/": those given by name first, then those in
 // the update folder. Shared between the test's thread and the simulator's thread.
 struct SimFiles {
-    mutable std::mutex Lock;
-    QHash<QString, QByteArray> Named;
-    QString Folder;
+    mutable std::mutex lock;
+    QHash<QString, QByteArray> named;
+    QString folder;
 
-    bool Find(const QString &name, QByteArray &content) const;
+    bool find(const QString &name, QByteArray &content) const;
 };
 
 // The replies of a fresh simulator. Exact answers one path; a prefix (ending in "/") answers every path below
 // it that has no exact reply.
 struct SimDefaults {
-    QHash<QString, SimHandler> Exact;
-    QList<QPair<QString, SimHandler>> Prefixes;
+    QHash<QString, SimHandler> exact;
+    QList<QPair<QString, SimHandler>> prefixes;
 };
 
-SimDefaults DefaultReplies(const std::shared_ptr<SimFiles> &files);
+SimDefaults defaultReplies(const std::shared_ptr<SimFiles> &files);
 
 // The platform's interface replies: login, version check, update files.
-void AddDefaultApiReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
+void addDefaultApiReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
 // The updater's file list: every file served under "updateserver/ToolUpdateFile/".
-void AddUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
+void addUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files);
 // The platform's web pages shown in the embedded browser.
-void AddDefaultPages(SimDefaults &defaults);
+void addDefaultPages(SimDefaults &defaults);
 // The home page with its sign-in form and popup requests, and the popup's page.
-void AddHomePages(SimDefaults &defaults);
+void addHomePages(SimDefaults &defaults);
 // The batch upload of parts and its job polling.
-void AddUploadReplies(SimDefaults &defaults);
+void addUploadReplies(SimDefaults &defaults);
 // The automatic publishing endpoint.
-void AddAutoSyncReplies(SimDefaults &defaults);
+void addAutoSyncReplies(SimDefaults &defaults);
 
 // Helpers for replies.
-SimReply JsonReply(const QByteArray &json, int status = 200);
-SimReply HtmlReply(const QString &html, int status = 200);
+SimReply jsonReply(const QByteArray &json, int status = 200);
+SimReply htmlReply(const QString &html, int status = 200);

@@ -14,7 +14,7 @@
 
 namespace
 {
-QByteArray DecodeQuotedPrintable(const QByteArray &raw)
+QByteArray decodeQuotedPrintable(const QByteArray &raw)
 {
     QByteArray out;
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -30,7 +30,7 @@ QByteArray DecodeQuotedPrintable(const QByteArray &raw)
     return out;
 }
 
-QByteArray HeaderValue(const QList<QByteArray> &lines, const QByteArray &name)
+QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name)
 {
     for (const QByteArray &line : lines) {
         const qsizetype colon = line.indexOf(':');
@@ -44,13 +44,13 @@ const char *const DemoNames[] = {"刹车片", "机油滤清器", "空气滤清�
 const char *const DemoBrands[] = {"博世", "曼牌", "马勒", "NGK"};
 
 struct DemoErp {
-    std::mutex Lock;
-    QHash<QString, QHash<QString, int>> States; // account -> partno -> publication state reported
+    std::mutex lock;
+    QHash<QString, QHash<QString, int>> states; // account -> partno -> publication state reported
 
-    QJsonObject Part(const QString &account, int index, const QString &stockNo)
+    QJsonObject partAt(const QString &account, int index, const QString &stockNo)
     {
         const QString partNo = QStringLiteral("P%1").arg(index, 4, 10, QLatin1Char('0'));
-        const int state = States.value(account).value(partNo, 0);
+        const int state = states.value(account).value(partNo, 0);
         static const char *const stateTexts[] = {"未同步", "未上架", "已上架", "已下架"};
         const double stock = stockNo.isEmpty() ? 10 + index % 7 * 3 : 5 + index % 5;
         const double price = 20 + index * 1.5;
@@ -79,18 +79,18 @@ struct DemoErp {
         };
     }
 
-    SimReply Page(const SimRequest &request)
+    SimReply page(const SimRequest &request)
     {
-        std::lock_guard guard(Lock);
-        const QString partNo = SimFormValue(request, QStringLiteral("partno"));
-        const QString partName = SimFormValue(request, QStringLiteral("partname"));
-        const bool byState = SimHasFormField(request, QStringLiteral("qelsyncstate"));
-        const int wanted = SimFormValue(request, QStringLiteral("qelsyncstate")).toInt();
-        const QString stockNo = SimFormValue(request, QStringLiteral("stockno"));
-        const QString account = SimQueryValue(request, QStringLiteral("wexelno"));
+        std::lock_guard guard(lock);
+        const QString partNo = simFormValue(request, QStringLiteral("partno"));
+        const QString partName = simFormValue(request, QStringLiteral("partname"));
+        const bool byState = simHasFormField(request, QStringLiteral("qelsyncstate"));
+        const int wanted = simFormValue(request, QStringLiteral("qelsyncstate")).toInt();
+        const QString stockNo = simFormValue(request, QStringLiteral("stockno"));
+        const QString account = simQueryValue(request, QStringLiteral("wexelno"));
         QJsonArray matching;
         for (int index = 1; index <= 120; ++index) {
-            QJsonObject part = Part(account, index, stockNo);
+            QJsonObject part = partAt(account, index, stockNo);
             const int state = part.value(QStringLiteral("qelsyncstate")).toInt();
             if (!part.value(QStringLiteral("partno")).toString().contains(partNo) ||
                 !part.value(QStringLiteral("partname")).toString().contains(partName) ||
@@ -99,8 +99,8 @@ struct DemoErp {
             part.insert(QStringLiteral("rowno"), matching.size() + 1);
             matching.append(part);
         }
-        const int start = SimFormValue(request, QStringLiteral("start")).toInt();
-        const int limit = SimFormValue(request, QStringLiteral("limit")).toInt();
+        const int start = simFormValue(request, QStringLiteral("start")).toInt();
+        const int limit = simFormValue(request, QStringLiteral("limit")).toInt();
         QJsonArray root;
         for (int i = qMax(0, start); i < matching.size() && i < start + limit; ++i)
             root.append(matching[i]);
@@ -108,105 +108,105 @@ struct DemoErp {
                                 {QStringLiteral("msg"), QString()},
                                 {QStringLiteral("total"), matching.size()},
                                 {QStringLiteral("root"), root}};
-        return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        return jsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     }
 };
 } // namespace
 
-QString SimFormField::Text() const
+QString SimFormField::text() const
 {
-    if (TransferEncoding.compare("quoted-printable", Qt::CaseInsensitive) == 0)
-        return QString::fromLatin1(DecodeQuotedPrintable(Raw));
-    return QString::fromUtf8(Raw);
+    if (transferEncoding.compare("quoted-printable", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(decodeQuotedPrintable(raw));
+    return QString::fromUtf8(raw);
 }
 
-QList<SimFormField> SimFormFields(const SimRequest &request)
+QList<SimFormField> simFormFields(const SimRequest &request)
 {
     QList<SimFormField> fields;
-    const QByteArray contentType = request.Header("Content-Type");
+    const QByteArray contentType = request.header("Content-Type");
     const qsizetype at = contentType.indexOf("boundary=");
     if (at < 0)
         return fields;
     const QByteArray delimiter = "--" + contentType.mid(at + 9).trimmed();
-    qsizetype pos = request.Body.indexOf(delimiter);
+    qsizetype pos = request.body.indexOf(delimiter);
     while (pos >= 0) {
         const qsizetype headStart = pos + delimiter.size() + 2; // past the boundary's CRLF
-        if (request.Body.mid(pos + delimiter.size(), 2) == "--")
+        if (request.body.mid(pos + delimiter.size(), 2) == "--")
             break;
-        const qsizetype headEnd = request.Body.indexOf("\r\n\r\n", headStart);
-        const qsizetype next = request.Body.indexOf(QByteArray("\r\n" + delimiter), headEnd);
+        const qsizetype headEnd = request.body.indexOf("\r\n\r\n", headStart);
+        const qsizetype next = request.body.indexOf(QByteArray("\r\n" + delimiter), headEnd);
         if (headEnd < 0 || next < 0)
             break;
-        const QList<QByteArray> lines = request.Body.mid(headStart, headEnd - headStart).split('\n');
+        const QList<QByteArray> lines = request.body.mid(headStart, headEnd - headStart).split('\n');
         SimFormField field;
-        const QByteArray disposition = HeaderValue(lines, "Content-Disposition");
+        const QByteArray disposition = headerValue(lines, "Content-Disposition");
         const qsizetype nameAt = disposition.indexOf("name=\"");
-        field.Name = QString::fromUtf8(disposition.mid(nameAt + 6, disposition.indexOf('"', nameAt + 6) - nameAt - 6));
-        field.ContentType = HeaderValue(lines, "Content-Type");
-        field.TransferEncoding = HeaderValue(lines, "Content-Transfer-Encoding");
-        field.Raw = request.Body.mid(headEnd + 4, next - headEnd - 4);
+        field.name = QString::fromUtf8(disposition.mid(nameAt + 6, disposition.indexOf('"', nameAt + 6) - nameAt - 6));
+        field.contentType = headerValue(lines, "Content-Type");
+        field.transferEncoding = headerValue(lines, "Content-Transfer-Encoding");
+        field.raw = request.body.mid(headEnd + 4, next - headEnd - 4);
         fields << field;
         pos = next + 2;
     }
     return fields;
 }
 
-QString SimFormValue(const SimRequest &request, const QString &name)
+QString simFormValue(const SimRequest &request, const QString &name)
 {
-    for (const SimFormField &field : SimFormFields(request))
-        if (field.Name == name)
-            return field.Text();
+    for (const SimFormField &field : simFormFields(request))
+        if (field.name == name)
+            return field.text();
     return {};
 }
 
-bool SimHasFormField(const SimRequest &request, const QString &name)
+bool simHasFormField(const SimRequest &request, const QString &name)
 {
-    for (const SimFormField &field : SimFormFields(request))
-        if (field.Name == name)
+    for (const SimFormField &field : simFormFields(request))
+        if (field.name == name)
             return true;
     return false;
 }
 
-QString SimQueryValue(const SimRequest &request, const QString &name)
+QString simQueryValue(const SimRequest &request, const QString &name)
 {
-    return QUrlQuery(request.Query).queryItemValue(name, QUrl::FullyDecoded);
+    return QUrlQuery(request.query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-void AddOnlineErpReplies(SimDefaults &defaults)
+void addOnlineErpReplies(SimDefaults &defaults)
 {
     auto demo = std::make_shared<DemoErp>();
-    defaults.Exact.insert(QStringLiteral("User/getLoginUrl.do"), [](const SimRequest &request) {
+    defaults.exact.insert(QStringLiteral("User/getLoginUrl.do"), [](const SimRequest &request) {
         // The account's service is this same listener, addressed the way the client reached it.
-        const QString loginUrl = QStringLiteral("http://") + QString::fromLatin1(request.Header("Host")) + u'/';
-        return JsonReply(
+        const QString loginUrl = QStringLiteral("http://") + QString::fromLatin1(request.header("Host")) + u'/';
+        return jsonReply(
             QJsonDocument(QJsonObject{{QStringLiteral("success"), true},
                                       {QStringLiteral("msg"), QString()},
                                       {QStringLiteral("root"), QJsonObject{{QStringLiteral("loginUrl"), loginUrl}}}})
                 .toJson(QJsonDocument::Compact));
     });
-    defaults.Exact.insert(QStringLiteral("User/qelLoginSubmit.do"), [](const SimRequest &) {
-        return JsonReply(R"({"success":true,"msg":"","root":{"result":0,"msg":""}})");
+    defaults.exact.insert(QStringLiteral("User/qelLoginSubmit.do"), [](const SimRequest &) {
+        return jsonReply(R"({"success":true,"msg":"","root":{"result":0,"msg":""}})");
     });
-    defaults.Exact.insert(QStringLiteral("Company/getallcompany.do"), [](const SimRequest &) {
-        return JsonReply(QStringLiteral(R"([{"compname":"演示总公司","compno":"C01"},)"
+    defaults.exact.insert(QStringLiteral("Company/getallcompany.do"), [](const SimRequest &) {
+        return jsonReply(QStringLiteral(R"([{"compname":"演示总公司","compno":"C01"},)"
                                         R"({"compname":"演示分公司","compno":"C02"}])")
                              .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("Other/getStockInfo.do"), [](const SimRequest &request) {
-        const QString compNo = SimFormValue(request, QStringLiteral("compno"));
+    defaults.exact.insert(QStringLiteral("Other/getStockInfo.do"), [](const SimRequest &request) {
+        const QString compNo = simFormValue(request, QStringLiteral("compno"));
         const QString root = compNo == QLatin1String("C02")
                                  ? QStringLiteral(R"([{"stockname":"分公司仓库","stockno":"K03"}])")
                                  : QStringLiteral(R"([{"stockname":"总仓","stockno":"K01"},)"
                                                   R"({"stockname":"门店仓","stockno":"K02"}])");
-        return JsonReply((QStringLiteral(R"({"success":true,"msg":"","root":)") + root + u'}').toUtf8());
+        return jsonReply((QStringLiteral(R"({"success":true,"msg":"","root":)") + root + u'}').toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
-                          [demo](const SimRequest &request) { return demo->Page(request); });
-    defaults.Exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const SimRequest &request) {
-        std::lock_guard guard(demo->Lock);
-        demo->States[SimQueryValue(request, QStringLiteral("wexelno"))].insert(
-            SimFormValue(request, QStringLiteral("partno")),
-            SimFormValue(request, QStringLiteral("qelsyncstate")).toInt());
-        return JsonReply(R"({"success":true,"msg":""})");
+    defaults.exact.insert(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
+                          [demo](const SimRequest &request) { return demo->page(request); });
+    defaults.exact.insert(QStringLiteral("PartsInfo/updateQelSyncState.do"), [demo](const SimRequest &request) {
+        std::lock_guard guard(demo->lock);
+        demo->states[simQueryValue(request, QStringLiteral("wexelno"))].insert(
+            simFormValue(request, QStringLiteral("partno")),
+            simFormValue(request, QStringLiteral("qelsyncstate")).toInt());
+        return jsonReply(R"({"success":true,"msg":""})");
     });
 }

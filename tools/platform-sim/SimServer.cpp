@@ -13,7 +13,7 @@
 namespace
 {
 
-QByteArray ReasonPhrase(int status)
+QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -30,7 +30,7 @@ QByteArray ReasonPhrase(int status)
     }
 }
 
-bool HasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+bool hasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
 {
     for (const auto &header : headers)
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
@@ -40,7 +40,7 @@ bool HasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteA
 
 } // namespace
 
-QByteArray GzipBytes(const QByteArray &bytes)
+QByteArray gzipBytes(const QByteArray &bytes)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
@@ -55,23 +55,23 @@ QByteArray GzipBytes(const QByteArray &bytes)
     return out;
 }
 
-QByteArray EncodeSimReply(const SimReply &reply, bool keepAlive)
+QByteArray encodeSimReply(const SimReply &reply, bool keepAlive)
 {
-    QByteArray body = reply.Body;
+    QByteArray body = reply.body;
     QList<QPair<QByteArray, QByteArray>> headers;
-    if (!reply.ContentType.isEmpty())
-        headers.append({QByteArray("Content-Type"), reply.ContentType});
-    if (reply.Gzip) {
-        body = GzipBytes(body);
-        if (!HasHeader(reply.Headers, "Content-Encoding"))
+    if (!reply.contentType.isEmpty())
+        headers.append({QByteArray("Content-Type"), reply.contentType});
+    if (reply.gzip) {
+        body = gzipBytes(body);
+        if (!hasHeader(reply.headers, "Content-Encoding"))
             headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
     }
-    headers += reply.Headers;
-    if (!reply.NoLength)
+    headers += reply.headers;
+    if (!reply.noLength)
         headers.append({QByteArray("Content-Length"), QByteArray::number(body.size())});
-    headers.append({QByteArray("Connection"), QByteArray(keepAlive && !reply.NoLength ? "keep-alive" : "close")});
+    headers.append({QByteArray("Connection"), QByteArray(keepAlive && !reply.noLength ? "keep-alive" : "close")});
 
-    QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
+    QByteArray wire = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : headers)
         wire += name + ": " + value + "\r\n";
     return wire + "\r\n" + body;
@@ -82,12 +82,12 @@ SimServer::SimServer(const QSslConfiguration &tls, RequestDispatch dispatch)
 {
     static_cast<QSslServer *>(m_server)->setSslConfiguration(tls);
     // A TLS connection is handed over only once its handshake is done.
-    connect(m_server, &QSslServer::pendingConnectionAvailable, this, &SimServer::Accept);
+    connect(m_server, &QSslServer::pendingConnectionAvailable, this, &SimServer::accept);
 }
 
 SimServer::SimServer(RequestDispatch dispatch) : m_server(new QTcpServer(this)), m_dispatch(std::move(dispatch))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &SimServer::Accept);
+    connect(m_server, &QTcpServer::newConnection, this, &SimServer::accept);
 }
 
 SimServer::~SimServer()
@@ -97,17 +97,17 @@ SimServer::~SimServer()
     qDeleteAll(sockets);
 }
 
-bool SimServer::Listen(quint16 port)
+bool SimServer::listen(quint16 port)
 {
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
-quint16 SimServer::Port() const
+quint16 SimServer::port() const
 {
     return m_server->serverPort();
 }
 
-void SimServer::Accept()
+void SimServer::accept()
 {
     while (m_server->hasPendingConnections()) {
         auto *socket = m_server->nextPendingConnection();
@@ -122,14 +122,14 @@ void SimServer::Accept()
         }
         m_connections.insert(socket, {});
         connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
-            ReadFrom(socket);
+            readFrom(socket);
     }
 }
 
-void SimServer::ReadFrom(QTcpSocket *socket)
+void SimServer::readFrom(QTcpSocket *socket)
 {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
@@ -137,48 +137,48 @@ void SimServer::ReadFrom(QTcpSocket *socket)
     ClientConnection *connection = &found.value();
     qint64 allowed = socket->bytesAvailable();
     if (m_paceBytesPerSecond > 0)
-        allowed = qMin(allowed, connection->Budget);
+        allowed = qMin(allowed, connection->budget);
     if (m_stopAfter >= 0)
-        allowed = qMin(allowed, m_stopAfter - connection->Taken);
+        allowed = qMin(allowed, m_stopAfter - connection->taken);
     const QByteArray bytes = socket->read(qMax<qint64>(allowed, 0));
-    connection->Taken += bytes.size();
-    connection->Budget -= bytes.size();
-    connection->Buffer += bytes;
-    while (!connection->Hanging) {
-        const qsizetype headEnd = connection->Buffer.indexOf("\r\n\r\n");
+    connection->taken += bytes.size();
+    connection->budget -= bytes.size();
+    connection->buffer += bytes;
+    while (!connection->hanging) {
+        const qsizetype headEnd = connection->buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
-        const QList<QByteArray> lines = connection->Buffer.left(headEnd).split('\n');
+        const QList<QByteArray> lines = connection->buffer.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         SimRequest request;
-        request.Method = requestLine.value(0);
+        request.method = requestLine.value(0);
         const QByteArray target = requestLine.value(1);
         const qsizetype question = target.indexOf('?');
         const QByteArray path = question < 0 ? target : target.left(question);
-        request.Path = QUrl::fromPercentEncoding(path.startsWith('/') ? path.mid(1) : path);
-        request.Query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
+        request.path = QUrl::fromPercentEncoding(path.startsWith('/') ? path.mid(1) : path);
+        request.query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
-                request.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+                request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
-        const qsizetype length = request.Header("Content-Length").toLongLong();
-        if (connection->Buffer.size() < headEnd + 4 + length)
+        const qsizetype length = request.header("Content-Length").toLongLong();
+        if (connection->buffer.size() < headEnd + 4 + length)
             return; // the body has not arrived whole yet
-        request.Body = connection->Buffer.mid(headEnd + 4, length);
-        connection->Buffer.remove(0, headEnd + 4 + length);
-        Answer(socket, request);
+        request.body = connection->buffer.mid(headEnd + 4, length);
+        connection->buffer.remove(0, headEnd + 4 + length);
+        answer(socket, request);
     }
 }
 
-void SimServer::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
+void SimServer::setReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
 {
     m_paceBytesPerSecond = qMax<qint64>(bytesPerSecond, 0);
     m_stopAfter = stopAfter;
     if (!m_paceTimer) {
         m_paceTimer = new QTimer(this);
-        connect(m_paceTimer, &QTimer::timeout, this, &SimServer::GrantPace);
+        connect(m_paceTimer, &QTimer::timeout, this, &SimServer::grantPace);
     }
     if (m_paceBytesPerSecond > 0)
         m_paceTimer->start(100);
@@ -187,38 +187,38 @@ void SimServer::SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter)
 }
 
 // Every tenth of a second each connection may take a tenth of the pace's bytes per second.
-void SimServer::GrantPace()
+void SimServer::grantPace()
 {
     const QList<QTcpSocket *> sockets = m_connections.keys();
     for (QTcpSocket *socket : sockets) {
         const auto found = m_connections.find(socket);
         if (found == m_connections.end())
             continue;
-        found->Budget = qMax<qint64>(m_paceBytesPerSecond / 10, 1);
-        ReadFrom(socket);
+        found->budget = qMax<qint64>(m_paceBytesPerSecond / 10, 1);
+        readFrom(socket);
     }
 }
 
-void SimServer::Answer(QTcpSocket *socket, const SimRequest &request)
+void SimServer::answer(QTcpSocket *socket, const SimRequest &request)
 {
     const SimReply reply = m_dispatch(request);
-    if (reply.Hang) {
+    if (reply.hang) {
         // Keep the connection open and never answer; the client's own time-out has to end the request.
-        m_connections[socket].Hanging = true;
+        m_connections[socket].hanging = true;
         return;
     }
-    const bool keepAlive = request.Header("Connection").compare("close", Qt::CaseInsensitive) != 0 && !reply.NoLength &&
-                           reply.CutAfter < 0;
-    QByteArray wire = EncodeSimReply(reply, keepAlive);
-    if (reply.CutAfter >= 0) {
-        const qsizetype bodySize = reply.Gzip ? GzipBytes(reply.Body).size() : reply.Body.size();
-        wire.chop(qMax<qsizetype>(0, bodySize - reply.CutAfter));
+    const bool keepAlive = request.header("Connection").compare("close", Qt::CaseInsensitive) != 0 && !reply.noLength &&
+                           reply.cutAfter < 0;
+    QByteArray wire = encodeSimReply(reply, keepAlive);
+    if (reply.cutAfter >= 0) {
+        const qsizetype bodySize = reply.gzip ? gzipBytes(reply.body).size() : reply.body.size();
+        wire.chop(qMax<qsizetype>(0, bodySize - reply.cutAfter));
     }
-    if (reply.TrickleMs > 0) {
+    if (reply.trickleMs > 0) {
         // The head at once, then the body a byte at a time: the transfer never stalls, it only crawls.
         const qsizetype headEnd = wire.indexOf("\r\n\r\n") + 4;
         socket->write(wire.left(headEnd));
-        Trickle(socket, wire.mid(headEnd), reply.TrickleMs);
+        trickle(socket, wire.mid(headEnd), reply.trickleMs);
         return;
     }
     socket->write(wire);
@@ -226,9 +226,9 @@ void SimServer::Answer(QTcpSocket *socket, const SimRequest &request)
         socket->disconnectFromHost();
 }
 
-void SimServer::Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
+void SimServer::trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
 {
-    m_connections[socket].Hanging = true; // nothing more is read from this connection
+    m_connections[socket].hanging = true; // nothing more is read from this connection
     auto *timer = new QTimer(socket);    // goes with the connection
     auto sent = std::make_shared<qsizetype>(0);
     connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {

@@ -27,24 +27,24 @@ class SimServer : public QObject
     explicit SimServer(RequestDispatch dispatch); // plain HTTP
     ~SimServer() override;
 
-    bool Listen(quint16 port);
-    quint16 Port() const;
-    // See PlatformSim::SetReceivePace.
-    void SetReceivePace(qint64 bytesPerSecond, qint64 stopAfter);
+    bool listen(quint16 port);
+    quint16 port() const;
+    // See PlatformSim::setReceivePace.
+    void setReceivePace(qint64 bytesPerSecond, qint64 stopAfter);
 
   private:
-    void Accept();
-    void ReadFrom(QTcpSocket *socket);
-    void Answer(QTcpSocket *socket, const SimRequest &request);
-    void Trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const SimRequest &request);
+    void trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs);
 
-    void GrantPace();
+    void grantPace();
 
     struct ClientConnection {
-        QByteArray Buffer; // received bytes not yet taken as a request
-        bool Hanging = false;
-        qint64 Taken = 0;  // bytes read from the connection
-        qint64 Budget = 0; // bytes the pace lets it read now
+        QByteArray buffer; // received bytes not yet taken as a request
+        bool hanging = false;
+        qint64 taken = 0;  // bytes read from the connection
+        qint64 budget = 0; // bytes the pace lets it read now
     };
 
     qint64 m_paceBytesPerSecond = 0;
@@ -57,6 +57,6 @@ class SimServer : public QObject
 
 // The reply's bytes on the wire: status line, headers, the (possibly gzip-compressed) body. A reply without
 // length never keeps the connection alive.
-QByteArray EncodeSimReply(const SimReply &reply, bool keepAlive);
+QByteArray encodeSimReply(const SimReply &reply, bool keepAlive);
 // Gzip data of bytes (also used by tests to build corrupt variants).
-QByteArray GzipBytes(const QByteArray &bytes);
+QByteArray gzipBytes(const QByteArray &bytes);

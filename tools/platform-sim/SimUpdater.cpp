@@ -14,7 +14,7 @@
 namespace
 {
 
-QJsonObject FileEntry(const QString &name, const QByteArray &content)
+QJsonObject fileEntry(const QString &name, const QByteArray &content)
 {
     return QJsonObject{
         {QStringLiteral("filetype"), QStringLiteral("文件")},
@@ -25,7 +25,7 @@ QJsonObject FileEntry(const QString &name, const QByteArray &content)
 }
 
 // The version a served program carries in its marker; empty when it has none.
-QString MarkedVersion(const QByteArray &content)
+QString markedVersion(const QByteArray &content)
 {
     static const QRegularExpression marker(QStringLiteral("VantrelFileVersion=(\\d+\\.\\d+\\.\\d+\\.\\d+)"));
     return marker.match(QString::fromLatin1(content)).captured(1);
@@ -33,32 +33,32 @@ QString MarkedVersion(const QByteArray &content)
 
 } // namespace
 
-void AddUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files)
+void addUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &files)
 {
     // The main program is published in the version of the one served as an update file; without one, nothing
     // is published and neither program offers an update.
-    defaults.Exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [files](const SimRequest &request) {
+    defaults.exact.insert(QStringLiteral("baselist/checkQelShareUpdateVersion"), [files](const SimRequest &request) {
         QByteArray content;
         QString version;
-        if (request.Query == QStringLiteral("updatetype=toolVersion") &&
-            files->Find(QStringLiteral("VantrelTool"), content))
-            version = MarkedVersion(content);
+        if (request.query == QStringLiteral("updatetype=toolVersion") &&
+            files->find(QStringLiteral("VantrelTool"), content))
+            version = markedVersion(content);
         const QJsonObject data{
             {QStringLiteral("result"), version.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
             {QStringLiteral("version"), version}};
         const QJsonObject reply{
             {QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()}, {QStringLiteral("data"), data}};
-        return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        return jsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     });
-    defaults.Exact.insert(QStringLiteral("baselist/getQelShareUpdateFiles"), [files](const SimRequest &) {
+    defaults.exact.insert(QStringLiteral("baselist/getQelShareUpdateFiles"), [files](const SimRequest &) {
         // Named files first, then the folder's plain files; a name listed twice is served from the first.
         QMap<QString, QByteArray> listed;
         {
-            std::lock_guard guard(files->Lock);
-            for (auto it = files->Named.cbegin(); it != files->Named.cend(); ++it)
+            std::lock_guard guard(files->lock);
+            for (auto it = files->named.cbegin(); it != files->named.cend(); ++it)
                 listed.insert(it.key(), it.value());
-            if (!files->Folder.isEmpty()) {
-                const QDir folder(files->Folder);
+            if (!files->folder.isEmpty()) {
+                const QDir folder(files->folder);
                 const QStringList names = folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
                 for (const QString &name : names) {
                     QFile file(folder.filePath(name));
@@ -69,9 +69,9 @@ void AddUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &f
         }
         QJsonArray data;
         for (auto it = listed.cbegin(); it != listed.cend(); ++it)
-            data.append(FileEntry(it.key(), it.value()));
+            data.append(fileEntry(it.key(), it.value()));
         const QJsonObject reply{{QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()},
                                 {QStringLiteral("data"), data}};
-        return JsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        return jsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     });
 }

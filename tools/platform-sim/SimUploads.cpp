@@ -9,12 +9,12 @@
 namespace
 {
 struct SimJobs {
-    std::mutex Lock;
-    int NextKey = 1;
-    QHash<QString, QPair<int, int>> Jobs; // key -> parts, polls so far
+    std::mutex lock;
+    int nextKey = 1;
+    QHash<QString, QPair<int, int>> jobs; // key -> parts, polls so far
 };
 
-QString FieldValue(const QByteArray &body, const QByteArray &name)
+QString fieldValue(const QByteArray &body, const QByteArray &name)
 {
     const QByteArray marker = "name=\"" + name + "\"";
     const qsizetype at = body.indexOf(marker);
@@ -28,38 +28,38 @@ QString FieldValue(const QByteArray &body, const QByteArray &name)
 }
 } // namespace
 
-void AddUploadReplies(SimDefaults &defaults)
+void addUploadReplies(SimDefaults &defaults)
 {
     auto jobs = std::make_shared<SimJobs>();
-    defaults.Exact.insert(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), [jobs](const SimRequest &request) {
-        const int parts = int(FieldValue(request.Body, "data").count(QLatin1String("\"partno\":")));
-        std::lock_guard guard(jobs->Lock);
-        const QString key = QStringLiteral("JOB") + QString::number(jobs->NextKey++);
-        jobs->Jobs.insert(key, {parts, 0});
-        return JsonReply(
+    defaults.exact.insert(QStringLiteral("uploadtool/parts/batchUploadPartByTool"), [jobs](const SimRequest &request) {
+        const int parts = int(fieldValue(request.body, "data").count(QLatin1String("\"partno\":")));
+        std::lock_guard guard(jobs->lock);
+        const QString key = QStringLiteral("JOB") + QString::number(jobs->nextKey++);
+        jobs->jobs.insert(key, {parts, 0});
+        return jsonReply(
             QStringLiteral(R"({"success":true,"msg":"","data":{"result":"0","keyno":"%1","resultPartsInfoList":""}})")
                 .arg(key)
                 .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("baselist/searchAsynResultNode"), [jobs](const SimRequest &request) {
-        const QString key = FieldValue(request.Body, "keyno");
-        std::lock_guard guard(jobs->Lock);
-        if (!jobs->Jobs.contains(key))
-            return JsonReply(R"({"success":false,"msg":"任务不存在","data":null})");
-        auto &job = jobs->Jobs[key];
+    defaults.exact.insert(QStringLiteral("baselist/searchAsynResultNode"), [jobs](const SimRequest &request) {
+        const QString key = fieldValue(request.body, "keyno");
+        std::lock_guard guard(jobs->lock);
+        if (!jobs->jobs.contains(key))
+            return jsonReply(R"({"success":false,"msg":"任务不存在","data":null})");
+        auto &job = jobs->jobs[key];
         const int half = job.first / 2;
         const bool first = job.second++ == 0;
         const int done = first ? half : job.first - half;
-        return JsonReply(QStringLiteral(R"({"success":true,"msg":"","data":{"resultcode":"%1","execcountok":"%2",)"
+        return jsonReply(QStringLiteral(R"({"success":true,"msg":"","data":{"resultcode":"%1","execcountok":"%2",)"
                                         R"("execcountfail":"0","strlist":""}})")
                              .arg(first ? 0 : 1)
                              .arg(done)
                              .toUtf8());
     });
-    defaults.Exact.insert(QStringLiteral("baselist/deleteAsynResultNode"), [jobs](const SimRequest &request) {
-        const QString key = FieldValue(request.Body, "keyno");
-        std::lock_guard guard(jobs->Lock);
-        jobs->Jobs.remove(key);
-        return JsonReply(R"({"success":true,"msg":"","data":null})");
+    defaults.exact.insert(QStringLiteral("baselist/deleteAsynResultNode"), [jobs](const SimRequest &request) {
+        const QString key = fieldValue(request.body, "keyno");
+        std::lock_guard guard(jobs->lock);
+        jobs->jobs.remove(key);
+        return jsonReply(R"({"success":true,"msg":"","data":null})");
     });
 }

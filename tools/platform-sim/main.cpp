@@ -39,26 +39,26 @@ int main(int argc, char *argv[])
     }
     PlatformSim sim;
     if (parser.isSet(updateOption))
-        sim.SetUpdateFolder(parser.value(updateOption));
-    if (!sim.Start(quint16(port))) {
+        sim.setUpdateFolder(parser.value(updateOption));
+    if (!sim.start(quint16(port))) {
         QTextStream(stderr) << "platform-sim: cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
     }
-    QTextStream(stdout) << sim.BaseUrl() << Qt::endl;
+    QTextStream(stdout) << sim.baseUrl() << Qt::endl;
     if (parser.isSet(onlineErpOption)) {
-        if (!sim.StartOnlineErp(quint16(parser.value(onlineErpOption).toUInt()))) {
+        if (!sim.startOnlineErp(quint16(parser.value(onlineErpOption).toUInt()))) {
             QTextStream(stderr) << "platform-sim: cannot listen on the online ERP port\n";
             return 1;
         }
-        QTextStream(stdout) << sim.OnlineErpBaseUrl() << Qt::endl;
+        QTextStream(stdout) << sim.onlineErpBaseUrl() << Qt::endl;
     }
     OrderChannelSim orderChannel;
     if (parser.isSet(noticeOption)) {
-        if (!orderChannel.Start(quint16(parser.value(noticeOption).toUInt()))) {
+        if (!orderChannel.start(quint16(parser.value(noticeOption).toUInt()))) {
             QTextStream(stderr) << "platform-sim: cannot listen on the notice port\n";
             return 1;
         }
-        QTextStream(stdout) << "ws://127.0.0.1:" << orderChannel.Port() << "/webSocket" << Qt::endl;
+        QTextStream(stdout) << "ws://127.0.0.1:" << orderChannel.port() << "/webSocket" << Qt::endl;
     }
     return app.exec();
 }

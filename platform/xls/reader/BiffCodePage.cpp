@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 
-void BiffCodePage::Declare(std::uint16_t number)
+void BiffCodePage::declare(std::uint16_t number)
 {
-    Close();
+    close();
     m_number = number;
 }
 
-bool BiffCodePage::Decode(const std::uint8_t *p, std::size_t size, std::string &out)
+bool BiffCodePage::decode(const std::uint8_t *p, std::size_t size, std::string &out)
 {
-    if (!Open())
+    if (!open())
         return false;
     out.clear();
     iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
@@ -38,10 +38,10 @@ bool BiffCodePage::Decode(const std::uint8_t *p, std::size_t size, std::string &
     return true;
 }
 
-bool BiffCodePage::Open()
+bool BiffCodePage::open()
 {
-    if (m_converter != Unopened)
-        return m_converter != Failed;
+    if (m_converter != unopened)
+        return m_converter != failed;
     char name[16];
     if (m_number == 367)
         std::snprintf(name, sizeof name, "ASCII");
@@ -50,12 +50,12 @@ bool BiffCodePage::Open()
     else
         std::snprintf(name, sizeof name, "CP%u", m_number == 32769 ? 1252u : unsigned(m_number));
     m_converter = iconv_open("UTF-8", name);
-    return m_converter != Failed;
+    return m_converter != failed;
 }
 
-void BiffCodePage::Close()
+void BiffCodePage::close()
 {
-    if (m_converter != Unopened && m_converter != Failed)
+    if (m_converter != unopened && m_converter != failed)
         iconv_close(m_converter);
-    m_converter = Unopened;
+    m_converter = unopened;
 }

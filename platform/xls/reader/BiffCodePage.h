@@ -15,20 +15,20 @@ class BiffCodePage
     BiffCodePage() = default;
     BiffCodePage(const BiffCodePage &) = delete;
     BiffCodePage &operator=(const BiffCodePage &) = delete;
-    ~BiffCodePage() { Close(); }
+    ~BiffCodePage() { close(); }
 
     // What the workbook declares; without a CODEPAGE record Excel's Western one holds.
-    void Declare(std::uint16_t number);
+    void declare(std::uint16_t number);
 
     // False when the code page is none the machine knows: then the texts are left to the library.
-    bool Decode(const std::uint8_t *p, std::size_t size, std::string &out);
+    bool decode(const std::uint8_t *p, std::size_t size, std::string &out);
 
   private:
-    bool Open();
-    void Close();
+    bool open();
+    void close();
 
-    static inline const iconv_t Failed = reinterpret_cast<iconv_t>(-1);
-    static inline const iconv_t Unopened = nullptr;
+    static inline const iconv_t failed = reinterpret_cast<iconv_t>(-1);
+    static inline const iconv_t unopened = nullptr;
     std::uint16_t m_number = 1252;
-    iconv_t m_converter = Unopened;
+    iconv_t m_converter = unopened;
 };

@@ -12,19 +12,19 @@ class BiffSharedStrings
     BiffSharedStrings(const std::uint8_t *data, std::size_t size, std::size_t sstBody, std::size_t sstLength);
 
     // The number of strings, after every one of them was found whole.
-    std::uint32_t Check();
+    std::uint32_t check();
 
   private:
     struct Part {
-        const std::uint8_t *Data;
-        std::size_t Size;
+        const std::uint8_t *data;
+        std::size_t size;
     };
 
-    std::uint8_t Byte();
-    std::uint16_t U16Value();
-    std::uint32_t U32Value();
-    void Skip(std::size_t count);
-    void Chars(std::size_t count, bool wide);
+    std::uint8_t byte();
+    std::uint16_t u16Value();
+    std::uint32_t u32Value();
+    void skip(std::size_t count);
+    void chars(std::size_t count, bool wide);
 
     std::vector<Part> m_parts;
     std::size_t m_part = 0;

@@ -56,11 +56,11 @@ constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET record lists
 
 using XlsBytes::BrokenInput;
-using XlsBytes::RkNumber;
-using XlsBytes::U16;
-using XlsBytes::U32;
+using XlsBytes::rkNumber;
+using XlsBytes::u16;
+using XlsBytes::u32;
 
-void AppendUtf8(std::string &out, std::uint32_t code)
+void appendUtf8(std::string &out, std::uint32_t code)
 {
     if (code < 0x80) {
         out += char(code);
@@ -80,30 +80,30 @@ void AppendUtf8(std::string &out, std::uint32_t code)
 }
 
 // UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf8(const std::vector<std::uint16_t> &units)
+std::string utf8(const std::vector<std::uint16_t> &units)
 {
     std::string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::uint32_t unit = units[i];
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else {
-            AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+            appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
         }
     }
     return out;
 }
 
 // Characters of a string body: one byte each (the low half of UTF-16) or two.
-std::size_t TakeChars(const std::uint8_t *p, std::size_t available, bool wide, std::size_t wanted,
+std::size_t takeChars(const std::uint8_t *p, std::size_t available, bool wide, std::size_t wanted,
                       std::vector<std::uint16_t> &units)
 {
     const std::size_t width = wide ? 2 : 1;
     const std::size_t count = std::min(wanted, available / width);
     for (std::size_t i = 0; i < count; ++i)
-        units.push_back(wide ? U16(p + 2 * i) : p[i]);
+        units.push_back(wide ? u16(p + 2 * i) : p[i]);
     return count;
 }
 
@@ -112,17 +112,17 @@ class BiffWalk
   public:
     BiffWalk(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
 
-    BiffWorkbook Run()
+    BiffWorkbook run()
     {
         BiffWorkbook book;
         std::size_t pos = 0;
         int depth = 0;
         bool first = true;
         while (pos + 4 <= m_size) {
-            const std::uint16_t type = U16(m_data + pos);
-            const std::size_t length = U16(m_data + pos + 2);
+            const std::uint16_t type = u16(m_data + pos);
+            const std::size_t length = u16(m_data + pos + 2);
             const std::uint8_t *body = m_data + pos + 4;
-            if (depth == 0 && !IsBof(type)) {
+            if (depth == 0 && !isBof(type)) {
                 if (first)
                     throw BrokenInput{"no BOF record at the start"};
                 break; // what follows the last substream is padding
@@ -135,13 +135,13 @@ class BiffWalk
             if (length > MaxRecordLength || pos + 4 + length > m_size)
                 throw BrokenInput{"record cut short"};
             const std::size_t next = pos + 4 + length;
-            if (IsBof(type)) {
+            if (isBof(type)) {
                 if (length < 4)
                     throw BrokenInput{"BOF record cut short"};
                 if (++depth > MaxDepth)
                     throw BrokenInput{"substreams nested too deep"};
                 if (depth == 1)
-                    BeginSubstream(first, type, body, pos);
+                    beginSubstream(first, type, body, pos);
                 first = false;
             } else if (type == RecEof) {
                 if (--depth == 0) {
@@ -152,7 +152,7 @@ class BiffWalk
             } else if (type == RecFilePass && depth == 1) {
                 return BiffWorkbook{BiffVerdict::Protected, {}, {}}; // what follows is encrypted
             } else if (depth == 1) {
-                pos = Record(book, type, body, length, next);
+                pos = record(book, type, body, length, next);
                 continue;
             }
             pos = next;
@@ -165,15 +165,15 @@ class BiffWalk
     }
 
   private:
-    static bool IsBof(std::uint16_t type)
+    static bool isBof(std::uint16_t type)
     {
         return type == RecBof || type == RecBof2 || type == RecBof3 || type == RecBof4;
     }
 
-    void BeginSubstream(bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
+    void beginSubstream(bool first, std::uint16_t type, const std::uint8_t *body, std::size_t pos)
     {
         // The library loses every cell of a worksheet that follows a sheet without a size record.
-        if (m_sizeMissing && U16(body + 2) == WorksheetType)
+        if (m_sizeMissing && u16(body + 2) == WorksheetType)
             throw BrokenInput{"a sheet before a worksheet has no size record"};
         m_dimensions = 0;
         m_pending = false;
@@ -183,54 +183,54 @@ class BiffWalk
             m_listedAt.erase(pos);
         if (first) {
             // Excel 5.0 and 95 (BIFF5 and BIFF7) write 0x0500, Excel 97 to 2003 0x0600.
-            m_biff8 = type == RecBof && U16(body) == Biff8Version;
-            m_inGlobals = U16(body + 2) == GlobalsType;
+            m_biff8 = type == RecBof && u16(body) == Biff8Version;
+            m_inGlobals = u16(body + 2) == GlobalsType;
             return;
         }
         const auto sheet = m_sheetsAt.find(pos);
-        if (U16(body + 2) != WorksheetType || sheet == m_sheetsAt.end())
+        if (u16(body + 2) != WorksheetType || sheet == m_sheetsAt.end())
             return;
         m_sheet = int(sheet->second);
     }
 
     // One record of a top-level substream; returns where the next record starts.
-    std::size_t Record(BiffWorkbook &book, std::uint16_t type, const std::uint8_t *body, std::size_t length,
+    std::size_t record(BiffWorkbook &book, std::uint16_t type, const std::uint8_t *body, std::size_t length,
                        std::size_t next)
     {
         if (type == RecDimension || (type == RecDimension2 && !m_biff8 && length >= 8))
-            Dimension(body, length);
+            dimension(body, length);
         else if (type == RecBoundSheet)
-            BoundSheet(book, body, length);
+            boundSheet(book, body, length);
         else if (type == RecSst && m_biff8)
-            m_sharedStrings = BiffSharedStrings(m_data, m_size, std::size_t(body - m_data), length).Check();
+            m_sharedStrings = BiffSharedStrings(m_data, m_size, std::size_t(body - m_data), length).check();
         else if (type == RecCodePage && length >= 2 && m_inGlobals)
-            m_codePage.Declare(U16(body));
+            m_codePage.declare(u16(body));
         else if (type == RecDateMode && length >= 2 && m_inGlobals)
-            F1904 = U16(body) != 0;
+            m_f1904 = u16(body) != 0;
         else if (type == RecXf && m_inGlobals)
-            m_xfFormats.push_back(length >= 4 ? U16(body + 2) : 0);
+            m_xfFormats.push_back(length >= 4 ? u16(body + 2) : 0);
         else if (type == RecFormat && m_inGlobals)
-            Format(body, length);
-        CheckCellRecord(type, body, length);
+            format(body, length);
+        checkCellRecord(type, body, length);
         if (m_sheet < 0)
             return next;
-        std::vector<BiffCell> &cells = book.Sheets[std::size_t(m_sheet)].Cells;
+        std::vector<BiffCell> &cells = book.sheets[std::size_t(m_sheet)].cells;
         switch (type) {
-        case RecFormula: Formula(cells, body, length); break;
-        case RecBoolErr: BoolErr(cells, body, length); break;
+        case RecFormula: formula(cells, body, length); break;
+        case RecBoolErr: boolErr(cells, body, length); break;
         case RecString:
             if (m_pending)
-                return String(cells.back(), body, length, next);
+                return string(cells.back(), body, length, next);
             break;
         case RecLabel:
             // The library reads Excel 97 texts right; of older ones, those of some code pages not.
             m_pending = false;
             if (!m_biff8)
-                TextCell(cells, body, length);
+                textCell(cells, body, length);
             break;
         case RecRString: // rich text, which the library skips
             m_pending = false;
-            TextCell(cells, body, length);
+            textCell(cells, body, length);
             break;
         // The library misreads the number formats of older workbooks (past the end of a format's text), so
         // it may show a date as a number, or a number as a date: their numbers are read here.
@@ -239,19 +239,19 @@ class BiffWalk
             if (!m_biff8) {
                 double value;
                 std::memcpy(&value, body + 6, sizeof value);
-                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), value);
+                numberCell(cells, u16(body), u16(body + 2), u16(body + 4), value);
             }
             break;
         case RecRk:
             m_pending = false;
             if (!m_biff8)
-                NumberCell(cells, U16(body), U16(body + 2), U16(body + 4), RkNumber(U32(body + 6)));
+                numberCell(cells, u16(body), u16(body + 2), u16(body + 4), rkNumber(u32(body + 6)));
             break;
         case RecMulRk:
             m_pending = false;
             if (!m_biff8)
-                for (std::size_t at = 4, col = U16(body + 2); at + 6 <= length - 2; at += 6, ++col)
-                    NumberCell(cells, U16(body), std::uint16_t(col), U16(body + at), RkNumber(U32(body + at + 2)));
+                for (std::size_t at = 4, col = u16(body + 2); at + 6 <= length - 2; at += 6, ++col)
+                    numberCell(cells, u16(body), std::uint16_t(col), u16(body + at), rkNumber(u32(body + at + 2)));
             break;
         case RecArray:
         case RecTable:
@@ -261,7 +261,7 @@ class BiffWalk
         return next;
     }
 
-    void Dimension(const std::uint8_t *body, std::size_t length)
+    void dimension(const std::uint8_t *body, std::size_t length)
     {
         if (++m_dimensions > 1)
             throw BrokenInput{"a second sheet size record"};
@@ -269,17 +269,17 @@ class BiffWalk
         if (m_biff8) {
             if (length < 12)
                 throw BrokenInput{"sheet size record cut short"};
-            firstRow = U32(body);
-            endRow = U32(body + 4);
-            firstCol = U16(body + 8);
-            endCol = U16(body + 10);
+            firstRow = u32(body);
+            endRow = u32(body + 4);
+            firstCol = u16(body + 8);
+            endCol = u16(body + 10);
         } else {
             if (length < 8)
                 throw BrokenInput{"sheet size record cut short"};
-            firstRow = U16(body);
-            endRow = U16(body + 2);
-            firstCol = U16(body + 4);
-            endCol = U16(body + 6);
+            firstRow = u16(body);
+            endRow = u16(body + 2);
+            firstCol = u16(body + 4);
+            endCol = u16(body + 6);
         }
         if (endRow > MaxRows || endCol > MaxColumns || firstRow > endRow || firstCol > endCol)
             throw BrokenInput{"sheet size beyond what an .xls holds"};
@@ -287,7 +287,7 @@ class BiffWalk
 
     // A sheet the workbook lists: where its records start, its kind and its name. Only worksheets are
     // read; charts, macro sheets and modules hold nothing for a dealer.
-    void BoundSheet(BiffWorkbook &book, const std::uint8_t *body, std::size_t length)
+    void boundSheet(BiffWorkbook &book, const std::uint8_t *body, std::size_t length)
     {
         if (length < (m_biff8 ? 8u : 7u))
             throw BrokenInput{"sheet record cut short"};
@@ -295,90 +295,90 @@ class BiffWalk
         std::string name;
         if (m_biff8) {
             std::vector<std::uint16_t> units;
-            if (TakeChars(body + 8, length - 8, body[7] & 1, count, units) != count)
+            if (takeChars(body + 8, length - 8, body[7] & 1, count, units) != count)
                 throw BrokenInput{"sheet name cut short"};
-            name = Utf8(units);
+            name = utf8(units);
         } else {
             if (7 + count > length)
                 throw BrokenInput{"sheet name cut short"};
-            m_codePage.Decode(body + 7, count, name);
+            m_codePage.decode(body + 7, count, name);
         }
-        const unsigned place = book.ListedSheets++;
-        m_listedAt.insert(U32(body));
+        const unsigned place = book.listedSheets++;
+        m_listedAt.insert(u32(body));
         if (body[5] != ListedWorksheet)
             return;
-        m_sheetsAt[U32(body)] = book.Sheets.size();
-        book.Sheets.push_back(BiffSheet{name, {}, place});
+        m_sheetsAt[u32(body)] = book.sheets.size();
+        book.sheets.push_back(BiffSheet{name, {}, place});
     }
 
     // A number format: whether the numbers it formats are dates or times.
-    void Format(const std::uint8_t *body, std::size_t length)
+    void format(const std::uint8_t *body, std::size_t length)
     {
         std::string format;
         if (m_biff8) {
             if (length < 5)
                 throw BrokenInput{"number format cut short"};
-            const std::size_t count = U16(body + 2);
+            const std::size_t count = u16(body + 2);
             std::vector<std::uint16_t> units;
-            if (TakeChars(body + 5, length - 5, body[4] & 1, count, units) != count)
+            if (takeChars(body + 5, length - 5, body[4] & 1, count, units) != count)
                 throw BrokenInput{"number format cut short"};
-            format = Utf8(units);
+            format = utf8(units);
         } else {
             if (length < 3 || 3 + std::size_t(body[2]) > length)
                 throw BrokenInput{"number format cut short"};
-            m_codePage.Decode(body + 3, body[2], format);
+            m_codePage.decode(body + 3, body[2], format);
         }
-        m_formats[U16(body)] = XlsFormatDateKind(format);
+        m_formats[u16(body)] = xlsFormatDateKind(format);
     }
 
-    XlsDateKind DateKind(std::uint16_t xf) const
+    XlsDateKind dateKind(std::uint16_t xf) const
     {
         if (xf >= m_xfFormats.size())
             return XlsDateKind::None;
         const auto format = m_formats.find(m_xfFormats[xf]);
-        return format != m_formats.end() ? format->second : XlsBuiltInDateKind(m_xfFormats[xf]);
+        return format != m_formats.end() ? format->second : xlsBuiltInDateKind(m_xfFormats[xf]);
     }
 
     // The text of a LABEL or RSTRING record: two bytes of length, then in Excel 97 a width flag and the
     // characters, in older ones the bytes of the code page.
-    bool CellText(const std::uint8_t *body, std::size_t length, std::string &text)
+    bool cellText(const std::uint8_t *body, std::size_t length, std::string &text)
     {
-        const std::size_t count = U16(body + 6);
+        const std::size_t count = u16(body + 6);
         if (m_biff8) {
             std::vector<std::uint16_t> units;
-            if (length < 9 || TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count)
+            if (length < 9 || takeChars(body + 9, length - 9, body[8] & 1, count, units) != count)
                 throw BrokenInput{"text cut short"};
-            text = Utf8(units);
+            text = utf8(units);
             return true;
         }
         if (8 + count > length)
             throw BrokenInput{"text cut short"};
-        return m_codePage.Decode(body + 8, count, text);
+        return m_codePage.decode(body + 8, count, text);
     }
 
-    void NumberCell(std::vector<BiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
+    void numberCell(std::vector<BiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
     {
         BiffCell cell{row, col, false, 0, {}};
-        const XlsDateKind kind = DateKind(xf);
+        const XlsDateKind kind = dateKind(xf);
         if (kind != XlsDateKind::None && std::isfinite(value)) {
-            cell.Text = XlsDateText(value, kind, F1904);
+            cell.text = xlsDateText(value, kind, m_f1904);
         } else {
-            cell.IsNumber = true;
-            cell.Number = value;
+            cell.isNumber = true;
+            cell.number = value;
         }
         cells.push_back(std::move(cell));
     }
 
-    void TextCell(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void textCell(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
-        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
-        if (CellText(body, length, cell.Text))
+        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
+        if (cellText(body, length, cell.text))
             cells.push_back(std::move(cell));
     }
 
     // The cell records the library reads: inside their record, on a worksheet, inside the sheet, and
     // pointing at strings and numbers that are there.
-    void CheckCellRecord(std::uint16_t type, const std::uint8_t *body, std::size_t length) const
+    void checkCellRecord(std::uint16_t type, const std::uint8_t *body, std::size_t length) const
     {
         const bool cell = type == RecNumber || type == RecLabelSst || type == RecLabel || type == RecRk ||
                           type == RecMulRk || type == RecBoolErr || type == RecFormula || type == RecRString;
@@ -388,7 +388,7 @@ class BiffWalk
             throw BrokenInput{"cell outside every sheet"};
         switch (type) {
         case RecNumber: {
-            CheckCell(body, length, 14);
+            checkCell(body, length, 14);
             double value;
             std::memcpy(&value, body + 6, sizeof value);
             if (!std::isfinite(value))
@@ -396,113 +396,113 @@ class BiffWalk
             break;
         }
         case RecLabelSst:
-            CheckCell(body, length, 10);
-            if (U32(body + 6) >= m_sharedStrings)
+            checkCell(body, length, 10);
+            if (u32(body + 6) >= m_sharedStrings)
                 throw BrokenInput{"shared string that is not there"};
             break;
         case RecLabel:
         case RecRString: {
-            CheckCell(body, length, m_biff8 ? 9 : 8);
-            const std::size_t count = U16(body + 6);
+            checkCell(body, length, m_biff8 ? 9 : 8);
+            const std::size_t count = u16(body + 6);
             std::vector<std::uint16_t> units;
-            if (m_biff8 ? TakeChars(body + 9, length - 9, body[8] & 1, count, units) != count : 8 + count > length)
+            if (m_biff8 ? takeChars(body + 9, length - 9, body[8] & 1, count, units) != count : 8 + count > length)
                 throw BrokenInput{"text cut short"};
             break;
         }
-        case RecBoolErr: CheckCell(body, length, 8); break;
-        case RecFormula: CheckCell(body, length, 20); break;
-        case RecRk: CheckCell(body, length, 10); break;
+        case RecBoolErr: checkCell(body, length, 8); break;
+        case RecFormula: checkCell(body, length, 20); break;
+        case RecRk: checkCell(body, length, 10); break;
         case RecMulRk:
-            CheckCell(body, length, 6);
+            checkCell(body, length, 6);
             // first column, then 6 bytes per cell, then the last column
-            if ((length - 6) % 6 != 0 || U16(body + length - 2) != U16(body + 2) + (length - 6) / 6 - 1 ||
-                U16(body + length - 2) >= MaxColumns)
+            if ((length - 6) % 6 != 0 || u16(body + length - 2) != u16(body + 2) + (length - 6) / 6 - 1 ||
+                u16(body + length - 2) >= MaxColumns)
                 throw BrokenInput{"row of numbers that does not fit"};
             break;
         default: break;
         }
     }
 
-    static void CheckCell(const std::uint8_t *body, std::size_t length, std::size_t needed)
+    static void checkCell(const std::uint8_t *body, std::size_t length, std::size_t needed)
     {
         if (length < needed)
             throw BrokenInput{"cell record cut short"};
-        if (U16(body + 2) >= MaxColumns)
+        if (u16(body + 2) >= MaxColumns)
             throw BrokenInput{"cell outside the sheet"};
     }
 
-    void Formula(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void formula(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
-        CheckCell(body, length, 20);
+        checkCell(body, length, 20);
         m_pending = false;
-        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
         const std::uint8_t *value = body + 6;
-        if (U16(value + 6) != 0xFFFF) {
+        if (u16(value + 6) != 0xFFFF) {
             double number;
             std::memcpy(&number, value, sizeof number); // IEEE 754, little-endian as the host
             // A date a formula gives reads as a date cell of the same format does.
-            NumberCell(cells, cell.Row, cell.Col, U16(body + 4), number);
+            numberCell(cells, cell.row, cell.col, u16(body + 4), number);
             return;
         }
         if (value[0] == 0) {
             m_pending = true; // the text follows in a STRING record
         } else if (value[0] == 1) {
-            cell.Text = value[2] ? "TRUE" : "FALSE";
+            cell.text = value[2] ? "TRUE" : "FALSE";
         } else if (value[0] == 2) {
-            cell.Text = ErrorText(value[2]);
+            cell.text = errorText(value[2]);
         } // an empty text reads empty
         cells.push_back(cell);
     }
 
-    static std::string ErrorText(std::uint8_t code)
+    static std::string errorText(std::uint8_t code)
     {
-        const std::string_view text = XlsErrorText(code);
+        const std::string_view text = xlsErrorText(code);
         if (text.empty())
             throw BrokenInput{"an error Excel does not have"};
         return std::string(text);
     }
 
-    void BoolErr(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void boolErr(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
     {
-        CheckCell(body, length, 8);
+        checkCell(body, length, 8);
         m_pending = false;
-        BiffCell cell{U16(body), U16(body + 2), false, 0, {}};
+        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
         if (body[7] == 0)
-            cell.Text = body[6] ? "TRUE" : "FALSE";
+            cell.text = body[6] ? "TRUE" : "FALSE";
         else
-            cell.Text = ErrorText(body[6]);
+            cell.text = errorText(body[6]);
         cells.push_back(cell);
     }
 
     // The text of the formula before; a long one goes on in CONTINUE records, each with its own width flag.
-    std::size_t String(BiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
+    std::size_t string(BiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
     {
         m_pending = false;
         if (!m_biff8) { // the bytes of the code page, in one record
-            if (length < 2 || 2 + std::size_t(U16(body)) > length)
+            if (length < 2 || 2 + std::size_t(u16(body)) > length)
                 throw BrokenInput{"text record cut short"};
-            m_codePage.Decode(body + 2, U16(body), cell.Text);
+            m_codePage.decode(body + 2, u16(body), cell.text);
             return next;
         }
         if (length < 3)
             throw BrokenInput{"text record cut short"};
-        const std::size_t count = U16(body);
+        const std::size_t count = u16(body);
         std::vector<std::uint16_t> units;
-        std::size_t taken = TakeChars(body + 3, length - 3, body[2] & 1, count, units);
+        std::size_t taken = takeChars(body + 3, length - 3, body[2] & 1, count, units);
         while (taken < count) {
-            if (next + 5 > m_size || U16(m_data + next) != RecContinue)
+            if (next + 5 > m_size || u16(m_data + next) != RecContinue)
                 throw BrokenInput{"text cut short"};
-            const std::size_t partLength = U16(m_data + next + 2);
+            const std::size_t partLength = u16(m_data + next + 2);
             if (partLength < 1 || partLength > MaxRecordLength || next + 4 + partLength > m_size)
                 throw BrokenInput{"text continuation cut short"};
             const std::uint8_t *part = m_data + next + 4;
-            const std::size_t got = TakeChars(part + 1, partLength - 1, part[0] & 1, count - taken, units);
+            const std::size_t got = takeChars(part + 1, partLength - 1, part[0] & 1, count - taken, units);
             if (got == 0)
                 throw BrokenInput{"empty text continuation"};
             taken += got;
             next += 4 + partLength;
         }
-        cell.Text = Utf8(units);
+        cell.text = utf8(units);
         return next;
     }
 
@@ -518,14 +518,14 @@ class BiffWalk
     std::map<std::size_t, std::size_t> m_sheetsAt; // where a worksheet's records start: its index in Sheets
     std::set<std::size_t> m_listedAt;              // where listed sheets start, until their records are met
     BiffCodePage m_codePage;
-    bool F1904 = false;
+    bool m_f1904 = false;
     std::vector<std::uint16_t> m_xfFormats;         // the number format of each cell format (XF)
     std::map<std::uint16_t, XlsDateKind> m_formats; // the formats of FORMAT records
 };
 
 } // namespace
 
-XlsDateKind XlsFormatDateKind(std::string_view format)
+XlsDateKind xlsFormatDateKind(std::string_view format)
 {
     bool year = false, month = false, day = false, hour = false, second = false;
     for (const char c : format) {
@@ -551,7 +551,7 @@ XlsDateKind XlsFormatDateKind(std::string_view format)
                         : XlsDateKind::None;
 }
 
-XlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex)
+XlsDateKind xlsBuiltInDateKind(std::uint16_t formatIndex)
 {
     if (formatIndex >= 14 && formatIndex <= 17)
         return XlsDateKind::Date;
@@ -560,7 +560,7 @@ XlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex)
     return formatIndex == 22 ? XlsDateKind::DateTime : XlsDateKind::None;
 }
 
-std::string XlsDateText(double days, XlsDateKind kind, bool from1904)
+std::string xlsDateText(double days, XlsDateKind kind, bool from1904)
 {
     if (kind == XlsDateKind::None || !std::isfinite(days))
         return {};
@@ -599,7 +599,7 @@ std::string XlsDateText(double days, XlsDateKind kind, bool from1904)
     }
 }
 
-std::string_view XlsErrorText(std::uint8_t code)
+std::string_view xlsErrorText(std::uint8_t code)
 {
     switch (code) {
     case 0x00: return "#NULL!";
@@ -614,12 +614,12 @@ std::string_view XlsErrorText(std::uint8_t code)
     }
 }
 
-BiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size)
+BiffWorkbook readBiffWorkbook(const std::uint8_t *data, std::size_t size)
 {
     try {
-        return BiffWalk(data, size).Run();
+        return BiffWalk(data, size).run();
     } catch (const BrokenInput &broken) {
-        return BiffWorkbook{BiffVerdict::Broken, broken.Reason, {}};
+        return BiffWorkbook{BiffVerdict::Broken, broken.reason, {}};
     } catch (const std::bad_alloc &) {
         return BiffWorkbook{BiffVerdict::Broken, "out of memory", {}};
     }

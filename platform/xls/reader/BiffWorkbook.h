@@ -19,18 +19,18 @@
 //    number format the library misreads there.
 
 struct BiffCell {
-    std::uint32_t Row = 0;
-    std::uint16_t Col = 0;
-    bool IsNumber = false;
-    double Number = 0;
-    std::string Text; // UTF-8
+    std::uint32_t row = 0;
+    std::uint16_t col = 0;
+    bool isNumber = false;
+    double number = 0;
+    std::string text; // UTF-8
 };
 
 struct BiffSheet {
-    std::string Name; // UTF-8
-    std::vector<BiffCell> Cells;
+    std::string name; // UTF-8
+    std::vector<BiffCell> cells;
     // The sheet's place among every sheet the workbook lists, charts and macro sheets included.
-    unsigned Place = 0;
+    unsigned place = 0;
 };
 
 enum class BiffVerdict {
@@ -41,30 +41,30 @@ enum class BiffVerdict {
 };
 
 struct BiffWorkbook {
-    BiffVerdict Verdict = BiffVerdict::Readable;
-    std::string Reason;
+    BiffVerdict verdict = BiffVerdict::Readable;
+    std::string reason;
     // The worksheets of an Excel 5.0 to 2003 workbook, in the workbook's order, with the cells above.
     // Charts, macro sheets and modules are not among them.
-    std::vector<BiffSheet> Sheets;
+    std::vector<BiffSheet> sheets;
     // How many sheets the workbook lists, of every kind.
-    unsigned ListedSheets = 0;
+    unsigned listedSheets = 0;
 };
 
 // Walks a workbook stream.
-BiffWorkbook ReadBiffWorkbook(const std::uint8_t *data, std::size_t size);
+BiffWorkbook readBiffWorkbook(const std::uint8_t *data, std::size_t size);
 
 // How a number formatted with a number format is shown, as the spreadsheet library tells it: a format
 // that names the month together with the day or the year is a date, one that names the minutes together
 // with the hours or the seconds is a time, one that does both a date and time (letters in any case,
 // wherever they stand in the format).
 enum class XlsDateKind { None, Date, DateTime, Time };
-XlsDateKind XlsFormatDateKind(std::string_view format);
+XlsDateKind xlsFormatDateKind(std::string_view format);
 // The kind of the formats Excel knows without a FORMAT record.
-XlsDateKind XlsBuiltInDateKind(std::uint16_t formatIndex);
+XlsDateKind xlsBuiltInDateKind(std::uint16_t formatIndex);
 // A number of days as the library writes a date cell: "yyyy-mm-dd", "hh:mm:ss" or both, counted from
 // 1900-01-01 (day 1, with a 29 February 1900 as Excel has it) or, in a 1904-based workbook, from
 // 1904-01-02; days before the first read as the first day, and every fourth year is a leap year.
-std::string XlsDateText(double days, XlsDateKind kind, bool from1904);
+std::string xlsDateText(double days, XlsDateKind kind, bool from1904);
 
 // The text of an Excel error code ("#DIV/0!"); empty for a code Excel does not have.
-std::string_view XlsErrorText(std::uint8_t code);
+std::string_view xlsErrorText(std::uint8_t code);

@@ -18,5 +18,5 @@ enum class CompoundResult {
 };
 
 // Copies the workbook stream of the compound document in data into stream; reason says what is broken.
-CompoundResult ReadCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
+CompoundResult readCompoundWorkbook(const std::uint8_t *data, std::size_t size, std::vector<std::uint8_t> &stream,
                                     std::string &reason);

@@ -8,19 +8,19 @@
 namespace XlsBytes
 {
 
-inline std::uint16_t U16(const std::uint8_t *p)
+inline std::uint16_t u16(const std::uint8_t *p)
 {
     return std::uint16_t(p[0] | p[1] << 8);
 }
 
-inline std::uint32_t U32(const std::uint8_t *p)
+inline std::uint32_t u32(const std::uint8_t *p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 // The number of a packed (RK) cell: 30 bits of an integer or of a double's high half, divided by 100 when
 // its lowest bit says so.
-inline double RkNumber(std::uint32_t rk)
+inline double rkNumber(std::uint32_t rk)
 {
     double value;
     if (rk & 2) {
@@ -34,7 +34,7 @@ inline double RkNumber(std::uint32_t rk)
 
 // Thrown where the file contradicts itself; caught at the parser's entry and turned into a verdict.
 struct BrokenInput {
-    std::string Reason;
+    std::string reason;
 };
 
 } // namespace XlsBytes

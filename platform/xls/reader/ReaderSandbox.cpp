@@ -18,17 +18,17 @@ namespace
 // Any of these in the flags of an open makes it one that may change a file.
 constexpr scmp_datum_t WritingOpenFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
 
-bool Allow(scmp_filter_ctx filter, int call)
+bool allow(scmp_filter_ctx filter, int call)
 {
     return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
 }
 
-template <typename... TConditions> bool AllowIf(scmp_filter_ctx filter, int call, TConditions... conditions)
+template <typename... TConditions> bool allowIf(scmp_filter_ctx filter, int call, TConditions... conditions)
 {
     return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, sizeof...(conditions), conditions...) == 0;
 }
 
-bool AddRules(scmp_filter_ctx filter)
+bool addRules(scmp_filter_ctx filter)
 {
     // Memory, reading what is open, ending. Everything else fails with "not permitted".
     for (const int call : {SCMP_SYS(read),          SCMP_SYS(pread64),        SCMP_SYS(readv),
@@ -39,38 +39,38 @@ bool AddRules(scmp_filter_ctx filter)
                            SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
                            SCMP_SYS(clock_gettime), SCMP_SYS(getpid),         SCMP_SYS(gettid),
                            SCMP_SYS(exit),          SCMP_SYS(exit_group)})
-        if (!Allow(filter, call))
+        if (!allow(filter, call))
             return false;
     for (const scmp_datum_t fd : {STDOUT_FILENO, STDERR_FILENO})
-        if (!AllowIf(filter, SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, fd)) ||
-            !AllowIf(filter, SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, fd)))
+        if (!allowIf(filter, SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, fd)) ||
+            !allowIf(filter, SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, fd)))
             return false;
-    return AllowIf(filter, SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, WritingOpenFlags, 0)) &&
-           AllowIf(filter, SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, WritingOpenFlags, 0));
+    return allowIf(filter, SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, WritingOpenFlags, 0)) &&
+           allowIf(filter, SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, WritingOpenFlags, 0));
 }
 
-const char *Outcome(bool refused)
+const char *outcome(bool refused)
 {
     return refused ? "refused" : "allowed";
 }
 
 } // namespace
 
-bool DropRights()
+bool dropRights()
 {
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter)
         return false;
-    const bool loaded = AddRules(filter) && seccomp_load(filter) == 0;
+    const bool loaded = addRules(filter) && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
 }
 
-std::string TryForbiddenCalls(int spareFd, const char *writePath)
+std::string tryForbiddenCalls(int spareFd, const char *writePath)
 {
     std::string said;
     const auto say = [&said](const char *call, bool refused) {
-        said += std::string(call) + ':' + Outcome(refused) + ' ';
+        said += std::string(call) + ':' + outcome(refused) + ' ';
     };
 
     const int socketFd = socket(AF_INET, SOCK_STREAM, 0);

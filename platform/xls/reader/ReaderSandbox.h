@@ -8,9 +8,9 @@
 // stay, for the in-memory copy of the workbook and the character-set modules the library loads on demand.
 
 // Installs the filter for the rest of the process's life; false when the system refuses it.
-bool DropRights();
+bool dropRights();
 
 // Tries each call the filter forbids, and says for each whether it was refused ("socket:refused ..."), and
 // whether the system reports the filter on ("filter:on").
 // spareFd is a descriptor other than the answer's, opened before the filter; writePath a file to create.
-std::string TryForbiddenCalls(int spareFd, const char *writePath);
+std::string tryForbiddenCalls(int spareFd, const char *writePath);

@@ -19,9 +19,9 @@
 namespace
 {
 
-using XlsBytes::RkNumber;
-using XlsBytes::U16;
-using XlsBytes::U32;
+using XlsBytes::rkNumber;
+using XlsBytes::u16;
+using XlsBytes::u32;
 
 constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t FreeSector = 0xFFFFFFFF;
@@ -36,38 +36,38 @@ constexpr std::size_t HeaderFatEntries = 109;
 constexpr std::size_t MiniCutoff = 4096;
 constexpr std::uint32_t MaxColumns = 256;
 
-bool StartsWithBof(const std::uint8_t *data, std::size_t size)
+bool startsWithBof(const std::uint8_t *data, std::size_t size)
 {
     if (size < 4)
         return false;
-    const std::uint16_t type = U16(data);
+    const std::uint16_t type = u16(data);
     return type == 0x0009 || type == 0x0209 || type == 0x0409 || type == 0x0809;
 }
 
 // Excel 5.0 to 2003 (BIFF5, 7 and 8) start with the same BOF record; older versions with their own.
-bool IsBiff5To8(const std::vector<std::uint8_t> &stream)
+bool isBiff5To8(const std::vector<std::uint8_t> &stream)
 {
-    return stream.size() >= 8 && U16(stream.data()) == 0x0809 && U16(stream.data() + 2) >= 4 &&
-           (U16(stream.data() + 4) == 0x0500 || U16(stream.data() + 4) == 0x0600);
+    return stream.size() >= 8 && u16(stream.data()) == 0x0809 && u16(stream.data() + 2) >= 4 &&
+           (u16(stream.data() + 4) == 0x0500 || u16(stream.data() + 4) == 0x0600);
 }
 
-bool IsBiff8(const std::vector<std::uint8_t> &stream)
+bool isBiff8(const std::vector<std::uint8_t> &stream)
 {
-    return IsBiff5To8(stream) && U16(stream.data() + 4) == 0x0600;
+    return isBiff5To8(stream) && u16(stream.data() + 4) == 0x0600;
 }
 
 // A number format record holds its text whole: a count of characters (two bytes and a width flag from
 // Excel 97 on, one byte before) and that many characters after the format's number.
-bool FormatWhole(const std::uint8_t *body, std::size_t length, bool biff8)
+bool formatWhole(const std::uint8_t *body, std::size_t length, bool biff8)
 {
     if (!biff8)
         return length >= 3 && length >= 3 + std::size_t(body[2]);
-    return length >= 5 && length >= 5 + std::size_t(U16(body + 2)) * (body[4] & 1 ? 2 : 1);
+    return length >= 5 && length >= 5 + std::size_t(u16(body + 2)) * (body[4] & 1 ? 2 : 1);
 }
 
 // A cell record holds what the library reads of it: its place, its text whole, a number that is one (a
 // number that is none reaches the dealer as an empty cell), and a row of cells as many as its columns say.
-bool CellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length, bool biff8)
+bool cellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length, bool biff8)
 {
     if (length < 4)
         return false;
@@ -79,20 +79,20 @@ bool CellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length,
         std::memcpy(&value, body + 6, sizeof value);
         return std::isfinite(value);
     }
-    case 0x027E: return length >= 10 && std::isfinite(RkNumber(U32(body + 6)));
+    case 0x027E: return length >= 10 && std::isfinite(rkNumber(u32(body + 6)));
     case 0x0204:
     case 0x00D6:
         if (biff8)
-            return length >= 9 && length >= 9 + std::size_t(U16(body + 6)) * (body[8] & 1 ? 2 : 1);
-        return length >= 8 && length >= 8 + std::size_t(U16(body + 6));
+            return length >= 9 && length >= 9 + std::size_t(u16(body + 6)) * (body[8] & 1 ? 2 : 1);
+        return length >= 8 && length >= 8 + std::size_t(u16(body + 6));
     case 0x00BD:
     case 0x00BE: {
         const std::size_t width = type == 0x00BD ? 6 : 2;
-        if (length < 6 || (length - 6) % width != 0 || U16(body + length - 2) < U16(body + 2) ||
-            U16(body + length - 2) - U16(body + 2) + 1u != (length - 6) / width)
+        if (length < 6 || (length - 6) % width != 0 || u16(body + length - 2) < u16(body + 2) ||
+            u16(body + length - 2) - u16(body + 2) + 1u != (length - 6) / width)
             return false;
         for (std::size_t at = 4; type == 0x00BD && at + 6 <= length - 2; at += 6)
-            if (!std::isfinite(RkNumber(U32(body + at + 2))))
+            if (!std::isfinite(rkNumber(u32(body + at + 2))))
                 return false;
         return true;
     }
@@ -103,31 +103,31 @@ bool CellWhole(std::uint16_t type, const std::uint8_t *body, std::size_t length,
 // The rows and columns the cells of one sheet take, and where its size records are: its own and those of
 // the charts embedded in it, each of which the library may allocate for.
 struct SheetExtent {
-    std::uint32_t FirstRow = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t EndRow = 0; // one past the last row
-    std::uint32_t FirstCol = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t EndCol = 0;
-    std::vector<std::uint8_t *> Sizes; // the bodies of the size records
+    std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t endRow = 0; // one past the last row
+    std::uint32_t firstColumn = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t endCol = 0;
+    std::vector<std::uint8_t *> sizes; // the bodies of the size records
 
-    void Take(std::uint32_t row, std::uint32_t firstCol, std::uint32_t lastCol)
+    void take(std::uint32_t row, std::uint32_t firstCol, std::uint32_t lastCol)
     {
-        FirstRow = std::min(FirstRow, row);
-        EndRow = std::max(EndRow, row + 1);
-        FirstCol = std::min(FirstCol, firstCol);
-        EndCol = std::max(EndCol, lastCol + 1);
+        firstRow = std::min(firstRow, row);
+        endRow = std::max(endRow, row + 1);
+        firstColumn = std::min(firstColumn, firstCol);
+        endCol = std::max(endCol, lastCol + 1);
     }
 
-    void Write(bool biff8) const
+    void write(bool biff8) const
     {
-        for (std::uint8_t *size : Sizes)
-            Write(size, biff8);
+        for (std::uint8_t *size : sizes)
+            write(size, biff8);
     }
 
     // Rows take four bytes each in Excel 97 and later, two before; columns two.
-    void Write(std::uint8_t *size, bool biff8) const
+    void write(std::uint8_t *size, bool biff8) const
     {
-        const bool empty = EndRow == 0;
-        const std::uint32_t fields[4] = {empty ? 0 : FirstRow, EndRow, empty ? 0 : FirstCol, EndCol};
+        const bool empty = endRow == 0;
+        const std::uint32_t fields[4] = {empty ? 0 : firstRow, endRow, empty ? 0 : firstColumn, endCol};
         std::uint8_t *at = size;
         for (int i = 0; i < 4; ++i)
             for (int byte = 0; byte < (biff8 && i < 2 ? 4 : 2); ++byte)
@@ -135,75 +135,75 @@ struct SheetExtent {
     }
 };
 
-void PutU32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value)
+void putU32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         out[at + i] = std::uint8_t(value >> (8 * i));
 }
 
-void PutU16(std::vector<std::uint8_t> &out, std::size_t at, std::uint16_t value)
+void putU16(std::vector<std::uint8_t> &out, std::size_t at, std::uint16_t value)
 {
     out[at] = std::uint8_t(value);
     out[at + 1] = std::uint8_t(value >> 8);
 }
 
-void PutEntry(std::vector<std::uint8_t> &out, std::size_t at, const char *name, std::uint8_t type, std::uint32_t child,
+void putEntry(std::vector<std::uint8_t> &out, std::size_t at, const char *name, std::uint8_t type, std::uint32_t child,
               std::uint32_t start, std::uint32_t size)
 {
     const std::size_t length = std::strlen(name);
     for (std::size_t i = 0; i < length; ++i)
-        PutU16(out, at + 2 * i, std::uint8_t(name[i]));
-    PutU16(out, at + 0x40, std::uint16_t(2 * (length + 1)));
+        putU16(out, at + 2 * i, std::uint8_t(name[i]));
+    putU16(out, at + 0x40, std::uint16_t(2 * (length + 1)));
     out[at + 0x42] = type;
     out[at + 0x43] = 1; // black: a tree of one node
-    PutU32(out, at + 0x44, NoEntry);
-    PutU32(out, at + 0x48, NoEntry);
-    PutU32(out, at + 0x4C, child);
-    PutU32(out, at + 0x74, start);
-    PutU32(out, at + 0x78, size);
+    putU32(out, at + 0x44, NoEntry);
+    putU32(out, at + 0x48, NoEntry);
+    putU32(out, at + 0x4C, child);
+    putU32(out, at + 0x74, start);
+    putU32(out, at + 0x78, size);
 }
 
 } // namespace
 
-ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size)
+ApprovedWorkbook approveXlsFile(const std::uint8_t *data, std::size_t size)
 {
     ApprovedWorkbook approved;
     std::string reason;
     bool bare = false;
-    switch (ReadCompoundWorkbook(data, size, approved.Stream, reason)) {
+    switch (readCompoundWorkbook(data, size, approved.stream, reason)) {
     case CompoundResult::Ok: break;
-    case CompoundResult::Broken: approved.Walked = BiffWorkbook{BiffVerdict::Broken, reason, {}}; return approved;
-    case CompoundResult::NoWorkbook: approved.Refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
+    case CompoundResult::Broken: approved.walked = BiffWorkbook{BiffVerdict::Broken, reason, {}}; return approved;
+    case CompoundResult::NoWorkbook: approved.refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
     case CompoundResult::NotCompound:
         // The codes the library gives such a file: too short for a header, or no signature.
-        if (!StartsWithBof(data, size)) {
-            approved.Refusal = size < SectorSize ? FREEXL_CFBF_READ_ERROR : FREEXL_CFBF_INVALID_SIGNATURE;
+        if (!startsWithBof(data, size)) {
+            approved.refusal = size < SectorSize ? FREEXL_CFBF_READ_ERROR : FREEXL_CFBF_INVALID_SIGNATURE;
             return approved;
         }
-        approved.Stream.assign(data, data + size);
+        approved.stream.assign(data, data + size);
         bare = true;
         break;
     }
-    approved.Walked = ReadBiffWorkbook(approved.Stream.data(), approved.Stream.size());
+    approved.walked = readBiffWorkbook(approved.stream.data(), approved.stream.size());
     // The walk checks the cells of Excel 5.0 and later only; older workbooks are not handed on.
-    if (approved.Walked.Verdict == BiffVerdict::Readable && !IsBiff5To8(approved.Stream))
-        approved.Refusal = bare ? FREEXL_CFBF_INVALID_SIGNATURE : FREEXL_BIFF_INVALID_BOF;
+    if (approved.walked.verdict == BiffVerdict::Readable && !isBiff5To8(approved.stream))
+        approved.refusal = bare ? FREEXL_CFBF_INVALID_SIGNATURE : FREEXL_BIFF_INVALID_BOF;
     return approved;
 }
 
-bool FitForLibrary(std::vector<std::uint8_t> &stream)
+bool fitForLibrary(std::vector<std::uint8_t> &stream)
 {
-    if (!IsBiff5To8(stream))
+    if (!isBiff5To8(stream))
         return false;
-    const bool biff8 = IsBiff8(stream);
+    const bool biff8 = isBiff8(stream);
     SheetExtent sheet;
     int depth = 0;
     std::size_t pos = 0;
     while (pos + 4 <= stream.size()) {
-        const std::uint16_t type = U16(stream.data() + pos);
-        const std::size_t length = U16(stream.data() + pos + 2);
+        const std::uint16_t type = u16(stream.data() + pos);
+        const std::size_t length = u16(stream.data() + pos + 2);
         std::uint8_t *body = stream.data() + pos + 4;
-        if (pos + 4 + length > stream.size() || (depth == 0 && !StartsWithBof(stream.data() + pos, 4)))
+        if (pos + 4 + length > stream.size() || (depth == 0 && !startsWithBof(stream.data() + pos, 4)))
             break; // padding after the last substream, as the walk takes it
         pos += 4 + length;
         switch (type) {
@@ -213,15 +213,15 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
             break;
         case 0x000A:
             if (--depth == 0)
-                sheet.Write(biff8);
+                sheet.write(biff8);
             break;
         case 0x0200:
             if (length < (biff8 ? 12u : 8u))
                 return false;
-            sheet.Sizes.push_back(body);
+            sheet.sizes.push_back(body);
             break;
         case 0x041E: // a number format, which the library reads to tell dates: its text must be there whole
-            if (!FormatWhole(body, length, biff8))
+            if (!formatWhole(body, length, biff8))
                 return false;
             break;
         // The size and cell records of Excel 2.1 to 4.0 and their start records: no workbook of a later
@@ -252,27 +252,27 @@ bool FitForLibrary(std::vector<std::uint8_t> &stream)
         case 0x027E: // packed number
         case 0x00BD: // a row of packed numbers
         case 0x00BE: // a row of blanks
-            if (!CellWhole(type, body, length, biff8))
+            if (!cellWhole(type, body, length, biff8))
                 return false;
             if (depth == 1) {
                 const bool row = type == 0x00BD || type == 0x00BE;
-                const std::uint16_t lastCol = U16(body + (row ? length - 2 : 2));
+                const std::uint16_t lastCol = u16(body + (row ? length - 2 : 2));
                 if (lastCol >= MaxColumns)
                     return false;
-                sheet.Take(U16(body), U16(body + 2), lastCol);
+                sheet.take(u16(body), u16(body + 2), lastCol);
             }
             break;
         default: break;
         }
     }
     if (depth > 0)
-        sheet.Write(biff8);
+        sheet.write(biff8);
     // What follows the last substream was never walked; the library would read on into it.
     stream.resize(pos);
     return true;
 }
 
-std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream)
+std::vector<std::uint8_t> canonicalCompound(const std::vector<std::uint8_t> &stream)
 {
     // Sectors in order: the stream, the directory, the allocation table, its list beyond the header's 109.
     const std::size_t streamSize = std::max(stream.size(), MiniCutoff);
@@ -297,33 +297,33 @@ std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &str
     std::vector<std::uint8_t> out(SectorSize * (1 + total), 0);
     static const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(out.data(), signature, sizeof signature);
-    PutU16(out, 0x18, 0x3E);   // minor version
-    PutU16(out, 0x1A, 3);      // major version: 512-byte sectors
-    PutU16(out, 0x1C, 0xFFFE); // byte order
-    PutU16(out, 0x1E, 9);      // sector size 2^9
-    PutU16(out, 0x20, 6);      // small sector size 2^6
-    PutU32(out, 0x2C, std::uint32_t(fatSectors));
-    PutU32(out, 0x30, std::uint32_t(dirSector));
-    PutU32(out, 0x38, MiniCutoff);
-    PutU32(out, 0x3C, EndOfChain); // no small-stream table
-    PutU32(out, 0x44, listSectors ? std::uint32_t(firstList) : EndOfChain);
-    PutU32(out, 0x48, std::uint32_t(listSectors));
+    putU16(out, 0x18, 0x3E);   // minor version
+    putU16(out, 0x1A, 3);      // major version: 512-byte sectors
+    putU16(out, 0x1C, 0xFFFE); // byte order
+    putU16(out, 0x1E, 9);      // sector size 2^9
+    putU16(out, 0x20, 6);      // small sector size 2^6
+    putU32(out, 0x2C, std::uint32_t(fatSectors));
+    putU32(out, 0x30, std::uint32_t(dirSector));
+    putU32(out, 0x38, MiniCutoff);
+    putU32(out, 0x3C, EndOfChain); // no small-stream table
+    putU32(out, 0x44, listSectors ? std::uint32_t(firstList) : EndOfChain);
+    putU32(out, 0x48, std::uint32_t(listSectors));
     for (std::size_t i = 0; i < HeaderFatEntries; ++i)
-        PutU32(out, 0x4C + 4 * i, i < fatSectors ? std::uint32_t(firstFat + i) : FreeSector);
+        putU32(out, 0x4C + 4 * i, i < fatSectors ? std::uint32_t(firstFat + i) : FreeSector);
 
     std::memcpy(out.data() + SectorSize, stream.data(), stream.size());
 
     const std::size_t dir = SectorSize * (1 + dirSector);
-    PutEntry(out, dir, "Root Entry", 5, 1, EndOfChain, 0);
-    PutEntry(out, dir + 128, IsBiff8(stream) ? "Workbook" : "Book", 2, NoEntry, 0, std::uint32_t(streamSize));
+    putEntry(out, dir, "Root Entry", 5, 1, EndOfChain, 0);
+    putEntry(out, dir + 128, isBiff8(stream) ? "Workbook" : "Book", 2, NoEntry, 0, std::uint32_t(streamSize));
     for (std::size_t at = dir + 256; at < dir + SectorSize; at += 128) {
-        PutU32(out, at + 0x44, NoEntry); // unused entries
-        PutU32(out, at + 0x48, NoEntry);
-        PutU32(out, at + 0x4C, NoEntry);
+        putU32(out, at + 0x44, NoEntry); // unused entries
+        putU32(out, at + 0x48, NoEntry);
+        putU32(out, at + 0x4C, NoEntry);
     }
 
     const auto fatEntry = [&out, firstFat](std::size_t sector, std::uint32_t value) {
-        PutU32(out, SectorSize * (1 + firstFat) + 4 * sector, value);
+        putU32(out, SectorSize * (1 + firstFat) + 4 * sector, value);
     };
     for (std::size_t sector = 0; sector < fatSectors * PerSector; ++sector) {
         std::uint32_t value = FreeSector;
@@ -342,14 +342,14 @@ std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &str
         const std::size_t at = SectorSize * (1 + firstList + i);
         for (std::size_t j = 0; j < PerSector - 1; ++j) {
             const std::size_t fat = HeaderFatEntries + i * (PerSector - 1) + j;
-            PutU32(out, at + 4 * j, fat < fatSectors ? std::uint32_t(firstFat + fat) : FreeSector);
+            putU32(out, at + 4 * j, fat < fatSectors ? std::uint32_t(firstFat + fat) : FreeSector);
         }
-        PutU32(out, at + 4 * (PerSector - 1), i + 1 < listSectors ? std::uint32_t(firstList + i + 1) : EndOfChain);
+        putU32(out, at + 4 * (PerSector - 1), i + 1 < listSectors ? std::uint32_t(firstList + i + 1) : EndOfChain);
     }
     return out;
 }
 
-int MemoryFile(const std::vector<std::uint8_t> &bytes)
+int memoryFile(const std::vector<std::uint8_t> &bytes)
 {
     const int fd = memfd_create("workbook", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)

@@ -12,14 +12,14 @@
 // library reads, the walk has read first.
 
 struct ApprovedWorkbook {
-    int Refusal = 0;                  // a library error code when the file holds no workbook to read, else 0
-    BiffWorkbook Walked;              // the walk's verdict and cells
-    std::vector<std::uint8_t> Stream; // the approved workbook stream (BIFF5/7 or BIFF8)
+    int refusal = 0;                  // a library error code when the file holds no workbook to read, else 0
+    BiffWorkbook walked;              // the walk's verdict and cells
+    std::vector<std::uint8_t> stream; // the approved workbook stream (BIFF5/7 or BIFF8)
 };
 
 // Takes the workbook stream out of a whole .xls file (a compound document, or a bare workbook stream as
 // some programs save it) and walks it.
-ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size);
+ApprovedWorkbook approveXlsFile(const std::uint8_t *data, std::size_t size);
 
 // Makes an approved stream fit for the library. Sets the size record of every sheet to the cells the
 // sheet really holds: the library allocates a cell for every place of the size its record claims. Cuts
@@ -27,10 +27,10 @@ ApprovedWorkbook ApproveXlsFile(const std::uint8_t *data, std::size_t size);
 // when the library would read the stream otherwise than the walk: a cell record outside what a sheet can
 // hold or too short to say where it lies, a packed number that is none, a record of Excel 4.0 or older, a
 // number format whose text is cut short.
-bool FitForLibrary(std::vector<std::uint8_t> &stream);
+bool fitForLibrary(std::vector<std::uint8_t> &stream);
 
 // A compound document that holds the stream and nothing else, named as Excel names it.
-std::vector<std::uint8_t> CanonicalCompound(const std::vector<std::uint8_t> &stream);
+std::vector<std::uint8_t> canonicalCompound(const std::vector<std::uint8_t> &stream);
 
 // A sealed file in memory holding the bytes, opened read-only by "/proc/self/fd/N"; -1 when it fails.
-int MemoryFile(const std::vector<std::uint8_t> &bytes);
+int memoryFile(const std::vector<std::uint8_t> &bytes);

@@ -52,7 +52,7 @@ constexpr rlim_t ProcessorSeconds = 60; // the program kills the reader much soo
 constexpr std::uint32_t MaxRows = 65536;
 constexpr unsigned MaxColumns = 256;
 
-void LimitThisProcess()
+void limitThisProcess()
 {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -67,43 +67,43 @@ void LimitThisProcess()
 class ReaderAnswer
 {
   public:
-    void Byte(char value) { m_buffer += value; }
-    void U16(std::uint16_t value) { Raw(&value, sizeof value); }
-    void U32(std::uint32_t value) { Raw(&value, sizeof value); }
-    void Text(std::string_view text)
+    void byte(char value) { m_buffer += value; }
+    void u16(std::uint16_t value) { raw(&value, sizeof value); }
+    void u32(std::uint32_t value) { raw(&value, sizeof value); }
+    void writeText(std::string_view text)
     {
-        U32(std::uint32_t(text.size()));
+        u32(std::uint32_t(text.size()));
         m_buffer += text;
         if (m_buffer.size() > 65536)
-            Flush();
+            flush();
     }
-    void Number(std::uint32_t row, std::uint16_t col, double value)
+    void number(std::uint32_t row, std::uint16_t col, double value)
     {
-        Byte(XlsAnswer::Number);
-        U32(row);
-        U16(col);
-        Raw(&value, sizeof value);
+        byte(XlsAnswer::Number);
+        u32(row);
+        u16(col);
+        raw(&value, sizeof value);
     }
-    void TextCell(std::uint32_t row, std::uint16_t col, std::string_view text)
+    void textCell(std::uint32_t row, std::uint16_t col, std::string_view text)
     {
-        Byte(XlsAnswer::Text);
-        U32(row);
-        U16(col);
-        Text(text);
+        byte(XlsAnswer::Text);
+        u32(row);
+        u16(col);
+        writeText(text);
     }
     // Ends the answer and the process; nothing the library would do on closing can spoil the answer.
-    [[noreturn]] void Finish(char last, int code = 0)
+    [[noreturn]] void finish(char last, int code = 0)
     {
-        Byte(last);
+        byte(last);
         if (last == XlsAnswer::Failed)
-            U32(std::uint32_t(code));
-        Flush();
+            u32(std::uint32_t(code));
+        flush();
         _exit(0);
     }
 
   private:
-    void Raw(const void *data, std::size_t size) { m_buffer.append(static_cast<const char *>(data), size); }
-    void Flush()
+    void raw(const void *data, std::size_t size) { m_buffer.append(static_cast<const char *>(data), size); }
+    void flush()
     {
         if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)
             _exit(1); // the program stopped listening
@@ -112,7 +112,7 @@ class ReaderAnswer
     std::string m_buffer;
 };
 
-bool ReadWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
+bool readWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
 {
     std::FILE *file = std::fopen(name, "rb");
     if (!file)
@@ -126,17 +126,17 @@ bool ReadWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
     return ok;
 }
 
-void SendCell(ReaderAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
+void sendCell(ReaderAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
 {
     switch (cell.type) {
-    case FREEXL_CELL_INT: answer.Number(row, col, cell.value.int_value); break;
-    case FREEXL_CELL_DOUBLE: answer.Number(row, col, cell.value.double_value); break;
+    case FREEXL_CELL_INT: answer.number(row, col, cell.value.int_value); break;
+    case FREEXL_CELL_DOUBLE: answer.number(row, col, cell.value.double_value); break;
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME:
-        answer.TextCell(row, col, cell.value.text_value ? std::string_view(cell.value.text_value) : std::string_view());
+        answer.textCell(row, col, cell.value.text_value ? std::string_view(cell.value.text_value) : std::string_view());
         break;
     default: break;
     }
@@ -144,19 +144,19 @@ void SendCell(ReaderAnswer &answer, std::uint32_t row, std::uint16_t col, const 
 
 // The walk's reading of the library's sheet at index: found by its place when both count the same sheets
 // (skip then tells a chart, macro sheet or module, which is no sheet of cells), else by its name.
-const BiffSheet *WalkedSheet(const BiffWorkbook &walked, const std::string &name, unsigned index, unsigned sheetCount,
-                             bool &skip)
+const BiffSheet *findWalkedSheet(const BiffWorkbook &walked, const std::string &name, unsigned index,
+                                 unsigned sheetCount, bool &skip)
 {
     skip = false;
-    if (walked.ListedSheets == sheetCount) {
-        for (const BiffSheet &sheet : walked.Sheets)
-            if (sheet.Place == index)
+    if (walked.listedSheets == sheetCount) {
+        for (const BiffSheet &sheet : walked.sheets)
+            if (sheet.place == index)
                 return &sheet;
         skip = true;
         return nullptr;
     }
-    for (const BiffSheet &sheet : walked.Sheets)
-        if (sheet.Name == name)
+    for (const BiffSheet &sheet : walked.sheets)
+        if (sheet.name == name)
             return &sheet;
     return nullptr;
 }
@@ -167,30 +167,30 @@ constexpr const char *ProbeVariable = "VANTREL_XLS_READER_PROBE";
 
 // Reads and walks the file, and leaves the library's copy of the approved stream in a file in memory;
 // returns its descriptor. Every failure is the answer.
-int ApprovedCopy(ReaderAnswer &answer, const char *fileName, BiffWorkbook &walked)
+int approvedCopy(ReaderAnswer &answer, const char *fileName, BiffWorkbook &walked)
 {
     std::vector<std::uint8_t> stream;
     {
         std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(fileName, bytes))
-            answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
-        ApprovedWorkbook approved = ApproveXlsFile(bytes.data(), bytes.size());
-        walked = std::move(approved.Walked);
-        stream = std::move(approved.Stream);
-        if (walked.Verdict == BiffVerdict::Broken)
-            answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-        if (walked.Verdict == BiffVerdict::Protected)
-            answer.Finish(XlsAnswer::Protected);
-        if (walked.Verdict == BiffVerdict::TooOld)
-            answer.Finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
-        if (approved.Refusal != 0)
-            answer.Finish(XlsAnswer::Failed, approved.Refusal);
+        if (!readWholeFile(fileName, bytes))
+            answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        ApprovedWorkbook approved = approveXlsFile(bytes.data(), bytes.size());
+        walked = std::move(approved.walked);
+        stream = std::move(approved.stream);
+        if (walked.verdict == BiffVerdict::Broken)
+            answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+        if (walked.verdict == BiffVerdict::Protected)
+            answer.finish(XlsAnswer::Protected);
+        if (walked.verdict == BiffVerdict::TooOld)
+            answer.finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
+        if (approved.refusal != 0)
+            answer.finish(XlsAnswer::Failed, approved.refusal);
     }
-    if (!FitForLibrary(stream))
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-    const int copy = MemoryFile(CanonicalCompound(stream));
+    if (!fitForLibrary(stream))
+        answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+    const int copy = memoryFile(canonicalCompound(stream));
     if (copy < 0)
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
     return copy;
 }
 
@@ -198,39 +198,39 @@ int ApprovedCopy(ReaderAnswer &answer, const char *fileName, BiffWorkbook &walke
 
 int main(int argc, char **argv)
 {
-    LimitThisProcess();
+    limitThisProcess();
     ReaderAnswer answer;
     if (argc != 2)
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
 
     BiffWorkbook walked;
     int copy = -1;
     try {
-        copy = ApprovedCopy(answer, argv[1], walked);
+        copy = approvedCopy(answer, argv[1], walked);
     } catch (const std::bad_alloc &) {
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile); // larger than the memory limit allows
+        answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile); // larger than the memory limit allows
     }
     const char *probePath = std::getenv(ProbeVariable);
     const int spareFd = probePath ? dup(STDOUT_FILENO) : -1;
 #ifndef VANTREL_XLS_ASAN
     // The sanitizer's runtime needs far more than a parser does; its build runs without the filter.
-    if (!DropRights())
-        answer.Finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+    if (!dropRights())
+        answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
 #endif
     if (probePath)
-        std::fprintf(stderr, "%s\n", TryForbiddenCalls(spareFd, probePath).c_str());
+        std::fprintf(stderr, "%s\n", tryForbiddenCalls(spareFd, probePath).c_str());
 
     const std::string copyName = "/proc/self/fd/" + std::to_string(copy);
     const void *handle = nullptr;
     const int opened = freexl_open(copyName.c_str(), &handle);
     if (opened != FREEXL_OK)
-        answer.Finish(XlsAnswer::Failed, opened);
+        answer.finish(XlsAnswer::Failed, opened);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        answer.Finish(XlsAnswer::Protected);
+        answer.finish(XlsAnswer::Protected);
     unsigned int sheetCount = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
-        answer.Finish(XlsAnswer::Failed, FREEXL_BIFF_WORKBOOK_NOT_FOUND);
+        answer.finish(XlsAnswer::Failed, FREEXL_BIFF_WORKBOOK_NOT_FOUND);
 
     for (unsigned int index = 0; index < sheetCount; ++index) {
         unsigned int rows = 0;
@@ -240,37 +240,37 @@ int main(int argc, char **argv)
             !libraryName)
             libraryName = "";
         bool skip = false;
-        const BiffSheet *walkedSheet = WalkedSheet(walked, libraryName, index, sheetCount, skip);
+        const BiffSheet *walkedSheet = findWalkedSheet(walked, libraryName, index, sheetCount, skip);
         if (skip)
             continue;
         if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
             freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            answer.Finish(XlsAnswer::Failed, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
+            answer.finish(XlsAnswer::Failed, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
         // Every cell of the claimed size is asked for, so a size no .xls can have is refused before.
         if (rows > MaxRows || columns > MaxColumns)
-            answer.Finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+            answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
         // The walk reads the names of every code page whole.
-        const std::string sheetName = walkedSheet && !walkedSheet->Name.empty() ? walkedSheet->Name : libraryName;
-        answer.Byte(XlsAnswer::Sheet);
-        answer.Text(sheetName);
+        const std::string sheetName = walkedSheet && !walkedSheet->name.empty() ? walkedSheet->name : libraryName;
+        answer.byte(XlsAnswer::Sheet);
+        answer.writeText(sheetName);
         for (unsigned int row = 0; row < rows; ++row) {
             for (unsigned short col = 0; col < columns; ++col) {
                 FreeXL_CellValue cell;
                 const int read = freexl_get_cell_value(handle, row, col, &cell);
                 if (read != FREEXL_OK)
-                    answer.Finish(XlsAnswer::Failed, read);
-                SendCell(answer, row, col, cell);
+                    answer.finish(XlsAnswer::Failed, read);
+                sendCell(answer, row, col, cell);
             }
         }
         // Sent after the library's cells, so they take the place of the library's reading of the same cell.
         if (walkedSheet) {
-            for (const BiffCell &cell : walkedSheet->Cells) {
-                if (cell.IsNumber)
-                    answer.Number(cell.Row, cell.Col, cell.Number);
+            for (const BiffCell &cell : walkedSheet->cells) {
+                if (cell.isNumber)
+                    answer.number(cell.row, cell.col, cell.number);
                 else
-                    answer.TextCell(cell.Row, cell.Col, cell.Text);
+                    answer.textCell(cell.row, cell.col, cell.text);
             }
         }
     }
-    answer.Finish(XlsAnswer::End);
+    answer.finish(XlsAnswer::End);
 }
