@@ -40,7 +40,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     };
     bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::openWexel);
     bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2,
-         &SourceChooser::actLocalBossedForWdUpper82Execute);
+         &SourceChooser::openBossedWd);
     bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::openBossedOther);
     bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::openSiHui);
     bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::openOnlineErp);
@@ -83,7 +83,7 @@ void SourceChooser::openWexel()
     openSource(PartsSourceKind::LocalWexel);
 }
 
-void SourceChooser::actLocalBossedForWdUpper82Execute()
+void SourceChooser::openBossedWd()
 {
     openSource(PartsSourceKind::LocalBossedWd);
 }

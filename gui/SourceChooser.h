@@ -29,7 +29,7 @@ class SourceChooser : public QDialog
 
   public slots:
     void openWexel();
-    void actLocalBossedForWdUpper82Execute();
+    void openBossedWd();
     void openBossedOther();
     void openSiHui();
     void openOnlineErp();

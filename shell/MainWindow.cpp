@@ -140,9 +140,9 @@ void MainWindow::showUserAndHomePage()
         const FormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
                                           return new PlatformHomePage(m_session, owner);
                                       }};
-        baseOpenMDIForm(homePageClass, homePage, this);
+        openPage(homePageClass, homePage, this);
         m_homePage = qobject_cast<PlatformHomePage *>(homePage.data());
-        searchMDIForm(QStringLiteral("PlatformHomePage"));
+        findPage(QStringLiteral("PlatformHomePage"));
         if (m_noticeChannel)
             m_noticeChannel->connect(m_session.customerNo(), this);
     });

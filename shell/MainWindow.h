@@ -79,14 +79,14 @@ class MainWindow : public QMainWindow
     void setErpConnection(ErpConnection *erpConnection);
     ErpConnection *erpConnection() const;
 
-    template <class TForm> void baseOpenMDIForm(QPointer<TForm> &fm, QWidget *owner)
+    template <class TForm> void openPage(QPointer<TForm> &fm, QWidget *owner)
     {
         QPointer<QWidget> form = fm.data();
-        baseOpenMDIForm(formClassOf<TForm>(), form, owner);
+        openPage(formClassOf<TForm>(), form, owner);
         fm = qobject_cast<TForm *>(form.data());
     }
-    void baseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
-    MainWindowPage searchMDIForm(const QString &sFormName);
+    void openPage(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
+    MainWindowPage findPage(const QString &formName);
     void setFocusForm(PTFrmPageList aPTFrmPageList);
     void closeTabSheet(PageTab *pageTab);
     void closeTabSheet(QWidget *aForm);

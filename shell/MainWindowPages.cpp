@@ -46,11 +46,11 @@ QMdiSubWindow *subWindowOf(QWidget *form)
 
 } // namespace
 
-void MainWindow::baseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
+void MainWindow::openPage(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner)
 {
     DrawingLock lock(this);
     const QString className = formClass.className();
-    if (!searchMDIForm(className).pageName.isEmpty())
+    if (!findPage(className).pageName.isEmpty())
         return;
 
     QWidget *form = formClass.create(owner);
@@ -79,14 +79,14 @@ void MainWindow::baseOpenMDIForm(const FormClass &formClass, QPointer<QWidget> &
     m_pageList->append(entry);
 }
 
-MainWindowPage MainWindow::searchMDIForm(const QString &sFormName)
+MainWindowPage MainWindow::findPage(const QString &formName)
 {
     MainWindowPage result;
     if (!m_pageList)
         return result;
     // Every entry is visited; when several match, the last one wins.
     for (PTFrmPageList entry : std::as_const(*m_pageList)) {
-        if (pageClassName(entry->pageName) == sFormName) {
+        if (pageClassName(entry->pageName) == formName) {
             result = *entry;
             setFocusForm(entry);
         }
@@ -171,7 +171,7 @@ void MainWindow::closeTabSheet(PageTab *pageTab)
     if (ui->pageTabs->count() > 0) {
         const QSignalBlocker blocker(ui->pageTabs);
         ui->pageTabs->setCurrentIndex(ui->pageTabs->count() - 1);
-        searchMDIForm(pageClassName(ui->pageTabs->currentWidget()->objectName()));
+        findPage(pageClassName(ui->pageTabs->currentWidget()->objectName()));
     }
 }
 

@@ -384,28 +384,28 @@ class MainWindowTest : public QObject
         window->baseCloseTabSheetToSourceChooser(window->homePage());
         QCOMPARE(window->pages().size(), 1);
         QVERIFY(window->homePage());
-        QCOMPARE(window->searchMDIForm(QStringLiteral("PlatformHomePage")).pageForm.data(), window->homePage());
-        QVERIFY(window->searchMDIForm(QStringLiteral("TFrmOther")).pageName.isEmpty());
+        QCOMPARE(window->findPage(QStringLiteral("PlatformHomePage")).pageForm.data(), window->homePage());
+        QVERIFY(window->findPage(QStringLiteral("TFrmOther")).pageName.isEmpty());
     }
 
     void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
     {
         MainWindow *window = shownWindow();
         QPointer<OtherPage> other;
-        window->baseOpenMDIForm(other, window);
+        window->openPage(other, window);
         QPointer<OtherPage> first = other;
-        window->baseOpenMDIForm(other, window);
+        window->openPage(other, window);
         QCOMPARE(other.data(), first.data());
         QCOMPARE(window->pages().size(), 2);
         QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
-        QCOMPARE(window->searchMDIForm(QStringLiteral("OtherPage")).pageCaption, QStringLiteral("其它"));
+        QCOMPARE(window->findPage(QStringLiteral("OtherPage")).pageCaption, QStringLiteral("其它"));
 
         delete other.data();
         QCOMPARE(window->pages().size(), 1);
         QVERIFY(!window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
         QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
 
-        window->baseOpenMDIForm(other, window);
+        window->openPage(other, window);
         QVERIFY(other);
         window->closeTabSheet(window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
         QVERIFY(!other);
