@@ -3,14 +3,14 @@
 #include "browser/BrowserFormCommon.h"
 #include "browser/HomePageRules.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
+#include "platform/webengine/BrowserView.h"
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>
 
-BrowserPopup::BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson)
-    : BaseDialog(owner), url(fUrl), paramJson(fParamJson), ui(std::make_unique<Ui::BrowserPopup>())
+BrowserPopup::BrowserPopup(QWidget *owner, const QString &address, const QString &parameters)
+    : BaseDialog(owner), url(address), paramJson(parameters), ui(std::make_unique<Ui::BrowserPopup>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

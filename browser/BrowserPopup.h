@@ -18,7 +18,7 @@ class BrowserPopup : public BaseDialog
 {
     Q_OBJECT
   public:
-    BrowserPopup(QWidget *owner, const QString &fUrl, const QString &fParamJson);
+    BrowserPopup(QWidget *owner, const QString &address, const QString &parameters);
     ~BrowserPopup() override;
 
     const QString url;

@@ -228,10 +228,10 @@ void OnlineErpPartsSource::showPartsPage(const OnlinePartsQuery &query, const Fo
         showRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.error);
 }
 
-void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType)
+void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)
 {
     // The service keeps the state; the work database's state columns are never written.
-    const QStringList partNos = unlistedSelectedParts(m_ui->partsView, aJsonArray);
+    const QStringList partNos = unlistedSelectedParts(m_ui->partsView, failedParts);
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
@@ -240,8 +240,8 @@ void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &aJson
         [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
             return reportPartStates(url, partNos, syncType, cancelled);
         },
-        [this, aJsonArray, syncType, partNos](const QList<StateReportOutcome> &outcomes) {
-            markReportedRows(aJsonArray, syncType, partNos, outcomes);
+        [this, failedParts, syncType, partNos](const QList<StateReportOutcome> &outcomes) {
+            markReportedRows(failedParts, syncType, partNos, outcomes);
         });
 }
 

@@ -45,7 +45,7 @@ class OnlineErpPartsSource : public SearchablePartsSource
     // Reports the state of each uploaded row that the list does not name to the service, while the form
     // waits, then marks the rows whose state it stored. A row whose state the service did not store keeps the
     // state it had; the dealer is told once how many.
-    void reportUploaded(const std::optional<QJsonArray> &aJsonArray, int syncType) override;
+    void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
     // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
     void startPublishing(const PublishingSettings &settings) override;
 

@@ -58,7 +58,7 @@ void OnlineErpSearchForm::uploadCheckedParts()
     panel->uploadSelected();
 }
 
-void OnlineErpSearchForm::afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+void OnlineErpSearchForm::afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType)
 {
-    source->reportUploaded(aJsonArray, syncType);
+    source->reportUploaded(failedParts, syncType);
 }

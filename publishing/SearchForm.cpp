@@ -3,8 +3,8 @@
 #include "ui_SearchForm.h"
 
 #include "core/PartRow.h"
-#include "platform/db/DbConnection.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"
@@ -67,9 +67,9 @@ void SearchForm::createGridLayoutByFieldConfig(FieldConfig &fieldConfig)
         grid->setFooterText(1, countFooter);
 }
 
-void SearchForm::afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType)
+void SearchForm::afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType)
 {
-    source->reportUploaded(aJsonArray, syncType);
+    source->reportUploaded(failedParts, syncType);
 }
 
 void SearchForm::closeErpConnection()

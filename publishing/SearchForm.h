@@ -48,7 +48,7 @@ class SearchForm : public QDialog, public AutoPublishFields
 
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database (ErpDatabasePartsSource::reportUploaded).
-    void afterUploadPartCallBack(std::optional<QJsonArray> aJsonArray, int syncType);
+    void afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType);
 
   public slots:
     void editFieldMapping();

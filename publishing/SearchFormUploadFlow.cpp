@@ -106,7 +106,7 @@ void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, Up
     QObject::connect(
         progress, &QDialog::finished, form,
         [progress, busy, ended = std::move(ended)](int result) mutable {
-            const std::optional<QJsonArray> failedParts = progress->aResultJsonArray;
+            const std::optional<QJsonArray> failedParts = progress->listedFailedParts;
             progress->deleteLater();
             busy.reset();
             runHandler([&] { ended(result == QDialog::Accepted, failedParts); });

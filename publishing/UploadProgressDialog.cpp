@@ -60,9 +60,8 @@ void UploadProgressDialog::loadSplash()
         else if (ui->imgSplash->pixmap().isNull())
             return; // no picture: the designed size stays
         ui->imgSplash->resize(picture);
-        resize(ui->imgSplash->x() + picture.width() + 3, ui->imgSplash->y() + picture.height() + 2 +
-                                                             ui->topPanel->height() +
-                                                             ui->uploadProgress->height());
+        resize(ui->imgSplash->x() + picture.width() + 3,
+               ui->imgSplash->y() + picture.height() + 2 + ui->topPanel->height() + ui->uploadProgress->height());
     } catch (...) {
     }
 }
@@ -198,7 +197,7 @@ void UploadProgressDialog::jobRemoved(const UploadPoll &poll)
     std::optional<QJsonArray> failedParts;
     if (!uploadPollFailedParts(poll, failedParts))
         return showPollFailure(this, uploadFailureText());
-    aResultJsonArray = failedParts;
+    listedFailedParts = failedParts;
     showMessage(this, uploadSummaryText(totalParts(), poll.countOk, poll.countFail), QStringLiteral("提示"),
                 MessageIcon::Warning);
     accept();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/PartUpload.h"
-#include "gui/BaseDialog.h"
 #include "core/PlatformRequests.h"
+#include "gui/BaseDialog.h"
 #include "platform/base/BackgroundTask.h"
 
 #include <QElapsedTimer>
@@ -36,9 +36,9 @@ class UploadProgressDialog : public BaseDialog
     explicit UploadProgressDialog(QWidget *owner = nullptr);
     ~UploadProgressDialog() override;
 
-    QString m_keyNo;                            // the job, set before showing
-    std::optional<QJsonArray> aResultJsonArray; // failed parts of the ended job, when it listed any
-    QTimer *pollTimer;                             // polls; its interval may be shortened (tests)
+    QString m_keyNo;                             // the job, set before showing
+    std::optional<QJsonArray> listedFailedParts; // failed parts of the ended job, when it listed any
+    QTimer *pollTimer;                           // polls; its interval may be shortened (tests)
 
     // The bar: the caller sets the total to the number of uploaded rows.
     void setTotalParts(int total);

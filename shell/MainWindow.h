@@ -33,7 +33,7 @@ template <class TForm> FormClass formClassOf()
     return {&TForm::staticMetaObject, [](QWidget *owner) -> QWidget * { return new TForm(owner); }};
 }
 
-// The hidden tab sheet that stands for one page of the main window.
+// The hidden tab page that stands for one page of the main window.
 class PageTab : public QWidget
 {
     Q_OBJECT
@@ -44,7 +44,7 @@ class PageTab : public QWidget
 // One opened page of the main window.
 struct MainWindowPage {
     int pageNo = 1;
-    QString pageName; // "pageTab_" + the form's class name; also the tab sheet's object name
+    QString pageName; // "pageTab_" + the form's class name; also the tab page's object name
     QString pageCaption;
     QPointer<PageTab> pageTab;
     QPointer<QWidget> pageForm;
@@ -65,7 +65,7 @@ class MainWindow : public QMainWindow
     // program: the program body, told when the dealer ends the program. noticeChannel: the program's
     // new-order channel, connected each time the window is shown; none in a window that hears of no orders.
     MainWindow(Session &session, ProgramBody &program, QWidget *parent = nullptr,
-                    NewOrderChannel *noticeChannel = nullptr);
+               NewOrderChannel *noticeChannel = nullptr);
     ~MainWindow() override;
 
     // Answers whether a tray icon can be reached instead of trayIconReachable (tests); empty asks the desktop.
@@ -88,10 +88,10 @@ class MainWindow : public QMainWindow
     void openPage(const FormClass &formClass, QPointer<QWidget> &fm, QWidget *owner);
     MainWindowPage findPage(const QString &formName);
     void setFocusForm(PTFrmPageList aPTFrmPageList);
-    void closeTabSheet(PageTab *pageTab);
-    void closeTabSheet(QWidget *aForm);
+    void closePageOfForm(PageTab *pageTab);
+    void closePageOfForm(QWidget *form);
     void closeTabOfForm(const QString &formClassName);
-    void baseCloseTabSheetToSourceChooser(QWidget *aForm);
+    void closePageAndChooseSource(QWidget *form);
 
     // The pages open now, in the order they were opened.
     const QList<PTFrmPageList> &pages() const { return *m_pageList; }
@@ -122,7 +122,7 @@ class MainWindow : public QMainWindow
     void preparePagesAndIndicators();
     void showUserAndHomePage();
     void releasePages();
-    void closeTabSheetOfClass(const QString &formClassName);
+    void closePageOfClass(const QString &formClassName);
     void showAutoPublishFailure(const QString &text);
     void dropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches);
     void closeBrowsersThen(std::function<void()> next);

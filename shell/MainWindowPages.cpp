@@ -1,4 +1,4 @@
-// The main window's page book: one entry per opened page, each with a hidden tab sheet.
+// The main window's page book: one entry per opened page, each with a hidden tab page.
 #include "shell/MainWindow.h"
 
 #include "platform/base/Abort.h"
@@ -11,12 +11,12 @@
 namespace
 {
 
-const QString TabSheetPrefix = QStringLiteral("pageTab_");
+const QString PageTabPrefix = QStringLiteral("pageTab_");
 
-// The class-name part of a page or tab sheet name.
+// The class-name part of a page or tab page name.
 QString pageClassName(const QString &pageName)
 {
-    return pageName.mid(TabSheetPrefix.size());
+    return pageName.mid(PageTabPrefix.size());
 }
 
 bool sameClassIgnoringCase(const QString &a, const char *b)
@@ -61,7 +61,7 @@ void MainWindow::openPage(const FormClass &formClass, QPointer<QWidget> &fm, QWi
     subWindow->showMaximized();
 
     auto *tab = new PageTab(ui->pageTabs);
-    tab->setObjectName(TabSheetPrefix + className);
+    tab->setObjectName(PageTabPrefix + className);
     {
         const QSignalBlocker blocker(ui->pageTabs);
         const int index = ui->pageTabs->addTab(tab, form->windowTitle());
@@ -134,7 +134,7 @@ void MainWindow::closePageTab()
         const int index = ui->pageTabs->currentIndex();
         const QString caption = ui->pageTabs->tabText(index);
         if (index >= 0 && caption != QStringLiteral("首页") && caption != QStringLiteral("发布配件"))
-            closeTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
+            closePageOfForm(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
     });
 }
 
@@ -142,11 +142,11 @@ void MainWindow::pageTabDoubleClicked()
 {
     runHandler([&] {
         if (ui->pageTabs->currentIndex() >= 0)
-            closeTabSheet(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
+            closePageOfForm(qobject_cast<PageTab *>(ui->pageTabs->currentWidget()));
     });
 }
 
-void MainWindow::closeTabSheet(PageTab *pageTab)
+void MainWindow::closePageOfForm(PageTab *pageTab)
 {
     if (!pageTab || !m_pageList)
         return;
@@ -175,19 +175,19 @@ void MainWindow::closeTabSheet(PageTab *pageTab)
     }
 }
 
-void MainWindow::closeTabSheet(QWidget *aForm)
+void MainWindow::closePageOfForm(QWidget *form)
 {
-    if (aForm)
-        closeTabSheetOfClass(QString::fromLatin1(aForm->metaObject()->className()));
+    if (form)
+        closePageOfClass(QString::fromLatin1(form->metaObject()->className()));
 }
 
 // A page's form is gone (its class name travels along, the object no longer knows it).
 void MainWindow::closeTabOfForm(const QString &formClassName)
 {
-    closeTabSheetOfClass(formClassName);
+    closePageOfClass(formClassName);
 }
 
-void MainWindow::closeTabSheetOfClass(const QString &formClassName)
+void MainWindow::closePageOfClass(const QString &formClassName)
 {
     if (!m_pageList)
         return;
@@ -197,7 +197,7 @@ void MainWindow::closeTabSheetOfClass(const QString &formClassName)
     dropFirstEntry([&](const MainWindowPage &entry) { return entry.pageFormName == formClassName; });
 }
 
-// Drops the first entry that matches and frees its tab sheet; the form itself is left to whoever frees it.
+// Drops the first entry that matches and frees its tab page; the form itself is left to whoever frees it.
 void MainWindow::dropFirstEntry(const std::function<bool(const MainWindowPage &)> &matches)
 {
     for (qsizetype i = 0; i < m_pageList->size(); ++i) {
@@ -213,11 +213,11 @@ void MainWindow::dropFirstEntry(const std::function<bool(const MainWindowPage &)
     }
 }
 
-void MainWindow::baseCloseTabSheetToSourceChooser(QWidget *aForm)
+void MainWindow::closePageAndChooseSource(QWidget *form)
 {
-    if (!m_pageList || !aForm)
+    if (!m_pageList || !form)
         return;
-    if (sameClassIgnoringCase(QString::fromLatin1(aForm->metaObject()->className()), "PlatformHomePage"))
+    if (sameClassIgnoringCase(QString::fromLatin1(form->metaObject()->className()), "PlatformHomePage"))
         return;
-    dropFirstEntry([&](const MainWindowPage &entry) { return entry.pageForm == aForm; });
+    dropFirstEntry([&](const MainWindowPage &entry) { return entry.pageForm == form; });
 }

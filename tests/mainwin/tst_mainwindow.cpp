@@ -1,15 +1,15 @@
 #include "browser/BrowserPopup.h"
 #include "browser/PlatformHomePage.h"
 #include "core/PublishingWorker.h"
-#include "gui/NewOrderChannel.h"
 #include "gui/MainWindowPageList.h"
+#include "gui/NewOrderChannel.h"
 #include "gui/SourceChooser.h"
 #include "platform/webengine/BrowserEngine.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AutoPublishRunner.h"
-#include "shell/ProgramBody.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramBody.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
@@ -379,9 +379,9 @@ class MainWindowTest : public QObject
         MainWindow *window = shownWindow();
         auto *tab = window->findChild<PageTab *>(QStringLiteral("pageTab_PlatformHomePage"));
         QVERIFY(tab);
-        window->closeTabSheet(tab);
-        window->closeTabSheet(static_cast<QWidget *>(window->homePage()));
-        window->baseCloseTabSheetToSourceChooser(window->homePage());
+        window->closePageOfForm(tab);
+        window->closePageOfForm(static_cast<QWidget *>(window->homePage()));
+        window->closePageAndChooseSource(window->homePage());
         QCOMPARE(window->pages().size(), 1);
         QVERIFY(window->homePage());
         QCOMPARE(window->findPage(QStringLiteral("PlatformHomePage")).pageForm.data(), window->homePage());
@@ -407,7 +407,7 @@ class MainWindowTest : public QObject
 
         window->openPage(other, window);
         QVERIFY(other);
-        window->closeTabSheet(window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
+        window->closePageOfForm(window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
         QVERIFY(!other);
         QCOMPARE(window->pages().size(), 1);
         QCOMPARE(window->pages().first()->pageForm.data(), window->homePage());

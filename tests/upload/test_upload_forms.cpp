@@ -207,7 +207,7 @@ class TestUploadForms : public QObject
         QCOMPARE(boxes.texts(), QStringList{summary});
         QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("提示"));
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
-        QCOMPARE(dialog.aResultJsonArray ? int(dialog.aResultJsonArray->size()) : -1, listed);
+        QCOMPARE(dialog.listedFailedParts ? int(dialog.listedFailedParts->size()) : -1, listed);
         // Both requests name the job in a UTF-8 field; the delete follows the last poll.
         const QList<SimRequest> deletes = sim->requests("baselist/deleteAsynResultNode");
         QCOMPARE(deletes.size(), 1);
@@ -353,7 +353,7 @@ class TestUploadForms : public QObject
         QCOMPARE(call.caption, QStringLiteral("提示"));
         QCOMPARE(call.icon, MessageIcon::Warning);
         QCOMPARE(sim->requests("baselist/deleteAsynResultNode").size(), deletes);
-        QVERIFY(!dialog.aResultJsonArray);
+        QVERIFY(!dialog.listedFailedParts);
     }
 
     // A job whose counts stand still is left to the platform after the limit, counted from the last move; a
@@ -409,7 +409,7 @@ class TestUploadForms : public QObject
             QCOMPARE(boxes.calls().at(0).text, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"));
             // The job's result stays at the platform for the dealer to look at there.
             QVERIFY(sim->requests("baselist/deleteAsynResultNode").isEmpty());
-            QVERIFY(!dialog.aResultJsonArray);
+            QVERIFY(!dialog.listedFailedParts);
         }
     }
 
