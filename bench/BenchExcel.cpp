@@ -7,9 +7,9 @@
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/widgets/PartsGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/widgets/PartsGrid.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "publishing/ExcelSearchForm.h"
 
@@ -161,7 +161,7 @@ int runExcelProject(const QString &sheet, int rows)
     {
         Session session;
         ExcelSearchForm form(session);
-        QAction *load = form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"));
+        QAction *load = form.findChild<QAction *>(QStringLiteral("actLoadExcel"));
         Measure measure;
         load->trigger();
         measure.stop(ms, peakKib);

@@ -50,9 +50,9 @@ void BrowserPopup::reject() {}
 // Tells the home page what the page asked to be called when this window closes; the close goes on anyway.
 void BrowserPopup::requestCallback()
 {
-    if (m_callBackFuncName.isEmpty())
+    if (m_pageCallbackName.isEmpty())
         return;
-    emit callbackRequested(browserCallbackText(m_callBackFuncName, m_callBackFuncParams));
+    emit callbackRequested(browserCallbackText(m_pageCallbackName, m_pageCallbackParameters));
 }
 
 // The window is freed once its browser has gone (the page before its view), never under a page still drawing.

@@ -24,10 +24,10 @@ class BrowserPopup : public BaseDialog
     const QString url;
     const QString paramJson;
 
-    QString callBackFuncName() const { return m_callBackFuncName; }
-    void setCallBackFuncName(const QString &value) { m_callBackFuncName = value; }
-    QString callBackFuncParams() const { return m_callBackFuncParams; }
-    void setCallBackFuncParams(const QString &value) { m_callBackFuncParams = value; }
+    QString pageCallbackName() const { return m_pageCallbackName; }
+    void setPageCallbackName(const QString &value) { m_pageCallbackName = value; }
+    QString pageCallbackParameters() const { return m_pageCallbackParameters; }
+    void setPageCallbackParameters(const QString &value) { m_pageCallbackParameters = value; }
 
     QString startAddress() const; // the address the browser loads when it has been made; empty for none
 
@@ -51,6 +51,6 @@ class BrowserPopup : public BaseDialog
 
     std::unique_ptr<Ui::BrowserPopup> ui;
     BrowserStarter *browserStarter = nullptr;
-    QString m_callBackFuncName;
-    QString m_callBackFuncParams;
+    QString m_pageCallbackName;
+    QString m_pageCallbackParameters;
 };

@@ -85,7 +85,7 @@ QString browserStartAddress(const QString &url, const QString &paramJson)
     return pairs.isEmpty() ? url : url + u'?' + pairs.join(u'&');
 }
 
-QString browserCallbackText(const QString &callBackFuncName, const QString &callBackFuncParams)
+QString browserCallbackText(const QString &pageCallbackName, const QString &pageCallbackParameters)
 {
-    return callBackFuncName + u'(' + callBackFuncParams + u')';
+    return pageCallbackName + u'(' + pageCallbackParameters + u')';
 }

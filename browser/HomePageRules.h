@@ -26,4 +26,4 @@ PopupWindowOptions parsePopupWindowOptions(const QString &formOptionJson);
 QString browserStartAddress(const QString &url, const QString &paramJson);
 
 // The call text the popup hands to the home page when it closes: name(params).
-QString browserCallbackText(const QString &callBackFuncName, const QString &callBackFuncParams);
+QString browserCallbackText(const QString &pageCallbackName, const QString &pageCallbackParameters);

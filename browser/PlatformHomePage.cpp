@@ -1,12 +1,12 @@
 #include "browser/PlatformHomePage.h"
 
 #include "browser/BrowserFormCommon.h"
-#include "browser/HomePageRules.h"
 #include "browser/BrowserPopup.h"
+#include "browser/HomePageRules.h"
 #include "core/Session.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
+#include "platform/webengine/BrowserView.h"
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>
@@ -27,9 +27,9 @@ PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
     connect(
         browser, &BrowserView::openFormRequested, this,
         [this](const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-               const QString &callBackFuncName, const QString &callBackFuncParams) {
+               const QString &pageCallbackName, const QString &pageCallbackParameters) {
             runHandler(
-                [&] { openPublicForm(url, reqParamJson, formOptionJson, callBackFuncName, callBackFuncParams); });
+                [&] { openPublicForm(url, reqParamJson, formOptionJson, pageCallbackName, pageCallbackParameters); });
         },
         Qt::QueuedConnection);
     prepareLoginAddress();
@@ -74,7 +74,7 @@ void PlatformHomePage::loadingStateChanged()
 }
 
 void PlatformHomePage::openPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-                                      const QString &callBackFuncName, const QString &callBackFuncParams)
+                                      const QString &pageCallbackName, const QString &pageCallbackParameters)
 {
     if (m_popup)
         return;
@@ -96,8 +96,8 @@ void PlatformHomePage::openPublicForm(const QString &url, const QString &reqPara
             }
         }
     }
-    m_popup->setCallBackFuncName(callBackFuncName);
-    m_popup->setCallBackFuncParams(callBackFuncParams);
+    m_popup->setPageCallbackName(pageCallbackName);
+    m_popup->setPageCallbackParameters(pageCallbackParameters);
     m_popup->show();
 }
 

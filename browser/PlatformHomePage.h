@@ -30,7 +30,7 @@ class PlatformHomePage : public QWidget
 
     // Opens the popup window; dropped without a message while one is open.
     void openPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-                        const QString &callBackFuncName, const QString &callBackFuncParams);
+                        const QString &pageCallbackName, const QString &pageCallbackParameters);
 
   protected:
     void showEvent(QShowEvent *e) override;

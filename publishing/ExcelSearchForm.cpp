@@ -24,8 +24,8 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner) : QDialog(own
         connect(action, &QAction::triggered, this,
                 [this, handler] { runHandler([this, handler] { (m_source.get()->*handler)(); }); });
     };
-    bindAction(ui->downloadExcelTemplateButton, ui->actDownLoadExcelTemplate, &ExcelPartsSource::saveTemplate);
-    bindAction(ui->uploadExcelButton, ui->actUpLoadExcel, &ExcelPartsSource::loadSheet);
+    bindAction(ui->downloadExcelTemplateButton, ui->actDownloadExcelTemplate, &ExcelPartsSource::saveTemplate);
+    bindAction(ui->uploadExcelButton, ui->actLoadExcel, &ExcelPartsSource::loadSheet);
 
     // A work database that cannot be opened is reported; the form opens all the same and the next load
     // connects again.

@@ -58,7 +58,7 @@ void OnlineErpSearchForm::uploadCheckedParts()
     panel->uploadSelected();
 }
 
-void OnlineErpSearchForm::afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType)
+void OnlineErpSearchForm::reportUploadedParts(std::optional<QJsonArray> failedParts, int syncType)
 {
     source->reportUploaded(failedParts, syncType);
 }

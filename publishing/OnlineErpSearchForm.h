@@ -35,7 +35,7 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
     std::unique_ptr<WorkPartsStore> workParts;
 
     // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
-    void afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType);
+    void reportUploadedParts(std::optional<QJsonArray> failedParts, int syncType);
 
   public slots:
     // "同步配件".

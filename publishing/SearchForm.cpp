@@ -67,7 +67,7 @@ void SearchForm::createGridLayoutByFieldConfig(FieldConfig &fieldConfig)
         grid->setFooterText(1, countFooter);
 }
 
-void SearchForm::afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType)
+void SearchForm::reportUploadedParts(std::optional<QJsonArray> failedParts, int syncType)
 {
     source->reportUploaded(failedParts, syncType);
 }

@@ -48,11 +48,11 @@ class SearchForm : public QDialog, public AutoPublishFields
 
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the grid
     // and in the ERP database (ErpDatabasePartsSource::reportUploaded).
-    void afterUploadPartCallBack(std::optional<QJsonArray> failedParts, int syncType);
+    void reportUploadedParts(std::optional<QJsonArray> failedParts, int syncType);
 
   public slots:
     void editFieldMapping();
-    // "同步配件": uploads the selected rows and writes their new state back (afterUploadPartCallBack).
+    // "同步配件": uploads the selected rows and writes their new state back (reportUploadedParts).
     void uploadCheckedParts();
 
     // Closing always succeeds; it drops the shared ERP connection (after a statement still running, whose

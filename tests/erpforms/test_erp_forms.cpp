@@ -217,7 +217,7 @@ class TestErpForms : public QObject
         for (int row : {0, 1, 2})
             grid->selectRow(row);
         setErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
-        runHandler([&] { form->afterUploadPartCallBack(std::nullopt, 0); });
+        runHandler([&] { form->reportUploadedParts(std::nullopt, 0); });
         QVERIFY(waitUntilIdle(form.get()));
         QCOMPARE(erp->syncState(QStringLiteral("P001")), 1);
         QCOMPARE(erp->syncState(QStringLiteral("P002")), 0);

@@ -165,7 +165,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
 
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(dialogs.calls().size(), 1);
@@ -187,13 +187,13 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|B1|||0|0|0|未同步"});
         QCOMPARE(storedRows().size(), 3);
 
         // A cancelled dialog still leaves the grid empty; "清除数据" empties it too, the file keeps its rows.
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(storedRows().size(), 3);
@@ -205,7 +205,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(partsGridOf(&form)->rowCount(), 1);
         trigger(&form, "actClearSearch");
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
@@ -221,7 +221,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         PartsGrid *grid = partsGridOf(&form);
         auto *selectAll = form.findChild<QCheckBox *>(QStringLiteral("selectAllCheck"));
         auto *tip = form.findChild<QLabel *>(QStringLiteral("selectTipLabel"));
@@ -287,7 +287,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("parts.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().at(0).text.startsWith(message), qPrintable(boxes.calls().at(0).text));
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
@@ -309,7 +309,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({xlsDataFile(file)});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|P1|||5|0|0|未同步"});
     }
@@ -324,12 +324,12 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(boxes.texts(), QStringList{"'x' is not a valid floating point value"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
 
         boxes.clear();
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|G1|||5|0|0|未同步"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
@@ -364,7 +364,7 @@ class TestExcelForm : public QObject
         FileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(partsGridOf(&form)->rowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
         QVERIFY(db.open(QIODevice::ReadOnly));
@@ -375,7 +375,7 @@ class TestExcelForm : public QObject
             form.partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
             form.partsSource().sheetReader.timeLimitMs = 2000;
         }
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(boxes.texts(),
                  QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
@@ -386,7 +386,7 @@ class TestExcelForm : public QObject
 
         // The form goes on: the next good file loads.
         form.partsSource().sheetReader.readerProgram.clear();
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         QCOMPARE(gridRows(partsGridOf(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
         QCOMPARE(boxes.texts().size(), 1);
     }
@@ -412,7 +412,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actUpLoadExcel");
+        trigger(&form, "actLoadExcel");
         PartsGrid *grid = partsGridOf(&form);
         QCOMPARE(grid->rowCount(), 4);
         for (int row : selected)
@@ -452,7 +452,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({m_dir->filePath(chosen)});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actDownLoadExcelTemplate");
+        trigger(&form, "actDownloadExcelTemplate");
 
         QCOMPARE(dialogs.calls().size(), 1);
         QCOMPARE(int(dialogs.calls().at(0).kind), int(FileDialogKind::Save));
@@ -486,7 +486,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({target});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actDownLoadExcelTemplate");
+        trigger(&form, "actDownloadExcelTemplate");
         QCOMPARE(boxes.texts(), QStringList{"Excel下载成功！"});
         QVERIFY(QFile::exists(target));
         QVERIFY(QDir(elsewhere.path()).isEmpty()); // no work database left in the starting folder either
@@ -518,7 +518,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({chosen.isEmpty() ? QString() : m_dir->filePath(chosen)});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actDownLoadExcelTemplate");
+        trigger(&form, "actDownloadExcelTemplate");
         QStringList shown;
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("警告"));

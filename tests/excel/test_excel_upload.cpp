@@ -148,7 +148,7 @@ class TestExcelUpload : public QObject
         setFileDialogHook([](const FileDialogCall &) { return QStringLiteral("a.xls"); });
         MessageBoxRecorder boxes;
         ExcelSearchForm form(testSession());
-        form.findChild<QAction *>(QStringLiteral("actUpLoadExcel"))->trigger();
+        form.findChild<QAction *>(QStringLiteral("actLoadExcel"))->trigger();
         auto *grid = form.findChild<PartsGrid *>(QStringLiteral("partsView"));
         QCOMPARE(grid->rowCount(), 3);
         grid->selectAll();

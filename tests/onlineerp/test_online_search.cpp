@@ -409,7 +409,7 @@ class TestOnlineSearch : public QObject
         else if (step == QLatin1String("search"))
             child<QAbstractButton>(form.get(), "startSearchButton")->click();
         else
-            form->afterUploadPartCallBack(std::nullopt, 1);
+            form->reportUploadedParts(std::nullopt, 1);
         QVERIFY(QTest::qWaitFor([&] { return env.sim().requests(path).size() > before; }, 10000));
 
         QVERIFY(!form->isEnabled());
@@ -439,7 +439,7 @@ class TestOnlineSearch : public QObject
         OnlineErpSearchForm form(testSession());
         QVERIFY(show(form));
         QVERIFY(searchAndSelectThree(&form));
-        form.afterUploadPartCallBack(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
+        form.reportUploadedParts(QJsonArray{QJsonObject{{QStringLiteral("partno"), QStringLiteral("P0001")}}}, 1);
         QVERIFY(waitUntilIdle(&form));
         const QList<SimRequest> reports = env.sim().requests(QStringLiteral("PartsInfo/updateQelSyncState.do"));
         QCOMPARE(reports.size(), 2);
@@ -472,7 +472,7 @@ class TestOnlineSearch : public QObject
         comboSelectValue(child<QComboBox>(&form, "syncStateCombo"), QStringLiteral("-1"));
         QVERIFY(search(&form));
         grid(&form)->selectRow(0);
-        form.afterUploadPartCallBack(std::nullopt, 1);
+        form.reportUploadedParts(std::nullopt, 1);
         QVERIFY(waitUntilIdle(&form));
         QVERIFY(search(&form));
         QVERIFY(env.boxes.texts().isEmpty());
