@@ -174,31 +174,31 @@ class TestErpStandIn : public QObject
         clearErpStandInHangs();
     }
 
-    void Rewrite_data();
-    void Rewrite();
-    void SchemaExtension_data();
-    void SchemaExtension();
-    void SourceLists_data();
-    void SourceLists();
-    void SearchJoins_data();
-    void SearchJoins();
-    void WriteBackWithQuote();
-    void AutoSyncPages();
-    void ConnectionFailures();
-    void ConnectionServesOnlyItsOwnThread();
-    void StatementThatNeverAnswers_data();
-    void StatementThatNeverAnswers();
-    void OdbcConnectionString_data();
-    void OdbcConnectionString();
-    void UnreachableServerFailsQuickly();
-    void SilentServerTimesOut();
-    void SilentStatementTimesOut();
+    void rewrite_data();
+    void rewrite();
+    void schemaExtension_data();
+    void schemaExtension();
+    void sourceLists_data();
+    void sourceLists();
+    void searchJoins_data();
+    void searchJoins();
+    void writeBackWithQuote();
+    void autoSyncPages();
+    void connectionFailures();
+    void connectionServesOnlyItsOwnThread();
+    void statementThatNeverAnswers_data();
+    void statementThatNeverAnswers();
+    void odbcConnectionString_data();
+    void odbcConnectionString();
+    void unreachableServerFailsQuickly();
+    void silentServerTimesOut();
+    void silentStatementTimesOut();
 
   private:
     std::optional<QTemporaryDir> m_dir;
 };
 
-void TestErpStandIn::Rewrite_data()
+void TestErpStandIn::rewrite_data()
 {
     QTest::addColumn<QString>("tsql");
     QTest::addColumn<QString>("sqlite");
@@ -214,14 +214,14 @@ void TestErpStandIn::Rewrite_data()
                                        << ") a )  select * from tempList where RowNo > 100 LIMIT 50";
 }
 
-void TestErpStandIn::Rewrite()
+void TestErpStandIn::rewrite()
 {
     QFETCH(QString, tsql);
     QFETCH(QString, sqlite);
     QCOMPARE(rewriteErpSqlForSQLite(tsql), sqlite);
 }
 
-void TestErpStandIn::SchemaExtension_data()
+void TestErpStandIn::schemaExtension_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<bool>("withColumn");
@@ -232,7 +232,7 @@ void TestErpStandIn::SchemaExtension_data()
     }
 }
 
-void TestErpStandIn::SchemaExtension()
+void TestErpStandIn::schemaExtension()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(bool, withColumn);
@@ -259,7 +259,7 @@ void TestErpStandIn::SchemaExtension()
     QCOMPARE(erpStandInStatements().size(), 2);
 }
 
-void TestErpStandIn::SourceLists_data()
+void TestErpStandIn::sourceLists_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<bool>("withCompanies");
@@ -278,7 +278,7 @@ void TestErpStandIn::SourceLists_data()
     QTest::newRow("sihui without companies") << ErpProfileKind::SiHui << false << QStringList() << QStringList{all};
 }
 
-void TestErpStandIn::SourceLists()
+void TestErpStandIn::sourceLists()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(bool, withCompanies);
@@ -299,7 +299,7 @@ void TestErpStandIn::SourceLists()
     QCOMPARE(column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
 }
 
-void TestErpStandIn::SearchJoins_data()
+void TestErpStandIn::searchJoins_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("stockNo");
@@ -320,7 +320,7 @@ void TestErpStandIn::SearchJoins_data()
                                             << "G1" << QStringList{"P001|5|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
 }
 
-void TestErpStandIn::SearchJoins()
+void TestErpStandIn::searchJoins()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(QString, stockNo);
@@ -347,7 +347,7 @@ void TestErpStandIn::SearchJoins()
     QCOMPARE(totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("Total")), total);
 }
 
-void TestErpStandIn::WriteBackWithQuote()
+void TestErpStandIn::writeBackWithQuote()
 {
     ErpFixtureOptions options;
     options.withSyncState = true;
@@ -359,7 +359,7 @@ void TestErpStandIn::WriteBackWithQuote()
     QCOMPARE(erp.syncState(QStringLiteral("P001")), 0);
 }
 
-void TestErpStandIn::AutoSyncPages()
+void TestErpStandIn::autoSyncPages()
 {
     ErpFixtureOptions options;
     options.withSyncState = true;
@@ -380,7 +380,7 @@ void TestErpStandIn::AutoSyncPages()
     QCOMPARE(text(second.rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
 }
 
-void TestErpStandIn::ConnectionFailures()
+void TestErpStandIn::connectionFailures()
 {
     ErpFixture erp(ErpProduct::Wexel, m_dir->path());
     erp.requireLogin(QStringLiteral("sa"), QStringLiteral("right"));
@@ -413,7 +413,7 @@ void TestErpStandIn::ConnectionFailures()
     QVERIFY_THROWS_EXCEPTION(Exception, runErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
 }
 
-void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
+void TestErpStandIn::connectionServesOnlyItsOwnThread()
 {
     // Qt SQL lets a connection be used only by the thread that opened it; the stand-in holds to that, so a
     // connection handed to a worker fails there as a real driver may, and one opened there works.
@@ -446,14 +446,14 @@ void TestErpStandIn::ConnectionServesOnlyItsOwnThread()
     QCOMPARE(count, 3);
 }
 
-void TestErpStandIn::StatementThatNeverAnswers_data()
+void TestErpStandIn::statementThatNeverAnswers_data()
 {
     QTest::addColumn<int>("limit");
     QTest::newRow("the connection's time limit ends it") << 1;
     QTest::newRow("no limit: it waits until released") << 0;
 }
 
-void TestErpStandIn::StatementThatNeverAnswers()
+void TestErpStandIn::statementThatNeverAnswers()
 {
     // The stand-in plays a server that stops answering: the statement fails when its connection's time limit
     // runs out, as FreeTDS reports it, and other statements on the connection still run.
@@ -500,7 +500,7 @@ void TestErpStandIn::StatementThatNeverAnswers()
     }
 }
 
-void TestErpStandIn::OdbcConnectionString_data()
+void TestErpStandIn::odbcConnectionString_data()
 {
     QTest::addColumn<DbConnectionSettings>("connection");
     QTest::addColumn<int>("queryTimeout");
@@ -533,7 +533,7 @@ void TestErpStandIn::OdbcConnectionString_data()
            "ClientCharset=UTF-8";
 }
 
-void TestErpStandIn::OdbcConnectionString()
+void TestErpStandIn::odbcConnectionString()
 {
     QFETCH(DbConnectionSettings, connection);
     QFETCH(int, queryTimeout);
@@ -543,7 +543,7 @@ void TestErpStandIn::OdbcConnectionString()
     QCOMPARE(mssqlOdbcConnectionString(connection, settings), expected);
 }
 
-void TestErpStandIn::UnreachableServerFailsQuickly()
+void TestErpStandIn::unreachableServerFailsQuickly()
 {
     // A port that nobody listens on: the real ODBC driver must give up with an error, not hang.
     QTcpServer probe;
@@ -562,7 +562,7 @@ void TestErpStandIn::UnreachableServerFailsQuickly()
     useErpStandIn();
 }
 
-void TestErpStandIn::SilentServerTimesOut()
+void TestErpStandIn::silentServerTimesOut()
 {
     // A server that accepts the connection and never answers: the login time-out ends the attempt.
     QTcpServer silent;
@@ -586,7 +586,7 @@ void TestErpStandIn::SilentServerTimesOut()
     QVERIFY(!connection.connected());
 }
 
-void TestErpStandIn::SilentStatementTimesOut()
+void TestErpStandIn::silentStatementTimesOut()
 {
     // Signed in, the server stops answering: the real driver ends the statement once the connection's time
     // limit has run out (FreeTDS then cancels it and waits as long again for the cancel to be taken).

@@ -41,21 +41,21 @@ class TestErpStatements : public QObject
 {
     Q_OBJECT
   private slots:
-    void SchemaStatement_data();
-    void SchemaStatement();
-    void SourceLists_data();
-    void SourceLists();
-    void WriteBack_data();
-    void WriteBack();
-    void SearchStatements_data();
-    void SearchStatements();
-    void AutoSyncStatements_data();
-    void AutoSyncStatements();
-    void AutoSyncPages();
-    void SettingsSections();
+    void schemaStatement_data();
+    void schemaStatement();
+    void sourceLists_data();
+    void sourceLists();
+    void writeBack_data();
+    void writeBack();
+    void searchStatements_data();
+    void searchStatements();
+    void autoSyncStatements_data();
+    void autoSyncStatements();
+    void autoSyncPages();
+    void settingsSections();
 };
 
-void TestErpStatements::SchemaStatement_data()
+void TestErpStatements::schemaStatement_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("expected");
@@ -79,14 +79,14 @@ void TestErpStatements::SchemaStatement_data()
                                   "DF_tbInfoPart_QelSyncState DEFAULT 0 end");
 }
 
-void TestErpStatements::SchemaStatement()
+void TestErpStatements::schemaStatement()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(QString, expected);
     QCOMPARE(erpSchemaStatement(erpProfile(kind)), expected);
 }
 
-void TestErpStatements::SourceLists_data()
+void TestErpStatements::sourceLists_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<QString>("companyCode");
@@ -124,7 +124,7 @@ void TestErpStatements::SourceLists_data()
                           "a where a.CompanyInnerCode = 'X''1') c order by c.Rid ");
 }
 
-void TestErpStatements::SourceLists()
+void TestErpStatements::sourceLists()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(QString, companyCode);
@@ -136,7 +136,7 @@ void TestErpStatements::SourceLists()
     QCOMPARE(erpWarehouseStatement(profile, companyCode), warehouses);
 }
 
-void TestErpStatements::WriteBack_data()
+void TestErpStatements::writeBack_data()
 {
     QTest::addColumn<QString>("softType");
     QTest::addColumn<int>("state");
@@ -154,7 +154,7 @@ void TestErpStatements::WriteBack_data()
                                                << "";
 }
 
-void TestErpStatements::WriteBack()
+void TestErpStatements::writeBack()
 {
     QFETCH(QString, softType);
     QFETCH(int, state);
@@ -163,7 +163,7 @@ void TestErpStatements::WriteBack()
     QCOMPARE(erpWriteBackStatement(softType, state, partNo), expected);
 }
 
-void TestErpStatements::SearchStatements_data()
+void TestErpStatements::searchStatements_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<ErpSearchRequest>("request");
@@ -267,7 +267,7 @@ void TestErpStatements::SearchStatements_data()
     }
 }
 
-void TestErpStatements::SearchStatements()
+void TestErpStatements::searchStatements()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(ErpSearchRequest, request);
@@ -279,7 +279,7 @@ void TestErpStatements::SearchStatements()
     QCOMPARE(statements.count, count);
 }
 
-void TestErpStatements::AutoSyncStatements_data()
+void TestErpStatements::autoSyncStatements_data()
 {
     QTest::addColumn<ErpProfileKind>("kind");
     QTest::addColumn<ErpMapping>("mapping");
@@ -331,7 +331,7 @@ void TestErpStatements::AutoSyncStatements_data()
                           "= 2) ");
 }
 
-void TestErpStatements::AutoSyncStatements()
+void TestErpStatements::autoSyncStatements()
 {
     QFETCH(ErpProfileKind, kind);
     QFETCH(ErpMapping, mapping);
@@ -346,7 +346,7 @@ void TestErpStatements::AutoSyncStatements()
         QCOMPARE(statements.count, count);
 }
 
-void TestErpStatements::AutoSyncPages()
+void TestErpStatements::autoSyncPages()
 {
     const QString head = QStringLiteral("... where RowNo >  ");
     QCOMPARE(erpAutoSyncPageStatement(head, 500, 1), head + QStringLiteral(" 0 "));
@@ -354,7 +354,7 @@ void TestErpStatements::AutoSyncPages()
     QCOMPARE(erpAutoSyncPageStatement(head, 1200, 3), head + QStringLiteral("1000"));
 }
 
-void TestErpStatements::SettingsSections()
+void TestErpStatements::settingsSections()
 {
     QCOMPARE(erpSettingsSection(QStringLiteral("0")), QStringLiteral("MSSQL_Pool_Local_Wexel"));
     QCOMPARE(erpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));

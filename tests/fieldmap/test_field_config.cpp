@@ -114,7 +114,7 @@ class TestFieldConfig : public QObject
     }
 
     // Every default names a column of its own list, so "恢复默认" never leaves a combo empty by a typo.
-    void DefaultsAreInTheirLists_data()
+    void defaultsAreInTheirLists_data()
     {
         QTest::addColumn<QString>("softType");
         QTest::addColumn<int>("target");
@@ -134,7 +134,7 @@ class TestFieldConfig : public QObject
         QTest::newRow("SiHui no standard") << "2" << targetIndex(u"Standard") << "无";
     }
 
-    void DefaultsAreInTheirLists()
+    void defaultsAreInTheirLists()
     {
         QFETCH(QString, softType);
         QFETCH(int, target);
@@ -147,7 +147,7 @@ class TestFieldConfig : public QObject
         QCOMPARE(fieldConfigKeyColumn(softType), defaultFieldColumn(softType, 0));
     }
 
-    void ComboValueAndStoredIndex_data()
+    void comboValueAndStoredIndex_data()
     {
         QTest::addColumn<QString>("softType");
         QTest::addColumn<int>("target");
@@ -178,7 +178,7 @@ class TestFieldConfig : public QObject
                                                   << "Peij_No" << -1;
     }
 
-    void ComboValueAndStoredIndex()
+    void comboValueAndStoredIndex()
     {
         QFETCH(QString, softType);
         QFETCH(int, target);
@@ -190,7 +190,7 @@ class TestFieldConfig : public QObject
         QCOMPARE(storedFieldIndex(list, target, text), storedIndex);
     }
 
-    void ShowAndConfirm_data()
+    void showAndConfirm_data()
     {
         QTest::addColumn<QString>("softType");
         QTest::addColumn<KeyValueList>("stored");
@@ -238,7 +238,7 @@ class TestFieldConfig : public QObject
             << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
     }
 
-    void ShowAndConfirm()
+    void showAndConfirm()
     {
         QFETCH(QString, softType);
         QFETCH(KeyValueList, stored);
@@ -275,14 +275,14 @@ class TestFieldConfig : public QObject
     }
 
     // "恢复默认" only changes the combos: "取消" keeps the file and the caller's mapping, "确认" stores it.
-    void SetDefaultThenCancelOrConfirm_data()
+    void setDefaultThenCancelOrConfirm_data()
     {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("cancel") << false;
         QTest::newRow("confirm") << true;
     }
 
-    void SetDefaultThenCancelOrConfirm()
+    void setDefaultThenCancelOrConfirm()
     {
         QFETCH(bool, confirm);
         store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
@@ -319,7 +319,7 @@ class TestFieldConfig : public QObject
         QCOMPARE(callers.fieldConfigValueSalePrice3, u"jiag_x3"_s);
     }
 
-    void ConfirmRefusesUnknownSoftType_data()
+    void confirmRefusesUnknownSoftType_data()
     {
         QTest::addColumn<QString>("softType");
         QTest::newRow("empty") << "";
@@ -327,7 +327,7 @@ class TestFieldConfig : public QObject
         QTest::newRow("padded") << " 1";
     }
 
-    void ConfirmRefusesUnknownSoftType()
+    void confirmRefusesUnknownSoftType()
     {
         QFETCH(QString, softType);
         FieldMappingDialog form(nullptr);
@@ -341,7 +341,7 @@ class TestFieldConfig : public QObject
     }
 
     // A mapping that cannot be saved still serves the search, and the dealer is told it was not kept.
-    void ConfirmWithUnwritableConfigWarns()
+    void confirmWithUnwritableConfigWarns()
     {
         QVERIFY(QDir(m_dir->path()).mkdir(u"Config.ini"_s)); // a folder where the file should be
         FieldMappingDialog form(nullptr);
@@ -353,7 +353,7 @@ class TestFieldConfig : public QObject
         QCOMPARE(form.curFieldConfig.fieldConfigValueBrand, u"Brand"_s);
     }
 
-    void LayoutLabelsAndKeyColumn()
+    void layoutLabelsAndKeyColumn()
     {
         FieldMappingDialog form(nullptr);
         form.setSoftType(u"0"_s, QString());

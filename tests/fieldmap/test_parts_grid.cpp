@@ -72,7 +72,7 @@ class TestPartsGrid : public QObject
     }
 
   private slots:
-    void SelectionKeepsOrder_data()
+    void selectionKeepsOrder_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QList<int>>("expected");
@@ -90,7 +90,7 @@ class TestPartsGrid : public QObject
         QTest::newRow("rows outside the data are ignored") << "+7 +-1 +1" << QList<int>{1};
     }
 
-    void SelectionKeepsOrder()
+    void selectionKeepsOrder()
     {
         QFETCH(QString, steps);
         QFETCH(QList<int>, expected);
@@ -114,7 +114,7 @@ class TestPartsGrid : public QObject
         QVERIFY(!changed.isEmpty() || expected.isEmpty());
     }
 
-    void NewRowsClearTheSelection()
+    void newRowsClearTheSelection()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -135,7 +135,7 @@ class TestPartsGrid : public QObject
         QCOMPARE(grid.selectedCount(), 0);
     }
 
-    void FooterTexts()
+    void footerTexts()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -155,7 +155,7 @@ class TestPartsGrid : public QObject
         QCOMPARE(grid.footerText(0), QString());
     }
 
-    void ReadOnly()
+    void readOnly()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -176,7 +176,7 @@ class TestPartsGrid : public QObject
         QCOMPARE(grid.fieldValue(1, QStringLiteral("PartNo")).toString(), QStringLiteral("P2"));
     }
 
-    void ColumnsShowTheRowsFields()
+    void columnsShowTheRowsFields()
     {
         PartsGrid grid;
         grid.setRows(partFields(), partRows(3));
@@ -215,7 +215,7 @@ class TestPartsGrid : public QObject
     }
 
     // Rows of another field list put the same field elsewhere: every column finds it by name again.
-    void ColumnsFollowTheRowsFieldList()
+    void columnsFollowTheRowsFieldList()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -234,7 +234,7 @@ class TestPartsGrid : public QObject
     }
 
     // A value set for a field the rows do not hold is kept for its row, and the fields held stay where they are.
-    void SettingAFieldNotHeldAddsIt()
+    void settingAFieldNotHeldAddsIt()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -254,7 +254,7 @@ class TestPartsGrid : public QObject
     }
 
     // The check boxes stay at the left while the data scrolls sideways, and still tick their rows there.
-    void IndicatorStaysWhileDataScrollsSideways()
+    void indicatorStaysWhileDataScrollsSideways()
     {
         PartsGrid grid;
         grid.resize(300, 200);
@@ -278,7 +278,7 @@ class TestPartsGrid : public QObject
     }
 
     // New columns over the same rows: the selected rows stay selected, in their order, and highlighted.
-    void SelectionOutlivesNewColumns()
+    void selectionOutlivesNewColumns()
     {
         PartsGrid grid;
         grid.setColumns(partColumns());
@@ -294,7 +294,7 @@ class TestPartsGrid : public QObject
         QCOMPARE(changed.count(), 0);
     }
 
-    void CopyPutsSelectedRowsOnTheClipboard()
+    void copyPutsSelectedRowsOnTheClipboard()
     {
         PartsGrid grid;
         grid.setColumns(partColumns().mid(0, 3));

@@ -68,7 +68,7 @@ class TestSettings : public QObject
         m_dir.reset();
     }
 
-    void ReadsFile_data()
+    void readsFile_data()
     {
         QTest::addColumn<QByteArray>("contents"); // null: no Config.ini at all
         QTest::addColumn<QString>("key");
@@ -169,7 +169,7 @@ class TestSettings : public QObject
                                              << "张三";
     }
 
-    void ReadsFile()
+    void readsFile()
     {
         QFETCH(QByteArray, contents);
         QFETCH(QString, key);
@@ -188,7 +188,7 @@ class TestSettings : public QObject
         QCOMPARE(QFile::exists(configPath()), !contents.isNull()); // reading never creates the file
     }
 
-    void WritesFile_data()
+    void writesFile_data()
     {
         QTest::addColumn<QByteArray>("before"); // null: no Config.ini yet
         QTest::addColumn<QString>("section");
@@ -235,7 +235,7 @@ class TestSettings : public QObject
             << "李😀" << QStringLiteral("[UserConfig]\r\nUserName=李😀\r\n").toUtf8();
     }
 
-    void WritesFile()
+    void writesFile()
     {
         QFETCH(QByteArray, before);
         QFETCH(QString, section);
@@ -249,7 +249,7 @@ class TestSettings : public QObject
         QCOMPARE(readConfigString(section, key, QStringLiteral("default")), value);
     }
 
-    void TypedValuesRoundTrip()
+    void typedValuesRoundTrip()
     {
         QVERIFY(writeConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 12));
         QVERIFY(writeConfigBool(QStringLiteral("UserConfig"), QStringLiteral("AutoLogin"), true));
@@ -262,7 +262,7 @@ class TestSettings : public QObject
 
     // Of the publishing settings only the period is kept, under the key the program always used; writing the
     // whole struct changes that one line and leaves the dealer's other keys and line ends as they were.
-    void PublishingSettingsRoundTrip_data()
+    void publishingSettingsRoundTrip_data()
     {
         QTest::addColumn<QByteArray>("before"); // null: no Config.ini at all
         QTest::addColumn<int>("read");
@@ -279,7 +279,7 @@ class TestSettings : public QObject
                                       << QByteArray("[UserConfig]\nIntervalPeriodIndex=12\n");
     }
 
-    void PublishingSettingsRoundTrip()
+    void publishingSettingsRoundTrip()
     {
         QFETCH(QByteArray, before);
         QFETCH(int, read);
@@ -307,7 +307,7 @@ class TestSettings : public QObject
         QVERIFY(!back.hasPriceSource);
     }
 
-    void PublishingSettingsWriteFailure()
+    void publishingSettingsWriteFailure()
     {
         const QByteArray before("[UserConfig]\nIntervalPeriodIndex=4\n");
         writeAll(configPath(), before);
@@ -319,7 +319,7 @@ class TestSettings : public QObject
         QCOMPARE(readPublishingSettings().periodIndex, 4);
     }
 
-    void HandEditSeenAtOnce()
+    void handEditSeenAtOnce()
     {
         QVERIFY(writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QStringLiteral("a")));
         QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("UserName"), QString()), u"a");
@@ -328,7 +328,7 @@ class TestSettings : public QObject
     }
 
     // The file holds passwords: every save leaves it to its owner alone, also one that others could read.
-    void SavedForTheOwnerOnly_data()
+    void savedForTheOwnerOnly_data()
     {
         QTest::addColumn<int>("modeBefore"); // -1: no file yet
         QTest::newRow("new file") << -1;
@@ -337,7 +337,7 @@ class TestSettings : public QObject
         QTest::newRow("already 0600") << 0600;
     }
 
-    void SavedForTheOwnerOnly()
+    void savedForTheOwnerOnly()
     {
         QFETCH(int, modeBefore);
         if (modeBefore >= 0) {
@@ -354,7 +354,7 @@ class TestSettings : public QObject
         QCOMPARE(readConfigString(QStringLiteral("UserConfig"), QStringLiteral("PassWord"), QString()), u"secret2");
     }
 
-    void FailedWriteLeavesFileAlone_data()
+    void failedWriteLeavesFileAlone_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("value");
@@ -368,7 +368,7 @@ class TestSettings : public QObject
                                                  << "new\n[Evil]";
     }
 
-    void FailedWriteLeavesFileAlone()
+    void failedWriteLeavesFileAlone()
     {
         QFETCH(QString, what);
         QFETCH(QString, value);

@@ -52,7 +52,7 @@ class TestSystem : public QObject
     void cleanup() { m_configHome.reset(); }
 
     // Text from outside can be megabytes long: a box shows a readable part of it, never half a character.
-    void MessageBoxShowsAReadablePart_data()
+    void messageBoxShowsAReadablePart_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
@@ -66,7 +66,7 @@ class TestSystem : public QObject
         QTest::newRow("many lines") << QStringLiteral("a\n").repeated(30)
                                     << QStringLiteral("a\n").repeated(19) + u'a' + cut;
     }
-    void MessageBoxShowsAReadablePart()
+    void messageBoxShowsAReadablePart()
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
@@ -76,7 +76,7 @@ class TestSystem : public QObject
         QCOMPARE(boxes.texts(), QStringList({shown, shown}));
     }
 
-    void AutoRunEntryFollowsTheChoice()
+    void autoRunEntryFollowsTheChoice()
     {
         setAutoRun(false); // never written: nothing happens, nothing is reported
         QVERIFY(!QFile::exists(entryPath()));
@@ -97,7 +97,7 @@ class TestSystem : public QObject
         QVERIFY(!QFile::exists(entryPath()));
     }
 
-    void AutoRunFailureIsSilent()
+    void autoRunFailureIsSilent()
     {
         // A file where the folder should be: the entry cannot be written, and nobody hears of it.
         QFile blocker(m_configHome->filePath(QStringLiteral("autostart")));
@@ -108,7 +108,7 @@ class TestSystem : public QObject
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
     }
 
-    void RegionalValueReadBack_data()
+    void regionalValueReadBack_data()
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("value");
@@ -117,7 +117,7 @@ class TestSystem : public QObject
         QTest::newRow("time") << int(LOCALE_STIMEFORMAT) << "HH:mm:ss";
     }
 
-    void RegionalValueReadBack()
+    void regionalValueReadBack()
     {
         QFETCH(int, item);
         QFETCH(QString, value);
@@ -128,7 +128,7 @@ class TestSystem : public QObject
         QVERIFY(QFile::exists(m_configHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
     }
 
-    void ProgramFormatsParseDates()
+    void programFormatsParseDates()
     {
         QVERIFY(setLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")));
         QVERIFY(setLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")));
@@ -138,7 +138,7 @@ class TestSystem : public QObject
         QVERIFY(!strToDateTime(QStringLiteral("01/01/1970 08:00")).isValid());
     }
 
-    void WindowsPictureOfQtFormat_data()
+    void convertsQtFormatToWindowsPicture_data()
     {
         QTest::addColumn<QString>("qtFormat");
         QTest::addColumn<QString>("picture");
@@ -156,14 +156,14 @@ class TestSystem : public QObject
                                              << "d 'de' MMMM 'de' yyyy";
     }
 
-    void WindowsPictureOfQtFormat()
+    void convertsQtFormatToWindowsPicture()
     {
         QFETCH(QString, qtFormat);
         QFETCH(QString, picture);
         QCOMPARE(::windowsPictureOfQtFormat(qtFormat), picture);
     }
 
-    void BroadcastReachesWindows()
+    void broadcastReachesWindows()
     {
         LocaleWatcher window;
         window.show();
@@ -171,7 +171,7 @@ class TestSystem : public QObject
         QTRY_VERIFY(window.changes >= 1);
     }
 
-    void StartProgramRunsItDetached()
+    void startProgramRunsItDetached()
     {
         const QString marker = m_configHome->filePath(QStringLiteral("started"));
         QVERIFY(startProgram(QStringLiteral("/usr/bin/touch"), marker + QStringLiteral("  ") + marker + u'2'));
@@ -179,7 +179,7 @@ class TestSystem : public QObject
         QVERIFY(!startProgram(m_configHome->filePath(QStringLiteral("missing")), QString()));
     }
 
-    void MarkExecutableLetsProgramRun()
+    void markExecutableLetsProgramRun()
     {
         const QString path = m_configHome->filePath(QStringLiteral("VantrelToolUpdate"));
         QFile file(path);

@@ -12,7 +12,7 @@ class TestVersions : public QObject
     Q_OBJECT
 
   private slots:
-    void CompareVersion_data()
+    void comparesVersions_data()
     {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
@@ -41,7 +41,7 @@ class TestVersions : public QObject
                                      << "" << 0;
     }
 
-    void CompareVersion()
+    void comparesVersions()
     {
         QFETCH(QString, a);
         QFETCH(QString, b);
@@ -50,7 +50,7 @@ class TestVersions : public QObject
         QCOMPARE(::compareVersion(b, a), -expected);
     }
 
-    void GetExeFileVersion_data()
+    void readsExeFileVersion_data()
     {
         // "{P}" stands for the marker's prefix, put together at run time so that this test's own
         // executable holds no marker of these made-up versions.
@@ -70,7 +70,7 @@ class TestVersions : public QObject
         QTest::newRow("first complete marker wins") << QByteArray("{P}1.0.0.1 {P}9.9.9.9") << "1.0.0.1";
     }
 
-    void GetExeFileVersion()
+    void readsExeFileVersion()
     {
         QFETCH(QByteArray, contents);
         QFETCH(QString, expected);
@@ -85,7 +85,7 @@ class TestVersions : public QObject
         QCOMPARE(::getExeFileVersion(path), expected);
     }
 
-    void BuiltProgramsCarryTheirVersion()
+    void builtProgramsCarryTheirVersion()
     {
         QCOMPARE(::getExeFileVersion(QStringLiteral(VANTREL_TOOL_EXECUTABLE)), QStringLiteral(VANTREL_FILE_VERSION));
         QCOMPARE(QStringLiteral(VANTREL_FILE_VERSION).count(u'.'), 3);
