@@ -9,7 +9,7 @@
 #include <memory>
 
 // Posts the form; true with the reply body (inflated when gzip-encoded) in response, or false with the
-// error text in err. An empty URL sets err to "请求地址不能为空！" and ends the action with Abort(). A
+// error text in err. An empty URL sets err to "请求地址不能为空！" and ends the action with abortSilently(). A
 // cancelled() that answers true ends the request (see httpPostMultipart).
 bool postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
                        const std::function<bool()> &cancelled = {});

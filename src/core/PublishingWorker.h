@@ -69,7 +69,7 @@ class PublishingWorker : public WorkerThread
     QString connectError() const;
 
     // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
-    // failed request. An empty URL sets err and ends with Abort().
+    // failed request. An empty URL sets err and ends with abortSilently().
     bool postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err);
 
     // The publishing cycles, run by Execute according to m_softType.
@@ -92,7 +92,7 @@ class PublishingWorker : public WorkerThread
     AutoSyncOptions syncOptions() const;
     void postBatch(const QString &data);
     void skipRow(const QString &partNo, const QString &reason);
-    void stopPoint() const; // Abort() once the thread is asked to stop
+    void stopPoint() const; // abortSilently() once the thread is asked to stop
 
     QString m_globalShopNo;
     QString m_globalUserName;

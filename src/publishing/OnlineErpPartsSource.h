@@ -46,7 +46,7 @@ class OnlineErpPartsSource : public SearchablePartsSource
     // waits, then marks the rows whose state it stored. A row whose state the service did not store keeps the
     // state it had; the dealer is told once how many.
     void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
-    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with Abort().
+    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with abortSilently().
     void startPublishing(const PublishingSettings &settings) override;
 
     // Asks for the companies, then for the warehouses of the first; the form takes no input until both are in.

@@ -91,7 +91,7 @@ struct SearchPageInput {
 // the defaults stay even when reading its sources fails afterwards.
 void fillEmptyPageFields(const SearchFormControls &controls);
 // Fills the empty paging fields, then reads both; a text that is not an integer raises Exception, a value below
-// 1 is refused over form and ends in Abort().
+// 1 is refused over form and ends in abortSilently().
 SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &controls);
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
 void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);

@@ -29,7 +29,7 @@ struct SearchFormUpload {
 };
 
 // "同步配件": the selected rows of grid go to the platform with the options the dealer picks; an asynchronous
-// job is followed in the progress dialog. Refusals before the request are shown over form and end in Abort().
+// job is followed in the progress dialog. Refusals before the request are shown over form and end in abortSilently().
 // The request runs off the GUI thread and this returns once it is under way: form takes no input until the
 // upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
 // first, the request is cancelled and nothing of the upload follows.

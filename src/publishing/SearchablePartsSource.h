@@ -15,6 +15,6 @@ class SearchablePartsSource : public PartsSource
     // Asks for the page that the filters and paging fields name and returns at once; the form waits
     // disabled until the page is in the grid, with the paging fields and the record count.
     virtual void searchPage() = 0;
-    // Starts the publishing thread on this source; returns only when it runs, else ends with Abort().
+    // Starts the publishing thread on this source; returns only when it runs, else ends with abortSilently().
     virtual void startPublishing(const PublishingSettings &settings) = 0;
 };

@@ -24,7 +24,7 @@ class DatabaseJobQueue
     // Runs job on the worker's thread after every job handed before it and returns its value, or raises
     // again the exception it ended with. Waits on the calling thread, so it is called from a thread that may
     // wait (a background task's), never from the GUI thread of a window that must stay alive. When
-    // cancelled() turns true first, ends with Abort(): the job still runs on the worker and its value is
+    // cancelled() turns true first, ends with abortSilently(): the job still runs on the worker and its value is
     // dropped. A worker that has ended refuses the job with Exception.
     template <typename Result>
     Result call(std::function<Result(DbConnection &)> job, const CancelCheck &cancelled = {})

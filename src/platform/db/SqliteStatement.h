@@ -30,7 +30,7 @@ class SqliteStatement
     static bool binds(const QVariant &value);
     int parameterCount() const { return m_parameterCount; }
 
-    // Runs the statement once with the value of each parameter (each one Binds() takes; valueAt(i) for
+    // Runs the statement once with the value of each parameter (each one binds() takes; valueAt(i) for
     // the parameter i, from 0), which must live until the next run. An invalid error on success, else
     // the error QSqlQuery would give.
     template <typename TValueAt> QSqlError exec(const TValueAt &valueAt)

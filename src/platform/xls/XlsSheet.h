@@ -14,7 +14,7 @@ class XlsSheet
     QString name;
 
     // The used range: the smallest rectangle holding every existing cell. An empty sheet has no used
-    // range: LastRow() < FirstRow() and lastCol() < FirstCol().
+    // range: lastRow() < firstRow() and lastCol() < firstCol().
     int firstRow() const { return m_firstRow; }
     int lastRow() const { return m_lastRow; }
     int firstCol() const { return m_firstCol; }
