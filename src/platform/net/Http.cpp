@@ -33,12 +33,6 @@ int envSeconds(const char *name, int fallback)
     return ok && seconds > 0 ? seconds : fallback;
 }
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The trusted certificates: the system's bundle plus the extra CA that the configuration names.
 QByteArray trustedPem(const QString &extra)
 {
@@ -103,23 +97,6 @@ CURLcode useSharedTrustStore(CURL *, void *sslContext, void *)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), store.get());
     return CURLE_OK;
-}
-
-// For a TLS library without context hooks: the trusted certificates as PEM, parsed by each request.
-QByteArray trustedCertificates()
-{
-    static std::mutex lock;
-    static QString cachedFor;
-    static QByteArray cached;
-    static bool loaded = false;
-    const QString extra = qEnvironmentVariable("VANTREL_CA_FILE");
-    std::lock_guard guard(lock);
-    if (!loaded || cachedFor != extra) {
-        cached = trustedPem(extra);
-        cachedFor = extra;
-        loaded = true;
-    }
-    return cached;
 }
 
 struct Transfer {
@@ -214,7 +191,8 @@ enum class HttpMethod { Get, Post };
 HttpReply perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
                   QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
 {
-    globalInit();
+    // curl_easy_init sets libcurl up on first use, under libcurl's own lock (7.84 and later), so requests
+    // that start at once on several threads need no set-up of ours.
     Transfer transfer;
     transfer.file = file;
     transfer.cancelled = cancelled;
@@ -252,7 +230,7 @@ HttpReply perform(const QString &url, HttpMethod method, const QByteArray &conte
         // The shared store is the whole trust: the library loads no bundle of its own per connection.
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    } else if (trusted = trustedCertificates(); !trusted.isEmpty()) {
+    } else if (trusted = trustedPem(qEnvironmentVariable("VANTREL_CA_FILE")); !trusted.isEmpty()) {
         curl_blob caBlob{const_cast<char *>(trusted.constData()), size_t(trusted.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
     }
