@@ -28,20 +28,6 @@ template <class T> T *child(QWidget *form, const char *name)
     return child;
 }
 
-// A program folder of the test's own (its Config.ini starts absent) for as long as it lives.
-class TestProgramFolder
-{
-  public:
-    TestProgramFolder() { overrideProgramFolder(m_dir.path()); }
-    ~TestProgramFolder() { overrideProgramFolder(QString()); }
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-  private:
-    QTemporaryDir m_dir;
-};
-
 // The test program's data module, which the program body would hand down: made by TErpFormsSession::Prepare
 // or by the test itself, and handed to the forms and dialogs a test makes.
 inline QPointer<ErpConnection> &testErpConnection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PartRow.h"
+#include "core/ProgramSettings.h"
 #include "tools/platform-sim/PlatformSim.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QMetaType>
 #include <QPair>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 
 // What the tests of the core library need: no widgets, so these tests run without a display.
@@ -45,6 +47,20 @@ class SimSession
     QByteArray m_oldCaFile;
     bool m_hadPlatformUrl = false;
     bool m_hadCaFile = false;
+};
+
+// A program folder of the test's own (its Config.ini starts absent) for as long as it lives.
+class TestProgramFolder
+{
+  public:
+    TestProgramFolder() { overrideProgramFolder(m_dir.path()); }
+    ~TestProgramFolder() { overrideProgramFolder(QString()); }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+  private:
+    QTemporaryDir m_dir;
 };
 
 // Sets an environment variable while it lives (a null value unsets it) and puts back what was there before.

@@ -3,7 +3,6 @@
 
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
-#include "core/ProgramSettings.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
@@ -13,7 +12,6 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -64,20 +62,18 @@ class TestWorkPartsStore : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestProgramFolder> m_dir;
     QString dataFile() const { return m_dir->filePath(QStringLiteral("Data.db")); }
 
   private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<TestProgramFolder>();
         QVERIFY(m_dir->isValid());
-        overrideProgramFolder(m_dir->path());
     }
 
     void cleanup()
     {
-        overrideProgramFolder(QString());
         m_dir.reset();
     }
 
