@@ -102,30 +102,6 @@ QString jsonStringText(const QString &text)
     return out;
 }
 
-QString jsonObjectText(const JsonStringItem &item)
-{
-    QString out;
-    appendJsonObject(out, item);
-    return out;
-}
-
-QString jsonArrayText(const QStringList &elements)
-{
-    qsizetype size = 2 + qMax<qsizetype>(0, elements.size() - 1);
-    for (const QString &element : elements)
-        size += element.size();
-    QString out;
-    out.reserve(size);
-    out.append(u'[');
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (i > 0)
-            out.append(u',');
-        out.append(elements.at(i));
-    }
-    out.append(u']');
-    return out;
-}
-
 QString jsonArrayOfItems(const QList<JsonStringItem> &items)
 {
     return jsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); });

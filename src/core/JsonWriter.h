@@ -24,10 +24,6 @@ void appendJsonObject(QString &out, const JsonStringItem &item);
 
 // The text as a JSON string, quotes included.
 QString jsonStringText(const QString &text);
-// {"key":"value",...}
-QString jsonObjectText(const JsonStringItem &item);
-// [element,element,...] from elements already written as JSON.
-QString jsonArrayText(const QStringList &elements);
 // An array of string objects.
 QString jsonArrayOfItems(const QList<JsonStringItem> &items);
 // An array of count string objects, item(i) made only when it is written, so a large upload never holds
