@@ -6,7 +6,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <cmath>
 
 namespace
 {
@@ -93,27 +92,6 @@ qint64 erpValueInteger(const QVariant &value)
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
 }
 
-QVariant partRowValue(const QVariant &value, PartRowType type, int width)
-{
-    if (isNullValue(value))
-        return {};
-    switch (type) {
-    case PartRowType::Text: {
-        QString text = isFloating(value) ? shortestNumber(value) : value.toString();
-        if (width > 0 && text.size() > width)
-            text.truncate(width);
-        return text;
-    }
-    case PartRowType::Int32: return value.toInt();
-    case PartRowType::Int64: return value.toLongLong();
-    case PartRowType::Decimal: {
-        const double number = value.toDouble();
-        return std::abs(number) < 1e12 ? std::round(number * 1e6) / 1e6 : number;
-    }
-    }
-    return value;
-}
-
 QList<PartRowValues> partRowsOf(const ErpQueryResult &result)
 {
     const QList<PartRowField> &fields = partRowFields();
@@ -129,7 +107,7 @@ QList<PartRowValues> partRowsOf(const ErpQueryResult &result)
     for (const QSqlRecord &record : result.rows) {
         PartRowValues row(fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
-            row[i] = partRowValue(record.value(columns.at(i)), fields.at(i).type, fields.at(i).width);
+            row[i] = partFieldValue(fields.at(i), record.value(columns.at(i)));
         rows << row;
     }
     return rows;

@@ -37,10 +37,7 @@ QString erpValueText(const QVariant &value);
 // A value as a whole number; text is read without its blanks, a null reads 0.
 qint64 erpValueInteger(const QVariant &value);
 
-// A value as a part-row field of the given type holds it: text cut to width (when width > 0) with numbers
-// written in the shortest form, a decimal kept to six places as the column numeric(24, 6) would (16 * 1.15
-// reads 18.4, not 18.400000000000002), integers as int or qint64, a null as an invalid QVariant.
-QVariant partRowValue(const QVariant &value, PartRowType type, int width);
-// The part rows of a result: every part-row field, converted by its type and width; columns the result has
-// beyond them are left out. Raises Exception when the result lacks one of the fields.
+// The part rows of a result: every part-row field, its value converted as the field holds it
+// (partFieldValue); columns the result has beyond them are left out. Raises Exception when the result lacks
+// one of the fields.
 QList<PartRowValues> partRowsOf(const ErpQueryResult &result);

@@ -15,7 +15,8 @@ QList<CodeItem> readCodeList(DbConnection &connection, const QString &sql, const
     erpColumnValue(result.columns, valueField);
     erpColumnValue(result.columns, textField);
     const auto text = [](const QSqlRecord &row, const QString &field, int width) {
-        return erpValueText(partRowValue(erpColumnValue(row, field), PartRowType::Text, width));
+        const PartRowField column{field, PartRowType::Text, width, QString()};
+        return erpValueText(partFieldValue(column, erpColumnValue(row, field)));
     };
     QList<CodeItem> items;
     for (const QSqlRecord &row : result.rows)
