@@ -6,7 +6,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-
 namespace
 {
 bool isFloating(const QVariant &value)
