@@ -6,7 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config openssl
     qt6-base-dev qt6-base-private-dev libxkbcommon-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev
     libqt6sql6-sqlite libqt6sql6-odbc unixodbc-dev tdsodbc libfreexl-dev libseccomp-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
-    libsqlite3-dev libxcb1-dev qt6-translations-l10n xvfb xauth ca-certificates fonts-wqy-microhei python3 python3-xlwt
+    libsqlite3-dev libxcb1-dev clang-format-14 qt6-translations-l10n xvfb xauth ca-certificates fonts-wqy-microhei python3 python3-xlwt
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
+#include "platform/webengine/BrowserView.h"
 
 bool isCancelledPopup(WindowOpenDisposition disposition)
 {

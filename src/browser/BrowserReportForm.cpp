@@ -2,8 +2,8 @@
 
 #include "browser/BrowserFormCommon.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
+#include "platform/webengine/BrowserView.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

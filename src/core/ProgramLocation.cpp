@@ -13,7 +13,8 @@ QString platformBaseUrl()
     return url;
 }
 
-namespace {
+namespace
+{
 // One of the program's few test hooks reachable by name: the program folder is the program's own place
 // (Config.ini, Data.db, the updater's files), read everywhere; a test points it at a folder of its own.
 QString &programFolderOverride()

@@ -1,6 +1,6 @@
 #include "core/PlatformRequests.h"
-#include "platform/net/Http.h"
 #include "platform/base/Abort.h"
+#include "platform/net/Http.h"
 
 #include <zlib.h>
 

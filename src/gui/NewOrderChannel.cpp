@@ -1,9 +1,9 @@
 #include "gui/NewOrderChannel.h"
 
 #include "gui/JsLiteral.h"
+#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/WorkerThread.h"
 
 #include <QJsonDocument>

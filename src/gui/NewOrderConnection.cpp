@@ -1,7 +1,7 @@
 #include "gui/NewOrderConnection.h"
 
-#include "gui/NewOrderChannel.h"
 #include "gui/MainWindowPageList.h"
+#include "gui/NewOrderChannel.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 

@@ -39,8 +39,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
         connectHandler(action, &QAction::triggered, this, handler);
     };
     bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::openWexel);
-    bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2,
-         &SourceChooser::openBossedWd);
+    bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2, &SourceChooser::openBossedWd);
     bind(ui->bossedZdErpButton, ui->actLocalBossedForOther, 2, &SourceChooser::openBossedOther);
     bind(ui->siHuiErpButton, ui->actLocalSiHui, 3, &SourceChooser::openSiHui);
     bind(ui->onlineErpButton, ui->actNetWexel, 1, &SourceChooser::openOnlineErp);

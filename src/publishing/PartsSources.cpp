@@ -1,12 +1,12 @@
 #include "publishing/PartsSources.h"
 
 #include "publishing/AutoPublishRunner.h"
-#include "publishing/ErpConnection.h"
-#include "publishing/ExcelSearchForm.h"
-#include "publishing/ErpSearchForm.h"
-#include "publishing/OnlineErpSearchForm.h"
 #include "publishing/ErpConnectDialog.h"
+#include "publishing/ErpConnection.h"
+#include "publishing/ErpSearchForm.h"
+#include "publishing/ExcelSearchForm.h"
 #include "publishing/OnlineErpAccountDialog.h"
+#include "publishing/OnlineErpSearchForm.h"
 
 #include <QPointer>
 

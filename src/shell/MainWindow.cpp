@@ -4,12 +4,12 @@
 #include "core/Session.h"
 #include "gui/NewOrderChannel.h"
 #include "gui/SourceChooser.h"
-#include "platform/webengine/BrowserView.h"
 #include "platform/base/Abort.h"
+#include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AnimatedPicture.h"
-#include "publishing/AutoPublishStart.h"
 #include "publishing/AutoPublishRunner.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/PartsSources.h"
 #include "shell/ProgramBody.h"
@@ -96,8 +96,7 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
     connect(ui->actHideWindow, &QAction::triggered, this, &MainWindow::hideToTray);
     connect(ui->actExit, &QAction::triggered, this, &MainWindow::askAndExit);
     connect(ui->actPublishPart, &QAction::triggered, this, &MainWindow::choosePartsSource);
-    connect(ui->mainCancelPublishButton, &QToolButton::clicked, this,
-            &MainWindow::stopAutoPublishFromMain);
+    connect(ui->mainCancelPublishButton, &QToolButton::clicked, this, &MainWindow::stopAutoPublishFromMain);
     connect(ui->myMessagesButton, &QToolButton::clicked, this, &MainWindow::showMyMessages);
     connect(ui->pageTabs, &QTabWidget::currentChanged, this, &MainWindow::pageTabChanged);
     connect(ui->pageTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closePageTab);

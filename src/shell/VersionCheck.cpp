@@ -4,11 +4,11 @@
 #include "core/VersionRoutines.h"
 #include "gui/MainWindowPageList.h"
 #include "gui_shared/PublishedVersionCheck.h"
-#include "platform/net/Http.h"
 #include "platform/base/Abort.h"
+#include "platform/net/Http.h"
+#include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 
 #include <QCryptographicHash>

@@ -4,10 +4,10 @@
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
 #include "platform/base/Abort.h"
-#include "platform/widgets/BusyWindow.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/system/Processes.h"
 #include "platform/system/Programs.h"
+#include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/Dialogs.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 

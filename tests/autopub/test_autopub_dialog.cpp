@@ -132,16 +132,41 @@ class TestPublishConfig : public QObject
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("already running, before any other check")
-            << true << "" << "" << "0" << "0" << "自动发布已经开启，您不能重复开启！" << "提示" << "";
-        QTest::newRow("no stock source") << false << "" << "" << "1" << "1" << "请选择库存来源！" << "提示"
+        QTest::newRow("already running, before any other check") << true << ""
+                                                                 << ""
+                                                                 << "0"
+                                                                 << "0"
+                                                                 << "自动发布已经开启，您不能重复开启！"
+                                                                 << "提示"
+                                                                 << "";
+        QTest::newRow("no stock source") << false << ""
+                                         << ""
+                                         << "1"
+                                         << "1"
+                                         << "请选择库存来源！"
+                                         << "提示"
                                          << "stockFromConfigCombo";
-        QTest::newRow("no price source") << false << "主仓" << "" << "1" << "1" << "请选择价格来源！" << "提示"
+        QTest::newRow("no price source") << false << "主仓"
+                                         << ""
+                                         << "1"
+                                         << "1"
+                                         << "请选择价格来源！"
+                                         << "提示"
                                          << "priceFromConfigCombo";
-        QTest::newRow("platform rate 0") << false << "主仓" << "总公司" << "0.00" << "1" << "平台价格倍率必须大于0！"
-                                         << "警告" << "platformPriceRateEdit";
-        QTest::newRow("circle rate 0") << false << "主仓" << "总公司" << "1" << "0" << "圈内价格倍率必须大于0！"
-                                       << "警告" << "circlePriceRateEdit";
+        QTest::newRow("platform rate 0") << false << "主仓"
+                                         << "总公司"
+                                         << "0.00"
+                                         << "1"
+                                         << "平台价格倍率必须大于0！"
+                                         << "警告"
+                                         << "platformPriceRateEdit";
+        QTest::newRow("circle rate 0") << false << "主仓"
+                                       << "总公司"
+                                       << "1"
+                                       << "0"
+                                       << "圈内价格倍率必须大于0！"
+                                       << "警告"
+                                       << "circlePriceRateEdit";
     }
     void refusals()
     {

@@ -2,8 +2,8 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/widgets/BusyWindow.h"
 #include "platform/system/Programs.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Regional.h"
 #include "shell/LoginWindow.h"
 #include "shell/ProgramBody.h"

@@ -5,8 +5,8 @@
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "shell/LoginWindow.h"
-#include "shell/ProgramBody.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgramBody.h"
 #include "tests/browser/BrowserTestSupport.h"
 
 #include <QApplication>

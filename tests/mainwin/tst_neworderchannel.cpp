@@ -1,8 +1,8 @@
+#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
 #include "gui/OrderMessageHandler.h"
-#include "gui/MainWindowPageList.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/base/WorkerThread.h"
+#include "platform/widgets/Dialogs.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
 

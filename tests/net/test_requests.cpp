@@ -321,8 +321,8 @@ void TestRequests::failures()
 // The limits with the real values: 1 KB/s over each 30 s while sending, 60 s for the answer once sent.
 void TestRequests::uploadPace_data()
 {
-    QTest::addColumn<PaceChecks>("checks");  // bytes sent, milliseconds since the start
-    QTest::addColumn<int>("endsAt");         // the check that ends the request; -1: none
+    QTest::addColumn<PaceChecks>("checks"); // bytes sent, milliseconds since the start
+    QTest::addColumn<int>("endsAt");        // the check that ends the request; -1: none
     using Checks = PaceChecks;
     QTest::newRow("a long crawl at 2 KB/s") << Checks{{0, 0}, {60000, 30000}, {120000, 60000}, {360000, 180000}} << -1;
     QTest::newRow("just the least") << Checks{{30720, 30000}, {61440, 60000}} << -1;

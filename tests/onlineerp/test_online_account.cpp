@@ -4,9 +4,9 @@
 
 #include "OnlineErpTestKit.h"
 #include "gui/SourceChooser.h"
-#include "publishing/PartsSources.h"
-#include "publishing/OnlineErpSearchForm.h"
 #include "publishing/OnlineErpAccountDialog.h"
+#include "publishing/OnlineErpSearchForm.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>

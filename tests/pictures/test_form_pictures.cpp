@@ -4,8 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "gui/MainWindowPageList.h"
-#include "publishing/SearchForm.h"
 #include "publishing/OnlineErpSearchForm.h"
+#include "publishing/SearchForm.h"
 #include "publishing/UploadProgressDialog.h"
 
 #include <QDir>

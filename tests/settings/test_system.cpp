@@ -88,7 +88,8 @@ class TestSystem : public QObject
         const QString program = QCoreApplication::applicationFilePath();
         QVERIFY(QFileInfo(program).isAbsolute());
         QVERIFY2(text.contains(QStringLiteral("\nExec=\"") + program + u'"'), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("\nPath=") + QFileInfo(program).absolutePath() + u'\n'), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nPath=") + QFileInfo(program).absolutePath() + u'\n'),
+                 qPrintable(text));
         QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
 
         setAutoRun(true); // again: still one entry

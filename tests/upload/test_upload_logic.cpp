@@ -18,8 +18,10 @@ class TestUploadLogic : public QObject
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("json");
-        QTest::newRow("plain ascii") << "AB-12 x" << R"("AB-12 x")";
-        QTest::newRow("quote backslash slash") << "a\"b\\c/d" << "\"a\\\"b\\\\c\\/d\"";
+        QTest::newRow("plain ascii") << "AB-12 x"
+                                     << R"("AB-12 x")";
+        QTest::newRow("quote backslash slash") << "a\"b\\c/d"
+                                               << "\"a\\\"b\\\\c\\/d\"";
         QTest::newRow("short escapes") << QStringLiteral("\b\t\n\f\r") << R"("\b\t\n\f\r")";
         QTest::newRow("other controls") << QString(QChar(1)) + QChar(0x1F) << R"("\u0001\u001F")";
         QTest::newRow("delete stays") << QString(QChar(0x7F)) << QString(u'"') + QChar(0x7F) + u'"';
@@ -57,21 +59,36 @@ class TestUploadLogic : public QObject
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0.0 << "." << "0";
-        QTest::newRow("negative zero") << -0.0 << "." << "0";
-        QTest::newRow("integer") << 100.0 << "." << "100";
-        QTest::newRow("product 1.2 x 10") << 1.2 * 10 << "." << "12";
-        QTest::newRow("product 12 x 3") << 12.0 * 3 << "." << "36";
-        QTest::newRow("15 digits hide the error") << 10.5 * 1.1 << "." << "11.55";
-        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "." << "0.3";
-        QTest::newRow("user's separator") << 12.5 << "," << "12,5";
-        QTest::newRow("negative") << -2.25 << "." << "-2.25";
-        QTest::newRow("small fixed") << 0.00001 << "." << "0.00001";
-        QTest::newRow("smaller is scientific") << 0.000001 << "." << "1E-6";
-        QTest::newRow("15 integer digits fixed") << 123456789012345.0 << "." << "123456789012345";
-        QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "." << "1.23456789012346E15";
-        QTest::newRow("rounding carries") << 9.9999999999999999 << "." << "10";
-        QTest::newRow("no thousands separator") << 1234567.5 << "," << "1234567,5";
+        QTest::newRow("zero") << 0.0 << "."
+                              << "0";
+        QTest::newRow("negative zero") << -0.0 << "."
+                                       << "0";
+        QTest::newRow("integer") << 100.0 << "."
+                                 << "100";
+        QTest::newRow("product 1.2 x 10") << 1.2 * 10 << "."
+                                          << "12";
+        QTest::newRow("product 12 x 3") << 12.0 * 3 << "."
+                                        << "36";
+        QTest::newRow("15 digits hide the error") << 10.5 * 1.1 << "."
+                                                  << "11.55";
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "."
+                                   << "0.3";
+        QTest::newRow("user's separator") << 12.5 << ","
+                                          << "12,5";
+        QTest::newRow("negative") << -2.25 << "."
+                                  << "-2.25";
+        QTest::newRow("small fixed") << 0.00001 << "."
+                                     << "0.00001";
+        QTest::newRow("smaller is scientific") << 0.000001 << "."
+                                               << "1E-6";
+        QTest::newRow("15 integer digits fixed") << 123456789012345.0 << "."
+                                                 << "123456789012345";
+        QTest::newRow("16 integer digits scientific") << 1234567890123456.0 << "."
+                                                      << "1.23456789012346E15";
+        QTest::newRow("rounding carries") << 9.9999999999999999 << "."
+                                          << "10";
+        QTest::newRow("no thousands separator") << 1234567.5 << ","
+                                                << "1234567,5";
         QTest::newRow("exact half at the sixteenth digit rounds up") << 1234567890123.125 << "."
                                                                      << "1234567890123.13";
         QTest::newRow("negative small scientific") << -0.0000012345 << ","
@@ -161,10 +178,28 @@ class TestUploadLogic : public QObject
         QStringList keys;
         for (const auto &pair : item)
             keys << pair.first;
-        QCOMPARE(keys, QStringList({"shopno", "partno", "partname", "partnum", "partuniversalnum", "oeno", "partspec",
-                                    "modename", "partuniversalmode", "brand", "area", "make", "standard", "unit",
-                                    "stockshowtype", "amount", "issaling", "platpriceshowtype", "price", "money",
-                                    "circlepriceshowtype", "circleprice"}));
+        QCOMPARE(keys, QStringList({"shopno",
+                                    "partno",
+                                    "partname",
+                                    "partnum",
+                                    "partuniversalnum",
+                                    "oeno",
+                                    "partspec",
+                                    "modename",
+                                    "partuniversalmode",
+                                    "brand",
+                                    "area",
+                                    "make",
+                                    "standard",
+                                    "unit",
+                                    "stockshowtype",
+                                    "amount",
+                                    "issaling",
+                                    "platpriceshowtype",
+                                    "price",
+                                    "money",
+                                    "circlepriceshowtype",
+                                    "circleprice"}));
         const auto value = [&item](const char *key) {
             for (const auto &pair : item)
                 if (pair.first == QLatin1String(key))
@@ -203,20 +238,26 @@ class TestUploadLogic : public QObject
         const QString error = QStringLiteral("同步配件出错！");
         QTest::newRow("not json") << QByteArray("<html>") << false << error << "" << -1;
         QTest::newRow("no success") << QByteArray(R"({"msg":"x"})") << false << error << "" << -1;
-        QTest::newRow("success as string, msg") << QByteArray(R"({"success":"true","msg":"店铺未认证"})") << false
-                                                << "店铺未认证" << "" << -1;
-        QTest::newRow("success false, empty msg") << QByteArray(R"({"success":false,"msg":""})") << false << error << ""
-                                                  << -1;
+        QTest::newRow("success as string, msg")
+            << QByteArray(R"({"success":"true","msg":"店铺未认证"})") << false << "店铺未认证"
+            << "" << -1;
+        QTest::newRow("success false, empty msg")
+            << QByteArray(R"({"success":false,"msg":""})") << false << error << "" << -1;
         QTest::newRow("no data") << QByteArray(R"({"success":true})") << false << error << "" << -1;
-        QTest::newRow("data lacks keyno") << QByteArray(R"({"success":true,"data":{"result":"0","resultPartsInfoList":""}})")
-                                          << false << error << "" << -1;
-        QTest::newRow("result 1") << QByteArray(R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})")
-                                  << false << error << "" << -1;
-        QTest::newRow("job") << QByteArray(R"( {"success":TRUE_,"data":{"result":0,"keyno":"K9","resultPartsInfoList":5}} )")
+        QTest::newRow("data lacks keyno")
+            << QByteArray(R"({"success":true,"data":{"result":"0","resultPartsInfoList":""}})") << false << error << ""
+            << -1;
+        QTest::newRow("result 1")
+            << QByteArray(R"({"success":true,"data":{"result":"1","keyno":"","resultPartsInfoList":""}})") << false
+            << error << "" << -1;
+        QTest::newRow("job") << QByteArray(
+                                    R"( {"success":TRUE_,"data":{"result":0,"keyno":"K9","resultPartsInfoList":5}} )")
                                     .replace("TRUE_", "true")
-                             << true << "" << "K9" << -1;
-        QTest::newRow("immediate, empty text") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":""}})")
-                                               << true << "" << "" << -1;
+                             << true << ""
+                             << "K9" << -1;
+        QTest::newRow("immediate, empty text")
+            << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":""}})") << true << ""
+            << "" << -1;
         // A reply of another kind than the objects expected is refused like any broken reply.
         QTest::newRow("array body") << QByteArray("[1]") << false << error << "" << -1;
         QTest::newRow("data an empty array")
@@ -224,8 +265,11 @@ class TestUploadLogic : public QObject
         QTest::newRow("list neither array nor empty")
             << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":"x"}})") << false
             << error << "" << -1;
-        QTest::newRow("immediate, one failed") << QByteArray(R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P1"}]}})")
-                                               << true << "" << "" << 1;
+        QTest::newRow("immediate, one failed")
+            << QByteArray(
+                   R"({"success":true,"data":{"result":"0","keyno":"","resultPartsInfoList":[{"partno":"P1"}]}})")
+            << true << ""
+            << "" << 1;
     }
     void batchReply()
     {
@@ -263,18 +307,20 @@ class TestUploadLogic : public QObject
         QTest::newRow("counts past int")
             << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"2147483647","execcountfail":1}})")
             << "0/2147483647/1/-1";
-        QTest::newRow("running") << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"3","execcountfail":1}})")
-                                 << "0/3/1/-1";
+        QTest::newRow("running")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"0","execcountok":"3","execcountfail":1}})")
+            << "0/3/1/-1";
         QTest::newRow("counts missing") << QByteArray(R"({"success":true,"data":{"resultcode":1,"execcountok":""}})")
                                         << "1/0/0/-1";
-        QTest::newRow("ended with list") << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":[{"partno":"A"},{"partno":"B"}]}})")
-                                         << "2/0/0/2";
-        QTest::newRow("code 2, empty list") << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":""}})")
-                                            << "2/0/0/-1";
+        QTest::newRow("ended with list")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":[{"partno":"A"},{"partno":"B"}]}})")
+            << "2/0/0/2";
+        QTest::newRow("code 2, empty list")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":""}})") << "2/0/0/-1";
         QTest::newRow("code 2, list neither array nor empty")
             << QByteArray(R"({"success":true,"data":{"resultcode":"2","strlist":"x"}})") << "2/0/0/refused";
-        QTest::newRow("code 3 ignores list") << QByteArray(R"({"success":true,"data":{"resultcode":"3","strlist":[{"partno":"A"}]}})")
-                                             << "3/0/0/-1";
+        QTest::newRow("code 3 ignores list")
+            << QByteArray(R"({"success":true,"data":{"resultcode":"3","strlist":[{"partno":"A"}]}})") << "3/0/0/-1";
     }
     void pollReply()
     {
@@ -313,7 +359,8 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QString, partNo);
         QFETCH(bool, listed);
-        const QJsonArray list = QJsonDocument::fromJson(R"([{"partno":"P1"},{"partno":"P2 "},"P3",{"partno":7}])").array();
+        const QJsonArray list =
+            QJsonDocument::fromJson(R"([{"partno":"P1"},{"partno":"P2 "},"P3",{"partno":7}])").array();
         QCOMPARE(isPartListed(list, partNo), listed);
         QVERIFY(!isPartListed(std::nullopt, partNo));
     }
@@ -328,16 +375,24 @@ class TestUploadLogic : public QObject
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("letter") << "1" << "a" << false;
-        QTest::newRow("minus") << "1" << "-" << false;
-        QTest::newRow("comma") << "1" << "," << false;
+        QTest::newRow("letter") << "1"
+                                << "a" << false;
+        QTest::newRow("minus") << "1"
+                               << "-" << false;
+        QTest::newRow("comma") << "1"
+                               << "," << false;
         QTest::newRow("paste (ctrl+v)") << "1" << QString(QChar(22)) << false;
-        QTest::newRow("digit") << "1" << "5" << true;
-        QTest::newRow("first point") << "1" << "." << true;
-        QTest::newRow("second point") << "1.5" << "." << false;
-        QTest::newRow("third decimal") << "1.25" << "9" << false;
+        QTest::newRow("digit") << "1"
+                               << "5" << true;
+        QTest::newRow("first point") << "1"
+                                     << "." << true;
+        QTest::newRow("second point") << "1.5"
+                                      << "." << false;
+        QTest::newRow("third decimal") << "1.25"
+                                       << "9" << false;
         QTest::newRow("backspace after two decimals") << "1.25" << QString(QChar(8)) << true;
-        QTest::newRow("one decimal") << "1.2" << "5" << true;
+        QTest::newRow("one decimal") << "1.2"
+                                     << "5" << true;
     }
     void rateKeyFilter()
     {

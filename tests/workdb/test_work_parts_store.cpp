@@ -72,10 +72,7 @@ class TestWorkPartsStore : public QObject
         QVERIFY(m_dir->isValid());
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void storedValues_data()
     {

@@ -229,7 +229,7 @@ void SimServer::answer(QTcpSocket *socket, const SimRequest &request)
 void SimServer::trickle(QTcpSocket *socket, const QByteArray &bytes, int intervalMs)
 {
     m_connections[socket].hanging = true; // nothing more is read from this connection
-    auto *timer = new QTimer(socket);    // goes with the connection
+    auto *timer = new QTimer(socket);     // goes with the connection
     auto sent = std::make_shared<qsizetype>(0);
     connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
         if (*sent >= bytes.size()) {

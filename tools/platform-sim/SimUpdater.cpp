@@ -19,7 +19,8 @@ QJsonObject fileEntry(const QString &name, const QByteArray &content)
     return QJsonObject{
         {QStringLiteral("filetype"), QStringLiteral("文件")},
         {QStringLiteral("filename"), QString::fromLatin1(QUrl::toPercentEncoding(name))},
-        {QStringLiteral("md5"), QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex())},
+        {QStringLiteral("md5"),
+         QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex())},
         {QStringLiteral("filesize"), QString::number(content.size())},
     };
 }
@@ -70,8 +71,8 @@ void addUpdaterReplies(SimDefaults &defaults, const std::shared_ptr<SimFiles> &f
         QJsonArray data;
         for (auto it = listed.cbegin(); it != listed.cend(); ++it)
             data.append(fileEntry(it.key(), it.value()));
-        const QJsonObject reply{{QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()},
-                                {QStringLiteral("data"), data}};
+        const QJsonObject reply{
+            {QStringLiteral("success"), true}, {QStringLiteral("msg"), QString()}, {QStringLiteral("data"), data}};
         return jsonReply(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     });
 }

@@ -1,7 +1,7 @@
 #include "platform/base/BackgroundTask.h"
 
-#include <QThread>
 #include <QDebug>
+#include <QThread>
 
 BackgroundTask::BackgroundTask(QObject *owner, Then then)
     : QObject(owner), m_cancelled(std::make_shared<std::atomic_bool>(false)), m_then(std::move(then))

@@ -1,7 +1,7 @@
 #include "platform/db/DatabaseWorker.h"
 
-#include "platform/db/DbConnection.h"
 #include "platform/base/Abort.h"
+#include "platform/db/DbConnection.h"
 
 #include <QThread>
 

@@ -26,8 +26,7 @@ class DatabaseJobQueue
     // wait (a background task's), never from the GUI thread of a window that must stay alive. When
     // cancelled() turns true first, ends with abortSilently(): the job still runs on the worker and its value is
     // dropped. A worker that has ended refuses the job with Exception.
-    template <typename Result>
-    Result call(std::function<Result(DbConnection &)> job, const CancelCheck &cancelled = {})
+    template <typename Result> Result call(std::function<Result(DbConnection &)> job, const CancelCheck &cancelled = {})
     {
         auto result = std::make_shared<std::optional<Result>>();
         run([result, job = std::move(job)](DbConnection &connection) { result->emplace(job(connection)); }, cancelled);

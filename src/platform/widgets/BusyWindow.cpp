@@ -7,10 +7,11 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace {
+namespace
+{
 // How many requests hold a window, kept on the window itself so that two of them nest.
 const char BusyCount[] = "vantrelBusyCount";
-}
+} // namespace
 
 struct BusyWindow::State {
     QPointer<QWidget> window;

@@ -7,7 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 // One of the program's few test hooks reachable by name: a message box is modal and may come from deep
 // inside any handler or background report, where nothing could hand a test's answer down to it.
