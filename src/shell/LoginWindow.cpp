@@ -115,7 +115,7 @@ LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
     // Like a click of the dealer, a tick set from code runs the handler too.
     connect(ui->autoLoginCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
     connect(ui->autoRunCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
-    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &LoginWindow::timerAutoLoginCountDownTimer);
+    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &LoginWindow::countDownAutoLogin);
     ui->cancelAutoLoginLabel->installEventFilter(this);
     ui->platformRegisterLabel->installEventFilter(this);
 
@@ -181,7 +181,7 @@ void LoginWindow::checkVersionsThenLogin()
         [this] { closeIfProgramEnded(); });
 }
 
-void LoginWindow::timerAutoLoginCountDownTimer()
+void LoginWindow::countDownAutoLogin()
 {
     if (m_countDown < 2) {
         --m_countDown;

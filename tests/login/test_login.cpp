@@ -79,7 +79,7 @@ void clickLogin(QWidget *form)
 // A tick of the automatic login's countdown, then the wait for a sign-in it started.
 void tick(QWidget *form)
 {
-    if (!QMetaObject::invokeMethod(form, "timerAutoLoginCountDownTimer") || !settled(form))
+    if (!QMetaObject::invokeMethod(form, "countDownAutoLogin") || !settled(form))
         qWarning("the countdown's tick did not end");
 }
 

@@ -136,11 +136,11 @@ class MainWindowTest : public QObject
         QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("myMessagesButton"))->isVisible());
 
         // The user name's drop-down holds the one exit item, which asks before ending the program.
-        const QMenu *pmExit = window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->menu();
-        QVERIFY(pmExit);
-        QCOMPARE(pmExit->actions().size(), 1);
-        QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
-        pmExit->actions().first()->trigger();
+        const QMenu *userMenu = window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->menu();
+        QVERIFY(userMenu);
+        QCOMPARE(userMenu->actions().size(), 1);
+        QCOMPARE(userMenu->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
+        userMenu->actions().first()->trigger();
         QCOMPARE(m_recorder->calls().size(), 1);
         QCOMPARE(m_recorder->calls().first().text, QStringLiteral("您确定要退出系统吗？"));
     }
