@@ -74,15 +74,15 @@ QString urlEncodeUserName(const QString &userName)
 
 bool applyRegionalFormats()
 {
-    const std::pair<LocaleItem, QString> formats[] = {
-        {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
-        {LOCALE_SLONGDATE, QStringLiteral("yyyy'年'M'月'd'日'")},
-        {LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")},
+    const std::pair<RegionalFormat, QString> formats[] = {
+        {RegionalFormat::ShortDate, QStringLiteral("yyyy-MM-dd")},
+        {RegionalFormat::LongDate, QStringLiteral("yyyy'年'M'月'd'日'")},
+        {RegionalFormat::Time, QStringLiteral("HH:mm:ss")},
     };
     bool changed = false;
     for (const auto &[item, format] : formats) {
-        if (getLocaleInfoW(item) != format) {
-            setLocaleInfoW(item, format);
+        if (regionalFormat(item) != format) {
+            setRegionalFormat(item, format);
             changed = true;
         }
     }
