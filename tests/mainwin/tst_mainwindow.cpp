@@ -81,7 +81,7 @@ class MainWindowTest : public QObject
         QVERIFY(useOrderChannel(m_channel, m_programFolder));
         m_notice = std::make_unique<NewOrderChannel>();
         m_program.makeBrowserRuntime();
-        QVERIFY(m_program.browserRuntime()->startMainProcess());
+        QVERIFY(m_program.browserRuntime()->start());
         testSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         m_recorder = std::make_unique<MessageBoxRecorder>(MessageAnswer::Ok);
@@ -254,7 +254,7 @@ class MainWindowTest : public QObject
         m_program.resetTerminated();
         if (!m_program.browserRuntime()) {
             m_program.makeBrowserRuntime();
-            QVERIFY(m_program.browserRuntime()->startMainProcess());
+            QVERIFY(m_program.browserRuntime()->start());
         }
     }
 
