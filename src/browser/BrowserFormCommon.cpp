@@ -1,7 +1,7 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 
 bool isCancelledPopup(WindowOpenDisposition disposition)
 {

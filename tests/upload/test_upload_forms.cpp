@@ -4,9 +4,9 @@
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
