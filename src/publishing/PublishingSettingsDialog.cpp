@@ -4,9 +4,9 @@
 
 #include "core/PartUpload.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/RateEdits.h"
