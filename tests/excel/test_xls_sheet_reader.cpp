@@ -428,6 +428,9 @@ class TestXlsSheetReader : public QObject
         QTest::newRow("shared strings split before phonetic data")
             << "sst-split-before-phonetic.xls" << QStringList{"配件"}
             << QList<SheetLayout>{{{"配件编码", number(0.5)}, {"部品", number(1.5)}, {"P1", number(2.5)}}};
+        QTest::newRow("shared string of no characters")
+            << "sst-empty-string.xls" << QStringList{"配件"}
+            << QList<SheetLayout>{{{"配件编码", number(0.5)}, {"", number(1.5)}, {"P1", number(2.5)}}};
     }
     void layoutsOfWriters()
     {
@@ -445,6 +448,7 @@ class TestXlsSheetReader : public QObject
         }
         QEXPECT_FAIL("chart in a worksheet", "today's reader stops at the chart nested in the sheet (code -17)", Abort);
         QEXPECT_FAIL("Excel 95 of a small writer", "today's reader stops at the missing code page (code -17)", Abort);
+        QEXPECT_FAIL("shared string of no characters", "today's reader stops at the empty string (code -17)", Abort);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList names;
         for (int index = 0; index < reader.sheetCount(); ++index)

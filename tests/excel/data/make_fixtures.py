@@ -27,7 +27,9 @@ Run from anywhere:
   size, no cell formats; texts, a packed number and a number.
 - sst-split-before-string.xls, sst-split-before-runs.xls, sst-split-before-phonetic.xls: Excel 97 shared
   strings with a CONTINUE record beginning right after a string's characters: with the next string, with
-  the string's formatting runs, with its phonetic data (SPLIT_STRINGS below).
+  the string's formatting runs, with its phonetic data (SHARED_STRINGS below).
+- sst-empty-string.xls: Excel 97 shared strings of which one has no characters, as some writers save a
+  cell of an empty text.
 
 Run with --cells FILE... to print what LibreOffice reads in workbooks, a line per row of each sheet ("#" a
 number, "@" a date or time in the reader's forms, anything else a text).
@@ -440,24 +442,25 @@ def strings_split_in_text(stream):
 # Phonetic data with nothing in it: no runs, no phonetic text.
 EMPTY_PHONETIC = struct.pack("<HHHHHHH", 1, 10, 0, 0, 0, 0, 0)
 # The crafted Excel 97 workbooks of shared strings, each string in column A of its row beside a number:
-# (file, strings, the string after whose characters a CONTINUE record begins).
-SPLIT_STRINGS = [
-    ("sst-split-before-string.xls", ["配件编码", "P1", "刹车片", "机油滤清器"], 1),
-    ("sst-split-before-runs.xls", ["配件编码", ("刹车片前", [(0, 0), (2, 0)], b""), "P1"], 1),
-    ("sst-split-before-phonetic.xls", ["配件编码", ("部品", [], EMPTY_PHONETIC), "P1"], 1)]
+# (file, strings, the strings after whose characters a CONTINUE record begins).
+SHARED_STRINGS = [
+    ("sst-split-before-string.xls", ["配件编码", "P1", "刹车片", "机油滤清器"], [1]),
+    ("sst-split-before-runs.xls", ["配件编码", ("刹车片前", [(0, 0), (2, 0)], b""), "P1"], [1]),
+    ("sst-split-before-phonetic.xls", ["配件编码", ("部品", [], EMPTY_PHONETIC), "P1"], [1]),
+    ("sst-empty-string.xls", ["配件编码", "", "P1"], [])]
 
 
 def crafted_layouts():
-    """minimal-biff5.xls and the workbooks of SPLIT_STRINGS."""
+    """minimal-biff5.xls and the workbooks of SHARED_STRINGS."""
     # Texts in the code page a workbook that names none is read in: 1252.
     cells = (label(5, 0, 0, b"Part") + label(5, 0, 1, b"Stock") + label(5, 0, 2, "Größe".encode("cp1252")) +
              label(5, 1, 0, b"P1") + rk(1, 1, RK_42) + number(1, 2, 12.5))
     with open(os.path.join(HERE, "minimal-biff5.xls"), "wb") as out:
         out.write(compound(workbook(5, [("worksheet", b"Sheet1", cells)], None), "Book"))
-    for name, strings, split_after in SPLIT_STRINGS:
+    for name, strings, split_after in SHARED_STRINGS:
         cells = dimension(8, len(strings), 2) + b"".join(
             shared_string_cell(row, 0, row) + number(row, 1, row + 0.5) for row in range(len(strings)))
-        book = workbook(8, [("worksheet", "配件", cells)], 1200, shared_strings(strings, [split_after]))
+        book = workbook(8, [("worksheet", "配件", cells)], 1200, shared_strings(strings, split_after))
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(compound(book, "Workbook"))
 
