@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <exception>
 
@@ -61,12 +62,12 @@ bool writeConfigBool(const QString &section, const QString &key, bool value)
 
 QString getLocalComputerName()
 {
-    return getComputerNameW();
+    return QSysInfo::machineHostName();
 }
 
 QString getLocalUserName()
 {
-    return getUserNameW();
+    return processUserName();
 }
 
 void setAutoRun(bool enable)
