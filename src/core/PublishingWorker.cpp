@@ -170,6 +170,9 @@ QString PublishingWorker::runCycle()
     } catch (const std::exception &e) {
         if (m_connection)
             m_connection->close();
+        // A request the stop cancelled: the cycle was stopped, it did not fail.
+        if (terminated())
+            abortSilently();
         return errorText(e);
     }
     if (m_skippedRows > 0)
@@ -184,11 +187,11 @@ void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 }
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
-// an upload by hand.
+// an upload by hand. A stop cancels the request under way.
 bool PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
                                     QString &err)
 {
-    return postMultipartForm(url, std::move(form), response, err);
+    return postMultipartForm(url, std::move(form), response, err, [this] { return terminated(); });
 }
 
 void PublishingWorker::stopPoint() const

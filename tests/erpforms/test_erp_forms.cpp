@@ -559,7 +559,7 @@ class TestErpForms : public QObject
             child<QPushButton>(dialog, "connectDbButton")->click();
         });
         child<QAbstractButton>(&chooser, "wexelErpButton")->click();
-        publisher.stopAndWait();
+        publisher.stopForGood();
         QVERIFY(searchFormSeen);
         QVERIFY(indicatorOn);
         QVERIFY(!findWindow<WexelSearchForm>());
