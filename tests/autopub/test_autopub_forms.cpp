@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <QToolButton>
@@ -384,6 +386,35 @@ class TestAutoPublishForms : public QObject
     // say that publishing is stopping, and they go off once the statement's time limit has ended the thread.
     // Meanwhile the thread stays the one registered, so no second one starts beside it.
     void stopWhileAStatementNeverAnswers_data() { stopRows(); }
+    // The thread's own connection goes to a server that takes it and never answers: closing the form ends the
+    // wait at once, while the login still waits for the server; the thread, never started, gives up at the
+    // login time-out and goes without a message, and nothing publishes.
+    void closingTheFormWhileTheThreadConnects()
+    {
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path());
+        openSharedConnection(erp.connectionSettings());
+        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        form->show();
+        QVERIFY(waitUntilIdle(form.get()));
+
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        storeWexelConnection(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"));
+        // The thread's connection goes to the server itself, not to the stand-in.
+        ScopedEnvironment realDriver("VANTREL_ERP_SQL_DRIVER", QByteArray());
+        ScopedEnvironment loginTimeout("VANTREL_MSSQL_LOGIN_TIMEOUT", "8");
+        startFrom(*form);
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QTcpSocket *login = silent.nextPendingConnection();
+        QVERIFY(BusyWindow::isBusy(form.get()));
+
+        form.reset();
+        QVERIFY(!login->waitForDisconnected(100)); // the login still waits for the server
+        QTRY_COMPARE_WITH_TIMEOUT(leftoverThreadCount(), 0, 20000);
+        QVERIFY(!isPublishing() && !mainIndicatorOn());
+        QCOMPARE(m_recorder->texts(), QStringList{"您确定要立即运行自动发布吗?"});
+    }
+
     // The platform does not answer the cycle's batch: a stop cancels the post, so the thread ends while the post
     // still waits for its answer (well before its deadline), and the indicators go off; a new start is taken.
     // 退出 lets the thread go without waiting for it; it ends on its own.
