@@ -1,7 +1,7 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 
 // Every kind Qt WebEngine asks for: a foreground or background tab, a popup, a window.
 bool isCancelledNewWindow(QWebEnginePage::WebWindowType type)

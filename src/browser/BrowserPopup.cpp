@@ -2,8 +2,8 @@
 
 #include "browser/BrowserFormCommon.h"
 #include "browser/HomePageRules.h"
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>

@@ -5,8 +5,8 @@
 #include "browser/HomePageRules.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "gui/NewOrderConnection.h"
 
 #include "gui/NewOrderChannel.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QWebSocket>
 

@@ -6,9 +6,9 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/FormPostWhileBusy.h"
 
 #include <QKeyEvent>

@@ -3,9 +3,9 @@
 #include "ui_PublishingSettingsDialog.h"
 
 #include "core/PartUpload.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/RateEdits.h"

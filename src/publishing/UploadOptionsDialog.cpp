@@ -2,9 +2,9 @@
 
 #include "ui_UploadOptionsDialog.h"
 
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 
 UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)

@@ -3,10 +3,10 @@
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
-#include "platform/base/Abort.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
