@@ -100,7 +100,7 @@ void BrowserReportForm::showEvent(QShowEvent *event)
 
 void BrowserReportForm::browserCreated()
 {
-    runHandler([&] { browserView->loadURL(platformBaseUrl() + m_pagePath); });
+    runHandler([&] { browserView->load(platformBaseUrl() + m_pagePath); });
 }
 
 // A second alert while one waits to be read is dropped unseen.
@@ -145,7 +145,7 @@ bool BrowserReportForm::closeBrowserFirst()
     if (!m_closing) {
         m_closing = true;
         hide();
-        browserView->closeBrowser(true);
+        browserView->closeBrowser();
     }
     return canClose;
 }
@@ -179,13 +179,6 @@ void BrowserReportForm::browserGone()
         m_canClose = true;
         closeLater();
     });
-}
-
-void BrowserReportForm::moveEvent(QMoveEvent *event)
-{
-    BaseDialog::moveEvent(event);
-    if (browserView && browserView->initialized())
-        browserView->notifyMoveOrResizeStarted();
 }
 
 // The close runs once the browser's handler has returned.

@@ -43,7 +43,6 @@ class BrowserReportForm : public BaseDialog
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
     bool takeAlert(const QUrl &securityOrigin, const QString &msg);
     bool refuseQuestion() const;
