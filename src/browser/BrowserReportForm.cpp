@@ -90,9 +90,7 @@ void BrowserReportForm::showEvent(QShowEvent *event)
     BaseDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    browserView->takeJavaScriptAlert = [this](const QUrl &origin, const QString &msg) {
-        return takeAlert(origin, msg);
-    };
+    browserView->takeJavaScriptAlert = [this](const QUrl &, const QString &msg) { return takeAlert(msg); };
     browserView->refuseJavaScriptQuestion = [this](const QUrl &, const QString &) { return refuseQuestion(); };
     browserView->refuseNewWindow = isCancelledNewWindow;
     browserStarter->start(browserView);
@@ -104,11 +102,10 @@ void BrowserReportForm::browserCreated()
 }
 
 // A second alert while one waits to be read is dropped unseen.
-bool BrowserReportForm::takeAlert(const QUrl &securityOrigin, const QString &msg)
+bool BrowserReportForm::takeAlert(const QString &msg)
 {
     if (m_pendingAlert)
         return true;
-    m_originUrl = securityOrigin.toString();
     m_messageText = msg;
     m_pendingAlert = true;
     // Read once the page's script has gone on.
@@ -124,7 +121,6 @@ bool BrowserReportForm::refuseQuestion() const
 
 void BrowserReportForm::clearPendingAlert()
 {
-    m_originUrl.clear();
     m_messageText.clear();
     m_pendingAlert = false;
 }
