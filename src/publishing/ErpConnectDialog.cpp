@@ -5,6 +5,7 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
 #include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"

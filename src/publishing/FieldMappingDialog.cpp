@@ -2,6 +2,7 @@
 
 #include "core/ErpProfiles.h"
 #include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

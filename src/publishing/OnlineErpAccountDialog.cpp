@@ -6,6 +6,7 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

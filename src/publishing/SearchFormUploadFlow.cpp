@@ -3,6 +3,7 @@
 #include "core/PartRow.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RunHandler.h"

@@ -5,6 +5,7 @@
 #include "core/PartUpload.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

@@ -9,6 +9,7 @@
 #include "core/ReplyEnvelope.h"
 #include "core/Session.h"
 #include "gui/BaseDialog.h"
+#include "platform/base/Abort.h"
 #include "platform/net/MultipartForm.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
