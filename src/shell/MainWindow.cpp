@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
-#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
