@@ -46,14 +46,6 @@ QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet);
 PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
                            const UserNumberFormat &format);
 
-// The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
-// source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when
-// the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
-// "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
-// "circlepriceshowtype" and "circleprice".
-JsonStringItem excelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                                   QChar decimalSeparator = userDecimalSeparator());
-
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
 QString excelTemplateFileName();
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 QChar userDecimalSeparator()
 {
@@ -49,30 +51,59 @@ QString floatToTextByQt(double value, QChar decimalSeparator)
     return out;
 }
 
-} // namespace
-
-QString formatFloat(double value, QChar decimalSeparator)
+// A number's text, made in a buffer of its own: the values of a large upload need no heap.
+class NumberText
 {
+  public:
+    QStringView view() const { return m_general.isNull() ? QStringView(m_digits, m_size) : QStringView(m_general); }
+    bool isEmpty() const { return view().isEmpty(); }
+
+    // The text of the ASCII characters, the decimal point given as the separator.
+    void setAscii(const char *text, qsizetype count, QChar decimalSeparator)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            m_digits[i] = text[i] == '.' ? decimalSeparator.unicode() : char16_t(text[i]);
+        m_size = count;
+    }
+    void setGeneral(QString text) { m_general = text.isNull() ? QStringLiteral("") : std::move(text); }
+
+    static constexpr qsizetype Room = 48;
+
+  private:
+    char16_t m_digits[Room];
+    qsizetype m_size = 0;
+    QString m_general; // a text that the general path made
+};
+
+// A computed number as formatFloat writes it, in ASCII with '.' at the decimal separator's place, at out
+// (room for 32); 0 when only Qt's rounding gives the text.
+qsizetype floatAscii(double value, char *out)
+{
+    const auto literal = [out](const char *text) {
+        const qsizetype count = qsizetype(std::strlen(text));
+        std::memcpy(out, text, size_t(count));
+        return count;
+    };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return literal("NAN");
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return literal(value < 0 ? "-INF" : "INF");
     if (value == 0)
-        return QStringLiteral("0");
+        return literal("0");
     // Whole numbers of up to 15 digits are their own digits.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(qint64(value));
+        return std::to_chars(out, out + 32, qint64(value)).ptr - out;
     // The 15 significant digits from the standard library, which rounds an exact half to even where Qt
     // rounds it up: a value whose sixteenth digit is a 5 takes Qt's way.
     char wide[40];
     const auto wideEnd = std::to_chars(wide, wide + sizeof wide, std::fabs(value), std::chars_format::scientific, 15);
     if (wideEnd.ec != std::errc() || wide[16] == '5')
-        return floatToTextByQt(value, decimalSeparator);
+        return 0;
     char scientific[40];
     const auto end =
         std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value), std::chars_format::scientific, 14);
     if (end.ec != std::errc())
-        return floatToTextByQt(value, decimalSeparator);
+        return 0;
     // d.ddddddddddddddde+XX
     const char *ePos = std::find(scientific, end.ptr, 'e');
     char digits[20];
@@ -85,29 +116,47 @@ QString formatFloat(double value, QChar decimalSeparator)
     while (count > 1 && digits[count - 1] == '0')
         --count;
 
-    QString out;
-    out.reserve(24);
+    char *at = out;
     if (value < 0)
-        out += u'-';
+        *at++ = '-';
     if (exponent >= 15 || exponent < -5) {
-        out += QLatin1Char(digits[0]);
-        if (count > 1)
-            out += decimalSeparator + QLatin1String(digits + 1, count - 1);
-        out += u'E' + QString::number(exponent);
+        *at++ = digits[0];
+        if (count > 1) {
+            *at++ = '.';
+            at = std::copy(digits + 1, digits + count, at);
+        }
+        *at++ = 'E';
+        at = std::to_chars(at, out + 32, exponent).ptr;
     } else if (exponent >= 0) {
         const int integerCount = exponent + 1;
-        out += QLatin1String(digits, std::min(count, integerCount));
+        at = std::copy(digits, digits + std::min(count, integerCount), at);
         for (int i = count; i < integerCount; ++i)
-            out += u'0';
-        if (count > integerCount)
-            out += decimalSeparator + QLatin1String(digits + integerCount, count - integerCount);
+            *at++ = '0';
+        if (count > integerCount) {
+            *at++ = '.';
+            at = std::copy(digits + integerCount, digits + count, at);
+        }
     } else {
-        out += u'0' + QString(decimalSeparator) + QString(-exponent - 1, u'0') + QLatin1String(digits, count);
+        *at++ = '0';
+        *at++ = '.';
+        at = std::fill_n(at, -exponent - 1, '0');
+        at = std::copy(digits, digits + count, at);
     }
-    return out;
+    return at - out;
 }
 
-QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
+void floatText(double value, QChar decimalSeparator, NumberText &text)
+{
+    char ascii[32];
+    const qsizetype count = floatAscii(value, ascii);
+    if (count > 0)
+        text.setAscii(ascii, count, decimalSeparator);
+    else
+        text.setGeneral(floatToTextByQt(value, decimalSeparator));
+}
+
+// A decimal field's text as formatDecimalField gives it, for any value.
+QString decimalFieldTextByQt(const QVariant &value, QChar decimalSeparator)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -140,8 +189,73 @@ QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
     return (negative ? QStringLiteral("-") : QString()) + text.replace(u'.', decimalSeparator);
 }
 
+void decimalFieldText(const QVariant &value, QChar decimalSeparator, NumberText &text)
+{
+    // The values a grid holds in its decimal fields are doubles: their text is made here without Qt's
+    // formatting. Six decimals are rounded as Qt rounds them as long as the seventh is not a 5 (Qt rounds
+    // an exact half up, the standard library to even); anything else takes the general path.
+    if (value.typeId() != QMetaType::Double) {
+        if (!value.isValid() || value.isNull())
+            text.setAscii("", 0, decimalSeparator);
+        else
+            text.setGeneral(decimalFieldTextByQt(value, decimalSeparator));
+        return;
+    }
+    const double number = *static_cast<const double *>(value.constData());
+    char ascii[NumberText::Room];
+    if (std::fabs(number) < 1e15 && number == std::trunc(number)) {
+        const qsizetype count =
+            number == 0 ? 1 : std::to_chars(ascii, ascii + sizeof ascii, qint64(number)).ptr - ascii;
+        if (number == 0)
+            ascii[0] = '0';
+        text.setAscii(ascii, count, decimalSeparator);
+        return;
+    }
+    if (!(std::fabs(number) < 1e15)) {
+        text.setGeneral(decimalFieldTextByQt(value, decimalSeparator));
+        return;
+    }
+    const auto seven = std::to_chars(ascii, ascii + sizeof ascii, number, std::chars_format::fixed, 7);
+    if (seven.ec != std::errc() || seven.ptr[-1] == '5') {
+        text.setGeneral(decimalFieldTextByQt(value, decimalSeparator));
+        return;
+    }
+    const char *end = std::to_chars(ascii, ascii + sizeof ascii, number, std::chars_format::fixed, 6).ptr;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    const char *begin = ascii;
+    const bool negative = *begin == '-';
+    if (negative)
+        ++begin;
+    if (end - begin == 1 && *begin == '0') {
+        text.setAscii("0", 1, decimalSeparator);
+        return;
+    }
+    // The sign stays in front of the digits it belongs to.
+    text.setAscii(negative ? begin - 1 : begin, end - begin + (negative ? 1 : 0), decimalSeparator);
+}
+} // namespace
+
+QString formatFloat(double value, QChar decimalSeparator)
+{
+    NumberText text;
+    floatText(value, decimalSeparator, text);
+    return text.view().toString();
+}
+
+QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
+{
+    NumberText text;
+    decimalFieldText(value, decimalSeparator, text);
+    return value.isValid() && !value.isNull() ? text.view().toString() : QString();
+}
+
 double fieldNumber(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::Double)
+        return *static_cast<const double *>(value.constData());
     if (!value.isValid() || value.isNull())
         return 0;
     if (value.typeId() == QMetaType::QString) {
@@ -212,47 +326,148 @@ QString rowText(const PartRowValues &row, const QString &field)
     return value.isNull() ? QString() : value.toString();
 }
 
-JsonStringItem partUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                              QChar decimalSeparator)
+namespace
 {
-    const auto text = [&row](const QString &field) { return rowText(row, field); };
-    const QVariant stock = partRowFieldValue(row, QStringLiteral("StockAmount"));
-    QString price = QStringLiteral("0");
-    QString money = QStringLiteral("0");
-    if (!options.platformPriceField.isEmpty()) {
-        const double platformPrice =
-            fieldNumber(partRowFieldValue(row, options.platformPriceField)) * options.platformPriceRate;
-        price = formatFloat(platformPrice, decimalSeparator);
-        money = formatFloat(platformPrice * fieldNumber(stock), decimalSeparator);
+// The texts of an upload item: its keys in the platform's order and the part-row fields they carry.
+const std::pair<QLatin1StringView, QLatin1StringView> ItemTexts[] = {
+    {QLatin1StringView("partno"), QLatin1StringView("PartNo")},
+    {QLatin1StringView("partname"), QLatin1StringView("PartName")},
+    {QLatin1StringView("partnum"), QLatin1StringView("PartNum")},
+    {QLatin1StringView("partuniversalnum"), QLatin1StringView("PartUniversalNum")},
+    {QLatin1StringView("oeno"), QLatin1StringView("OENo")},
+    {QLatin1StringView("partspec"), QLatin1StringView("PartSpec")},
+    {QLatin1StringView("modename"), QLatin1StringView("ModeName")},
+    {QLatin1StringView("partuniversalmode"), QLatin1StringView("PartUniversalMode")},
+    {QLatin1StringView("brand"), QLatin1StringView("Brand")},
+    {QLatin1StringView("area"), QLatin1StringView("Area")},
+    {QLatin1StringView("make"), QLatin1StringView("Make")},
+    {QLatin1StringView("standard"), QLatin1StringView("Standard")},
+    {QLatin1StringView("unit"), QLatin1StringView("Unit")},
+};
+
+// The value at a place of a row; missing for a place the rows lack (-1) or a row shorter than its fields.
+const QVariant &valueAt(const PartRowValues &row, int place)
+{
+    static const QVariant missing;
+    return place >= 0 && place < row.size() ? row.at(place) : missing;
+}
+
+// A text field's member: the text as the row holds it, empty when missing.
+void writeTextMember(JsonWriter &out, QLatin1StringView key, const QVariant &value)
+{
+    out.key(key);
+    if (value.typeId() == QMetaType::QString)
+        out.string(*static_cast<const QString *>(value.constData()));
+    else if (value.isNull())
+        out.string(QStringView());
+    else
+        out.string(value.toString());
+}
+
+void writeNumberMember(JsonWriter &out, QLatin1StringView key, const NumberText &text)
+{
+    out.key(key);
+    out.string(text.view());
+}
+
+void writeFloatMember(JsonWriter &out, QLatin1StringView key, double value, QChar decimalSeparator)
+{
+    NumberText text;
+    floatText(value, decimalSeparator, text);
+    writeNumberMember(out, key, text);
+}
+} // namespace
+
+PartUploadWriter::PartUploadWriter(const UploadOptions &options, const QString &shopNo, const QStringList &rowFields,
+                                   QChar decimalSeparator)
+    : m_options(options), m_shopNo(shopNo), m_decimalSeparator(decimalSeparator),
+      m_stockPlace(int(rowFields.indexOf(QStringLiteral("StockAmount")))),
+      m_platformPricePlace(options.platformPriceField.isEmpty() ? -1
+                                                                : int(rowFields.indexOf(options.platformPriceField))),
+      m_circlePricePlace(options.circlePriceField.isEmpty() ? -1 : int(rowFields.indexOf(options.circlePriceField))),
+      m_stockShowType(QString::number(options.stockShowType)), m_isOnSale(QString::number(options.isOnSale)),
+      m_platformPriceShowType(QString::number(options.platformPriceShowType)),
+      m_circlePriceShowType(QString::number(options.circlePriceShowType))
+{
+    for (const auto &[key, field] : ItemTexts)
+        m_textPlaces << int(rowFields.indexOf(field));
+}
+
+void PartUploadWriter::writeTexts(JsonWriter &out, const PartRowValues &row) const
+{
+    out.member(QLatin1StringView("shopno"), m_shopNo);
+    for (qsizetype i = 0; i < m_textPlaces.size(); ++i)
+        writeTextMember(out, ItemTexts[i].first, valueAt(row, m_textPlaces.at(i)));
+}
+
+void PartUploadWriter::writeCirclePrice(JsonWriter &out, const PartRowValues &row) const
+{
+    out.member(QLatin1StringView("circlepriceshowtype"), m_circlePriceShowType);
+    if (m_options.circlePriceField.isEmpty())
+        out.member(QLatin1StringView("circleprice"), u"0");
+    else
+        writeFloatMember(out, QLatin1StringView("circleprice"),
+                         fieldNumber(valueAt(row, m_circlePricePlace)) * m_options.circlePriceRate, m_decimalSeparator);
+}
+
+void PartUploadWriter::writeItem(JsonWriter &out, const PartRowValues &row) const
+{
+    const QVariant &stock = valueAt(row, m_stockPlace);
+    out.beginObject();
+    writeTexts(out, row);
+    out.member(QLatin1StringView("stockshowtype"), m_stockShowType);
+    NumberText stockText;
+    decimalFieldText(stock, m_decimalSeparator, stockText);
+    writeNumberMember(out, QLatin1StringView("amount"), stockText);
+    out.member(QLatin1StringView("issaling"), m_isOnSale);
+    out.member(QLatin1StringView("platpriceshowtype"), m_platformPriceShowType);
+    if (m_options.platformPriceField.isEmpty()) {
+        out.member(QLatin1StringView("price"), u"0");
+        out.member(QLatin1StringView("money"), u"0");
+    } else {
+        const double price = fieldNumber(valueAt(row, m_platformPricePlace)) * m_options.platformPriceRate;
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
     }
-    QString circlePrice = QStringLiteral("0");
-    if (!options.circlePriceField.isEmpty())
-        circlePrice = formatFloat(
-            fieldNumber(partRowFieldValue(row, options.circlePriceField)) * options.circlePriceRate, decimalSeparator);
-    return {
-        {QStringLiteral("shopno"), shopNo},
-        {QStringLiteral("partno"), text(QStringLiteral("PartNo"))},
-        {QStringLiteral("partname"), text(QStringLiteral("PartName"))},
-        {QStringLiteral("partnum"), text(QStringLiteral("PartNum"))},
-        {QStringLiteral("partuniversalnum"), text(QStringLiteral("PartUniversalNum"))},
-        {QStringLiteral("oeno"), text(QStringLiteral("OENo"))},
-        {QStringLiteral("partspec"), text(QStringLiteral("PartSpec"))},
-        {QStringLiteral("modename"), text(QStringLiteral("ModeName"))},
-        {QStringLiteral("partuniversalmode"), text(QStringLiteral("PartUniversalMode"))},
-        {QStringLiteral("brand"), text(QStringLiteral("Brand"))},
-        {QStringLiteral("area"), text(QStringLiteral("Area"))},
-        {QStringLiteral("make"), text(QStringLiteral("Make"))},
-        {QStringLiteral("standard"), text(QStringLiteral("Standard"))},
-        {QStringLiteral("unit"), text(QStringLiteral("Unit"))},
-        {QStringLiteral("stockshowtype"), QString::number(options.stockShowType)},
-        {QStringLiteral("amount"), formatDecimalField(stock, decimalSeparator)},
-        {QStringLiteral("issaling"), QString::number(options.isOnSale)},
-        {QStringLiteral("platpriceshowtype"), QString::number(options.platformPriceShowType)},
-        {QStringLiteral("price"), price},
-        {QStringLiteral("money"), money},
-        {QStringLiteral("circlepriceshowtype"), QString::number(options.circlePriceShowType)},
-        {QStringLiteral("circleprice"), circlePrice},
-    };
+    writeCirclePrice(out, row);
+    out.endObject();
+}
+
+void PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row) const
+{
+    // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
+    // either out, and the platform is told which of them it got.
+    static const QVariant hidden;
+    const QVariant &stock = valueAt(row, m_stockPlace);
+    const QVariant &priceValue = m_options.platformPriceField.isEmpty() ? hidden : valueAt(row, m_platformPricePlace);
+    NumberText stockText;
+    decimalFieldText(stock, m_decimalSeparator, stockText);
+    NumberText priceText;
+    decimalFieldText(priceValue, m_decimalSeparator, priceText);
+    const double price = fieldNumber(priceValue) * m_options.platformPriceRate;
+
+    out.beginObject();
+    writeTexts(out, row);
+    out.member(QLatin1StringView("stockshowtype"), m_stockShowType);
+    out.member(QLatin1StringView("issaling"), m_isOnSale);
+    out.member(QLatin1StringView("platpriceshowtype"), m_platformPriceShowType);
+    const char16_t *flag = u"0";
+    if (stockText.isEmpty() && priceText.isEmpty()) {
+        flag = u"-1";
+    } else if (priceText.isEmpty()) {
+        writeNumberMember(out, QLatin1StringView("amount"), stockText);
+        flag = u"2";
+    } else if (stockText.isEmpty()) {
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        flag = u"1";
+    } else {
+        writeNumberMember(out, QLatin1StringView("amount"), stockText);
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
+    }
+    out.member(QLatin1StringView("flagupdatepricetype"), QStringView(flag));
+    writeCirclePrice(out, row);
+    out.endObject();
 }
 
 namespace
