@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <optional>
+
 const QList<ExcelTitle> &excelHeaderTitles()
 {
     static const QList<ExcelTitle> titles{
@@ -84,7 +87,13 @@ PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
         if (column.column < 0) {
             value = column.number ? QVariant(0.0) : QVariant(QStringLiteral(""));
         } else if (column.number) {
-            value = excelNumberValue(sheet.asString(row, column.column), format);
+            // A number cell's number as it is; only a text is read in the dealer's format. A value that is no
+            // finite number (a damaged file's) is none, as its empty text was.
+            const std::optional<double> number = sheet.number(row, column.column);
+            if (!number)
+                value = excelNumberValue(sheet.asString(row, column.column), format);
+            else if (std::isfinite(*number))
+                value = *number == 0 ? 0.0 : *number;
         } else {
             // A missing cell reads as a null text, which the database would store as NULL: an empty cell is
             // stored as an empty text.

@@ -41,8 +41,9 @@ struct ExcelFieldColumn {
 QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet);
 
 // The part row of a sheet's row, numbered rowNo, not yet converted to its fields: a field without a column is 0
-// (numbers) or an empty text, a number cell is read by excelNumberValue (an empty one is missing), an empty
-// text cell is an empty text; the state is 0 "未同步".
+// (numbers) or an empty text; a number field takes a number cell's number and reads any other cell's text by
+// excelNumberValue (an empty one is missing); a text field takes the cell's text as the reader shows it (a
+// number in the dealer's format), an empty cell an empty text; the state is 0 "未同步".
 PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
                            const UserNumberFormat &format);
 
