@@ -128,7 +128,7 @@ class TestUploadLogic : public QObject
         QCOMPARE(formatFloat(value, separator.at(0)), text);
     }
 
-    void strToFloatUserWithFormatTakenOnce_data()
+    void userNumberWithFormatTakenOnce_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("localeName");
@@ -139,7 +139,7 @@ class TestUploadLogic : public QObject
             for (const QString &text : texts)
                 QTest::addRow("%s \"%s\"", localeName, qPrintable(text)) << text << QString::fromLatin1(localeName);
     }
-    void strToFloatUserWithFormatTakenOnce()
+    void userNumberWithFormatTakenOnce()
     {
         // A sheet's numbers are read with the format taken once; they must read as they do one by one.
         QFETCH(QString, text);
@@ -154,8 +154,8 @@ class TestUploadLogic : public QObject
                 return error.message();
             }
         };
-        QCOMPARE(read([&] { return strToFloatUser(text, format); }),
-                 read([&] { return strToFloatUser(text, locale); }));
+        QCOMPARE(read([&] { return userNumberFromText(text, format); }),
+                 read([&] { return userNumberFromText(text, locale); }));
     }
 
     void decimalFieldText_data()
