@@ -1,42 +1,15 @@
 #pragma once
 
 #include "core/JsonWriter.h"
+#include "core/NumberText.h"
 #include "core/PartRow.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QLocale>
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-// ---- Numbers sent as text ----
-
-// The decimal separator of the user's regional settings.
-QChar userDecimalSeparator();
-// A computed number in the general format: at most 15 significant digits, no trailing zeros, no thousands
-// separators, "0" for zero; fixed notation from 0.00001 up to 15 integer digits, otherwise scientific with an
-// "E" exponent ("1.5E20", "1E-6").
-QString formatFloat(double value, QChar decimalSeparator = userDecimalSeparator());
-// A decimal field's value as its decimal text without trailing zeros ("12.000000" -> "12", ".5" -> "0.5");
-// empty for null.
-QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userDecimalSeparator());
-// A field's value as a number for a calculation; 0 when null or its text is empty.
-double fieldNumber(const QVariant &value);
-// Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
-double userNumberFromText(const QString &text);
-// The same with the user's number format taken once (userNumberLocale) for many texts.
-double userNumberFromText(const QString &text, const QLocale &locale);
-// The user's regional number format, group separators refused.
-QLocale userNumberLocale();
-// The user's number format taken once for the many numbers of a sheet.
-struct UserNumberFormat {
-    QLocale locale = userNumberLocale();
-    QChar decimalPoint = userDecimalSeparator();
-};
-double userNumberFromText(const QString &text, const UserNumberFormat &format);
 
 // ---- The upload of selected rows ----
 
