@@ -5,8 +5,8 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
+#include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/ExcelSearchForm.h"
