@@ -133,9 +133,7 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             abortSilently();
         }
     };
-    upload.item = [shopNo = upload.shopNo](const PartRowValues &row, const UploadOptions &options) {
-        return excelPartUploadItem(row, options, shopNo);
-    };
+    upload.sheetItems = true;
     upload.summaryWhenNoneFailed = true;
 }
 

@@ -161,8 +161,12 @@ void OnlineErpPartsSource::appendParts(const QJsonArray &parts)
     rows.reserve(parts.size());
     // A part that stops the page leaves the grid with the rows appended before it.
     const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->setRows(partRowFieldNames(), rows); });
-    for (const QJsonValue &part : parts)
-        rows << m_workParts.append(partRowOfOnlinePart(part.toObject()));
+    for (const QJsonValue &part : parts) {
+        // The part's values come converted to their fields: the work database takes them as they are.
+        PartRowValues row = partRowOfOnlinePart(part.toObject());
+        m_workParts.appendConverted(row);
+        rows << std::move(row);
+    }
 }
 
 void OnlineErpPartsSource::searchPage()

@@ -11,8 +11,6 @@
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
 
-#include <algorithm>
-
 namespace
 {
 // What follows the upload's answer, on the GUI thread, form taking input again.
@@ -65,34 +63,37 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
     auto request = std::make_unique<MultipartForm>();
     request->addFormField(QStringLiteral("operator"), upload.operatorName, QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    request->addFormField(QStringLiteral("data"), uploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
-                          QStringLiteral("8bit"));
+    request->addUtf8FormField(QStringLiteral("data"), uploadDataText(grid, upload, options));
     postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                       std::move(request), [form, upload, count, syncType = options.isOnSale](FormPostReply reply) {
                           finishSearchFormUpload(form, upload, count, syncType, reply);
                       });
 }
 
-QString uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
+QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
 {
     const QList<int> selected = grid->selectedRows();
-    // Every source gives the grid part rows, which go to the upload as they are; a row of another shape
-    // gives its part-row fields by name.
-    const QStringList &names = partRowFieldNames();
-    const QStringList &fields = grid->rowFields();
-    const bool partRows = fields.size() >= names.size() && std::equal(names.cbegin(), names.cend(), fields.cbegin());
-    const auto partRow = [&](int index) {
-        if (partRows)
-            return grid->rows().at(index);
-        PartRowValues row = emptyPartRow();
-        for (int i = 0; i < names.size(); ++i)
-            row[i] = grid->fieldValue(index, names.at(i));
-        return row;
+    const QList<GridRow> &rows = grid->rows();
+    // Every source gives the grid part rows; a grid of other rows gives its part-row fields by name.
+    const PartUploadWriter items(options, upload.shopNo, grid->rowFields());
+    const auto writeItem = [&](JsonWriter &out, int row) {
+        if (upload.sheetItems)
+            items.writeSheetItem(out, rows.at(row));
+        else
+            items.writeItem(out, rows.at(row));
     };
-    return jsonArrayOfItems(selected.size(), [&](qsizetype index) {
-        const PartRowValues row = partRow(selected.at(index));
-        return upload.item ? upload.item(row, options) : partUploadItem(row, options, upload.shopNo);
-    });
+    JsonWriter out;
+    out.beginArray();
+    if (!selected.isEmpty()) {
+        // Room for all items by the size of the first, with a margin: a large text is then written without
+        // being moved, and what is not written takes no memory.
+        writeItem(out, selected.first());
+        out.reserve(out.size() * selected.size() * 2 + 1024);
+        for (qsizetype i = 1; i < selected.size(); ++i)
+            writeItem(out, selected.at(i));
+    }
+    out.endArray();
+    return out.take();
 }
 
 void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended)

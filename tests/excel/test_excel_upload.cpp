@@ -115,7 +115,9 @@ class TestExcelUpload : public QObject
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
                                  .arg(options.platformPriceShowType);
-        QCOMPARE(itemText(excelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
+        JsonWriter out;
+        PartUploadWriter(options, QStringLiteral("S0001"), partRowFieldNames(), u'.').writeSheetItem(out, row);
+        QCOMPARE(itemText(jsonObjectMembers(out.take())), head + tail);
     }
 
     void upload_data()

@@ -703,10 +703,10 @@ class TestUploadForms : public QObject
             grid->selectRow(1);
             grid->selectRow(0);
         }
-        const QString text = uploadDataText(&partRows, upload, options);
-        QVERIFY(text.startsWith(QStringLiteral(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
-        QVERIFY(text.contains(QStringLiteral(R"("brand":"\u4E30\u7530")")));
-        QVERIFY(text.contains(QStringLiteral(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
+        const QByteArray text = uploadDataText(&partRows, upload, options);
+        QVERIFY(text.startsWith(QByteArray(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
+        QVERIFY(text.contains(QByteArray(R"("brand":"\u4E30\u7530")")));
+        QVERIFY(text.contains(QByteArray(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
         QCOMPARE(uploadDataText(&otherRows, upload, options), text);
     }
 };
