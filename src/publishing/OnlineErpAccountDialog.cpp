@@ -4,6 +4,7 @@
 
 #include "core/OnlineErpService.h"
 #include "core/Session.h"
+#include "core/StoredSettings.h"
 #include "gui/MainWindowPageList.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-const QString Section = QStringLiteral("Net_Wexel");
 
 bool isEnter(int key)
 {
@@ -64,9 +64,10 @@ bool OnlineErpAccountDialog::eventFilter(QObject *watched, QEvent *event)
 
 void OnlineErpAccountDialog::loadStoredAccount()
 {
-    ui->onlineErpAccountEdit->setText(readConfigString(Section, QStringLiteral("WexelNo"), QString()));
-    ui->onlineErpUserEdit->setText(readConfigString(Section, QStringLiteral("WexelUser"), QString()));
-    ui->onlineErpPasswordEdit->setText(readConfigString(Section, QStringLiteral("WexelPassword"), QString()));
+    const OnlineErpAccountSettings stored = OnlineErpAccountSettings::load();
+    ui->onlineErpAccountEdit->setText(stored.accountNo);
+    ui->onlineErpUserEdit->setText(stored.userName);
+    ui->onlineErpPasswordEdit->setText(stored.password);
 }
 
 bool OnlineErpAccountDialog::checkAccountInput(const QString &account, const QString &user, const QString &password)
@@ -146,9 +147,7 @@ void OnlineErpAccountDialog::finishLogin(const FormPostReply &reply, const QStri
         refuse(check.message);
 
     m_session.setOnlineErpAccount(account);
-    writeConfigString(Section, QStringLiteral("WexelNo"), account);
-    writeConfigString(Section, QStringLiteral("WexelUser"), user);
-    writeConfigString(Section, QStringLiteral("WexelPassword"), password);
+    OnlineErpAccountSettings{account, user, password}.save();
     accept();
 }
 
