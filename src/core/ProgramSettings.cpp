@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <exception>
 
@@ -94,12 +95,12 @@ bool writeConfigBool(const QString &section, const QString &key, bool value)
 
 QString getLocalComputerName()
 {
-    return getComputerNameW();
+    return QSysInfo::machineHostName();
 }
 
 QString getLocalUserName()
 {
-    return getUserNameW();
+    return processUserName();
 }
 
 void setAutoRun(bool enable)
