@@ -5,7 +5,6 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/SearchFormUploadFlow.h"
 

@@ -1,7 +1,6 @@
 #include "publishing/AutoPublishRunner.h"
 
 #include "core/PublishingWorker.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
+#include "core/ProgramSettings.h"
 #include "core/StoredSettings.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"

@@ -5,7 +5,6 @@
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/widgets/Dialogs.h"

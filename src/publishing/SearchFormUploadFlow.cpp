@@ -1,7 +1,9 @@
 #include "publishing/SearchFormUploadFlow.h"
 
 #include "core/PartRow.h"
-#include "gui/MainWindowPageList.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RunHandler.h"

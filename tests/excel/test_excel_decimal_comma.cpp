@@ -5,7 +5,6 @@
 #include "XlsFixture.h"
 
 #include "core/PartUpload.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"

@@ -6,7 +6,6 @@
 #include "XlsFixture.h"
 
 #include "core/PartRow.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"

@@ -4,7 +4,7 @@
 #include "XlsFixture.h"
 
 #include "core/ExcelPartSheet.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
