@@ -79,16 +79,25 @@ function(vantrel_check_no_widgets target)
 endfunction()
 
 # Fails the configuration when a source of folder (relative to the source root) includes a project header
-# whose path matches pattern: a lower layer never includes a higher one, whatever it links.
-function(vantrel_check_includes folder pattern)
+# whose path matches pattern (optional): a lower layer never includes a higher one, whatever it links. In
+# every folder, a form's header ui_<Form>.h may be included only beside <Form>.ui: a form belongs to the
+# library of its class, and nothing else reaches into its widgets.
+function(vantrel_check_includes folder)
+    set(pattern "${ARGV1}")
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     foreach(source ${sources})
         file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        get_filename_component(source_dir ${source} DIRECTORY)
+        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
         foreach(line ${includes})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
-            if(header MATCHES "${pattern}")
-                file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
+            if(pattern AND header MATCHES "${pattern}")
                 message(FATAL_ERROR "${name} must not include ${header}")
+            endif()
+            if(header MATCHES "(^|/)ui_([^/]*)\\.h$")
+                if(NOT EXISTS ${source_dir}/${CMAKE_MATCH_2}.ui)
+                    message(FATAL_ERROR "${name} must not include ${header}: the form is not beside it")
+                endif()
             endif()
         endforeach()
     endforeach()

@@ -22,3 +22,12 @@ FieldConfig readFieldConfig(const QString &softType, const QString &softVersion,
             readConfigString(section, FieldTargets[i].settingsKey.toString(), i == 0 ? partNoDefault : QString());
     return config;
 }
+
+bool writeFieldConfig(const FieldConfig &config)
+{
+    const QString section = erpSettingsSection(config.softType);
+    bool saved = true;
+    for (int i = 0; i < int(FieldTargets.size()); ++i)
+        saved = writeConfigString(section, FieldTargets[i].settingsKey.toString(), fieldValue(config, i)) && saved;
+    return saved;
+}

@@ -97,3 +97,6 @@ inline const QString &fieldValue(const FieldConfig &config, int i)
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
 // with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.
 FieldConfig readFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);
+// Writes the 19 keys to the section of config.softType, in record order, each value as it is; false when any
+// of them could not be written (the others are written all the same).
+bool writeFieldConfig(const FieldConfig &config);

@@ -8,14 +8,14 @@ const QString Section = QStringLiteral("UserConfig");
 const QString PeriodIndexKey = QStringLiteral("IntervalPeriodIndex");
 } // namespace
 
-PublishingSettings readPublishingSettings()
+PublishingSettings PublishingSettings::load()
 {
     PublishingSettings settings;
     settings.periodIndex = readConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
     return settings;
 }
 
-bool writePublishingSettings(const PublishingSettings &settings)
+bool PublishingSettings::save() const
 {
-    return writeConfigInteger(Section, PeriodIndexKey, settings.periodIndex);
+    return writeConfigInteger(Section, PeriodIndexKey, periodIndex);
 }

@@ -17,10 +17,11 @@ struct PublishingSettings {
     double circlePriceRate = 0;
     QString platformPriceLevel; // price level of the platform price, "SalePrice1" to "SalePrice5"; empty when hidden
     QString circlePriceLevel;
-};
 
-// Only the period is kept in Config.ini ("UserConfig" / "IntervalPeriodIndex", 2 when missing or not a
-// number); sources, prices and stock are chosen anew every time publishing starts.
-PublishingSettings readPublishingSettings();
-// False when Config.ini could not be written.
-bool writePublishingSettings(const PublishingSettings &settings);
+    // Only the period is kept in Config.ini ("UserConfig" / "IntervalPeriodIndex", 2 when missing or not a
+    // number); sources, prices and stock are chosen anew every time publishing starts. Both open the file on
+    // every call.
+    static PublishingSettings load();
+    // False when Config.ini could not be written.
+    bool save() const;
+};

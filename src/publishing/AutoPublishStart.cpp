@@ -50,7 +50,7 @@ void runPublishingSettingsDialog(QWidget *form, AutoPublishRunner *publisher, Au
         dialog->ui->priceFromLabel->hide();
         dialog->ui->priceFromConfigCombo->hide();
     }
-    dialog->settings = readPublishingSettings();
+    dialog->settings = PublishingSettings::load();
     dialog->settings.hasPriceSource = fields.flagExistsPriceItems;
     dialog->showPeriodIndex();
     if (dialog->exec() != QDialog::Accepted)

@@ -5,7 +5,7 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
+#include "core/StoredSettings.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
@@ -71,12 +71,12 @@ QString ErpConnectDialog::settingsSection() const
 
 void ErpConnectDialog::loadStoredConnection()
 {
-    const QString section = settingsSection();
-    ui->dbHostEdit->setText(readConfigString(section, QStringLiteral("Server"), QString()));
-    ui->dbNameEdit->setText(readConfigString(section, QStringLiteral("Database"), QString()));
-    comboSelectIndex(ui->verifyTypeCombo, readConfigInteger(section, QStringLiteral("VerifyType"), evtSqlServer));
-    ui->dbUserEdit->setText(readConfigString(section, QStringLiteral("User_Name"), QString()));
-    ui->dbPasswordEdit->setText(readConfigString(section, QStringLiteral("Password"), QString()));
+    const ErpConnectionSettings stored = ErpConnectionSettings::load(settingsSection());
+    ui->dbHostEdit->setText(stored.server);
+    ui->dbNameEdit->setText(stored.database);
+    comboSelectIndex(ui->verifyTypeCombo, stored.verifyType);
+    ui->dbUserEdit->setText(stored.userName);
+    ui->dbPasswordEdit->setText(stored.password);
     setUpUserFields();
 }
 
@@ -101,9 +101,9 @@ void ErpConnectDialog::verifyTypeChanged()
     setUpUserFields();
     if (ui->verifyTypeCombo->currentIndex() != evtWindows) {
         // The stored SQL Server credentials come back when the dealer switches back from Windows login.
-        const QString section = settingsSection();
-        ui->dbUserEdit->setText(readConfigString(section, QStringLiteral("User_Name"), QString()));
-        ui->dbPasswordEdit->setText(readConfigString(section, QStringLiteral("Password"), QString()));
+        const ErpConnectionSettings stored = ErpConnectionSettings::load(settingsSection());
+        ui->dbUserEdit->setText(stored.userName);
+        ui->dbPasswordEdit->setText(stored.password);
     }
 }
 
@@ -146,13 +146,9 @@ void ErpConnectDialog::connectToErp()
             abortSilently();
         }
         // Saved only once the connection is open, so failed data never replaces working data.
-        writeConfigString(section, QStringLiteral("Server"), ui->dbHostEdit->text().trimmed());
-        writeConfigString(section, QStringLiteral("Database"), ui->dbNameEdit->text().trimmed());
-        writeConfigInteger(section, QStringLiteral("VerifyType"), verifyType);
-        if (verifyType == evtSqlServer) {
-            writeConfigString(section, QStringLiteral("User_Name"), ui->dbUserEdit->text().trimmed());
-            writeConfigString(section, QStringLiteral("Password"), ui->dbPasswordEdit->text().trimmed());
-        }
+        ErpConnectionSettings{ui->dbHostEdit->text().trimmed(), ui->dbNameEdit->text().trimmed(), verifyType,
+                              ui->dbUserEdit->text().trimmed(), ui->dbPasswordEdit->text().trimmed()}
+            .save(section);
         accept();
     });
 }

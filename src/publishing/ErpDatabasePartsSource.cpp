@@ -10,6 +10,7 @@
 #include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
+#include "core/StoredSettings.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
@@ -158,13 +159,9 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
     // The bare form has no connection to publish from.
     if (!m_profile)
         return;
-    const QString &section = m_profile->settingsSection;
-    const QString server = readConfigString(section, QStringLiteral("Server"), QString());
-    const QString database = readConfigString(section, QStringLiteral("Database"), QString());
-    const int verifyType = readConfigInteger(section, QStringLiteral("VerifyType"), 1);
-    const QString user = readConfigString(section, QStringLiteral("User_Name"), QString());
-    const QString password = readConfigString(section, QStringLiteral("Password"), QString());
-    if (server.isEmpty() || database.isEmpty() || user.isEmpty() || password.isEmpty()) {
+    const ErpConnectionSettings stored = ErpConnectionSettings::load(m_profile->settingsSection);
+    if (stored.server.isEmpty() || stored.database.isEmpty() || stored.userName.isEmpty() ||
+        stored.password.isEmpty()) {
         showMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         abortSilently();
     }
@@ -176,9 +173,9 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
         ~UnstartedWorker() { WorkerThread::release(std::move(worker)); }
     };
     auto held = std::make_shared<UnstartedWorker>();
-    held->worker =
-        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), server, database, verifyType, user,
-                                           password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
+    held->worker = std::make_unique<PublishingWorker>(
+        m_session.shopNo(), m_session.userName(), stored.server, stored.database, stored.verifyType, stored.userName,
+        stored.password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
     runWhileBusy<bool>(
         m_form,
         [connecting = held->worker->connectionWait()](const BackgroundTask::CancelCheck &cancelled) {

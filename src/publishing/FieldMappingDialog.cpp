@@ -296,14 +296,11 @@ void FieldMappingDialog::confirm()
         FieldConfig config;
         config.softType = sourceSoftType();
         config.softVersion = m_ui->programVersionEdit->text();
-        bool saved = true;
-        for (size_t i = 0; i < m_targetCombos.size(); ++i) {
-            const QString value = fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
-            saved = writeConfigString(section, FieldTargets[i].settingsKey.toString(), value) && saved;
-            fieldValue(config, int(i)) = value;
-        }
+        for (size_t i = 0; i < m_targetCombos.size(); ++i)
+            fieldValue(config, int(i)) =
+                fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
         // The search still gets the new mapping, but the dealer must know it will not be there next time.
-        if (!saved)
+        if (!writeFieldConfig(config))
             showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
         curFieldConfig = config;
         accept();

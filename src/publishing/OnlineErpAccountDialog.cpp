@@ -6,7 +6,7 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "platform/base/Abort.h"
+#include "core/StoredSettings.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"
@@ -17,7 +17,6 @@
 
 namespace
 {
-const QString Section = QStringLiteral("Net_Wexel");
 
 bool isEnter(int key)
 {
@@ -66,9 +65,10 @@ bool OnlineErpAccountDialog::eventFilter(QObject *watched, QEvent *event)
 
 void OnlineErpAccountDialog::loadStoredAccount()
 {
-    ui->onlineErpAccountEdit->setText(readConfigString(Section, QStringLiteral("WexelNo"), QString()));
-    ui->onlineErpUserEdit->setText(readConfigString(Section, QStringLiteral("WexelUser"), QString()));
-    ui->onlineErpPasswordEdit->setText(readConfigString(Section, QStringLiteral("WexelPassword"), QString()));
+    const OnlineErpAccountSettings stored = OnlineErpAccountSettings::load();
+    ui->onlineErpAccountEdit->setText(stored.accountNo);
+    ui->onlineErpUserEdit->setText(stored.userName);
+    ui->onlineErpPasswordEdit->setText(stored.password);
 }
 
 bool OnlineErpAccountDialog::checkAccountInput(const QString &account, const QString &user, const QString &password)
@@ -148,9 +148,7 @@ void OnlineErpAccountDialog::finishLogin(const FormPostReply &reply, const QStri
         refuse(check.message);
 
     m_session.setOnlineErpAccount(account);
-    writeConfigString(Section, QStringLiteral("WexelNo"), account);
-    writeConfigString(Section, QStringLiteral("WexelUser"), user);
-    writeConfigString(Section, QStringLiteral("WexelPassword"), password);
+    OnlineErpAccountSettings{account, user, password}.save();
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
+#include "core/StoredSettings.h"
 #include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
@@ -266,17 +267,14 @@ void OnlineErpPartsSource::markReportedRows(const std::optional<QJsonArray> &fai
 
 void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
 {
-    const QString section = QStringLiteral("Net_Wexel");
-    const QString onlineErpAccount = readConfigString(section, QStringLiteral("WexelNo"), QString());
-    const QString onlineErpUser = readConfigString(section, QStringLiteral("WexelUser"), QString());
-    const QString onlineErpPassword = readConfigString(section, QStringLiteral("WexelPassword"), QString());
-    if (onlineErpAccount.isEmpty() || onlineErpUser.isEmpty() || onlineErpPassword.isEmpty()) {
+    const OnlineErpAccountSettings account = OnlineErpAccountSettings::load();
+    if (account.accountNo.isEmpty() || account.userName.isEmpty() || account.password.isEmpty()) {
         showMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
         abortSilently();
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
-    auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), onlineErpAccount,
-                                                     onlineErpUser, onlineErpPassword);
+    auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), account.accountNo,
+                                                     account.userName, account.password);
     thread->m_loginUrl = m_session.onlineErpUrl();
     startPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
 }

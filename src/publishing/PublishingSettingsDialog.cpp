@@ -137,7 +137,7 @@ bool PublishingSettingsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void PublishingSettingsDialog::saveSettings()
 {
-    if (!writePublishingSettings(settings)) {
+    if (!settings.save()) {
         showMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
         return;
     }
@@ -165,7 +165,7 @@ void PublishingSettingsDialog::confirm()
 
     if (!askYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
-    if (!writePublishingSettings(settings))
+    if (!settings.save())
         showMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
 
     const auto selectedValue = [](const QComboBox *combo) {

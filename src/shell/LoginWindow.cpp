@@ -8,6 +8,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
 #include "core/Session.h"
+#include "core/StoredSettings.h"
 #include "gui/BaseDialog.h"
 #include "platform/base/Abort.h"
 #include "platform/net/MultipartForm.h"
@@ -45,7 +46,6 @@ namespace
 {
 
 const QString Caption = QStringLiteral("提示");
-const QString Section = QStringLiteral("UserConfig");
 const QString InReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
 
 // A refusal of the platform: one warning box, then the action ends.
@@ -135,15 +135,13 @@ void LoginWindow::loadSavedLogin()
 {
     runHandler([&] {
         m_countDown = 5;
-        ui->userNameEdit->setText(readConfigString(Section, QStringLiteral("UserName"), QString()));
-        const bool autoLogin = readConfigBool(Section, QStringLiteral("AutoLogin"), false);
-        const bool savePassword = readConfigBool(Section, QStringLiteral("SavePassWord"), false);
-        const bool autoRun = readConfigBool(Section, QStringLiteral("AutoRun"), false);
-        ui->autoLoginCheck->setChecked(autoLogin);
-        ui->autoRunCheck->setChecked(autoRun);
-        if (autoLogin || savePassword) {
+        const LoginSettings stored = LoginSettings::load();
+        ui->userNameEdit->setText(stored.userName);
+        ui->autoLoginCheck->setChecked(stored.autoLogin);
+        ui->autoRunCheck->setChecked(stored.autoRun);
+        if (stored.autoLogin || stored.savePassword) {
             ui->rememberPasswordCheck->setChecked(true);
-            ui->passwordEdit->setText(readConfigString(Section, QStringLiteral("PassWord"), QString()));
+            ui->passwordEdit->setText(stored.password);
         }
     });
 }
@@ -382,12 +380,12 @@ void LoginWindow::finishSignIn(const QString &userName, const QString &password,
 
     m_session.signIn({custNo, custName, shopNo, userName, password});
 
-    writeConfigString(Section, QStringLiteral("UserName"), userName);
-    writeConfigBool(Section, QStringLiteral("AutoLogin"), ui->autoLoginCheck->isChecked());
-    writeConfigBool(Section, QStringLiteral("SavePassWord"), ui->rememberPasswordCheck->isChecked());
-    writeConfigBool(Section, QStringLiteral("AutoRun"), ui->autoRunCheck->isChecked());
-    setAutoRun(ui->autoRunCheck->isChecked());
-    writeConfigString(Section, QStringLiteral("PassWord"),
-                      ui->rememberPasswordCheck->isChecked() ? password : QString());
+    LoginSettings saved;
+    saved.userName = userName;
+    saved.autoLogin = ui->autoLoginCheck->isChecked();
+    saved.savePassword = ui->rememberPasswordCheck->isChecked();
+    saved.autoRun = ui->autoRunCheck->isChecked();
+    saved.password = saved.savePassword ? password : QString();
+    saved.save(); // sets the start with the desktop session too
     accept();
 }

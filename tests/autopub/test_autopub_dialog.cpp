@@ -43,7 +43,7 @@ class TestPublishConfig : public QObject
             child<QLabel>(m_dialog.get(), "priceFromLabel")->hide();
             price->hide();
         }
-        m_dialog->settings = readPublishingSettings();
+        m_dialog->settings = PublishingSettings::load();
         m_dialog->showPeriodIndex();
         m_dialog->show();
         return *m_dialog;

@@ -3,9 +3,11 @@
 
 #include "core/ProgramSettings.h"
 #include "core/PublishingSettings.h"
+#include "core/StoredSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,34 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the login, an ERP source's connection or the online ERP account holds, as one line of text per field
+// (booleans as 0 and 1), so one table checks all three.
+QStringList loaded(const QString &what)
+{
+    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    if (what == u"login") {
+        const LoginSettings s = LoginSettings::load();
+        return {s.userName, s.password, flag(s.autoLogin), flag(s.savePassword), flag(s.autoRun)};
+    }
+    if (what == u"online") {
+        const OnlineErpAccountSettings s = OnlineErpAccountSettings::load();
+        return {s.accountNo, s.userName, s.password};
+    }
+    const ErpConnectionSettings s = ErpConnectionSettings::load(what);
+    return {s.server, s.database, QString::number(s.verifyType), s.userName, s.password};
+}
+
+// Saves the fields given in the order loaded() lists them.
+void save(const QString &what, const QStringList &f)
+{
+    if (what == u"login")
+        LoginSettings{f[0], f[1], f[2] == u"1", f[3] == u"1", f[4] == u"1"}.save();
+    else if (what == u"online")
+        OnlineErpAccountSettings{f[0], f[1], f[2]}.save();
+    else
+        ErpConnectionSettings{f[0], f[1], f[2].toInt(), f[3], f[4]}.save(what);
 }
 
 constexpr auto ReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -287,7 +317,7 @@ class TestSettings : public QObject
         QFETCH(QByteArray, after);
         if (!before.isNull())
             writeAll(configPath(), before);
-        PublishingSettings settings = readPublishingSettings();
+        PublishingSettings settings = PublishingSettings::load();
         QCOMPARE(settings.periodIndex, read);
 
         settings.periodIndex = written;
@@ -297,10 +327,10 @@ class TestSettings : public QObject
         settings.hasPriceSource = true;
         settings.platformPriceRate = 1.5;
         settings.platformPriceLevel = QStringLiteral("SalePrice2");
-        QVERIFY(writePublishingSettings(settings));
+        QVERIFY(settings.save());
         QCOMPARE(readAll(configPath()), after);
 
-        const PublishingSettings back = readPublishingSettings();
+        const PublishingSettings back = PublishingSettings::load();
         QCOMPARE(back.periodIndex, written);
         QCOMPARE(back.periodMs, 0);
         QVERIFY(back.companyCode.isEmpty() && back.warehouseCode.isEmpty() && back.platformPriceLevel.isEmpty());
@@ -314,9 +344,159 @@ class TestSettings : public QObject
         QVERIFY(QFile::setPermissions(configPath(), ReadOnly));
         PublishingSettings settings;
         settings.periodIndex = 9;
-        QVERIFY(!writePublishingSettings(settings));
+        QVERIFY(!settings.save());
         QCOMPARE(readAll(configPath()), before);
-        QCOMPARE(readPublishingSettings().periodIndex, 4);
+        QCOMPARE(PublishingSettings::load().periodIndex, 4);
+    }
+
+    // Every key of the login, the ERP connections and the online account, with the default each has when
+    // the file, its section or the key is missing, or the value is no number.
+    void storedSettingsLoad_data()
+    {
+        QTest::addColumn<QByteArray>("contents"); // null: no Config.ini at all
+        QTest::addColumn<QString>("what");        // "login", "online" or an ERP source's section
+        QTest::addColumn<QStringList>("expected");
+
+        const QString wexel = QStringLiteral("MSSQL_Pool_Local_Wexel");
+        const QString sihui = QStringLiteral("MSSQL_Pool_Local_SiHui");
+        QTest::newRow("no file: login") << QByteArray() << "login" << QStringList{"", "", "0", "0", "0"};
+        QTest::newRow("no file: ERP, SQL Server login") << QByteArray() << sihui << QStringList{"", "", "1", "", ""};
+        QTest::newRow("no file: online account") << QByteArray() << "online" << QStringList{"", "", ""};
+        QTest::newRow("login, every key")
+            << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=pw\nAutoLogin=1\nSavePassWord=1\nAutoRun=1\n")
+            << "login" << QStringList{"dealer", "pw", "1", "1", "1"};
+        QTest::newRow("login, 2 is true, yes is the default")
+            << QByteArray("[UserConfig]\nAutoLogin=2\nSavePassWord=yes\nAutoRun=0\n") << "login"
+            << QStringList{"", "", "1", "0", "0"};
+        QTest::newRow("login, GBK file") << gbk(QStringLiteral("[UserConfig]\r\nUserName=张三\r\nPassWord=密码\r\n"))
+                                         << "login" << QStringList{"张三", "密码", "0", "0", "0"};
+        QTest::newRow("login, UTF-16 file") << utf16Le(QStringLiteral("[UserConfig]\r\nUserName=李四\r\n")) << "login"
+                                            << QStringList{"李四", "", "0", "0", "0"};
+        const QByteArray erp("[MSSQL_Pool_Local_Wexel]\nServer=10.0.0.5\nDatabase=parts\nVerifyType=0\n"
+                             "User_Name=sa\nPassword=secret\n[MSSQL_Pool_Local_Bossed]\nServer=b\n");
+        QTest::newRow("ERP, every key") << erp << wexel << QStringList{"10.0.0.5", "parts", "0", "sa", "secret"};
+        QTest::newRow("ERP, each source its own section") << erp << sihui << QStringList{"", "", "1", "", ""};
+        QTest::newRow("ERP, VerifyType no number")
+            << QByteArray("[MSSQL_Pool_Local_SiHui]\nVerifyType=x\n") << sihui << QStringList{"", "", "1", "", ""};
+        QTest::newRow("online account, every key")
+            << QByteArray("[Net_Wexel]\nWexelNo=A001\nWexelUser=admin\nWexelPassword=pw\n") << "online"
+            << QStringList{"A001", "admin", "pw"};
+    }
+
+    void storedSettingsLoad()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, what);
+        QFETCH(QStringList, expected);
+        if (!contents.isNull())
+            writeAll(configPath(), contents);
+        QCOMPARE(loaded(what), expected);
+        QCOMPARE(QFile::exists(configPath()), !contents.isNull()); // loading never creates the file
+    }
+
+    // The keys each save writes, in the order it writes them, and the lines it leaves alone.
+    void storedSettingsSave_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no Config.ini yet
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("login: password last")
+            << QByteArray() << "login" << QStringList{"dealer", "pw", "1", "0", "0"}
+            << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\nSavePassWord=0\nAutoRun=0\nPassWord=pw\n");
+        QTest::newRow("login: keeps the period and a GBK file GBK")
+            << gbk(QStringLiteral("[UserConfig]\r\nIntervalPeriodIndex=5\r\nUserName=张三\r\nPassWord=old\r\n"))
+            << "login" << QStringList{"李四", "", "0", "0", "0"}
+            << gbk(QStringLiteral("[UserConfig]\r\nIntervalPeriodIndex=5\r\nUserName=李四\r\nPassWord=\r\n"
+                                  "AutoLogin=0\r\nSavePassWord=0\r\nAutoRun=0\r\n"));
+        QTest::newRow("ERP, SQL Server login: five keys")
+            << QByteArray() << "MSSQL_Pool_Local_Bossed" << QStringList{"srv", "db", "1", "sa", "pw"}
+            << QByteArray("[MSSQL_Pool_Local_Bossed]\nServer=srv\nDatabase=db\nVerifyType=1\nUser_Name=sa\n"
+                          "Password=pw\n");
+        QTest::newRow("ERP, Windows login: stored user and password kept")
+            << QByteArray("[MSSQL_Pool_Local_Wexel]\nUser_Name=sa\nPassword=pw\n[Net_Wexel]\nWexelNo=1\n")
+            << "MSSQL_Pool_Local_Wexel" << QStringList{"srv", "db", "0", "PC\\dealer", ""}
+            << QByteArray("[MSSQL_Pool_Local_Wexel]\nUser_Name=sa\nPassword=pw\nServer=srv\nDatabase=db\n"
+                          "VerifyType=0\n[Net_Wexel]\nWexelNo=1\n");
+        QTest::newRow("online account")
+            << QByteArray() << "online" << QStringList{"A001", "李四", "pw"}
+            << QStringLiteral("[Net_Wexel]\nWexelNo=A001\nWexelUser=李四\nWexelPassword=pw\n").toUtf8();
+    }
+
+    void storedSettingsSave()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, what);
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            writeAll(configPath(), before);
+        save(what, fields);
+        QCOMPARE(readAll(configPath()), after);
+    }
+
+    // Saving the login also sets or clears the start with the desktop session, between the boxes and the
+    // password.
+    void loginSaveSetsAutoStart()
+    {
+        const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                              QStringLiteral("/autostart/VantrelTool.desktop");
+        save(QStringLiteral("login"), {"dealer", "", "0", "0", "1"});
+        QVERIFY(QFile::exists(entry));
+        save(QStringLiteral("login"), {"dealer", "", "0", "0", "0"});
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    // Nothing is kept between calls: what one save wrote, the next load sees, and so a file edited by hand.
+    void storedSettingsNotCached_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<QStringList>("loadedAfterEdit");
+        QTest::newRow("login") << "login" << QStringList{"a", "p", "0", "1", "0"}
+                               << QByteArray("[UserConfig]\nUserName=b\nSavePassWord=0\n")
+                               << QStringList{"b", "", "0", "0", "0"};
+        QTest::newRow("ERP") << "MSSQL_Pool_Local_SiHui" << QStringList{"s", "d", "1", "u", "p"}
+                             << QByteArray("[MSSQL_Pool_Local_SiHui]\nServer=t\nVerifyType=0\n")
+                             << QStringList{"t", "", "0", "", ""};
+        QTest::newRow("online account") << "online" << QStringList{"A1", "u", "p"}
+                                        << QByteArray("[Net_Wexel]\nWexelNo=A2\n") << QStringList{"A2", "", ""};
+    }
+
+    void storedSettingsNotCached()
+    {
+        QFETCH(QString, what);
+        QFETCH(QStringList, saved);
+        QFETCH(QByteArray, edited);
+        QFETCH(QStringList, loadedAfterEdit);
+        save(what, saved);
+        QCOMPARE(loaded(what), saved);
+        writeAll(configPath(), edited);
+        QCOMPARE(loaded(what), loadedAfterEdit);
+    }
+
+    // A file that cannot be written stays as it was, and the save says nothing: the sign-in or connect it
+    // follows stands.
+    void storedSettingsWriteFailureSilent_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("login") << "login" << QStringList{"new", "pw", "1", "1", "0"};
+        QTest::newRow("ERP") << "MSSQL_Pool_Local_Wexel" << QStringList{"s", "d", "1", "u", "p"};
+        QTest::newRow("online account") << "online" << QStringList{"A1", "u", "p"};
+    }
+
+    void storedSettingsWriteFailureSilent()
+    {
+        QFETCH(QString, what);
+        QFETCH(QStringList, fields);
+        const QByteArray before("[UserConfig]\r\nUserName=old\r\n");
+        writeAll(configPath(), before);
+        QVERIFY(QFile::setPermissions(configPath(), ReadOnly));
+        save(what, fields);
+        QCOMPARE(readAll(configPath()), before);
     }
 
     void handEditSeenAtOnce()
