@@ -108,7 +108,8 @@ class TestExcelDecimalComma : public QObject
 
 int main(int argc, char *argv[])
 {
-    // The regional format of the whole program: set before anything asks for it.
+    // The regional format of the whole program: ctest sets it before the process starts; this is for a run
+    // by hand.
     qputenv("LC_ALL", "de_DE.UTF-8");
     QApplication app(argc, argv);
     TestExcelDecimalComma test;
