@@ -295,6 +295,15 @@ def far_corner_cell(build, save):
                      "Workbook")
 
 
+def worksheet_of_odd_kind(build, save):
+    # The list says worksheet; the sheet's own start record names a kind no version of Excel has.
+    data = bytearray(workbook(build, save))
+    at = data.find(struct.pack("<HHHH", 0x0809, 16, 0x0600, 0x0010))
+    assert at >= 0, "worksheet start not found"
+    struct.pack_into("<H", data, at + 6, 0x00BB)
+    return bytes(data)
+
+
 CONTAINERS = {
     "behind-other-streams": behind_other_streams,
     "two-workbooks": two_workbooks,
@@ -315,4 +324,5 @@ CONTAINERS = {
     "unknown-code-page": unknown_code_page,
     "dates-beyond-excel": dates_beyond_excel,
     "far-corner-cell": far_corner_cell,
+    "worksheet-of-odd-kind": worksheet_of_odd_kind,
 }

@@ -541,6 +541,8 @@ class TestXlsSheetReader : public QObject
         QTest::newRow("sheet size larger than its cells") << "sheet-size-claimed" << parts << 2;
         // An empty size record of Excel 2.1 in an Excel 97 sheet, which no later version reads.
         QTest::newRow("size record of Excel 2.1") << "old-size-record" << parts << 2;
+        // The list's word counts where the sheet's own start record names a kind Excel does not have.
+        QTest::newRow("worksheet of an unknown kind") << "worksheet-of-odd-kind" << parts << 2;
     }
     void containerLayouts()
     {

@@ -49,7 +49,9 @@ constexpr std::size_t MaxRecordLength = 8224;
 constexpr std::uint32_t MaxRows = 65536; // the largest sheet an .xls can hold
 constexpr std::uint32_t MaxColumns = 256;
 constexpr int MaxDepth = 4; // a worksheet with an embedded chart nests one level; more is damage
-constexpr std::uint16_t WorksheetType = 0x0010;
+constexpr std::uint16_t ChartType = 0x0020;
+constexpr std::uint16_t MacroSheetType = 0x0040;
+constexpr std::uint16_t ModuleType = 0x0006;
 constexpr std::uint16_t GlobalsType = 0x0005;
 constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET record lists
@@ -144,11 +146,14 @@ class BiffWalk
             m_inGlobals = u16(body + 2) == GlobalsType;
             return;
         }
-        const bool worksheet = u16(body + 2) == WorksheetType;
+        // The list says which sheets are worksheets; a substream that says it is a chart, a macro sheet or a
+        // module holds no cells of one, whatever the list says.
+        const std::uint16_t kind = u16(body + 2);
+        const bool cells = kind != ChartType && kind != MacroSheetType && kind != ModuleType;
         m_substreamsAt.push_back(pos);
-        m_substreamIsWorksheet.push_back(worksheet);
+        m_substreamHoldsCells.push_back(cells);
         book.substreamCells.emplace_back();
-        if (worksheet)
+        if (cells)
             m_cells = &book.substreamCells.back();
     }
 
@@ -170,8 +175,8 @@ class BiffWalk
                 substream = int(at - m_substreamsAt.begin());
             else if (place < m_substreamsAt.size() && !named.count(m_substreamsAt[place]))
                 substream = int(place);
-            if (substream >= 0 && !m_substreamIsWorksheet[std::size_t(substream)])
-                substream = -1; // a chart or macro sheet where the list says worksheet holds no cells
+            if (substream >= 0 && !m_substreamHoldsCells[std::size_t(substream)])
+                substream = -1;
             book.sheets.push_back(BiffSheet{listed.name, substream});
         }
     }
@@ -509,7 +514,7 @@ class BiffWalk
     bool m_pending = false;                   // the last of m_cells waits for its text
     std::vector<ListedSheet> m_listed;        // every sheet the workbook lists, in the list's order
     std::vector<std::size_t> m_substreamsAt;  // where each substream after the globals starts
-    std::vector<bool> m_substreamIsWorksheet;
+    std::vector<bool> m_substreamHoldsCells;
     BiffCodePage m_codePage;
     bool m_f1904 = false;
     std::vector<std::uint16_t> m_xfFormats;         // the number format of each cell format (XF)
