@@ -261,6 +261,10 @@ class TestExcelForm : public QObject
         QTest::newRow("error in the stock column")
             << QByteArray() << SheetLayout{{"配件编码", "库存"}, {"P1", "=NA()|!#N/A"}}
             << "'#N/A' is not a valid floating point value" << QStringList{};
+        // A date is no number either: the reader gives it as its text, which the stock refuses.
+        QTest::newRow("date in the stock column")
+            << QByteArray() << SheetLayout{{"配件编码", "库存"}, {"P1", "#3"}, {"P2", "@2024-03-05"}, {"P3", "#1"}}
+            << "'2024-03-05' is not a valid floating point value" << QStringList{"1|P1|||3|0|0|未同步"};
         QTest::newRow("Excel 4.0 workbook")
             << QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0a\x00\x00\x00", 14) << SheetLayout{}
             << "无法读取Excel文件“parts.xls”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "

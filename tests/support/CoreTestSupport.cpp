@@ -1,6 +1,8 @@
 #include "tests/support/CoreTestSupport.h"
 
+#include <QFile>
 #include <QTcpServer>
+#include <QTest>
 
 namespace
 {
@@ -78,4 +80,21 @@ PartRowValues partRowOf(const FieldValues &values)
         row[field] = value;
     }
     return row;
+}
+
+void compareWithGoldenFile(const QStringList &lines, const QString &path)
+{
+    if (qEnvironmentVariableIntValue("VANTREL_WRITE_GOLDEN") == 1) {
+        QFile out(path);
+        QVERIFY2(out.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        out.write((lines.join(u'\n') + u'\n').toUtf8());
+        QSKIP("the golden file was written anew");
+    }
+    QFile golden(path);
+    QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(path));
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // Line by line, so that a difference names its place.
+    for (qsizetype i = 0; i < qMin(lines.size(), expected.size()); ++i)
+        QCOMPARE(lines.at(i), expected.at(i));
+    QCOMPARE(lines.size(), expected.size());
 }

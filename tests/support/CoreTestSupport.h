@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -20,6 +21,10 @@ using FieldValues = QList<QPair<QString, QVariant>>;
 // The part row of the values given to its fields, the others missing; a name that is no part-row field
 // stops the test program.
 PartRowValues partRowOf(const FieldValues &values);
+
+// Compares lines, line by line, with the golden file at path (UTF-8, one line each). With
+// VANTREL_WRITE_GOLDEN=1 in the environment the file is written anew from lines instead, and the test skipped.
+void compareWithGoldenFile(const QStringList &lines, const QString &path);
 
 // Scripted replies go into tables of test cases.
 Q_DECLARE_METATYPE(SimReply)

@@ -133,6 +133,44 @@ class TestWorkPartsStore : public QObject
         QCOMPARE(storedRows(dataFile()), (QList<QStringList>{stored, stored}));
     }
 
+    // The bytes a text is stored as. The online ERP's JSON can hand over broken UTF-16 (an escape of half a
+    // surrogate pair): SQLite's own conversion of it to the file's UTF-8 decides what is kept, and keeps it
+    // the same from one version of the program to the next.
+    void storedTextBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("plain") << QStringLiteral("a1") << QByteArray("6131");
+        QTest::newRow("Chinese") << QStringLiteral("刹车") << QByteArray("E588B9E8BDA6");
+        QTest::newRow("pair of surrogates") << QString::fromUcs4(U"x\U0001F697") << QByteArray("78F09F9A97");
+        QTest::newRow("high surrogate inside")
+            << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("bc") << QByteArray("61F09081A263");
+        QTest::newRow("high surrogate at the end") << QStringLiteral("a") + QChar(0xD83D) << QByteArray("61EDA0BD");
+        QTest::newRow("low surrogate alone")
+            << QStringLiteral("a") + QChar(0xDE00) + QStringLiteral("b") << QByteArray("61F29081A2");
+        QTest::newRow("control and NUL") << QStringLiteral("a") + QChar(0) + QChar(1) + QStringLiteral("b")
+                                         << QByteArray("61000162");
+    }
+    void storedTextBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, hex);
+        appendRows(
+            {FieldValues{{"PartNo", "A1"}, {"PartName", text}}, FieldValues{{"PartNo", "A2"}, {"PartName", text}}});
+        QStringList stored;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bytes"));
+            db.setDatabaseName(dataFile());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT hex(PartName) FROM PartsInfo ORDER BY rowid")));
+            while (query.next())
+                stored << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bytes"));
+        QCOMPARE(stored, (QStringList{QString::fromLatin1(hex), QString::fromLatin1(hex)}));
+    }
+
     void convertedValue_data()
     {
         QTest::addColumn<QString>("field");
