@@ -304,6 +304,11 @@ def worksheet_of_odd_kind(build, save):
     return bytes(data)
 
 
+def formula_number_none(build, save):
+    # A formula whose saved value is a number that is none.
+    return workbook(build, save, [["库存"], ["=A1|#nan"]])
+
+
 CONTAINERS = {
     "behind-other-streams": behind_other_streams,
     "two-workbooks": two_workbooks,
@@ -325,4 +330,5 @@ CONTAINERS = {
     "dates-beyond-excel": dates_beyond_excel,
     "far-corner-cell": far_corner_cell,
     "worksheet-of-odd-kind": worksheet_of_odd_kind,
+    "formula-number-none": formula_number_none,
 }

@@ -475,11 +475,11 @@ class TestXlsSheetReader : public QObject
         // format takes them for one), a directory chained through far more sectors than the file has.
         for (const char *kind : {"workbook-twice", "huge-directory"})
             QTest::newRow(kind) << kind << unreadable;
-        // A packed number that is none (an empty price to the dealer), a number format whose text runs 128 KB
-        // past its record, a substream nested in the sheet that never ends (the sheet's cells inside it), an
-        // Excel 95 text that runs past its record (leftover bytes read as text).
-        for (const char *kind :
-             {"packed-number-none", "format-cut-short", "nested-number-none", "biff5-text-cut-short"})
+        // A packed number or a formula's number that is none (an empty price to the dealer), a number format
+        // whose text runs 128 KB past its record, a substream nested in the sheet that never ends (the sheet's
+        // cells inside it), an Excel 95 text that runs past its record (leftover bytes read as text).
+        for (const char *kind : {"packed-number-none", "formula-number-none", "format-cut-short", "nested-number-none",
+                                 "biff5-text-cut-short"})
             QTest::newRow(kind) << kind << unreadable;
         // No converter knows the code page of this Excel 95 workbook: its texts are not guessed at.
         QTest::newRow("unknown-code-page")

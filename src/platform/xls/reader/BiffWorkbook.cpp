@@ -414,7 +414,8 @@ class BiffWalk
         }
     }
 
-    // A number cell whose bits make no number (infinite or NaN) is damage; no spreadsheet writes one.
+    // A number whose bits make no number (infinite or NaN) is damage; no spreadsheet writes one, not even as
+    // the value of a formula (that is an error).
     static void checkNumber(double value)
     {
         if (!std::isfinite(value))
@@ -438,6 +439,7 @@ class BiffWalk
         if (u16(value + 6) != 0xFFFF) {
             double number;
             std::memcpy(&number, value, sizeof number); // IEEE 754, little-endian as the host
+            checkNumber(number);
             // A date a formula gives reads as a date cell of the same format does.
             numberCell(cells, cell.row, cell.col, u16(body + 4), number);
             return;
