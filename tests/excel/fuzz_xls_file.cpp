@@ -54,25 +54,37 @@ void finding(std::string &first, const char *what, const std::string &sheet, Cel
     first = line;
 }
 
-// The places of formulas, booleans and errors in any sheet of the stream, whose values FreeXL reads otherwise.
-std::set<CellPlace> valuesFreeXlReadsOtherwise(const std::vector<std::uint8_t> &stream)
-{
+// What FreeXL reads otherwise than the file says: the values of formulas, booleans and errors (their places,
+// in any sheet of the stream), and number formats with a NUL in them, which it cuts there as C strings.
+struct ReadOtherwise {
     std::set<CellPlace> places;
+    bool formatWithNul = false;
+};
+
+ReadOtherwise readOtherwise(const std::vector<std::uint8_t> &stream)
+{
+    ReadOtherwise otherwise;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-        const std::uint16_t type = XlsBytes::u16(stream.data() + pos);
-        const std::size_t length = XlsBytes::u16(stream.data() + pos + 2);
-        if ((type == 0x0006 || type == 0x0205) && length >= 4 && pos + 8 <= stream.size())
-            places.insert({XlsBytes::u16(stream.data() + pos + 4), XlsBytes::u16(stream.data() + pos + 6)});
+        const std::uint8_t *body = stream.data() + pos + 4;
+        const std::uint16_t type = XlsBytes::u16(body - 4);
+        const std::size_t length = std::min<std::size_t>(XlsBytes::u16(body - 2), stream.size() - pos - 4);
+        if ((type == 0x0006 || type == 0x0205) && length >= 4)
+            otherwise.places.insert({XlsBytes::u16(body), XlsBytes::u16(body + 2)});
+        std::vector<std::uint16_t> units;
+        if (type == 0x041E && length >= 5)
+            XlsBytes::takeChars(body + 5, length - 5, body[4] & 1, XlsBytes::u16(body + 2), units);
+        if (std::find(units.begin(), units.end(), 0) != units.end())
+            otherwise.formatWithNul = true;
         pos += 4 + length;
     }
-    return places;
+    return otherwise;
 }
 
 // A cell as FreeXL reads it against the reader's cell at the same place, if any.
-void compareCell(const std::map<CellPlace, const BiffCell *> &cells, const std::set<CellPlace> &others,
+void compareCell(const std::map<CellPlace, const BiffCell *> &cells, const ReadOtherwise &otherwise,
                  const std::string &sheet, CellPlace place, const FreeXL_CellValue &cell, std::string &first)
 {
-    if (others.count(place))
+    if (otherwise.places.count(place))
         return;
     const auto found = cells.find(place);
     const BiffCell *ours = found == cells.end() ? nullptr : found->second;
@@ -82,7 +94,7 @@ void compareCell(const std::map<CellPlace, const BiffCell *> &cells, const std::
         const double number = cell.type == FREEXL_CELL_INT ? cell.value.int_value : cell.value.double_value;
         if (!ours)
             finding(first, "a number the reader leaves out", sheet, place);
-        else if (!ours->isNumber || !(ours->number == number))
+        else if (ours->isNumber ? !(ours->number == number) : !otherwise.formatWithNul)
             finding(first, "a number", sheet, place);
         break;
     }
@@ -133,7 +145,7 @@ void compareWithLibrary(const std::uint8_t *data, std::size_t size, const BiffWo
     const bool biff8 = stream.size() >= 6 && XlsBytes::u16(stream.data() + 4) == 0x0600;
     if (!biff8 || !fitForLibrary(stream))
         return;
-    const std::set<CellPlace> others = valuesFreeXlReadsOtherwise(stream);
+    const ReadOtherwise otherwise = readOtherwise(stream);
     const int copy = memoryFile(canonicalCompound(stream));
     if (copy < 0)
         return;
@@ -178,7 +190,7 @@ void compareWithLibrary(const std::uint8_t *data, std::size_t size, const BiffWo
                     whole = false;
                     break;
                 }
-                compareCell(cells, others, sheet->name, place, cell, firstFinding);
+                compareCell(cells, otherwise, sheet->name, place, cell, firstFinding);
             }
         }
         freexl_close(handle);
