@@ -309,6 +309,12 @@ def formula_number_none(build, save):
     return workbook(build, save, [["库存"], ["=A1|#nan"]])
 
 
+def no_globals(build, save):
+    # A bare stream of one worksheet and its cell, without the workbook's globals that list the sheets.
+    from damaged_xls import bof
+    return bof(0x0010) + record(0x0203, struct.pack("<HHHd", 0, 0, 15, 5.0)) + record(0x000A, b"")
+
+
 CONTAINERS = {
     "behind-other-streams": behind_other_streams,
     "two-workbooks": two_workbooks,
@@ -331,4 +337,5 @@ CONTAINERS = {
     "far-corner-cell": far_corner_cell,
     "worksheet-of-odd-kind": worksheet_of_odd_kind,
     "formula-number-none": formula_number_none,
+    "no-globals": no_globals,
 }

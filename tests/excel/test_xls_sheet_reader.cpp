@@ -482,6 +482,12 @@ class TestXlsSheetReader : public QObject
                                  "biff5-text-cut-short"})
             QTest::newRow(kind) << kind << unreadable;
         // No converter knows the code page of this Excel 95 workbook: its texts are not guessed at.
+        // A bare worksheet without the workbook's globals that list it.
+        QTest::newRow("no-globals") << "no-globals"
+                                    << QStringLiteral(
+                                           "无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或"
+                                           "文件已损坏（错误代码 %1）。")
+                                           .arg(XlsAnswer::NoWorkbook);
         QTest::newRow("unknown-code-page")
             << "unknown-code-page"
             << QStringLiteral(

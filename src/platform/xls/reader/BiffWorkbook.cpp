@@ -60,6 +60,10 @@ constexpr std::uint8_t ListedWorksheet = 0x00; // the kind of sheet a BOUNDSHEET
 struct UnknownCodePage {
 };
 
+// Thrown where a stream does not start with a workbook's globals.
+struct NoGlobals {
+};
+
 using XlsBytes::BrokenInput;
 using XlsBytes::rkNumber;
 using XlsBytes::takeChars;
@@ -118,6 +122,8 @@ class BiffWalk
         // would have taken the rest of its sheet with it.
         if (depth > 0)
             throw BrokenInput{"a substream without its end"};
+        if (m_noGlobals) // an undamaged stream, but no workbook
+            throw NoGlobals{};
         assignSheets(book);
         return book;
     }
@@ -144,6 +150,8 @@ class BiffWalk
             // Excel 5.0 and 95 (BIFF5 and BIFF7) write 0x0500, Excel 97 to 2003 0x0600.
             m_biff8 = type == RecBof && u16(body) == Biff8Version;
             m_inGlobals = u16(body + 2) == GlobalsType;
+            // The workbook's globals come first; they list the sheets and hold what their cells refer to.
+            m_noGlobals = !m_inGlobals;
             return;
         }
         // The list says which sheets are worksheets; a substream that says it is a chart, a macro sheet or a
@@ -510,6 +518,7 @@ class BiffWalk
     std::size_t m_size;
     bool m_biff8 = false;
     bool m_inGlobals = false;
+    bool m_noGlobals = false; // the first substream is not the workbook's globals
     BiffSharedStrings m_sharedStrings;
     int m_dimensions = 0;
     std::vector<BiffCell> *m_cells = nullptr; // the cells of the worksheet being walked, or none
@@ -663,6 +672,8 @@ BiffWorkbook readBiffWorkbook(const std::uint8_t *data, std::size_t size)
         return BiffWalk(data, size).run();
     } catch (const BrokenInput &broken) {
         return BiffWorkbook{BiffVerdict::Broken, broken.reason, {}, {}};
+    } catch (const NoGlobals &) {
+        return BiffWorkbook{BiffVerdict::NoWorkbook, "no workbook globals at the start", {}, {}};
     } catch (const UnknownCodePage &) {
         return BiffWorkbook{BiffVerdict::UnknownCodePage, "code page without a converter", {}, {}};
     } catch (const std::bad_alloc &) {

@@ -37,6 +37,7 @@ enum class BiffVerdict {
     Protected,       // encrypted with a password
     TooOld,          // Excel 4.0 or older
     UnknownCodePage, // an Excel 5.0/95 workbook in a code page this machine has no converter for
+    NoWorkbook,      // the stream does not start with the workbook's globals
 };
 
 struct BiffWorkbook {

@@ -28,7 +28,8 @@ constexpr int NotAFile = -7;           // the name is a folder or a device
 constexpr int FileCutShort = -8;       // shorter than a compound document's header, and no workbook stream
 constexpr int NoSignature = -10;       // neither a compound document nor a workbook stream
 constexpr int NoWorkbookStart = -14;   // the workbook stream starts with the record of no Excel 5.0 to 2003
-constexpr int NoWorkbook = -17;        // a compound document without a workbook stream
+constexpr int NoWorkbook = -17;        // a compound document without a workbook stream, or a stream without the
+                                       // workbook globals
 constexpr int BrokenFile = -1000;      // the records contradict themselves or the sheet size
 constexpr int UnreadableFile = -1001;  // the file cannot be opened or read
 constexpr int TooOldFile = -1002;      // a workbook of Excel 4.0 or older

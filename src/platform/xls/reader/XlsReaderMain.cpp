@@ -161,6 +161,7 @@ int main(int argc, char **argv)
     case BiffVerdict::Protected: answer.finish(XlsAnswer::Protected);
     case BiffVerdict::TooOld: answer.finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
     case BiffVerdict::UnknownCodePage: answer.finish(XlsAnswer::Failed, XlsAnswer::UnknownCodePage);
+    case BiffVerdict::NoWorkbook: answer.finish(XlsAnswer::Failed, XlsAnswer::NoWorkbook);
     }
     for (const BiffSheet &sheet : book.sheets) {
         answer.byte(XlsAnswer::Sheet);
