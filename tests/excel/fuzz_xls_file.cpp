@@ -81,13 +81,13 @@ ReadOtherwise readOtherwise(const std::vector<std::uint8_t> &stream)
 }
 
 // A cell as FreeXL reads it against the reader's cell at the same place, if any.
-void compareCell(const std::map<CellPlace, const BiffCell *> &cells, const ReadOtherwise &otherwise,
-                 const std::string &sheet, CellPlace place, const FreeXL_CellValue &cell, std::string &first)
+void compareCell(const std::map<CellPlace, BiffCell> &cells, const ReadOtherwise &otherwise, const std::string &sheet,
+                 CellPlace place, const FreeXL_CellValue &cell, std::string &first)
 {
     if (otherwise.places.count(place))
         return;
     const auto found = cells.find(place);
-    const BiffCell *ours = found == cells.end() ? nullptr : found->second;
+    const BiffCell *ours = found == cells.end() ? nullptr : &found->second;
     switch (cell.type) {
     case FREEXL_CELL_INT:
     case FREEXL_CELL_DOUBLE: {
@@ -106,7 +106,7 @@ void compareCell(const std::map<CellPlace, const BiffCell *> &cells, const ReadO
             break;
         }
         // FreeXL gives C strings, cut at the first NUL; a lone surrogate each mends its own way.
-        const std::string expected = ours->text.substr(0, ours->text.find('\0'));
+        const std::string expected(ours->text.substr(0, ours->text.find('\0')));
         if (ours->isNumber || (expected != text && expected.find("\xEF\xBF\xBD") == std::string::npos))
             finding(first, "a text", sheet, place);
         break;
@@ -171,9 +171,8 @@ void compareWithLibrary(const std::uint8_t *data, std::size_t size, const BiffWo
             const BiffSheet *sheet = sheetNamed(book, name ? name : "");
             if (!sheet)
                 continue;
-            std::map<CellPlace, const BiffCell *> cells; // the last cell of a place counts, as in the program
-            for (const BiffCell &cell : book.cells(*sheet))
-                cells[{cell.row, cell.col}] = &cell;
+            std::map<CellPlace, BiffCell> cells; // the last cell of a place counts, as in the program
+            book.cells(*sheet).forEach([&cells](const BiffCell &cell) { cells[{cell.row, cell.col}] = cell; });
             // Every place of a small sheet; of a large one (slow to walk thousands of times) the reader's cells.
             std::vector<CellPlace> places;
             if (std::uint64_t(rows) * columns <= (1u << 16)) {
@@ -214,9 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const BiffSheet &sheet : book.sheets) {
         if (sheet.substream >= int(book.substreamCells.size()))
             std::abort();
-        for (const BiffCell &cell : book.cells(sheet))
+        book.cells(sheet).forEach([](const BiffCell &cell) {
             if (cell.col > 255 || cell.row > 65535 || (cell.isNumber && !(cell.number - cell.number == 0)))
                 std::abort();
+        });
     }
     if (book.verdict == BiffVerdict::Readable && reading.refusal == 0)
         compareWithLibrary(data, size, book);

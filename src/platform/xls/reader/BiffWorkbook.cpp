@@ -108,6 +108,8 @@ class BiffWalk
                     beginSubstream(book, first, type, body, pos);
                 first = false;
             } else if (type == RecEof) {
+                if (depth == 1 && m_cells)
+                    endPending();
                 if (--depth == 0)
                     m_cells = nullptr;
             } else if (type == RecFilePass && depth == 1) {
@@ -209,44 +211,43 @@ class BiffWalk
         checkCellRecord(type, body, length);
         if (!m_cells)
             return next;
-        std::vector<BiffCell> &cells = *m_cells;
+        BiffCells &cells = *m_cells;
         switch (type) {
         case RecFormula: formula(cells, body, length); break;
         case RecBoolErr: boolErr(cells, body, length); break;
         case RecString:
             if (m_pending)
-                return string(cells.back(), body, length, next);
+                return string(cells, body, length, next);
             break;
         case RecLabel:
         case RecRString:
-            m_pending = false;
+            endPending();
             textCell(cells, body, length);
             break;
         case RecLabelSst:
-            m_pending = false;
-            cells.push_back(
-                BiffCell{u16(body), u16(body + 2), false, 0, std::string(m_sharedStrings.text(u32(body + 6)))});
+            endPending();
+            cells.text(u16(body), u16(body + 2), m_sharedStrings.text(u32(body + 6)));
             break;
         case RecNumber: {
-            m_pending = false;
+            endPending();
             double value;
             std::memcpy(&value, body + 6, sizeof value); // IEEE 754, little-endian as the host
             numberCell(cells, u16(body), u16(body + 2), u16(body + 4), value);
             break;
         }
         case RecRk:
-            m_pending = false;
+            endPending();
             numberCell(cells, u16(body), u16(body + 2), u16(body + 4), rkNumber(u32(body + 6)));
             break;
         case RecMulRk:
-            m_pending = false;
+            endPending();
             for (std::size_t at = 4, col = u16(body + 2); at + 6 <= length - 2; at += 6, ++col)
                 numberCell(cells, u16(body), std::uint16_t(col), u16(body + at), rkNumber(u32(body + at + 2)));
             break;
         case RecArray:
         case RecTable:
         case RecSharedFormula: break; // they may stand between a formula and its text
-        default: m_pending = false; break;
+        default: endPending(); break;
         }
         return next;
     }
@@ -351,24 +352,28 @@ class BiffWalk
     }
 
     // A number, or the date text of a number in a date or time format that Excel shows as one.
-    void numberCell(std::vector<BiffCell> &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
+    void numberCell(BiffCells &cells, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
     {
-        BiffCell cell{row, col, false, 0, {}};
         const XlsDateKind kind = dateKind(xf);
-        if (kind != XlsDateKind::None && xlsDateShown(value, kind, m_f1904)) {
-            cell.text = xlsDateText(value, kind, m_f1904);
-        } else {
-            cell.isNumber = true;
-            cell.number = value;
-        }
-        cells.push_back(std::move(cell));
+        if (kind != XlsDateKind::None && xlsDateShown(value, kind, m_f1904))
+            cells.text(row, col, xlsDateText(value, kind, m_f1904));
+        else
+            cells.number(row, col, value);
     }
 
-    void textCell(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void textCell(BiffCells &cells, const std::uint8_t *body, std::size_t length)
     {
-        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
-        cellText(body, length, cell.text);
-        cells.push_back(std::move(cell));
+        std::string text;
+        cellText(body, length, text);
+        cells.text(u16(body), u16(body + 2), text);
+    }
+
+    // A formula whose text never came reads empty.
+    void endPending()
+    {
+        if (m_pending)
+            m_cells->text(m_pendingRow, m_pendingCol, {});
+        m_pending = false;
     }
 
     // Every cell record of a substream: inside its record, on a sheet, inside the sheet, and pointing at
@@ -438,58 +443,60 @@ class BiffWalk
             throw BrokenInput{"cell outside the sheet"};
     }
 
-    void formula(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void formula(BiffCells &cells, const std::uint8_t *body, std::size_t length)
     {
         checkCell(body, length, 20);
-        m_pending = false;
-        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
+        endPending();
+        const std::uint16_t row = u16(body);
+        const std::uint16_t col = u16(body + 2);
         const std::uint8_t *value = body + 6;
         if (u16(value + 6) != 0xFFFF) {
             double number;
             std::memcpy(&number, value, sizeof number); // IEEE 754, little-endian as the host
             checkNumber(number);
             // A date a formula gives reads as a date cell of the same format does.
-            numberCell(cells, cell.row, cell.col, u16(body + 4), number);
-            return;
-        }
-        if (value[0] == 0) {
+            numberCell(cells, row, col, u16(body + 4), number);
+        } else if (value[0] == 0) {
             m_pending = true; // the text follows in a STRING record
+            m_pendingRow = row;
+            m_pendingCol = col;
         } else if (value[0] == 1) {
-            cell.text = value[2] ? "TRUE" : "FALSE";
+            cells.text(row, col, value[2] ? "TRUE" : "FALSE");
         } else if (value[0] == 2) {
-            cell.text = errorText(value[2]);
-        } // an empty text reads empty
-        cells.push_back(cell);
+            cells.text(row, col, errorText(value[2]));
+        } else {
+            cells.text(row, col, {}); // an empty text reads empty
+        }
     }
 
-    static std::string errorText(std::uint8_t code)
+    static std::string_view errorText(std::uint8_t code)
     {
         const std::string_view text = xlsErrorText(code);
         if (text.empty())
             throw BrokenInput{"an error Excel does not have"};
-        return std::string(text);
+        return text;
     }
 
-    void boolErr(std::vector<BiffCell> &cells, const std::uint8_t *body, std::size_t length)
+    void boolErr(BiffCells &cells, const std::uint8_t *body, std::size_t length)
     {
         checkCell(body, length, 8);
-        m_pending = false;
-        BiffCell cell{u16(body), u16(body + 2), false, 0, {}};
+        endPending();
         if (body[7] == 0)
-            cell.text = body[6] ? "TRUE" : "FALSE";
+            cells.text(u16(body), u16(body + 2), body[6] ? "TRUE" : "FALSE");
         else
-            cell.text = errorText(body[6]);
-        cells.push_back(cell);
+            cells.text(u16(body), u16(body + 2), errorText(body[6]));
     }
 
     // The text of the formula before; a long one goes on in CONTINUE records, each with its own width flag.
-    std::size_t string(BiffCell &cell, const std::uint8_t *body, std::size_t length, std::size_t next)
+    std::size_t string(BiffCells &cells, const std::uint8_t *body, std::size_t length, std::size_t next)
     {
         m_pending = false;
         if (!m_biff8) { // the bytes of the code page, in one record
             if (length < 2 || 2 + std::size_t(u16(body)) > length)
                 throw BrokenInput{"text record cut short"};
-            decode(body + 2, u16(body), cell.text);
+            std::string text;
+            decode(body + 2, u16(body), text);
+            cells.text(m_pendingRow, m_pendingCol, text);
             return next;
         }
         if (length < 3)
@@ -510,7 +517,7 @@ class BiffWalk
             taken += got;
             next += 4 + partLength;
         }
-        cell.text = utf8(units);
+        cells.text(m_pendingRow, m_pendingCol, utf8(units));
         return next;
     }
 
@@ -521,10 +528,12 @@ class BiffWalk
     bool m_noGlobals = false; // the first substream is not the workbook's globals
     BiffSharedStrings m_sharedStrings;
     int m_dimensions = 0;
-    std::vector<BiffCell> *m_cells = nullptr; // the cells of the worksheet being walked, or none
-    bool m_pending = false;                   // the last of m_cells waits for its text
-    std::vector<ListedSheet> m_listed;        // every sheet the workbook lists, in the list's order
-    std::vector<std::size_t> m_substreamsAt;  // where each substream after the globals starts
+    BiffCells *m_cells = nullptr; // the cells of the worksheet being walked, or none
+    bool m_pending = false;       // a formula of m_cells waits for its text, at:
+    std::uint16_t m_pendingRow = 0;
+    std::uint16_t m_pendingCol = 0;
+    std::vector<ListedSheet> m_listed;       // every sheet the workbook lists, in the list's order
+    std::vector<std::size_t> m_substreamsAt; // where each substream after the globals starts
     std::vector<bool> m_substreamHoldsCells;
     BiffCodePage m_codePage;
     bool m_f1904 = false;
@@ -660,9 +669,30 @@ std::string_view xlsErrorText(std::uint8_t code)
     }
 }
 
-const std::vector<BiffCell> &BiffWorkbook::cells(const BiffSheet &sheet) const
+void BiffCells::place(char kind, std::uint32_t row, std::uint16_t col)
 {
-    static const std::vector<BiffCell> none;
+    m_packed += kind;
+    m_packed.append(reinterpret_cast<const char *>(&row), sizeof row);
+    m_packed.append(reinterpret_cast<const char *>(&col), sizeof col);
+}
+
+void BiffCells::number(std::uint32_t row, std::uint16_t col, double value)
+{
+    place(XlsAnswer::Number, row, col);
+    m_packed.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void BiffCells::text(std::uint32_t row, std::uint16_t col, std::string_view text)
+{
+    place(XlsAnswer::Text, row, col);
+    const std::uint32_t length = std::uint32_t(text.size());
+    m_packed.append(reinterpret_cast<const char *>(&length), sizeof length);
+    m_packed += text;
+}
+
+const BiffCells &BiffWorkbook::cells(const BiffSheet &sheet) const
+{
+    static const BiffCells none;
     return sheet.substream >= 0 ? substreamCells[std::size_t(sheet.substream)] : none;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/xls/reader/XlsAnswer.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +24,25 @@ struct BiffCell {
     std::uint16_t col = 0;
     bool isNumber = false;
     double number = 0;
-    std::string text; // UTF-8
+    std::string_view text; // UTF-8
+};
+
+// The cells of one sheet in the order of its records, packed one after the other as the reader program's
+// answer carries them (XlsAnswer.h): a sheet of a hundred thousand cells is a few megabytes, not a hundred
+// thousand allocations.
+class BiffCells
+{
+  public:
+    void number(std::uint32_t row, std::uint16_t col, double value);
+    void text(std::uint32_t row, std::uint16_t col, std::string_view text);
+
+    const std::string &packed() const { return m_packed; }
+    // Calls visit(const BiffCell &) for each cell, in order.
+    template <typename Visit> void forEach(Visit visit) const;
+
+  private:
+    void place(char kind, std::uint32_t row, std::uint16_t col);
+    std::string m_packed;
 };
 
 struct BiffSheet {
@@ -46,11 +67,33 @@ struct BiffWorkbook {
     // The worksheets in the order of the workbook's tabs, hidden ones too. Charts, macro sheets and
     // modules are not among them.
     std::vector<BiffSheet> sheets;
-    // The cells of each worksheet substream, in the order of the stream and of the records in it.
-    std::vector<std::vector<BiffCell>> substreamCells;
+    // The cells of each substream after the globals, in the order of the stream.
+    std::vector<BiffCells> substreamCells;
 
-    const std::vector<BiffCell> &cells(const BiffSheet &sheet) const;
+    const BiffCells &cells(const BiffSheet &sheet) const;
 };
+
+template <typename Visit> void BiffCells::forEach(Visit visit) const
+{
+    for (std::size_t at = 0; at < m_packed.size();) {
+        BiffCell cell;
+        const char kind = m_packed[at];
+        std::memcpy(&cell.row, m_packed.data() + at + 1, sizeof cell.row);
+        std::memcpy(&cell.col, m_packed.data() + at + 5, sizeof cell.col);
+        at += 7;
+        if (kind == XlsAnswer::Number) {
+            cell.isNumber = true;
+            std::memcpy(&cell.number, m_packed.data() + at, sizeof cell.number);
+            at += sizeof cell.number;
+        } else {
+            std::uint32_t length;
+            std::memcpy(&length, m_packed.data() + at, sizeof length);
+            cell.text = std::string_view(m_packed).substr(at + sizeof length, length);
+            at += sizeof length + length;
+        }
+        visit(cell);
+    }
+}
 
 // Walks a workbook stream.
 BiffWorkbook readBiffWorkbook(const std::uint8_t *data, std::size_t size);

@@ -63,7 +63,6 @@ class ReaderAnswer
 {
   public:
     void byte(char value) { m_buffer += value; }
-    void u16(std::uint16_t value) { raw(&value, sizeof value); }
     void u32(std::uint32_t value) { raw(&value, sizeof value); }
     void writeText(std::string_view text)
     {
@@ -72,19 +71,11 @@ class ReaderAnswer
         if (m_buffer.size() > 65536)
             flush();
     }
-    void number(std::uint32_t row, std::uint16_t col, double value)
+    // Cells packed as the answer carries them (BiffCells), written as they are.
+    void cells(const std::string &packed)
     {
-        byte(XlsAnswer::Number);
-        u32(row);
-        u16(col);
-        raw(&value, sizeof value);
-    }
-    void textCell(std::uint32_t row, std::uint16_t col, std::string_view text)
-    {
-        byte(XlsAnswer::Text);
-        u32(row);
-        u16(col);
-        writeText(text);
+        flush();
+        write(packed.data(), packed.size());
     }
     // Ends the answer and the process.
     [[noreturn]] void finish(char last, int code = 0)
@@ -100,9 +91,13 @@ class ReaderAnswer
     void raw(const void *data, std::size_t size) { m_buffer.append(static_cast<const char *>(data), size); }
     void flush()
     {
-        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)
-            _exit(1); // the program stopped listening
+        write(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
+    }
+    static void write(const char *data, std::size_t size)
+    {
+        if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+            _exit(1); // the program stopped listening
     }
     std::string m_buffer;
 };
@@ -166,12 +161,7 @@ int main(int argc, char **argv)
     for (const BiffSheet &sheet : book.sheets) {
         answer.byte(XlsAnswer::Sheet);
         answer.writeText(sheet.name);
-        for (const BiffCell &cell : book.cells(sheet)) {
-            if (cell.isNumber)
-                answer.number(cell.row, cell.col, cell.number);
-            else
-                answer.textCell(cell.row, cell.col, cell.text);
-        }
+        answer.cells(book.cells(sheet).packed());
     }
     answer.finish(XlsAnswer::End);
 }
