@@ -1,24 +1,31 @@
 #include "browser/BrowserFormCommon.h"
 
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 
-bool isCancelledPopup(WindowOpenDisposition disposition)
+// Every kind Qt WebEngine asks for: a foreground or background tab, a popup, a window.
+bool isCancelledNewWindow(QWebEnginePage::WebWindowType type)
 {
-    return disposition >= WOD_NEW_FOREGROUND_TAB && disposition <= WOD_NEW_WINDOW;
+    switch (type) {
+    case QWebEnginePage::WebBrowserTab:
+    case QWebEnginePage::WebBrowserBackgroundTab:
+    case QWebEnginePage::WebDialog:
+    case QWebEnginePage::WebBrowserWindow: return true;
+    }
+    return false;
 }
 
 void installBrowserFormRules(BrowserView *browser)
 {
-    browser->onBeforeContextMenu = [](ContextMenuRequest &menu) {
+    browser->extendContextMenu = [](ContextMenuRequest &menu) {
         menu.addSeparator();
         menu.addItem(DevToolsCommandId, QStringLiteral("Show DevTools"));
     };
-    browser->onContextMenuCommand = [browser](int commandId, const QPoint &point) {
+    browser->runContextMenuCommand = [browser](int commandId, const QPoint &point) {
         if (commandId == DevToolsCommandId)
             browser->showDevTools(point);
     };
-    browser->onBeforePopup = [](const PopupRequest &request) { return isCancelledPopup(request.targetDisposition); };
+    browser->refuseNewWindow = isCancelledNewWindow;
 }
 
 BrowserStarter::BrowserStarter(QObject *owner) : QObject(owner)

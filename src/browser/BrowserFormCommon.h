@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/webengine/BrowserTypes.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEnginePage>
 
 class BrowserView;
 
@@ -12,10 +11,10 @@ class BrowserView;
 constexpr int DevToolsCommandId = 26504;
 
 // What the home page and the popup window share: the context menu ends with "Show DevTools", which opens
-// the developer tools at the clicked point, and new tabs, popups and windows (dispositions 3 to 6) are
-// cancelled; pages ask for windows through jsextension.openform instead.
+// the developer tools at the clicked point, and new tabs, popups and windows are cancelled; pages ask for
+// windows through jsextension.openform instead.
 void installBrowserFormRules(BrowserView *browser);
-bool isCancelledPopup(WindowOpenDisposition disposition);
+bool isCancelledNewWindow(QWebEnginePage::WebWindowType type);
 
 // Makes a browser form's browser when the form is shown, and while the runtime cannot make it yet tries again
 // every 300 ms. A failure shows the default error message.

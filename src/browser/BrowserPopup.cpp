@@ -2,9 +2,8 @@
 
 #include "browser/BrowserFormCommon.h"
 #include "browser/HomePageRules.h"
-#include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>
@@ -22,8 +21,8 @@ BrowserPopup::BrowserPopup(QWidget *owner, const QString &address, const QString
 
 BrowserPopup::~BrowserPopup()
 {
-    ui->browserHost->onBeforePopup = nullptr;
-    ui->browserHost->onContextMenuCommand = nullptr;
+    ui->browserHost->refuseNewWindow = nullptr;
+    ui->browserHost->runContextMenuCommand = nullptr;
 }
 
 void BrowserPopup::prepareStartAddress()

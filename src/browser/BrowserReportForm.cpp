@@ -1,13 +1,14 @@
 #include "browser/BrowserReportForm.h"
 
 #include "browser/BrowserFormCommon.h"
-#include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
+#include "core/ProgramSettings.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QUrl>
 
 bool isBrowserReport(const QString &messageText)
 {
@@ -31,17 +32,15 @@ BrowserReportForm::~BrowserReportForm()
     if (m_modalLoop)
         m_modalLoop->exit();
     if (browserView) {
-        browserView->onJsdialog = nullptr;
-        browserView->onBeforePopup = nullptr;
+        browserView->takeJavaScriptAlert = nullptr;
+        browserView->refuseJavaScriptQuestion = nullptr;
+        browserView->refuseNewWindow = nullptr;
     }
-    std::lock_guard lock(m_jsDialogInfoCS);
-    m_callback.reset();
 }
 
 void BrowserReportForm::resetDialogState()
 {
-    std::lock_guard lock(m_jsDialogInfoCS);
-    clearPendingDialog();
+    clearPendingAlert();
     m_canClose = false;
     m_closing = false;
 }
@@ -49,9 +48,9 @@ void BrowserReportForm::resetDialogState()
 void BrowserReportForm::attachBrowser(BrowserView *window)
 {
     browserView = window;
-    connect(window, &BrowserView::onAfterCreated, this, &BrowserReportForm::browserCreated);
-    connect(window, &BrowserView::onClose, this, &BrowserReportForm::browserClosing);
-    connect(window, &BrowserView::onBeforeClose, this, &BrowserReportForm::browserBeforeClose);
+    connect(window, &BrowserView::browserCreated, this, &BrowserReportForm::browserCreated);
+    connect(window, &BrowserView::browserClosing, this, &BrowserReportForm::browserClosing);
+    connect(window, &BrowserView::browserClosed, this, &BrowserReportForm::browserGone);
 }
 
 // The modal run ends when the form has really closed (after its browser), not when closing hides it.
@@ -91,8 +90,11 @@ void BrowserReportForm::showEvent(QShowEvent *event)
     BaseDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    browserView->onJsdialog = [this](const JsDialogRequest &request) { return browserJsDialog(request); };
-    browserView->onBeforePopup = [this](const PopupRequest &request) { return browserBeforePopup(request); };
+    browserView->takeJavaScriptAlert = [this](const QUrl &origin, const QString &msg) {
+        return takeAlert(origin, msg);
+    };
+    browserView->refuseJavaScriptQuestion = [this](const QUrl &, const QString &) { return refuseQuestion(); };
+    browserView->refuseNewWindow = isCancelledNewWindow;
     browserStarter->start(browserView);
 }
 
@@ -101,52 +103,38 @@ void BrowserReportForm::browserCreated()
     runHandler([&] { browserView->loadURL(platformBaseUrl() + m_pagePath); });
 }
 
-bool BrowserReportForm::browserBeforePopup(const PopupRequest &request)
+// A second alert while one waits to be read is dropped unseen.
+bool BrowserReportForm::takeAlert(const QUrl &securityOrigin, const QString &msg)
 {
-    return isCancelledPopup(request.targetDisposition);
-}
-
-JsDialogAnswer BrowserReportForm::browserJsDialog(const JsDialogRequest &request)
-{
-    std::lock_guard lock(m_jsDialogInfoCS);
-    if (m_pendingDlg)
-        return JsDialogAnswer::Suppress;
-    if (request.dialogType != JSDIALOGTYPE_ALERT) {
-        clearPendingDialog();
-        return JsDialogAnswer::Default;
-    }
-    m_originUrl = request.originUrl;
-    m_messageText = request.messageText;
-    m_defaultPromptText = request.defaultPromptText;
-    m_dialogType = request.dialogType;
-    m_callback = request.callback;
-    m_pendingDlg = true;
-    // Read once the browser's handler has returned, on the GUI thread.
+    if (m_pendingAlert)
+        return true;
+    m_originUrl = securityOrigin.toString();
+    m_messageText = msg;
+    m_pendingAlert = true;
+    // Read once the page's script has gone on.
     QMetaObject::invokeMethod(
-        this, [this] { runHandler([&] { wmPendingJSDialog(); }); }, Qt::QueuedConnection);
-    return JsDialogAnswer::Handled;
+        this, [this] { runHandler([&] { readPendingAlert(); }); }, Qt::QueuedConnection);
+    return true;
 }
 
-// Runs under m_jsDialogInfoCS. The stored callback is dropped without being continued.
-void BrowserReportForm::clearPendingDialog()
+bool BrowserReportForm::refuseQuestion() const
+{
+    return m_pendingAlert;
+}
+
+void BrowserReportForm::clearPendingAlert()
 {
     m_originUrl.clear();
     m_messageText.clear();
-    m_defaultPromptText.clear();
-    m_pendingDlg = false;
-    m_dialogType = JSDIALOGTYPE_ALERT;
-    m_callback.reset();
+    m_pendingAlert = false;
 }
 
-void BrowserReportForm::wmPendingJSDialog()
+void BrowserReportForm::readPendingAlert()
 {
     bool reported = false;
-    {
-        std::lock_guard lock(m_jsDialogInfoCS);
-        if (m_pendingDlg && m_dialogType == JSDIALOGTYPE_ALERT && isBrowserReport(m_messageText))
-            reported = takeReport(browserReportPayload(m_messageText));
-        clearPendingDialog();
-    }
+    if (m_pendingAlert && isBrowserReport(m_messageText))
+        reported = takeReport(browserReportPayload(m_messageText));
+    clearPendingAlert();
     if (reported)
         done(Accepted);
 }
@@ -185,7 +173,7 @@ void BrowserReportForm::browserClosing()
     });
 }
 
-void BrowserReportForm::browserBeforeClose()
+void BrowserReportForm::browserGone()
 {
     runHandler([&] {
         m_canClose = true;

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "gui/BaseDialog.h"
-#include "platform/webengine/BrowserTypes.h"
 
 #include <QString>
 
-#include <mutex>
-
 class QEventLoop;
+class QUrl;
 class BrowserStarter;
 class BrowserView;
 
@@ -19,7 +17,8 @@ QString browserReportPayload(const QString &messageText);
 
 // A modal form that shows one platform page and waits for the page to report through an alert that starts
 // with the report marker. Other alerts are taken away from the browser and not shown; confirm and prompt
-// dialogs get the browser's own dialogs; popups of every kind are cancelled.
+// dialogs get the browser's own dialogs, except while an alert waits to be read, when they are answered
+// with no; new windows of every kind are cancelled.
 //
 // A report the form can use ends the modal run with OK; closing the window otherwise ends it with Cancel.
 // Closing hides the form at once and lets the browser close first, so exec() returns only once the
@@ -40,39 +39,35 @@ class BrowserReportForm : public BaseDialog
     // Called by the form after its layout is made: the browser window the form shows its page in.
     void attachBrowser(BrowserView *window);
     // Takes what a report carries; false when it cannot be used (the form then stays open).
-    // Runs under m_jsDialogInfoCS.
     virtual bool takeReport(const QString &payload) = 0;
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
-    JsDialogAnswer browserJsDialog(const JsDialogRequest &request);
-    bool browserBeforePopup(const PopupRequest &request);
+    bool takeAlert(const QUrl &securityOrigin, const QString &msg);
+    bool refuseQuestion() const;
     bool closeBrowserFirst();
 
     BrowserView *browserView = nullptr;
     BrowserStarter *browserStarter = nullptr;
 
-    std::mutex m_jsDialogInfoCS; // guards the alert fields that follow and m_callback
+    // The alert taken from the page, read once the page's script has gone on.
     QString m_originUrl;
     QString m_messageText;
-    QString m_defaultPromptText;
-    bool m_pendingDlg = false;
-    JsDialogType m_dialogType = JSDIALOGTYPE_ALERT;
-    IJsDialogCallback m_callback;
+    bool m_pendingAlert = false;
     bool m_canClose = false;
     bool m_closing = false;
 
   protected slots:
     void browserCreated();
     void browserClosing();
-    void browserBeforeClose();
+    void browserGone();
 
   private:
     void resetDialogState();
-    void wmPendingJSDialog();
-    void clearPendingDialog();
+    void readPendingAlert();
+    void clearPendingAlert();
     void closeLater();
 
     QString m_pagePath;

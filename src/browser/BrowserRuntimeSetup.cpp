@@ -1,6 +1,6 @@
 #include "browser/BrowserRuntimeSetup.h"
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/webengine/JsExtensionBridge.h"
 
 #include <QCoreApplication>
@@ -17,17 +17,12 @@ QString executableFolder()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/';
 }
 
-void registerPageScripts()
-{
-    registerJsExtension();
-}
-
 } // namespace
 
 std::unique_ptr<BrowserEngine> createBrowserRuntime()
 {
     auto runtime = std::make_unique<BrowserEngine>();
-    runtime->onWebKitInitialized = registerPageScripts;
+    runtime->registerPageScripts = [] { registerJsExtension(); };
     const QString folder = executableFolder();
     runtime->frameworkDirPath = folder;
     runtime->localesDirPath = folder + QStringLiteral("locales");

@@ -6,5 +6,5 @@
 
 // The program's browser runtime object, set up for this program's folder and page scripts. It is made
 // before the QApplication exists (it prepares what the runtime reads at its start); its owner then makes the
-// QApplication and asks startMainProcess(), which registers the page-script extension "jsextension".
+// QApplication and asks start(), which registers the page-script extension "jsextension".
 std::unique_ptr<BrowserEngine> createBrowserRuntime();

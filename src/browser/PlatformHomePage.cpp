@@ -3,10 +3,10 @@
 #include "browser/BrowserFormCommon.h"
 #include "browser/BrowserPopup.h"
 #include "browser/HomePageRules.h"
+#include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>
@@ -20,9 +20,9 @@ PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
     BrowserView *browser = ui->browserHost;
     installBrowserFormRules(browser);
     browser->setJsExtensionEnabled(true);
-    connect(browser, &BrowserView::onLoadEnd, this, &PlatformHomePage::loadingStateChanged);
-    connect(browser, &BrowserView::onClose, this, &PlatformHomePage::browserClosing);
-    connect(browser, &BrowserView::onBeforeClose, this, &PlatformHomePage::browserBeforeClose);
+    connect(browser, &BrowserView::loadFinished, this, &PlatformHomePage::loadingStateChanged);
+    connect(browser, &BrowserView::browserClosing, this, &PlatformHomePage::browserClosing);
+    connect(browser, &BrowserView::browserClosed, this, &PlatformHomePage::browserGone);
     // The bridge delivers on the GUI thread already; the popup opens once the page's call has returned.
     connect(
         browser, &BrowserView::openFormRequested, this,
@@ -41,8 +41,8 @@ PlatformHomePage::~PlatformHomePage()
     // into a page that is going, and no browser page outlives the runtime at the program's end.
     delete m_popup.data();
     if (ui->browserHost) {
-        ui->browserHost->onBeforePopup = nullptr;
-        ui->browserHost->onContextMenuCommand = nullptr;
+        ui->browserHost->refuseNewWindow = nullptr;
+        ui->browserHost->runContextMenuCommand = nullptr;
     }
 }
 
@@ -114,7 +114,7 @@ void PlatformHomePage::browserClosing()
         this, [this] { ui->browserHost->destroyChildWindow(); }, Qt::QueuedConnection);
 }
 
-void PlatformHomePage::browserBeforeClose()
+void PlatformHomePage::browserGone()
 {
     m_canClose = true;
     QMetaObject::invokeMethod(

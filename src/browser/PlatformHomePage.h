@@ -40,7 +40,7 @@ class PlatformHomePage : public QWidget
   private slots:
     void loadingStateChanged();
     void browserClosing();
-    void browserBeforeClose();
+    void browserGone();
     void runPopupCallback(const QString &callText);
 
   private:

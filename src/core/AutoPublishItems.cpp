@@ -19,7 +19,7 @@ double onlineNumber(const QJsonValue &value)
     if (value.isDouble())
         return value.toDouble();
     if (value.isString())
-        return value.toString().isEmpty() ? 0 : strToFloatUser(value.toString());
+        return value.toString().isEmpty() ? 0 : userNumberFromText(value.toString());
     throw Exception(QStringLiteral("Invalid number in the parts page"));
 }
 
@@ -128,7 +128,7 @@ OnlinePartsPage parseOnlinePartsPage(const QByteArray &body, bool readTotal)
     OnlinePartsPage page;
     if (readTotal) {
         // Read by its text, like every value of the service: 501 and "501" are the same total.
-        page.total = strToInt(jsonValueText(member(reply, QStringLiteral("total"))));
+        page.total = integerFromText(jsonValueText(member(reply, QStringLiteral("total"))));
     }
     const QJsonValue root = reply.value(QLatin1String("root"));
     if (!root.isArray())

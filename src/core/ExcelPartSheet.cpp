@@ -58,7 +58,7 @@ QVariant excelNumberValue(const QString &text, const UserNumberFormat &format)
 {
     if (text.isEmpty())
         return {};
-    return strToFloatUser(text, format);
+    return userNumberFromText(text, format);
 }
 
 QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet)

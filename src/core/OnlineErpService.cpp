@@ -124,7 +124,7 @@ QVariant integerValue(const QJsonValue &value, bool large)
     const QString text = jsonValueText(value);
     if (text.isEmpty())
         return {};
-    return large ? QVariant(qint64(strToInt(text))) : QVariant(strToInt(text));
+    return large ? QVariant(qint64(integerFromText(text))) : QVariant(integerFromText(text));
 }
 } // namespace
 
@@ -243,7 +243,7 @@ OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page)
         return check;
     // Without a total the page is all there is.
     const QString total = jsonValueText(envelope.value(QLatin1String("total")));
-    page.total = total.isEmpty() ? page.rows.size() : strToInt(total);
+    page.total = total.isEmpty() ? page.rows.size() : integerFromText(total);
     return {true, {}};
 }
 

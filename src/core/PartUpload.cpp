@@ -152,12 +152,12 @@ double fieldNumber(const QVariant &value)
         const double number = text.toDouble(&ok);
         if (ok)
             return number;
-        return strToFloatUser(text);
+        return userNumberFromText(text);
     }
     return value.toDouble();
 }
 
-double strToFloatUser(const QString &text, const UserNumberFormat &format)
+double userNumberFromText(const QString &text, const UserNumberFormat &format)
 {
     // Digits with at most one decimal separator read the same in every regional format; only the
     // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
@@ -179,7 +179,7 @@ double strToFloatUser(const QString &text, const UserNumberFormat &format)
         }
     }
     if (!simple)
-        return strToFloatUser(text, format.locale);
+        return userNumberFromText(text, format.locale);
     double number = 0;
     std::from_chars(plain, plain + length, number);
     return text.startsWith(u'-') ? -number : number;
@@ -192,12 +192,12 @@ QLocale userNumberLocale()
     return locale;
 }
 
-double strToFloatUser(const QString &text)
+double userNumberFromText(const QString &text)
 {
-    return strToFloatUser(text, userNumberLocale());
+    return userNumberFromText(text, userNumberLocale());
 }
 
-double strToFloatUser(const QString &text, const QLocale &locale)
+double userNumberFromText(const QString &text, const QLocale &locale)
 {
     bool ok = false;
     const double number = locale.toDouble(text, &ok);

@@ -26,9 +26,9 @@ QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userD
 // A field's value as a number for a calculation; 0 when null or its text is empty.
 double fieldNumber(const QVariant &value);
 // Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
-double strToFloatUser(const QString &text);
+double userNumberFromText(const QString &text);
 // The same with the user's number format taken once (userNumberLocale) for many texts.
-double strToFloatUser(const QString &text, const QLocale &locale);
+double userNumberFromText(const QString &text, const QLocale &locale);
 // The user's regional number format, group separators refused.
 QLocale userNumberLocale();
 // The user's number format taken once for the many numbers of a sheet.
@@ -36,7 +36,7 @@ struct UserNumberFormat {
     QLocale locale = userNumberLocale();
     QChar decimalPoint = userDecimalSeparator();
 };
-double strToFloatUser(const QString &text, const UserNumberFormat &format);
+double userNumberFromText(const QString &text, const UserNumberFormat &format);
 
 // ---- The upload of selected rows ----
 

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-int strToInt(const QString &text)
+int integerFromText(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^ *[+-]?[0-9]+$"));
     bool ok = false;
@@ -34,8 +34,8 @@ PagingFields pageMovePrev(PagingFields fields)
 {
     defaultToOne(fields.pageIndex);
     defaultToOne(fields.pageCount);
-    const int page = strToInt(fields.pageIndex);
-    strToInt(fields.pageCount); // read like the page, though only the page decides
+    const int page = integerFromText(fields.pageIndex);
+    integerFromText(fields.pageCount); // read like the page, though only the page decides
     fields.search = page > 1;
     if (fields.search)
         fields.pageIndex = QString::number(page - 1);
@@ -46,8 +46,8 @@ PagingFields pageMoveNext(PagingFields fields)
 {
     defaultToOne(fields.pageIndex);
     defaultToOne(fields.pageCount);
-    const int page = strToInt(fields.pageIndex);
-    const int pageCount = strToInt(fields.pageCount);
+    const int page = integerFromText(fields.pageIndex);
+    const int pageCount = integerFromText(fields.pageCount);
     fields.search = pageCount >= page + 1;
     if (fields.search)
         fields.pageIndex = QString::number(page + 1);

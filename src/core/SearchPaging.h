@@ -24,7 +24,7 @@ PagingFields pageMoveRowsPerPage(PagingFields fields);
 
 // A decimal integer as the runtime library reads one: leading blanks and a sign allowed, nothing after the
 // digits. Raises Exception "'<text>' is not a valid integer value" otherwise.
-int strToInt(const QString &text);
+int integerFromText(const QString &text);
 
 // What a search reports about the page it delivered: the page count (the total divided by the rows per page,
 // rounded up), the first and last row number of the page and which page buttons are usable. "下一页" and

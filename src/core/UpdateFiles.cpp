@@ -1,7 +1,6 @@
 #include "core/UpdateFiles.h"
 
 #include "core/ReplyEnvelope.h"
-#include "platform/system/Programs.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,8 +118,7 @@ QString localPathOf(const QString &fileName, const QString &folder)
 bool isOwnExecutable(const QString &fileName, const QString &folder)
 {
     const QString path = localPathOf(fileName, folder);
-    const QString own =
-        QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + executableName(QStringLiteral("VantrelToolUpdate"));
+    const QString own = QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + QStringLiteral("VantrelToolUpdate");
     return !path.isEmpty() && path == own;
 }
 

@@ -1,6 +1,8 @@
-// The file version of an executable, and the comparison of dotted versions.
+// The file version of an executable, the comparison of dotted versions, and the empty post both programs
+// send to the version endpoint.
 
 #include "core/VersionRoutines.h"
+#include "platform/net/Http.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -93,4 +95,18 @@ int compareVersion(const QString &a, const QString &b)
     if (partsA.size() != partsB.size())
         return partsA.size() > partsB.size() ? 1 : -1;
     return 0;
+}
+
+// Both programs link this one routine, so they post the same way.
+bool postRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
+{
+    err.clear();
+    response.clear();
+    HttpReply reply = httpPostEmptyForm(url, cancelled);
+    if (!reply.ok) {
+        err = reply.error;
+        return false;
+    }
+    response = std::move(reply.body);
+    return true;
 }

@@ -56,7 +56,7 @@ bool isNewOrderNotice(const QString &frame)
     return code.isDouble() || code.isBool(); // a number or a literal still reads as text
 }
 
-void operateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert)
+void checkOrderFrameOnGuiThread(const QString &frame, const OrderAlert &alert)
 {
     WorkerThread::synchronize([&] {
         if (isNewOrderNotice(frame))

@@ -72,4 +72,4 @@ bool isNewOrderNotice(const QString &frame);
 
 // Runs the order check of one frame on the GUI thread and returns when it has run (from any thread); a frame
 // that announces an order is handed to alert with the sound file to play.
-void operateReceivedTextDataInMainThread(const QString &frame, const OrderAlert &alert);
+void checkOrderFrameOnGuiThread(const QString &frame, const OrderAlert &alert);

@@ -2,8 +2,8 @@
 
 #include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QWebSocket>
 

@@ -14,7 +14,7 @@ void OrderMessageHandler::setOrderAlert(std::function<void(const QString &soundF
 
 void OrderMessageHandler::handleTextFrame(const QString &text)
 {
-    operateReceivedTextDataInMainThread(text, [this](const QString &soundFile) {
+    checkOrderFrameOnGuiThread(text, [this](const QString &soundFile) {
         if (m_alert)
             m_alert(soundFile);
         else

@@ -2,8 +2,8 @@
 
 #include "ui_SourceChooser.h"
 
-#include "platform/base/Abort.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QIcon>
 

@@ -5,11 +5,11 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/PasswordChar.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 

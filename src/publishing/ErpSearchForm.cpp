@@ -2,7 +2,7 @@
 
 #include "ui_SearchForm.h"
 
-#include "platform/base/Abort.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QShowEvent>
 

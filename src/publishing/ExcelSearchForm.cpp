@@ -2,7 +2,7 @@
 
 #include "ui_ExcelSearchForm.h"
 
-#include "platform/base/Abort.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/PartsPanel.h"
 

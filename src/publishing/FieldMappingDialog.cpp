@@ -2,9 +2,9 @@
 
 #include "core/ErpProfiles.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_FieldMappingDialog.h"
 
 #include <QKeyEvent>

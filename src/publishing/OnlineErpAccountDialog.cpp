@@ -5,9 +5,9 @@
 #include "core/OnlineErpService.h"
 #include "core/Session.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/FormPostWhileBusy.h"
 
 #include <QKeyEvent>

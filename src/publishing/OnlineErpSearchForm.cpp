@@ -5,7 +5,7 @@
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/OnlineErpPartsSource.h"
 #include "publishing/SearchPanel.h"
 

@@ -1,9 +1,9 @@
 #include "publishing/PartsPanel.h"
 
 #include "core/Session.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/PartsSource.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"

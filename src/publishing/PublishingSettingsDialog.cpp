@@ -4,9 +4,9 @@
 
 #include "core/PartUpload.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/RateEdits.h"
@@ -158,9 +158,9 @@ void PublishingSettingsDialog::confirm()
         refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->stockFromConfigCombo);
     if (!ui->priceFromConfigCombo->isHidden() && ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
         refuse(QStringLiteral("请选择价格来源！"), QStringLiteral("提示"), ui->priceFromConfigCombo);
-    if (ui->platformPriceRadio->isChecked() && strToFloatUser(ui->platformPriceRateEdit->text()) <= 0)
+    if (ui->platformPriceRadio->isChecked() && userNumberFromText(ui->platformPriceRateEdit->text()) <= 0)
         refuse(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), ui->platformPriceRateEdit);
-    if (ui->circlePriceRadio->isChecked() && strToFloatUser(ui->circlePriceRateEdit->text()) <= 0)
+    if (ui->circlePriceRadio->isChecked() && userNumberFromText(ui->circlePriceRateEdit->text()) <= 0)
         refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->circlePriceRateEdit);
 
     if (!askYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
@@ -181,7 +181,7 @@ void PublishingSettingsDialog::confirm()
                               QString &field) {
         if (radio->isChecked()) {
             type = 0;
-            factor = strToFloatUser(rate->text().trimmed());
+            factor = userNumberFromText(rate->text().trimmed());
             field = comboValue(column);
         } else {
             type = 1;

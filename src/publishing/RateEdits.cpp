@@ -1,6 +1,6 @@
 #include "publishing/RateEdits.h"
 
-#include "platform/base/Abort.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "ui_SearchForm.h"
 
 #include "core/PartRow.h"
-#include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"

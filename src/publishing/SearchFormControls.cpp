@@ -106,8 +106,8 @@ SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &con
     fillEmptyPageFields(controls);
     SearchPageInput input;
     input.perPageText = controls.perPageRowCount->text().trimmed();
-    input.perPage = strToInt(input.perPageText);
-    input.page = strToInt(controls.pageIndex->text().trimmed());
+    input.perPage = integerFromText(input.perPageText);
+    input.page = integerFromText(controls.pageIndex->text().trimmed());
     // A page count needs at least one row per page, and rows are numbered from 1.
     if (input.perPage < 1) {
         showMessage(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);

@@ -2,9 +2,9 @@
 
 #include "core/PartRow.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/FormPostWhileBusy.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"

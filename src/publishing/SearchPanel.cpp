@@ -3,8 +3,8 @@
 #include "ui_SearchForm.h"
 
 #include "core/Session.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"

@@ -2,9 +2,9 @@
 
 #include "ui_UploadOptionsDialog.h"
 
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 
 UploadOptionsDialog::UploadOptionsDialog(QWidget *owner)
@@ -36,7 +36,7 @@ bool UploadOptionsDialog::circleRateKeyPressed(QObject *sender, QChar key)
 void UploadOptionsDialog::confirm()
 {
     const auto checkRate = [this](QRadioButton *radio, QLineEdit *edit, const QString &message) {
-        if (radio->isChecked() && strToFloatUser(edit->text()) <= 0) {
+        if (radio->isChecked() && userNumberFromText(edit->text()) <= 0) {
             showMessage(this, message, QStringLiteral("警告"), MessageIcon::Warning);
             edit->setFocus();
             abortSilently();
@@ -55,7 +55,7 @@ UploadOptions readUploadOptions(const UploadOptionsDialog &dialog)
     if (ui.platformPriceRadio->isChecked()) {
         options.platformPriceShowType = 0;
         options.platformPriceField = comboValue(ui.platformPriceCombo);
-        options.platformPriceRate = strToFloatUser(ui.platformPriceRateEdit->text().trimmed());
+        options.platformPriceRate = userNumberFromText(ui.platformPriceRateEdit->text().trimmed());
     } else {
         options.platformPriceShowType = 1;
         options.platformPriceRate = 0;
@@ -63,7 +63,7 @@ UploadOptions readUploadOptions(const UploadOptionsDialog &dialog)
     if (ui.circlePriceRadio->isChecked()) {
         options.circlePriceShowType = 0;
         options.circlePriceField = comboValue(ui.circlePriceCombo);
-        options.circlePriceRate = strToFloatUser(ui.circlePriceRateEdit->text().trimmed());
+        options.circlePriceRate = userNumberFromText(ui.circlePriceRateEdit->text().trimmed());
     } else {
         options.circlePriceShowType = 1;
         options.circlePriceRate = 0;

@@ -4,9 +4,9 @@
 
 #include "core/PartUpload.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AnimatedPicture.h"
 
 #include <QCloseEvent>

@@ -8,13 +8,13 @@
 #include "core/Session.h"
 #include "gui/BaseDialog.h"
 #include "gui/MainWindowPageList.h"
-#include "platform/base/Abort.h"
 #include "platform/net/MultipartForm.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/PasswordChar.h"
 #include "platform/widgets/Regional.h"
+#include "platform/widgets/RunHandler.h"
 #include "shell/ProgramBody.h"
 #include "shell/VersionCheck.h"
 
@@ -74,15 +74,15 @@ QString urlEncodeUserName(const QString &userName)
 
 bool applyRegionalFormats()
 {
-    const std::pair<LocaleItem, QString> formats[] = {
-        {LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")},
-        {LOCALE_SLONGDATE, QStringLiteral("yyyy'年'M'月'd'日'")},
-        {LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")},
+    const std::pair<RegionalFormat, QString> formats[] = {
+        {RegionalFormat::ShortDate, QStringLiteral("yyyy-MM-dd")},
+        {RegionalFormat::LongDate, QStringLiteral("yyyy'年'M'月'd'日'")},
+        {RegionalFormat::Time, QStringLiteral("HH:mm:ss")},
     };
     bool changed = false;
     for (const auto &[item, format] : formats) {
-        if (getLocaleInfoW(item) != format) {
-            setLocaleInfoW(item, format);
+        if (regionalFormat(item) != format) {
+            setRegionalFormat(item, format);
             changed = true;
         }
     }
@@ -115,7 +115,7 @@ LoginWindow::LoginWindow(Session &session, ProgramBody &program, QWidget *owner)
     // Like a click of the dealer, a tick set from code runs the handler too.
     connect(ui->autoLoginCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
     connect(ui->autoRunCheck, &QCheckBox::toggled, this, &LoginWindow::autoLoginToggled);
-    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &LoginWindow::timerAutoLoginCountDownTimer);
+    connect(timerAutoLoginCountDown, &QTimer::timeout, this, &LoginWindow::countDownAutoLogin);
     ui->cancelAutoLoginLabel->installEventFilter(this);
     ui->platformRegisterLabel->installEventFilter(this);
 
@@ -181,7 +181,7 @@ void LoginWindow::checkVersionsThenLogin()
         [this] { closeIfProgramEnded(); });
 }
 
-void LoginWindow::timerAutoLoginCountDownTimer()
+void LoginWindow::countDownAutoLogin()
 {
     if (m_countDown < 2) {
         --m_countDown;

@@ -45,7 +45,7 @@ class LoginWindow : public QDialog
     void autoLoginToggled();
     void cancelAutoLogin();
     void openRegistration();
-    void timerAutoLoginCountDownTimer();
+    void countDownAutoLogin();
 
   protected:
     void showEvent(QShowEvent *event) override;

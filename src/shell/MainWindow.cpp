@@ -4,9 +4,9 @@
 #include "core/Session.h"
 #include "gui/NewOrderChannel.h"
 #include "gui/SourceChooser.h"
-#include "platform/base/Abort.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
@@ -73,11 +73,11 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
     ui->titlePanel->installEventFilter(this);
     ui->publishPartButton->setDefaultAction(ui->actPublishPart);
 
-    pmExit = new QMenu(this);
-    pmExit->setObjectName(QStringLiteral("pmExit"));
-    QAction *exitItem = pmExit->addAction(ui->actExit->icon(), QStringLiteral("退出") + QString(44, u' '));
+    userMenu = new QMenu(this);
+    userMenu->setObjectName(QStringLiteral("userMenu"));
+    QAction *exitItem = userMenu->addAction(ui->actExit->icon(), QStringLiteral("退出") + QString(44, u' '));
     connect(exitItem, &QAction::triggered, ui->actExit, &QAction::trigger);
-    ui->userNameButton->setMenu(pmExit);
+    ui->userNameButton->setMenu(userMenu);
 
     trayMenu = new QMenu(this);
     trayMenu->setObjectName(QStringLiteral("trayMenu"));
@@ -194,7 +194,7 @@ void MainWindow::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible())
-        QTimer::singleShot(0, this, &MainWindow::applicationEvents1Minimize);
+        QTimer::singleShot(0, this, &MainWindow::hideIfMinimized);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
@@ -221,7 +221,7 @@ void MainWindow::showAutoPublishFailure(const QString &text)
 // Hidden without a tray icon, the window could not be brought back and the program not ended but by killing it:
 // without a tray it stays minimized, where the desktop's task list finds it. Asked each time, as a panel with
 // a tray may start after the program.
-void MainWindow::applicationEvents1Minimize()
+void MainWindow::hideIfMinimized()
 {
     if (isMinimized() && (m_trayIconReachable ? m_trayIconReachable() : trayIconReachable()))
         hideToTray();

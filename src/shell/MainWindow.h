@@ -103,7 +103,7 @@ class MainWindow : public QMainWindow
     void showPublishingIndicator(bool shown);
     void restoreFromTray();
     void hideToTray();
-    void applicationEvents1Minimize();
+    void hideIfMinimized();
     void askAndExit();
     void choosePartsSource();
     void stopAutoPublishFromMain();
@@ -138,7 +138,7 @@ class MainWindow : public QMainWindow
     QPointer<ErpConnection> m_erpConnection;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
-    QMenu *pmExit = nullptr;
+    QMenu *userMenu = nullptr;
     // The window's pages; none once the window is going, so pages that go with it drop nothing.
     QList<PTFrmPageList> *m_pageList = nullptr;
     PTFrmPageList aPTFrmPageList = nullptr;

@@ -1,7 +1,7 @@
 // The main window's page book: one entry per opened page, each with a hidden tab page.
 #include "shell/MainWindow.h"
 
-#include "platform/base/Abort.h"
+#include "platform/widgets/RunHandler.h"
 #include "ui_MainWindow.h"
 
 #include <QMdiSubWindow>

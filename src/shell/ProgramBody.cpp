@@ -1,9 +1,9 @@
 #include "shell/ProgramBody.h"
 
 #include "browser/BrowserRuntimeSetup.h"
+#include "core/ProgramSettings.h"
 #include "core/Session.h"
 #include "core/UpdateStaging.h"
-#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
@@ -100,7 +100,7 @@ int ProgramBody::run(int argc, char **argv)
         if (!QApplication::instance())
             ownApp = std::make_unique<QApplication>(argc, argv);
         installChineseTranslations();
-        if (m_browserRuntime && m_browserRuntime->startMainProcess())
+        if (m_browserRuntime && m_browserRuntime->start())
             exitCode = runMainProcess();
         freeBrowserRuntime();
     }

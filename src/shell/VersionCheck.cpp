@@ -29,7 +29,7 @@ QString versionCheckUrl(const QString &updateType)
 
 QString updaterExe()
 {
-    return programFolder() + executableName(QStringLiteral("VantrelToolUpdate"));
+    return programFolder() + QStringLiteral("VantrelToolUpdate");
 }
 
 // The MD5 the platform's file list gives for the updater, when it gives one to check. The list is asked
@@ -80,8 +80,7 @@ void checkUpdaterVersion(QWidget *window, std::function<void(bool newer)> then)
 void checkToolVersion(QWidget *window, std::function<void(bool newer)> then)
 {
     checkPublishedVersionWhileBusy(window, versionCheckUrl(QStringLiteral("toolVersion")),
-                                   programFolder() + executableName(QStringLiteral("VantrelTool")), {},
-                                   std::move(then));
+                                   programFolder() + QStringLiteral("VantrelTool"), {}, std::move(then));
 }
 
 void downloadUpdater(QWidget *window, std::function<void(bool saved)> then)
@@ -89,8 +88,8 @@ void downloadUpdater(QWidget *window, std::function<void(bool saved)> then)
     // The addresses and the folder are read here, on the GUI thread; the worker gets copies.
     const QString listUrl =
         platformBaseUrl() + QStringLiteral("/baselist/getQelShareUpdateFiles?updatepath=ToolUpdateFile");
-    const QString url = platformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") +
-                        executableName(QStringLiteral("VantrelToolUpdate"));
+    const QString url =
+        platformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate");
     const QString folder = programFolder();
     const QString path = updaterExe();
     runWhileBusy<bool>(

@@ -3,11 +3,10 @@
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
-#include "platform/base/Abort.h"
-#include "platform/system/Processes.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
@@ -101,8 +100,8 @@ void UpdaterWindow::checkToolVersion(std::function<void(bool newer)> then)
 {
     checkPublishedVersionWhileBusy(
         this, m_baseUrl + QStringLiteral("baselist/checkQelShareUpdateVersion?updatetype=toolVersion"),
-        programFolder() + executableName(QStringLiteral("VantrelTool")),
-        QStringLiteral("当前版本已是最新版，无须更新！"), std::move(then));
+        programFolder() + QStringLiteral("VantrelTool"), QStringLiteral("当前版本已是最新版，无须更新！"),
+        std::move(then));
 }
 
 void UpdaterWindow::getUpdateFiles(std::function<void(PublishedFileList files)> then)
@@ -175,8 +174,7 @@ void UpdaterWindow::installUpdates()
             const QTreeWidgetItem *row = list->topLevelItem(i);
             files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
         }
-        enableDebugPrivilege();
-        m_mainProgramEnded = killTask(executableName(QStringLiteral("VantrelTool")), m_onlyChildrenOf);
+        m_mainProgramEnded = killTask(QStringLiteral("VantrelTool"), m_onlyChildrenOf);
         startDownloads(files);
     } catch (const SilentAbort &) {
         throw;
@@ -262,7 +260,7 @@ void UpdaterWindow::runFailed(const QString &text)
 void UpdaterWindow::restartMainProgram()
 {
     if (m_mainProgramEnded)
-        startProgram(programFolder() + executableName(QStringLiteral("VantrelTool")), QString());
+        startProgram(programFolder() + QStringLiteral("VantrelTool"), QString());
     m_mainProgramEnded = false;
 }
 
@@ -304,7 +302,7 @@ void UpdaterWindow::placeUpdateWhenComplete()
         askYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
     m_ended = true;
     if (restart) {
-        startProgram(programFolder() + executableName(QStringLiteral("VantrelTool")), QString());
+        startProgram(programFolder() + QStringLiteral("VantrelTool"), QString());
         close();
     } else {
         QCoreApplication::quit();

@@ -9,9 +9,13 @@
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/TestSupport.h"
 
-#include "ui_PublishingSettingsDialog.h"
-
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 class TestPublishConfig : public QObject
@@ -27,16 +31,17 @@ class TestPublishConfig : public QObject
     PublishingSettingsDialog &makeDialog(bool withPrice = true)
     {
         m_dialog = std::make_unique<PublishingSettingsDialog>(nullptr, m_publisher.get());
-        Ui::PublishingSettingsDialog &ui = *m_dialog->ui;
-        comboAddItem(ui.stockFromConfigCombo, QStringLiteral("全部仓库总数量"), QString());
-        comboAddItem(ui.stockFromConfigCombo, QStringLiteral("主仓"), QStringLiteral("S01"));
-        comboSelectIndex(ui.stockFromConfigCombo, 0);
+        QComboBox *stock = child<QComboBox>(m_dialog.get(), "stockFromConfigCombo");
+        QComboBox *price = child<QComboBox>(m_dialog.get(), "priceFromConfigCombo");
+        comboAddItem(stock, QStringLiteral("全部仓库总数量"), QString());
+        comboAddItem(stock, QStringLiteral("主仓"), QStringLiteral("S01"));
+        comboSelectIndex(stock, 0);
         if (withPrice) {
-            comboAddItem(ui.priceFromConfigCombo, QStringLiteral("总公司"), QStringLiteral("C01"));
-            comboSelectIndex(ui.priceFromConfigCombo, 0);
+            comboAddItem(price, QStringLiteral("总公司"), QStringLiteral("C01"));
+            comboSelectIndex(price, 0);
         } else {
-            ui.priceFromLabel->hide();
-            ui.priceFromConfigCombo->hide();
+            child<QLabel>(m_dialog.get(), "priceFromLabel")->hide();
+            price->hide();
         }
         m_dialog->settings = readPublishingSettings();
         m_dialog->showPeriodIndex();
@@ -47,7 +52,7 @@ class TestPublishConfig : public QObject
     QStringList checkedPeriods() const
     {
         QStringList names;
-        for (QRadioButton *radio : m_dialog->ui->periodGroup->findChildren<QRadioButton *>())
+        for (QRadioButton *radio : child<QGroupBox>(m_dialog.get(), "periodGroup")->findChildren<QRadioButton *>())
             if (radio->isChecked())
                 names << radio->text();
         return names;
@@ -90,7 +95,7 @@ class TestPublishConfig : public QObject
         for (int index = 1; index <= PublishPeriodCount; ++index)
             QCOMPARE(dialog.periodPanelColor(index) == QColor(Qt::red),
                      stored.toInt(nullptr) == index || (stored.isEmpty() && index == 2));
-        dialog.ui->okButton->click();
+        child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings.periodMs, period);
     }
@@ -104,7 +109,7 @@ class TestPublishConfig : public QObject
         QCOMPARE(dialog.settings.periodIndex, 8);
         QCOMPARE(dialog.periodPanelColor(8), QColor(Qt::red));
         QVERIFY(dialog.periodPanelColor(2) != QColor(Qt::red));
-        dialog.ui->tenMinuteRadio->click();
+        child<QRadioButton>(&dialog, "tenMinuteRadio")->click();
         QCOMPARE(checkedPeriods(), QStringList{"10分钟"});
         QCOMPARE(dialog.settings.periodIndex, 1);
     }
@@ -112,7 +117,7 @@ class TestPublishConfig : public QObject
     void rateKeyFilter()
     {
         PublishingSettingsDialog &dialog = makeDialog();
-        QLineEdit *rate = dialog.ui->platformPriceRateEdit;
+        QLineEdit *rate = child<QLineEdit>(&dialog, "platformPriceRateEdit");
         rate->setText(QStringLiteral("1.25"));
         rate->setCursorPosition(0);
         QTest::keyClicks(rate, QStringLiteral("7.a"));
@@ -187,12 +192,13 @@ class TestPublishConfig : public QObject
         }
         PublishingSettingsDialog &dialog = makeDialog();
         dialog.activateWindow();
-        Ui::PublishingSettingsDialog &ui = *dialog.ui;
-        ui.stockFromConfigCombo->setCurrentIndex(ui.stockFromConfigCombo->findText(stock));
-        ui.priceFromConfigCombo->setCurrentIndex(ui.priceFromConfigCombo->findText(price));
-        ui.platformPriceRateEdit->setText(platRate);
-        ui.circlePriceRateEdit->setText(circleRate);
-        ui.okButton->click();
+        QComboBox *stockCombo = child<QComboBox>(&dialog, "stockFromConfigCombo");
+        QComboBox *priceCombo = child<QComboBox>(&dialog, "priceFromConfigCombo");
+        stockCombo->setCurrentIndex(stockCombo->findText(stock));
+        priceCombo->setCurrentIndex(priceCombo->findText(price));
+        child<QLineEdit>(&dialog, "platformPriceRateEdit")->setText(platRate);
+        child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circleRate);
+        child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(m_recorder->texts(), QStringList{message});
         QCOMPARE(m_recorder->calls().first().caption, caption);
         QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Warning);
@@ -214,11 +220,11 @@ class TestPublishConfig : public QObject
         QFETCH(bool, withPrice);
         QFETCH(int, stockIndex);
         PublishingSettingsDialog &dialog = makeDialog(withPrice);
-        comboSelectIndex(dialog.ui->stockFromConfigCombo, stockIndex);
-        dialog.ui->eightHourRadio->click();
-        comboSelectIndex(dialog.ui->circlePriceCombo, 2);
-        dialog.ui->circlePriceRateEdit->setText(QStringLiteral("1.25"));
-        dialog.ui->okButton->click();
+        comboSelectIndex(child<QComboBox>(&dialog, "stockFromConfigCombo"), stockIndex);
+        child<QRadioButton>(&dialog, "eightHourRadio")->click();
+        comboSelectIndex(child<QComboBox>(&dialog, "circlePriceCombo"), 2);
+        child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(QStringLiteral("1.25"));
+        child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(m_recorder->texts(), QStringList{"您确定要立即运行自动发布吗?"});
         QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Question);
         QCOMPARE(m_recorder->calls().first().buttons, MessageButtons::YesNo);
@@ -239,15 +245,15 @@ class TestPublishConfig : public QObject
     void saveThenNoStoresOnlyThePeriod()
     {
         PublishingSettingsDialog &dialog = makeDialog();
-        dialog.ui->oneHourRadio->click();
+        child<QRadioButton>(&dialog, "oneHourRadio")->click();
         m_recorder->setAnswer(MessageAnswer::Ok);
-        dialog.ui->saveConfigButton->click();
+        child<QPushButton>(&dialog, "saveConfigButton")->click();
         QCOMPARE(m_recorder->texts(), QStringList{"保存成功！"});
         QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Information);
         QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
-        dialog.ui->tenHourRadio->click();
+        child<QRadioButton>(&dialog, "tenHourRadio")->click();
         m_recorder->setAnswer(MessageAnswer::No);
-        dialog.ui->okButton->click();
+        child<QPushButton>(&dialog, "okButton")->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.settings.periodMs, 0);
         QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
@@ -269,9 +275,9 @@ class TestPublishConfig : public QObject
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         PublishingSettingsDialog &dialog = makeDialog();
-        dialog.ui->oneHourRadio->click();
+        child<QRadioButton>(&dialog, "oneHourRadio")->click();
         m_recorder->setAnswer(MessageAnswer::Yes);
-        (start ? dialog.ui->okButton : dialog.ui->saveConfigButton)->click();
+        (start ? child<QPushButton>(&dialog, "okButton") : child<QPushButton>(&dialog, "saveConfigButton"))->click();
         const QString notSaved = QStringLiteral("发布周期未能保存到配置文件，下次将不会保留！");
         const QStringList shown = start ? QStringList{"您确定要立即运行自动发布吗?", notSaved} : QStringList{notSaved};
         QCOMPARE(m_recorder->texts(), shown);

@@ -17,8 +17,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "publishing/PublishingSettingsDialog.h"
-#include "ui_PublishingSettingsDialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -84,12 +84,12 @@ class TestAutoPublishForms : public QObject
         whenModal(QStringLiteral("PublishingSettingsDialog"), [=](QWidget *modal) {
             auto *dialog = static_cast<PublishingSettingsDialog *>(modal);
             if (stockItems)
-                *stockItems = comboItems(dialog->ui->stockFromConfigCombo);
+                *stockItems = comboItems(child<QComboBox>(dialog, "stockFromConfigCombo"));
             if (priceShown)
-                *priceShown = dialog->ui->priceFromConfigCombo->isVisible();
-            dialog->ui->okButton->click();
+                *priceShown = child<QComboBox>(dialog, "priceFromConfigCombo")->isVisible();
+            child<QPushButton>(dialog, "okButton")->click();
             if (dialog->isVisible())
-                dialog->ui->cancelButton->click();
+                child<QPushButton>(dialog, "cancelButton")->click();
         });
         child<QToolButton>(&form, "publishConfigButton")->click();
     }

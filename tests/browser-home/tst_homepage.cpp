@@ -1,7 +1,7 @@
 #include "browser/BrowserPopup.h"
 #include "browser/PlatformHomePage.h"
+#include "core/ProgramSettings.h"
 #include "gui/JsLiteral.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/webengine/BrowserView.h"
 #include "tests/browser/BrowserTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -220,17 +220,15 @@ class HomePageTest : public QObject
         QFETCH(QString, script);
         showSignedInPage();
         BrowserView *browser = browserOf(m_page.get());
-        QList<int> asked;
-        const auto decide = browser->onBeforePopup;
-        browser->onBeforePopup = [&](const PopupRequest &request) {
-            asked.append(int(request.targetDisposition));
-            return decide(request);
+        QList<QWebEnginePage::WebWindowType> asked;
+        const auto decide = browser->refuseNewWindow;
+        browser->refuseNewWindow = [&](QWebEnginePage::WebWindowType type) {
+            asked.append(type);
+            return decide(type);
         };
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         browser->executeJavaScript(script);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, PageTimeout);
-        QVERIFY2(asked.first() >= WOD_NEW_FOREGROUND_TAB && asked.first() <= WOD_NEW_WINDOW,
-                 qPrintable(QString::number(asked.first())));
         QTest::qWait(1000);
         QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/popup")).size(), 0);
         const QWidgetList windows = QApplication::topLevelWidgets();

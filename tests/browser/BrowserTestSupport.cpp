@@ -19,7 +19,7 @@ int runBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)
 {
     std::unique_ptr<BrowserEngine> runtime = createBrowserRuntime();
     QApplication app(argc, argv);
-    if (!runtime->startMainProcess())
+    if (!runtime->start())
         return 1;
     std::unique_ptr<QObject> tests = makeTests();
     const int failed = QTest::qExec(tests.get(), argc, argv);
@@ -57,7 +57,7 @@ ModalRun runModal(BrowserReportForm &form, bool acceptDialogs)
     auto *browser = form.findChild<BrowserView *>(QStringLiteral("browserView"));
     ModalRun run;
     bool loadFailed = false;
-    QObject::connect(browser, &BrowserView::onLoadEnd, &form, [&](bool ok) { loadFailed |= !ok; });
+    QObject::connect(browser, &BrowserView::loadFinished, &form, [&](bool ok) { loadFailed |= !ok; });
     QElapsedTimer sinceDone;
     QElapsedTimer total;
     total.start();

@@ -88,15 +88,15 @@ class TestBrowserRuntime : public QObject
         QVERIFY(form.windowHandle()->windowStates() & Qt::WindowMaximized);
     }
 
-    // The close handshake: onClose, then (when the owner destroyed the browser) onBeforeClose, both later.
+    // The close handshake: browserClosing, then (when the owner destroyed the browser) browserClosed, both later.
     void closeHandshake()
     {
         BrowserView window;
         QVERIFY(window.createBrowser());
-        QSignalSpy closes(&window, &BrowserView::onClose);
-        QSignalSpy goneEvents(&window, &BrowserView::onBeforeClose);
+        QSignalSpy closes(&window, &BrowserView::browserClosing);
+        QSignalSpy goneEvents(&window, &BrowserView::browserClosed);
         bool destroyed = false;
-        connect(&window, &BrowserView::onClose, &window, [&] { destroyed = window.destroyChildWindow(); });
+        connect(&window, &BrowserView::browserClosing, &window, [&] { destroyed = window.destroyChildWindow(); });
         window.closeBrowser(true);
         QCOMPARE(closes.size(), 0);
         QTRY_COMPARE(goneEvents.size(), 1);
@@ -114,7 +114,7 @@ class TestBrowserRuntime : public QObject
     }
 
     // Qt WebEngine wants a page deleted before its view. A closed browser goes while the event loop runs: its
-    // view is hidden at once, the page and then the view are deleted a moment later, and onBeforeClose comes
+    // view is hidden at once, the page and then the view are deleted a moment later, and browserClosed comes
     // only then. A window deleted with its browser still open takes it down at once, in the same order.
     void browserGoesPageFirst()
     {
@@ -137,7 +137,7 @@ class TestBrowserRuntime : public QObject
         connect(view, &QObject::destroyed, this, [&] { gone << QStringLiteral("view"); });
         if (closeFirst) {
             QStringList goneAtBeforeClose;
-            connect(window.get(), &BrowserView::onBeforeClose, this, [&] { goneAtBeforeClose = gone; });
+            connect(window.get(), &BrowserView::browserClosed, this, [&] { goneAtBeforeClose = gone; });
             bool finished = false;
             closeBrowsers({window.get()}, this, [&] { finished = true; });
             QVERIFY(!finished);

@@ -12,6 +12,7 @@
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ErpConnectDialog.h"
 #include "publishing/ErpConnection.h"

@@ -314,7 +314,7 @@ class TestSearchFormBase : public QObject
         QFETCH(QString, page);
         QVERIFY_THROWS_EXCEPTION(Exception, pageMoveNext({page, QStringLiteral("3")}));
         QVERIFY_THROWS_EXCEPTION(Exception, pageMovePrev({page, QStringLiteral("3")}));
-        QCOMPARE(strToInt(QStringLiteral("  12")), 12);
+        QCOMPARE(integerFromText(QStringLiteral("  12")), 12);
     }
 
     // The buttons and Enter keys run the form's search with the page they set.

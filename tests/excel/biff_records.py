@@ -1,6 +1,6 @@
 """Workbook streams built record by record, for the layouts no spreadsheet program writes on request:
-Excel 5.0/95 (BIFF5) workbooks in a chosen code page, rich texts, chart and macro sheets, Excel 4.0 and
-older streams, cut-short records."""
+Excel 5.0/95 (BIFF5) workbooks in a chosen code page or none, rich texts, chart and macro sheets, shared
+strings split where a chosen string's characters end, Excel 4.0 and older streams, cut-short records."""
 import io
 import struct
 
@@ -35,6 +35,32 @@ def label(version, row, col, data, xf=15):
 def rich_text(version, row, col, data, xf=15):
     """An RSTRING record: the text, then its formatting runs (one: from the first character, font 0)."""
     return record(0x00D6, struct.pack("<HHH", row, col, xf) + cell_text(version, data) + bytes([1, 0, 0]))
+
+
+def shared_string_cell(row, col, index, xf=15):
+    """A LABELSST record: the index-th string of the workbook's shared strings."""
+    return record(0x00FD, struct.pack("<HHHI", row, col, xf, index))
+
+
+def shared_strings(strings, split_after_text=()):
+    """An SST record and its CONTINUE records (Excel 97). strings are str, or (str, runs, phonetic) with runs
+    a list of (character index, font index) and phonetic the bytes of its phonetic data. A CONTINUE record
+    begins right after the characters of each string whose index is in split_after_text: with the string's
+    runs or phonetic data when it has them, else with the next string, and no width flag either way."""
+    parts = [struct.pack("<II", len(strings), len(strings))]
+    for index, string in enumerate(strings):
+        text, runs, phonetic = string if isinstance(string, tuple) else (string, [], b"")
+        wide = any(ord(c) > 0xFF for c in text)
+        head = struct.pack("<HB", len(text), (1 if wide else 0) | (8 if runs else 0) | (4 if phonetic else 0))
+        if runs:
+            head += struct.pack("<H", len(runs))
+        if phonetic:
+            head += struct.pack("<I", len(phonetic))
+        parts[-1] += head + text.encode("utf-16-le" if wide else "latin-1")
+        if index in split_after_text:
+            parts.append(b"")
+        parts[-1] += b"".join(struct.pack("<HH", at, font) for at, font in runs) + phonetic
+    return record(0x00FC, parts[0]) + b"".join(record(0x003C, part) for part in parts[1:])
 
 
 def number(row, col, value, xf=15):
@@ -84,8 +110,11 @@ def cell_formats(version, format_indexes):
 
 
 def workbook(version, sheets, codepage=1252, globals_records=b""):
-    """A workbook stream: sheets are (kind, name, records), name as cell_text takes it."""
-    globals_head = bof(version, "globals") + record(0x0042, struct.pack("<H", 1200 if version == 8 else codepage))
+    """A workbook stream: sheets are (kind, name, records), name as cell_text takes it. codepage None leaves
+    out the CODEPAGE record, as small writers do."""
+    globals_head = bof(version, "globals")
+    if codepage is not None:
+        globals_head += record(0x0042, struct.pack("<H", 1200 if version == 8 else codepage))
     globals_head += globals_records
     listed = []
     for kind, name, _ in sheets:

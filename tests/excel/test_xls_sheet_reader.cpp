@@ -89,6 +89,29 @@ ReaderRun runReaderDirectly(const QString &fileName, const QByteArray &extraEnvi
     return run;
 }
 
+// A sheet's cells from A1 to the end of its used range, a row each, without the empty cells that end a row.
+SheetLayout shownCells(const XlsSheet &sheet)
+{
+    SheetLayout rows;
+    for (int row = 0; row <= sheet.lastRow(); ++row) {
+        QStringList cells;
+        for (int col = 0; col <= sheet.lastCol(); ++col)
+            cells << sheet.asString(row, col);
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows << cells;
+    }
+    return rows;
+}
+
+// The text of a row of libreoffice-long-strings.xls, as data/make_fixtures.py gives it to LibreOffice.
+QString longText(int row)
+{
+    if (row % 3 == 2)
+        return QStringLiteral("配件%1：").arg(row) + QStringLiteral("前轮刹车片总成").repeated(row % 7 + 6);
+    return QStringLiteral("Part %1: ").arg(row) + QStringLiteral("front brake pad assembly ").repeated(row % 5 + 2);
+}
+
 } // namespace
 
 class TestXlsSheetReader : public QObject
@@ -379,6 +402,96 @@ class TestXlsSheetReader : public QObject
         const XlsSheet &sheet = reader.sheet(0);
         QCOMPARE((QStringList{sheet.asString(0, 0), sheet.asString(0, 1), sheet.asString(1, 0), sheet.asString(1, 1)}),
                  (QStringList{"配件编码", "库存", "P1", "5"}));
+    }
+
+    // Workbooks of real writers and small ones, laid out in ways nothing is wrong with, each read as
+    // LibreOffice reads it (data/make_fixtures.py --cells): the names of its sheets in tab order, hidden
+    // ones too, and every sheet's cells. A number reads as the shortest text of its double, so equal texts
+    // are equal numbers; dates and times read in the reader's forms.
+    void layoutsOfWriters_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("sheetNames");
+        QTest::addColumn<QList<SheetLayout>>("sheets"); // rows from A1, without the empty cells that end a row
+
+        const auto number = [](double value) { return xlsNumberText(value); };
+        const SheetLayout parts{{"配件编码", "配件名称", "配件品牌", "库存", "价格1", "日期"},
+                                {"P1", "刹车片", "博世", number(5), number(12.5), "2024-03-05"},
+                                {"P2", "机油滤清器", "马勒", number(0), number(8.25), "2024-03-05 18:00:00"},
+                                {"P3", "火花塞", "博世", number(12), number(0.1), "07:12:00"}};
+        QTest::newRow("chart in a worksheet")
+            << "libreoffice-chart.xls" << QStringList{"配件"} << QList<SheetLayout>{parts};
+        // The pivot table's records stand in the sheet it is on, its cells beside the parts.
+        SheetLayout pivot = parts;
+        pivot[0] += QStringList{"", "Filter"};
+        pivot[2] += QStringList{"", "配件品牌", "Sum - 库存"};
+        pivot[3] += QStringList{"", "博世", number(17)};
+        pivot << QStringList{"", "", "", "", "", "", "", "马勒", number(0)}
+              << QStringList{"", "", "", "", "", "", "", "Total Result", number(17)};
+        QTest::newRow("pivot table in a worksheet")
+            << "libreoffice-pivot.xls" << QStringList{"配件"} << QList<SheetLayout>{pivot};
+        QTest::newRow("second sheet hidden")
+            << "libreoffice-hidden-second.xls" << QStringList{"配件", "Hidden", "Third"}
+            << QList<SheetLayout>{parts, {{"hidden sheet", number(2)}}, {{"third sheet", number(3)}}};
+        // The first sheet is the first in tab order, hidden or not.
+        QTest::newRow("first sheet hidden") << "libreoffice-hidden-first.xls" << QStringList{"配件", "Visible"}
+                                            << QList<SheetLayout>{parts, {{"visible sheet", number(2)}}};
+        SheetLayout longTexts;
+        for (int row = 0; row < 600; ++row)
+            longTexts << QStringList{longText(row), number(row)};
+        QTest::newRow("shared strings split inside their characters")
+            << "libreoffice-long-strings.xls" << QStringList{"Strings"} << QList<SheetLayout>{longTexts};
+        // No code page (texts in 1252 then), no window, no sheet size, no cell formats.
+        QTest::newRow("Excel 95 of a small writer")
+            << "minimal-biff5.xls" << QStringList{"Sheet1"}
+            << QList<SheetLayout>{{{"Part", "Stock", "Größe"}, {"P1", number(42), number(12.5)}}};
+        // A CONTINUE record right after a string's characters goes on with no width flag.
+        QTest::newRow("shared strings split before the next string")
+            << "sst-split-before-string.xls" << QStringList{"配件"}
+            << QList<SheetLayout>{{{"配件编码", number(0.5)},
+                                   {"P1", number(1.5)},
+                                   {"刹车片", number(2.5)},
+                                   {"机油滤清器", number(3.5)}}};
+        QTest::newRow("shared strings split before formatting runs")
+            << "sst-split-before-runs.xls" << QStringList{"配件"}
+            << QList<SheetLayout>{{{"配件编码", number(0.5)}, {"刹车片前", number(1.5)}, {"P1", number(2.5)}}};
+        QTest::newRow("shared strings split before phonetic data")
+            << "sst-split-before-phonetic.xls" << QStringList{"配件"}
+            << QList<SheetLayout>{{{"配件编码", number(0.5)}, {"部品", number(1.5)}, {"P1", number(2.5)}}};
+        QTest::newRow("shared string of no characters")
+            << "sst-empty-string.xls" << QStringList{"配件"}
+            << QList<SheetLayout>{{{"配件编码", number(0.5)}, {"", number(1.5)}, {"P1", number(2.5)}}};
+    }
+    void layoutsOfWriters()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, sheetNames);
+        QFETCH(QList<SheetLayout>, sheets);
+
+        XlsSheetReader reader;
+        reader.fileName = xlsDataFile(file);
+        QString error;
+        try {
+            reader.read();
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        QEXPECT_FAIL("chart in a worksheet", "today's reader stops at the chart nested in the sheet (code -17)", Abort);
+        QEXPECT_FAIL("Excel 95 of a small writer", "today's reader stops at the missing code page (code -17)", Abort);
+        QEXPECT_FAIL("shared string of no characters", "today's reader stops at the empty string (code -17)", Abort);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList names;
+        for (int index = 0; index < reader.sheetCount(); ++index)
+            names << reader.sheet(index).name;
+        QCOMPARE(names, sheetNames);
+        for (int index = 0; index < sheets.size(); ++index) {
+            const SheetLayout shown = shownCells(reader.sheet(index));
+            QCOMPARE(shown.size(), sheets.at(index).size());
+            for (int row = 0; row < shown.size(); ++row)
+                QVERIFY2(shown.at(row) == sheets.at(index).at(row),
+                         qPrintable(QStringLiteral("sheet %1, row %2: ").arg(index).arg(row + 1) +
+                                    shown.at(row).join(QStringLiteral(" | "))));
+        }
     }
 
     void tooOldFiles_data()

@@ -75,7 +75,7 @@ SimReply LoginFixture::nothingPublished()
 
 QString LoginFixture::writeLocalExe(const QString &baseName, const QString &version, const QByteArray &script)
 {
-    const QString path = programFolder() + executableName(baseName);
+    const QString path = programFolder() + baseName;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};

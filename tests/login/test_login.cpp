@@ -2,7 +2,6 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "gui/MainWindowPageList.h"
-#include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Regional.h"
 #include "shell/LoginWindow.h"
@@ -79,7 +78,7 @@ void clickLogin(QWidget *form)
 // A tick of the automatic login's countdown, then the wait for a sign-in it started.
 void tick(QWidget *form)
 {
-    if (!QMetaObject::invokeMethod(form, "timerAutoLoginCountDownTimer") || !settled(form))
+    if (!QMetaObject::invokeMethod(form, "countDownAutoLogin") || !settled(form))
         qWarning("the countdown's tick did not end");
 }
 
@@ -575,9 +574,9 @@ void TestLogin::regionalFormats()
 
     LoginFixture fx;
     QVERIFY(fx.ready());
-    QVERIFY(setLocaleInfoW(LOCALE_SSHORTDATE, shortDate));
-    QVERIFY(setLocaleInfoW(LOCALE_SLONGDATE, longDate));
-    QVERIFY(setLocaleInfoW(LOCALE_STIMEFORMAT, time));
+    QVERIFY(setRegionalFormat(RegionalFormat::ShortDate, shortDate));
+    QVERIFY(setRegionalFormat(RegionalFormat::LongDate, longDate));
+    QVERIFY(setRegionalFormat(RegionalFormat::Time, time));
     fx.sim.setReply(LoginPath, jsonReply(R"({"success":false})"));
     auto form = showLogin(fx.dealerSession, fx.program);
     fillLogin(form.get(), QStringLiteral("dealer"), QStringLiteral("secret"));
@@ -593,9 +592,9 @@ void TestLogin::regionalFormats()
 
     // Set before the request, so they stay set when the login is refused.
     QCOMPARE(fx.sim.requests(LoginPath).size(), 1);
-    QCOMPARE(getLocaleInfoW(LOCALE_SSHORTDATE), QStringLiteral("yyyy-MM-dd"));
-    QCOMPARE(getLocaleInfoW(LOCALE_SLONGDATE), QStringLiteral("yyyy'年'M'月'd'日'"));
-    QCOMPARE(getLocaleInfoW(LOCALE_STIMEFORMAT), QStringLiteral("HH:mm:ss"));
+    QCOMPARE(regionalFormat(RegionalFormat::ShortDate), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(regionalFormat(RegionalFormat::LongDate), QStringLiteral("yyyy'年'M'月'd'日'"));
+    QCOMPARE(regionalFormat(RegionalFormat::Time), QStringLiteral("HH:mm:ss"));
     QCOMPARE(broadcastSeen, broadcast);
 }
 
@@ -736,8 +735,7 @@ void TestLogin::updateEndsTheLogin()
         fx.setVersionReply(QStringLiteral("toolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
     } else {
         fx.setVersionReply(QStringLiteral("updateToolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
-        fx.sim.setReply(QStringLiteral("updateserver/ToolUpdateFile/") +
-                            executableName(QStringLiteral("VantrelToolUpdate")),
+        fx.sim.setReply(QStringLiteral("updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate"),
                         jsonReply("missing", 404));
     }
     fx.sim.setReply(LoginPath, jsonReply(Success));

@@ -1,7 +1,6 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 #include "shell/VersionCheck.h"
 
@@ -43,7 +42,7 @@ SimReply updaterListed(const QString &md5)
 {
     return jsonReply(QStringLiteral(R"({"success":true,"msg":"","data":[{"filetype":"文件","filename":"%1",)"
                                     R"("md5":"%2","filesize":"1"}]})")
-                         .arg(executableName(QStringLiteral("VantrelToolUpdate")), md5)
+                         .arg(QStringLiteral("VantrelToolUpdate"), md5)
                          .toUtf8());
 }
 
@@ -212,8 +211,7 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
     SimReply download;
     download.body = published;
     download.contentType = "application/octet-stream";
-    const QString downloadPath =
-        QStringLiteral("updateserver/ToolUpdateFile/") + executableName(QStringLiteral("VantrelToolUpdate"));
+    const QString downloadPath = QStringLiteral("updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate");
     fx.sim.setReply(downloadPath, download);
 
     ChecksRun run(fx.program);
@@ -268,8 +266,7 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     if (!listedMd5.isEmpty())
         fx.sim.setReply(ListPath, updaterListed(listedMd5));
     fx.setVersionReply(QStringLiteral("updateToolVersion"), LoginFixture::publishedVersion("1.0.0.2"));
-    fx.sim.setReply(
-        QStringLiteral("updateserver/ToolUpdateFile/") + executableName(QStringLiteral("VantrelToolUpdate")), download);
+    fx.sim.setReply(QStringLiteral("updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate"), download);
 
     fx.program.makeBrowserRuntime();
     ChecksRun run(fx.program);

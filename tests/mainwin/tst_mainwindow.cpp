@@ -81,7 +81,7 @@ class MainWindowTest : public QObject
         QVERIFY(useOrderChannel(m_channel, m_programFolder));
         m_notice = std::make_unique<NewOrderChannel>();
         m_program.makeBrowserRuntime();
-        QVERIFY(m_program.browserRuntime()->startMainProcess());
+        QVERIFY(m_program.browserRuntime()->start());
         testSession().signIn(
             {QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(), QStringLiteral("dealer"), QString()});
         m_recorder = std::make_unique<MessageBoxRecorder>(MessageAnswer::Ok);
@@ -136,11 +136,11 @@ class MainWindowTest : public QObject
         QVERIFY(!window->findChild<QToolButton *>(QStringLiteral("myMessagesButton"))->isVisible());
 
         // The user name's drop-down holds the one exit item, which asks before ending the program.
-        const QMenu *pmExit = window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->menu();
-        QVERIFY(pmExit);
-        QCOMPARE(pmExit->actions().size(), 1);
-        QCOMPARE(pmExit->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
-        pmExit->actions().first()->trigger();
+        const QMenu *userMenu = window->findChild<QToolButton *>(QStringLiteral("userNameButton"))->menu();
+        QVERIFY(userMenu);
+        QCOMPARE(userMenu->actions().size(), 1);
+        QCOMPARE(userMenu->actions().first()->text(), QStringLiteral("退出") + QString(44, u' '));
+        userMenu->actions().first()->trigger();
         QCOMPARE(m_recorder->calls().size(), 1);
         QCOMPARE(m_recorder->calls().first().text, QStringLiteral("您确定要退出系统吗？"));
     }
@@ -254,7 +254,7 @@ class MainWindowTest : public QObject
         m_program.resetTerminated();
         if (!m_program.browserRuntime()) {
             m_program.makeBrowserRuntime();
-            QVERIFY(m_program.browserRuntime()->startMainProcess());
+            QVERIFY(m_program.browserRuntime()->start());
         }
     }
 
@@ -372,6 +372,79 @@ class MainWindowTest : public QObject
         QCOMPARE(window->pages().first()->pageCaption, QStringLiteral("首页"));
         QVERIFY(homePage->isVisible());
         QVERIFY(m_recorder->calls().isEmpty());
+    }
+
+    void eachShowingFillsTheNamesThenFrontsTheHomePageThenGreets_data()
+    {
+        QTest::addColumn<bool>("fromTheTray");
+        QTest::newRow("first showing") << false;
+        QTest::newRow("restored from the tray") << true;
+    }
+
+    // Each showing sets the names, then fronts the one home page (filling the window below the title panel and
+    // holding the focus), then connects the order channel; the title stays the program's.
+    void eachShowingFillsTheNamesThenFrontsTheHomePageThenGreets()
+    {
+        QFETCH(bool, fromTheTray);
+        // The channel starts unconnected, so the showing's connect is seen the moment it opens.
+        const auto dropChannel = [this] {
+            m_notice->close();
+            m_notice->client()->abort();
+            QTRY_COMPARE(m_notice->client()->state(), QAbstractSocket::UnconnectedState);
+        };
+        dropChannel();
+        std::unique_ptr<MainWindow> window =
+            std::make_unique<MainWindow>(testSession(), m_program, nullptr, m_notice.get());
+        window->setTrayIconReachable(m_trayIconReachable);
+        const SessionAccount account{QStringLiteral("C1"), QStringLiteral("青槐汽配"), QString(),
+                                     QStringLiteral("dealer"), QString()};
+        if (fromTheTray) {
+            window->show();
+            QTRY_VERIFY(m_channel.received().size() >= 1);
+            window->findChild<QAction *>(QStringLiteral("actHideWindow"))->trigger();
+            QTRY_VERIFY(!window->isVisible());
+            dropChannel();
+            testSession().signIn(
+                {account.customerNo, QStringLiteral("另一家"), QString(), QStringLiteral("other"), QString()});
+        }
+        QPointer<PlatformHomePage> homeBefore = window->homePage();
+        const auto *custName = window->findChild<QLabel *>(QStringLiteral("custNameLabel"));
+        const auto *userName = window->findChild<QToolButton *>(QStringLiteral("userNameButton"));
+        QStringList seenAtConnect;
+        connect(m_notice->client(), &QWebSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+            if (state != QAbstractSocket::ConnectingState || !seenAtConnect.isEmpty())
+                return;
+            seenAtConnect << custName->text() << userName->text();
+            PlatformHomePage *home = window->homePage();
+            seenAtConnect << QString::number(window->findChildren<PlatformHomePage *>().size());
+            seenAtConnect << (home && home->isVisible() ? QStringLiteral("home shown") : QStringLiteral("no home"));
+            QWidget *focus = window->focusWidget();
+            seenAtConnect << (home && focus && (focus == home || home->isAncestorOf(focus))
+                                  ? QStringLiteral("home focused")
+                                  : QStringLiteral("focus elsewhere"));
+        });
+        if (fromTheTray)
+            window->findChild<QAction *>(QStringLiteral("actShowWindow"))->trigger();
+        else
+            window->show();
+        QCOMPARE(seenAtConnect,
+                 QStringList({testSession().customerName(), testSession().userName(), QStringLiteral("1"),
+                              QStringLiteral("home shown"), QStringLiteral("home focused")}));
+        if (fromTheTray)
+            QCOMPARE(window->homePage(), homeBefore.data());
+        QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
+        QVERIFY(window->isMaximized());
+        // The page fills the window's width and reaches its bottom, right under the title panel.
+        const QWidget *titlePanel = window->findChild<QWidget *>(QStringLiteral("titlePanel"));
+        const QRect page(window->homePage()->mapTo(window.get(), QPoint(0, 0)), window->homePage()->size());
+        QCOMPARE(page.width(), window->centralWidget()->width());
+        QCOMPARE(page.bottom(), window->centralWidget()->geometry().bottom());
+        QVERIFY(page.top() >= titlePanel->geometry().bottom());
+        QVERIFY(m_recorder->calls().isEmpty());
+        QTRY_VERIFY(m_channel.received().size() >= 1);
+        closeBrowsersNow({window.get()});
+        window.reset();
+        testSession().signIn(account);
     }
 
     void homePageIsNeverClosedByThePageBook()

@@ -158,8 +158,8 @@ class TestNewOrderChannel : public QObject
           protected:
             void doWork() override
             {
-                operateReceivedTextDataInMainThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
-                                                    [this](const QString &soundFile) { alerts.append(soundFile); });
+                checkOrderFrameOnGuiThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
+                                           [this](const QString &soundFile) { alerts.append(soundFile); });
             }
         } sender(m_alerts);
         sender.start();

@@ -113,26 +113,26 @@ class TestSystem : public QObject
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("value");
-        QTest::newRow("short date") << int(LOCALE_SSHORTDATE) << "yyyy-MM-dd";
-        QTest::newRow("long date") << int(LOCALE_SLONGDATE) << "yyyy'年'M'月'd'日'";
-        QTest::newRow("time") << int(LOCALE_STIMEFORMAT) << "HH:mm:ss";
+        QTest::newRow("short date") << int(RegionalFormat::ShortDate) << "yyyy-MM-dd";
+        QTest::newRow("long date") << int(RegionalFormat::LongDate) << "yyyy'年'M'月'd'日'";
+        QTest::newRow("time") << int(RegionalFormat::Time) << "HH:mm:ss";
     }
 
     void regionalValueReadBack()
     {
         QFETCH(int, item);
         QFETCH(QString, value);
-        const auto localeItem = static_cast<LocaleItem>(item);
-        QVERIFY(!getLocaleInfoW(localeItem).isEmpty()); // the system's format until one is set
-        QVERIFY(setLocaleInfoW(localeItem, value));
-        QCOMPARE(getLocaleInfoW(localeItem), value);
+        const auto which = static_cast<RegionalFormat>(item);
+        QVERIFY(!regionalFormat(which).isEmpty()); // the system's format until one is set
+        QVERIFY(setRegionalFormat(which, value));
+        QCOMPARE(regionalFormat(which), value);
         QVERIFY(QFile::exists(m_configHome->filePath(QStringLiteral("VantrelTool/regional.ini"))));
     }
 
     void programFormatsParseDates()
     {
-        QVERIFY(setLocaleInfoW(LOCALE_SSHORTDATE, QStringLiteral("yyyy-MM-dd")));
-        QVERIFY(setLocaleInfoW(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss")));
+        QVERIFY(setRegionalFormat(RegionalFormat::ShortDate, QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(setRegionalFormat(RegionalFormat::Time, QStringLiteral("HH:mm:ss")));
         const QDateTime parsed = strToDateTime(QStringLiteral("1970-01-01 08:00:00"));
         QCOMPARE(parsed, QDateTime(QDate(1970, 1, 1), QTime(8, 0)));
         QCOMPARE(dateTimeToStr(parsed), QStringLiteral("1970-01-01 08:00:00"));

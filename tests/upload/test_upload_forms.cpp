@@ -4,16 +4,15 @@
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/PartsGrid.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
-#include "ui_UploadOptionsDialog.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -101,9 +100,9 @@ class TestUploadForms : public QObject
         MessageBoxRecorder boxes;
         UploadOptionsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
-        dialog.ui->platformPriceRateEdit->setText(plat);
-        dialog.ui->circlePriceRateEdit->setText(circle);
-        dialog.ui->okButton->click();
+        child<QLineEdit>(&dialog, "platformPriceRateEdit")->setText(plat);
+        child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circle);
+        child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(boxes.texts(), messages);
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("警告"));

@@ -106,7 +106,7 @@ class TestUploadLogic : public QObject
         QCOMPARE(formatFloat(value, separator.at(0)), text);
     }
 
-    void strToFloatUserWithFormatTakenOnce_data()
+    void userNumberWithFormatTakenOnce_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("localeName");
@@ -117,7 +117,7 @@ class TestUploadLogic : public QObject
             for (const QString &text : texts)
                 QTest::addRow("%s \"%s\"", localeName, qPrintable(text)) << text << QString::fromLatin1(localeName);
     }
-    void strToFloatUserWithFormatTakenOnce()
+    void userNumberWithFormatTakenOnce()
     {
         // A sheet's numbers are read with the format taken once; they must read as they do one by one.
         QFETCH(QString, text);
@@ -132,8 +132,8 @@ class TestUploadLogic : public QObject
                 return error.message();
             }
         };
-        QCOMPARE(read([&] { return strToFloatUser(text, format); }),
-                 read([&] { return strToFloatUser(text, locale); }));
+        QCOMPARE(read([&] { return userNumberFromText(text, format); }),
+                 read([&] { return userNumberFromText(text, locale); }));
     }
 
     void decimalFieldText_data()

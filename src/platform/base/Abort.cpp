@@ -1,7 +1,7 @@
 #include "platform/base/Abort.h"
 
-// runHandler and showDefaultError show a message box, so they live with the dialogs (runHandler.cpp); what
-// is here runs without widgets.
+// runHandler and showDefaultError show a message box, so they live with the dialogs
+// (platform/widgets/RunHandler.h); what is here runs without widgets.
 void abortSilently()
 {
     throw SilentAbort();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <stdexcept>
 
 // The silent abort: ends the running handler without a message.
@@ -26,23 +24,3 @@ class Exception : public std::runtime_error
 };
 
 [[noreturn]] void abortSilently();
-
-// The two below show a message box: they are defined with the dialogs, in the widget library.
-
-// Runs a handler's body: SilentAbort ends it silently, any other exception shows the default error message
-// (the application title as caption, error icon, the exception's text). Nothing escapes into Qt.
-// Returns false when the body did not run to its end.
-bool runHandler(const std::function<void()> &body);
-
-// Runs receiver's handler through runHandler each time sender emits signal (whose arguments it drops), so
-// nothing the handler throws reaches Qt.
-template <typename Sender, typename Signal, typename Receiver, typename Handler>
-QMetaObject::Connection connectHandler(const Sender *sender, Signal signal, Receiver *receiver, Handler handler)
-{
-    return QObject::connect(sender, signal, receiver, [receiver, handler] {
-        runHandler([receiver, handler] { std::invoke(handler, receiver); });
-    });
-}
-
-// The default error message for an exception that no handler caught.
-void showDefaultError(const QString &message);

@@ -86,8 +86,3 @@ bool terminateProcessById(qint64 pid)
         return false;
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
-
-bool enableDebugPrivilege()
-{
-    return true;
-}

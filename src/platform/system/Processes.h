@@ -17,6 +17,3 @@ QList<ProcessEntry> processList(qint64 onlyChildrenOf = 0);
 
 // Ends the process at once (SIGKILL); false when it cannot be signalled.
 bool terminateProcessById(qint64 pid);
-
-// The process-wide debug privilege of Windows has no counterpart here: it always succeeds.
-bool enableDebugPrivilege();

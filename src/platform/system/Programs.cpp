@@ -8,11 +8,6 @@ bool startProgram(const QString &file, const QString &parameters)
     return QProcess::startDetached(file, parameters.split(u' ', Qt::SkipEmptyParts));
 }
 
-QString executableName(const QString &baseName)
-{
-    return baseName;
-}
-
 bool markExecutable(const QString &path)
 {
     const QFileDevice::Permissions permissions = QFile::permissions(path);

@@ -1,19 +1,13 @@
 #include "platform/system/SystemInfo.h"
 
 #include <QDir>
-#include <QSysInfo>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <vector>
 
-QString getComputerNameW()
-{
-    return QSysInfo::machineHostName();
-}
-
-QString getUserNameW()
+QString processUserName()
 {
     // The account the process runs as, not whatever $USER claims.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);

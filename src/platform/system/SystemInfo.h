@@ -2,10 +2,8 @@
 
 #include <QString>
 
-// The computer's name; empty when it cannot be had.
-QString getComputerNameW();
-// The name of the user running the program; empty when it cannot be had.
-QString getUserNameW();
+// The name of the account the program runs as; empty when it cannot be had.
+QString processUserName();
 
 // The user's folder for settings: $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
 QString xdgConfigHome();

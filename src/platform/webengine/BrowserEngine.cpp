@@ -56,16 +56,16 @@ void BrowserEngine::applyFolders() const
                        QDir(localesDirPath).absoluteFilePath(QStringLiteral("en-US.pak")));
 }
 
-bool BrowserEngine::startMainProcess()
+bool BrowserEngine::start()
 {
-    if (m_initialized)
+    if (m_started)
         return true;
     if (!runtimeReady())
         return false;
     applyFolders();
-    m_initialized = true;
-    if (onWebKitInitialized)
-        onWebKitInitialized();
+    m_started = true;
+    if (registerPageScripts)
+        registerPageScripts();
     return true;
 }
 

@@ -63,17 +63,6 @@ void deletePageThenView(QWebEngineView *view)
     delete view;
 }
 
-WindowOpenDisposition dispositionOf(QWebEnginePage::WebWindowType type)
-{
-    switch (type) {
-    case QWebEnginePage::WebBrowserTab: return WOD_NEW_FOREGROUND_TAB;
-    case QWebEnginePage::WebBrowserBackgroundTab: return WOD_NEW_BACKGROUND_TAB;
-    case QWebEnginePage::WebDialog: return WOD_NEW_POPUP;
-    case QWebEnginePage::WebBrowserWindow: return WOD_NEW_WINDOW;
-    }
-    return WOD_UNKNOWN;
-}
-
 // Pages are served over HTTPS; besides the system's authorities the browser trusts only the extra ones the
 // environment names, and only for the error "issuer unknown": a wrong host name or an expired
 // certificate is refused whoever signed it.
@@ -101,54 +90,34 @@ class BrowserPage : public QWebEnginePage
   protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
     {
-        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_ALERT, msg, {});
-        if (dispatch(request) == JsDialogAnswer::Default)
+        if (!(m_owner && m_owner->takeJavaScriptAlert && m_owner->takeJavaScriptAlert(securityOrigin, msg)))
             QWebEnginePage::javaScriptAlert(securityOrigin, msg);
     }
 
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
     {
-        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_CONFIRM, msg, {});
-        switch (dispatch(request)) {
-        case JsDialogAnswer::Default: return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
-        case JsDialogAnswer::Handled: return request.callback->success();
-        case JsDialogAnswer::Suppress: return false;
-        }
-        return false;
+        if (questionRefused(securityOrigin, msg))
+            return false;
+        return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
     }
 
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
                           QString *result) override
     {
-        JsDialogRequest request = dialogRequest(securityOrigin, JSDIALOGTYPE_PROMPT, msg, defaultValue);
-        switch (dispatch(request)) {
-        case JsDialogAnswer::Default:
-            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
-        case JsDialogAnswer::Handled:
-            if (!request.callback->success())
-                return false;
-            *result = request.callback->userInput();
-            return true;
-        case JsDialogAnswer::Suppress: return false;
-        }
-        return false;
+        if (questionRefused(securityOrigin, msg))
+            return false;
+        return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
     }
 
     QWebEnginePage *createWindow(WebWindowType type) override
     {
-        return m_owner ? m_owner->dispatchPopup(dispositionOf(type)) : nullptr;
+        return m_owner ? m_owner->createWindow(type) : nullptr;
     }
 
   private:
-    static JsDialogRequest dialogRequest(const QUrl &origin, JsDialogType type, const QString &msg,
-                                         const QString &defaultPrompt)
+    bool questionRefused(const QUrl &securityOrigin, const QString &msg) const
     {
-        return {origin.toString(), type, msg, defaultPrompt, std::make_shared<JsDialogCallback>()};
-    }
-
-    JsDialogAnswer dispatch(JsDialogRequest &request)
-    {
-        return m_owner ? m_owner->dispatchJsDialog(request) : JsDialogAnswer::Default;
+        return m_owner && m_owner->refuseJavaScriptQuestion && m_owner->refuseJavaScriptQuestion(securityOrigin, msg);
     }
 
     QPointer<BrowserView> m_owner;
@@ -167,11 +136,11 @@ class BrowserWebView : public QWebEngineView
         const QPoint point = lastContextMenuRequest() ? lastContextMenuRequest()->position() : event->pos();
         QPointer<BrowserView> owner = m_owner;
         ContextMenuRequest model(menu, point, [owner](int commandId, const QPoint &at) {
-            if (owner && owner->onContextMenuCommand)
-                owner->onContextMenuCommand(commandId, at);
+            if (owner && owner->runContextMenuCommand)
+                owner->runContextMenuCommand(commandId, at);
         });
-        if (m_owner && m_owner->onBeforeContextMenu)
-            m_owner->onBeforeContextMenu(model);
+        if (m_owner && m_owner->extendContextMenu)
+            m_owner->extendContextMenu(model);
         menu->popup(event->globalPos());
     }
 
@@ -204,7 +173,7 @@ bool BrowserView::createBrowser()
     m_view = new BrowserWebView(this);
     auto *page = new BrowserPage(this, m_view);
     m_view->setPage(page);
-    connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::onLoadEnd);
+    connect(page, &QWebEnginePage::loadFinished, this, &BrowserView::loadFinished);
     layout()->addWidget(m_view);
     // A browser needs a window of another kind, so the window system's window of a form that is already shown
     // is made anew when its browser first shows; the new one would start in the normal state.
@@ -213,7 +182,7 @@ bool BrowserView::createBrowser()
     if (!defaultUrl.isEmpty())
         page->load(QUrl(defaultUrl));
     QMetaObject::invokeMethod(
-        this, [this] { emit onAfterCreated(); }, Qt::QueuedConnection);
+        this, [this] { emit browserCreated(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -270,7 +239,7 @@ void BrowserView::closeBrowser(bool forceClose)
     QMetaObject::invokeMethod(
         this,
         [this, hadBrowser] {
-            emit onClose();
+            emit browserClosing();
             QMetaObject::invokeMethod(
                 this, [this, hadBrowser] { finishClose(hadBrowser); }, Qt::QueuedConnection);
         },
@@ -283,9 +252,9 @@ void BrowserView::finishClose(bool hadBrowser)
     if (!hadBrowser)
         return;
     if (m_releasing)
-        m_beforeClosePending = true;
+        m_closedPending = true;
     else
-        emit onBeforeClose();
+        emit browserClosed();
 }
 
 bool BrowserView::destroyChildWindow()
@@ -310,8 +279,8 @@ void BrowserView::finishRelease()
 {
     deletePageThenView(m_devTools);
     deletePageThenView(std::exchange(m_releasing, nullptr));
-    if (std::exchange(m_beforeClosePending, false))
-        emit onBeforeClose();
+    if (std::exchange(m_closedPending, false))
+        emit browserClosed();
 }
 
 void BrowserView::notifyMoveOrResizeStarted() {}
@@ -352,7 +321,7 @@ void BrowserView::applyJsExtension()
     if (!m_channel) {
         m_channel = new QWebChannel(this);
         m_bridge = new JsExtensionBridge(this);
-        connect(m_bridge, &JsExtensionBridge::OpenFormRequested, this, &BrowserView::openFormRequested);
+        connect(m_bridge, &JsExtensionBridge::openFormCalled, this, &BrowserView::openFormRequested);
         m_channel->registerObject(QString::fromUtf16(JsExtensionName), m_bridge);
     }
     if (!page)
@@ -362,16 +331,11 @@ void BrowserView::applyJsExtension()
     page->setWebChannel(m_channel);
 }
 
-JsDialogAnswer BrowserView::dispatchJsDialog(JsDialogRequest &request)
+QWebEnginePage *BrowserView::createWindow(QWebEnginePage::WebWindowType type)
 {
-    return onJsdialog ? onJsdialog(request) : JsDialogAnswer::Default;
-}
-
-QWebEnginePage *BrowserView::dispatchPopup(WindowOpenDisposition disposition)
-{
-    if (onBeforePopup && onBeforePopup({disposition}))
+    if (refuseNewWindow && refuseNewWindow(type))
         return nullptr;
-    // Left to the runtime: the new document gets a plain browser window of its own.
+    // Left to Qt WebEngine: the new document gets a plain browser window of its own.
     auto *window = new BrowserView;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size());
@@ -420,7 +384,7 @@ void closeBrowsers(const QList<QWidget *> &roots, QObject *context, std::functio
     for (BrowserView *window : std::as_const(open)) {
         const QObject *key = window;
         waiting->connections.append(
-            QObject::connect(window, &BrowserView::onBeforeClose, context, [gone, key] { gone(key); }));
+            QObject::connect(window, &BrowserView::browserClosed, context, [gone, key] { gone(key); }));
         waiting->connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
     }
     for (BrowserView *window : std::as_const(open))

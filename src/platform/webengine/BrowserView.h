@@ -1,31 +1,45 @@
 #pragma once
 
-#include "platform/webengine/BrowserTypes.h"
-
+#include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include <functional>
 
+class QMenu;
 class QWebChannel;
-class QWebEnginePage;
 class QWebEngineView;
 class BrowserWebView;
 class JsExtensionBridge;
 
+// The context menu about to be shown: handlers append items; choosing one reports its command id.
+class ContextMenuRequest
+{
+  public:
+    ContextMenuRequest(QMenu *menu, const QPoint &point, std::function<void(int, const QPoint &)> onCommand);
+    void addSeparator();
+    void addItem(int commandId, const QString &caption);
+    QPoint position() const { return m_point; } // where the menu was asked for, in the browser's coordinates
+    QMenu *menu() const { return m_menu; }
+
+  private:
+    QMenu *m_menu;
+    QPoint m_point;
+    std::function<void(int, const QPoint &)> m_onCommand;
+};
+
 // A browser in a window control. The browser is made by createBrowser and shows the control's whole area.
 //
-// Events come in two kinds. Notifications are Qt signals (onAfterCreated, onLoadEnd, onClose,
-// onBeforeClose, openFormRequested), always delivered on the GUI thread. Decisions are handler members
-// that answer synchronously while the page waits (OnJsdialog, OnBeforePopup, OnBeforeContextMenu and the
-// command of a chosen context-menu item, OnContextMenuCommand); an empty handler leaves the runtime's
-// default behaviour.
+// Events come in two kinds. Notifications are Qt signals (browserCreated, loadFinished, browserClosing,
+// browserClosed, openFormRequested), always delivered on the GUI thread. Decisions are handler members
+// that answer synchronously while the page waits (the page's JavaScript dialogs and new windows, the context
+// menu and the command of a chosen item); an empty handler leaves Qt WebEngine's default behaviour.
 //
-// Qt WebEngine has no close handshake, so closing is played the way window owners expect it:
-// closeBrowser() returns at once; later the window emits onClose, in which the owner may call
-// destroyChildWindow(); once the browser is gone onBeforeClose follows. When no browser existed, only
-// onClose comes and destroyChildWindow() answers false.
+// Closing goes in steps the owner can follow: closeBrowser() returns at once; later the window emits
+// browserClosing, in which the owner may call destroyChildWindow(); once the browser is gone browserClosed
+// follows. When no browser existed, only browserClosing comes and destroyChildWindow() answers false.
 //
 // A browser goes in the order Qt WebEngine needs: its view is hidden at once, so the page stops drawing;
 // a moment later, while the event loop runs, the page is deleted and then its view (the profile outlives
@@ -39,7 +53,7 @@ class BrowserView : public QWidget
     ~BrowserView() override;
 
     // Makes the browser and loads DefaultUrl when set; false while the runtime cannot be used yet (before
-    // the QApplication exists) or once the browser was closed. onAfterCreated follows asynchronously.
+    // the QApplication exists) or once the browser was closed. browserCreated follows asynchronously.
     bool createBrowser();
     bool initialized() const; // the browser exists and is not closing
     bool hasBrowser() const;  // a browser exists, or is still being taken down
@@ -65,16 +79,22 @@ class BrowserView : public QWidget
 
     QWebEnginePage *webPage() const; // the page of the browser, or none before it is made
 
-    std::function<JsDialogAnswer(const JsDialogRequest &)> onJsdialog;
-    std::function<bool(const PopupRequest &)> onBeforePopup; // answer true to cancel the popup
-    std::function<void(ContextMenuRequest &)> onBeforeContextMenu;
-    std::function<void(int commandId, const QPoint &point)> onContextMenuCommand;
+    // Asked before the page's alert (QWebEnginePage::javaScriptAlert) is shown: true takes it over, and the
+    // browser shows nothing.
+    std::function<bool(const QUrl &securityOrigin, const QString &msg)> takeJavaScriptAlert;
+    // Asked before the page's confirm or prompt (javaScriptConfirm, javaScriptPrompt) is shown: true answers it
+    // with no (a prompt is cancelled) without showing anything.
+    std::function<bool(const QUrl &securityOrigin, const QString &msg)> refuseJavaScriptQuestion;
+    // Asked when the page wants a new window or tab (QWebEnginePage::createWindow): true opens nothing.
+    std::function<bool(QWebEnginePage::WebWindowType type)> refuseNewWindow;
+    std::function<void(ContextMenuRequest &)> extendContextMenu;
+    std::function<void(int commandId, const QPoint &point)> runContextMenuCommand;
 
   signals:
-    void onAfterCreated();
-    void onLoadEnd(bool success);
-    void onClose();
-    void onBeforeClose();
+    void browserCreated();
+    void loadFinished(bool success);
+    void browserClosing();
+    void browserClosed();
     void openFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                            const QString &callbackName, const QString &callbackParams);
 
@@ -84,8 +104,7 @@ class BrowserView : public QWidget
   private:
     friend class BrowserPage;
     friend class BrowserWebView;
-    JsDialogAnswer dispatchJsDialog(JsDialogRequest &request);
-    QWebEnginePage *dispatchPopup(WindowOpenDisposition disposition);
+    QWebEnginePage *createWindow(QWebEnginePage::WebWindowType type);
     void applyJsExtension();
     void finishClose(bool hadBrowser);
     void finishRelease();
@@ -93,7 +112,7 @@ class BrowserView : public QWidget
     QPointer<BrowserWebView> m_view;
     QPointer<BrowserWebView> m_releasing; // hidden, its page and itself deleted once the quiet period is over
     QPointer<QWebEngineView> m_devTools;
-    bool m_beforeClosePending = false; // onBeforeClose waits for the release
+    bool m_closedPending = false; // browserClosed waits for the release
     QWebChannel *m_channel = nullptr;
     JsExtensionBridge *m_bridge = nullptr;
     bool m_jsExtensionEnabled = false;

@@ -63,7 +63,7 @@ QString scriptSource()
 void JsExtensionBridge::openform(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
                                  const QString &callbackName, const QString &callbackParams)
 {
-    emit OpenFormRequested(url, reqParamJson, formOptionJson, callbackName, callbackParams);
+    emit openFormCalled(url, reqParamJson, formOptionJson, callbackName, callbackParams);
 }
 
 bool hasJsExtensionScript(QWebEngineScriptCollection &scripts)

@@ -8,7 +8,7 @@ class QWebEngineScriptCollection;
 
 // The C++ end of the page-script extension "jsextension". Page script calls
 // jsextension.openform(url, reqParamJson, formOptionJson, callbackName, callbackParams); the call travels
-// over the page's web channel and arrives here on the GUI thread as openFormRequested.
+// over the page's web channel and arrives here on the GUI thread as openFormCalled.
 class JsExtensionBridge : public QObject
 {
     Q_OBJECT
@@ -19,8 +19,8 @@ class JsExtensionBridge : public QObject
                               const QString &callbackName, const QString &callbackParams);
 
   signals:
-    void OpenFormRequested(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-                           const QString &callbackName, const QString &callbackParams);
+    void openFormCalled(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
+                        const QString &callbackName, const QString &callbackParams);
 };
 
 // Name of the extension, of its document-creation script and of the bridge object on the web channel.

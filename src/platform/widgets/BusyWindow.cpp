@@ -1,7 +1,7 @@
 #include "platform/widgets/BusyWindow.h"
 
-#include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -17,23 +17,23 @@ namespace
 const QString Section = QStringLiteral("International");
 
 // The names Windows keeps these values under in the user's profile.
-QString keyOf(LocaleItem item)
+QString keyOf(RegionalFormat which)
 {
-    switch (item) {
-    case LOCALE_SSHORTDATE: return QStringLiteral("sShortDate");
-    case LOCALE_SLONGDATE: return QStringLiteral("sLongDate");
-    case LOCALE_STIMEFORMAT: break;
+    switch (which) {
+    case RegionalFormat::ShortDate: return QStringLiteral("sShortDate");
+    case RegionalFormat::LongDate: return QStringLiteral("sLongDate");
+    case RegionalFormat::Time: break;
     }
     return QStringLiteral("sTimeFormat");
 }
 
-QString systemDefault(LocaleItem item)
+QString systemDefault(RegionalFormat which)
 {
     const QLocale system = QLocale::system();
-    switch (item) {
-    case LOCALE_SSHORTDATE: return windowsPictureOfQtFormat(system.dateFormat(QLocale::ShortFormat));
-    case LOCALE_SLONGDATE: return windowsPictureOfQtFormat(system.dateFormat(QLocale::LongFormat));
-    case LOCALE_STIMEFORMAT: break;
+    switch (which) {
+    case RegionalFormat::ShortDate: return windowsPictureOfQtFormat(system.dateFormat(QLocale::ShortFormat));
+    case RegionalFormat::LongDate: return windowsPictureOfQtFormat(system.dateFormat(QLocale::LongFormat));
+    case RegionalFormat::Time: break;
     }
     return windowsPictureOfQtFormat(system.timeFormat(QLocale::LongFormat));
 }
@@ -83,9 +83,9 @@ bool hasAmPm(const QString &qtFormat)
     return found;
 }
 
-QString formatOf(LocaleItem item)
+QString formatOf(RegionalFormat which)
 {
-    return qtFormatOfWindowsPicture(getLocaleInfoW(item));
+    return qtFormatOfWindowsPicture(regionalFormat(which));
 }
 
 } // namespace
@@ -95,15 +95,16 @@ QString regionalSettingsFileName()
     return xdgConfigHome() + QStringLiteral("/VantrelTool/regional.ini");
 }
 
-QString getLocaleInfoW(LocaleItem item)
+QString regionalFormat(RegionalFormat which)
 {
-    return IniFile(regionalSettingsFileName()).value(Section, keyOf(item), systemDefault(item));
+    return IniFile(regionalSettingsFileName()).value(Section, keyOf(which), systemDefault(which));
 }
 
-bool setLocaleInfoW(LocaleItem item, const QString &value)
+bool setRegionalFormat(RegionalFormat which, const QString &picture)
 {
     const QString fileName = regionalSettingsFileName();
-    return QDir().mkpath(QFileInfo(fileName).absolutePath()) && IniFile(fileName).setValue(Section, keyOf(item), value);
+    return QDir().mkpath(QFileInfo(fileName).absolutePath()) &&
+           IniFile(fileName).setValue(Section, keyOf(which), picture);
 }
 
 void broadcastSettingChange()
@@ -161,11 +162,12 @@ QString qtFormatOfWindowsPicture(const QString &picture)
 
 QDateTime strToDateTime(const QString &text)
 {
-    const QString format = formatOf(LOCALE_SSHORTDATE) + u' ' + formatOf(LOCALE_STIMEFORMAT);
+    const QString format = formatOf(RegionalFormat::ShortDate) + u' ' + formatOf(RegionalFormat::Time);
     return QLocale::system().toDateTime(text.trimmed(), format);
 }
 
 QString dateTimeToStr(const QDateTime &value)
 {
-    return QLocale::system().toString(value, formatOf(LOCALE_SSHORTDATE) + u' ' + formatOf(LOCALE_STIMEFORMAT));
+    return QLocale::system().toString(value,
+                                      formatOf(RegionalFormat::ShortDate) + u' ' + formatOf(RegionalFormat::Time));
 }

@@ -7,11 +7,11 @@
 // single quotes). They live in this program's own per-user store, $XDG_CONFIG_HOME/VantrelTool/regional.ini
 // (~/.config when unset); a format never set there is the system locale's.
 
-enum LocaleItem { LOCALE_SSHORTDATE, LOCALE_SLONGDATE, LOCALE_STIMEFORMAT };
+enum class RegionalFormat { ShortDate, LongDate, Time };
 
-QString getLocaleInfoW(LocaleItem item);
+QString regionalFormat(RegionalFormat which);
 // False when the store cannot be written.
-bool setLocaleInfoW(LocaleItem item, const QString &value);
+bool setRegionalFormat(RegionalFormat which, const QString &picture);
 
 // Tells the running application that the regional settings changed: a locale-change event goes to the
 // application and to every top-level window. Does nothing when no application runs.

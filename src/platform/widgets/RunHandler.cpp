@@ -1,5 +1,4 @@
-#include "platform/base/Abort.h"
-
+#include "platform/widgets/RunHandler.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
