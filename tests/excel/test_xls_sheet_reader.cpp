@@ -476,9 +476,6 @@ class TestXlsSheetReader : public QObject
         } catch (const Exception &e) {
             error = e.message();
         }
-        QEXPECT_FAIL("chart in a worksheet", "today's reader stops at the chart nested in the sheet (code -17)", Abort);
-        QEXPECT_FAIL("Excel 95 of a small writer", "today's reader stops at the missing code page (code -17)", Abort);
-        QEXPECT_FAIL("shared string of no characters", "today's reader stops at the empty string (code -17)", Abort);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList names;
         for (int index = 0; index < reader.sheetCount(); ++index)
