@@ -14,9 +14,10 @@ int runExcelRead(const QString &sheet);
 // The floor: the sheet read with FreeXL and its rows inserted in one transaction with one prepared statement.
 int runExcelFloor(const QString &sheet, int rows);
 
-// The upload text of rows selected parts as the "同步配件" flow builds it.
-int runJsonProject(int rows);
-// The floor: the same text written straight into a reserved buffer.
-int runJsonFloor(int rows);
+// The upload text of rows selected parts as the "同步配件" flow builds it, with the items of the ERP sources
+// or (sheetItems) of the Excel form.
+int runJsonProject(int rows, bool sheetItems);
+// The floor: the same bytes written plainly into a byte buffer reserved up front.
+int runJsonFloor(int rows, bool sheetItems);
 // "全选" on a grid of rows rows.
 int runSelectAll(int rows);

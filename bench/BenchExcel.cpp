@@ -4,9 +4,9 @@
 #include "bench/BenchSupport.h"
 
 #include "core/ExcelPartSheet.h"
+#include "core/ProgramSettings.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"

@@ -35,9 +35,13 @@ int runChildCase(const QStringList &args)
     if (name == QLatin1String("excel-floor"))
         return runExcelFloor(args.value(2), rows);
     if (name == QLatin1String("json-project"))
-        return runJsonProject(rows);
+        return runJsonProject(rows, false);
     if (name == QLatin1String("json-floor"))
-        return runJsonFloor(rows);
+        return runJsonFloor(rows, false);
+    if (name == QLatin1String("sheet-json-project"))
+        return runJsonProject(rows, true);
+    if (name == QLatin1String("sheet-json-floor"))
+        return runJsonFloor(rows, true);
     if (name == QLatin1String("select-all"))
         return runSelectAll(rows);
     std::fprintf(stderr, "unknown case %s\n", name.toUtf8().constData());
@@ -51,9 +55,18 @@ bool report(const CaseResult &result)
     return result.ok;
 }
 
-QString ratioText(double project, double floor, double goal)
+// "best 12.3 ms, median 13.0 ms"
+QString timesText(const CaseResult &result)
 {
-    return QStringLiteral("  ratio    %1x (goal <= %2x)").arg(project / floor, 0, 'f', 2).arg(goal);
+    return QStringLiteral("best %1, median %2").arg(durationText(result.ms), durationText(result.medianMs));
+}
+
+QString ratioText(const CaseResult &project, const CaseResult &floor, double goal)
+{
+    return QStringLiteral("  ratio    best %1x, median %2x (goal <= %3x)")
+        .arg(project.ms / floor.ms, 0, 'f', 2)
+        .arg(project.medianMs / floor.medianMs, 0, 'f', 2)
+        .arg(goal);
 }
 
 void benchExcel()
@@ -76,11 +89,10 @@ void benchExcel()
         runCase({QStringLiteral("case"), QStringLiteral("excel-read"), QString::number(ExcelRows), full}, 5);
     if (!report(project) || !report(floor) || !report(halfProject) || !report(read))
         return;
-    line(
-        QStringLiteral("  project  %1, peak %2 (form's load)").arg(durationText(project.ms), mibText(project.peakKib)));
+    line(QStringLiteral("  project  %1, peak %2 (form's load)").arg(timesText(project), mibText(project.peakKib)));
     line(QStringLiteral("  floor    %1, peak %2 (FreeXL read + one transaction, one prepared insert)")
-             .arg(durationText(floor.ms), mibText(floor.peakKib)));
-    line(ratioText(project.ms, floor.ms, 3));
+             .arg(timesText(floor), mibText(floor.peakKib)));
+    line(ratioText(project, floor, 2));
     line(
         QStringLiteral("  of which the form's reader reads the sheet in %1, peak %2; its cells are taken in %3")
             .arg(durationText(read.ms), mibText(read.peakKib), durationText(read.note.section(u' ', 0, 0).toDouble())));
@@ -92,24 +104,28 @@ void benchExcel()
              .arg(project.ms / halfProject.ms, 0, 'f', 2));
 }
 
-void benchJson()
+// The upload text with the items of the ERP sources, or (sheetItems) of the Excel form.
+void benchJson(bool sheetItems)
 {
-    line(QStringLiteral("Upload text of %1 selected parts").arg(JsonRows));
+    line(QStringLiteral("Upload text of %1 selected parts, %2 items")
+             .arg(JsonRows)
+             .arg(sheetItems ? QStringLiteral("Excel form") : QStringLiteral("ERP")));
+    const QString prefix = sheetItems ? QStringLiteral("sheet-") : QString();
     const CaseResult project =
-        runCase({QStringLiteral("case"), QStringLiteral("json-project"), QString::number(JsonRows)}, 3);
+        runCase({QStringLiteral("case"), prefix + QStringLiteral("json-project"), QString::number(JsonRows)}, 7);
     const CaseResult floor =
-        runCase({QStringLiteral("case"), QStringLiteral("json-floor"), QString::number(JsonRows)}, 3);
+        runCase({QStringLiteral("case"), prefix + QStringLiteral("json-floor"), QString::number(JsonRows)}, 7);
     if (!report(project) || !report(floor))
         return;
     const double textKib = project.note.section(u' ', 0, 0).toDouble() / 1024;
     line(QStringLiteral("  text     %1 of JSON").arg(mibText(qint64(textKib))));
     line(QStringLiteral("  project  %1, peak %2 (%3x the text)")
-             .arg(durationText(project.ms), mibText(project.peakKib))
+             .arg(timesText(project), mibText(project.peakKib))
              .arg(double(project.peakKib) / textKib, 0, 'f', 2));
-    line(QStringLiteral("  floor    %1, peak %2 (%3x the text; written into a reserved buffer)")
-             .arg(durationText(floor.ms), mibText(floor.peakKib))
+    line(QStringLiteral("  floor    %1, peak %2 (%3x the text; plain bytes into a buffer reserved up front)")
+             .arg(timesText(floor), mibText(floor.peakKib))
              .arg(double(floor.peakKib) / textKib, 0, 'f', 2));
-    line(ratioText(project.ms, floor.ms, 2));
+    line(ratioText(project, floor, 2));
     line(QStringLiteral("  same text: %1")
              .arg(project.note == floor.note ? QStringLiteral("yes") : QStringLiteral("NO")));
 }
@@ -147,7 +163,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     benchExcel();
-    benchJson();
+    benchJson(false);
+    benchJson(true);
     benchSelectAll();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -51,6 +52,7 @@ void printCaseResult(double ms, qint64 peakKib, const QString &note)
 CaseResult runCase(const QStringList &caseArgs, int repeat)
 {
     CaseResult best;
+    QList<double> times;
     for (int run = 0; run < repeat; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -74,9 +76,12 @@ CaseResult runCase(const QStringList &caseArgs, int repeat)
             best.error = QStringLiteral("case %1 reported nothing").arg(caseArgs.join(u' '));
             return best;
         }
+        times << result.ms;
         if (!best.ok || result.ms < best.ms)
             best = result;
     }
+    std::sort(times.begin(), times.end());
+    best.medianMs = times.isEmpty() ? 0 : (times.at((times.size() - 1) / 2) + times.at(times.size() / 2)) / 2;
     return best;
 }
 

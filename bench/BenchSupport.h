@@ -24,14 +24,15 @@ void printCaseResult(double ms, qint64 peakKib, const QString &note = {});
 // What a case run in a child process reported.
 struct CaseResult {
     bool ok = false;
-    double ms = 0;
+    double ms = 0;       // the best run's
+    double medianMs = 0; // the median of the runs
     qint64 peakKib = 0;
     QString note;
     QString error;
 };
 
 // Runs "this program, case args" in a child process, so every case starts from a fresh heap and its peak
-// memory is its own; the best of repeat runs (by time) is kept.
+// memory is its own; the best of repeat runs (by time) is kept, with the median time of all of them.
 CaseResult runCase(const QStringList &caseArgs, int repeat);
 
 // "12.3 ms", "1.20 s"

@@ -5,14 +5,20 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
+#include "core/Session.h"
 #include "platform/widgets/PartsGrid.h"
+#include "publishing/ExcelPartsSource.h"
+#include "publishing/ExcelSearchForm.h"
 #include "publishing/SearchFormUploadFlow.h"
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -65,147 +71,213 @@ UploadOptions benchOptions()
     return options;
 }
 
-// The JSON string of text, escaped as the platform expects, appended plainly.
-void putString(QString &out, const QString &text)
+// The rows of a sheet leave stock or prices empty here and there: every Excel item variant is written.
+QList<PartRowValues> benchSheetRows(int rows)
 {
-    static const char hexDigits[] = "0123456789ABCDEF";
-    out += u'"';
-    for (const QChar ch : text) {
-        const char16_t code = ch.unicode();
-        if (code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/') {
-            out += ch;
-            continue;
-        }
-        switch (code) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'/': out += QLatin1String("\\/"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        default: {
-            const char16_t escape[] = {u'\\',
-                                       u'u',
-                                       char16_t(hexDigits[(code >> 12) & 0xF]),
-                                       char16_t(hexDigits[(code >> 8) & 0xF]),
-                                       char16_t(hexDigits[(code >> 4) & 0xF]),
-                                       char16_t(hexDigits[code & 0xF])};
-            out += QStringView(escape, 6);
-        }
-        }
+    QList<PartRowValues> records = benchRows(rows);
+    const int stock = partRowFieldIndex(QStringLiteral("StockAmount"));
+    const int price = partRowFieldIndex(QStringLiteral("SalePrice1"));
+    for (int row = 0; row < rows; ++row) {
+        if (row % 11 == 0)
+            records[row][stock] = QVariant();
+        if (row % 13 == 0)
+            records[row][price] = QVariant();
     }
-    out += u'"';
+    return records;
 }
 
-void putPair(QString &out, QLatin1String key, const QString &value)
+// The floor's writer: every byte straight into one buffer reserved up front for the whole text, texts
+// escaped in place, numbers formatted into it, the option values written once.
+class PlainWriter
 {
-    out += key;
-    putString(out, value);
-}
+  public:
+    explicit PlainWriter(qsizetype room) : m_text(room, Qt::Uninitialized), m_at(m_text.data()) {}
 
-const std::pair<QLatin1String, QString> TextKeys[] = {
-    {QLatin1String(",\"partno\":"), QStringLiteral("PartNo")},
-    {QLatin1String(",\"partname\":"), QStringLiteral("PartName")},
-    {QLatin1String(",\"partnum\":"), QStringLiteral("PartNum")},
-    {QLatin1String(",\"partuniversalnum\":"), QStringLiteral("PartUniversalNum")},
-    {QLatin1String(",\"oeno\":"), QStringLiteral("OENo")},
-    {QLatin1String(",\"partspec\":"), QStringLiteral("PartSpec")},
-    {QLatin1String(",\"modename\":"), QStringLiteral("ModeName")},
-    {QLatin1String(",\"partuniversalmode\":"), QStringLiteral("PartUniversalMode")},
-    {QLatin1String(",\"brand\":"), QStringLiteral("Brand")},
-    {QLatin1String(",\"area\":"), QStringLiteral("Area")},
-    {QLatin1String(",\"make\":"), QStringLiteral("Make")},
-    {QLatin1String(",\"standard\":"), QStringLiteral("Standard")},
-    {QLatin1String(",\"unit\":"), QStringLiteral("Unit")},
+    void raw(const char *bytes) { m_at = ::stpcpy(m_at, bytes); }
+    void raw(char byte) { *m_at++ = byte; }
+    // The JSON string of text, escaped as the platform expects.
+    void string(const QString &text)
+    {
+        static const char hexDigits[] = "0123456789ABCDEF";
+        *m_at++ = '"';
+        for (const QChar ch : text) {
+            const char16_t code = ch.unicode();
+            if (code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/') {
+                *m_at++ = char(code);
+                continue;
+            }
+            *m_at++ = '\\';
+            switch (code) {
+            case u'"': *m_at++ = '"'; break;
+            case u'\\': *m_at++ = '\\'; break;
+            case u'/': *m_at++ = '/'; break;
+            case u'\b': *m_at++ = 'b'; break;
+            case u'\t': *m_at++ = 't'; break;
+            case u'\n': *m_at++ = 'n'; break;
+            case u'\f': *m_at++ = 'f'; break;
+            case u'\r': *m_at++ = 'r'; break;
+            default:
+                *m_at++ = 'u';
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    *m_at++ = hexDigits[(code >> shift) & 0xF];
+            }
+        }
+        *m_at++ = '"';
+    }
+    // A number in at most 15 significant digits, quoted: for the bench's values the text the upload writes.
+    void number(double value)
+    {
+        *m_at++ = '"';
+        m_at = std::to_chars(m_at, m_at + 32, value, std::chars_format::general, 15).ptr;
+        *m_at++ = '"';
+    }
+    QByteArray take()
+    {
+        m_text.truncate(m_at - m_text.constData());
+        return std::move(m_text);
+    }
+
+  private:
+    QByteArray m_text;
+    char *m_at;
 };
 
-// A number in at most 15 significant digits written straight into out, quoted: for the bench's values the
-// same text the upload writes.
-void putNumber(QString &out, QLatin1String key, double value)
-{
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
-    out += key;
-    out += u'"';
-    out += QLatin1String(digits, end.ptr);
-    out += u'"';
-}
+const std::pair<const char *, const char *> TextKeys[] = {
+    {",\"partno\":", "PartNo"},     {",\"partname\":", "PartName"},
+    {",\"partnum\":", "PartNum"},   {",\"partuniversalnum\":", "PartUniversalNum"},
+    {",\"oeno\":", "OENo"},         {",\"partspec\":", "PartSpec"},
+    {",\"modename\":", "ModeName"}, {",\"partuniversalmode\":", "PartUniversalMode"},
+    {",\"brand\":", "Brand"},       {",\"area\":", "Area"},
+    {",\"make\":", "Make"},         {",\"standard\":", "Standard"},
+    {",\"unit\":", "Unit"},
+};
 
-// The floor: every selected row's item written straight into one buffer reserved up front, texts escaped
-// in place and numbers formatted into it, the option values written once.
-QString plainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNoText)
+// The floor of both item kinds: the bench's rows hold every text and a double or nothing in every number
+// field, so their places and kinds are known up front.
+QByteArray plainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNo, bool sheetItems)
 {
-    const QString shopNo = jsonStringText(shopNoText);
-    const QString stockShowType = jsonStringText(QString::number(options.stockShowType));
-    const QString isOnSale = jsonStringText(QString::number(options.isOnSale));
-    const QString platformPriceShowType = jsonStringText(QString::number(options.platformPriceShowType));
-    const QString circlePriceShowType = jsonStringText(QString::number(options.circlePriceShowType));
-    const QString stockKey = QStringLiteral("StockAmount");
-    QString out;
-    out.reserve(qsizetype(grid.selectedCount()) * 640 + 2);
-    out += u'[';
+    int textPlaces[std::size(TextKeys)];
+    for (size_t i = 0; i < std::size(TextKeys); ++i)
+        textPlaces[i] = partRowFieldIndex(QLatin1String(TextKeys[i].second));
+    const int stockPlace = partRowFieldIndex(QStringLiteral("StockAmount"));
+    const int pricePlace = partRowFieldIndex(options.platformPriceField);
+    const int circlePlace = partRowFieldIndex(options.circlePriceField);
+    const QByteArray stockShowType = ",\"stockshowtype\":\"" + QByteArray::number(options.stockShowType) + '"';
+    const QByteArray isOnSale = ",\"issaling\":\"" + QByteArray::number(options.isOnSale) + '"';
+    const QByteArray platformPriceShowType =
+        ",\"platpriceshowtype\":\"" + QByteArray::number(options.platformPriceShowType) + '"';
+    const QByteArray circlePriceShowType =
+        ",\"circlepriceshowtype\":\"" + QByteArray::number(options.circlePriceShowType) + '"';
+
+    const QList<int> selected = grid.selectedRows();
+    PlainWriter out(qsizetype(selected.size()) * 1024 + 2);
+    out.raw('[');
     bool first = true;
-    for (const int index : grid.selectedRows()) {
+    for (const int index : selected) {
         const PartRowValues &row = grid.rows().at(index);
-        const double stock = partRowFieldValue(row, stockKey).toDouble();
-        const double platformPrice =
-            partRowFieldValue(row, options.platformPriceField).toDouble() * options.platformPriceRate;
-        out += first ? QLatin1String("{\"shopno\":") : QLatin1String(",{\"shopno\":");
+        out.raw(first ? "{\"shopno\":" : ",{\"shopno\":");
         first = false;
-        out += shopNo;
-        for (const auto &[key, field] : TextKeys)
-            putPair(out, key, rowText(row, field));
-        out += QLatin1String(",\"stockshowtype\":") + stockShowType;
-        putNumber(out, QLatin1String(",\"amount\":"), stock);
-        out += QLatin1String(",\"issaling\":") + isOnSale;
-        out += QLatin1String(",\"platpriceshowtype\":") + platformPriceShowType;
-        putNumber(out, QLatin1String(",\"price\":"), platformPrice);
-        putNumber(out, QLatin1String(",\"money\":"), platformPrice * stock);
-        out += QLatin1String(",\"circlepriceshowtype\":") + circlePriceShowType;
-        putNumber(out, QLatin1String(",\"circleprice\":"),
-                  partRowFieldValue(row, options.circlePriceField).toDouble() * options.circlePriceRate);
-        out += u'}';
+        out.string(shopNo);
+        for (size_t i = 0; i < std::size(TextKeys); ++i) {
+            out.raw(TextKeys[i].first);
+            out.string(*static_cast<const QString *>(row.at(textPlaces[i]).constData()));
+        }
+        const QVariant &stockValue = row.at(stockPlace);
+        const QVariant &priceValue = row.at(pricePlace);
+        const double stock = stockValue.isNull() ? 0 : *static_cast<const double *>(stockValue.constData());
+        const double price = (priceValue.isNull() ? 0 : *static_cast<const double *>(priceValue.constData())) *
+                             options.platformPriceRate;
+        out.raw(stockShowType.constData());
+        if (!sheetItems) {
+            out.raw(",\"amount\":");
+            out.number(stock);
+        }
+        out.raw(isOnSale.constData());
+        out.raw(platformPriceShowType.constData());
+        if (!sheetItems) {
+            out.raw(",\"price\":");
+            out.number(price);
+            out.raw(",\"money\":");
+            out.number(price * stock);
+        } else {
+            const bool hasStock = !stockValue.isNull();
+            const bool hasPrice = !priceValue.isNull();
+            if (hasStock) {
+                out.raw(",\"amount\":");
+                out.number(stock);
+            }
+            if (hasPrice) {
+                out.raw(",\"price\":");
+                out.number(price);
+            }
+            if (hasStock && hasPrice) {
+                out.raw(",\"money\":");
+                out.number(price * stock);
+            }
+            out.raw(hasStock ? (hasPrice ? ",\"flagupdatepricetype\":\"0\"" : ",\"flagupdatepricetype\":\"2\"")
+                             : (hasPrice ? ",\"flagupdatepricetype\":\"1\"" : ",\"flagupdatepricetype\":\"-1\""));
+        }
+        out.raw(circlePriceShowType.constData());
+        out.raw(",\"circleprice\":");
+        out.number(*static_cast<const double *>(row.at(circlePlace).constData()) * options.circlePriceRate);
+        out.raw('}');
     }
-    out += u']';
-    return out;
+    out.raw(']');
+    return out.take();
 }
-} // namespace
 
-namespace
+// The upload's text as the bytes the request carries.
+[[maybe_unused]] QByteArray asBytes(const QString &text)
 {
-// The upload text of rows selected rows, by the upload's own routine or by the floor.
-int runJson(int rows, bool plain)
+    return text.toUtf8();
+}
+[[maybe_unused]] QByteArray asBytes(QByteArray text)
+{
+    return text;
+}
+
+// The upload text of rows selected rows, by the upload's own routine or by the floor, for the items of the
+// ERP sources or of the Excel form.
+int runJson(int rows, bool plain, bool sheetItems)
 {
     SearchFormUpload upload;
     upload.shopNo = QStringLiteral("S/001");
+    // The Excel form brings its own items to the upload; the form keeps its work database in the program folder.
+    QTemporaryDir folder;
+    overrideProgramFolder(folder.path());
+    Session session;
+    ExcelSearchForm excelForm(session);
+    if (sheetItems)
+        excelForm.partsSource().adaptUpload(upload);
     PartsGrid grid;
-    grid.setRows(partRowFieldNames(), benchRows(rows));
+    grid.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
     grid.selectAll();
     const UploadOptions options = benchOptions();
     double ms = 0;
     qint64 peakKib = 0;
-    QString text;
+    QByteArray text;
     {
         Measure measure;
-        text = plain ? plainUploadText(grid, options, upload.shopNo) : uploadDataText(&grid, upload, options);
+        if (plain)
+            text = plainUploadText(grid, options, upload.shopNo, sheetItems);
+        else
+            text = asBytes(uploadDataText(&grid, upload, options));
         measure.stop(ms, peakKib);
     }
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12);
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);
     printCaseResult(ms, peakKib, QStringLiteral("%1 %2").arg(text.size()).arg(QString::fromLatin1(digest)));
     return 0;
 }
 } // namespace
 
-int runJsonProject(int rows)
+int runJsonProject(int rows, bool sheetItems)
 {
-    return runJson(rows, false);
+    return runJson(rows, false, sheetItems);
 }
 
-int runJsonFloor(int rows)
+int runJsonFloor(int rows, bool sheetItems)
 {
-    return runJson(rows, true);
+    return runJson(rows, true, sheetItems);
 }
 
 int runSelectAll(int rows)

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <optional>
+
 const QList<ExcelTitle> &excelHeaderTitles()
 {
     static const QList<ExcelTitle> titles{
@@ -84,7 +87,13 @@ PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
         if (column.column < 0) {
             value = column.number ? QVariant(0.0) : QVariant(QStringLiteral(""));
         } else if (column.number) {
-            value = excelNumberValue(sheet.asString(row, column.column), format);
+            // A number cell's number as it is; only a text is read in the dealer's format. A value that is no
+            // finite number (a damaged file's) is none, as its empty text was.
+            const std::optional<double> number = sheet.number(row, column.column);
+            if (!number)
+                value = excelNumberValue(sheet.asString(row, column.column), format);
+            else if (std::isfinite(*number))
+                value = *number == 0 ? 0.0 : *number;
         } else {
             // A missing cell reads as a null text, which the database would store as NULL: an empty cell is
             // stored as an empty text.
@@ -95,54 +104,6 @@ PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
     values[stateField] = 0;
     values[stateDescField] = QStringLiteral("未同步");
     return values;
-}
-
-JsonStringItem excelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                                   QChar decimalSeparator)
-{
-    // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
-    // either out, and the platform is told which of them it got.
-    const JsonStringItem common = partUploadItem(row, options, shopNo, decimalSeparator);
-    const auto value = [&common](const QString &key) {
-        for (const auto &[name, text] : common)
-            if (name == key)
-                return text;
-        return QString();
-    };
-    JsonStringItem item;
-    for (const auto &pair : common) {
-        if (pair.first == QLatin1String("stockshowtype"))
-            break;
-        item << pair;
-    }
-    for (const char *key : {"stockshowtype", "issaling", "platpriceshowtype"})
-        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
-
-    const QVariant stock = partRowFieldValue(row, QStringLiteral("StockAmount"));
-    const QString stockText = formatDecimalField(stock, decimalSeparator);
-    const QVariant priceValue =
-        options.platformPriceField.isEmpty() ? QVariant() : partRowFieldValue(row, options.platformPriceField);
-    const QString priceText = formatDecimalField(priceValue, decimalSeparator);
-    const double price = fieldNumber(priceValue) * options.platformPriceRate;
-    QString flag;
-    if (stockText.isEmpty() && priceText.isEmpty()) {
-        flag = QStringLiteral("-1");
-    } else if (priceText.isEmpty()) {
-        item << qMakePair(QStringLiteral("amount"), stockText);
-        flag = QStringLiteral("2");
-    } else if (stockText.isEmpty()) {
-        item << qMakePair(QStringLiteral("price"), formatFloat(price, decimalSeparator));
-        flag = QStringLiteral("1");
-    } else {
-        item << qMakePair(QStringLiteral("amount"), stockText)
-             << qMakePair(QStringLiteral("price"), formatFloat(price, decimalSeparator))
-             << qMakePair(QStringLiteral("money"), formatFloat(price * fieldNumber(stock), decimalSeparator));
-        flag = QStringLiteral("0");
-    }
-    item << qMakePair(QStringLiteral("flagupdatepricetype"), flag);
-    for (const char *key : {"circlepriceshowtype", "circleprice"})
-        item << qMakePair(QLatin1String(key), value(QLatin1String(key)));
-    return item;
 }
 
 QString excelTemplateFileName()

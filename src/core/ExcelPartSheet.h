@@ -41,18 +41,11 @@ struct ExcelFieldColumn {
 QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet);
 
 // The part row of a sheet's row, numbered rowNo, not yet converted to its fields: a field without a column is 0
-// (numbers) or an empty text, a number cell is read by excelNumberValue (an empty one is missing), an empty
-// text cell is an empty text; the state is 0 "未同步".
+// (numbers) or an empty text; a number field takes a number cell's number and reads any other cell's text by
+// excelNumberValue (an empty one is missing); a text field takes the cell's text as the reader shows it (a
+// number in the dealer's format), an empty cell an empty text; the state is 0 "未同步".
 PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
                            const UserNumberFormat &format);
-
-// The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of every
-// source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty when
-// the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S and
-// "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
-// "circlepriceshowtype" and "circleprice".
-JsonStringItem excelPartUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                                   QChar decimalSeparator = userDecimalSeparator());
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
 QString excelTemplateFileName();

@@ -1,5 +1,7 @@
 #include "core/JsonWriter.h"
 
+#include <algorithm>
+
 namespace
 {
 // Characters written as they are: printable ASCII but the quote, the backslash and the slash.
@@ -8,114 +10,158 @@ bool isPlain(char16_t code)
     return code >= 32 && code < 128 && code != u'"' && code != u'\\' && code != u'/';
 }
 
-// The most a text can take as a JSON string: six characters for each of its own, and the quotes.
-qsizetype maxStringSize(QStringView text)
-{
-    return text.size() * 6 + 2;
-}
+// The most one character takes inside a JSON string.
+constexpr qsizetype MaxEscapedSize = 6;
 
-char16_t *writeEscaped(char16_t *at, char16_t code)
+char *writeEscaped(char *at, char16_t code)
 {
-    static const char16_t hexDigits[] = u"0123456789ABCDEF";
-    char16_t shortEscape = 0;
+    static const char hexDigits[] = "0123456789ABCDEF";
+    char shortEscape = 0;
     switch (code) {
-    case u'"': shortEscape = u'"'; break;
-    case u'\\': shortEscape = u'\\'; break;
-    case u'/': shortEscape = u'/'; break;
-    case u'\b': shortEscape = u'b'; break;
-    case u'\t': shortEscape = u't'; break;
-    case u'\n': shortEscape = u'n'; break;
-    case u'\f': shortEscape = u'f'; break;
-    case u'\r': shortEscape = u'r'; break;
+    case u'"': shortEscape = '"'; break;
+    case u'\\': shortEscape = '\\'; break;
+    case u'/': shortEscape = '/'; break;
+    case u'\b': shortEscape = 'b'; break;
+    case u'\t': shortEscape = 't'; break;
+    case u'\n': shortEscape = 'n'; break;
+    case u'\f': shortEscape = 'f'; break;
+    case u'\r': shortEscape = 'r'; break;
     default: break;
     }
-    *at++ = u'\\';
+    *at++ = '\\';
     if (shortEscape) {
         *at++ = shortEscape;
         return at;
     }
-    *at++ = u'u';
+    *at++ = 'u';
     for (int shift = 12; shift >= 0; shift -= 4)
         *at++ = hexDigits[(code >> shift) & 0xF];
     return at;
 }
 
-// Writes the text as a JSON string at at, which has room for maxStringSize(text); returns the end.
-char16_t *writeString(char16_t *at, QStringView text)
+char16_t codeOf(char latin1)
 {
-    *at++ = u'"';
-    const char16_t *const end = text.utf16() + text.size();
-    for (const char16_t *from = text.utf16(); from != end; ++from) {
-        if (isPlain(*from))
-            *at++ = *from;
+    return static_cast<unsigned char>(latin1);
+}
+char16_t codeOf(char16_t utf16)
+{
+    return utf16;
+}
+
+// Writes the characters (Latin-1 or UTF-16) as a JSON string at at, which has room for MaxEscapedSize bytes
+// per character and the quotes; returns the end.
+template <typename TChar> char *writeString(char *at, const TChar *from, qsizetype count)
+{
+    *at++ = '"';
+    for (const TChar *const end = from + count; from != end; ++from) {
+        const char16_t code = codeOf(*from);
+        if (isPlain(code))
+            *at++ = char(code);
         else
-            at = writeEscaped(at, *from);
+            at = writeEscaped(at, code);
     }
-    *at++ = u'"';
+    *at++ = '"';
     return at;
-}
-
-// Makes room for at most extra characters at the end of out and returns where they go; endWrite then
-// cuts out to what was written. The room grows out by doubling, so a long text is copied only a few times.
-char16_t *beginWrite(QString &out, qsizetype extra)
-{
-    const qsizetype start = out.size();
-    out.resize(start + extra);
-    return reinterpret_cast<char16_t *>(out.data()) + start;
-}
-
-void endWrite(QString &out, const char16_t *end)
-{
-    out.resize(end - reinterpret_cast<const char16_t *>(out.constData()));
 }
 } // namespace
 
-void appendJsonString(QString &out, QStringView text)
+JsonWriter::JsonWriter(qsizetype reserve)
 {
-    endWrite(out, writeString(beginWrite(out, maxStringSize(text)), text));
+    grow(std::max<qsizetype>(reserve, 64));
 }
 
-void appendJsonObject(QString &out, const JsonStringItem &item)
+void JsonWriter::grow(qsizetype count)
 {
-    // Room for the whole object at once: one size check per item, not one per character.
-    qsizetype room = 2;
-    for (const auto &[key, value] : item)
-        room += maxStringSize(key) + maxStringSize(value) + 2;
-    char16_t *at = beginWrite(out, room);
-    *at++ = u'{';
-    for (qsizetype i = 0; i < item.size(); ++i) {
-        if (i > 0)
-            *at++ = u',';
-        at = writeString(at, item.at(i).first);
-        *at++ = u':';
-        at = writeString(at, item.at(i).second);
+    // Doubling: a long text is copied only a few times on its way.
+    m_buffer.resize(std::max(m_buffer.size() * 2, m_size + count));
+    m_data = m_buffer.data();
+}
+
+void JsonWriter::reserve(qsizetype bytes)
+{
+    if (bytes > m_buffer.size()) {
+        m_buffer.resize(bytes);
+        m_data = m_buffer.data();
     }
-    *at++ = u'}';
-    endWrite(out, at);
+}
+
+char *JsonWriter::next(qsizetype count)
+{
+    // One more for the comma.
+    if (m_buffer.size() - m_size < count + 1)
+        grow(count + 1);
+    char *at = m_data + m_size;
+    if (m_size > 0 && at[-1] != '[' && at[-1] != '{' && at[-1] != ':')
+        *at++ = ',';
+    return at;
+}
+
+void JsonWriter::open(char bracket)
+{
+    char *at = next(1);
+    *at++ = bracket;
+    m_size = at - m_data;
+}
+
+void JsonWriter::close(char bracket)
+{
+    if (m_buffer.size() == m_size)
+        grow(1);
+    m_data[m_size++] = bracket;
+}
+
+void JsonWriter::key(QLatin1StringView name)
+{
+    char *at = writeString(next(name.size() * MaxEscapedSize + 3), name.data(), name.size());
+    *at++ = ':';
+    m_size = at - m_data;
+}
+
+void JsonWriter::key(QStringView name)
+{
+    char *at = writeString(next(name.size() * MaxEscapedSize + 3), name.utf16(), name.size());
+    *at++ = ':';
+    m_size = at - m_data;
+}
+
+void JsonWriter::string(QStringView text)
+{
+    m_size = writeString(next(text.size() * MaxEscapedSize + 2), text.utf16(), text.size()) - m_data;
+}
+
+QByteArray JsonWriter::take()
+{
+    m_buffer.truncate(m_size);
+    QByteArray text = std::move(m_buffer);
+    m_buffer = QByteArray();
+    m_size = 0;
+    grow(64);
+    return text;
+}
+
+void writeJsonObject(JsonWriter &out, const JsonStringItem &item)
+{
+    out.beginObject();
+    for (const auto &[key, value] : item) {
+        out.key(key);
+        out.string(value);
+    }
+    out.endObject();
 }
 
 QString jsonStringText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    appendJsonString(out, text);
-    return out;
+    JsonWriter out(text.size() + 2);
+    out.string(text);
+    return QString::fromLatin1(out.take());
 }
 
 QString jsonArrayOfItems(const QList<JsonStringItem> &items)
 {
-    return jsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); });
-}
-
-QString jsonArrayOfItems(qsizetype count, const std::function<JsonStringItem(qsizetype index)> &item)
-{
-    QString out;
-    out.append(u'[');
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0)
-            out.append(u',');
-        appendJsonObject(out, item(i));
-    }
-    out.append(u']');
-    return out;
+    JsonWriter out;
+    out.beginArray();
+    for (const JsonStringItem &item : items)
+        writeJsonObject(out, item);
+    out.endArray();
+    return QString::fromLatin1(out.take());
 }

@@ -98,10 +98,30 @@ QVariant partFieldValue(const PartRowField &field, const QVariant &value)
 
 PartRowValues convertedPartRow(PartRowValues row)
 {
+    // In place: most values of a large load are of their field's type already and stay as they are.
     const QList<PartRowField> &fields = partRowFields();
     row.resize(fields.size());
-    for (int i = 0; i < fields.size(); ++i)
-        row[i] = partFieldValue(fields.at(i), row.at(i));
+    QVariant *values = row.data();
+    for (int i = 0; i < fields.size(); ++i) {
+        const PartRowField &field = fields.at(i);
+        QVariant &value = values[i];
+        const int typeId = value.typeId();
+        if (typeId == QMetaType::UnknownType)
+            continue;
+        if (field.type == PartRowType::Decimal && typeId == QMetaType::Double) {
+            double &number = *static_cast<double *>(value.data());
+            if (std::abs(number) < 1e12)
+                number = std::round(number * 1e6) / 1e6;
+            continue;
+        }
+        const bool ownType =
+            (field.type == PartRowType::Text && typeId == QMetaType::QString &&
+             (field.width <= 0 || static_cast<const QString *>(value.constData())->size() <= field.width)) ||
+            (field.type == PartRowType::Int64 && typeId == QMetaType::LongLong) ||
+            (field.type == PartRowType::Int32 && typeId == QMetaType::Int);
+        if (!ownType)
+            value = partFieldValue(field, value);
+    }
     return row;
 }
 

@@ -6,205 +6,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-
-QChar userDecimalSeparator()
-{
-    const QString point = QLocale::system().decimalPoint();
-    return point.isEmpty() ? QChar(u'.') : point.at(0);
-}
-
-namespace
-{
-// The rounding of the general path below, done by Qt's number formatting: the reference the fast path
-// must equal.
-QString floatToTextByQt(double value, QChar decimalSeparator)
-{
-    // Round to 15 significant digits first: the digits and the exponent come from the rounded value.
-    const QString scientific = QString::number(std::fabs(value), 'e', 14); // d.ddddddddddddddde+XX
-    const qsizetype ePos = scientific.indexOf(u'e');
-    QString digits = scientific.left(ePos).remove(u'.');
-    const int exponent = scientific.mid(ePos + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-
-    QString out = value < 0 ? QStringLiteral("-") : QString();
-    if (exponent >= 15 || exponent < -5) {
-        out += digits.at(0);
-        if (digits.size() > 1)
-            out += decimalSeparator + digits.mid(1);
-        out += u'E' + QString::number(exponent);
-    } else if (exponent >= 0) {
-        const QString integerDigits = digits.left(exponent + 1).leftJustified(exponent + 1, u'0');
-        out += integerDigits;
-        if (digits.size() > exponent + 1)
-            out += decimalSeparator + digits.mid(exponent + 1);
-    } else {
-        out += u'0' + QString(decimalSeparator) + QString(-exponent - 1, u'0') + digits;
-    }
-    return out;
-}
-
-} // namespace
-
-QString formatFloat(double value, QChar decimalSeparator)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    // Whole numbers of up to 15 digits are their own digits.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(qint64(value));
-    // The 15 significant digits from the standard library, which rounds an exact half to even where Qt
-    // rounds it up: a value whose sixteenth digit is a 5 takes Qt's way.
-    char wide[40];
-    const auto wideEnd = std::to_chars(wide, wide + sizeof wide, std::fabs(value), std::chars_format::scientific, 15);
-    if (wideEnd.ec != std::errc() || wide[16] == '5')
-        return floatToTextByQt(value, decimalSeparator);
-    char scientific[40];
-    const auto end =
-        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value), std::chars_format::scientific, 14);
-    if (end.ec != std::errc())
-        return floatToTextByQt(value, decimalSeparator);
-    // d.ddddddddddddddde+XX
-    const char *ePos = std::find(scientific, end.ptr, 'e');
-    char digits[20];
-    int count = 0;
-    for (const char *at = scientific; at != ePos && count < int(sizeof digits); ++at)
-        if (*at != '.')
-            digits[count++] = *at;
-    int exponent = 0;
-    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end.ptr, exponent);
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-
-    QString out;
-    out.reserve(24);
-    if (value < 0)
-        out += u'-';
-    if (exponent >= 15 || exponent < -5) {
-        out += QLatin1Char(digits[0]);
-        if (count > 1)
-            out += decimalSeparator + QLatin1String(digits + 1, count - 1);
-        out += u'E' + QString::number(exponent);
-    } else if (exponent >= 0) {
-        const int integerCount = exponent + 1;
-        out += QLatin1String(digits, std::min(count, integerCount));
-        for (int i = count; i < integerCount; ++i)
-            out += u'0';
-        if (count > integerCount)
-            out += decimalSeparator + QLatin1String(digits + integerCount, count - integerCount);
-    } else {
-        out += u'0' + QString(decimalSeparator) + QString(-exponent - 1, u'0') + QLatin1String(digits, count);
-    }
-    return out;
-}
-
-QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // A whole number is its digits, as its six zero decimals go below.
-        const double number = value.toDouble();
-        if (std::fabs(number) < 1e15 && number == std::trunc(number))
-            return number == 0 ? QStringLiteral("0") : QString::number(qint64(number));
-        text = QString::number(number, 'f', 6);
-        break;
-    }
-    default: text = value.toString().trimmed();
-    }
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    bool negative = text.startsWith(u'-');
-    if (negative)
-        text.remove(0, 1);
-    if (text.startsWith(u'.'))
-        text.prepend(u'0');
-    if (text.isEmpty() || text == QLatin1String("0"))
-        return QStringLiteral("0");
-    return (negative ? QStringLiteral("-") : QString()) + text.replace(u'.', decimalSeparator);
-}
-
-double fieldNumber(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return 0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const double number = text.toDouble(&ok);
-        if (ok)
-            return number;
-        return userNumberFromText(text);
-    }
-    return value.toDouble();
-}
-
-double userNumberFromText(const QString &text, const UserNumberFormat &format)
-{
-    // Digits with at most one decimal separator read the same in every regional format; only the
-    // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
-    // to ask for each of them.
-    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
-    char plain[64];
-    qsizetype length = 0;
-    bool simple = !digits.isEmpty() && digits.size() < qsizetype(sizeof plain) - 1 && format.decimalPoint != u'-';
-    bool separatorSeen = false;
-    for (qsizetype i = 0; simple && i < digits.size(); ++i) {
-        const QChar ch = digits.at(i);
-        if (ch >= u'0' && ch <= u'9') {
-            plain[length++] = char(ch.unicode());
-        } else if (ch == format.decimalPoint && !separatorSeen && i > 0 && i + 1 < digits.size()) {
-            separatorSeen = true;
-            plain[length++] = '.';
-        } else {
-            simple = false;
-        }
-    }
-    if (!simple)
-        return userNumberFromText(text, format.locale);
-    double number = 0;
-    std::from_chars(plain, plain + length, number);
-    return text.startsWith(u'-') ? -number : number;
-}
-
-QLocale userNumberLocale()
-{
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    return locale;
-}
-
-double userNumberFromText(const QString &text)
-{
-    return userNumberFromText(text, userNumberLocale());
-}
-
-double userNumberFromText(const QString &text, const QLocale &locale)
-{
-    bool ok = false;
-    const double number = locale.toDouble(text, &ok);
-    if (!ok)
-        throw Exception(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
-    return number;
-}
+#include <utility>
 
 QString rowText(const PartRowValues &row, const QString &field)
 {
@@ -212,47 +15,148 @@ QString rowText(const PartRowValues &row, const QString &field)
     return value.isNull() ? QString() : value.toString();
 }
 
-JsonStringItem partUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                              QChar decimalSeparator)
+namespace
 {
-    const auto text = [&row](const QString &field) { return rowText(row, field); };
-    const QVariant stock = partRowFieldValue(row, QStringLiteral("StockAmount"));
-    QString price = QStringLiteral("0");
-    QString money = QStringLiteral("0");
-    if (!options.platformPriceField.isEmpty()) {
-        const double platformPrice =
-            fieldNumber(partRowFieldValue(row, options.platformPriceField)) * options.platformPriceRate;
-        price = formatFloat(platformPrice, decimalSeparator);
-        money = formatFloat(platformPrice * fieldNumber(stock), decimalSeparator);
+// The texts of an upload item: its keys in the platform's order and the part-row fields they carry.
+const std::pair<QLatin1StringView, QLatin1StringView> ItemTexts[] = {
+    {QLatin1StringView("partno"), QLatin1StringView("PartNo")},
+    {QLatin1StringView("partname"), QLatin1StringView("PartName")},
+    {QLatin1StringView("partnum"), QLatin1StringView("PartNum")},
+    {QLatin1StringView("partuniversalnum"), QLatin1StringView("PartUniversalNum")},
+    {QLatin1StringView("oeno"), QLatin1StringView("OENo")},
+    {QLatin1StringView("partspec"), QLatin1StringView("PartSpec")},
+    {QLatin1StringView("modename"), QLatin1StringView("ModeName")},
+    {QLatin1StringView("partuniversalmode"), QLatin1StringView("PartUniversalMode")},
+    {QLatin1StringView("brand"), QLatin1StringView("Brand")},
+    {QLatin1StringView("area"), QLatin1StringView("Area")},
+    {QLatin1StringView("make"), QLatin1StringView("Make")},
+    {QLatin1StringView("standard"), QLatin1StringView("Standard")},
+    {QLatin1StringView("unit"), QLatin1StringView("Unit")},
+};
+
+// The value at a place of a row; missing for a place the rows lack (-1) or a row shorter than its fields.
+const QVariant &valueAt(const PartRowValues &row, int place)
+{
+    static const QVariant missing;
+    return place >= 0 && place < row.size() ? row.at(place) : missing;
+}
+
+// A text field's member: the text as the row holds it, empty when missing.
+void writeTextMember(JsonWriter &out, QLatin1StringView key, const QVariant &value)
+{
+    out.key(key);
+    if (value.typeId() == QMetaType::QString)
+        out.string(*static_cast<const QString *>(value.constData()));
+    else if (value.isNull())
+        out.string(QStringView());
+    else
+        out.string(value.toString());
+}
+
+void writeNumberMember(JsonWriter &out, QLatin1StringView key, const NumberText &text)
+{
+    out.key(key);
+    out.string(text.view());
+}
+
+void writeFloatMember(JsonWriter &out, QLatin1StringView key, double value, QChar decimalSeparator)
+{
+    NumberText text;
+    floatText(value, decimalSeparator, text);
+    writeNumberMember(out, key, text);
+}
+} // namespace
+
+PartUploadWriter::PartUploadWriter(const UploadOptions &options, const QString &shopNo, const QStringList &rowFields,
+                                   QChar decimalSeparator)
+    : m_options(options), m_shopNo(shopNo), m_decimalSeparator(decimalSeparator),
+      m_stockPlace(int(rowFields.indexOf(QStringLiteral("StockAmount")))),
+      m_platformPricePlace(options.platformPriceField.isEmpty() ? -1
+                                                                : int(rowFields.indexOf(options.platformPriceField))),
+      m_circlePricePlace(options.circlePriceField.isEmpty() ? -1 : int(rowFields.indexOf(options.circlePriceField))),
+      m_stockShowType(QString::number(options.stockShowType)), m_isOnSale(QString::number(options.isOnSale)),
+      m_platformPriceShowType(QString::number(options.platformPriceShowType)),
+      m_circlePriceShowType(QString::number(options.circlePriceShowType))
+{
+    for (const auto &[key, field] : ItemTexts)
+        m_textPlaces << int(rowFields.indexOf(field));
+}
+
+void PartUploadWriter::writeTexts(JsonWriter &out, const PartRowValues &row) const
+{
+    out.member(QLatin1StringView("shopno"), m_shopNo);
+    for (qsizetype i = 0; i < m_textPlaces.size(); ++i)
+        writeTextMember(out, ItemTexts[i].first, valueAt(row, m_textPlaces.at(i)));
+}
+
+void PartUploadWriter::writeCirclePrice(JsonWriter &out, const PartRowValues &row) const
+{
+    out.member(QLatin1StringView("circlepriceshowtype"), m_circlePriceShowType);
+    if (m_options.circlePriceField.isEmpty())
+        out.member(QLatin1StringView("circleprice"), u"0");
+    else
+        writeFloatMember(out, QLatin1StringView("circleprice"),
+                         fieldNumber(valueAt(row, m_circlePricePlace)) * m_options.circlePriceRate, m_decimalSeparator);
+}
+
+void PartUploadWriter::writeItem(JsonWriter &out, const PartRowValues &row) const
+{
+    const QVariant &stock = valueAt(row, m_stockPlace);
+    out.beginObject();
+    writeTexts(out, row);
+    out.member(QLatin1StringView("stockshowtype"), m_stockShowType);
+    NumberText stockText;
+    decimalFieldText(stock, m_decimalSeparator, stockText);
+    writeNumberMember(out, QLatin1StringView("amount"), stockText);
+    out.member(QLatin1StringView("issaling"), m_isOnSale);
+    out.member(QLatin1StringView("platpriceshowtype"), m_platformPriceShowType);
+    if (m_options.platformPriceField.isEmpty()) {
+        out.member(QLatin1StringView("price"), u"0");
+        out.member(QLatin1StringView("money"), u"0");
+    } else {
+        const double price = fieldNumber(valueAt(row, m_platformPricePlace)) * m_options.platformPriceRate;
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
     }
-    QString circlePrice = QStringLiteral("0");
-    if (!options.circlePriceField.isEmpty())
-        circlePrice = formatFloat(
-            fieldNumber(partRowFieldValue(row, options.circlePriceField)) * options.circlePriceRate, decimalSeparator);
-    return {
-        {QStringLiteral("shopno"), shopNo},
-        {QStringLiteral("partno"), text(QStringLiteral("PartNo"))},
-        {QStringLiteral("partname"), text(QStringLiteral("PartName"))},
-        {QStringLiteral("partnum"), text(QStringLiteral("PartNum"))},
-        {QStringLiteral("partuniversalnum"), text(QStringLiteral("PartUniversalNum"))},
-        {QStringLiteral("oeno"), text(QStringLiteral("OENo"))},
-        {QStringLiteral("partspec"), text(QStringLiteral("PartSpec"))},
-        {QStringLiteral("modename"), text(QStringLiteral("ModeName"))},
-        {QStringLiteral("partuniversalmode"), text(QStringLiteral("PartUniversalMode"))},
-        {QStringLiteral("brand"), text(QStringLiteral("Brand"))},
-        {QStringLiteral("area"), text(QStringLiteral("Area"))},
-        {QStringLiteral("make"), text(QStringLiteral("Make"))},
-        {QStringLiteral("standard"), text(QStringLiteral("Standard"))},
-        {QStringLiteral("unit"), text(QStringLiteral("Unit"))},
-        {QStringLiteral("stockshowtype"), QString::number(options.stockShowType)},
-        {QStringLiteral("amount"), formatDecimalField(stock, decimalSeparator)},
-        {QStringLiteral("issaling"), QString::number(options.isOnSale)},
-        {QStringLiteral("platpriceshowtype"), QString::number(options.platformPriceShowType)},
-        {QStringLiteral("price"), price},
-        {QStringLiteral("money"), money},
-        {QStringLiteral("circlepriceshowtype"), QString::number(options.circlePriceShowType)},
-        {QStringLiteral("circleprice"), circlePrice},
-    };
+    writeCirclePrice(out, row);
+    out.endObject();
+}
+
+void PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row) const
+{
+    // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
+    // either out, and the platform is told which of them it got.
+    static const QVariant hidden;
+    const QVariant &stock = valueAt(row, m_stockPlace);
+    const QVariant &priceValue = m_options.platformPriceField.isEmpty() ? hidden : valueAt(row, m_platformPricePlace);
+    NumberText stockText;
+    decimalFieldText(stock, m_decimalSeparator, stockText);
+    NumberText priceText;
+    decimalFieldText(priceValue, m_decimalSeparator, priceText);
+    const double price = fieldNumber(priceValue) * m_options.platformPriceRate;
+
+    out.beginObject();
+    writeTexts(out, row);
+    out.member(QLatin1StringView("stockshowtype"), m_stockShowType);
+    out.member(QLatin1StringView("issaling"), m_isOnSale);
+    out.member(QLatin1StringView("platpriceshowtype"), m_platformPriceShowType);
+    const char16_t *flag = u"0";
+    if (stockText.isEmpty() && priceText.isEmpty()) {
+        flag = u"-1";
+    } else if (priceText.isEmpty()) {
+        writeNumberMember(out, QLatin1StringView("amount"), stockText);
+        flag = u"2";
+    } else if (stockText.isEmpty()) {
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        flag = u"1";
+    } else {
+        writeNumberMember(out, QLatin1StringView("amount"), stockText);
+        writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
+        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
+    }
+    out.member(QLatin1StringView("flagupdatepricetype"), QStringView(flag));
+    writeCirclePrice(out, row);
+    out.endObject();
 }
 
 namespace

@@ -1,42 +1,15 @@
 #pragma once
 
 #include "core/JsonWriter.h"
+#include "core/NumberText.h"
 #include "core/PartRow.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QLocale>
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-// ---- Numbers sent as text ----
-
-// The decimal separator of the user's regional settings.
-QChar userDecimalSeparator();
-// A computed number in the general format: at most 15 significant digits, no trailing zeros, no thousands
-// separators, "0" for zero; fixed notation from 0.00001 up to 15 integer digits, otherwise scientific with an
-// "E" exponent ("1.5E20", "1E-6").
-QString formatFloat(double value, QChar decimalSeparator = userDecimalSeparator());
-// A decimal field's value as its decimal text without trailing zeros ("12.000000" -> "12", ".5" -> "0.5");
-// empty for null.
-QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userDecimalSeparator());
-// A field's value as a number for a calculation; 0 when null or its text is empty.
-double fieldNumber(const QVariant &value);
-// Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
-double userNumberFromText(const QString &text);
-// The same with the user's number format taken once (userNumberLocale) for many texts.
-double userNumberFromText(const QString &text, const QLocale &locale);
-// The user's regional number format, group separators refused.
-QLocale userNumberLocale();
-// The user's number format taken once for the many numbers of a sheet.
-struct UserNumberFormat {
-    QLocale locale = userNumberLocale();
-    QChar decimalPoint = userDecimalSeparator();
-};
-double userNumberFromText(const QString &text, const UserNumberFormat &format);
 
 // ---- The upload of selected rows ----
 
@@ -55,9 +28,43 @@ struct UploadOptions {
 // A field of a part row as text; empty when the field is null or missing.
 QString rowText(const PartRowValues &row, const QString &field);
 
-// The upload item of one part row, every value a string, keys in the platform's order.
-JsonStringItem partUploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo,
-                              QChar decimalSeparator = userDecimalSeparator());
+// The upload items of one upload, written straight into the upload's text. The places of the fields an item
+// reads are found once, in the field list of the rows the upload is given.
+class PartUploadWriter
+{
+  public:
+    // rowFields: the names of the fields the rows hold, in their order (a part row's, or a grid's own); a
+    // part-row field they lack reads as missing.
+    PartUploadWriter(const UploadOptions &options, const QString &shopNo,
+                     const QStringList &rowFields = partRowFieldNames(),
+                     QChar decimalSeparator = userDecimalSeparator());
+
+    // The upload item of a row, every value a string, keys in the platform's order.
+    void writeItem(JsonWriter &out, const PartRowValues &row) const;
+    // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of
+    // every source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty
+    // when the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S
+    // and "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
+    // "circlepriceshowtype" and "circleprice".
+    void writeSheetItem(JsonWriter &out, const PartRowValues &row) const;
+
+  private:
+    // "shopno" and the part's texts, "partno" to "unit".
+    void writeTexts(JsonWriter &out, const PartRowValues &row) const;
+    void writeCirclePrice(JsonWriter &out, const PartRowValues &row) const;
+
+    UploadOptions m_options;
+    QString m_shopNo;
+    QChar m_decimalSeparator;
+    QList<int> m_textPlaces; // in the order of the items' text keys; -1: the rows lack the field
+    int m_stockPlace;
+    int m_platformPricePlace;
+    int m_circlePricePlace;
+    QString m_stockShowType;
+    QString m_isOnSale;
+    QString m_platformPriceShowType;
+    QString m_circlePriceShowType;
+};
 
 // What an accepted batch upload answered: a job key (asynchronous) or the failed parts (immediate).
 struct BatchUploadResult {

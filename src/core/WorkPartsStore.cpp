@@ -101,6 +101,14 @@ PartRowValues WorkPartsStore::append(PartRowValues row)
     if (!m_appending || !m_connection->connected())
         throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
     const PartRowValues values = convertedPartRow(std::move(row));
+    appendConverted(values);
+    return values;
+}
+
+void WorkPartsStore::appendConverted(const PartRowValues &values)
+{
+    if (!m_appending || !m_connection->connected())
+        throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
     for (const int field : std::as_const(m_required))
         if (isMissing(values.at(field)))
             throw Exception(QStringLiteral("Field '%1' must have a value").arg(partRowFields().at(field).name));
@@ -109,7 +117,6 @@ PartRowValues WorkPartsStore::append(PartRowValues row)
         m_insert =
             std::make_unique<PreparedInsert>(m_connection->database(), workDBInsertStatement(), int(stored.size()));
     m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
-    return values;
 }
 
 void WorkPartsStore::startTransaction()

@@ -48,6 +48,8 @@ class WorkPartsStore
     // ("Field '<name>' must have a value") and inserts it; returns the row as converted, the state fields too.
     // A refused row leaves nothing behind; the next one is appended as usual.
     PartRowValues append(PartRowValues row);
+    // The same for a row whose values convertedPartRow gave already: it is not converted again.
+    void appendConverted(const PartRowValues &values);
 
     // Many appends in one transaction: SQLite waits for the disk once, at the commit.
     void startTransaction();

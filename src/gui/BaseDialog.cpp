@@ -19,7 +19,6 @@ BaseDialog::BaseDialog(QWidget *owner) : QDialog(owner)
     setObjectName(QString());
     setFont(baseFormFont());
     setFormColor(this, Qt::white);
-    actionListBase.images = &imageListBase;
 }
 
 void BaseDialog::showEvent(QShowEvent *event)

@@ -1,7 +1,7 @@
 #include "gui/NewOrderChannel.h"
 
+#include "core/ProgramSettings.h"
 #include "gui/JsLiteral.h"
-#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
 #include "platform/base/WorkerThread.h"

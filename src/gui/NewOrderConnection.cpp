@@ -1,6 +1,5 @@
 #include "gui/NewOrderConnection.h"
 
-#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RunHandler.h"

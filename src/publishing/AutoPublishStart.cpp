@@ -9,7 +9,6 @@
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/AutoPublishRunner.h"

@@ -4,7 +4,8 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"

@@ -5,7 +5,6 @@
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/widgets/Dialogs.h"
@@ -134,9 +133,7 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             abortSilently();
         }
     };
-    upload.item = [shopNo = upload.shopNo](const PartRowValues &row, const UploadOptions &options) {
-        return excelPartUploadItem(row, options, shopNo);
-    };
+    upload.sheetItems = true;
     upload.summaryWhenNoneFailed = true;
 }
 

@@ -1,7 +1,8 @@
 #include "publishing/FieldMappingDialog.h"
 
 #include "core/ErpProfiles.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

@@ -3,8 +3,10 @@
 #include "ui_OnlineErpAccountDialog.h"
 
 #include "core/OnlineErpService.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
 #include "core/Session.h"
-#include "gui/MainWindowPageList.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

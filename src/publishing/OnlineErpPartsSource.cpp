@@ -5,10 +5,11 @@
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
@@ -160,8 +161,12 @@ void OnlineErpPartsSource::appendParts(const QJsonArray &parts)
     rows.reserve(parts.size());
     // A part that stops the page leaves the grid with the rows appended before it.
     const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->setRows(partRowFieldNames(), rows); });
-    for (const QJsonValue &part : parts)
-        rows << m_workParts.append(partRowOfOnlinePart(part.toObject()));
+    for (const QJsonValue &part : parts) {
+        // The part's values come converted to their fields: the work database takes them as they are.
+        PartRowValues row = partRowOfOnlinePart(part.toObject());
+        m_workParts.appendConverted(row);
+        rows << std::move(row);
+    }
 }
 
 void OnlineErpPartsSource::searchPage()

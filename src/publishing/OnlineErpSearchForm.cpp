@@ -4,7 +4,6 @@
 
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/RunHandler.h"
 #include "publishing/OnlineErpPartsSource.h"
 #include "publishing/SearchPanel.h"
@@ -21,7 +20,6 @@ OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner, AutoP
     removeFieldMapping(*ui);
     source = std::make_unique<OnlineErpPartsSource>(this, ui, session, *workParts, publisher);
     panel = new SearchPanel(this, ui, *source, session, *this, publisher);
-    actionListBase.actions << ui->actStartSearch << ui->actClearSearch << ui->actBatchSync << ui->actPublishConfig;
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
             [this] { runHandler([this] { source->loadWarehousesOfCompany(); }); });

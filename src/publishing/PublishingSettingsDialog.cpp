@@ -3,7 +3,7 @@
 #include "ui_PublishingSettingsDialog.h"
 
 #include "core/PartUpload.h"
-#include "gui/MainWindowPageList.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

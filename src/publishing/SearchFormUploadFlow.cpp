@@ -1,15 +1,15 @@
 #include "publishing/SearchFormUploadFlow.h"
 
 #include "core/PartRow.h"
-#include "gui/MainWindowPageList.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RunHandler.h"
 #include "publishing/FormPostWhileBusy.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -63,46 +63,51 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
     auto request = std::make_unique<MultipartForm>();
     request->addFormField(QStringLiteral("operator"), upload.operatorName, QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    request->addFormField(QStringLiteral("data"), uploadDataText(grid, upload, options), QStringLiteral("UTF-8"),
-                          QStringLiteral("8bit"));
+    request->addUtf8FormField(QStringLiteral("data"), uploadDataText(grid, upload, options));
     postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                       std::move(request), [form, upload, count, syncType = options.isOnSale](FormPostReply reply) {
                           finishSearchFormUpload(form, upload, count, syncType, reply);
                       });
 }
 
-QString uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
+QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
 {
     const QList<int> selected = grid->selectedRows();
-    // Every source gives the grid part rows, which go to the upload as they are; a row of another shape
-    // gives its part-row fields by name.
-    const QStringList &names = partRowFieldNames();
-    const QStringList &fields = grid->rowFields();
-    const bool partRows = fields.size() >= names.size() && std::equal(names.cbegin(), names.cend(), fields.cbegin());
-    const auto partRow = [&](int index) {
-        if (partRows)
-            return grid->rows().at(index);
-        PartRowValues row = emptyPartRow();
-        for (int i = 0; i < names.size(); ++i)
-            row[i] = grid->fieldValue(index, names.at(i));
-        return row;
+    const QList<GridRow> &rows = grid->rows();
+    // Every source gives the grid part rows; a grid of other rows gives its part-row fields by name.
+    const PartUploadWriter items(options, upload.shopNo, grid->rowFields());
+    const auto writeItem = [&](JsonWriter &out, int row) {
+        if (upload.sheetItems)
+            items.writeSheetItem(out, rows.at(row));
+        else
+            items.writeItem(out, rows.at(row));
     };
-    return jsonArrayOfItems(selected.size(), [&](qsizetype index) {
-        const PartRowValues row = partRow(selected.at(index));
-        return upload.item ? upload.item(row, options) : partUploadItem(row, options, upload.shopNo);
-    });
+    JsonWriter out;
+    out.beginArray();
+    if (!selected.isEmpty()) {
+        // Room for all items by the size of the first, with a margin: a large text is then written without
+        // being moved, and what is not written takes no memory.
+        writeItem(out, selected.first());
+        out.reserve(out.size() * selected.size() * 2 + 1024);
+        for (qsizetype i = 1; i < selected.size(); ++i)
+            writeItem(out, selected.at(i));
+    }
+    out.endArray();
+    return out.take();
 }
 
 void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended)
 {
     // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
     // its poll cancelled.
+    // The form waits; made before the dialog is tied to the form's end, so that a form that goes is left
+    // alone before the dialog (and with it this) goes.
+    auto busy = std::make_shared<BusyWindow>(form);
     auto *progress = new UploadProgressDialog(nullptr);
     progress->setTotalParts(selRecordCount);
     progress->m_keyNo = keyno;
     progress->setWindowModality(Qt::ApplicationModal);
     QObject::connect(form, &QObject::destroyed, progress, [progress] { delete progress; });
-    auto busy = std::make_shared<BusyWindow>(form);
     QObject::connect(
         progress, &QDialog::finished, form,
         [progress, busy, ended = std::move(ended)](int result) mutable {

@@ -19,8 +19,9 @@ struct SearchFormUpload {
     QString operatorName;
     // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
     std::function<void()> checkRows;
-    // The upload item of one selected row; when empty, partUploadItem with ShopNo.
-    std::function<JsonStringItem(const PartRowValues &row, const UploadOptions &options)> item;
+    // The items are those of rows loaded from a sheet (PartUploadWriter::writeSheetItem), not those of every
+    // other source.
+    bool sheetItems = false;
     // Marks the uploaded rows that the failed-parts list does not name and writes their state where the form
     // keeps it.
     std::function<void(const std::optional<QJsonArray> &failedParts, int syncType)> markRows;
@@ -36,8 +37,8 @@ struct SearchFormUpload {
 void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
-// JSON array.
-QString uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
+// JSON array (its text is pure ASCII).
+QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.

@@ -3,7 +3,9 @@
 #include "ui_UploadProgressDialog.h"
 
 #include "core/PartUpload.h"
-#include "gui/MainWindowPageList.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
+#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
 #include "platform/widgets/RunHandler.h"

@@ -4,10 +4,12 @@
 
 #include "browser/CertificationPage.h"
 #include "browser/RegistrationPage.h"
+#include "core/PlatformRequests.h"
+#include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
 #include "core/Session.h"
 #include "gui/BaseDialog.h"
-#include "gui/MainWindowPageList.h"
+#include "platform/base/Abort.h"
 #include "platform/net/MultipartForm.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"

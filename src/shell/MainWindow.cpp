@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
-#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -60,6 +59,8 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
 {
     Q_INIT_RESOURCE(mainwindow);
     ui->setupUi(this);
+    // The title panel sits above the central widget, which the home page takes once the window is first shown.
+    setMenuWidget(ui->titlePanel);
     setWindowState(Qt::WindowMaximized);
     // The program lives on in the tray while no window shows: only "退出" or an agreed close ends it, not the
     // closing of whatever window happened to be the last one visible (a message box, the popup browser).
@@ -98,9 +99,6 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
     connect(ui->actPublishPart, &QAction::triggered, this, &MainWindow::choosePartsSource);
     connect(ui->mainCancelPublishButton, &QToolButton::clicked, this, &MainWindow::stopAutoPublishFromMain);
     connect(ui->myMessagesButton, &QToolButton::clicked, this, &MainWindow::showMyMessages);
-    connect(ui->pageTabs, &QTabWidget::currentChanged, this, &MainWindow::pageTabChanged);
-    connect(ui->pageTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closePageTab);
-    connect(ui->pageTabs, &QTabWidget::tabBarDoubleClicked, this, &MainWindow::pageTabDoubleClicked);
 
     // The indicator shows whether a publishing thread runs, whoever started or stopped it.
     m_autoPublisher = std::make_unique<AutoPublishRunner>();
@@ -108,21 +106,19 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
     connect(m_autoPublisher.get(), &AutoPublishRunner::runningChanged, this, &MainWindow::showPublishingIndicator);
     connect(m_autoPublisher.get(), &AutoPublishRunner::failureChanged, this, &MainWindow::showAutoPublishFailure);
 
-    preparePagesAndIndicators();
+    prepareIndicators();
 }
 
 MainWindow::~MainWindow()
 {
     releasePages();
-    // The pages go now, while the window is still whole; they find no page list and drop nothing.
-    delete ui->mdiArea;
+    // The home page goes now, while the window is still whole.
+    delete m_homePage.data();
 }
 
-void MainWindow::preparePagesAndIndicators()
+void MainWindow::prepareIndicators()
 {
     m_session.clearOnlineErp();
-    m_pageList = new QList<PTFrmPageList>;
-    m_canChange = true;
 
     // The indicator's picture is decoration: without it the window works the same.
     setAnimatedPicture(ui->imgMainAutoPublish, QStringLiteral(":/mainwindow/AutoPublish.gif"));
@@ -135,36 +131,28 @@ void MainWindow::showUserAndHomePage()
     runHandler([&] {
         ui->custNameLabel->setText(m_session.customerName());
         ui->userNameButton->setText(m_session.userName());
-        QPointer<QWidget> homePage = m_homePage.data();
-        const FormClass homePageClass{&PlatformHomePage::staticMetaObject, [this](QWidget *owner) -> QWidget * {
-                                          return new PlatformHomePage(m_session, owner);
-                                      }};
-        openPage(homePageClass, homePage, this);
-        m_homePage = qobject_cast<PlatformHomePage *>(homePage.data());
-        findPage(QStringLiteral("PlatformHomePage"));
+        showHomePage();
         if (m_noticeChannel)
             m_noticeChannel->connect(m_session.customerNo(), this);
     });
 }
 
+// The home page is made the first time the window shows and fills the window below the title panel; each
+// showing gives it the focus.
+void MainWindow::showHomePage()
+{
+    if (!m_homePage) {
+        m_homePage = new PlatformHomePage(m_session, this);
+        setCentralWidget(m_homePage);
+    }
+    m_homePage->show();
+    m_homePage->setFocus();
+}
+
 void MainWindow::releasePages()
 {
-    if (m_pageList) {
-        for (PTFrmPageList entry : std::as_const(*m_pageList)) {
-            entry->pageForm = nullptr;
-            entry->pageTab = nullptr;
-            delete entry;
-        }
-        delete std::exchange(m_pageList, nullptr);
-    }
-    aPTFrmPageList = nullptr;
-    // The thread must end before what it reports to goes; its statements and requests have time limits, so
-    // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
-    if (m_autoPublisher->running()) {
-        hide();
-        trayIcon->hide();
-    }
-    m_autoPublisher->stopAndWait();
+    // The thread is asked to stop and let go: it ends on its own and reports to nothing any more.
+    m_autoPublisher->stopForGood();
 }
 
 void MainWindow::showEvent(QShowEvent *e)

@@ -1,8 +1,8 @@
 #include "shell/VersionCheck.h"
 
+#include "core/ProgramSettings.h"
 #include "core/UpdateFiles.h"
 #include "core/VersionRoutines.h"
-#include "gui/MainWindowPageList.h"
 #include "gui_shared/PublishedVersionCheck.h"
 #include "platform/base/Abort.h"
 #include "platform/net/Http.h"

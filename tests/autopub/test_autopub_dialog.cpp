@@ -1,8 +1,8 @@
 // The automatic publishing settings dialog: the period shown from and saved to Config.ini, the period
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
+#include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
-#include "gui/MainWindowPageList.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PublishingSettingsDialog.h"

@@ -2,7 +2,7 @@
 
 #include "browser/CertificationPage.h"
 #include "browser/RegistrationPage.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/webengine/BrowserView.h"
 #include "tools/platform-sim/PlatformSim.h"
 

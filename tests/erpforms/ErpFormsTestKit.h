@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/ErpConnection.h"

@@ -3,7 +3,7 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/ErpConnectDialog.h"

@@ -4,8 +4,8 @@
 
 #include "XlsFixture.h"
 
+#include "core/ProgramSettings.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "gui/SourceChooser.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/FileDialogs.h"

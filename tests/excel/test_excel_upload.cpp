@@ -4,7 +4,7 @@
 #include "XlsFixture.h"
 
 #include "core/ExcelPartSheet.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
@@ -115,7 +115,9 @@ class TestExcelUpload : public QObject
                                             "partspec= modename= partuniversalmode= brand= area= make= standard= unit= "
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
                                  .arg(options.platformPriceShowType);
-        QCOMPARE(itemText(excelPartUploadItem(row, options, QStringLiteral("S0001"), QLatin1Char('.'))), head + tail);
+        JsonWriter out;
+        PartUploadWriter(options, QStringLiteral("S0001"), partRowFieldNames(), u'.').writeSheetItem(out, row);
+        QCOMPARE(itemText(jsonObjectMembers(out.take())), head + tail);
     }
 
     void upload_data()

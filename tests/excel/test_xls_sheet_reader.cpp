@@ -181,6 +181,39 @@ class TestXlsSheetReader : public QObject
         QCOMPARE(sheet.asString(0, 0), QStringLiteral("A"));
     }
 
+    // A number cell, a formula's saved number among them, gives its number as well as its text; every other
+    // cell only a text, however much it looks like a number.
+    void cellNumber_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QVariant>("number"); // invalid: none
+
+        QTest::newRow("integer") << "#12" << QVariant(12.0);
+        QTest::newRow("decimal") << "#-12.5" << QVariant(-12.5);
+        QTest::newRow("formula number") << "=C1*1.2|#14.4" << QVariant(14.4);
+        QTest::newRow("number as text") << "'#007" << QVariant();
+        QTest::newRow("text of digits") << "12.5" << QVariant();
+        QTest::newRow("date") << "@2024-03-05" << QVariant();
+        QTest::newRow("boolean") << "?TRUE" << QVariant();
+        QTest::newRow("formula error") << "=1/0|!#DIV/0!" << QVariant();
+        QTest::newRow("no cell") << "" << QVariant();
+    }
+    void cellNumber()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QVariant, number);
+
+        QVERIFY(writeXls(QStringLiteral("cells.xls"), {{{QStringLiteral("A"), cell}}}));
+        XlsSheetReader reader;
+        reader.fileName = QStringLiteral("cells.xls");
+        reader.read();
+        const std::optional<double> read = reader.sheet(0).number(0, 1);
+        QCOMPARE(read.has_value(), number.isValid());
+        if (read)
+            QCOMPARE(*read, number.toDouble());
+        QVERIFY(!reader.sheet(0).number(0, 0));
+    }
+
     // The number formats not worth a sheet each: fractions far from 1, whole numbers beyond 15 digits.
     void numberText_data()
     {

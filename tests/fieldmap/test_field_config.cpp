@@ -1,5 +1,5 @@
 #include "core/ErpProfiles.h"
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/FieldMappingDialog.h"
 #include "tests/support/TestSupport.h"

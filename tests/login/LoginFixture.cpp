@@ -1,6 +1,6 @@
 #include "LoginFixture.h"
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/system/Programs.h"
 #include "shell/ProgramBody.h"
 

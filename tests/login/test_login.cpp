@@ -1,7 +1,7 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Regional.h"
 #include "shell/LoginWindow.h"

@@ -3,7 +3,6 @@
 
 #include "browser/CertificationPage.h"
 #include "browser/RegistrationPage.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/widgets/BusyWindow.h"
 #include "shell/LoginWindow.h"
 #include "shell/ProgramBody.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "tools/platform-sim/OrderChannel.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,6 @@
 #include "browser/BrowserPopup.h"
 #include "browser/PlatformHomePage.h"
 #include "core/PublishingWorker.h"
-#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
 #include "gui/SourceChooser.h"
 #include "platform/webengine/BrowserEngine.h"
@@ -16,7 +15,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -29,7 +27,6 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
-// A page other than the home page, for what the page book does with pages it may close.
 // A real publishing thread with nothing to publish: it only pauses until it is stopped.
 static std::unique_ptr<PublishingWorker> idleWorker()
 {
@@ -38,13 +35,6 @@ static std::unique_ptr<PublishingWorker> idleWorker()
     thread->m_settings.periodMs = 60000;
     return thread;
 }
-
-class OtherPage : public QWidget
-{
-    Q_OBJECT
-  public:
-    explicit OtherPage(QWidget *owner) : QWidget(owner) { setWindowTitle(QStringLiteral("其它")); }
-};
 
 class MainWindowTest : public QObject
 {
@@ -366,10 +356,7 @@ class MainWindowTest : public QObject
         QTRY_COMPARE(m_channel.received().size(), 2);
         QCOMPARE(m_channel.connectionCount(), connections);
         QCOMPARE(window->homePage(), homePage.data());
-        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
-        QCOMPARE(window->pages().size(), 1);
-        QCOMPARE(window->pages().first()->pageName, QStringLiteral("pageTab_PlatformHomePage"));
-        QCOMPARE(window->pages().first()->pageCaption, QStringLiteral("首页"));
+        QCOMPARE(window->findChildren<PlatformHomePage *>().size(), 1);
         QVERIFY(homePage->isVisible());
         QVERIFY(m_recorder->calls().isEmpty());
     }
@@ -434,56 +421,20 @@ class MainWindowTest : public QObject
             QCOMPARE(window->homePage(), homeBefore.data());
         QCOMPARE(window->windowTitle(), QStringLiteral("青槐集云工具"));
         QVERIFY(window->isMaximized());
-        // The page fills the window's width and reaches its bottom, right under the title panel.
+        // The page fills the window's width and reaches its bottom, right under the title panel (once the
+        // window's layout has run).
         const QWidget *titlePanel = window->findChild<QWidget *>(QStringLiteral("titlePanel"));
-        const QRect page(window->homePage()->mapTo(window.get(), QPoint(0, 0)), window->homePage()->size());
-        QCOMPARE(page.width(), window->centralWidget()->width());
-        QCOMPARE(page.bottom(), window->centralWidget()->geometry().bottom());
-        QVERIFY(page.top() >= titlePanel->geometry().bottom());
+        const auto pageArea = [&] {
+            return QRect(window->homePage()->mapTo(window.get(), QPoint(0, 0)), window->homePage()->size());
+        };
+        QTRY_COMPARE(pageArea().width(), window->width());
+        QTRY_COMPARE(pageArea().bottom(), window->rect().bottom());
+        QTRY_VERIFY(pageArea().top() >= titlePanel->mapTo(window.get(), QPoint(0, titlePanel->height())).y());
         QVERIFY(m_recorder->calls().isEmpty());
         QTRY_VERIFY(m_channel.received().size() >= 1);
         closeBrowsersNow({window.get()});
         window.reset();
         testSession().signIn(account);
-    }
-
-    void homePageIsNeverClosedByThePageBook()
-    {
-        MainWindow *window = shownWindow();
-        auto *tab = window->findChild<PageTab *>(QStringLiteral("pageTab_PlatformHomePage"));
-        QVERIFY(tab);
-        window->closePageOfForm(tab);
-        window->closePageOfForm(static_cast<QWidget *>(window->homePage()));
-        window->closePageAndChooseSource(window->homePage());
-        QCOMPARE(window->pages().size(), 1);
-        QVERIFY(window->homePage());
-        QCOMPARE(window->findPage(QStringLiteral("PlatformHomePage")).pageForm.data(), window->homePage());
-        QVERIFY(window->findPage(QStringLiteral("TFrmOther")).pageName.isEmpty());
-    }
-
-    void pageBookOpensAClassOnceAndDropsItsEntryWhenTheFormGoes()
-    {
-        MainWindow *window = shownWindow();
-        QPointer<OtherPage> other;
-        window->openPage(other, window);
-        QPointer<OtherPage> first = other;
-        window->openPage(other, window);
-        QCOMPARE(other.data(), first.data());
-        QCOMPARE(window->pages().size(), 2);
-        QCOMPARE(window->findChildren<QMdiSubWindow *>().size(), 2);
-        QCOMPARE(window->findPage(QStringLiteral("OtherPage")).pageCaption, QStringLiteral("其它"));
-
-        delete other.data();
-        QCOMPARE(window->pages().size(), 1);
-        QVERIFY(!window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
-        QTRY_COMPARE(window->findChildren<QMdiSubWindow *>().size(), 1);
-
-        window->openPage(other, window);
-        QVERIFY(other);
-        window->closePageOfForm(window->findChild<PageTab *>(QStringLiteral("pageTab_OtherPage")));
-        QVERIFY(!other);
-        QCOMPARE(window->pages().size(), 1);
-        QCOMPARE(window->pages().first()->pageForm.data(), window->homePage());
     }
 
     void publishPartRunsTheChooserModallyAndFreesIt()

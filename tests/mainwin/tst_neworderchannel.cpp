@@ -1,4 +1,3 @@
-#include "gui/MainWindowPageList.h"
 #include "gui/NewOrderChannel.h"
 #include "gui/OrderMessageHandler.h"
 #include "platform/base/WorkerThread.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"

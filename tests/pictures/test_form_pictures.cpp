@@ -3,7 +3,7 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "publishing/OnlineErpSearchForm.h"
 #include "publishing/SearchForm.h"
 #include "publishing/UploadProgressDialog.h"

@@ -1,6 +1,6 @@
 // Start with the desktop session, the regional format store, and starting programs.
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/Regional.h"
 #include "tests/support/TestSupport.h"

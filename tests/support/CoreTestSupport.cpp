@@ -1,6 +1,9 @@
 #include "tests/support/CoreTestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -97,4 +100,15 @@ void compareWithGoldenFile(const QStringList &lines, const QString &path)
     for (qsizetype i = 0; i < qMin(lines.size(), expected.size()); ++i)
         QCOMPARE(lines.at(i), expected.at(i));
     QCOMPARE(lines.size(), expected.size());
+}
+
+JsonStringItem jsonObjectMembers(const QByteArray &text)
+{
+    const QJsonObject object = QJsonDocument::fromJson(text).object();
+    JsonStringItem members;
+    // A key follows the brace or a comma; inside a string a quote is escaped.
+    static const QRegularExpression key(QStringLiteral(R"re([{,]"([^"\\]*)":)re"));
+    for (const QRegularExpressionMatch &match : key.globalMatch(QString::fromLatin1(text)))
+        members << qMakePair(match.captured(1), object.value(match.captured(1)).toString());
+    return members;
 }

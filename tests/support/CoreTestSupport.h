@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JsonWriter.h"
 #include "core/PartRow.h"
 #include "core/ProgramSettings.h"
 #include "tools/platform-sim/PlatformSim.h"
@@ -21,6 +22,9 @@ using FieldValues = QList<QPair<QString, QVariant>>;
 // The part row of the values given to its fields, the others missing; a name that is no part-row field
 // stops the test program.
 PartRowValues partRowOf(const FieldValues &values);
+
+// The members of a JSON object whose values are all strings, in the order the text gives them.
+JsonStringItem jsonObjectMembers(const QByteArray &text);
 
 // Compares lines, line by line, with the golden file at path (UTF-8, one line each). With
 // VANTREL_WRITE_GOLDEN=1 in the environment the file is written anew from lines instead, and the test skipped.

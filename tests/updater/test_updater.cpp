@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/updater/UpdaterTestKit.h"
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "platform/net/Http.h"
 #include "platform/system/Processes.h"
 #include "platform/system/Programs.h"

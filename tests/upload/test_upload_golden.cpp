@@ -114,15 +114,6 @@ QList<PartRowValues> goldenRows()
     return rows;
 }
 
-QByteArray asUtf8(const QString &text)
-{
-    return text.toUtf8();
-}
-QByteArray asUtf8(const QByteArray &text)
-{
-    return text;
-}
-
 struct OptionSet {
     const char *name;
     UploadOptions options;
@@ -174,12 +165,12 @@ QStringList digestLines()
     const auto addDigests = [&](const char *selection) {
         for (const auto &[kind, upload] : {std::pair{"erp", &erp}, std::pair{"excel", &excel}}) {
             for (const OptionSet &set : optionSets()) {
-                const auto text = uploadDataText(&grid, *upload, set.options);
+                const QByteArray text = uploadDataText(&grid, *upload, set.options);
                 lines << QStringLiteral("%1 %2 %3 %4 %5")
                              .arg(QLatin1String(kind), QLatin1String(selection), QLatin1String(set.name))
                              .arg(text.size())
                              .arg(QString::fromLatin1(
-                                 QCryptographicHash::hash(asUtf8(text), QCryptographicHash::Sha256).toHex()));
+                                 QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
             }
         }
     };

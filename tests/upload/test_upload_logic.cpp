@@ -9,6 +9,17 @@
 
 using JsonItem = JsonStringItem;
 
+namespace
+{
+// The upload item of a part row as it is written, with the decimal point.
+JsonItem uploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo)
+{
+    JsonWriter out;
+    PartUploadWriter(options, shopNo, partRowFieldNames(), u'.').writeItem(out, row);
+    return jsonObjectMembers(out.take());
+}
+} // namespace
+
 class TestUploadLogic : public QObject
 {
     Q_OBJECT
@@ -47,9 +58,20 @@ class TestUploadLogic : public QObject
         const QString text = jsonArrayOfItems(items);
         QCOMPARE(text, QStringLiteral(R"([{"z":"1","a":"\u00E9"},{}])"));
         QCOMPARE(jsonArrayOfItems({}), QStringLiteral("[]"));
-        // Items made one at a time as they are written give the same text.
-        QCOMPARE(jsonArrayOfItems(items.size(), [&items](qsizetype index) { return items.at(index); }), text);
-        QCOMPARE(jsonArrayOfItems(0, [](qsizetype) { return JsonItem(); }), QStringLiteral("[]"));
+        // Values written one by one give the same text, the commas between them set by the writer.
+        JsonWriter out;
+        out.beginArray();
+        out.beginObject();
+        out.member(QLatin1StringView("z"), u"1");
+        out.key(QStringView(u"a"));
+        out.string(QStringLiteral("é"));
+        out.endObject();
+        out.beginObject();
+        out.endObject();
+        out.string(u"/");
+        out.endArray();
+        QCOMPARE(out.take(), QByteArray(R"([{"z":"1","a":"\u00E9"},{},"\/"])"));
+        QCOMPARE(out.take(), QByteArray());
         // Any JSON reader gets the texts back.
         QCOMPARE(QJsonDocument::fromJson(text.toLatin1()).array().at(0).toObject().value("a").toString(), "é");
     }
@@ -150,6 +172,14 @@ class TestUploadLogic : public QObject
         QTest::newRow("whole double") << QVariant(-12.0) << "-12";
         QTest::newRow("zero double") << QVariant(-0.0) << "0";
         QTest::newRow("double rounded to six decimals") << QVariant(0.0078125) << "0,007813";
+        // Six decimals of the double's exact value, an exact half rounded up.
+        QTest::newRow("below the sixth decimal") << QVariant(1e-7) << "0";
+        QTest::newRow("negative below the sixth decimal") << QVariant(-1e-7) << "0";
+        QTest::newRow("sum with a binary error") << QVariant(0.1 + 0.2) << "0,3";
+        QTest::newRow("seventh decimal above a half") << QVariant(2.0000005) << "2,000001";
+        QTest::newRow("seventh decimal just below a half") << QVariant(12.3456785) << "12,345678";
+        QTest::newRow("large with a binary fraction") << QVariant(99999999999999.9) << "99999999999999,90625";
+        QTest::newRow("beyond fifteen digits") << QVariant(1e15 + 0.5) << "1000000000000000,5";
     }
     void decimalFieldText()
     {
@@ -174,7 +204,7 @@ class TestUploadLogic : public QObject
         options.platformPriceRate = 1.2;
         options.circlePriceField = "SalePrice3";
         options.circlePriceRate = 1.1;
-        const JsonItem item = partUploadItem(row, options, "S0001", u'.');
+        const JsonItem item = uploadItem(row, options, "S0001");
         QStringList keys;
         for (const auto &pair : item)
             keys << pair.first;
@@ -217,11 +247,11 @@ class TestUploadLogic : public QObject
 
         // A null price field counts as 0; a hidden price sends "0" whatever the columns hold.
         options.platformPriceField = "SalePrice2";
-        QCOMPARE(partUploadItem(row, options, "S", u'.').at(18).second, "0");
+        QCOMPARE(uploadItem(row, options, "S").at(18).second, "0");
         options.platformPriceField.clear();
         options.platformPriceShowType = 1;
         options.circlePriceField.clear();
-        const JsonItem hidden = partUploadItem(row, options, "S", u'.');
+        const JsonItem hidden = uploadItem(row, options, "S");
         QCOMPARE(hidden.at(17).second, "1");
         QCOMPARE(hidden.at(18).second, "0");
         QCOMPARE(hidden.at(19).second, "0");

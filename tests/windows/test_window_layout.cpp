@@ -2,7 +2,7 @@
 // controls, the forms' font reaching every widget (also under an owner's style sheet), password edits, and
 // the hourglass stepping aside for messages.
 
-#include "gui/MainWindowPageList.h"
+#include "core/ProgramSettings.h"
 #include "gui/SourceChooser.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/widgets/Dialogs.h"

@@ -2,9 +2,9 @@
 // appended to, every appended row inserted at once without the state columns, a refused row, and a table of
 // another shape.
 
+#include "core/ProgramSettings.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "gui/MainWindowPageList.h"
 #include "platform/base/Abort.h"
 #include "platform/db/DbConnection.h"
 #include "publishing/SearchFormControls.h"

@@ -7,6 +7,29 @@
 
 namespace
 {
+// Writes the text in UTF-8 at out and returns its size in bytes; -1 (out unchanged in meaning) for a text
+// with a surrogate.
+qsizetype utf8Size(const QString &text, char *out)
+{
+    char *at = out;
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code < 0x80) {
+            *at++ = char(code);
+        } else if (code < 0x800) {
+            *at++ = char(0xC0 | (code >> 6));
+            *at++ = char(0x80 | (code & 0x3F));
+        } else if (code >= 0xD800 && code < 0xE000) {
+            return -1;
+        } else {
+            *at++ = char(0xE0 | (code >> 12));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
+        }
+    }
+    return at - out;
+}
+
 bool isNullValue(const QVariant &value)
 {
     return !value.isValid() || value.isNull() ||
@@ -90,7 +113,20 @@ bool SqliteStatement::reset()
     return result == SQLITE_OK || giveUp("Unable to reset statement", result);
 }
 
-bool SqliteStatement::bind(int index, const QVariant &value)
+qsizetype SqliteStatement::utf8Room(const QVariant &value)
+{
+    // Three bytes at most for each UTF-16 unit that is no surrogate; a text with a surrogate is bound in UTF-16.
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() * 3 : 0;
+}
+
+char *SqliteStatement::textRoom(qsizetype bytes)
+{
+    if (m_texts.size() < bytes)
+        m_texts.resize(qMax(bytes, m_texts.size() * 2));
+    return m_texts.data();
+}
+
+bool SqliteStatement::bind(int index, const QVariant &value, char *&texts)
 {
     int result = SQLITE_OK;
     if (isNullValue(value)) {
@@ -103,10 +139,19 @@ bool SqliteStatement::bind(int index, const QVariant &value)
         case QMetaType::UInt:
         case QMetaType::LongLong: result = sqlite3_bind_int64(m_statement, index + 1, value.toLongLong()); break;
         default: {
-            // The text stays in the value until the statement has run.
+            // The file keeps its texts in UTF-8: a text bound in UTF-8 is stored as it is, where one in UTF-16
+            // would be converted and copied by SQLite. A text with a surrogate goes in UTF-16 all the same, so
+            // that SQLite's own conversion of it (which takes a lone surrogate in its own way) decides what is
+            // stored, as it always has. Either text stays where it is until the statement has run.
             const QString *text = static_cast<const QString *>(value.constData());
-            result = sqlite3_bind_text16(m_statement, index + 1, text->unicode(), int(text->size() * sizeof(QChar)),
-                                         SQLITE_STATIC);
+            const qsizetype size = utf8Size(*text, texts);
+            if (size >= 0) {
+                result = sqlite3_bind_text(m_statement, index + 1, texts, int(size), SQLITE_STATIC);
+                texts += size;
+            } else {
+                result = sqlite3_bind_text16(m_statement, index + 1, text->unicode(), int(text->size() * sizeof(QChar)),
+                                             SQLITE_STATIC);
+            }
         }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -37,8 +38,13 @@ class SqliteStatement
     {
         if (!reset())
             return m_error;
+        // Room for every text in UTF-8 first: the texts are bound where they lie until the statement has run.
+        qsizetype room = 0;
         for (int i = 0; i < m_parameterCount; ++i)
-            if (!bind(i, valueAt(i)))
+            room += utf8Room(valueAt(i));
+        char *texts = textRoom(room);
+        for (int i = 0; i < m_parameterCount; ++i)
+            if (!bind(i, valueAt(i), texts))
                 return m_error;
         return step() ? QSqlError() : m_error;
     }
@@ -47,7 +53,11 @@ class SqliteStatement
     SqliteStatement(sqlite3 *connection, sqlite3_stmt *statement);
     // Each false with the error in m_error.
     bool reset();
-    bool bind(int index, const QVariant &value);
+    // The most bytes the value's text takes in UTF-8, 0 for a value of another kind.
+    static qsizetype utf8Room(const QVariant &value);
+    char *textRoom(qsizetype bytes);
+    // Binds the value; a text goes in UTF-8 at texts, which moves on past it.
+    bool bind(int index, const QVariant &value, char *&texts);
     bool step();
     bool fail(const char *what, QSqlError::ErrorType type, int code);
     bool giveUp(const char *what, int result);
@@ -56,4 +66,5 @@ class SqliteStatement
     sqlite3_stmt *m_statement;
     int m_parameterCount;
     QSqlError m_error;
+    QByteArray m_texts; // the UTF-8 of the texts bound for the current run
 };

@@ -99,7 +99,12 @@ QByteArray encodeQuotedPrintable(const QByteArray &bytes)
 void MultipartForm::addFormField(const QString &name, const QString &value, const QString &charset,
                                  const QString &transferEncoding)
 {
-    m_fields.append({name, value, charset, transferEncoding});
+    m_fields.append({name, value, charset, transferEncoding, QByteArray()});
+}
+
+void MultipartForm::addUtf8FormField(const QString &name, QByteArray utf8Value)
+{
+    m_fields.append({name, QString(), QStringLiteral("UTF-8"), QStringLiteral("8bit"), std::move(utf8Value)});
 }
 
 QByteArray MultipartForm::contentType() const
@@ -109,7 +114,13 @@ QByteArray MultipartForm::contentType() const
 
 QByteArray MultipartForm::body() const
 {
+    // Room for the whole body at once: a large field is not moved as the body grows.
+    qsizetype room = 0;
+    for (const FormPart &field : m_fields)
+        room +=
+            256 + field.name.size() * 3 + (field.utf8Value.isNull() ? field.value.size() * 3 : field.utf8Value.size());
     QByteArray body;
+    body.reserve(room);
     for (const FormPart &field : m_fields) {
         body += "--" + m_boundary + CrLf;
         body += "Content-Disposition: form-data; name=\"" + field.name.toUtf8() + "\"" + CrLf;
@@ -122,7 +133,7 @@ QByteArray MultipartForm::body() const
             body += encodeQuotedPrintable(oneBytePerCharacter(field.value));
         } else {
             body += "Content-Transfer-Encoding: " + field.transferEncoding.toLatin1() + CrLf + CrLf;
-            body += field.value.toUtf8();
+            body += field.utf8Value.isNull() ? field.value.toUtf8() : field.utf8Value;
         }
         body += CrLf;
     }

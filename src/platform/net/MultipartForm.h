@@ -15,10 +15,14 @@ class MultipartForm
         QString value;
         QString charset;          // "UTF-8" or empty
         QString transferEncoding; // "8bit" or empty (quoted-printable)
+        QByteArray utf8Value;     // the value's bytes, when it was given as UTF-8 (value is empty then)
     };
 
     void addFormField(const QString &name, const QString &value, const QString &charset = {},
                       const QString &transferEncoding = {});
+    // A field with charset "UTF-8" and transfer encoding "8bit" whose value is given as its UTF-8 bytes: a large
+    // text goes into the body as it is.
+    void addUtf8FormField(const QString &name, QByteArray utf8Value);
     const QList<FormPart> &fields() const { return m_fields; }
 
     QByteArray boundary() const { return m_boundary; }

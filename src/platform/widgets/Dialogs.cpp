@@ -105,3 +105,8 @@ void setMessageBoxHook(MessageBoxHook hook)
 {
     messageBoxHook() = std::move(hook);
 }
+
+QWidget *shownOrNone(QWidget *window)
+{
+    return window && window->isVisible() ? window : nullptr;
+}

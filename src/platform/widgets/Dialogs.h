@@ -29,6 +29,10 @@ using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall &)>;
 // "msg", an error's message) may be megabytes long, which no one reads and a box cannot lay out in time.
 QString readablePart(const QString &text);
 
+// The window when it is on screen, else none: the parent of a message from background work, which must show
+// even while the main window is hidden in the tray.
+QWidget *shownOrNone(QWidget *window);
+
 // Shows a modal message box with the readable part of text and one OK button.
 void showMessage(QWidget *parent, const QString &text, const QString &caption, MessageIcon icon);
 

@@ -1,5 +1,7 @@
 #include "platform/xls/XlsSheet.h"
 
+#include "platform/xls/XlsSheetReader.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -34,7 +36,19 @@ bool XlsSheet::cellExists(int row, int col) const
 QString XlsSheet::asString(int row, int col) const
 {
     const Cell *cell = findCell(row, col);
-    return cell ? cell->text : QString();
+    if (!cell)
+        return {};
+    if (cell->isNumber)
+        return xlsNumberText(cell->number, m_decimalSeparator);
+    return QString::fromUtf8(m_answer.constData() + cell->textOffset, qsizetype(cell->textSize));
+}
+
+std::optional<double> XlsSheet::number(int row, int col) const
+{
+    const Cell *cell = findCell(row, col);
+    if (!cell || !cell->isNumber)
+        return std::nullopt;
+    return cell->number;
 }
 
 void XlsSheet::finish()
@@ -48,13 +62,10 @@ void XlsSheet::finish()
         // Of the cells of one place, now side by side in the order they came, the last is kept.
         size_t kept = 0;
         for (size_t i = 0; i < m_cells.size(); ++i) {
-            if (kept > 0 && !before(m_cells[kept - 1], m_cells[i])) {
-                m_cells[kept - 1].text = std::move(m_cells[i].text);
-            } else {
-                if (kept != i)
-                    m_cells[kept] = std::move(m_cells[i]);
-                ++kept;
-            }
+            if (kept > 0 && !before(m_cells[kept - 1], m_cells[i]))
+                m_cells[kept - 1] = m_cells[i];
+            else
+                m_cells[kept++] = m_cells[i];
         }
         m_cells.resize(kept);
     }
@@ -64,9 +75,25 @@ void XlsSheet::finish()
             m_rowStarts.push_back(RowStart{m_cells[size_t(i)].row, i});
 }
 
-void XlsSheet::setCell(int row, int col, const QString &text)
+void XlsSheet::setNumber(int row, int col, double number)
 {
-    m_cells.push_back(Cell{row, col, text});
+    Cell cell{row, col, true, 0, {}};
+    cell.number = number;
+    addCell(cell);
+}
+
+void XlsSheet::setText(int row, int col, qsizetype offset, quint32 size)
+{
+    Cell cell{row, col, false, size, {}};
+    cell.textOffset = offset;
+    addCell(cell);
+}
+
+void XlsSheet::addCell(const Cell &cell)
+{
+    m_cells.push_back(cell);
+    const int row = cell.row;
+    const int col = cell.col;
     if (isEmpty()) {
         m_firstRow = m_lastRow = row;
         m_firstCol = m_lastCol = col;

@@ -22,6 +22,8 @@ namespace
 constexpr qsizetype MaxAnswerBytes = qsizetype(128) << 20;
 constexpr int MaxRow = 65535;
 constexpr int MaxCol = 255;
+// The smallest cell of the answer: a text cell of no text.
+constexpr qsizetype MinCellBytes = 1 + 4 + 2 + 4;
 
 QString unreadableText(const QString &fileName, std::optional<int> code = std::nullopt)
 {
@@ -79,10 +81,25 @@ std::optional<QByteArray> runReaderProgram(const QString &program, const QString
         reader.waitForFinished(5000);
         return std::nullopt;
     };
-    QByteArray answer;
+    // The answer is read into one buffer that doubles when full: a large sheet's answer of several megabytes
+    // is not gathered piece by piece.
+    QByteArray answer(qsizetype(1) << 16, Qt::Uninitialized);
+    qsizetype size = 0;
+    const auto take = [&reader, &answer, &size] {
+        for (qint64 available = reader.bytesAvailable(); available > 0; available = reader.bytesAvailable()) {
+            if (size + available > MaxAnswerBytes)
+                return false;
+            if (answer.size() - size < available)
+                answer.resize(qMax(answer.size() * 2, size + qsizetype(available)));
+            const qint64 read = reader.read(answer.data() + size, available);
+            if (read <= 0)
+                break;
+            size += qsizetype(read);
+        }
+        return true;
+    };
     for (;;) {
-        answer += reader.readAllStandardOutput();
-        if (answer.size() > MaxAnswerBytes)
+        if (!take())
             return stop();
         if (reader.state() == QProcess::NotRunning)
             break;
@@ -93,9 +110,9 @@ std::optional<QByteArray> runReaderProgram(const QString &program, const QString
             !deadline.hasExpired())
             reader.waitForFinished(int(deadline.remainingTime()));
     }
-    answer += reader.readAllStandardOutput();
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0 || answer.size() > MaxAnswerBytes)
+    if (!take() || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return std::nullopt;
+    answer.truncate(size);
     return answer;
 }
 
@@ -117,7 +134,15 @@ class AnswerParser
         const quint32 length = value<quint32>();
         return QString::fromUtf8(take(length), qsizetype(length));
     }
+    // A text left where it lies: its length, and its place in the answer.
+    quint32 textInPlace(qsizetype &offset)
+    {
+        const quint32 length = value<quint32>();
+        offset = qsizetype(take(length) - m_answer.constData());
+        return length;
+    }
     bool atEnd() const { return m_pos == m_answer.size(); }
+    qsizetype remaining() const { return m_answer.size() - m_pos; }
     [[noreturn]] void unreadable() const { throw Exception(unreadableText(m_fileName)); }
 
   private:
@@ -194,18 +219,32 @@ void XlsSheetReader::read()
             throw Exception(protectedText(fileName));
         if (kind == XlsAnswer::Sheet) {
             sheets << XlsSheet();
-            sheets.last().name = parser.text();
+            XlsSheet &sheet = sheets.last();
+            sheet.name = parser.text();
+            sheet.m_answer = *answer;
+            sheet.m_decimalSeparator = decimalSeparator;
+            // Room for as many cells as the rest of the answer can hold (a cell takes 11 bytes at the least):
+            // the cells are not moved as they come, and room no cell takes up costs no memory.
+            sheet.reserve(parser.remaining() / MinCellBytes + 1);
             continue;
         }
         if ((kind != XlsAnswer::Number && kind != XlsAnswer::Text) || sheets.isEmpty())
             parser.unreadable();
         const quint32 row = parser.value<quint32>();
         const quint16 col = parser.value<quint16>();
-        const QString text =
-            kind == XlsAnswer::Number ? xlsNumberText(parser.value<double>(), decimalSeparator) : parser.text();
+        double number = 0;
+        qsizetype textOffset = 0;
+        quint32 textSize = 0;
+        if (kind == XlsAnswer::Number)
+            number = parser.value<double>();
+        else
+            textSize = parser.textInPlace(textOffset);
         if (row > quint32(MaxRow) || col > MaxCol)
             parser.unreadable();
-        sheets.last().setCell(int(row), col, text);
+        if (kind == XlsAnswer::Number)
+            sheets.last().setNumber(int(row), col, number);
+        else
+            sheets.last().setText(int(row), col, textOffset, textSize);
     }
     for (XlsSheet &sheet : sheets)
         sheet.finish();

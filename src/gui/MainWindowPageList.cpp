@@ -1,8 +1,0 @@
-#include "gui/MainWindowPageList.h"
-
-#include <QWidget>
-
-QWidget *shownOrNone(QWidget *window)
-{
-    return window && window->isVisible() ? window : nullptr;
-}
