@@ -1,8 +1,7 @@
 """Workbooks whose compound document is laid out as real writers lay them out but xlwt never does: the
 workbook stream behind other streams and storages, two workbook streams, a file not padded to whole
 sectors, a bare workbook stream, a directory that claims more than the file holds; and workbooks whose
-records the spreadsheet library would read otherwise than the reader's own walk (used by
-write_xls.py --damaged KIND)."""
+records are damaged or unusual in ways a parser easily gets wrong (used by write_xls.py --damaged KIND)."""
 import io
 import struct
 
@@ -270,6 +269,52 @@ def biff5_book(build, save):
     return compound([("Book", biff5_stream())])
 
 
+def unknown_code_page(build, save):
+    # An Excel 95 workbook in a code page no converter knows.
+    stream = biff5_stream().replace(record(0x0042, struct.pack("<H", 1252)), record(0x0042, struct.pack("<H", 9999)))
+    return compound([("Book", stream)])
+
+
+# Numbers in a date (cell format 16), a time (17) and a date-time format (18), in one row: days Excel shows
+# and days it shows as "#####" (before its first day, after 9999-12-31).
+SHOWN_DAYS = [(16, -1.0), (16, 0.0), (17, 0.3), (16, 2958466.0), (16, 73110.0), (17, -0.25), (18, 0.5),
+              (16, 2958465.0)]
+
+
+def dates_beyond_excel(build, save):
+    from biff_records import cell_formats, compound as book_file, dimension, number, workbook as book
+    cells = b"".join(number(0, col, value, xf) for col, (xf, value) in enumerate(SHOWN_DAYS))
+    return book_file(book(8, [("worksheet", "Dates", dimension(8, 1, len(SHOWN_DAYS)) + cells)],
+                          globals_records=cell_formats(8, [14, 21, 22])), "Workbook")
+
+
+def far_corner_cell(build, save):
+    # One number in the sheet's last row and column, and a size record that says so.
+    from biff_records import compound as book_file, dimension, number, workbook as book
+    return book_file(book(8, [("worksheet", "Corner", dimension(8, 65536, 256) + number(65535, 255, 7.0))]),
+                     "Workbook")
+
+
+def worksheet_of_odd_kind(build, save):
+    # The list says worksheet; the sheet's own start record names a kind no version of Excel has.
+    data = bytearray(workbook(build, save))
+    at = data.find(struct.pack("<HHHH", 0x0809, 16, 0x0600, 0x0010))
+    assert at >= 0, "worksheet start not found"
+    struct.pack_into("<H", data, at + 6, 0x00BB)
+    return bytes(data)
+
+
+def formula_number_none(build, save):
+    # A formula whose saved value is a number that is none.
+    return workbook(build, save, [["库存"], ["=A1|#nan"]])
+
+
+def no_globals(build, save):
+    # A bare stream of one worksheet and its cell, without the workbook's globals that list the sheets.
+    from damaged_xls import bof
+    return bof(0x0010) + record(0x0203, struct.pack("<HHHd", 0, 0, 15, 5.0)) + record(0x000A, b"")
+
+
 CONTAINERS = {
     "behind-other-streams": behind_other_streams,
     "two-workbooks": two_workbooks,
@@ -287,4 +332,10 @@ CONTAINERS = {
     "format-cut-short": format_cut_short,
     "nested-number-none": nested_number_none,
     "biff5-text-cut-short": biff5_text_cut_short,
+    "unknown-code-page": unknown_code_page,
+    "dates-beyond-excel": dates_beyond_excel,
+    "far-corner-cell": far_corner_cell,
+    "worksheet-of-odd-kind": worksheet_of_odd_kind,
+    "formula-number-none": formula_number_none,
+    "no-globals": no_globals,
 }

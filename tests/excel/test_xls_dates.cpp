@@ -1,6 +1,5 @@
-// How the reader program shows dates, times and errors it reads itself (formula results, Excel 5.0/95
-// numbers): exactly as the spreadsheet library shows a plain cell of the same format, so a sheet reads
-// alike whichever of the two read a cell. The expected texts are the library's own answers.
+// How the reader program shows dates, times and errors: which number formats are dates, and the dates of
+// Excel's calendar, as Excel shows them.
 
 #include "platform/xls/reader/BiffWorkbook.h"
 
@@ -65,19 +64,33 @@ class TestXlsDates : public QObject
         QTest::newRow("the hour alone") << 45356.75 << time << false << "18:00:00";
         QTest::newRow("no carry into the next day") << 1.9999999 << date << false << "1900-01-01";
         QTest::newRow("day 1") << 1.0 << date << false << "1900-01-01";
-        QTest::newRow("day 0 and before: the first day") << -1.5 << both << false << "1900-01-01 12:00:00";
+        // Excel shows day 0 as the 0th of January 1900, and no date before it.
+        QTest::newRow("day 0") << 0.0 << date << false << "1900-01-00";
+        QTest::newRow("day 0 and its hour") << 0.5 << both << false << "1900-01-00 12:00:00";
+        QTest::newRow("a time below a day") << 0.3 << time << false << "07:12:00";
+        QTest::newRow("below day 0") << -0.5 << time << false << "";
+        QTest::newRow("a day below day 0") << -1.0 << date << false << "";
         QTest::newRow("Excel's 29 February 1900") << 60.0 << date << false << "1900-02-29";
         QTest::newRow("after it") << 61.0 << date << false << "1900-03-01";
         QTest::newRow("1904: day 1") << 1.0 << date << true << "1904-01-02";
-        QTest::newRow("1904: day 0") << 0.0 << date << true << "1904-01-02";
+        QTest::newRow("1904: day 0") << 0.0 << date << true << "1904-01-01";
+        QTest::newRow("1904: below day 0") << -1.0 << date << true << "";
         QTest::newRow("1904: a day") << 45356.0 << date << true << "2028-03-06";
         QTest::newRow("1904: 29 February 1904") << 59.0 << date << true << "1904-02-29";
         QTest::newRow("half a second up") << 0.5 / 86400 << time << false << "00:00:01";
         QTest::newRow("a second and a half up") << 1.5 / 86400 << time << false << "00:00:02";
         QTest::newRow("the day's last half second") << 86399.5 / 86400 << time << false << "24:00:00";
         QTest::newRow("seconds rounded") << 45356.123456 << both << false << "2024-03-05 02:57:47";
-        // Every fourth year is a leap year, 2100 too.
-        QTest::newRow("beyond 2100") << 100000.2 << both << false << "2173-10-13 04:48:00";
+        // 2100 is no leap year.
+        QTest::newRow("the last day of February 2100") << 73109.0 << date << false << "2100-02-28";
+        QTest::newRow("the day after it") << 73110.0 << date << false << "2100-03-01";
+        QTest::newRow("beyond 2100") << 100000.2 << both << false << "2173-10-14 04:48:00";
+        // Excel shows no day past 9999-12-31.
+        QTest::newRow("the last day") << 2958465.5 << both << false << "9999-12-31 12:00:00";
+        QTest::newRow("past the last day") << 2958466.0 << date << false << "";
+        QTest::newRow("past the last day, a time") << 2958466.0 << time << false << "";
+        QTest::newRow("1904: the last day") << 2957003.0 << date << true << "9999-12-31";
+        QTest::newRow("1904: past the last day") << 2957004.0 << date << true << "";
         QTest::newRow("not a number") << std::nan("") << date << false << "";
     }
     void dateText()

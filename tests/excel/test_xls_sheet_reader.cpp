@@ -25,10 +25,10 @@ extern char **environ;
 
 namespace
 {
-// Reads a workbook of data/ with reader; the names of its sheets.
+// Reads a workbook of data/ (or at an absolute path) with reader; the names of its sheets.
 QStringList readDataWorkbook(XlsSheetReader &reader, const QString &file)
 {
-    reader.fileName = xlsDataFile(file);
+    reader.fileName = QDir::isAbsolutePath(file) ? file : xlsDataFile(file);
     reader.read();
     QStringList names;
     for (int index = 0; index < reader.sheetCount(); ++index)
@@ -373,8 +373,7 @@ class TestXlsSheetReader : public QObject
         QCOMPARE(read, texts + QStringList({texts.first(), texts.last()}));
     }
 
-    // Excel 5.0/95 numbers in each record kind, plain and formatted as dates (the library misreads the
-    // number formats of these workbooks, so they are read beside it).
+    // Excel 5.0/95 numbers in each record kind, plain and formatted as dates.
     void excel95Numbers()
     {
         XlsSheetReader reader;
@@ -389,18 +388,49 @@ class TestXlsSheetReader : public QObject
                                     "-3.25", "2024-03-05", "2024-03-05", ""})); // NUMBER
     }
 
-    // A chart sheet and a macro sheet before the worksheet: only the worksheet is a sheet.
+    // Numbers in date and time formats read as Excel shows them: a date from Excel's day 0 ("1900-01-00")
+    // to 9999-12-31, 2100 no leap year, a time below a day as the time; a value Excel shows as "#####"
+    // (below day 0, past the last day) as its number.
+    void datesAsExcelShows()
+    {
+        QVERIFY(writeDamagedXls(QStringLiteral("dates.xls"), QStringLiteral("dates-beyond-excel")));
+        XlsSheetReader reader;
+        reader.fileName = QStringLiteral("dates.xls");
+        reader.read();
+        const XlsSheet &sheet = reader.sheet(0);
+        QStringList read;
+        for (int col = 0; col <= sheet.lastCol(); ++col)
+            read << sheet.asString(0, col);
+        QCOMPARE(read, (QStringList{"-1", "1900-01-00", "07:12:00", "2958466", "2100-03-01", "-0.25",
+                                    "1900-01-00 12:00:00", "9999-12-31"}));
+    }
+
+    // A chart sheet and a macro sheet before the worksheet: only the worksheet is a sheet. The list of
+    // sheets may say wrongly where a sheet starts, and a chart may lack a size record: the sheets are then
+    // found in the order of the list.
     void onlyWorksheets_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("Excel 5.0/95") << "chart-first-biff5.xls";
-        QTest::newRow("Excel 97") << "chart-first-biff8.xls";
+        QTest::addColumn<QString>("kind"); // of write_xls.py --damaged, instead of the file
+        QTest::newRow("Excel 5.0/95") << "chart-first-biff5.xls"
+                                      << "";
+        QTest::newRow("Excel 97") << "chart-first-biff8.xls"
+                                  << "";
+        QTest::newRow("list places the chart past the stream") << ""
+                                                               << "sheet-elsewhere";
+        QTest::newRow("chart without a size record") << ""
+                                                     << "chart-without-size";
     }
     void onlyWorksheets()
     {
         QFETCH(QString, file);
+        QFETCH(QString, kind);
 
         XlsSheetReader reader;
+        if (!kind.isEmpty()) {
+            QVERIFY(writeDamagedXls(QStringLiteral("listed.xls"), kind));
+            file = QDir::current().filePath(QStringLiteral("listed.xls"));
+        }
         QCOMPARE(readDataWorkbook(reader, file), QStringList{"配件"});
         const XlsSheet &sheet = reader.sheet(0);
         QCOMPARE((QStringList{sheet.asString(0, 0), sheet.asString(0, 1), sheet.asString(1, 0), sheet.asString(1, 1)}),
@@ -479,9 +509,6 @@ class TestXlsSheetReader : public QObject
         } catch (const Exception &e) {
             error = e.message();
         }
-        QEXPECT_FAIL("chart in a worksheet", "today's reader stops at the chart nested in the sheet (code -17)", Abort);
-        QEXPECT_FAIL("Excel 95 of a small writer", "today's reader stops at the missing code page (code -17)", Abort);
-        QEXPECT_FAIL("shared string of no characters", "today's reader stops at the empty string (code -17)", Abort);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList names;
         for (int index = 0; index < reader.sheetCount(); ++index)
@@ -570,8 +597,8 @@ class TestXlsSheetReader : public QObject
         QVERIFY_THROWS_EXCEPTION(Exception, reader.sheet(0));
     }
 
-    // Each file once made the spreadsheet library crash, read past its buffers, allocate gigabytes or
-    // loop; now each is a file that cannot be read, and the reader goes on to the next file.
+    // Each file is damaged where a parser reads past its buffers, allocates gigabytes or loops: each is a
+    // file that cannot be read, and the reader goes on to the next file.
     void damagedFiles_data()
     {
         QTest::addColumn<QString>("kind");
@@ -579,9 +606,8 @@ class TestXlsSheetReader : public QObject
 
         const QString unreadable =
             QStringLiteral("无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。");
-        for (const char *kind :
-             {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length", "number-nan",
-              "cell-in-globals", "repeated-dimension", "endless-chain", "sheet-elsewhere", "chart-without-size"})
+        for (const char *kind : {"truncated", "huge-dimension", "directory-name", "shared-string", "record-length",
+                                 "number-nan", "cell-in-globals", "repeated-dimension", "endless-chain"})
             QTest::newRow(kind) << kind << unreadable;
         // Excel 5.0/95 cell records cut short: the library read past them (a 6-byte number as 9.7e-308).
         for (const char *kind : {"biff5-short-number", "biff5-short-rk", "biff5-short-label", "biff5-short-rich-text",
@@ -592,13 +618,25 @@ class TestXlsSheetReader : public QObject
         // format takes them for one), a directory chained through far more sectors than the file has.
         for (const char *kind : {"workbook-twice", "huge-directory"})
             QTest::newRow(kind) << kind << unreadable;
-        // Records the library would read otherwise than the walk: a packed number that is none (an empty
-        // price to the dealer), an Excel 2.1 size record in an Excel 97 sheet (the cells after it lost), a
-        // number format whose text runs 128 KB past its record, a number that is none in a substream nested
-        // in the sheet, an Excel 95 text that runs past its record (leftover bytes read as text).
-        for (const char *kind : {"packed-number-none", "old-size-record", "format-cut-short", "nested-number-none",
+        // A packed number or a formula's number that is none (an empty price to the dealer), a number format
+        // whose text runs 128 KB past its record, a substream nested in the sheet that never ends (the sheet's
+        // cells inside it), an Excel 95 text that runs past its record (leftover bytes read as text).
+        for (const char *kind : {"packed-number-none", "formula-number-none", "format-cut-short", "nested-number-none",
                                  "biff5-text-cut-short"})
             QTest::newRow(kind) << kind << unreadable;
+        // No converter knows the code page of this Excel 95 workbook: its texts are not guessed at.
+        // A bare worksheet without the workbook's globals that list it.
+        QTest::newRow("no-globals") << "no-globals"
+                                    << QStringLiteral(
+                                           "无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或"
+                                           "文件已损坏（错误代码 %1）。")
+                                           .arg(XlsAnswer::NoWorkbook);
+        QTest::newRow("unknown-code-page")
+            << "unknown-code-page"
+            << QStringLiteral(
+                   "无法读取Excel文件“damaged.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏（错误代码 "
+                   "%1）。")
+                   .arg(XlsAnswer::UnknownCodePage);
         QTest::newRow("password") << "password"
                                   << "Excel文件“damaged.xls”设置了密码保护，无法读取。";
     }
@@ -650,6 +688,10 @@ class TestXlsSheetReader : public QObject
         QTest::newRow("bare Excel 95 workbook stream") << "raw-biff5" << excel95 << 1;
         // A sheet whose size record claims 65536 rows of 256 columns for three rows of cells.
         QTest::newRow("sheet size larger than its cells") << "sheet-size-claimed" << parts << 2;
+        // An empty size record of Excel 2.1 in an Excel 97 sheet, which no later version reads.
+        QTest::newRow("size record of Excel 2.1") << "old-size-record" << parts << 2;
+        // The list's word counts where the sheet's own start record names a kind Excel does not have.
+        QTest::newRow("worksheet of an unknown kind") << "worksheet-of-odd-kind" << parts << 2;
     }
     void containerLayouts()
     {
@@ -678,13 +720,15 @@ class TestXlsSheetReader : public QObject
     }
 
     // What a file claims (a directory of 111,616 sectors in 450 KB, a sheet of 16.7 million places for
-    // three rows) sizes nothing: memory follows what the file holds, and the answer comes at once.
+    // three rows, a cell at the far corner) sizes nothing: memory follows what the file holds, and the answer
+    // comes at once.
     void memoryFollowsTheFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<char>("last");
         QTest::newRow("directory larger than the file") << "huge-directory" << char(XlsAnswer::Failed);
         QTest::newRow("sheet size larger than its cells") << "sheet-size-claimed" << char(XlsAnswer::End);
+        QTest::newRow("one cell at the far corner") << "far-corner-cell" << char(XlsAnswer::End);
     }
     void memoryFollowsTheFile()
     {

@@ -9,8 +9,6 @@
 #include <QLocale>
 #include <QProcess>
 
-#include <freexl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -40,10 +38,10 @@ QString openErrorText(int code, const QString &fileName)
 {
     // Out of memory is the reader's own limit running out on the file, not the computer's memory.
     switch (code) {
-    case FREEXL_FILE_NOT_FOUND: return QStringLiteral("找不到Excel文件：") + fileName;
+    case XlsAnswer::FileNotFound: return QStringLiteral("找不到Excel文件：") + fileName;
     case XlsAnswer::BrokenFile:
     case XlsAnswer::UnreadableFile:
-    case FREEXL_INSUFFICIENT_MEMORY: return unreadableText(fileName);
+    case XlsAnswer::OutOfMemory: return unreadableText(fileName);
     case XlsAnswer::TooOldFile:
         return QStringLiteral("无法读取Excel文件“%1”：这是Excel 4.0或更早版本的文件，请在Excel中另存为Excel "
                               "97-2003工作簿（.xls）后再加载。")
@@ -200,9 +198,9 @@ void XlsSheetReader::read()
     // A folder would only give a confusing error.
     const QFileInfo info(fileName);
     if (!info.exists())
-        throw Exception(openErrorText(FREEXL_FILE_NOT_FOUND, fileName));
+        throw Exception(openErrorText(XlsAnswer::FileNotFound, fileName));
     if (!info.isFile())
-        throw Exception(openErrorText(FREEXL_INVALID_CFBF_HEADER, fileName));
+        throw Exception(openErrorText(XlsAnswer::NotAFile, fileName));
 
     const std::optional<QByteArray> answer =
         runReaderProgram(readerProgram.isEmpty() ? defaultReaderProgram() : readerProgram, fileName, timeLimitMs);

@@ -20,7 +20,7 @@ class BiffCodePage
     // What the workbook declares; without a CODEPAGE record Excel's Western one holds.
     void declare(std::uint16_t number);
 
-    // False when the code page is none the machine knows: then the texts are left to the library.
+    // False when the code page is none the machine has a converter for.
     bool decode(const std::uint8_t *p, std::size_t size, std::string &out);
 
   private:

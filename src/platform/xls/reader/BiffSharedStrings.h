@@ -2,31 +2,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// The shared strings: one SST record and the CONTINUE records after it, read as one run of bytes, except
-// that characters going on in a new record start with a fresh width flag there.
+// The shared strings of an Excel 97-2003 workbook: one SST record and the CONTINUE records after it, read
+// as one run of bytes, except that characters going on in a new record start with a fresh width flag
+// there. A string's formatting runs and its phonetic part are passed over, wherever the records split
+// them. Throws XlsBytes::BrokenInput when the records hold fewer strings than the SST says.
 class BiffSharedStrings
 {
   public:
+    BiffSharedStrings() = default;
     BiffSharedStrings(const std::uint8_t *data, std::size_t size, std::size_t sstBody, std::size_t sstLength);
 
-    // The number of strings, after every one of them was found whole.
-    std::uint32_t check();
+    std::size_t size() const { return m_ends.size(); }
+    // The string at index (below size()), in UTF-8.
+    std::string_view text(std::size_t index) const;
 
   private:
-    struct Part {
-        const std::uint8_t *data;
-        std::size_t size;
-    };
-
-    std::uint8_t byte();
-    std::uint16_t u16Value();
-    std::uint32_t u32Value();
-    void skip(std::size_t count);
-    void chars(std::size_t count, bool wide);
-
-    std::vector<Part> m_parts;
-    std::size_t m_part = 0;
-    std::size_t m_at = 0;
+    // All the strings one after the other, and where each ends: a workbook has hundreds of thousands.
+    std::string m_texts;
+    std::vector<std::size_t> m_ends;
 };

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
-// Reading the little-endian numbers of an .xls file, and the way a parser gives up on a damaged one.
+// Reading the little-endian numbers and the UTF-16 texts of an .xls file, and the way a parser gives up on a
+// damaged one.
 namespace XlsBytes
 {
 
@@ -31,6 +33,14 @@ inline double rkNumber(std::uint32_t rk)
     }
     return rk & 1 ? value / 100 : value;
 }
+
+// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf8(const std::vector<std::uint16_t> &units);
+
+// Appends up to wanted characters of a string body to units: one byte each (the low half of UTF-16) or two.
+// Returns how many there were room for in available bytes.
+std::size_t takeChars(const std::uint8_t *p, std::size_t available, bool wide, std::size_t wanted,
+                      std::vector<std::uint16_t> &units);
 
 // Thrown where the file contradicts itself; caught at the parser's entry and turned into a verdict.
 struct BrokenInput {

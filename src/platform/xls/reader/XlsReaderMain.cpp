@@ -1,20 +1,17 @@
 // VantrelXlsReader FILE: reads an .xls workbook and writes its cells to standard output (XlsAnswer.h).
 //
-// A workbook often comes from someone else, and the spreadsheet library reads past its buffers, allocates
-// gigabytes or loops forever on damaged files. So the file is parsed here, in a short-lived process of its
-// own with a memory and a processor-time limit, and the program only reads this process's answer: a crash
-// or a limit here is an unreadable file there, never a crash of the program.
+// A workbook often comes from someone else, and a damaged or crafted one is the input a parser gets wrong.
+// So the file is parsed here, in a short-lived process of its own with a memory and a processor-time limit,
+// and the program only reads this process's answer: a crash or a limit here is an unreadable file there,
+// never a crash of the program.
 //
-// The file is read once. Its records are walked, and the library is given only a copy of the one workbook
-// stream the walk approved (WorkbookCopy.h), after the process has dropped the rights a parser does not
-// need (ReaderSandbox.h).
+// The file is read into memory first; then the process drops the rights a parser does not need
+// (ReaderSandbox.h), and only then are its bytes parsed (XlsFile.h).
 
 #include "platform/xls/reader/BiffWorkbook.h"
 #include "platform/xls/reader/ReaderSandbox.h"
-#include "platform/xls/reader/WorkbookCopy.h"
 #include "platform/xls/reader/XlsAnswer.h"
-
-#include <freexl.h>
+#include "platform/xls/reader/XlsFile.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,8 +46,6 @@ namespace
 
 constexpr rlim_t MemoryLimit = rlim_t(1) << 30;
 constexpr rlim_t ProcessorSeconds = 60; // the program kills the reader much sooner; this is for an orphan
-constexpr std::uint32_t MaxRows = 65536;
-constexpr unsigned MaxColumns = 256;
 
 void limitThisProcess()
 {
@@ -68,7 +63,6 @@ class ReaderAnswer
 {
   public:
     void byte(char value) { m_buffer += value; }
-    void u16(std::uint16_t value) { raw(&value, sizeof value); }
     void u32(std::uint32_t value) { raw(&value, sizeof value); }
     void writeText(std::string_view text)
     {
@@ -77,21 +71,13 @@ class ReaderAnswer
         if (m_buffer.size() > 65536)
             flush();
     }
-    void number(std::uint32_t row, std::uint16_t col, double value)
+    // Cells packed as the answer carries them (BiffCells), written as they are.
+    void cells(const std::string &packed)
     {
-        byte(XlsAnswer::Number);
-        u32(row);
-        u16(col);
-        raw(&value, sizeof value);
+        flush();
+        write(packed.data(), packed.size());
     }
-    void textCell(std::uint32_t row, std::uint16_t col, std::string_view text)
-    {
-        byte(XlsAnswer::Text);
-        u32(row);
-        u16(col);
-        writeText(text);
-    }
-    // Ends the answer and the process; nothing the library would do on closing can spoil the answer.
+    // Ends the answer and the process.
     [[noreturn]] void finish(char last, int code = 0)
     {
         byte(last);
@@ -105,9 +91,13 @@ class ReaderAnswer
     void raw(const void *data, std::size_t size) { m_buffer.append(static_cast<const char *>(data), size); }
     void flush()
     {
-        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size() || std::fflush(stdout) != 0)
-            _exit(1); // the program stopped listening
+        write(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
+    }
+    static void write(const char *data, std::size_t size)
+    {
+        if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+            _exit(1); // the program stopped listening
     }
     std::string m_buffer;
 };
@@ -126,73 +116,9 @@ bool readWholeFile(const char *name, std::vector<std::uint8_t> &bytes)
     return ok;
 }
 
-void sendCell(ReaderAnswer &answer, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue &cell)
-{
-    switch (cell.type) {
-    case FREEXL_CELL_INT: answer.number(row, col, cell.value.int_value); break;
-    case FREEXL_CELL_DOUBLE: answer.number(row, col, cell.value.double_value); break;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        answer.textCell(row, col, cell.value.text_value ? std::string_view(cell.value.text_value) : std::string_view());
-        break;
-    default: break;
-    }
-}
-
-// The walk's reading of the library's sheet at index: found by its place when both count the same sheets
-// (skip then tells a chart, macro sheet or module, which is no sheet of cells), else by its name.
-const BiffSheet *findWalkedSheet(const BiffWorkbook &walked, const std::string &name, unsigned index,
-                                 unsigned sheetCount, bool &skip)
-{
-    skip = false;
-    if (walked.listedSheets == sheetCount) {
-        for (const BiffSheet &sheet : walked.sheets)
-            if (sheet.place == index)
-                return &sheet;
-        skip = true;
-        return nullptr;
-    }
-    for (const BiffSheet &sheet : walked.sheets)
-        if (sheet.name == name)
-            return &sheet;
-    return nullptr;
-}
-
 // Tests set this to a path the reader must fail to create: it then tries every call the filter forbids and
 // says on standard error what happened, after the filter is in place. It adds nothing the filter allows.
 constexpr const char *ProbeVariable = "VANTREL_XLS_READER_PROBE";
-
-// Reads and walks the file, and leaves the library's copy of the approved stream in a file in memory;
-// returns its descriptor. Every failure is the answer.
-int approvedCopy(ReaderAnswer &answer, const char *fileName, BiffWorkbook &walked)
-{
-    std::vector<std::uint8_t> stream;
-    {
-        std::vector<std::uint8_t> bytes;
-        if (!readWholeFile(fileName, bytes))
-            answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
-        ApprovedWorkbook approved = approveXlsFile(bytes.data(), bytes.size());
-        walked = std::move(approved.walked);
-        stream = std::move(approved.stream);
-        if (walked.verdict == BiffVerdict::Broken)
-            answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-        if (walked.verdict == BiffVerdict::Protected)
-            answer.finish(XlsAnswer::Protected);
-        if (walked.verdict == BiffVerdict::TooOld)
-            answer.finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
-        if (approved.refusal != 0)
-            answer.finish(XlsAnswer::Failed, approved.refusal);
-    }
-    if (!fitForLibrary(stream))
-        answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-    const int copy = memoryFile(canonicalCompound(stream));
-    if (copy < 0)
-        answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
-    return copy;
-}
 
 } // namespace
 
@@ -203,74 +129,39 @@ int main(int argc, char **argv)
     if (argc != 2)
         answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
 
-    BiffWorkbook walked;
-    int copy = -1;
+    XlsFileReading reading;
     try {
-        copy = approvedCopy(answer, argv[1], walked);
+        std::vector<std::uint8_t> bytes;
+        if (!readWholeFile(argv[1], bytes))
+            answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+        const char *probePath = std::getenv(ProbeVariable);
+        const int spareFd = probePath ? dup(STDOUT_FILENO) : -1;
+#ifndef VANTREL_XLS_ASAN
+        // The sanitizer's runtime needs far more than a parser does; its build runs without the filter.
+        if (!dropRights())
+            answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
+#endif
+        if (probePath)
+            std::fprintf(stderr, "%s\n", tryForbiddenCalls(spareFd, probePath).c_str());
+        reading = readXlsFile(bytes.data(), bytes.size());
     } catch (const std::bad_alloc &) {
         answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile); // larger than the memory limit allows
     }
-    const char *probePath = std::getenv(ProbeVariable);
-    const int spareFd = probePath ? dup(STDOUT_FILENO) : -1;
-#ifndef VANTREL_XLS_ASAN
-    // The sanitizer's runtime needs far more than a parser does; its build runs without the filter.
-    if (!dropRights())
-        answer.finish(XlsAnswer::Failed, XlsAnswer::UnreadableFile);
-#endif
-    if (probePath)
-        std::fprintf(stderr, "%s\n", tryForbiddenCalls(spareFd, probePath).c_str());
-
-    const std::string copyName = "/proc/self/fd/" + std::to_string(copy);
-    const void *handle = nullptr;
-    const int opened = freexl_open(copyName.c_str(), &handle);
-    if (opened != FREEXL_OK)
-        answer.finish(XlsAnswer::Failed, opened);
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        answer.finish(XlsAnswer::Protected);
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
-        answer.finish(XlsAnswer::Failed, FREEXL_BIFF_WORKBOOK_NOT_FOUND);
-
-    for (unsigned int index = 0; index < sheetCount; ++index) {
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        const char *libraryName = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &libraryName) != FREEXL_OK ||
-            !libraryName)
-            libraryName = "";
-        bool skip = false;
-        const BiffSheet *walkedSheet = findWalkedSheet(walked, libraryName, index, sheetCount, skip);
-        if (skip)
-            continue;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            answer.finish(XlsAnswer::Failed, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
-        // Every cell of the claimed size is asked for, so a size no .xls can have is refused before.
-        if (rows > MaxRows || columns > MaxColumns)
-            answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
-        // The walk reads the names of every code page whole.
-        const std::string sheetName = walkedSheet && !walkedSheet->name.empty() ? walkedSheet->name : libraryName;
+    if (reading.refusal != 0)
+        answer.finish(XlsAnswer::Failed, reading.refusal);
+    const BiffWorkbook &book = reading.workbook;
+    switch (book.verdict) {
+    case BiffVerdict::Readable: break;
+    case BiffVerdict::Broken: answer.finish(XlsAnswer::Failed, XlsAnswer::BrokenFile);
+    case BiffVerdict::Protected: answer.finish(XlsAnswer::Protected);
+    case BiffVerdict::TooOld: answer.finish(XlsAnswer::Failed, XlsAnswer::TooOldFile);
+    case BiffVerdict::UnknownCodePage: answer.finish(XlsAnswer::Failed, XlsAnswer::UnknownCodePage);
+    case BiffVerdict::NoWorkbook: answer.finish(XlsAnswer::Failed, XlsAnswer::NoWorkbook);
+    }
+    for (const BiffSheet &sheet : book.sheets) {
         answer.byte(XlsAnswer::Sheet);
-        answer.writeText(sheetName);
-        for (unsigned int row = 0; row < rows; ++row) {
-            for (unsigned short col = 0; col < columns; ++col) {
-                FreeXL_CellValue cell;
-                const int read = freexl_get_cell_value(handle, row, col, &cell);
-                if (read != FREEXL_OK)
-                    answer.finish(XlsAnswer::Failed, read);
-                sendCell(answer, row, col, cell);
-            }
-        }
-        // Sent after the library's cells, so they take the place of the library's reading of the same cell.
-        if (walkedSheet) {
-            for (const BiffCell &cell : walkedSheet->cells) {
-                if (cell.isNumber)
-                    answer.number(cell.row, cell.col, cell.number);
-                else
-                    answer.textCell(cell.row, cell.col, cell.text);
-            }
-        }
+        answer.writeText(sheet.name);
+        answer.cells(book.cells(sheet).packed());
     }
     answer.finish(XlsAnswer::End);
 }

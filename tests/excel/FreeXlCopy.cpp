@@ -1,9 +1,6 @@
-#include "platform/xls/reader/WorkbookCopy.h"
+#include "FreeXlCopy.h"
 
-#include "platform/xls/reader/CompoundFile.h"
 #include "platform/xls/reader/FileBytes.h"
-
-#include <freexl.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -36,24 +33,10 @@ constexpr std::size_t HeaderFatEntries = 109;
 constexpr std::size_t MiniCutoff = 4096;
 constexpr std::uint32_t MaxColumns = 256;
 
-bool startsWithBof(const std::uint8_t *data, std::size_t size)
-{
-    if (size < 4)
-        return false;
-    const std::uint16_t type = u16(data);
-    return type == 0x0009 || type == 0x0209 || type == 0x0409 || type == 0x0809;
-}
-
-// Excel 5.0 to 2003 (BIFF5, 7 and 8) start with the same BOF record; older versions with their own.
-bool isBiff5To8(const std::vector<std::uint8_t> &stream)
-{
-    return stream.size() >= 8 && u16(stream.data()) == 0x0809 && u16(stream.data() + 2) >= 4 &&
-           (u16(stream.data() + 4) == 0x0500 || u16(stream.data() + 4) == 0x0600);
-}
-
+// The stream's first record says which version wrote it: Excel 97 to 2003 (BIFF8) or Excel 5.0/95.
 bool isBiff8(const std::vector<std::uint8_t> &stream)
 {
-    return isBiff5To8(stream) && u16(stream.data() + 4) == 0x0600;
+    return stream.size() >= 6 && u16(stream.data() + 4) == 0x0600;
 }
 
 // A number format record holds its text whole: a count of characters (two bytes and a width flag from
@@ -165,36 +148,8 @@ void putEntry(std::vector<std::uint8_t> &out, std::size_t at, const char *name, 
 
 } // namespace
 
-ApprovedWorkbook approveXlsFile(const std::uint8_t *data, std::size_t size)
-{
-    ApprovedWorkbook approved;
-    std::string reason;
-    bool bare = false;
-    switch (readCompoundWorkbook(data, size, approved.stream, reason)) {
-    case CompoundResult::Ok: break;
-    case CompoundResult::Broken: approved.walked = BiffWorkbook{BiffVerdict::Broken, reason, {}}; return approved;
-    case CompoundResult::NoWorkbook: approved.refusal = FREEXL_BIFF_WORKBOOK_NOT_FOUND; return approved;
-    case CompoundResult::NotCompound:
-        // The codes the library gives such a file: too short for a header, or no signature.
-        if (!startsWithBof(data, size)) {
-            approved.refusal = size < SectorSize ? FREEXL_CFBF_READ_ERROR : FREEXL_CFBF_INVALID_SIGNATURE;
-            return approved;
-        }
-        approved.stream.assign(data, data + size);
-        bare = true;
-        break;
-    }
-    approved.walked = readBiffWorkbook(approved.stream.data(), approved.stream.size());
-    // The walk checks the cells of Excel 5.0 and later only; older workbooks are not handed on.
-    if (approved.walked.verdict == BiffVerdict::Readable && !isBiff5To8(approved.stream))
-        approved.refusal = bare ? FREEXL_CFBF_INVALID_SIGNATURE : FREEXL_BIFF_INVALID_BOF;
-    return approved;
-}
-
 bool fitForLibrary(std::vector<std::uint8_t> &stream)
 {
-    if (!isBiff5To8(stream))
-        return false;
     const bool biff8 = isBiff8(stream);
     SheetExtent sheet;
     int depth = 0;
@@ -203,7 +158,8 @@ bool fitForLibrary(std::vector<std::uint8_t> &stream)
         const std::uint16_t type = u16(stream.data() + pos);
         const std::size_t length = u16(stream.data() + pos + 2);
         std::uint8_t *body = stream.data() + pos + 4;
-        if (pos + 4 + length > stream.size() || (depth == 0 && !startsWithBof(stream.data() + pos, 4)))
+        if (pos + 4 + length > stream.size() ||
+            (depth == 0 && type != 0x0809 && type != 0x0009 && type != 0x0209 && type != 0x0409))
             break; // padding after the last substream, as the walk takes it
         pos += 4 + length;
         switch (type) {
