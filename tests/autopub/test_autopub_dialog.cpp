@@ -2,6 +2,7 @@
 // choice, the rate key filter, the refusals in their order and the values handed back on OK.
 
 #include "core/ProgramSettings.h"
+#include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
@@ -88,8 +89,11 @@ class TestPublishConfig : public QObject
         QFETCH(QString, stored);
         QFETCH(QStringList, checked);
         QFETCH(int, period);
-        if (!stored.isEmpty())
-            writeConfigString(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), stored);
+        if (!stored.isEmpty()) {
+            PublishingSettings kept;
+            kept.periodIndex = stored.toInt();
+            QVERIFY(kept.save());
+        }
         PublishingSettingsDialog &dialog = makeDialog();
         QCOMPARE(checkedPeriods(), checked);
         for (int index = 1; index <= PublishPeriodCount; ++index)
@@ -230,7 +234,7 @@ class TestPublishConfig : public QObject
         QCOMPARE(m_recorder->calls().first().buttons, MessageButtons::YesNo);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings.periodMs, 28800000);
-        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 10);
+        QCOMPARE(PublishingSettings::load().periodIndex, 10);
         QCOMPARE(dialog.settings.warehouseCode, stockIndex == 0 ? QString() : QStringLiteral("S01"));
         QCOMPARE(dialog.settings.companyCode, withPrice ? QStringLiteral("C01") : QString());
         QCOMPARE(dialog.settings.hasPriceSource, withPrice);
@@ -250,13 +254,13 @@ class TestPublishConfig : public QObject
         child<QPushButton>(&dialog, "saveConfigButton")->click();
         QCOMPARE(m_recorder->texts(), QStringList{"保存成功！"});
         QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Information);
-        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+        QCOMPARE(PublishingSettings::load().periodIndex, 3);
         child<QRadioButton>(&dialog, "tenHourRadio")->click();
         m_recorder->setAnswer(MessageAnswer::No);
         child<QPushButton>(&dialog, "okButton")->click();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.settings.periodMs, 0);
-        QCOMPARE(readConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 0), 3);
+        QCOMPARE(PublishingSettings::load().periodIndex, 3);
     }
 
     // A period that cannot be stored is never reported as saved; a start still runs with the chosen period.

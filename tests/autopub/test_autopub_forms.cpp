@@ -3,7 +3,10 @@
 // indicator on only once the thread started, the form's stop button, the stops of the forms, the main window
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
+#include "core/ErpConnectParams.h"
+#include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
+#include "core/StoredSettings.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/AutoPublishRunner.h"
@@ -76,9 +79,12 @@ class TestAutoPublishForms : public QObject
         testSession().setOnlineErpUrl(sim->onlineErpBaseUrl() + QLatin1Char('/'));
         testSession().setOnlineErpAccount(QStringLiteral("A001"));
         testSession().signIn({QString(), QString(), QStringLiteral("S77"), QStringLiteral("dealer"), QString()});
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A001"));
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("admin"));
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        storeOnlineAccountPassword(QStringLiteral("pw"));
+    }
+
+    static void storeOnlineAccountPassword(const QString &password)
+    {
+        OnlineErpAccountSettings{QStringLiteral("A001"), QStringLiteral("admin"), password}.save();
     }
 
     // Opens the dialog from the form's "自动发布" and presses "开始运行" (the confirmation is answered Yes);
@@ -106,13 +112,12 @@ class TestAutoPublishForms : public QObject
         m_recorder->setAnswer(MessageAnswer::Yes);
     }
 
-    // The maker's ERP form's connection data, as its connection dialog stores them.
-    static void storeWexelConnection(const QString &server, const QString &database)
+    // An ERP form's connection data, as its connection dialog stores them.
+    static void storeConnection(ErpProfileKind kind, const QString &server, const QString &database,
+                                const QString &password = QStringLiteral("secret"))
     {
-        const QString section = erpProfile(ErpProfileKind::Wexel).settingsSection;
-        for (const auto &[key, value] : QList<QPair<QString, QString>>{
-                 {"Server", server}, {"Database", database}, {"User_Name", "sa"}, {"Password", "secret"}})
-            writeConfigString(section, key, value);
+        ErpConnectionSettings{server, database, evtSqlServer, QStringLiteral("sa"), password}.save(
+            erpProfile(kind).settingsSection);
     }
 
     // The maker's ERP form, shown, with publishing started from it (unless the start was refused).
@@ -177,12 +182,7 @@ class TestAutoPublishForms : public QObject
         ErpFixture erp(erpProductOf(kind), m_dir->path());
         const ErpProfileData &profile = erpProfile(kind);
         openSharedConnection(erp.connectionSettings());
-        for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.folder()},
-                                                                       {"Database", erp.databaseName()},
-                                                                       {"VerifyType", "1"},
-                                                                       {"User_Name", "sa"},
-                                                                       {"Password", "secret"}})
-            writeConfigString(profile.settingsSection, key, value);
+        storeConnection(kind, erp.folder(), erp.databaseName());
         auto form = newErpSearchForm(kind, currentPublisher());
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
@@ -231,11 +231,7 @@ class TestAutoPublishForms : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir->path());
         openSharedConnection(erp.connectionSettings());
         erp.requireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
-        const QString section = erpProfile(ErpProfileKind::Wexel).settingsSection;
-        writeConfigString(section, QStringLiteral("Server"), erp.folder());
-        writeConfigString(section, QStringLiteral("Database"), erp.databaseName());
-        writeConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
-        writeConfigString(section, QStringLiteral("Password"), password);
+        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName(), password);
         auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
@@ -256,8 +252,10 @@ class TestAutoPublishForms : public QObject
         SimSession sim;
         QVERIFY(sim.started() && sim->startOnlineErp());
         useOnlineAccount(sim);
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QString());
-        writeConfigInteger(QStringLiteral("UserConfig"), QStringLiteral("IntervalPeriodIndex"), 3);
+        storeOnlineAccountPassword(QString());
+        PublishingSettings period;
+        period.periodIndex = 3;
+        QVERIFY(period.save());
 
         OnlineErpSearchForm form(testSession(), nullptr, currentPublisher());
         form.show();
@@ -277,7 +275,7 @@ class TestAutoPublishForms : public QObject
         QVERIFY(!mainIndicatorOn());
         QVERIFY(!isPublishing() && !panel->isVisible() && !findWindow<PublishingSettingsDialog>());
 
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        storeOnlineAccountPassword(QStringLiteral("pw"));
         m_recorder->clear();
         startFrom(form);
         QCOMPARE(m_recorder->texts(), QStringList{"您确定要立即运行自动发布吗?"});
@@ -399,7 +397,8 @@ class TestAutoPublishForms : public QObject
 
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        storeWexelConnection(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"));
+        storeConnection(ErpProfileKind::Wexel, QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()),
+                        QStringLiteral("erp"));
         // The thread's connection goes to the server itself, not to the stand-in.
         ScopedEnvironment realDriver("VANTREL_ERP_SQL_DRIVER", QByteArray());
         ScopedEnvironment loginTimeout("VANTREL_MSSQL_LOGIN_TIMEOUT", "8");
@@ -434,7 +433,7 @@ class TestAutoPublishForms : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         erp.setSyncState(QStringLiteral("P001"), 2);
         openSharedConnection(erp.connectionSettings());
-        storeWexelConnection(erp.folder(), erp.databaseName());
+        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName());
         auto form = startedWexelForm();
         QVERIFY(isPublishing());
         QTRY_COMPARE(sim->requests(postPath).size(), 1);
@@ -479,7 +478,7 @@ class TestAutoPublishForms : public QObject
         options.withSyncState = true;
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         openSharedConnection(erp.connectionSettings());
-        storeWexelConnection(erp.folder(), erp.databaseName());
+        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName());
         // The publishing cycle's count of published parts is the statement that never answers.
         setErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
         auto form = startedWexelForm();

@@ -4,6 +4,7 @@
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
 #include "core/ProgramSettings.h"
+#include "core/StoredSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/ErpConnectDialog.h"
@@ -144,7 +145,9 @@ class TestErpConnect : public QObject
 
     void connectToAClosedPortFailsQuickly()
     {
-        writeConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("Server"), QStringLiteral("old"));
+        ErpConnectionSettings stored;
+        stored.server = QStringLiteral("old");
+        stored.save(QStringLiteral("MSSQL_Pool_Local_Bossed"));
         const QString before = configText();
         fill(closedServer(), QStringLiteral("erp"), 1, QStringLiteral("sa"), QStringLiteral("pw"));
         QElapsedTimer clock;
@@ -212,8 +215,10 @@ class TestErpConnect : public QObject
     void windowsAuthenticationShowsTheComputerUser()
     {
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
-        writeConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
-        writeConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        ErpConnectionSettings stored;
+        stored.userName = QStringLiteral("sa");
+        stored.password = QStringLiteral("secret");
+        stored.save(section);
         auto *verify = child<QComboBox>(m_form.get(), "verifyTypeCombo");
         auto *user = child<QLineEdit>(m_form.get(), "dbUserEdit");
         auto *password = child<QLineEdit>(m_form.get(), "dbPasswordEdit");
@@ -236,9 +241,8 @@ class TestErpConnect : public QObject
     void formShowReadsTheSourceSection()
     {
         const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
-        writeConfigString(section, QStringLiteral("Server"), QStringLiteral("10.0.0.5"));
-        writeConfigString(section, QStringLiteral("Database"), QStringLiteral("sihui"));
-        writeConfigInteger(section, QStringLiteral("VerifyType"), 0);
+        ErpConnectionSettings{QStringLiteral("10.0.0.5"), QStringLiteral("sihui"), evtWindows, QString(), QString()}
+            .save(section);
         ErpConnectDialog form(nullptr, testErpConnection());
         form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
         form.show();

@@ -5,9 +5,12 @@
 #include "ErpFormsTestKit.h"
 #include "core/ErpConnectParams.h"
 #include "core/ErpPartsQueries.h"
+#include "core/ErpProfiles.h"
 #include "core/ErpStatements.h"
+#include "core/FieldMappingTypes.h"
 #include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
+#include "core/StoredSettings.h"
 #include "gui/SourceChooser.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
@@ -234,8 +237,10 @@ class TestErpForms : public QObject
 
     void mappingFromConfigLaysOutTheGrid()
     {
-        writeConfigString(QStringLiteral("MSSQL_Pool_Local_Bossed"), QStringLiteral("FieldConfigArea"),
-                          QStringLiteral("peij_cd"));
+        const QString partNoDefault = erpProfile(ErpProfileKind::BossedWD).defaultFieldConfigPartNo;
+        FieldConfig stored = readFieldConfig(QStringLiteral("1"), QString(), partNoDefault);
+        stored.fieldConfigValueArea = QStringLiteral("peij_cd");
+        QVERIFY(writeFieldConfig(stored));
         auto erp = m_session->connect(ErpProfileKind::BossedWD);
         BossedOtherSearchForm form(testSession(), nullptr, nullptr,
                                    testErpConnection()); // both Bossed forms share the section
@@ -403,8 +408,10 @@ class TestErpForms : public QObject
     {
         ErpFixture erp(ErpProduct::Bossed, m_session->dir.path());
         const QString section = QStringLiteral("MSSQL_Pool_Local_Bossed");
-        writeConfigString(section, QStringLiteral("User_Name"), QStringLiteral("sa"));
-        writeConfigString(section, QStringLiteral("Password"), QStringLiteral("secret"));
+        ErpConnectionSettings stored;
+        stored.userName = QStringLiteral("sa");
+        stored.password = QStringLiteral("secret");
+        stored.save(section);
         ErpConnectDialog form(nullptr, testErpConnection());
         form.presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
         form.show();
@@ -416,11 +423,12 @@ class TestErpForms : public QObject
         QCOMPARE(messageCount(), 0);
         QVERIFY(testErpConnection()->commonConnected());
         QVERIFY(sharedConnectionSettings().osAuthentication);
-        QCOMPARE(readConfigString(section, QStringLiteral("Server"), QString()), erp.folder());
-        QCOMPARE(readConfigString(section, QStringLiteral("Database"), QString()), erp.databaseName());
-        QCOMPARE(readConfigInteger(section, QStringLiteral("VerifyType"), 1), 0);
-        QCOMPARE(readConfigString(section, QStringLiteral("User_Name"), QString()), QStringLiteral("sa"));
-        QCOMPARE(readConfigString(section, QStringLiteral("Password"), QString()), QStringLiteral("secret"));
+        const ErpConnectionSettings saved = ErpConnectionSettings::load(section);
+        QCOMPARE(saved.server, erp.folder());
+        QCOMPARE(saved.database, erp.databaseName());
+        QCOMPARE(saved.verifyType, int(evtWindows));
+        QCOMPARE(saved.userName, QStringLiteral("sa"));
+        QCOMPARE(saved.password, QStringLiteral("secret"));
     }
 
     void successfulTestSavesNothing()
@@ -467,10 +475,17 @@ class TestErpForms : public QObject
         child<QPushButton>(&form, "connectDbButton")->click();
         QTRY_COMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(messageCount(), 0);
-        const QString section = QStringLiteral("MSSQL_Pool_Local_SiHui");
-        QCOMPARE(readConfigInteger(section, QStringLiteral("VerifyType"), 0), 1);
-        QCOMPARE(readConfigString(section, QStringLiteral("User_Name"), QStringLiteral("?")), QStringLiteral("dealer"));
-        QCOMPARE(readConfigString(section, QStringLiteral("Password"), QStringLiteral("?")), QString());
+        // Every key is written, the empty password too: the file holds what the settings' own save writes
+        // into a folder without one.
+        QFile config(m_session->dir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray written = config.readAll();
+        config.close();
+        QVERIFY(config.remove());
+        ErpConnectionSettings{erp.folder(), erp.databaseName(), evtSqlServer, QStringLiteral("dealer"), QString()}.save(
+            QStringLiteral("MSSQL_Pool_Local_SiHui"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), written);
     }
 
     void chooserChoices_data()

@@ -1,4 +1,5 @@
 #include "core/ErpProfiles.h"
+#include "core/FieldMappingTypes.h"
 #include "core/ProgramSettings.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/FieldMappingDialog.h"
@@ -54,10 +55,38 @@ class TestFieldConfig : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The mapping of values (target -> column) with the other targets empty.
+    // Puts Config.ini back as bytes held it; empty bytes: no file.
+    void setConfigBytes(const QByteArray &bytes) const
+    {
+        QFile file(m_dir->filePath(u"Config.ini"_s));
+        if (bytes.isEmpty()) {
+            QVERIFY(!file.exists() || file.remove());
+            return;
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    static FieldConfig mapping(const QString &softType, const KeyValueList &values)
+    {
+        FieldConfig config;
+        config.softType = softType;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const int target = fieldTargetIndex(it.key());
+            if (target < 0)
+                qFatal("no target %s", qPrintable(it.key()));
+            fieldValue(config, target) = it.value();
+        }
+        return config;
+    }
+
+    // Stores values as the dialog's "确认" does, every target of the source (those not named empty); with no
+    // values there is no Config.ini at all.
     static void store(const QString &softType, const KeyValueList &values)
     {
-        for (auto it = values.begin(); it != values.end(); ++it)
-            QVERIFY(writeConfigString(erpSettingsSection(softType), it.key(), it.value()));
+        if (!values.isEmpty())
+            QVERIFY(writeFieldConfig(mapping(softType, values)));
     }
 
     // Edits like "partNameCombo=PEIJ_MC" (typed text) or "partNameCombo#0" (picked item).
@@ -193,49 +222,48 @@ class TestFieldConfig : public QObject
     void showAndConfirm_data()
     {
         QTest::addColumn<QString>("softType");
-        QTest::addColumn<KeyValueList>("stored");
-        QTest::addColumn<KeyValueList>("shown"); // combo -> text after opening
+        QTest::addColumn<KeyValueList>("stored"); // target -> column before opening; none: no Config.ini
+        QTest::addColumn<KeyValueList>("shown");  // combo -> text after opening
         QTest::addColumn<QStringList>("edits");
-        QTest::addColumn<KeyValueList>("written"); // key -> value after "确认"; keys not named are ""
+        QTest::addColumn<KeyValueList>("written"); // target -> column after "确认"; targets not named are ""
 
         QTest::newRow("no keys stored") << "0" << KeyValueList{}
                                         << KeyValueList{{u"partNoCombo"_s, u"PartNo"_s},
                                                         {u"partNameCombo"_s, u"无"_s},
                                                         {u"salePrice5Combo"_s, u"无"_s}}
-                                        << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+                                        << QStringList{} << KeyValueList{{u"PartNo"_s, u"PartNo"_s}};
         QTest::newRow("Bossed key default selects lower case")
             << "1" << KeyValueList{} << KeyValueList{{u"partNoCombo"_s, u"peij_no"_s}} << QStringList{}
-            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}};
+            << KeyValueList{{u"PartNo"_s, u"peij_no"_s}};
         QTest::newRow("SiHui key default") << "2" << KeyValueList{} << KeyValueList{{u"partNoCombo"_s, u"PartCode"_s}}
-                                           << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartCode"_s}};
+                                           << QStringList{} << KeyValueList{{u"PartNo"_s, u"PartCode"_s}};
         QTest::newRow("typed PEIJ_MC stores the list's spelling")
-            << "1" << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}} << KeyValueList{}
+            << "1" << KeyValueList{{u"PartNo"_s, u"peij_no"_s}} << KeyValueList{}
             << QStringList{u"partNameCombo=PEIJ_MC"_s}
-            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_mc"_s}};
+            << KeyValueList{{u"PartNo"_s, u"peij_no"_s}, {u"PartName"_s, u"peij_mc"_s}};
         QTest::newRow("stored in another case")
-            << "1" << KeyValueList{{u"FieldConfigPartName"_s, u"PEIJ_MC"_s}, {u"FieldConfigBrand"_s, u"Peij_PP"_s}}
+            << "1"
+            << KeyValueList{{u"PartNo"_s, u"peij_no"_s}, {u"PartName"_s, u"PEIJ_MC"_s}, {u"Brand"_s, u"Peij_PP"_s}}
             << KeyValueList{{u"partNameCombo"_s, u"peij_mc"_s}, {u"brandCombo"_s, u"peij_pp"_s}} << QStringList{}
-            << KeyValueList{{u"FieldConfigPartNo"_s, u"peij_no"_s},
-                            {u"FieldConfigPartName"_s, u"peij_mc"_s},
-                            {u"FieldConfigBrand"_s, u"peij_pp"_s}};
-        const KeyValueList noneStored{{u"FieldConfigPartName"_s, u"无"_s},   {u"FieldConfigOENo"_s, u"无"_s},
-                                      {u"FieldConfigPartSpec"_s, u"无"_s},   {u"FieldConfigStandard"_s, u"无"_s},
-                                      {u"FieldConfigSalePrice4"_s, u"无"_s}, {u"FieldConfigSalePrice5"_s, u"无"_s}};
+            << KeyValueList{{u"PartNo"_s, u"peij_no"_s}, {u"PartName"_s, u"peij_mc"_s}, {u"Brand"_s, u"peij_pp"_s}};
+        const KeyValueList noneStored{{u"PartNo"_s, u"PartNo"_s}, {u"PartName"_s, u"无"_s}, {u"OENo"_s, u"无"_s},
+                                      {u"PartSpec"_s, u"无"_s},   {u"Standard"_s, u"无"_s}, {u"SalePrice4"_s, u"无"_s},
+                                      {u"SalePrice5"_s, u"无"_s}};
         QTest::newRow("stored 无") << "0" << noneStored
                                    << KeyValueList{{u"partNameCombo"_s, u""_s},     {u"oeNoCombo"_s, u"无"_s},
                                                    {u"partSpecCombo"_s, u"无"_s},   {u"standardCombo"_s, u"无"_s},
                                                    {u"salePrice4Combo"_s, u"无"_s}, {u"salePrice5Combo"_s, u"无"_s}}
-                                   << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+                                   << QStringList{} << KeyValueList{{u"PartNo"_s, u"PartNo"_s}};
         QTest::newRow("picking 无 stores empty")
-            << "0" << KeyValueList{{u"FieldConfigPartName"_s, u"PartName"_s}, {u"FieldConfigArea"_s, u"Area"_s}}
+            << "0" << KeyValueList{{u"PartNo"_s, u"PartNo"_s}, {u"PartName"_s, u"PartName"_s}, {u"Area"_s, u"Area"_s}}
             << KeyValueList{{u"partNameCombo"_s, u"PartName"_s}} << QStringList{u"partNameCombo#0"_s}
-            << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigArea"_s, u"Area"_s}};
+            << KeyValueList{{u"PartNo"_s, u"PartNo"_s}, {u"Area"_s, u"Area"_s}};
         QTest::newRow("typed unknown column stored as typed")
             << "0" << KeyValueList{} << KeyValueList{} << QStringList{u"makeCombo=QualityGrade"_s}
-            << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}, {u"FieldConfigMake"_s, u"QualityGrade"_s}};
+            << KeyValueList{{u"PartNo"_s, u"PartNo"_s}, {u"Make"_s, u"QualityGrade"_s}};
         QTest::newRow("unknown stored column shows empty and is dropped")
-            << "0" << KeyValueList{{u"FieldConfigMake"_s, u"QualityGrade"_s}} << KeyValueList{{u"makeCombo"_s, u""_s}}
-            << QStringList{} << KeyValueList{{u"FieldConfigPartNo"_s, u"PartNo"_s}};
+            << "0" << KeyValueList{{u"PartNo"_s, u"PartNo"_s}, {u"Make"_s, u"QualityGrade"_s}}
+            << KeyValueList{{u"makeCombo"_s, u""_s}} << QStringList{} << KeyValueList{{u"PartNo"_s, u"PartNo"_s}};
     }
 
     void showAndConfirm()
@@ -246,6 +274,7 @@ class TestFieldConfig : public QObject
         QFETCH(QStringList, edits);
         QFETCH(KeyValueList, written);
         store(softType, stored);
+        const QByteArray before = configBytes();
 
         FieldMappingDialog form(nullptr);
         form.setSoftType(softType, QString());
@@ -257,21 +286,15 @@ class TestFieldConfig : public QObject
 
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(m_boxes.isEmpty());
-        const QString section = erpSettingsSection(softType);
-        FieldConfig expected;
-        expected.softType = softType;
-        for (int i = 0; i < int(FieldTargets.size()); ++i) {
-            const QString key = FieldTargets[i].settingsKey.toString();
-            QCOMPARE(readConfigString(section, key, u"<absent>"_s), written.value(key));
-            fieldValue(expected, i) = written.value(key);
-        }
+        const FieldConfig expected = mapping(softType, written);
         QCOMPARE(form.curFieldConfig, expected);
         QCOMPARE(readFieldConfig(softType, QString(), u"<absent>"_s), expected);
-        // Only the source's own section is written.
-        for (const QString &other : {u"0"_s, u"1"_s, u"2"_s})
-            if (erpSettingsSection(other) != section)
-                QCOMPARE(readConfigString(erpSettingsSection(other), u"FieldConfigPartNo"_s, u"<absent>"_s),
-                         u"<absent>"_s);
+        // Every target is written, the empty ones too, and only to the source's own section: the file is
+        // what storing the expected mapping makes of the file as it was before.
+        const QByteArray after = configBytes();
+        setConfigBytes(before);
+        QVERIFY(writeFieldConfig(expected));
+        QCOMPARE(after, configBytes());
     }
 
     // "恢复默认" only changes the combos: "取消" keeps the file and the caller's mapping, "确认" stores it.
@@ -285,7 +308,7 @@ class TestFieldConfig : public QObject
     void setDefaultThenCancelOrConfirm()
     {
         QFETCH(bool, confirm);
-        store(u"1"_s, {{u"FieldConfigPartNo"_s, u"peij_no"_s}, {u"FieldConfigPartName"_s, u"peij_th"_s}});
+        store(u"1"_s, {{u"PartNo"_s, u"peij_no"_s}, {u"PartName"_s, u"peij_th"_s}});
         const QByteArray before = configBytes();
         FieldConfig callers = readFieldConfig(u"1"_s, QString(), u"PartNo"_s);
         const FieldConfig original = callers;

@@ -2,6 +2,7 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "core/ProgramSettings.h"
+#include "core/StoredSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Regional.h"
 #include "shell/LoginWindow.h"
@@ -82,11 +83,17 @@ void tick(QWidget *form)
         qWarning("the countdown's tick did not end");
 }
 
-void writeConfig(const QString &folder, const QByteArray &text)
+// Keeps the login's choices as a sign-in does; one without a user name leaves no Config.ini at all.
+void store(const LoginSettings &kept)
 {
-    QFile file(folder + QStringLiteral("Config.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
+    if (!kept.userName.isEmpty())
+        kept.save();
+}
+
+// The dealer's automatic login with the password kept.
+void storeAutoLogin()
+{
+    store({QStringLiteral("dealer"), QStringLiteral("secret"), true, false, false});
 }
 
 QString autostartFile(const LoginFixture &fx)
@@ -133,6 +140,8 @@ class EventCounter : public QObject
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(LoginSettings)
 
 class TestLogin : public QObject
 {
@@ -184,26 +193,27 @@ void TestLogin::userNameEncoding()
 
 void TestLogin::formCreateReadsSettings_data()
 {
-    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<LoginSettings>("kept");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("autoLogin");
     QTest::addColumn<bool>("remember");
     QTest::addColumn<bool>("rememberEnabled");
     QTest::addColumn<bool>("autoRun");
 
-    QTest::newRow("no Config.ini") << QByteArray() << QString() << false << false << true << false;
-    QTest::newRow("password not kept") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoRun=1\n")
-                                       << QString() << false << false << true << true;
-    QTest::newRow("remember password") << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
-                                       << QStringLiteral("secret") << false << true << true << false;
+    const QString dealer = QStringLiteral("dealer");
+    const QString secret = QStringLiteral("secret");
+    QTest::newRow("no Config.ini") << LoginSettings{} << QString() << false << false << true << false;
+    QTest::newRow("password not kept") << LoginSettings{dealer, secret, false, false, true} << QString() << false
+                                       << false << true << true;
+    QTest::newRow("remember password") << LoginSettings{dealer, secret, false, true, false} << secret << false << true
+                                       << true << false;
     QTest::newRow("automatic login loads the password too")
-        << QByteArray("[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\nSavePassWord=0\n")
-        << QStringLiteral("secret") << true << true << false << false;
+        << LoginSettings{dealer, secret, true, false, false} << secret << true << true << false << false;
 }
 
 void TestLogin::formCreateReadsSettings()
 {
-    QFETCH(QByteArray, config);
+    QFETCH(LoginSettings, kept);
     QFETCH(QString, password);
     QFETCH(bool, autoLogin);
     QFETCH(bool, remember);
@@ -211,10 +221,9 @@ void TestLogin::formCreateReadsSettings()
     QFETCH(bool, autoRun);
 
     LoginFixture fx;
-    if (!config.isEmpty())
-        writeConfig(fx.programFolder(), config);
+    store(kept);
     LoginWindow form(fx.dealerSession, fx.program);
-    QCOMPARE(child<QLineEdit>(&form, "userNameEdit")->text(), config.isEmpty() ? QString() : QStringLiteral("dealer"));
+    QCOMPARE(child<QLineEdit>(&form, "userNameEdit")->text(), kept.userName);
     QCOMPARE(child<QLineEdit>(&form, "passwordEdit")->text(), password);
     QCOMPARE(child<QCheckBox>(&form, "autoLoginCheck")->isChecked(), autoLogin);
     QCOMPARE(child<QCheckBox>(&form, "rememberPasswordCheck")->isChecked(), remember);
@@ -602,7 +611,7 @@ void TestLogin::countdownLogsInAtTheFifthTick()
 {
     LoginFixture fx;
     QVERIFY(fx.ready());
-    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    storeAutoLogin();
     fx.sim.setReply(LoginPath, jsonReply(Success));
     auto form = showLogin(fx.dealerSession, fx.program);
     QLabel *countDown = child<QLabel>(form.get(), "autoLoginCountDownLabel");
@@ -637,7 +646,7 @@ void TestLogin::countdownStops()
     QFETCH(QString, widget);
     LoginFixture fx;
     QVERIFY(fx.ready());
-    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    storeAutoLogin();
     fx.sim.setReply(LoginPath, jsonReply(R"({"success":false,"msg":"稍后再试"})"));
     auto form = showLogin(fx.dealerSession, fx.program);
     QTimer *timer = form->findChild<QTimer *>(QStringLiteral("timerAutoLoginCountDown"));
@@ -652,24 +661,23 @@ void TestLogin::countdownStops()
 
 void TestLogin::focusWhenShown_data()
 {
-    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<LoginSettings>("kept");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("nothing kept") << QByteArray() << QStringLiteral("userNameEdit");
+    const QString dealer = QStringLiteral("dealer");
+    QTest::newRow("nothing kept") << LoginSettings{} << QStringLiteral("userNameEdit");
     QTest::newRow("automatic login without a password")
-        << QByteArray("[UserConfig]\nUserName=dealer\nAutoLogin=1\n") << QStringLiteral("passwordEdit");
-    QTest::newRow("password remembered") << QByteArray(
-                                                "[UserConfig]\nUserName=dealer\nPassWord=secret\nSavePassWord=1\n")
+        << LoginSettings{dealer, QString(), true, false, false} << QStringLiteral("passwordEdit");
+    QTest::newRow("password remembered") << LoginSettings{dealer, QStringLiteral("secret"), false, true, false}
                                          << QStringLiteral("loginButton");
 }
 
 void TestLogin::focusWhenShown()
 {
-    QFETCH(QByteArray, config);
+    QFETCH(LoginSettings, kept);
     QFETCH(QString, focus);
     LoginFixture fx;
     QVERIFY(fx.ready());
-    if (!config.isEmpty())
-        writeConfig(fx.programFolder(), config);
+    store(kept);
     auto form = showLogin(fx.dealerSession, fx.program);
     QCOMPARE(form->focusWidget()->objectName(), focus);
     // Only a ticked automatic login with both fields filled counts down.
@@ -739,7 +747,7 @@ void TestLogin::updateEndsTheLogin()
                         jsonReply("missing", 404));
     }
     fx.sim.setReply(LoginPath, jsonReply(Success));
-    writeConfig(fx.programFolder(), "[UserConfig]\nUserName=dealer\nPassWord=secret\nAutoLogin=1\n");
+    storeAutoLogin();
     fx.answers = {MessageAnswer::No};
 
     LoginWindow form(fx.dealerSession, fx.program);

@@ -3,6 +3,7 @@
 // leaves behind: the session's online ERP address and account, and the Net_Wexel settings.
 
 #include "OnlineErpTestKit.h"
+#include "core/StoredSettings.h"
 #include "gui/SourceChooser.h"
 #include "publishing/OnlineErpAccountDialog.h"
 #include "publishing/OnlineErpSearchForm.h"
@@ -40,9 +41,11 @@ void press(OnlineErpAccountDialog &dialog)
     return waitUntilIdle(&dialog);
 }
 
-QString setting(const QString &key)
+// The account Config.ini holds: number, user and password.
+QStringList savedAccount()
 {
-    return readConfigString(QStringLiteral("Net_Wexel"), key, QStringLiteral("<none>"));
+    const OnlineErpAccountSettings saved = OnlineErpAccountSettings::load();
+    return {saved.accountNo, saved.userName, saved.password};
 }
 } // namespace
 
@@ -142,7 +145,7 @@ class TestOnlineAccount : public QObject
         QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(testSession().onlineErpAccount().isEmpty());
-        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QCOMPARE(savedAccount(), QStringList(3));
         // The address is kept as soon as it is read, before the login has succeeded.
         QCOMPARE(testSession().onlineErpUrl(), path == LoginPath ? env.onlineUrl() : QString());
     }
@@ -174,7 +177,7 @@ class TestOnlineAccount : public QObject
         QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(testSession().onlineErpAccount().isEmpty());
-        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QCOMPARE(savedAccount(), QStringList(3));
     }
 
     // The chooser's online choice: the account dialog first; a cancelled one leaves the chooser open, an
@@ -242,9 +245,8 @@ class TestOnlineAccount : public QObject
 
         QCOMPARE(testSession().onlineErpUrl(), env.onlineUrl());
         QCOMPARE(testSession().onlineErpAccount(), QStringLiteral("演示 A&1"));
-        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("演示 A&1"));
-        QCOMPARE(setting(QStringLiteral("WexelUser")), QStringLiteral("张三"));
-        QCOMPARE(setting(QStringLiteral("WexelPassword")), QStringLiteral("p=1"));
+        QCOMPARE(savedAccount(),
+                 (QStringList{QStringLiteral("演示 A&1"), QStringLiteral("张三"), QStringLiteral("p=1")}));
     }
 
     // A login address without a trailing "/" gets one; a login request that fails says so, with the reason,
@@ -266,7 +268,7 @@ class TestOnlineAccount : public QObject
         QVERIFY(env.boxes.texts().first().contains(QStringLiteral("404")));
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(testSession().onlineErpAccount().isEmpty());
-        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QCOMPARE(savedAccount(), QStringList(3));
     }
 
     // The address request fails in transport: with no address known that is "获取登录地址失败！"; with one
@@ -341,7 +343,7 @@ class TestOnlineAccount : public QObject
         // The address is kept as soon as it is read, as ever; the account only after a login.
         QCOMPARE(testSession().onlineErpUrl(), path == LoginPath ? env.onlineUrl() : QString());
         QVERIFY(testSession().onlineErpAccount().isEmpty());
-        QCOMPARE(setting(QStringLiteral("WexelNo")), QStringLiteral("<none>"));
+        QCOMPARE(savedAccount(), QStringList(3));
         QVERIFY(!findWindow<OnlineErpSearchForm>());
     }
 
@@ -349,9 +351,7 @@ class TestOnlineAccount : public QObject
     {
         OnlineErpTestEnv env;
         QVERIFY(env.ready());
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelNo"), QStringLiteral("A9"));
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelUser"), QStringLiteral("李四"));
-        writeConfigString(QStringLiteral("Net_Wexel"), QStringLiteral("WexelPassword"), QStringLiteral("pw"));
+        OnlineErpAccountSettings{QStringLiteral("A9"), QStringLiteral("李四"), QStringLiteral("pw")}.save();
         OnlineErpAccountDialog dialog(testSession());
         dialog.show();
         QCOMPARE(child<QLineEdit>(&dialog, "onlineErpAccountEdit")->text(), QStringLiteral("A9"));

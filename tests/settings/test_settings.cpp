@@ -1,6 +1,7 @@
 // Config.ini through the settings routines: defaults, conversions, files written by Windows, the lines a
 // write must keep, and writes that must fail without touching the file.
 
+#include "core/FieldMappingTypes.h"
 #include "core/ProgramSettings.h"
 #include "core/PublishingSettings.h"
 #include "core/StoredSettings.h"
@@ -414,6 +415,11 @@ class TestSettings : public QObject
             << QByteArray() << "MSSQL_Pool_Local_Bossed" << QStringList{"srv", "db", "1", "sa", "pw"}
             << QByteArray("[MSSQL_Pool_Local_Bossed]\nServer=srv\nDatabase=db\nVerifyType=1\nUser_Name=sa\n"
                           "Password=pw\n");
+        QTest::newRow("ERP, SQL Server login: an empty password replaces the stored one")
+            << QByteArray("[MSSQL_Pool_Local_SiHui]\nUser_Name=sa\nPassword=old\n") << "MSSQL_Pool_Local_SiHui"
+            << QStringList{"srv", "db", "1", "dealer", ""}
+            << QByteArray("[MSSQL_Pool_Local_SiHui]\nUser_Name=dealer\nPassword=\nServer=srv\nDatabase=db\n"
+                          "VerifyType=1\n");
         QTest::newRow("ERP, Windows login: stored user and password kept")
             << QByteArray("[MSSQL_Pool_Local_Wexel]\nUser_Name=sa\nPassword=pw\n[Net_Wexel]\nWexelNo=1\n")
             << "MSSQL_Pool_Local_Wexel" << QStringList{"srv", "db", "0", "PC\\dealer", ""}
@@ -434,6 +440,35 @@ class TestSettings : public QObject
             writeAll(configPath(), before);
         save(what, fields);
         QCOMPARE(readAll(configPath()), after);
+    }
+
+    // A source's field mapping: all 19 keys in its own section, in the order of the targets, the empty ones too;
+    // a missing key loads empty, the part number's as the default given.
+    void fieldConfigRoundTrip()
+    {
+        const QByteArray before("[UserConfig]\nUserName=a\n[MSSQL_Pool_Local_Bossed]\nServer=s\n");
+        writeAll(configPath(), before);
+        QCOMPARE(readFieldConfig(QStringLiteral("1"), QString(), QStringLiteral("peij_no")).fieldConfigValuePartNo,
+                 u"peij_no");
+
+        FieldConfig config;
+        config.softType = QStringLiteral("1");
+        config.fieldConfigValuePartNo = QStringLiteral("peij_no");
+        config.fieldConfigValueArea = QStringLiteral("peij_cd");
+        config.fieldConfigValueSalePrice5 = QStringLiteral("jg5");
+        QVERIFY(writeFieldConfig(config));
+        QCOMPARE(readAll(configPath()),
+                 before + QStringLiteral("FieldConfigPartNo=peij_no\nFieldConfigPartName=\nFieldConfigOENo=\n"
+                                         "FieldConfigPartNum=\nFieldConfigPartUniversalNum=\nFieldConfigBrand=\n"
+                                         "FieldConfigPartModel=\nFieldConfigPartUniversalMode=\n"
+                                         "FieldConfigArea=peij_cd\nFieldConfigPartSpec=\nFieldConfigStandard=\n"
+                                         "FieldConfigMake=\nFieldConfigUnit=\nFieldConfigStockAmount=\n"
+                                         "FieldConfigSalePrice1=\nFieldConfigSalePrice2=\nFieldConfigSalePrice3=\n"
+                                         "FieldConfigSalePrice4=\nFieldConfigSalePrice5=jg5\n")
+                              .toUtf8());
+        QCOMPARE(readFieldConfig(QStringLiteral("1"), QString(), QStringLiteral("PartNo")), config);
+        QCOMPARE(readFieldConfig(QStringLiteral("2"), QString(), QStringLiteral("PartCode")).fieldConfigValuePartNo,
+                 u"PartCode");
     }
 
     // Saving the login also sets or clears the start with the desktop session, between the boxes and the
