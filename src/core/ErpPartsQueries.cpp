@@ -42,7 +42,7 @@ QSqlQuery runStatement(DbConnection &connection, const QString &sql)
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!query.exec(sql))
+    if (!connection.exec(query, sql))
         throw Exception(sqlErrorText(query.lastError()));
     return query;
 }

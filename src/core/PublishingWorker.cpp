@@ -94,6 +94,7 @@ void PublishingWorker::openConnection()
 {
     QString error;
     m_connection = std::make_unique<DbConnection>();
+    m_connection->statementCancel = m_statementCancel;
     try {
         openErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
     } catch (const std::exception &e) {
@@ -144,6 +145,11 @@ void PublishingWorker::doWork()
         onEnd(endError);
 }
 
+void PublishingWorker::stopRequested()
+{
+    m_statementCancel->cancel();
+}
+
 void PublishingWorker::runCycles()
 {
     const double steps = std::ceil(double(m_settings.periodMs) / 100.0);
@@ -179,7 +185,7 @@ QString PublishingWorker::runCycle()
     } catch (const std::exception &e) {
         if (m_connection)
             m_connection->close();
-        // A request the stop cancelled: the cycle was stopped, it did not fail.
+        // A request or a statement the stop cancelled: the cycle was stopped, it did not fail.
         if (terminated())
             abortSilently();
         return errorText(e);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 class DbConnection;
+class StatementCancel;
 class MultipartForm;
 struct AutoSyncOptions;
 struct ErpProfileData;
@@ -23,7 +24,7 @@ struct ErpProfileData;
 // then fails and says so; the next period tries again). A database server that stops answering thus holds
 // the thread, and the program's end that waits for it, about as long as a platform request's deadline
 // (a server that takes not even the cancel, twice that): ErpStatementLimitSeconds unless the thread is given
-// a shorter one (tests).
+// a shorter one (tests). A stop does not wait for the limit: it cancels the statement under way.
 
 // The automatic publishing worker. Created suspended with the logged-in dealer and the connection data,
 // filled through its public fields, started once; it then runs one publishing cycle, pauses for the period
@@ -88,6 +89,8 @@ class PublishingWorker : public WorkerThread
 
   protected:
     void doWork() override;
+    // A stop cancels the statement under way on the thread's connection.
+    void stopRequested() override;
 
   private:
     void openConnection();
@@ -113,7 +116,9 @@ class PublishingWorker : public WorkerThread
     QString m_onlineErpPassword;
     DbConnectionSettings m_connectionSettings;
     std::unique_ptr<DbConnection> m_connection; // created, used and freed on the worker only
-    QString m_platformUrl;                      // taken at construction, so the running thread reads no shared state
+    // Shared with the connection; a stop asked on any thread cancels its statements through it.
+    const std::shared_ptr<StatementCancel> m_statementCancel = std::make_shared<StatementCancel>();
+    QString m_platformUrl; // taken at construction, so the running thread reads no shared state
     int m_statementLimitSeconds = ErpStatementLimitSeconds;
 
     // The start gate of a local thread (see the class comment), shared with whoever waits for the connection.

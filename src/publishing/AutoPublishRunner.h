@@ -15,9 +15,9 @@ class PublishingWorker;
 // last cycle failed, or that publishing is stopping). The main window holds it; the search forms and the main
 // window's indicators follow it, so a stop from any of them, in any order, acts on the same thread once.
 //
-// A stop never waits on the GUI thread. It cancels the thread's platform request under way; an ERP statement
-// under way runs to its end or its time limit. The thread stays registered (and a new start is refused) until
-// it has ended; meanwhile the indicators stay on and say so.
+// A stop never waits on the GUI thread. It cancels the thread's platform request and ERP statement under way
+// (a statement the cancel does not reach runs to its end or its time limit). The thread stays registered (and
+// a new start is refused) until it has ended; meanwhile the indicators stay on and say so.
 class AutoPublishRunner : public QObject
 {
     Q_OBJECT

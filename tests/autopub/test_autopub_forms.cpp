@@ -140,6 +140,22 @@ class TestAutoPublishForms : public QObject
         QTest::newRow("退出 from the tray") << QStringLiteral("exit");
     }
 
+    // After a stop that cancelled the cycle's work under way: a new start is taken while the window is still
+    // there, and the dealer was told nothing about the stopped cycle.
+    bool startTakenAndNothingTold(QWidget &form)
+    {
+        if (m_window) {
+            startFrom(form);
+            if (!waitUntilIdle(&form) || !isPublishing())
+                return false;
+            currentPublisher()->stopForGood();
+        }
+        const QStringList texts = m_recorder->texts();
+        return !texts.contains(QStringLiteral("自动发布已经开启，您不能重复开启！")) &&
+               std::none_of(texts.cbegin(), texts.cend(),
+                            [](const QString &text) { return text.startsWith(QStringLiteral("自动发布已停止")); });
+    }
+
   private slots:
     void initTestCase()
     {
@@ -380,9 +396,9 @@ class TestAutoPublishForms : public QObject
         }
     }
 
-    // The ERP database stops answering in the middle of a cycle: "取消发布" returns at once, the indicators
-    // say that publishing is stopping, and they go off once the statement's time limit has ended the thread.
-    // Meanwhile the thread stays the one registered, so no second one starts beside it.
+    // The ERP database does not answer the cycle's statement: a stop cancels it, so the thread ends and the
+    // indicators go off while the database still holds the statement, and a new start is taken. 退出 lets the
+    // thread go without waiting for it; the cancel ends it too.
     void stopWhileAStatementNeverAnswers_data() { stopRows(); }
     // The thread's own connection goes to a server that takes it and never answers: closing the form ends the
     // wait at once, while the login still waits for the server; the thread, never started, gives up at the
@@ -454,25 +470,14 @@ class TestAutoPublishForms : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(leftoverThreadCount() == 0 && !isPublishing(), 10000);
         QVERIFY(!panel->isVisible() && !mainIndicatorOn());
         QCOMPARE(sim->requests(postPath).size(), 1);
-        if (m_window) {
-            sim->resetReplies();
-            startFrom(*form);
-            QVERIFY(waitUntilIdle(form.get()));
-            QVERIFY2(isPublishing(), qPrintable(m_recorder->texts().join(u'|')));
-            currentPublisher()->stopForGood();
-        }
+        sim->resetReplies();
         // Stopped as asked: the cancelled post is nothing to tell the dealer about.
-        const QStringList texts = m_recorder->texts();
-        QVERIFY(!texts.contains(QStringLiteral("自动发布已经开启，您不能重复开启！")));
-        QVERIFY(std::none_of(texts.cbegin(), texts.cend(),
-                             [](const QString &text) { return text.startsWith(QStringLiteral("自动发布已停止")); }));
+        QVERIFY2(startTakenAndNothingTold(*form), qPrintable(m_recorder->texts().join(u'|')));
     }
 
     void stopWhileAStatementNeverAnswers()
     {
         QFETCH(QString, button);
-        const int limitSeconds = 2;
-        currentPublisher()->setStatementLimitSeconds(limitSeconds);
         const auto restore = qScopeGuard([] { clearErpStandInHangs(); });
         ErpFixtureOptions options;
         options.withSyncState = true;
@@ -487,43 +492,28 @@ class TestAutoPublishForms : public QObject
 
         auto *panel = child<QWidget>(form.get(), "autoPublishPanel");
         auto *mainPanel = child<QWidget>(m_window.get(), "mainAutoPublishPanel");
-        QElapsedTimer timer;
-        timer.start();
         if (button == QLatin1String("exit")) {
-            // The window goes without waiting for the thread; the thread ends on its own at the statement's limit,
-            // never later.
             m_window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
             QPointer<AutoPublishRunner> publisher = currentPublisher();
             m_window.reset(); // what the program body does once the message loop has ended
             QVERIFY(!publisher);
-            QCOMPARE(erpStandInHanging(), 1);
-            QTRY_VERIFY_WITH_TIMEOUT(leftoverThreadCount() == 0, 10000);
-            QCOMPARE(erpStandInHanging(), 0);
-            QVERIFY2(timer.elapsed() < (limitSeconds + 3) * 1000, qPrintable(QString::number(timer.elapsed())));
-            return;
-        }
-        if (button == QLatin1String("main"))
+        } else if (button == QLatin1String("main")) {
             child<QToolButton>(m_window.get(), "mainCancelPublishButton")->click();
-        else
+        } else {
             stopFrom(*form, MessageAnswer::Yes);
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
-        const QString stopping = QStringLiteral("正在停止自动发布…");
-        QVERIFY(panel->isVisible() && mainIndicatorOn());
-        QCOMPARE(panel->toolTip(), stopping);
-        QCOMPARE(child<QWidget>(form.get(), "autoPublishLabel")->toolTip(), stopping);
-        QCOMPARE(mainPanel->toolTip(), stopping);
-        QVERIFY(isPublishing() && currentPublisher()->stopping());
-        startFrom(*form);
-        QCOMPARE(m_recorder->texts().last(), QStringLiteral("自动发布已经开启，您不能重复开启！"));
-
-        QTRY_VERIFY_WITH_TIMEOUT(!mainIndicatorOn(), 10000);
-        QVERIFY2(timer.elapsed() >= (limitSeconds - 1) * 1000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!isPublishing() && !panel->isVisible());
-        QVERIFY(panel->toolTip().isEmpty() && mainPanel->toolTip().isEmpty());
+        }
+        // The stop cancelled the statement: the thread ended while the database still holds it, not at the
+        // statement's limit.
+        QTRY_VERIFY_WITH_TIMEOUT(leftoverThreadCount() == 0 && !isPublishing(), 10000);
         QCOMPARE(erpStandInHanging(), 0);
-        // Stopped as asked: the statement's time-out is nothing to tell the dealer about.
-        QCOMPARE(m_recorder->texts(), QStringList({"您确定要立即运行自动发布吗?", "您确定要停止自动发布吗?",
-                                                   "自动发布已经开启，您不能重复开启！"}));
+        QVERIFY(erpStandInStatements().last().contains(QStringLiteral("QelSyncState = 1")));
+        if (m_window) {
+            QVERIFY(!panel->isVisible() && !mainIndicatorOn());
+            QVERIFY(panel->toolTip().isEmpty() && mainPanel->toolTip().isEmpty());
+        }
+        clearErpStandInHangs();
+        // Stopped as asked: the cancelled statement is nothing to tell the dealer about.
+        QVERIFY2(startTakenAndNothingTold(*form), qPrintable(m_recorder->texts().join(u'|')));
     }
 
     // A failed cycle shows on both indicators and the tray icon until a later cycle goes through; nothing

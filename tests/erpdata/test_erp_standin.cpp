@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,26 @@ struct StandInSession {
     DbConnection connection;
 };
 
+// Counts the parts on a connection of its own, on a thread of its own, as the publishing thread reads: the
+// count, or the error that ended the statement, goes to its place. setUp readies the connection before it opens.
+std::unique_ptr<QThread> countOnItsOwnThread(const DbConnectionSettings &settings,
+                                             const std::function<void(DbConnection &)> &setUp, int &count,
+                                             QString &error)
+{
+    return std::unique_ptr<QThread>(QThread::create([settings, setUp, &count, &error] {
+        try {
+            DbConnection own;
+            own.connectionSettings = settings;
+            setUp(own);
+            own.open();
+            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+                            QStringLiteral("total"));
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+    }));
+}
+
 // The settings of a SQL Server database on this machine's port.
 DbConnectionSettings sqlServerOnLoopback(quint16 port)
 {
@@ -65,11 +86,13 @@ DbConnectionSettings sqlServerOnLoopback(quint16 port)
 }
 
 // Plays a SQL Server that signs a client in and then never answers a statement: the pre-login and login
-// replies of TDS 7.3, then silence. It runs on a thread of its own, since the client blocks the test's thread.
+// replies of TDS 7.3, then silence. One that takes cancels answers every statement but those reading
+// PartsInfo with no rows, and a cancel as a server does. It runs on a thread of its own, since the client blocks
+// the test's thread.
 class SignInThenSilentServer
 {
   public:
-    SignInThenSilentServer()
+    explicit SignInThenSilentServer(bool takesCancels = false) : m_takesCancels(takesCancels)
     {
         m_thread = std::thread([this] { run(); });
         std::unique_lock<std::mutex> lock(m_lock);
@@ -82,6 +105,7 @@ class SignInThenSilentServer
     }
     quint16 port() const { return m_port; }
     int statements() const { return m_statements; }
+    int cancels() const { return m_cancels; }
 
   private:
     static QByteArray packet(const QByteArray &payload)
@@ -111,8 +135,14 @@ class SignInThenSilentServer
         ack += QByteArray::fromHex("0f0007d0");
         QByteArray length(2, '\0');
         qToLittleEndian<quint16>(quint16(ack.size()), length.data());
-        const QByteArray done = QByteArray::fromHex("fd") + QByteArray(12, '\0');
-        return QByteArray::fromHex("ad") + length + ack + done;
+        return QByteArray::fromHex("ad") + length + ack + done(0);
+    }
+    // The end of a reply with the given status and no rows.
+    static QByteArray done(quint16 status)
+    {
+        QByteArray token = QByteArray::fromHex("fd") + QByteArray(12, '\0');
+        qToLittleEndian<quint16>(status, token.data() + 1);
+        return token;
     }
     void run()
     {
@@ -137,13 +167,22 @@ class SignInThenSilentServer
                     if (buffer.size() < length)
                         break;
                     const char type = buffer.at(0);
+                    const QByteArray payload = buffer.mid(8, length - 8);
                     buffer.remove(0, length);
-                    if (type == 0x12)
+                    if (type == 0x12) {
                         client->write(packet(preLoginReply()));
-                    else if (type == 0x10)
+                    } else if (type == 0x10) {
                         client->write(packet(loginReply()));
-                    else
+                    } else if (!m_takesCancels) {
                         ++m_statements; // a statement or its cancel: never answered
+                    } else if (type == 0x06) {
+                        ++m_cancels;
+                        client->write(packet(done(0x0020))); // the cancel is taken
+                    } else if (!payload.contains(PartsInfoText)) {
+                        client->write(packet(done(0)));
+                    } else {
+                        ++m_statements;
+                    }
                     client->waitForBytesWritten(100);
                 }
             }
@@ -155,6 +194,10 @@ class SignInThenSilentServer
     std::condition_variable m_ready;
     std::atomic_bool m_stop{false};
     std::atomic_int m_statements{0};
+    std::atomic_int m_cancels{0};
+    const bool m_takesCancels;
+    // "PartsInfo" as a statement's text carries it.
+    const QByteArray PartsInfoText = QByteArray(reinterpret_cast<const char *>(u"PartsInfo"), 18);
     quint16 m_port = 0;
     bool m_failed = false;
 };
@@ -188,11 +231,14 @@ class TestErpStandIn : public QObject
     void connectionServesOnlyItsOwnThread();
     void statementThatNeverAnswers_data();
     void statementThatNeverAnswers();
+    void cancelledStatements_data();
+    void cancelledStatements();
     void odbcConnectionString_data();
     void odbcConnectionString();
     void unreachableServerFailsQuickly();
     void silentServerTimesOut();
     void silentStatementTimesOut();
+    void odbcStatementCancelled();
 
   private:
     std::optional<QTemporaryDir> m_dir;
@@ -465,19 +511,9 @@ void TestErpStandIn::statementThatNeverAnswers()
     QString error;
     int count = -1;
     QElapsedTimer timer;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            DbConnection own;
-            own.connectionSettings = session.connection.connectionSettings;
-            own.queryTimeout = limit;
-            own.open();
-            timer.start();
-            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
-                            QStringLiteral("total"));
-        } catch (const Exception &e) {
-            error = e.message();
-        }
-    }));
+    timer.start();
+    auto worker = countOnItsOwnThread(
+        session.connection.connectionSettings, [limit](DbConnection &own) { own.queryTimeout = limit; }, count, error);
     worker->start();
     const auto release = qScopeGuard([&] {
         clearErpStandInHangs();
@@ -498,6 +534,53 @@ void TestErpStandIn::statementThatNeverAnswers()
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(count, 3);
     }
+}
+
+void TestErpStandIn::cancelledStatements_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("reachesDatabase");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("while it waits for the database")
+        << QStringLiteral("waiting") << true << QStringLiteral("Operation was cancelled");
+    QTest::newRow("before it began") << QStringLiteral("before") << false
+                                     << QStringLiteral("The statement was cancelled");
+    QTest::newRow("never: it runs") << QStringLiteral("never") << true << QString();
+}
+
+void TestErpStandIn::cancelledStatements()
+{
+    // A connection with a cancel: a cancel from another thread ends the statement the database holds (no
+    // time limit would), and one that came first keeps the next statement from reaching the database.
+    QFETCH(QString, when);
+    QFETCH(bool, reachesDatabase);
+    QFETCH(QString, error);
+    StandInSession session(ErpProduct::Wexel, m_dir->path());
+    const QString statement = QStringLiteral("select count(1) total from PartsInfo ");
+    const auto cancel = std::make_shared<StatementCancel>();
+    if (when == QLatin1String("waiting"))
+        setErpStandInHang(QStringLiteral("count(1)"));
+    if (when == QLatin1String("before"))
+        cancel->cancel();
+    QString message;
+    int count = -1;
+    auto worker = countOnItsOwnThread(
+        session.connection.connectionSettings, [cancel](DbConnection &own) { own.statementCancel = cancel; }, count,
+        message);
+    worker->start();
+    const auto release = qScopeGuard([&] {
+        clearErpStandInHangs();
+        worker->wait();
+    });
+    if (when == QLatin1String("waiting")) {
+        QTRY_COMPARE(erpStandInHanging(), 1);
+        cancel->cancel();
+    }
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(erpStandInHanging(), 0);
+    QCOMPARE(erpStandInStatements().contains(statement), reachesDatabase);
+    QVERIFY2(error.isEmpty() ? message.isEmpty() : message.contains(error), qPrintable(message));
+    QCOMPARE(count, error.isEmpty() ? 3 : -1);
 }
 
 void TestErpStandIn::odbcConnectionString_data()
@@ -611,6 +694,34 @@ void TestErpStandIn::silentStatementTimesOut()
     // FreeTDS reports the time-out, then the link it gave up ("Communication link failure").
     QVERIFY(!message.isEmpty());
     QVERIFY2(timer.elapsed() >= 1000 && timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestErpStandIn::odbcStatementCancelled()
+{
+    // The real driver: a cancel from another thread reaches the statement the server holds, and the server's
+    // acknowledgement ends it long before its time limit would.
+    SignInThenSilentServer server(true);
+    QVERIFY(server.port() != 0);
+    qunsetenv("VANTREL_ERP_SQL_DRIVER");
+    const auto restore = qScopeGuard([] { useErpStandIn(); });
+    const auto cancel = std::make_shared<StatementCancel>();
+    int count = -1;
+    QString error;
+    auto worker = countOnItsOwnThread(
+        sqlServerOnLoopback(server.port()),
+        [cancel](DbConnection &own) {
+            own.queryTimeout = 120;
+            own.statementCancel = cancel;
+        },
+        count, error);
+    worker->start();
+    const auto join = qScopeGuard([&] { worker->wait(); });
+    QTRY_COMPARE_WITH_TIMEOUT(server.statements(), 1, 10000);
+    cancel->cancel();
+    QVERIFY(worker->wait(20000));
+    QCOMPARE(server.cancels(), 1);
+    QCOMPARE(count, -1);
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestErpStandIn)

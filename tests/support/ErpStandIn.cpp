@@ -17,6 +17,8 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -30,6 +32,7 @@ QWaitCondition HangsChanged; // with StateLock
 
 // The text FreeTDS gives when a statement's time limit runs out.
 const QString TimeoutText = QStringLiteral("[FreeTDS][SQL Server]Timeout expired");
+const QString CancelledText = QStringLiteral("[FreeTDS][SQL Server]Operation was cancelled");
 
 const auto Insensitive = QRegularExpression::CaseInsensitiveOption;
 
@@ -103,6 +106,15 @@ class ErpStandInResult : public QSqlResult
     int size() override { return isSelect() ? int(m_rows.size()) : -1; }
     int numRowsAffected() override { return m_affected; }
     QSqlRecord record() const override { return m_record; }
+    // The statement's cancel, as a driver hands it to another thread: a statement waiting in a hang fails.
+    QVariant handle() const override
+    {
+        return QVariant::fromValue(std::function<void()>([cancelled = m_cancelled] {
+            QMutexLocker lock(&StateLock);
+            *cancelled = true;
+            HangsChanged.wakeAll();
+        }));
+    }
 
   private:
     bool fail(const QString &message)
@@ -116,6 +128,7 @@ class ErpStandInResult : public QSqlResult
     QList<QVariantList> m_rows;
     QSqlRecord m_record;
     int m_affected = -1;
+    std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false); // with StateLock
 };
 
 class ErpStandInDriver : public QSqlDriver
@@ -230,9 +243,11 @@ bool ErpStandInResult::reset(const QString &sql)
             const int limit = static_cast<const ErpStandInDriver *>(driver())->queryTimeout();
             QDeadlineTimer deadline = limit > 0 ? QDeadlineTimer(limit * 1000) : QDeadlineTimer::Forever;
             ++Hanging;
-            while (hangs() && !deadline.hasExpired())
+            while (hangs() && !*m_cancelled && !deadline.hasExpired())
                 HangsChanged.wait(&StateLock, deadline);
             --Hanging;
+            if (*m_cancelled)
+                return fail(CancelledText);
             if (hangs())
                 return fail(TimeoutText);
         }

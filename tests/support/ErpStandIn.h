@@ -41,7 +41,8 @@ void clearErpStandInFailures();
 // Statements containing `fragment` never answer, like a server that has stopped answering: each waits until
 // its connection's statement time limit (DbConnection::QueryTimeout, the connect option "Timeout=<seconds>")
 // runs out and then fails as FreeTDS does ("Timeout expired"), or, without a limit, until the hang is cleared
-// (then it runs). erpStandInHanging tells how many statements wait in a hang right now.
+// (then it runs), or until the statement is cancelled through its handle (then it fails as FreeTDS does,
+// "Operation was cancelled"). erpStandInHanging tells how many statements wait in a hang right now.
 void setErpStandInHang(const QString &fragment);
 void clearErpStandInHangs();
 int erpStandInHanging();

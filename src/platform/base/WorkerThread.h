@@ -27,7 +27,12 @@ class WorkerThread
     virtual void start();
     void resume() { start(); }
 
-    void terminate() { m_terminated = true; }
+    // Asks the body to stop; a derived thread also cancels its work under way in stopRequested.
+    void terminate()
+    {
+        m_terminated = true;
+        stopRequested();
+    }
     bool terminated() const { return m_terminated; }
 
     // Blocks until Execute has returned (at once when the thread never started); returns ReturnValue.
@@ -54,6 +59,9 @@ class WorkerThread
 
   protected:
     virtual void doWork() = 0;
+    // Called on the thread that asks for the stop, every time it does; it must not block. Not called any
+    // more once the derived part is gone.
+    virtual void stopRequested() {}
     void terminateAndWait()
     {
         terminate();

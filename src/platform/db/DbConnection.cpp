@@ -3,8 +3,13 @@
 #include "platform/base/Abort.h"
 #include "platform/base/WaitCursor.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <QUuid>
+
+#include <sql.h>
 
 namespace
 {
@@ -38,7 +43,47 @@ QString errorText(const QSqlError &error, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+// How to cancel the statement a query is about to run, from another thread: through ODBC for the SQL Server
+// driver, through the cancel another driver hands out as the statement's handle; none when neither.
+std::function<void()> statementCanceller(const QSqlDatabase &database, const QSqlQuery &query)
+{
+    const QVariant handle = query.result()->handle();
+    if (handle.metaType() == QMetaType::fromType<std::function<void()>>())
+        return handle.value<std::function<void()>>();
+    if (database.driverName() == QLatin1String("QODBC") && handle.metaType() == QMetaType::fromType<SQLHANDLE>()) {
+        const SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
+        if (statement)
+            return [statement] { SQLCancel(statement); };
+    }
+    return {};
+}
+
 } // namespace
+
+void StatementCancel::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_running)
+        m_running();
+}
+
+bool StatementCancel::begin(std::function<void()> cancel)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_cancelled)
+        return false;
+    m_running = std::move(cancel);
+    return true;
+}
+
+void StatementCancel::end()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_running = nullptr;
+}
 
 MssqlOdbcSettings mssqlOdbcSettingsFromEnvironment()
 {
@@ -122,6 +167,22 @@ void DbConnection::commit()
         throw Exception(QStringLiteral("Connection is not open"));
     if (!m_database.commit())
         throw Exception(errorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
+}
+
+bool DbConnection::exec(QSqlQuery &query, const QString &sql)
+{
+    if (!statementCancel)
+        return query.exec(sql);
+    // Prepared first, so the statement's handle is known before it runs and a cancel can reach it there.
+    if (!query.prepare(sql))
+        return false;
+    if (!statementCancel->begin(statementCanceller(m_database, query)))
+        throw Exception(QStringLiteral("The statement was cancelled"));
+    // A cancel that comes after begin but before the driver has sent the statement finds nothing to cancel: the
+    // statement then runs to its end or its time limit.
+    const bool done = query.exec();
+    statementCancel->end();
+    return done;
 }
 
 void DbConnection::release()

@@ -4,6 +4,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QSqlQuery;
+
 // Where a database connection goes: the kind of database and what reaches it.
 enum class DbDriver { None, SqlServer, Sqlite };
 struct DbConnectionSettings {
@@ -15,6 +21,27 @@ struct DbConnectionSettings {
     bool osAuthentication = false; // SQL Server: the system's login in place of a user name and password
 
     bool operator==(const DbConnectionSettings &) const = default;
+};
+
+// Cancels the statements of a connection from another thread, for work that is asked to stop: once cancel()
+// has been called, the statement running on the connection fails soon after (the SQL Server driver through
+// ODBC's SQLCancel, another driver through a cancel its statement handle carries as a std::function<void()>)
+// and every later statement fails at once. Shared by the connection and whoever may stop its work.
+class StatementCancel
+{
+  public:
+    // Any thread; never blocks on the database.
+    void cancel();
+
+  private:
+    friend class DbConnection;
+    // Registers the cancel of the statement about to run, or false when cancelled already.
+    bool begin(std::function<void()> cancel);
+    void end();
+
+    std::mutex m_lock;
+    bool m_cancelled = false;
+    std::function<void()> m_running; // cancels the statement under way
 };
 
 // A database connection on its settings.
@@ -69,6 +96,13 @@ class DbConnection : public QObject
     void commit();
 
     QSqlDatabase database() const { return m_database; }
+
+    // Statements run through exec() can be cancelled through this from another thread (none: they can't).
+    // Set by the thread that owns the connection, before it runs any statement.
+    std::shared_ptr<StatementCancel> statementCancel;
+    // Runs sql on query, a query of this connection; false with query's error, or raises Exception when
+    // the statements were cancelled before this one began.
+    bool exec(QSqlQuery &query, const QString &sql);
 
   private:
     void release();
