@@ -111,7 +111,8 @@ MainWindow::MainWindow(Session &session, ProgramBody &program, QWidget *parent, 
 
 MainWindow::~MainWindow()
 {
-    releasePages();
+    // The thread is asked to stop and let go: it ends on its own and reports to nothing any more.
+    m_autoPublisher->stopForGood();
     // The home page goes now, while the window is still whole.
     delete m_homePage.data();
 }
@@ -147,12 +148,6 @@ void MainWindow::showHomePage()
     }
     m_homePage->show();
     m_homePage->setFocus();
-}
-
-void MainWindow::releasePages()
-{
-    // The thread is asked to stop and let go: it ends on its own and reports to nothing any more.
-    m_autoPublisher->stopForGood();
 }
 
 void MainWindow::showEvent(QShowEvent *e)

@@ -72,7 +72,6 @@ class MainWindow : public QMainWindow
     void prepareIndicators();
     void showUserAndHomePage();
     void showHomePage();
-    void releasePages();
     void showAutoPublishFailure(const QString &text);
     void closeBrowsersThen(std::function<void()> next);
 
