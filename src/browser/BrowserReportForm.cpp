@@ -90,9 +90,7 @@ void BrowserReportForm::showEvent(QShowEvent *event)
     BaseDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    browserView->takeJavaScriptAlert = [this](const QUrl &origin, const QString &msg) {
-        return takeAlert(origin, msg);
-    };
+    browserView->takeJavaScriptAlert = [this](const QUrl &, const QString &msg) { return takeAlert(msg); };
     browserView->refuseJavaScriptQuestion = [this](const QUrl &, const QString &) { return refuseQuestion(); };
     browserView->refuseNewWindow = isCancelledNewWindow;
     browserStarter->start(browserView);
@@ -100,15 +98,14 @@ void BrowserReportForm::showEvent(QShowEvent *event)
 
 void BrowserReportForm::browserCreated()
 {
-    runHandler([&] { browserView->loadURL(platformBaseUrl() + m_pagePath); });
+    runHandler([&] { browserView->load(platformBaseUrl() + m_pagePath); });
 }
 
 // A second alert while one waits to be read is dropped unseen.
-bool BrowserReportForm::takeAlert(const QUrl &securityOrigin, const QString &msg)
+bool BrowserReportForm::takeAlert(const QString &msg)
 {
     if (m_pendingAlert)
         return true;
-    m_originUrl = securityOrigin.toString();
     m_messageText = msg;
     m_pendingAlert = true;
     // Read once the page's script has gone on.
@@ -124,7 +121,6 @@ bool BrowserReportForm::refuseQuestion() const
 
 void BrowserReportForm::clearPendingAlert()
 {
-    m_originUrl.clear();
     m_messageText.clear();
     m_pendingAlert = false;
 }
@@ -145,7 +141,7 @@ bool BrowserReportForm::closeBrowserFirst()
     if (!m_closing) {
         m_closing = true;
         hide();
-        browserView->closeBrowser(true);
+        browserView->closeBrowser();
     }
     return canClose;
 }
@@ -179,13 +175,6 @@ void BrowserReportForm::browserGone()
         m_canClose = true;
         closeLater();
     });
-}
-
-void BrowserReportForm::moveEvent(QMoveEvent *event)
-{
-    BaseDialog::moveEvent(event);
-    if (browserView && browserView->initialized())
-        browserView->notifyMoveOrResizeStarted();
 }
 
 // The close runs once the browser's handler has returned.

@@ -5,7 +5,6 @@
 #include <QString>
 
 class QEventLoop;
-class QUrl;
 class BrowserStarter;
 class BrowserView;
 
@@ -43,9 +42,8 @@ class BrowserReportForm : public BaseDialog
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
-    bool takeAlert(const QUrl &securityOrigin, const QString &msg);
+    bool takeAlert(const QString &msg);
     bool refuseQuestion() const;
     bool closeBrowserFirst();
 
@@ -53,7 +51,6 @@ class BrowserReportForm : public BaseDialog
     BrowserStarter *browserStarter = nullptr;
 
     // The alert taken from the page, read once the page's script has gone on.
-    QString m_originUrl;
     QString m_messageText;
     bool m_pendingAlert = false;
     bool m_canClose = false;

@@ -69,7 +69,7 @@ void PlatformHomePage::loadingStateChanged()
             return;
         m_loadFinished = true;
         for (const QString &script : signInScripts(m_session.userName(), m_session.takePassword()))
-            ui->browserHost->executeJavaScript(script, QStringLiteral("about:blank"), 0);
+            ui->browserHost->runJavaScript(script);
     });
 }
 
@@ -104,7 +104,7 @@ void PlatformHomePage::openPublicForm(const QString &url, const QString &reqPara
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.
 void PlatformHomePage::runPopupCallback(const QString &callText)
 {
-    runHandler([&] { ui->browserHost->executeJavaScript(callText, QStringLiteral("about:blank"), 0); });
+    runHandler([&] { ui->browserHost->runJavaScript(callText); });
 }
 
 // The browser's window control goes, and the page closes, only after the browser's own handler has returned.
@@ -125,11 +125,4 @@ void PlatformHomePage::closeEvent(QCloseEvent *e)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     e->accept();
-}
-
-void PlatformHomePage::moveEvent(QMoveEvent *e)
-{
-    QWidget::moveEvent(e);
-    if (ui->browserHost->initialized())
-        ui->browserHost->notifyMoveOrResizeStarted();
 }

@@ -35,7 +35,6 @@ class PlatformHomePage : public QWidget
   protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void moveEvent(QMoveEvent *e) override;
 
   private slots:
     void loadingStateChanged();

@@ -32,8 +32,7 @@ QString errorText(const std::exception &error)
 
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
                                    const QString &serverName, const QString &dbName, int verifyType,
-                                   const QString &dbUser, const QString &dbPassword, bool &flagConnect,
-                                   int statementLimitSeconds)
+                                   const QString &dbUser, const QString &dbPassword, int statementLimitSeconds)
     : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_serverName(serverName), m_dbName(dbName),
       m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(platformBaseUrl()),
       m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
@@ -42,9 +41,6 @@ PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &g
     // The worker opens the connection and then waits at the gate for Start.
     m_gated = true;
     WorkerThread::start();
-    std::unique_lock<std::mutex> lock(m_gateLock);
-    m_gateChanged.wait(lock, [this] { return m_connectDone; });
-    flagConnect = m_connectError.isEmpty();
 }
 
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
@@ -77,8 +73,21 @@ DbConnectionSettings PublishingWorker::connectionSettings() const
 
 QString PublishingWorker::connectError() const
 {
-    std::lock_guard<std::mutex> lock(m_gateLock);
-    return m_connectError;
+    std::lock_guard<std::mutex> lock(m_gate->lock);
+    return m_gate->connectError;
+}
+
+PublishingWorker::ConnectionWait PublishingWorker::connectionWait() const
+{
+    return [gate = m_gate](const std::function<bool()> &cancelled) {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        while (!gate->connectDone) {
+            if (cancelled && cancelled())
+                return false;
+            gate->changed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        return gate->connectError.isEmpty();
+    };
 }
 
 void PublishingWorker::openConnection()
@@ -92,25 +101,25 @@ void PublishingWorker::openConnection()
         if (error.isEmpty())
             error = QStringLiteral("数据库连接失败！");
     }
-    std::lock_guard<std::mutex> lock(m_gateLock);
-    m_connectError = error;
-    m_connectDone = true;
-    m_gateChanged.notify_all();
+    std::lock_guard<std::mutex> lock(m_gate->lock);
+    m_gate->connectError = error;
+    m_gate->connectDone = true;
+    m_gate->changed.notify_all();
 }
 
 // Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
 void PublishingWorker::waitForStart()
 {
-    std::unique_lock<std::mutex> lock(m_gateLock);
-    while (!m_gateOpen && !terminated())
-        m_gateChanged.wait_for(lock, std::chrono::milliseconds(100));
+    std::unique_lock<std::mutex> lock(m_gate->lock);
+    while (!m_gate->open && !terminated())
+        m_gate->changed.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void PublishingWorker::openGate()
 {
-    std::lock_guard<std::mutex> lock(m_gateLock);
-    m_gateOpen = true;
-    m_gateChanged.notify_all();
+    std::lock_guard<std::mutex> lock(m_gate->lock);
+    m_gate->open = true;
+    m_gate->changed.notify_all();
 }
 
 void PublishingWorker::doWork()
@@ -170,6 +179,9 @@ QString PublishingWorker::runCycle()
     } catch (const std::exception &e) {
         if (m_connection)
             m_connection->close();
+        // A request the stop cancelled: the cycle was stopped, it did not fail.
+        if (terminated())
+            abortSilently();
         return errorText(e);
     }
     if (m_skippedRows > 0)
@@ -184,11 +196,11 @@ void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 }
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
-// an upload by hand.
+// an upload by hand. A stop cancels the request under way.
 bool PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
                                     QString &err)
 {
-    return postMultipartForm(url, std::move(form), response, err);
+    return postMultipartForm(url, std::move(form), response, err, [this] { return terminated(); });
 }
 
 void PublishingWorker::stopPoint() const

@@ -33,16 +33,17 @@ struct ErpProfileData;
 //
 // A local thread's database connection lives on the worker: the worker starts at construction, opens the
 // connection there and waits for Start before it runs its first cycle. Qt SQL lets a connection be used
-// only by the thread that opened it.
+// only by the thread that opened it. The constructor does not wait for the connection: whoever starts the
+// thread waits for it with connectionWait(), off the GUI thread.
 class PublishingWorker : public WorkerThread
 {
   public:
-    // A local ERP database: opens the thread's own connection (on the worker, while the caller waits);
-    // flagConnect tells whether it opened (a failure is never raised; connectError keeps its text). Each of
-    // its statements may take statementLimitSeconds (0: ErpStatementLimitSeconds).
+    // A local ERP database: the worker starts opening the thread's own connection (a failure is never raised;
+    // connectionWait() tells whether it opened, connectError() why not). Each of its statements may take
+    // statementLimitSeconds (0: ErpStatementLimitSeconds). Made on the thread that frees it.
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &serverName,
                      const QString &dbName, int verifyType, const QString &dbUser, const QString &dbPassword,
-                     bool &flagConnect, int statementLimitSeconds = ErpStatementLimitSeconds);
+                     int statementLimitSeconds = ErpStatementLimitSeconds);
     // The online ERP service: no connection.
     PublishingWorker(const QString &globalShopNo, const QString &globalUserName, const QString &onlineErpAccount,
                      const QString &onlineErpUser, const QString &onlineErpPassword);
@@ -65,8 +66,14 @@ class PublishingWorker : public WorkerThread
 
     // The connection settings the local constructor used (for the starter's and the tests' eyes).
     DbConnectionSettings connectionSettings() const;
-    // Why the local connection did not open at construction; empty when it did.
+    // Why the local connection did not open; empty when it did or the attempt has not ended yet.
     QString connectError() const;
+
+    // Waits until the local connection attempt has ended: true when the connection opened, false when it did
+    // not or cancelled() turned true first (seen within 100 ms). The wait holds its own share of the
+    // attempt's state, so it stays sound when the worker goes meanwhile; for a thread that may wait.
+    using ConnectionWait = std::function<bool(const std::function<bool()> &cancelled)>;
+    ConnectionWait connectionWait() const;
 
     // Posts a multipart form; the reply body, inflated when gzip-encoded. False with the error text on a
     // failed request. An empty URL sets err and ends with abortSilently().
@@ -109,13 +116,16 @@ class PublishingWorker : public WorkerThread
     QString m_platformUrl;                      // taken at construction, so the running thread reads no shared state
     int m_statementLimitSeconds = ErpStatementLimitSeconds;
 
-    // The start gate of a local thread (see the class comment).
+    // The start gate of a local thread (see the class comment), shared with whoever waits for the connection.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool connectDone = false;
+        bool open = false;
+        QString connectError;
+    };
     bool m_gated = false;
-    mutable std::mutex m_gateLock;
-    std::condition_variable m_gateChanged;
-    bool m_connectDone = false;
-    bool m_gateOpen = false;
-    QString m_connectError;
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 
     // Rows of the current cycle whose values could not be read; the rest of their batch still goes.
     int m_skippedRows = 0;

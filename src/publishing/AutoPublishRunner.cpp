@@ -6,11 +6,35 @@
 
 #include <QWidget>
 
-AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent) {}
+#include <mutex>
+
+struct AutoPublishRunner::Reports {
+    std::mutex lock;
+    AutoPublishRunner *runner = nullptr;
+
+    // Hands call to the runner's thread while the runner exists; a call still queued when it goes is dropped.
+    void post(std::function<void(AutoPublishRunner *)> call)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (runner)
+            QMetaObject::invokeMethod(
+                runner, [runner = runner, call = std::move(call)] { call(runner); }, Qt::QueuedConnection);
+    }
+};
+
+AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent), m_reports(std::make_shared<Reports>())
+{
+    m_reports->runner = this;
+}
 
 AutoPublishRunner::~AutoPublishRunner()
 {
-    m_thread.reset();
+    {
+        std::lock_guard<std::mutex> guard(m_reports->lock);
+        m_reports->runner = nullptr;
+    }
+    if (m_thread)
+        WorkerThread::release(std::move(m_thread));
 }
 
 QString AutoPublishRunner::cycleFailureText(const QDateTime &at, const QString &reason)
@@ -30,15 +54,13 @@ void AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
         throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
     const quint64 generation = ++m_generation;
     // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
-    // was released meanwhile is dropped. The worker is always joined before this object goes.
-    thread->onCycleDone = [this, generation](const QString &error) {
+    // was let go meanwhile is dropped. A thread let go may outlive this object: it reports to nothing then.
+    thread->onCycleDone = [reports = m_reports, generation](const QString &error) {
         const QDateTime at = QDateTime::currentDateTime();
-        QMetaObject::invokeMethod(
-            this, [this, generation, at, error] { cycleDone(generation, at, error); }, Qt::QueuedConnection);
+        reports->post([generation, at, error](AutoPublishRunner *runner) { runner->cycleDone(generation, at, error); });
     };
-    thread->onEnd = [this, generation](const QString &error) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, error] { ended(generation, error); }, Qt::QueuedConnection);
+    thread->onEnd = [reports = m_reports, generation](const QString &error) {
+        reports->post([generation, error](AutoPublishRunner *runner) { runner->ended(generation, error); });
     };
     thread->resume();
     m_thread = std::move(thread);
@@ -56,20 +78,17 @@ void AutoPublishRunner::stop()
     setFailure(stoppingText());
 }
 
-void AutoPublishRunner::stopAndWait()
+void AutoPublishRunner::stopForGood()
 {
-    if (!m_thread)
-        return;
-    m_thread->terminate();
-    m_thread->waitFor();
-    release();
+    if (m_thread)
+        release();
 }
 
 void AutoPublishRunner::release()
 {
     ++m_generation;
-    // The body has returned (or returns right after its last report), so this wait is short.
-    m_thread.reset();
+    // Freed once its body has returned; from here on its reports are dropped.
+    WorkerThread::release(std::move(m_thread));
     m_stopping = false;
     setFailure(QString());
     emit runningChanged(false);

@@ -15,15 +15,15 @@ class PublishingWorker;
 // last cycle failed, or that publishing is stopping). The main window holds it; the search forms and the main
 // window's indicators follow it, so a stop from any of them, in any order, acts on the same thread once.
 //
-// A stop never waits on the GUI thread: the thread may be inside an ERP statement or a platform request,
-// each with a time limit of its own but possibly long. The thread stays registered (and a new start is
-// refused) until it has ended; meanwhile the indicators stay on and say so.
+// A stop never waits on the GUI thread. It cancels the thread's platform request under way; an ERP statement
+// under way runs to its end or its time limit. The thread stays registered (and a new start is refused) until
+// it has ended; meanwhile the indicators stay on and say so.
 class AutoPublishRunner : public QObject
 {
     Q_OBJECT
   public:
     explicit AutoPublishRunner(QObject *parent = nullptr);
-    // Stops a registered thread and waits for it, without signals: whoever follows is going away too.
+    // Stops a registered thread as stopForGood does, without signals: whoever follows is going away too.
     ~AutoPublishRunner() override;
 
     // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
@@ -33,9 +33,10 @@ class AutoPublishRunner : public QObject
     // the thread has ended it is freed and runningChanged(false) follows. Nothing when none runs or it is
     // stopping already.
     void stop();
-    // Stops the thread and waits until it has ended (as long as the statement or request it is in may take);
-    // runningChanged(false) follows. For the end of the session, when nothing is shown any more.
-    void stopAndWait();
+    // For the end of the session: asks the thread to stop and lets it go at once, without waiting; it ends on
+    // its own (the end of the program waits for it, platform/base/ThreadLeftovers.h) and reports nothing any
+    // more. runningChanged(false) follows.
+    void stopForGood();
 
     // A thread is registered: running, or stopping and not yet ended.
     bool running() const { return m_thread != nullptr; }
@@ -65,9 +66,13 @@ class AutoPublishRunner : public QObject
   private:
     void cycleDone(quint64 generation, const QDateTime &at, const QString &error);
     void ended(quint64 generation, const QString &error);
-    void release(); // frees the ended thread and turns the indicators off
+    void release(); // lets the thread go and turns the indicators off
     void setFailure(const QString &text);
 
+    // Where the thread's reports go, shared with the thread: cleared when this object goes, so a thread let
+    // go never reaches it.
+    struct Reports;
+    std::shared_ptr<Reports> m_reports;
     std::unique_ptr<PublishingWorker> m_thread;
     int m_statementLimitSeconds = 0;
     bool m_stopping = false;

@@ -12,13 +12,11 @@ ErpConnection::ErpConnection(QObject *owner) : QObject(owner), m_statementLimit(
 
 ErpConnection::~ErpConnection()
 {
-    // The workers close their connections after what they were handed and are waited for, all at once.
-    for (DatabaseWorker *worker : {m_test.get(), m_common.get()}) {
-        if (worker)
-            worker->finish();
-    }
-    m_test.reset();
-    m_common.reset();
+    // The workers close their connections after what they were handed; nobody waits for them here.
+    DatabaseWorker::release(std::move(m_test));
+    DatabaseWorker::release(std::move(m_common));
+    for (auto &worker : m_retired)
+        DatabaseWorker::release(std::move(worker));
     m_retired.clear();
 }
 

@@ -25,7 +25,8 @@ class ErpConnection : public QObject
 
   public:
     explicit ErpConnection(QObject *owner = nullptr);
-    // Closes both connections and waits for their workers: at most as long as a statement's limit.
+    // Closes every connection after what its worker was handed, without waiting: the workers end on their
+    // own, at most a statement's limit later, and the end of the program waits for those still running.
     ~ErpConnection() override;
 
     // The shared connection: opened by the connection dialog, used by the ERP database search forms, closed

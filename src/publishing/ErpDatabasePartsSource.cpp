@@ -169,30 +169,30 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
         abortSilently();
     }
     // The worker opens its own connection before it is started, which may take the whole login time-out: the
-    // form waits for it off the GUI thread, without taking input.
-    struct OpenedWorker {
+    // form waits for it off the GUI thread, without taking input. A form that closes meanwhile stops waiting;
+    // the worker, never started, is let go and ends once its attempt has.
+    struct UnstartedWorker {
         std::unique_ptr<PublishingWorker> worker;
-        bool connected = false;
+        ~UnstartedWorker() { WorkerThread::release(std::move(worker)); }
     };
-    const QString shopNo = m_session.shopNo();
-    const QString userName = m_session.userName();
-    const int statementLimit = m_publisher ? m_publisher->statementLimitSeconds() : 0;
-    runWhileBusy<std::shared_ptr<OpenedWorker>>(
+    auto held = std::make_shared<UnstartedWorker>();
+    held->worker =
+        std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), server, database, verifyType, user,
+                                           password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
+    runWhileBusy<bool>(
         m_form,
-        [=](const BackgroundTask::CancelCheck &) {
-            auto opened = std::make_shared<OpenedWorker>();
-            opened->worker = std::make_unique<PublishingWorker>(shopNo, userName, server, database, verifyType, user,
-                                                                password, opened->connected, statementLimit);
-            return opened;
+        [connecting = held->worker->connectionWait()](const BackgroundTask::CancelCheck &cancelled) {
+            const bool connected = connecting(cancelled);
+            if (cancelled())
+                abortSilently();
+            return connected;
         },
-        [this, settings](std::shared_ptr<OpenedWorker> opened) {
-            if (!opened->connected) {
-                // Never started, so freeing it does not wait.
-                opened->worker.reset();
+        [this, settings, held](bool connected) {
+            if (!connected) {
                 showMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
                 abortSilently();
             }
-            opened->worker->m_commonFieldConfig = m_fieldConfig;
-            startPublishingWorker(m_publisher, std::move(opened->worker), m_profile->softType.toInt(), settings);
+            held->worker->m_commonFieldConfig = m_fieldConfig;
+            startPublishingWorker(m_publisher, std::move(held->worker), m_profile->softType.toInt(), settings);
         });
 }

@@ -100,12 +100,14 @@ void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, Up
 {
     // Without owner: a child window would be disabled with the form it belongs to. It goes when form goes,
     // its poll cancelled.
+    // The form waits; made before the dialog is tied to the form's end, so that a form that goes is left
+    // alone before the dialog (and with it this) goes.
+    auto busy = std::make_shared<BusyWindow>(form);
     auto *progress = new UploadProgressDialog(nullptr);
     progress->setTotalParts(selRecordCount);
     progress->m_keyNo = keyno;
     progress->setWindowModality(Qt::ApplicationModal);
     QObject::connect(form, &QObject::destroyed, progress, [progress] { delete progress; });
-    auto busy = std::make_shared<BusyWindow>(form);
     QObject::connect(
         progress, &QDialog::finished, form,
         [progress, busy, ended = std::move(ended)](int result) mutable {

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMovie>
-#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -152,13 +151,8 @@ void MainWindow::showHomePage()
 
 void MainWindow::releasePages()
 {
-    // The thread must end before what it reports to goes; its statements and requests have time limits, so
-    // this wait ends. Nothing is left on screen meanwhile that would seem frozen.
-    if (m_autoPublisher->running()) {
-        hide();
-        trayIcon->hide();
-    }
-    m_autoPublisher->stopAndWait();
+    // The thread is asked to stop and let go: it ends on its own and reports to nothing any more.
+    m_autoPublisher->stopForGood();
 }
 
 void MainWindow::showEvent(QShowEvent *e)

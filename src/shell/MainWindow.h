@@ -26,7 +26,7 @@ bool trayIconReachable();
 
 // The application's main form: title bar with the dealer's names, the home page below it, the
 // automatic-publishing indicator, and a tray icon that it hides into instead of closing. It shows the
-// session's account and hands the session to its pages and to the import sources.
+// session's account and hands the session to the home page and to the import sources.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

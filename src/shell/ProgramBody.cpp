@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 
 #include <memory>
 
@@ -77,9 +78,18 @@ int ProgramBody::runMainProcess()
     mainWindow->show();
     const auto erpConnection = std::make_unique<ErpConnection>();
     mainWindow->setErpConnection(erpConnection.get());
-    // However the loop ended (or was never entered), pages still open close before the data module and the
-    // main window go, and while events can flow: a deleteLater once exec() has returned would never run.
-    const auto closeBrowsers = qScopeGuard([] { closeBrowsersNow(QApplication::topLevelWidgets()); });
+    // However the loop ended (or was never entered), every window and the tray icon leave the screen before
+    // anything can wait; pages still open close before the data module and the main window go, and while
+    // events can flow: a deleteLater once exec() has returned would never run. What is still at work then
+    // (a statement a closed search form left running, the publishing thread) ends on its own and is waited
+    // for when the application goes, with nothing left on screen.
+    const auto closeBrowsers = qScopeGuard([&mainWindow] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        for (QSystemTrayIcon *tray : mainWindow->findChildren<QSystemTrayIcon *>())
+            tray->hide();
+        closeBrowsersNow(QApplication::topLevelWidgets());
+    });
     // The loop runs until the application terminates; an early end before it leaves no loop to run.
     if (terminated())
         return 0;

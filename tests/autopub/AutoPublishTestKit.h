@@ -108,11 +108,10 @@ inline qint64 stopMs(PublishingWorker &thread)
 inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpProfileKind kind,
                                                      int statementLimitSeconds = ErpStatementLimitSeconds)
 {
-    bool connected = false;
     auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.folder(),
                                                      erp.databaseName(), 1, QStringLiteral("sa"),
-                                                     QStringLiteral("secret"), connected, statementLimitSeconds);
-    if (!connected)
+                                                     QStringLiteral("secret"), statementLimitSeconds);
+    if (!thread->connectionWait()({}))
         return nullptr;
     thread->m_softType = kind == ErpProfileKind::Wexel ? 0 : kind == ErpProfileKind::SiHui ? 2 : 1;
     thread->m_settings.hasPriceSource = kind != ErpProfileKind::BossedOther;

@@ -4,6 +4,7 @@
 // and the tray in any order, and what the indicators say about a failed cycle or a thread that ended.
 
 #include "core/PublishingWorker.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
@@ -25,9 +26,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 
 Q_DECLARE_METATYPE(ErpProfileKind)
@@ -102,6 +106,35 @@ class TestAutoPublishForms : public QObject
         m_recorder->setAnswer(MessageAnswer::Yes);
     }
 
+    // The maker's ERP form's connection data, as its connection dialog stores them.
+    static void storeWexelConnection(const QString &server, const QString &database)
+    {
+        const QString section = erpProfile(ErpProfileKind::Wexel).settingsSection;
+        for (const auto &[key, value] : QList<QPair<QString, QString>>{
+                 {"Server", server}, {"Database", database}, {"User_Name", "sa"}, {"Password", "secret"}})
+            writeConfigString(section, key, value);
+    }
+
+    // The maker's ERP form, shown, with publishing started from it (unless the start was refused).
+    auto startedWexelForm()
+    {
+        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        form->show();
+        waitUntilIdle(form.get());
+        startFrom(*form);
+        waitUntilIdle(form.get());
+        return form;
+    }
+
+    // The ways a running thread is stopped: the form's and the main window's 取消发布, and 退出 from the tray.
+    static void stopRows()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("the form's 取消发布") << QStringLiteral("form");
+        QTest::newRow("the main window's 取消发布") << QStringLiteral("main");
+        QTest::newRow("退出 from the tray") << QStringLiteral("exit");
+    }
+
   private slots:
     void initTestCase()
     {
@@ -121,6 +154,8 @@ class TestAutoPublishForms : public QObject
         QPointer<AutoPublishRunner> publisher = currentPublisher();
         m_window.reset();
         QVERIFY(!publisher);
+        // A thread let go has ended before what it used goes.
+        QTRY_COMPARE_WITH_TIMEOUT(leftoverThreadCount(), 0, 10000);
         m_recorder.reset();
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
@@ -343,20 +378,97 @@ class TestAutoPublishForms : public QObject
         if (m_window) {
             startFrom(form);
             QVERIFY(isPublishing() && panel->isVisible() && mainIndicatorOn());
-            currentPublisher()->stopAndWait();
+            currentPublisher()->stopForGood();
         }
     }
 
     // The ERP database stops answering in the middle of a cycle: "取消发布" returns at once, the indicators
     // say that publishing is stopping, and they go off once the statement's time limit has ended the thread.
     // Meanwhile the thread stays the one registered, so no second one starts beside it.
-    void stopWhileAStatementNeverAnswers_data()
+    void stopWhileAStatementNeverAnswers_data() { stopRows(); }
+    // The thread's own connection goes to a server that takes it and never answers: closing the form ends the
+    // wait at once, while the login still waits for the server; the thread, never started, gives up at the
+    // login time-out and goes without a message, and nothing publishes.
+    void closingTheFormWhileTheThreadConnects()
     {
-        QTest::addColumn<QString>("button");
-        QTest::newRow("the form's 取消发布") << QStringLiteral("form");
-        QTest::newRow("the main window's 取消发布") << QStringLiteral("main");
-        QTest::newRow("退出 from the tray") << QStringLiteral("exit");
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path());
+        openSharedConnection(erp.connectionSettings());
+        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        form->show();
+        QVERIFY(waitUntilIdle(form.get()));
+
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        storeWexelConnection(QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"));
+        // The thread's connection goes to the server itself, not to the stand-in.
+        ScopedEnvironment realDriver("VANTREL_ERP_SQL_DRIVER", QByteArray());
+        ScopedEnvironment loginTimeout("VANTREL_MSSQL_LOGIN_TIMEOUT", "8");
+        startFrom(*form);
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QTcpSocket *login = silent.nextPendingConnection();
+        QVERIFY(BusyWindow::isBusy(form.get()));
+
+        form.reset();
+        QVERIFY(!login->waitForDisconnected(100)); // the login still waits for the server
+        QTRY_COMPARE_WITH_TIMEOUT(leftoverThreadCount(), 0, 20000);
+        QVERIFY(!isPublishing() && !mainIndicatorOn());
+        QCOMPARE(m_recorder->texts(), QStringList{"您确定要立即运行自动发布吗?"});
     }
+
+    // The platform does not answer the cycle's batch: a stop cancels the post, so the thread ends while the post
+    // still waits for its answer (well before its deadline), and the indicators go off; a new start is taken.
+    // 退出 lets the thread go without waiting for it; it ends on its own.
+    void stopWhileAPostNeverAnswers_data() { stopRows(); }
+    void stopWhileAPostNeverAnswers()
+    {
+        QFETCH(QString, button);
+        ShortHttpTimeouts timeouts(20, 30);
+        SimSession sim;
+        QVERIFY(sim.started());
+        const QString postPath = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
+        SimReply hang;
+        hang.hang = true;
+        sim->setReply(postPath, hang);
+        ErpFixtureOptions options;
+        options.withSyncState = true;
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
+        erp.setSyncState(QStringLiteral("P001"), 2);
+        openSharedConnection(erp.connectionSettings());
+        storeWexelConnection(erp.folder(), erp.databaseName());
+        auto form = startedWexelForm();
+        QVERIFY(isPublishing());
+        QTRY_COMPARE(sim->requests(postPath).size(), 1);
+
+        auto *panel = child<QWidget>(form.get(), "autoPublishPanel");
+        if (button == QLatin1String("exit")) {
+            m_window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+            QPointer<AutoPublishRunner> publisher = currentPublisher();
+            m_window.reset(); // what the program body does once the message loop has ended
+            QVERIFY(!publisher);
+            QCOMPARE(leftoverThreadCount(), 1); // gone without waiting for the thread
+        } else if (button == QLatin1String("main")) {
+            child<QToolButton>(m_window.get(), "mainCancelPublishButton")->click();
+        } else {
+            stopFrom(*form, MessageAnswer::Yes);
+        }
+        // Ended by the stop, not by the post's own time-outs.
+        QTRY_VERIFY_WITH_TIMEOUT(leftoverThreadCount() == 0 && !isPublishing(), 10000);
+        QVERIFY(!panel->isVisible() && !mainIndicatorOn());
+        QCOMPARE(sim->requests(postPath).size(), 1);
+        if (m_window) {
+            sim->resetReplies();
+            startFrom(*form);
+            QVERIFY(waitUntilIdle(form.get()));
+            QVERIFY2(isPublishing(), qPrintable(m_recorder->texts().join(u'|')));
+            currentPublisher()->stopForGood();
+        }
+        // Stopped as asked: the cancelled post is nothing to tell the dealer about.
+        const QStringList texts = m_recorder->texts();
+        QVERIFY(!texts.contains(QStringLiteral("自动发布已经开启，您不能重复开启！")));
+        QVERIFY(std::none_of(texts.cbegin(), texts.cend(),
+                             [](const QString &text) { return text.startsWith(QStringLiteral("自动发布已停止")); }));
+    }
+
     void stopWhileAStatementNeverAnswers()
     {
         QFETCH(QString, button);
@@ -367,19 +479,10 @@ class TestAutoPublishForms : public QObject
         options.withSyncState = true;
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         openSharedConnection(erp.connectionSettings());
-        const QString section = erpProfile(ErpProfileKind::Wexel).settingsSection;
-        for (const auto &[key, value] : QList<QPair<QString, QString>>{{"Server", erp.folder()},
-                                                                       {"Database", erp.databaseName()},
-                                                                       {"User_Name", "sa"},
-                                                                       {"Password", "secret"}})
-            writeConfigString(section, key, value);
+        storeWexelConnection(erp.folder(), erp.databaseName());
         // The publishing cycle's count of published parts is the statement that never answers.
         setErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
-        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
-        form->show();
-        QVERIFY(waitUntilIdle(form.get()));
-        startFrom(*form);
-        QVERIFY(waitUntilIdle(form.get()));
+        auto form = startedWexelForm();
         QVERIFY(isPublishing());
         QTRY_COMPARE(erpStandInHanging(), 1);
 
@@ -388,11 +491,14 @@ class TestAutoPublishForms : public QObject
         QElapsedTimer timer;
         timer.start();
         if (button == QLatin1String("exit")) {
-            // The program's end waits for the thread, as long as the statement's limit, never for good.
+            // The window goes without waiting for the thread; the thread ends on its own at the statement's limit,
+            // never later.
             m_window->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
             QPointer<AutoPublishRunner> publisher = currentPublisher();
             m_window.reset(); // what the program body does once the message loop has ended
             QVERIFY(!publisher);
+            QCOMPARE(erpStandInHanging(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(leftoverThreadCount() == 0, 10000);
             QCOMPARE(erpStandInHanging(), 0);
             QVERIFY2(timer.elapsed() < (limitSeconds + 3) * 1000, qPrintable(QString::number(timer.elapsed())));
             return;
@@ -460,7 +566,7 @@ class TestAutoPublishForms : public QObject
         QCOMPARE(tray->toolTip(), m_window->windowTitle());
         QVERIFY(isPublishing());
         QVERIFY(m_recorder->calls().isEmpty());
-        currentPublisher()->stopAndWait(); // before the service's state goes
+        currentPublisher()->stopForGood(); // before the service's state goes
     }
 
     // A thread that ends by an error turns the indicators off and tells the dealer once, although the main

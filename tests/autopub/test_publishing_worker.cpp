@@ -54,12 +54,11 @@ class TestPublishingWorker : public QObject
     {
         QFETCH(int, verifyType);
         QFETCH(DbConnectionSettings, settings);
-        bool connected = true;
-        QElapsedTimer timer;
-        timer.start();
         PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
-                                QStringLiteral(" sa "), QStringLiteral(" secret "), connected);
-        QVERIFY(!connected); // no such stand-in database: reported through the flag only
+                                QStringLiteral(" sa "), QStringLiteral(" secret "));
+        // No such stand-in database: reported through the wait only.
+        QVERIFY(!thread.connectionWait()({}));
+        QVERIFY(!thread.connectError().isEmpty());
         QCOMPARE(thread.connectionSettings(), settings);
     }
 

@@ -47,7 +47,7 @@ class HomePageTest : public QObject
     void openForm(const QString &paramJson, const QString &optionJson, const QString &callbackName = {})
     {
         browserOf(m_page.get())
-            ->executeJavaScript(
+            ->runJavaScript(
                 QStringLiteral("openOrder(location.origin + \"/web/home/popup\", %1, %2, %3, \"\");")
                     .arg(jsStringLiteral(paramJson), jsStringLiteral(optionJson), jsStringLiteral(callbackName)));
     }
@@ -90,7 +90,7 @@ class HomePageTest : public QObject
         // Once used, the password is kept nowhere.
         QVERIFY(m_session.takePassword().isEmpty());
 
-        browserOf(m_page.get())->loadURL(platformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
+        browserOf(m_page.get())->load(platformBaseUrl() + QStringLiteral("/web/home/login?pagetype=3"));
         QTRY_COMPARE_WITH_TIMEOUT((*m_sim)->requests(QStringLiteral("web/home/login")).size(), 2, PageTimeout);
         QTest::qWait(1500);
         QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/signin")).size(), 1);
@@ -227,7 +227,7 @@ class HomePageTest : public QObject
             return decide(type);
         };
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
-        browser->executeJavaScript(script);
+        browser->runJavaScript(script);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, PageTimeout);
         QTest::qWait(1000);
         QCOMPARE((*m_sim)->requests(QStringLiteral("web/home/popup")).size(), 0);

@@ -97,7 +97,7 @@ class TestBrowserRuntime : public QObject
         QSignalSpy goneEvents(&window, &BrowserView::browserClosed);
         bool destroyed = false;
         connect(&window, &BrowserView::browserClosing, &window, [&] { destroyed = window.destroyChildWindow(); });
-        window.closeBrowser(true);
+        window.closeBrowser();
         QCOMPARE(closes.size(), 0);
         QTRY_COMPARE(goneEvents.size(), 1);
         QCOMPARE(closes.size(), 1);

@@ -9,6 +9,7 @@
 #include "core/ProgramSettings.h"
 #include "core/PublishingWorker.h"
 #include "gui/SourceChooser.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PartsGrid.h"
@@ -370,7 +371,8 @@ class TestErpForms : public QObject
         QCOMPARE(messageCount(), 0);
     }
 
-    // The program's end waits for a statement that never answers only as long as the statement's limit.
+    // The connection goes without waiting for a statement that never answers; the program's end waits for it
+    // only as long as the statement's limit.
     void endingWhileAStatementHangsIsBounded()
     {
         const int limitSeconds = 2;
@@ -389,8 +391,11 @@ class TestErpForms : public QObject
         QElapsedTimer clock;
         clock.start();
         erpConnection.reset();
+        QCOMPARE(erpStandInHanging(), 1);
+        endLeftoverThreads(); // as the application's end does
         QVERIFY2(clock.elapsed() < (2 * limitSeconds + 1) * 1000, "the end waits no longer than the limit");
         QCOMPARE(erpStandInHanging(), 0);
+        QCOMPARE(leftoverThreadCount(), 0);
     }
 
     // Windows authentication keeps the stored SQL Server user and password; the section follows the kind.
@@ -560,7 +565,7 @@ class TestErpForms : public QObject
             child<QPushButton>(dialog, "connectDbButton")->click();
         });
         child<QAbstractButton>(&chooser, "wexelErpButton")->click();
-        publisher.stopAndWait();
+        publisher.stopForGood();
         QVERIFY(searchFormSeen);
         QVERIFY(indicatorOn);
         QVERIFY(!findWindow<WexelSearchForm>());

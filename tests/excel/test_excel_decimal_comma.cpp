@@ -5,6 +5,7 @@
 #include "XlsFixture.h"
 
 #include "core/PartUpload.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"

@@ -6,6 +6,7 @@
 #include "XlsFixture.h"
 
 #include "core/PartRow.h"
+#include "core/ProgramSettings.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"

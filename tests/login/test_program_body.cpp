@@ -1,13 +1,19 @@
 #include "LoginFixture.h"
 #include "tools/platform-sim/SimDefaults.h"
 
+#include "core/ErpConnectParams.h"
+#include "core/ErpPartsQueries.h"
 #include "core/ProgramSettings.h"
+#include "platform/base/ThreadLeftovers.h"
+#include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/ErpConnection.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramBody.h"
 #include "tests/browser/BrowserTestSupport.h"
+#include "tests/support/ErpFixture.h"
+#include "tests/support/ErpStandIn.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +22,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -164,6 +172,16 @@ void TestProgramBody::loginOpensTheMainWindow()
     fx.sim.setReply(QStringLiteral("uploadtool/cust/loginSubmit"),
                     jsonReply(R"({"success":true,"data":{"custno":"C001","custname":"青槐汽配","shopno":"S009"}})"));
 
+    // A search form closed while its statement ran left it on the shared connection; the server never answers
+    // it. The program's end does not wait for it while anything is on screen.
+    useErpStandIn();
+    QTemporaryDir erpFolder;
+    ErpFixture erp(ErpProduct::Wexel, erpFolder.path());
+    setErpStandInHang(QStringLiteral("from Company"));
+    const auto releaseHang = qScopeGuard([] { clearErpStandInHangs(); });
+    bool statementLeft = false;
+    bool windowShownWhenErpConnectionWent = true;
+
     // The dealer signs in; once the login is over the program is told to end, as "退出" does.
     bool signedIn = false;
     QString titleAfterLogin;
@@ -192,9 +210,21 @@ void TestProgramBody::loginOpensTheMainWindow()
                 erpConnection = findWindow<MainWindow>()->erpConnection();
             erpConnectionMade = !erpConnection.isNull();
             viewsWhileRunning = webViewsLeft();
-            if (erpConnectionMade)
-                connect(erpConnection.data(), &QObject::destroyed, this,
-                        [&] { viewsWhenErpConnectionWent = webViewsLeft(); });
+            if (!erpConnectionMade) {
+                fx.program.terminate();
+                return;
+            }
+            connect(erpConnection.data(), &QObject::destroyed, this, [&] {
+                viewsWhenErpConnectionWent = webViewsLeft();
+                windowShownWhenErpConnectionWent = findWindow<MainWindow>() && findWindow<MainWindow>()->isVisible();
+            });
+            erpConnection->commonWorker()->jobs()->post(
+                [settings = erp.connectionSettings()](DbConnection &connection) {
+                    openErpConnection(connection, settings, 10);
+                    runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company"));
+                });
+        } else if (erpConnectionMade && !statementLeft && erpStandInHanging() == 1) {
+            statementLeft = true;
             fx.program.terminate();
         }
     });
@@ -221,6 +251,12 @@ void TestProgramBody::loginOpensTheMainWindow()
     QVERIFY(erpConnection.isNull());
     QVERIFY(!findWindow<LoginWindow>());
     QVERIFY(!fx.program.browserRuntime());
+    // Off the screen before the data module went, and gone while the statement still waits; it ends on its own.
+    QVERIFY(statementLeft);
+    QVERIFY(!windowShownWhenErpConnectionWent);
+    QCOMPARE(erpStandInHanging(), 1);
+    clearErpStandInHangs();
+    QTRY_COMPARE(leftoverThreadCount(), 0);
 }
 
 QTEST_MAIN(TestProgramBody)

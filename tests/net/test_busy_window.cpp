@@ -1,7 +1,9 @@
 #include "core/PlatformRequests.h"
 #include "platform/base/Abort.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/BusyWindow.h"
+#include "tests/support/HeldHostLookup.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -20,7 +22,8 @@ class TestBusyWindow : public QObject
     void answerArrivesOnTheGuiThread();
     void failuresEndLikeAHandler_data();
     void failuresEndLikeAHandler();
-    void closingTheWindowCancelsTheRequest();
+    void closingTheWindowLetsTheRequestGo_data();
+    void closingTheWindowLetsTheRequestGo();
     void nestedRequestsHoldTheWindowUntilTheLast();
 };
 
@@ -133,13 +136,26 @@ void TestBusyWindow::failuresEndLikeAHandler()
     QCOMPARE(messages.texts(), silent ? QStringList() : QStringList{QStringLiteral("登录失败")});
 }
 
-void TestBusyWindow::closingTheWindowCancelsTheRequest()
+void TestBusyWindow::closingTheWindowLetsTheRequestGo_data()
 {
+    QTest::addColumn<bool>("lookupHeld");
+    QTest::newRow("the answer does not come") << false;
+    QTest::newRow("the host name lookup does not end") << true;
+}
+
+// The close does not wait for the request: the request is cancelled and ends on its own, even while its host
+// name is still being looked up, and nothing follows it.
+void TestBusyWindow::closingTheWindowLetsTheRequestGo()
+{
+    QFETCH(bool, lookupHeld);
     SimSession sim;
     QVERIFY(sim.started());
     SimReply hang;
     hang.hang = true;
     sim->setReply(QStringLiteral("uploadtool/cust/loginSubmit"), hang);
+    HeldHostLookup lookup;
+    const QString url = lookupHeld ? HeldHostLookup::url(QStringLiteral("uploadtool/cust/loginSubmit"))
+                                   : sim.url(QStringLiteral("uploadtool/cust/loginSubmit"));
 
     auto *w = new BusyTestWindow;
     bool followed = false;
@@ -149,23 +165,24 @@ void TestBusyWindow::closingTheWindowCancelsTheRequest()
         &w->window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
-            const bool ok = postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
-                                              std::make_unique<MultipartForm>(), response, error, cancelled);
+            const bool ok = postMultipartForm(url, std::make_unique<MultipartForm>(), response, error, cancelled);
             workEnded = true;
             return ok;
         },
         [&](bool) { followed = true; });
-    QTest::qWait(300); // the request is under way
-    QVERIFY2(!workEnded, qPrintable(error));
+    if (lookupHeld)
+        QTRY_COMPARE(lookup.holding(), 1);
+    else
+        QTRY_COMPARE(sim->requests(QStringLiteral("uploadtool/cust/loginSubmit")).size(), 1);
 
-    QElapsedTimer clock;
-    clock.start();
     delete w;
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(workEnded);
+    QCOMPARE(lookup.holding(), lookupHeld ? 1 : 0);
+    QTRY_VERIFY(workEnded);
+    QCOMPARE(lookup.holding(), lookupHeld ? 1 : 0);
     QCOMPARE(error, QStringLiteral("Request cancelled"));
-    QTest::qWait(100);
+    QTRY_COMPARE(leftoverThreadCount(), 0);
     QVERIFY(!followed);
+    lookup.release();
 }
 
 void TestBusyWindow::nestedRequestsHoldTheWindowUntilTheLast()

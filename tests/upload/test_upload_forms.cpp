@@ -51,6 +51,30 @@ UploadProgressDialog *shownProgress()
     return nullptr;
 }
 
+// What reaches a widget once it has begun to go (it has sent destroyed): nothing may, since its parts are being
+// taken down. Made before anything else ties itself to the widget's end.
+class LateTouches : public QObject
+{
+  public:
+    explicit LateTouches(QWidget *widget)
+    {
+        connect(widget, &QObject::destroyed, this, [this] { m_going = true; });
+        widget->installEventFilter(this);
+    }
+    QList<QEvent::Type> events;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (m_going && (e->type() == QEvent::EnabledChange || e->type() == QEvent::FocusIn))
+            events << e->type();
+        return false;
+    }
+
+  private:
+    bool m_going = false;
+};
+
 // Answers the options dialog with OK as soon as it runs.
 void acceptOptions()
 {
@@ -581,6 +605,7 @@ class TestUploadForms : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
         openSharedConnection(erp.connectionSettings());
         QPointer<WexelSearchForm> form = new WexelSearchForm(testSession(), nullptr, nullptr, testErpConnection());
+        LateTouches late(form);
         auto *grid = child<PartsGrid>(form, "partsView");
         showPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}}});
         grid->selectAll();
@@ -607,6 +632,7 @@ class TestUploadForms : public QObject
         }
         QTRY_VERIFY(progress.isNull()); // it goes once its request has ended
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(late.events, QList<QEvent::Type>()); // a form that goes is not given input back
         QTest::qWait(100);
         QVERIFY2(boxes.calls().isEmpty(), qPrintable(boxes.texts().join(u'|')));
         QCOMPARE(sim->requests(hanging).size(), 1);

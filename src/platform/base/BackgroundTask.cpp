@@ -1,22 +1,24 @@
 #include "platform/base/BackgroundTask.h"
 
+#include "platform/base/ThreadLeftovers.h"
+
 #include <QDebug>
 #include <QThread>
 
 BackgroundTask::BackgroundTask(QObject *owner, Then then)
-    : QObject(owner), m_cancelled(std::make_shared<std::atomic_bool>(false)), m_then(std::move(then))
+    : QObject(owner), m_shared(std::make_shared<Shared>()), m_then(std::move(then))
 {
 }
 
 BackgroundTask *BackgroundTask::start(QObject *owner, Work work, Then then)
 {
     auto *task = new BackgroundTask(owner, std::move(then));
-    // The worker holds the flag itself, so it stays valid however the two ends part.
-    task->m_thread.reset(QThread::create([task, flag = task->m_cancelled, work = std::move(work)] {
+    // The worker holds the shared part itself and never the task, so it stays valid however the two ends part.
+    task->m_thread.reset(QThread::create([shared = task->m_shared, work = std::move(work)] {
         try {
-            work([flag] { return flag->load(); });
+            work([shared] { return shared->cancelled.load(); });
         } catch (...) {
-            task->m_error = std::current_exception();
+            shared->error = std::current_exception();
         }
     }));
     task->m_thread->setObjectName(QStringLiteral("BackgroundTask"));
@@ -28,10 +30,13 @@ BackgroundTask *BackgroundTask::start(QObject *owner, Work work, Then then)
 
 BackgroundTask::~BackgroundTask()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    if (!m_thread)
+        return;
+    // Nobody waits for the work any more: it is told to stop and ends on its own. The thread object is freed
+    // on this thread once it has.
+    cancel();
+    QThread *thread = m_thread.release();
+    releaseWhenEnded(thread, [thread] { delete thread; });
 }
 
 void BackgroundTask::finish()
@@ -45,7 +50,7 @@ void BackgroundTask::finish()
     } deleteLater{this};
     const Then then = std::move(m_then);
     try {
-        then(m_error);
+        then(m_shared->error);
     } catch (...) {
         // Nothing may escape into the event loop; the GUI's busy run shows errors before they get here.
         qCritical("A background task's continuation ended with an exception");

@@ -1,5 +1,7 @@
 #include "platform/base/WorkerThread.h"
 
+#include "platform/base/ThreadLeftovers.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -66,4 +68,21 @@ void WorkerThread::synchronize(const std::function<void()> &method)
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+void WorkerThread::release(std::unique_ptr<WorkerThread> thread, std::function<void()> afterwards)
+{
+    if (!thread)
+        return;
+    thread->terminate();
+    QThread *running = thread->m_started ? thread->m_thread.get() : nullptr;
+    auto free = [thread = thread.release(), afterwards = std::move(afterwards)] {
+        delete thread;
+        if (afterwards)
+            afterwards();
+    };
+    if (running)
+        releaseWhenEnded(running, std::move(free));
+    else
+        free();
 }

@@ -46,6 +46,12 @@ class WorkerThread
     // Runs method on the GUI thread and waits for it; its exception is raised again in the caller.
     static void synchronize(const std::function<void()> &method);
 
+    // For an owner that stops waiting for the thread (on the GUI thread): asks it to stop and lets it end on
+    // its own; it is freed on the GUI thread once Execute has returned, at once when it never started or has
+    // ended (platform/base/ThreadLeftovers.h), and afterwards runs right after. Nobody may touch it after this
+    // call.
+    static void release(std::unique_ptr<WorkerThread> thread, std::function<void()> afterwards = {});
+
   protected:
     virtual void doWork() = 0;
     void terminateAndWait()

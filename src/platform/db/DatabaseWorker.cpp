@@ -1,6 +1,7 @@
 #include "platform/db/DatabaseWorker.h"
 
 #include "platform/base/Abort.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 
 #include <QThread>
@@ -150,4 +151,13 @@ DatabaseWorker::~DatabaseWorker()
 void DatabaseWorker::finish()
 {
     m_jobs->finish();
+}
+
+void DatabaseWorker::release(std::unique_ptr<DatabaseWorker> worker)
+{
+    if (!worker)
+        return;
+    worker->finish();
+    QThread *thread = worker->m_thread.get();
+    releaseWhenEnded(thread, [worker = worker.release()] { delete worker; });
 }

@@ -91,6 +91,10 @@ class DatabaseWorker : public QObject
     // follows on the worker object's thread. Does not wait.
     void finish();
 
+    // For an owner that stops waiting for the worker (on the GUI thread): finishes it and frees it there once
+    // its thread has ended (platform/base/ThreadLeftovers.h). Nobody may touch it after this call.
+    static void release(std::unique_ptr<DatabaseWorker> worker);
+
   signals:
     void finished();
 

@@ -218,6 +218,9 @@ HttpReply perform(const QString &url, HttpMethod method, const QByteArray &conte
     // never a local file or another protocol that the library happens to speak.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A request cancelled while it looks up its host name returns at once instead of waiting for the lookup
+    // (about ten seconds for each name server that does not answer); the lookup's thread ends on its own.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));

@@ -213,25 +213,20 @@ QWebEnginePage *BrowserView::webPage() const
     return m_view ? m_view->page() : nullptr;
 }
 
-void BrowserView::loadURL(const QString &url)
+void BrowserView::load(const QString &url)
 {
     if (QWebEnginePage *page = webPage())
         page->load(QUrl(url));
 }
 
-void BrowserView::executeJavaScript(const QString &code, const QString &scriptUrl, int startLine)
+void BrowserView::runJavaScript(const QString &code)
 {
-    // Qt runs the code as an anonymous script; the address and line only label it in error reports.
-    Q_UNUSED(scriptUrl)
-    Q_UNUSED(startLine)
     if (QWebEnginePage *page = webPage())
         page->runJavaScript(code);
 }
 
-void BrowserView::closeBrowser(bool forceClose)
+void BrowserView::closeBrowser()
 {
-    // The page's unload handlers are not asked: every caller closes for good.
-    Q_UNUSED(forceClose)
     if (m_closing)
         return;
     m_closing = true;
@@ -282,8 +277,6 @@ void BrowserView::finishRelease()
     if (std::exchange(m_closedPending, false))
         emit browserClosed();
 }
-
-void BrowserView::notifyMoveOrResizeStarted() {}
 
 void BrowserView::showDevTools(const QPoint &inspectElementAt)
 {
@@ -388,7 +381,7 @@ void closeBrowsers(const QList<QWidget *> &roots, QObject *context, std::functio
         waiting->connections.append(QObject::connect(window, &QObject::destroyed, context, [gone, key] { gone(key); }));
     }
     for (BrowserView *window : std::as_const(open))
-        window->closeBrowser(true);
+        window->closeBrowser();
 }
 
 void closeBrowsersNow(const QList<QWidget *> &roots)

@@ -59,15 +59,13 @@ class BrowserView : public QWidget
     bool hasBrowser() const;  // a browser exists, or is still being taken down
 
     QString defaultUrl; // loaded when the browser is made
-    void loadURL(const QString &url);
-    void executeJavaScript(const QString &code, const QString &scriptUrl = QStringLiteral("about:blank"),
-                           int startLine = 0);
+    void load(const QString &url);
+    // Runs code in the page's main frame (QWebEnginePage::runJavaScript); nothing before the browser is made.
+    void runJavaScript(const QString &code);
 
-    void closeBrowser(bool forceClose);
+    // The page's unload handlers are not asked: every caller closes for good.
+    void closeBrowser();
     bool destroyChildWindow();
-    // Qt follows moves of the top-level window itself; kept so owners can tell the browser as they would
-    // any embedded browser.
-    void notifyMoveOrResizeStarted();
 
     // Opens the developer tools in a window of their own, inspecting the element at inspectElementAt.
     void showDevTools(const QPoint &inspectElementAt);

@@ -16,6 +16,7 @@ const char BusyCount[] = "vantrelBusyCount";
 struct BusyWindow::State {
     QPointer<QWidget> window;
     QPointer<QWidget> focus; // given back when the window takes input again
+    QMetaObject::Connection going;
     WaitCursor wait;
 };
 
@@ -24,6 +25,12 @@ BusyWindow::BusyWindow(QWidget *window) : m_state(new State)
     m_state->window = window;
     if (!window)
         return;
+    // A window's pointers clear only after it has sent destroyed, and a handler of that signal may end this
+    // (one that frees a dialog holding it): from then on the window is left as it is.
+    m_state->going = QObject::connect(window, &QObject::destroyed, [state = m_state.get()] {
+        state->window.clear();
+        state->focus.clear();
+    });
     const int count = window->property(BusyCount).toInt();
     window->setProperty(BusyCount, count + 1);
     if (count == 0) {
@@ -39,12 +46,14 @@ BusyWindow::~BusyWindow()
 
 void BusyWindow::forget()
 {
+    QObject::disconnect(m_state->going);
     m_state->window.clear();
     m_state->focus.clear();
 }
 
 void BusyWindow::end()
 {
+    QObject::disconnect(m_state->going);
     QWidget *window = m_state->window;
     m_state->window.clear();
     if (!window)
