@@ -112,7 +112,16 @@ void JsonWriter::close(char bracket)
 
 void JsonWriter::key(QLatin1StringView name)
 {
-    char *at = writeString(next(name.size() * MaxEscapedSize + 3), name.data(), name.size());
+    // The program's own keys are plain names, copied as they are; any other is escaped like every string.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char ch) { return isPlain(codeOf(ch)); });
+    char *at = next((plain ? name.size() : name.size() * MaxEscapedSize) + 3);
+    if (plain) {
+        *at++ = '"';
+        at = std::copy(name.begin(), name.end(), at);
+        *at++ = '"';
+    } else {
+        at = writeString(at, name.data(), name.size());
+    }
     *at++ = ':';
     m_size = at - m_data;
 }

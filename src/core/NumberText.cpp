@@ -65,26 +65,33 @@ qsizetype floatAscii(double value, char *out)
     // Whole numbers of up to 15 digits are their own digits.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return std::to_chars(out, out + 32, qint64(value)).ptr - out;
-    // The 15 significant digits from the standard library, which rounds an exact half to even where Qt
-    // rounds it up: a value whose sixteenth digit is a 5 takes Qt's way.
+    // Sixteen significant digits from the standard library, rounded to fifteen here. The library rounds an
+    // exact half to even where Qt rounds it up, so a value whose sixteenth digit is a 5 takes Qt's way; any
+    // other sixteenth digit says by itself which way the fifteen digits round.
     char wide[40];
     const auto wideEnd = std::to_chars(wide, wide + sizeof wide, std::fabs(value), std::chars_format::scientific, 15);
     if (wideEnd.ec != std::errc() || wide[16] == '5')
         return 0;
-    char scientific[40];
-    const auto end =
-        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value), std::chars_format::scientific, 14);
-    if (end.ec != std::errc())
-        return 0;
-    // d.ddddddddddddddde+XX
-    const char *ePos = std::find(scientific, end.ptr, 'e');
-    char digits[20];
-    int count = 0;
-    for (const char *at = scientific; at != ePos && count < int(sizeof digits); ++at)
-        if (*at != '.')
-            digits[count++] = *at;
+    // d.dddddddddddddddde+XX
+    const char *ePos = wide + 17;
+    char digits[16];
+    digits[0] = wide[0];
+    std::copy(wide + 2, wide + 16, digits + 1);
+    int count = 15;
     int exponent = 0;
-    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), end.ptr, exponent);
+    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), wideEnd.ptr, exponent);
+    if (wide[16] > '5') {
+        int at = count - 1;
+        while (at >= 0 && digits[at] == '9')
+            digits[at--] = '0';
+        if (at >= 0) {
+            ++digits[at];
+        } else {
+            // 9.99...96 and up: the carry makes one more integer digit.
+            digits[0] = '1';
+            ++exponent;
+        }
+    }
     while (count > 1 && digits[count - 1] == '0')
         --count;
 

@@ -109,6 +109,12 @@ class TestUploadLogic : public QObject
                                                       << "1.23456789012346E15";
         QTest::newRow("rounding carries") << 9.9999999999999999 << "."
                                           << "10";
+        QTest::newRow("rounding carries into one more digit") << 99.99999999999997 << "."
+                                                              << "100";
+        QTest::newRow("rounding carries below one") << 0.99999999999999989 << "."
+                                                    << "1";
+        QTest::newRow("sixteenth digit rounds down") << 0.12345678901234544 << "."
+                                                     << "0.123456789012345";
         QTest::newRow("no thousands separator") << 1234567.5 << ","
                                                 << "1234567,5";
         QTest::newRow("exact half at the sixteenth digit rounds up") << 1234567890123.125 << "."
