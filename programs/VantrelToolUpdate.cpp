@@ -1,13 +1,12 @@
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/Translations.h"
 #include "updater/UpdaterWindow.h"
-
-#include <QApplication>
 
 // The updater: one window that checks for a newer main program and replaces its files. Started with the
 // argument "update" it checks and updates at once, before its window shows.
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     installChineseTranslations();
     // The window may free itself on closing; the reference says whether it is still there.
     QPointer<UpdaterWindow> form = new UpdaterWindow;

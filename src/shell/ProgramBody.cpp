@@ -7,6 +7,7 @@
 #include "gui/NewOrderChannel.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/Translations.h"
 #include "publishing/ErpConnection.h"
 #include "shell/LoginWindow.h"
@@ -106,9 +107,9 @@ int ProgramBody::run(int argc, char **argv)
     makeBrowserRuntime();
     int exitCode = 0;
     {
-        std::unique_ptr<QApplication> ownApp;
+        std::unique_ptr<GuardedApplication> ownApp;
         if (!QApplication::instance())
-            ownApp = std::make_unique<QApplication>(argc, argv);
+            ownApp = std::make_unique<GuardedApplication>(argc, argv);
         installChineseTranslations();
         if (m_browserRuntime && m_browserRuntime->start())
             exitCode = runMainProcess();

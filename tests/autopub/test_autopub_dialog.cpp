@@ -297,5 +297,5 @@ class TestPublishConfig : public QObject
     }
 };
 
-QTEST_MAIN(TestPublishConfig)
+VANTREL_TEST_MAIN(TestPublishConfig)
 #include "test_autopub_dialog.moc"

@@ -179,5 +179,5 @@ class TestAutoPublishFaults : public QObject
     }
 };
 
-QTEST_MAIN(TestAutoPublishFaults)
+VANTREL_TEST_MAIN(TestAutoPublishFaults)
 #include "test_autopub_faults.moc"

@@ -575,5 +575,5 @@ class TestAutoPublishForms : public QObject
     }
 };
 
-QTEST_MAIN(TestAutoPublishForms)
+VANTREL_TEST_MAIN(TestAutoPublishForms)
 #include "test_autopub_forms.moc"

@@ -3,6 +3,7 @@
 #include "browser/BrowserReportForm.h"
 #include "browser/BrowserRuntimeSetup.h"
 #include "platform/webengine/BrowserView.h"
+#include "platform/widgets/Outcomes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +19,7 @@
 int runBrowserTests(int argc, char **argv, std::unique_ptr<QObject> (*makeTests)())
 {
     std::unique_ptr<BrowserEngine> runtime = createBrowserRuntime();
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     if (!runtime->start())
         return 1;
     std::unique_ptr<QObject> tests = makeTests();

@@ -255,5 +255,5 @@ class TestErpConnect : public QObject
     }
 };
 
-QTEST_MAIN(TestErpConnect)
+VANTREL_TEST_MAIN(TestErpConnect)
 #include "test_erp_connect.moc"

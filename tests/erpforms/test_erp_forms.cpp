@@ -591,5 +591,5 @@ class TestErpForms : public QObject
     }
 };
 
-QTEST_MAIN(TestErpForms)
+VANTREL_TEST_MAIN(TestErpForms)
 #include "test_erp_forms.moc"

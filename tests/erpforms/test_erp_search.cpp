@@ -506,5 +506,5 @@ class TestErpSearch : public QObject
     }
 };
 
-QTEST_MAIN(TestErpSearch)
+VANTREL_TEST_MAIN(TestErpSearch)
 #include "test_erp_search.moc"

@@ -10,6 +10,7 @@
 #include "publishing/ErpFormQueries.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,5 +199,5 @@ void TestErpValues::sourceListTexts()
              QStringList({QStringLiteral("|全部仓库总数量"), QStringLiteral("12.5|") + longName.left(100)}));
 }
 
-QTEST_MAIN(TestErpValues)
+VANTREL_TEST_MAIN(TestErpValues)
 #include "test_erp_values.moc"

@@ -6,6 +6,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/SearchForm.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -348,5 +349,5 @@ class TestSearchFormBase : public QObject
     }
 };
 
-QTEST_MAIN(TestSearchFormBase)
+VANTREL_TEST_MAIN(TestSearchFormBase)
 #include "test_search_form_base.moc"

@@ -578,5 +578,5 @@ class TestExcelForm : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TestExcelForm)
+VANTREL_TEST_MAIN(TestExcelForm)
 #include "test_excel_form.moc"

@@ -148,5 +148,5 @@ class TestExcelGolden : public QObject
     }
 };
 
-QTEST_MAIN(TestExcelGolden)
+VANTREL_TEST_MAIN(TestExcelGolden)
 #include "test_excel_golden.moc"

@@ -194,5 +194,5 @@ class TestExcelUpload : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_MAIN(TestExcelUpload)
+VANTREL_TEST_MAIN(TestExcelUpload)
 #include "test_excel_upload.moc"

@@ -418,5 +418,5 @@ class TestFieldConfig : public QObject
     }
 };
 
-QTEST_MAIN(TestFieldConfig)
+VANTREL_TEST_MAIN(TestFieldConfig)
 #include "test_field_config.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/PartsGrid.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -306,5 +307,5 @@ class TestPartsGrid : public QObject
     }
 };
 
-QTEST_MAIN(TestPartsGrid)
+VANTREL_TEST_MAIN(TestPartsGrid)
 #include "test_parts_grid.moc"

@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "core/ProgramSettings.h"
@@ -764,5 +765,5 @@ void TestLogin::updateEndsTheLogin()
     QCOMPARE(fx.sim.requests(LoginPath).size(), 0);
 }
 
-QTEST_MAIN(TestLogin)
+VANTREL_TEST_MAIN(TestLogin)
 #include "test_login.moc"

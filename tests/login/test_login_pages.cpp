@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "browser/CertificationPage.h"
@@ -171,5 +172,5 @@ void TestLoginPages::certification()
     QVERIFY(!fx.dealerSession.isSignedIn());
 }
 
-QTEST_MAIN(TestLoginPages)
+VANTREL_TEST_MAIN(TestLoginPages)
 #include "test_login_pages.moc"

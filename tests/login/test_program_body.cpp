@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "core/ErpConnectParams.h"
@@ -259,5 +260,5 @@ void TestProgramBody::loginOpensTheMainWindow()
     QTRY_COMPARE(leftoverThreadCount(), 0);
 }
 
-QTEST_MAIN(TestProgramBody)
+VANTREL_TEST_MAIN(TestProgramBody)
 #include "test_program_body.moc"

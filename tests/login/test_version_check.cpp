@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "shell/ProgramBody.h"
@@ -328,5 +329,5 @@ void TestVersionCheck::newerProgramOffersTheUpdater()
     }
 }
 
-QTEST_MAIN(TestVersionCheck)
+VANTREL_TEST_MAIN(TestVersionCheck)
 #include "test_version_check.moc"

@@ -337,5 +337,5 @@ class TestNewOrderChannel : public QObject
     }
 };
 
-QTEST_MAIN(TestNewOrderChannel)
+VANTREL_TEST_MAIN(TestNewOrderChannel)
 #include "tst_neworderchannel.moc"

@@ -1,5 +1,6 @@
 #include "platform/base/Abort.h"
 #include "platform/base/WorkerThread.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -91,5 +92,5 @@ class ThreadTest : public QObject
     }
 };
 
-QTEST_MAIN(ThreadTest)
+VANTREL_TEST_MAIN(ThreadTest)
 #include "tst_thread.moc"

@@ -206,5 +206,5 @@ void TestBusyWindow::nestedRequestsHoldTheWindowUntilTheLast()
     QVERIFY(w.window.isEnabled());
 }
 
-QTEST_MAIN(TestBusyWindow)
+VANTREL_TEST_MAIN(TestBusyWindow)
 #include "test_busy_window.moc"

@@ -368,5 +368,5 @@ class TestOnlineAccount : public QObject
     }
 };
 
-QTEST_MAIN(TestOnlineAccount)
+VANTREL_TEST_MAIN(TestOnlineAccount)
 #include "test_online_account.moc"

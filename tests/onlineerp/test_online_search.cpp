@@ -7,6 +7,7 @@
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
 #include "publishing/OnlineErpSearchForm.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -562,5 +563,5 @@ class TestOnlineSearch : public QObject
     }
 };
 
-QTEST_MAIN(TestOnlineSearch)
+VANTREL_TEST_MAIN(TestOnlineSearch)
 #include "test_online_search.moc"

@@ -80,5 +80,5 @@ class TestFormPictures : public QObject
     }
 };
 
-QTEST_MAIN(TestFormPictures)
+VANTREL_TEST_MAIN(TestFormPictures)
 #include "test_form_pictures.moc"

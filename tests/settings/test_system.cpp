@@ -194,5 +194,5 @@ class TestSystem : public QObject
     }
 };
 
-QTEST_MAIN(TestSystem)
+VANTREL_TEST_MAIN(TestSystem)
 #include "test_system.moc"

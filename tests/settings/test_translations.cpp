@@ -1,6 +1,7 @@
 // Qt's own texts in the program's language, whatever the machine's locale (the tests run under C.UTF-8).
 
 #include "platform/widgets/Translations.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -81,5 +82,5 @@ class TestTranslations : public QObject
     }
 };
 
-QTEST_MAIN(TestTranslations)
+VANTREL_TEST_MAIN(TestTranslations)
 #include "test_translations.moc"

@@ -2,12 +2,14 @@
 
 #include "core/Session.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QApplication>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,3 +66,15 @@ inline void whenModal(const QString &name, std::function<void(QWidget *)> action
     });
     timer->start(10);
 }
+
+// QTEST_MAIN with the program's own application, whose backstop shows what a handler lets escape, as the
+// programs do.
+#define VANTREL_TEST_MAIN(TestClass)                                                                                   \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        GuardedApplication app(argc, argv);                                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

@@ -961,5 +961,5 @@ void TestUpdater::arguments()
     QCOMPARE(formatUrl(QStringLiteral("https://a")), QStringLiteral("https://a/"));
 }
 
-QTEST_MAIN(TestUpdater)
+VANTREL_TEST_MAIN(TestUpdater)
 #include "test_updater.moc"

@@ -711,5 +711,5 @@ class TestUploadForms : public QObject
     }
 };
 
-QTEST_MAIN(TestUploadForms)
+VANTREL_TEST_MAIN(TestUploadForms)
 #include "test_upload_forms.moc"

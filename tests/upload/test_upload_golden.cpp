@@ -193,5 +193,5 @@ class TestUploadGolden : public QObject
     void uploadTextIsUnchanged() { compareWithGoldenFile(digestLines(), GoldenFile); }
 };
 
-QTEST_MAIN(TestUploadGolden)
+VANTREL_TEST_MAIN(TestUploadGolden)
 #include "test_upload_golden.moc"

@@ -271,5 +271,5 @@ class TestWindowLayout : public QObject
     }
 };
 
-QTEST_MAIN(TestWindowLayout)
+VANTREL_TEST_MAIN(TestWindowLayout)
 #include "test_window_layout.moc"

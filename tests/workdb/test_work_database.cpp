@@ -262,5 +262,5 @@ class TestWorkDatabase : public QObject
     }
 };
 
-QTEST_MAIN(TestWorkDatabase)
+VANTREL_TEST_MAIN(TestWorkDatabase)
 #include "test_work_database.moc"

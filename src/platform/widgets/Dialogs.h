@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QString>
 
 #include <functional>
 
 class QWidget;
 
-// The icon a message box shows beside its text.
-enum class MessageIcon { None, Information, Warning, Error, Question };
 // The buttons of a message box: one OK, or Yes and No.
 enum class MessageButtons { Ok, YesNo };
 // The button that closed a box; closing a question by the window system counts as No.

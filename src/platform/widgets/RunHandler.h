@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Abort.h"
+#include "platform/widgets/Outcomes.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,3 @@ QMetaObject::Connection connectHandler(const Sender *sender, Signal signal, Rece
         runHandler([receiver, handler] { std::invoke(handler, receiver); });
     });
 }
-
-// The default error message for an exception that no handler caught.
-void showDefaultError(const QString &message);
