@@ -3,6 +3,7 @@
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QScreen>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace
@@ -67,7 +69,10 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     takeLockAndStart();
 }
 
-UpdaterWindow::~UpdaterWindow() = default;
+UpdaterWindow::~UpdaterWindow()
+{
+    letDownloaderGo(); // before the staging folder goes with the members
+}
 
 void UpdaterWindow::takeLockAndStart()
 {
@@ -200,17 +205,34 @@ void UpdaterWindow::startDownloads(const PublishedFileList &files)
     actCheckUpdate->setEnabled(false);
     actRunUpdate->setEnabled(false);
     const int run = ++m_run;
-    m_downloader = std::make_unique<UpdateDownloader>();
-    m_downloader->m_url = m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    m_downloader->m_downToPath = ownFolder();
-    m_downloader->m_stagingPath = m_staging->path();
-    m_downloader->m_files = files;
-    m_downloader->m_window = this;
-    m_downloader->onStarted = [this, run](int row) { runHandler([&] { fileStarted(run, row); }); };
-    m_downloader->onFinished = [this, run](int row, const QString &reason) {
-        runHandler([&] { fileFinished(run, row, reason); });
-    };
-    m_downloader->start();
+    m_downloadThread = new QThread;
+    m_downloadThread->setObjectName(QStringLiteral("UpdateDownloader"));
+    m_downloader = new UpdateDownloader(m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/"), ownFolder(),
+                                        m_staging->path(), files);
+    m_downloader->moveToThread(m_downloadThread);
+    // Emitted on the worker's thread, handled here on the GUI thread; the run's number drops reports of a run
+    // that has ended.
+    connect(m_downloader, &UpdateDownloader::fileStarted, this, [this, run](int row) { fileStarted(run, row); });
+    connect(m_downloader, &UpdateDownloader::fileFinished, this,
+            [this, run](int row, const QString &reason) { fileFinished(run, row, reason); });
+    QMetaObject::invokeMethod(m_downloader, &UpdateDownloader::run, Qt::QueuedConnection);
+    m_downloadThread->start();
+}
+
+void UpdaterWindow::letDownloaderGo()
+{
+    if (!m_downloadThread)
+        return;
+    // Nothing of the worker reaches this window any more and nobody waits for it: it is told to stop, ends on
+    // its own, and is freed with its thread on the GUI thread once it has.
+    disconnect(m_downloader, nullptr, this, nullptr);
+    m_downloader->stop();
+    QThread *thread = std::exchange(m_downloadThread, nullptr);
+    UpdateDownloader *worker = std::exchange(m_downloader, nullptr);
+    releaseWhenEnded(thread, [thread, worker] {
+        delete worker;
+        delete thread;
+    });
 }
 
 void UpdaterWindow::fileStarted(int run, int row)
@@ -266,8 +288,8 @@ void UpdaterWindow::restartMainProgram()
 
 void UpdaterWindow::endRun()
 {
-    m_downloader.reset(); // stops a download still running and waits for it
-    m_staging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
+    letDownloaderGo();
+    m_staging.reset(); // with the staging folder go the downloads, unless it keeps originals not put back
     m_staged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
@@ -293,7 +315,7 @@ void UpdaterWindow::placeUpdateWhenComplete()
     }
     // Every entry is complete: only now is the program folder touched, all of it or none of it.
     const QList<StagedEntry> staged = m_staged;
-    m_downloader.reset();
+    letDownloaderGo();
     const StagingResult placed = m_staging->commit(staged);
     if (!placed.ok)
         return runFailed(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));

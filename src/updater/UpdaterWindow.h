@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QAction;
+class QThread;
 class QTreeWidgetItem;
 class UpdateStaging;
 class UpdateDownloader;
@@ -77,6 +78,8 @@ class UpdaterWindow : public QWidget
     // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
     void runFailed(const QString &text);
     void endRun();
+    // Hands a download thread still running over to end on its own (platform/base/ThreadLeftovers.h).
+    void letDownloaderGo();
     // Starts the main program again when the run ended it.
     void restartMainProgram();
 
@@ -91,13 +94,14 @@ class UpdaterWindow : public QWidget
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
     std::unique_ptr<UpdaterLock> m_lock;
-    // The run under way: its staging folder, the entries complete so far, and its download thread (declared
-    // last, so it has stopped before the staging folder goes).
+    // The run under way: its staging folder, the entries complete so far, and its download worker with the
+    // thread it runs on (created and freed on the GUI thread).
     std::unique_ptr<UpdateStaging> m_staging;
     qint64 m_onlyChildrenOf = 0;
     UpdateStaging::KillPoint m_stagingKillPoint;
     QList<StagedEntry> m_staged;
-    std::unique_ptr<UpdateDownloader> m_downloader;
+    UpdateDownloader *m_downloader = nullptr;
+    QThread *m_downloadThread = nullptr;
     int m_run = 0;                   // number of the run under way; reports of an earlier one are dropped
     bool m_mainProgramEnded = false; // the run ended a running main program
     bool m_ended = false;
