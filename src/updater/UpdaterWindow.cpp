@@ -152,35 +152,41 @@ void UpdaterWindow::showUpdateFiles(const PublishedFileList &files)
 {
     if (files.isEmpty())
         return;
+    m_rows.setFiles(files);
     QTreeWidget *list = ui->checkUpdateList;
     list->clear();
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const PublishedFile &file = files[i];
-        auto *row = new QTreeWidgetItem(list, {QString::number(i + 1), file.fileName, file.fileType, file.md5,
-                                               file.fileSize, QStringLiteral("待更新")});
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const PublishedFile &file = m_rows.at(i).file;
+        auto *row = new QTreeWidgetItem(
+            list, {QString::number(i + 1), file.fileName, file.fileType, file.md5, file.fileSize, QString()});
         for (int column : {colMD5, colFileSize, colStatus})
             row->setTextAlignment(column, Qt::AlignCenter);
+        showState(i);
     }
+}
+
+void UpdaterWindow::showState(int row)
+{
+    QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
+    if (!item)
+        return;
+    const UpdateFileRow &entry = m_rows.at(row);
+    item->setText(colStatus, updateFileStateText(entry.state));
+    item->setToolTip(colStatus, entry.failure);
 }
 
 void UpdaterWindow::installUpdates()
 {
-    QTreeWidget *list = ui->checkUpdateList;
-    if (list->topLevelItemCount() == 0 || m_staging)
+    if (m_rows.isEmpty() || m_staging)
         return;
     try {
-        m_updateTotal = list->topLevelItemCount();
+        m_updateTotal = m_rows.size();
         {
             std::lock_guard guard(m_countLock);
             m_updatedCount = 0;
         }
-        PublishedFileList files;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = list->topLevelItem(i);
-            files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
-        }
         m_mainProgramEnded = killTask(QStringLiteral("VantrelTool"), m_onlyChildrenOf);
-        startDownloads(files);
+        startDownloads(m_rows.files());
     } catch (const SilentAbort &) {
         throw;
     } catch (...) {
@@ -235,31 +241,37 @@ void UpdaterWindow::letDownloaderGo()
     });
 }
 
+bool UpdaterWindow::isRunRow(int run, int row) const
+{
+    return run == m_run && m_staging && row >= 0 && row < m_rows.size();
+}
+
 void UpdaterWindow::fileStarted(int run, int row)
 {
+    if (!isRunRow(run, row))
+        return;
+    m_rows.setState(row, UpdateFileState::Updating);
+    showState(row);
     QTreeWidget *list = ui->checkUpdateList;
     QTreeWidgetItem *item = list->topLevelItem(row);
-    if (run != m_run || !m_staging || !item)
-        return;
-    item->setText(colStatus, QStringLiteral("正在更新"));
     list->setCurrentItem(item);
     list->scrollToItem(item);
 }
 
 void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
 {
-    QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
-    if (run != m_run || !m_staging || !item)
+    if (!isRunRow(run, row))
         return;
     if (!reason.isEmpty()) {
-        item->setText(colStatus, QStringLiteral("更新失败"));
-        item->setToolTip(colStatus, reason);
-        return runFailed(unchangedText(item->text(colFileName), reason));
+        m_rows.setState(row, UpdateFileState::Failed, reason);
+        showState(row);
+        return runFailed(unchangedText(m_rows.at(row).file.fileName, reason));
     }
-    item->setText(colStatus, QStringLiteral("更新完成"));
-    const bool file = item->text(colFileType) == fileEntryType();
-    m_staged[row] = {localPathOf(item->text(colFileName), ownFolder()),
-                     file ? stagedFilePath(m_staging->path(), row) : QString()};
+    m_rows.setState(row, UpdateFileState::Updated);
+    showState(row);
+    const UpdateFileRow &entry = m_rows.at(row);
+    m_staged[row] = {localPathOf(entry.file.fileName, ownFolder()),
+                     entry.isFile() ? stagedFilePath(m_staging->path(), row) : QString()};
     {
         std::lock_guard guard(m_countLock);
         ++m_updatedCount;
@@ -271,10 +283,9 @@ void UpdaterWindow::runFailed(const QString &text)
 {
     endRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
-    QTreeWidget *list = ui->checkUpdateList;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
-            list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
+    m_rows.forgetUpdated();
+    for (int row = 0; row < m_rows.size(); ++row)
+        showState(row);
     showMessage(this, text, Caption, MessageIcon::Error);
     restartMainProgram();
 }

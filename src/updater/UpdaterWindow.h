@@ -68,6 +68,10 @@ class UpdaterWindow : public QWidget
 
   private:
     void showUpdateFiles(const PublishedFileList &files);
+    // Shows the state of a row of m_rows in the list.
+    void showState(int row);
+    // Whether a report of run is about a row of the run under way.
+    bool isRunRow(int run, int row) const;
 
     void takeLockAndStart();
     // Puts the update in place once every entry of the run is complete.
@@ -84,6 +88,8 @@ class UpdaterWindow : public QWidget
     void restartMainProgram();
 
     std::unique_ptr<Ui::UpdaterWindow> ui;
+    // The rows the list shows.
+    UpdateFileRows m_rows;
     // The platform's base address with exactly one final "/"; set when the form is created.
     QString m_baseUrl;
     // Rows of the list when the last run started, and the entries of that run that finished (under
