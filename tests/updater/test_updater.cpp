@@ -193,6 +193,7 @@ class TestUpdater : public QObject
     void killedReplacementIsFinishedOrUndoneAtNextStart();
     void killedUpdatersLockIsTakenOver();
     void failedUndoKeepsTheOriginals();
+    void stagingFolderThatCannotBeMade();
     void diskFullAtTheEndOfADownload();
     void secondUpdaterLeavesTheRunAlone();
     void closingDuringARunStartsTheMainProgram();
@@ -745,12 +746,54 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     QCOMPARE(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat")).size(), 1);
     form.reset();
 
+    // Nor does an updater started meanwhile: it says so, and that is all it does.
+    fx.boxes.clear();
+    {
+        UpdaterWindow blocked(nullptr, ownChildren());
+        QCOMPARE(fx.boxes.calls().size(), 1);
+        QVERIFY(fx.boxes.texts().at(0).startsWith(QStringLiteral("更新失败，且未能恢复原来的文件")));
+        QCOMPARE(fx.boxes.calls().at(0).caption, Caption);
+        QCOMPARE(fx.boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(stagingFolders(fx.folder.path()), kept);
+    }
+    QCOMPARE(fx.sim->requests(VersionPath).size(), 1);
+
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.boxes.clear();
     UpdaterWindow next(nullptr, ownChildren());
     QVERIFY(fx.boxes.calls().isEmpty());
     QCOMPARE(folderContents(fx.folder.path()), before);
+}
+
+// A run that cannot make its staging folder says so, downloads nothing and leaves the list as it was.
+void TestUpdater::stagingFolderThatCannotBeMade()
+{
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat"}, {"文件夹", "plugins"}})));
+    fx.sim->setUpdateFile(QStringLiteral("a.dat"), "new a");
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    // The program folder has gone since: nothing can be made in it.
+    QVERIFY(QDir(fx.folder.path()).removeRecursively());
+    form.installUpdates();
+    QCOMPARE(fx.boxes.calls().size(), 1);
+    const MessageBoxCall box = fx.boxes.calls().at(0);
+    QVERIFY2(box.text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法创建临时文件夹：")),
+             qPrintable(box.text));
+    QCOMPARE(box.caption, Caption);
+    QCOMPARE(box.icon, MessageIcon::Error);
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
+    QCOMPARE(statusTexts(list), QStringList(2, QStringLiteral("待更新")));
+    QVERIFY(form.actRunUpdate->isEnabled());
+    QVERIFY(form.actCheckUpdate->isEnabled());
+    // No download thread was started, none is left to end.
+    QCOMPARE(leftoverThreadCount(), 0);
+    QVERIFY(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/a.dat")).isEmpty());
+    QVERIFY(!QFileInfo::exists(fx.folder.path()));
 }
 
 void TestUpdater::diskFullAtTheEndOfADownload()
