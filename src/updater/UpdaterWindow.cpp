@@ -7,7 +7,7 @@
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
@@ -41,6 +41,12 @@ QString unchangedText(const QString &fileName, const QString &reason)
            (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
 }
 
+// A run that cannot go on, or a start that finds an earlier run it cannot undo: the dealer is told why.
+Outcome runFailure(const QString &text)
+{
+    return Outcome::message(text, Caption, MessageIcon::Error);
+}
+
 } // namespace
 
 UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
@@ -58,11 +64,11 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     actCheckUpdate->setObjectName(QStringLiteral("actCheckUpdate"));
     actRunUpdate = new QAction(QStringLiteral("执行更新"), this);
     actRunUpdate->setObjectName(QStringLiteral("actRunUpdate"));
-    connect(actCheckUpdate, &QAction::triggered, this, [this] { runHandler([this] { checkForUpdates(); }); });
-    connect(actRunUpdate, &QAction::triggered, this, [this] { runHandler([this] { installUpdates(); }); });
+    connect(actCheckUpdate, &QAction::triggered, this, [this] { checkForUpdates(); });
+    connect(actRunUpdate, &QAction::triggered, this, &UpdaterWindow::installUpdates);
     connect(ui->checkUpdateButton, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->runUpdateButton, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
-    connect(this, &UpdaterWindow::entryCompleted, this, [this] { runHandler([this] { placeUpdateWhenComplete(); }); });
+    connect(this, &UpdaterWindow::entryCompleted, this, &UpdaterWindow::placeUpdateWhenComplete);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -78,6 +84,14 @@ void UpdaterWindow::takeLockAndStart()
 {
     m_baseUrl = formatUrl(platformBaseUrl());
     const bool update = isUpdateArgument(QCoreApplication::arguments());
+    if (!carryOn(takeLock(update), this))
+        return;
+    if (update)
+        checkForUpdates([this] { installUpdates(); });
+}
+
+Outcome UpdaterWindow::takeLock(bool update)
+{
     m_lock = std::make_unique<UpdaterLock>(ownFolder());
     if (m_lock->heldElsewhere()) {
         // One updater at a time: this one ends before touching anything. Started with "update" by the main
@@ -86,19 +100,16 @@ void UpdaterWindow::takeLockAndStart()
         m_ended = true;
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
-        if (!update)
-            showMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
-                        MessageIcon::Information);
-        return;
+        if (update)
+            return Outcome::stop();
+        return Outcome::message(QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                                MessageIcon::Information);
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
-    if (!leftovers.ok) {
-        showMessage(this, undoFailedText(leftovers), Caption, MessageIcon::Error);
-        return;
-    }
-    if (update)
-        runHandler([this] { checkForUpdates([this] { installUpdates(); }); });
+    if (!leftovers.ok)
+        return runFailure(undoFailedText(leftovers));
+    return Outcome::goOn();
 }
 
 void UpdaterWindow::checkToolVersion(std::function<void(bool newer)> then)
@@ -186,26 +197,26 @@ void UpdaterWindow::installUpdates()
             m_updatedCount = 0;
         }
         m_mainProgramEnded = killTask(QStringLiteral("VantrelTool"), m_onlyChildrenOf);
-        startDownloads(m_rows.files());
-    } catch (const SilentAbort &) {
-        throw;
+        const Outcome started = startDownloads(m_rows.files());
+        if (!started.goesOn())
+            runFailed(started);
     } catch (...) {
         endRun();
         showMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
-void UpdaterWindow::startDownloads(const PublishedFileList &files)
+Outcome UpdaterWindow::startDownloads(const PublishedFileList &files)
 {
     // A new run never starts over originals an earlier one could not put back: its journal would undo the
     // new files later.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
     if (!leftovers.ok)
-        return runFailed(undoFailedText(leftovers));
+        return runFailure(undoFailedText(leftovers));
     m_staging = std::make_unique<UpdateStaging>(ownFolder());
     m_staging->killPointForTests = m_stagingKillPoint;
     if (!m_staging->isValid())
-        return runFailed(unchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->errorString()));
+        return runFailure(unchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->errorString()));
     m_staged = QList<StagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
@@ -223,6 +234,7 @@ void UpdaterWindow::startDownloads(const PublishedFileList &files)
             [this, run](int row, const QString &reason) { fileFinished(run, row, reason); });
     QMetaObject::invokeMethod(m_downloader, &UpdateDownloader::run, Qt::QueuedConnection);
     m_downloadThread->start();
+    return Outcome::goOn();
 }
 
 void UpdaterWindow::letDownloaderGo()
@@ -265,7 +277,7 @@ void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
     if (!reason.isEmpty()) {
         m_rows.setState(row, UpdateFileState::Failed, reason);
         showState(row);
-        return runFailed(unchangedText(m_rows.at(row).file.fileName, reason));
+        return runFailed(runFailure(unchangedText(m_rows.at(row).file.fileName, reason)));
     }
     m_rows.setState(row, UpdateFileState::Updated);
     showState(row);
@@ -279,14 +291,14 @@ void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
     emit entryCompleted();
 }
 
-void UpdaterWindow::runFailed(const QString &text)
+void UpdaterWindow::runFailed(const Outcome &why)
 {
     endRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
     m_rows.forgetUpdated();
     for (int row = 0; row < m_rows.size(); ++row)
         showState(row);
-    showMessage(this, text, Caption, MessageIcon::Error);
+    carryOn(why, this);
     restartMainProgram();
 }
 
@@ -324,12 +336,9 @@ void UpdaterWindow::placeUpdateWhenComplete()
         if (m_updatedCount != m_updateTotal || !m_staging)
             return;
     }
-    // Every entry is complete: only now is the program folder touched, all of it or none of it.
-    const QList<StagedEntry> staged = m_staged;
-    letDownloaderGo();
-    const StagingResult placed = m_staging->commit(staged);
-    if (!placed.ok)
-        return runFailed(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
+    const Outcome placed = placeUpdate();
+    if (!placed.goesOn())
+        return runFailed(placed);
     endRun();
     const bool restart =
         askYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
@@ -340,4 +349,15 @@ void UpdaterWindow::placeUpdateWhenComplete()
     } else {
         QCoreApplication::quit();
     }
+}
+
+Outcome UpdaterWindow::placeUpdate()
+{
+    // Every entry is complete: only now is the program folder touched, all of it or none of it.
+    const QList<StagedEntry> staged = m_staged;
+    letDownloaderGo();
+    const StagingResult placed = m_staging->commit(staged);
+    if (placed.ok)
+        return Outcome::goOn();
+    return runFailure(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
 }

@@ -3,8 +3,8 @@
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
 #include "core/UpdaterLock.h"
+#include "platform/base/Outcome.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -74,13 +74,20 @@ class UpdaterWindow : public QWidget
     bool isRunRow(int run, int row) const;
 
     void takeLockAndStart();
+    // Takes the updater lock and finishes or undoes what a run cut short left; goes on when this updater may
+    // work. update: started by the main program.
+    Outcome takeLock(bool update);
     // Puts the update in place once every entry of the run is complete.
     void placeUpdateWhenComplete();
-    void startDownloads(const PublishedFileList &files);
+    // Starts the run's downloads; stops, with the reason, when the run cannot start.
+    Outcome startDownloads(const PublishedFileList &files);
+    // Puts the complete run's files in place; stops, with the reason, when that fails: the folder is then as
+    // it was, or the reason says that the undo failed too.
+    Outcome placeUpdate();
     void fileStarted(int run, int row);
     void fileFinished(int run, int row, const QString &reason);
-    // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
-    void runFailed(const QString &text);
+    // Ends a run that cannot complete: the dealer is told why, and the main program is started again.
+    void runFailed(const Outcome &why);
     void endRun();
     // Hands a download thread still running over to end on its own (platform/base/ThreadLeftovers.h).
     void letDownloaderGo();
