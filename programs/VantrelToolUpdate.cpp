@@ -2,6 +2,8 @@
 #include "platform/widgets/Translations.h"
 #include "updater/UpdaterWindow.h"
 
+#include <QPointer>
+
 // The updater: one window that checks for a newer main program and replaces its files. Started with the
 // argument "update" it checks and updates at once, before its window shows.
 int main(int argc, char *argv[])

@@ -41,6 +41,45 @@ QString fileEntryType()
     return QStringLiteral("文件");
 }
 
+QString updateFileStateText(UpdateFileState state)
+{
+    switch (state) {
+    case UpdateFileState::Waiting: return QStringLiteral("待更新");
+    case UpdateFileState::Updating: return QStringLiteral("正在更新");
+    case UpdateFileState::Updated: return QStringLiteral("更新完成");
+    case UpdateFileState::Failed: return QStringLiteral("更新失败");
+    }
+    return QString();
+}
+
+void UpdateFileRows::setFiles(const PublishedFileList &files)
+{
+    m_rows.clear();
+    for (const PublishedFile &file : files)
+        m_rows.append({file, UpdateFileState::Waiting, QString()});
+}
+
+PublishedFileList UpdateFileRows::files() const
+{
+    PublishedFileList files;
+    for (const UpdateFileRow &row : m_rows)
+        files.append(row.file);
+    return files;
+}
+
+void UpdateFileRows::setState(int row, UpdateFileState state, const QString &failure)
+{
+    m_rows[row].state = state;
+    m_rows[row].failure = state == UpdateFileState::Failed ? failure : QString();
+}
+
+void UpdateFileRows::forgetUpdated()
+{
+    for (UpdateFileRow &row : m_rows)
+        if (row.state == UpdateFileState::Updated)
+            row.state = UpdateFileState::Waiting;
+}
+
 QString formatUrl(const QString &url)
 {
     if (url.endsWith(QStringLiteral("//")))

@@ -16,6 +16,41 @@ using PublishedFileList = QList<PublishedFile>;
 // The type of a list entry that is downloaded; every other type is a folder.
 QString fileEntryType();
 
+// How far an update run has got with one entry of the list.
+enum class UpdateFileState { Waiting, Updating, Updated, Failed };
+// What the list's status column says: "待更新", "正在更新", "更新完成", "更新失败".
+QString updateFileStateText(UpdateFileState state);
+
+// One row of the updater's list: a published entry and where the run stands with it.
+struct UpdateFileRow {
+    PublishedFile file;
+    UpdateFileState state = UpdateFileState::Waiting;
+    QString failure; // why the entry failed; empty unless it did
+
+    bool isFile() const { return file.fileType == fileEntryType(); }
+};
+
+// The updater's list, in the order the platform published it. The window shows it; a run reads its entries
+// here and notes here how each one went.
+class UpdateFileRows
+{
+  public:
+    // The published entries, each waiting.
+    void setFiles(const PublishedFileList &files);
+
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int size() const { return int(m_rows.size()); }
+    const UpdateFileRow &at(int row) const { return m_rows.at(row); }
+    PublishedFileList files() const;
+
+    void setState(int row, UpdateFileState state, const QString &failure = QString());
+    // After a run that kept none of its new files in place: no entry counts as updated, and it waits again.
+    void forgetUpdated();
+
+  private:
+    QList<UpdateFileRow> m_rows;
+};
+
 // The address with exactly one final "/" where it had none or one; "//" at the end loses one "/".
 QString formatUrl(const QString &url);
 

@@ -6,32 +6,25 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QThread>
 
-UpdateDownloader::UpdateDownloader() = default;
-
-UpdateDownloader::~UpdateDownloader()
+UpdateDownloader::UpdateDownloader(QString url, QString downToPath, QString stagingPath, PublishedFileList files)
+    : m_url(std::move(url)), m_downToPath(std::move(downToPath)), m_stagingPath(std::move(stagingPath)),
+      m_files(std::move(files))
 {
-    terminateAndWait();
 }
 
-void UpdateDownloader::doWork()
+void UpdateDownloader::run()
 {
-    // The calls carry copies of the callbacks: they may run after this thread object is gone.
-    for (int row = 0; row < m_files.size() && !terminated(); ++row) {
-        report([started = onStarted, row] { started(row); });
+    for (int row = 0; row < m_files.size() && !m_stopped; ++row) {
+        emit fileStarted(row);
         const QString reason = downloadFile(m_files[row], stagedFilePath(m_stagingPath, row));
-        report([finished = onFinished, row, reason] { finished(row, reason); });
+        emit fileFinished(row, reason);
         // One entry that fails fails the whole update: the rest would only be thrown away.
         if (!reason.isEmpty())
-            return;
+            break;
     }
-}
-
-void UpdateDownloader::report(std::function<void()> call)
-{
-    // Queued to the window, so the call runs on the GUI thread, and not at all once the window is gone.
-    if (QObject *window = m_window.data())
-        QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
+    QThread::currentThread()->quit();
 }
 
 QString UpdateDownloader::downloadFile(const PublishedFile &entry, const QString &stagedPath)
@@ -46,7 +39,7 @@ QString UpdateDownloader::downloadFile(const PublishedFile &entry, const QString
     QFile file(stagedPath);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("无法写入临时文件：") + file.errorString();
-    const HttpReply reply = httpDownload(m_url + entry.fileName, file, [this] { return terminated(); });
+    const HttpReply reply = httpDownload(m_url + entry.fileName, file, [this] { return m_stopped.load(); });
     // The last part of a download may still sit in the buffer: a disk that fills as it is written out must
     // fail the entry, never leave a short file that passes for whole. On the disk before it is renamed into
     // place, so a machine that stops right after never finds a hole where the program was.

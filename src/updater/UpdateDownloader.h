@@ -1,42 +1,42 @@
 #pragma once
 
 #include "core/UpdateFiles.h"
-#include "platform/base/WorkerThread.h"
 
-#include <QList>
-#include <QPointer>
+#include <QObject>
 #include <QString>
 
-#include <functional>
+#include <atomic>
 
-// The downloads of one update run, in the order of the list, one at a time, on the thread itself so the
+// The downloads of one update run, in the order of the list, one at a time, on a thread of its own so the
 // window keeps answering. Each file goes into the staging folder; the program folder is not touched here.
-// The thread stops at the first entry that fails. It touches no widget: each outcome is handed to the GUI
-// thread through the callbacks, which run there (queued to m_window) and only while the window exists.
-class UpdateDownloader : public WorkerThread
+// The worker stops at the first entry that fails, or when asked to. It touches no widget: it reports by its
+// signals, which reach the window on the GUI thread.
+class UpdateDownloader : public QObject
 {
+    Q_OBJECT
   public:
-    UpdateDownloader();
-    ~UpdateDownloader() override;
+    UpdateDownloader(QString url, QString downToPath, QString stagingPath, PublishedFileList files);
 
-    QString m_url;         // download base, ending in "/"
-    QString m_downToPath;  // the program folder, without a final separator
-    QString m_stagingPath; // where the downloads wait
-    PublishedFileList m_files;
-    QPointer<QObject> m_window;
-
-    // Row index of m_files as it starts, and as it ends: reason empty when the entry is complete.
-    std::function<void(int row)> onStarted;
-    std::function<void(int row, const QString &reason)> onFinished;
+    // Downloads every entry; runs on the worker's thread, which it quits when it is done.
+    void run();
+    // Asks the downloads to stop, from any thread, without waiting: the one under way ends within about a
+    // second, and no entry starts after it.
+    void stop() { m_stopped = true; }
 
     // Fetches one entry into stagedPath (a folder entry only has its name checked). Empty when the entry is
     // complete: its download ended well and, where the list gives an MD5, the MD5 matches; otherwise why not.
     // A name that leads out of the program folder, is empty, or names the updater itself is refused.
     QString downloadFile(const PublishedFile &entry, const QString &stagedPath);
 
-  protected:
-    void doWork() override;
+  signals:
+    // Row index of the list as the entry starts, and as it ends: reason empty when the entry is complete.
+    void fileStarted(int row);
+    void fileFinished(int row, const QString &reason);
 
   private:
-    void report(std::function<void()> call);
+    const QString m_url;         // download base, ending in "/"
+    const QString m_downToPath;  // the program folder, without a final separator
+    const QString m_stagingPath; // where the downloads wait
+    const PublishedFileList m_files;
+    std::atomic_bool m_stopped{false};
 };

@@ -3,10 +3,11 @@
 #include "core/ProgramSettings.h"
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "updater/RunningPrograms.h"
 #include "updater/UpdateDownloader.h"
 
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QScreen>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace
@@ -39,6 +41,12 @@ QString unchangedText(const QString &fileName, const QString &reason)
            (fileName.isEmpty() ? reason : fileName + QStringLiteral("：") + reason);
 }
 
+// A run that cannot go on, or a start that finds an earlier run it cannot undo: the dealer is told why.
+Outcome runFailure(const QString &text)
+{
+    return Outcome::message(text, Caption, MessageIcon::Error);
+}
+
 } // namespace
 
 UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
@@ -56,23 +64,34 @@ UpdaterWindow::UpdaterWindow(QWidget *parent, qint64 onlyChildrenOf)
     actCheckUpdate->setObjectName(QStringLiteral("actCheckUpdate"));
     actRunUpdate = new QAction(QStringLiteral("执行更新"), this);
     actRunUpdate->setObjectName(QStringLiteral("actRunUpdate"));
-    connect(actCheckUpdate, &QAction::triggered, this, [this] { runHandler([this] { checkForUpdates(); }); });
-    connect(actRunUpdate, &QAction::triggered, this, [this] { runHandler([this] { installUpdates(); }); });
+    connect(actCheckUpdate, &QAction::triggered, this, [this] { checkForUpdates(); });
+    connect(actRunUpdate, &QAction::triggered, this, &UpdaterWindow::installUpdates);
     connect(ui->checkUpdateButton, &QPushButton::clicked, actCheckUpdate, &QAction::trigger);
     connect(ui->runUpdateButton, &QPushButton::clicked, actRunUpdate, &QAction::trigger);
-    connect(this, &UpdaterWindow::entryCompleted, this, [this] { runHandler([this] { placeUpdateWhenComplete(); }); });
+    connect(this, &UpdaterWindow::entryCompleted, this, &UpdaterWindow::placeUpdateWhenComplete);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     takeLockAndStart();
 }
 
-UpdaterWindow::~UpdaterWindow() = default;
+UpdaterWindow::~UpdaterWindow()
+{
+    letDownloaderGo(); // before the staging folder goes with the members
+}
 
 void UpdaterWindow::takeLockAndStart()
 {
     m_baseUrl = formatUrl(platformBaseUrl());
     const bool update = isUpdateArgument(QCoreApplication::arguments());
+    if (!carryOn(takeLock(update), this))
+        return;
+    if (update)
+        checkForUpdates([this] { installUpdates(); });
+}
+
+Outcome UpdaterWindow::takeLock(bool update)
+{
     m_lock = std::make_unique<UpdaterLock>(ownFolder());
     if (m_lock->heldElsewhere()) {
         // One updater at a time: this one ends before touching anything. Started with "update" by the main
@@ -81,19 +100,16 @@ void UpdaterWindow::takeLockAndStart()
         m_ended = true;
         actCheckUpdate->setEnabled(false);
         actRunUpdate->setEnabled(false);
-        if (!update)
-            showMessage(this, QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
-                        MessageIcon::Information);
-        return;
+        if (update)
+            return Outcome::stop();
+        return Outcome::message(QStringLiteral("已有一个更新程序正在运行，请等待它完成！"), Caption,
+                                MessageIcon::Information);
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
-    if (!leftovers.ok) {
-        showMessage(this, undoFailedText(leftovers), Caption, MessageIcon::Error);
-        return;
-    }
-    if (update)
-        runHandler([this] { checkForUpdates([this] { installUpdates(); }); });
+    if (!leftovers.ok)
+        return runFailure(undoFailedText(leftovers));
+    return Outcome::goOn();
 }
 
 void UpdaterWindow::checkToolVersion(std::function<void(bool newer)> then)
@@ -147,97 +163,127 @@ void UpdaterWindow::showUpdateFiles(const PublishedFileList &files)
 {
     if (files.isEmpty())
         return;
+    m_rows.setFiles(files);
     QTreeWidget *list = ui->checkUpdateList;
     list->clear();
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const PublishedFile &file = files[i];
-        auto *row = new QTreeWidgetItem(list, {QString::number(i + 1), file.fileName, file.fileType, file.md5,
-                                               file.fileSize, QStringLiteral("待更新")});
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const PublishedFile &file = m_rows.at(i).file;
+        auto *row = new QTreeWidgetItem(
+            list, {QString::number(i + 1), file.fileName, file.fileType, file.md5, file.fileSize, QString()});
         for (int column : {colMD5, colFileSize, colStatus})
             row->setTextAlignment(column, Qt::AlignCenter);
+        showState(i);
     }
+}
+
+void UpdaterWindow::showState(int row)
+{
+    QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
+    if (!item)
+        return;
+    const UpdateFileRow &entry = m_rows.at(row);
+    item->setText(colStatus, updateFileStateText(entry.state));
+    item->setToolTip(colStatus, entry.failure);
 }
 
 void UpdaterWindow::installUpdates()
 {
-    QTreeWidget *list = ui->checkUpdateList;
-    if (list->topLevelItemCount() == 0 || m_staging)
+    if (m_rows.isEmpty() || m_staging)
         return;
     try {
-        m_updateTotal = list->topLevelItemCount();
+        m_updateTotal = m_rows.size();
         {
             std::lock_guard guard(m_countLock);
             m_updatedCount = 0;
         }
-        PublishedFileList files;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = list->topLevelItem(i);
-            files.append({row->text(colFileType), row->text(colFileName), row->text(colMD5), row->text(colFileSize)});
-        }
         m_mainProgramEnded = killTask(QStringLiteral("VantrelTool"), m_onlyChildrenOf);
-        startDownloads(files);
-    } catch (const SilentAbort &) {
-        throw;
+        const Outcome started = startDownloads(m_rows.files());
+        if (!started.goesOn())
+            runFailed(started);
     } catch (...) {
         endRun();
         showMessage(this, QStringLiteral("更新失败，请关闭系统后重试！"), Caption, MessageIcon::Error);
     }
 }
 
-void UpdaterWindow::startDownloads(const PublishedFileList &files)
+Outcome UpdaterWindow::startDownloads(const PublishedFileList &files)
 {
     // A new run never starts over originals an earlier one could not put back: its journal would undo the
     // new files later.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
     if (!leftovers.ok)
-        return runFailed(undoFailedText(leftovers));
+        return runFailure(undoFailedText(leftovers));
     m_staging = std::make_unique<UpdateStaging>(ownFolder());
     m_staging->killPointForTests = m_stagingKillPoint;
     if (!m_staging->isValid())
-        return runFailed(unchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->errorString()));
+        return runFailure(unchangedText(QString(), QStringLiteral("无法创建临时文件夹：") + m_staging->errorString()));
     m_staged = QList<StagedEntry>(files.size());
     // The list is fixed for the run: checking again would refill it under the downloads.
     actCheckUpdate->setEnabled(false);
     actRunUpdate->setEnabled(false);
     const int run = ++m_run;
-    m_downloader = std::make_unique<UpdateDownloader>();
-    m_downloader->m_url = m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/");
-    m_downloader->m_downToPath = ownFolder();
-    m_downloader->m_stagingPath = m_staging->path();
-    m_downloader->m_files = files;
-    m_downloader->m_window = this;
-    m_downloader->onStarted = [this, run](int row) { runHandler([&] { fileStarted(run, row); }); };
-    m_downloader->onFinished = [this, run](int row, const QString &reason) {
-        runHandler([&] { fileFinished(run, row, reason); });
-    };
-    m_downloader->start();
+    m_downloadThread = new QThread;
+    m_downloadThread->setObjectName(QStringLiteral("UpdateDownloader"));
+    m_downloader = new UpdateDownloader(m_baseUrl + QStringLiteral("updateserver/ToolUpdateFile/"), ownFolder(),
+                                        m_staging->path(), files);
+    m_downloader->moveToThread(m_downloadThread);
+    // Emitted on the worker's thread, handled here on the GUI thread; the run's number drops reports of a run
+    // that has ended.
+    connect(m_downloader, &UpdateDownloader::fileStarted, this, [this, run](int row) { fileStarted(run, row); });
+    connect(m_downloader, &UpdateDownloader::fileFinished, this,
+            [this, run](int row, const QString &reason) { fileFinished(run, row, reason); });
+    QMetaObject::invokeMethod(m_downloader, &UpdateDownloader::run, Qt::QueuedConnection);
+    m_downloadThread->start();
+    return Outcome::goOn();
+}
+
+void UpdaterWindow::letDownloaderGo()
+{
+    if (!m_downloadThread)
+        return;
+    // Nothing of the worker reaches this window any more and nobody waits for it: it is told to stop, ends on
+    // its own, and is freed with its thread on the GUI thread once it has.
+    disconnect(m_downloader, nullptr, this, nullptr);
+    m_downloader->stop();
+    QThread *thread = std::exchange(m_downloadThread, nullptr);
+    UpdateDownloader *worker = std::exchange(m_downloader, nullptr);
+    releaseWhenEnded(thread, [thread, worker] {
+        delete worker;
+        delete thread;
+    });
+}
+
+bool UpdaterWindow::isRunRow(int run, int row) const
+{
+    return run == m_run && m_staging && row >= 0 && row < m_rows.size();
 }
 
 void UpdaterWindow::fileStarted(int run, int row)
 {
+    if (!isRunRow(run, row))
+        return;
+    m_rows.setState(row, UpdateFileState::Updating);
+    showState(row);
     QTreeWidget *list = ui->checkUpdateList;
     QTreeWidgetItem *item = list->topLevelItem(row);
-    if (run != m_run || !m_staging || !item)
-        return;
-    item->setText(colStatus, QStringLiteral("正在更新"));
     list->setCurrentItem(item);
     list->scrollToItem(item);
 }
 
 void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
 {
-    QTreeWidgetItem *item = ui->checkUpdateList->topLevelItem(row);
-    if (run != m_run || !m_staging || !item)
+    if (!isRunRow(run, row))
         return;
     if (!reason.isEmpty()) {
-        item->setText(colStatus, QStringLiteral("更新失败"));
-        item->setToolTip(colStatus, reason);
-        return runFailed(unchangedText(item->text(colFileName), reason));
+        m_rows.setState(row, UpdateFileState::Failed, reason);
+        showState(row);
+        return runFailed(runFailure(unchangedText(m_rows.at(row).file.fileName, reason)));
     }
-    item->setText(colStatus, QStringLiteral("更新完成"));
-    const bool file = item->text(colFileType) == fileEntryType();
-    m_staged[row] = {localPathOf(item->text(colFileName), ownFolder()),
-                     file ? stagedFilePath(m_staging->path(), row) : QString()};
+    m_rows.setState(row, UpdateFileState::Updated);
+    showState(row);
+    const UpdateFileRow &entry = m_rows.at(row);
+    m_staged[row] = {localPathOf(entry.file.fileName, ownFolder()),
+                     entry.isFile() ? stagedFilePath(m_staging->path(), row) : QString()};
     {
         std::lock_guard guard(m_countLock);
         ++m_updatedCount;
@@ -245,15 +291,14 @@ void UpdaterWindow::fileFinished(int run, int row, const QString &reason)
     emit entryCompleted();
 }
 
-void UpdaterWindow::runFailed(const QString &text)
+void UpdaterWindow::runFailed(const Outcome &why)
 {
     endRun();
     // No row counts as updated, whatever its download did: the run keeps none of its new files in place.
-    QTreeWidget *list = ui->checkUpdateList;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(colStatus) == QStringLiteral("更新完成"))
-            list->topLevelItem(i)->setText(colStatus, QStringLiteral("待更新"));
-    showMessage(this, text, Caption, MessageIcon::Error);
+    m_rows.forgetUpdated();
+    for (int row = 0; row < m_rows.size(); ++row)
+        showState(row);
+    carryOn(why, this);
     restartMainProgram();
 }
 
@@ -266,8 +311,8 @@ void UpdaterWindow::restartMainProgram()
 
 void UpdaterWindow::endRun()
 {
-    m_downloader.reset(); // stops a download still running and waits for it
-    m_staging.reset();    // with the staging folder go the downloads, unless it keeps originals not put back
+    letDownloaderGo();
+    m_staging.reset(); // with the staging folder go the downloads, unless it keeps originals not put back
     m_staged.clear();
     actCheckUpdate->setEnabled(true);
     actRunUpdate->setEnabled(true);
@@ -291,12 +336,9 @@ void UpdaterWindow::placeUpdateWhenComplete()
         if (m_updatedCount != m_updateTotal || !m_staging)
             return;
     }
-    // Every entry is complete: only now is the program folder touched, all of it or none of it.
-    const QList<StagedEntry> staged = m_staged;
-    m_downloader.reset();
-    const StagingResult placed = m_staging->commit(staged);
-    if (!placed.ok)
-        return runFailed(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
+    const Outcome placed = placeUpdate();
+    if (!placed.goesOn())
+        return runFailed(placed);
     endRun();
     const bool restart =
         askYesNo(this, QStringLiteral("更新成功，是否重新打开岫岚云工具？"), Caption, MessageIcon::Information);
@@ -307,4 +349,15 @@ void UpdaterWindow::placeUpdateWhenComplete()
     } else {
         QCoreApplication::quit();
     }
+}
+
+Outcome UpdaterWindow::placeUpdate()
+{
+    // Every entry is complete: only now is the program folder touched, all of it or none of it.
+    const QList<StagedEntry> staged = m_staged;
+    letDownloaderGo();
+    const StagingResult placed = m_staging->commit(staged);
+    if (placed.ok)
+        return Outcome::goOn();
+    return runFailure(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
 }

@@ -3,14 +3,15 @@
 #include "core/UpdateFiles.h"
 #include "core/UpdateStaging.h"
 #include "core/UpdaterLock.h"
+#include "platform/base/Outcome.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <mutex>
 
 class QAction;
+class QThread;
 class QTreeWidgetItem;
 class UpdateStaging;
 class UpdateDownloader;
@@ -67,20 +68,35 @@ class UpdaterWindow : public QWidget
 
   private:
     void showUpdateFiles(const PublishedFileList &files);
+    // Shows the state of a row of m_rows in the list.
+    void showState(int row);
+    // Whether a report of run is about a row of the run under way.
+    bool isRunRow(int run, int row) const;
 
     void takeLockAndStart();
+    // Takes the updater lock and finishes or undoes what a run cut short left; goes on when this updater may
+    // work. update: started by the main program.
+    Outcome takeLock(bool update);
     // Puts the update in place once every entry of the run is complete.
     void placeUpdateWhenComplete();
-    void startDownloads(const PublishedFileList &files);
+    // Starts the run's downloads; stops, with the reason, when the run cannot start.
+    Outcome startDownloads(const PublishedFileList &files);
+    // Puts the complete run's files in place; stops, with the reason, when that fails: the folder is then as
+    // it was, or the reason says that the undo failed too.
+    Outcome placeUpdate();
     void fileStarted(int run, int row);
     void fileFinished(int run, int row, const QString &reason);
-    // Ends a run that cannot complete: the dealer is told text, and the main program is started again.
-    void runFailed(const QString &text);
+    // Ends a run that cannot complete: the dealer is told why, and the main program is started again.
+    void runFailed(const Outcome &why);
     void endRun();
+    // Hands a download thread still running over to end on its own (platform/base/ThreadLeftovers.h).
+    void letDownloaderGo();
     // Starts the main program again when the run ended it.
     void restartMainProgram();
 
     std::unique_ptr<Ui::UpdaterWindow> ui;
+    // The rows the list shows.
+    UpdateFileRows m_rows;
     // The platform's base address with exactly one final "/"; set when the form is created.
     QString m_baseUrl;
     // Rows of the list when the last run started, and the entries of that run that finished (under
@@ -91,13 +107,14 @@ class UpdaterWindow : public QWidget
     // Held while the updater runs, so no other updater, and no main program starting, touches its staging
     // folder.
     std::unique_ptr<UpdaterLock> m_lock;
-    // The run under way: its staging folder, the entries complete so far, and its download thread (declared
-    // last, so it has stopped before the staging folder goes).
+    // The run under way: its staging folder, the entries complete so far, and its download worker with the
+    // thread it runs on (created and freed on the GUI thread).
     std::unique_ptr<UpdateStaging> m_staging;
     qint64 m_onlyChildrenOf = 0;
     UpdateStaging::KillPoint m_stagingKillPoint;
     QList<StagedEntry> m_staged;
-    std::unique_ptr<UpdateDownloader> m_downloader;
+    UpdateDownloader *m_downloader = nullptr;
+    QThread *m_downloadThread = nullptr;
     int m_run = 0;                   // number of the run under way; reports of an earlier one are dropped
     bool m_mainProgramEnded = false; // the run ended a running main program
     bool m_ended = false;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(UpdateFileState)
+
 // The updater's file logic, which the core library holds: the published file list, the staging folder and
 // its undo, and the lock of a running updater.
 class TestUpdateFiles : public QObject
@@ -16,6 +18,9 @@ class TestUpdateFiles : public QObject
   private slots:
     void fileListReplies_data();
     void fileListReplies();
+    void stateTexts_data();
+    void stateTexts();
+    void rowsFollowARun();
     void undoRemovesOnlyTheFoldersItMade();
     void mainProgramLeavesARunningUpdateAlone();
 };
@@ -67,6 +72,67 @@ void TestUpdateFiles::fileListReplies()
         got << record.fileName;
     QCOMPARE(got, names);
     QCOMPARE(reply.message, message);
+}
+
+void TestUpdateFiles::stateTexts_data()
+{
+    QTest::addColumn<UpdateFileState>("state");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("waiting") << UpdateFileState::Waiting << QStringLiteral("待更新");
+    QTest::newRow("updating") << UpdateFileState::Updating << QStringLiteral("正在更新");
+    QTest::newRow("updated") << UpdateFileState::Updated << QStringLiteral("更新完成");
+    QTest::newRow("failed") << UpdateFileState::Failed << QStringLiteral("更新失败");
+}
+
+void TestUpdateFiles::stateTexts()
+{
+    QFETCH(UpdateFileState, state);
+    QFETCH(QString, text);
+    QCOMPARE(updateFileStateText(state), text);
+}
+
+// The rows a run reads its entries from and notes its progress in; a failed run keeps none of its new files,
+// so its rows that were updated wait again, while the one that failed keeps saying why.
+void TestUpdateFiles::rowsFollowARun()
+{
+    const PublishedFileList files{{QStringLiteral("文件"), QStringLiteral("a.dll"), QStringLiteral("m1"), "1"},
+                                  {QStringLiteral("文件夹"), QStringLiteral("plugins"), QString(), "0"},
+                                  {QStringLiteral("文件"), QStringLiteral("b.dll"), QStringLiteral("m3"), "3"},
+                                  {QStringLiteral("文件"), QStringLiteral("c.dll"), QString(), QString()}};
+    UpdateFileRows rows;
+    QVERIFY(rows.isEmpty());
+    rows.setFiles(files);
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).state, UpdateFileState::Waiting);
+        QCOMPARE(rows.at(i).file.fileName, files[i].fileName);
+        QCOMPARE(rows.at(i).file.md5, files[i].md5);
+        QCOMPARE(rows.at(i).file.fileSize, files[i].fileSize);
+        QCOMPARE(rows.at(i).isFile(), i != 1);
+    }
+    const PublishedFileList back = rows.files();
+    QCOMPARE(back.size(), files.size());
+    QCOMPARE(back[1].fileType, QStringLiteral("文件夹"));
+    QCOMPARE(back[2].md5, QStringLiteral("m3"));
+
+    rows.setState(0, UpdateFileState::Updated);
+    rows.setState(1, UpdateFileState::Updated);
+    rows.setState(2, UpdateFileState::Failed, QStringLiteral("MD5校验不一致"));
+    rows.setState(3, UpdateFileState::Updating);
+    rows.forgetUpdated();
+    QCOMPARE(rows.at(0).state, UpdateFileState::Waiting);
+    QCOMPARE(rows.at(1).state, UpdateFileState::Waiting);
+    QCOMPARE(rows.at(2).state, UpdateFileState::Failed);
+    QCOMPARE(rows.at(2).failure, QStringLiteral("MD5校验不一致"));
+    QCOMPARE(rows.at(3).state, UpdateFileState::Updating);
+
+    // A row that goes on from its failure no longer says why it failed; a new list starts waiting.
+    rows.setState(2, UpdateFileState::Updating);
+    QVERIFY(rows.at(2).failure.isEmpty());
+    rows.setFiles(files.mid(1, 1));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).file.fileName, QStringLiteral("plugins"));
+    QCOMPARE(rows.at(0).state, UpdateFileState::Waiting);
 }
 
 void TestUpdateFiles::undoRemovesOnlyTheFoldersItMade()

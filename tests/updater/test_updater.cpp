@@ -2,6 +2,7 @@
 #include "tests/updater/UpdaterTestKit.h"
 
 #include "core/ProgramSettings.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/net/Http.h"
 #include "platform/system/Processes.h"
 #include "platform/system/Programs.h"
@@ -180,6 +181,7 @@ class TestUpdater : public QObject
     void simulatorListsItsUpdateFiles();
     void refusedListLeavesTheRows_data();
     void refusedListLeavesTheRows();
+    void listShowsTheRun();
     void fullUpdate_data();
     void fullUpdate();
     void unsafeOrFailedEntries_data();
@@ -191,9 +193,12 @@ class TestUpdater : public QObject
     void killedReplacementIsFinishedOrUndoneAtNextStart();
     void killedUpdatersLockIsTakenOver();
     void failedUndoKeepsTheOriginals();
+    void stagingFolderThatCannotBeMade();
     void diskFullAtTheEndOfADownload();
     void secondUpdaterLeavesTheRunAlone();
     void closingDuringARunStartsTheMainProgram();
+    void endingARunDoesNotWaitForItsDownload_data();
+    void endingARunDoesNotWaitForItsDownload();
     void windowAnswersWhileDownloading();
     void currentRowStaysReadable_data();
     void currentRowStaysReadable();
@@ -319,6 +324,55 @@ void TestUpdater::refusedListLeavesTheRows()
     QCOMPARE(fx.boxes.texts(), QStringList{message});
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.dll"));
+}
+
+// What the list shows of each entry (its number, name, type, MD5, size and state) and where a run stands:
+// the entries done, the one under way as the current row, those still waiting.
+void TestUpdater::listShowsTheRun()
+{
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    // the held download must not time out while the test looks at the list
+    const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    const QString md5 = md5Of("new a");
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat", md5}, {"文件夹", "plugins"}, {"文件", "b.dat"}})));
+    fx.sim->setUpdateFile(QStringLiteral("a.dat"), "new a");
+    HeldDownload held(fx.sim.sim(), QStringLiteral("updateserver/ToolUpdateFile/b.dat"), "new b");
+    UpdaterWindow form(nullptr, ownChildren());
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
+    QVERIFY(checkForUpdates(form));
+
+    const QList<QStringList> rows{{"1", "a.dat", "文件", md5, "1", "待更新"},
+                                  {"2", "plugins", "文件夹", "m", "1", "待更新"},
+                                  {"3", "b.dat", "文件", "m", "1", "待更新"}};
+    const QStringList captions{"", "文件名称", "文件类型", "MD5值", "文件大小", "状态"};
+    const QList<int> widths{30, 230, 70, 240, 200, 100};
+    QCOMPARE(list->columnCount(), captions.size());
+    QCOMPARE(list->topLevelItemCount(), rows.size());
+    for (int column = 0; column < captions.size(); ++column) {
+        QCOMPARE(list->headerItem()->text(column), captions[column]);
+        QCOMPARE(list->columnWidth(column), widths[column]);
+        const int alignment = column >= 3 ? int(Qt::AlignCenter) : 0;
+        QCOMPARE(list->headerItem()->textAlignment(column) & int(Qt::AlignCenter), alignment);
+        for (int row = 0; row < rows.size(); ++row) {
+            QCOMPARE(list->topLevelItem(row)->text(column), rows[row][column]);
+            QCOMPARE(list->topLevelItem(row)->textAlignment(column) & int(Qt::AlignCenter), alignment);
+        }
+    }
+
+    form.installUpdates();
+    QTRY_VERIFY(held.started());
+    QTRY_COMPARE(statusTexts(list), QStringList({"更新完成", "更新完成", "正在更新"}));
+    QCOMPARE(list->currentItem(), list->topLevelItem(2));
+    QVERIFY(!form.actCheckUpdate->isEnabled());
+    QVERIFY(!form.actRunUpdate->isEnabled());
+    QVERIFY(fx.boxes.calls().isEmpty());
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.boxes.texts(), QStringList{RestartQuestion}, 15000);
+    QCOMPARE(statusTexts(list), QStringList(3, QStringLiteral("更新完成")));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("plugins"));
 }
 
 void TestUpdater::fullUpdate_data()
@@ -455,9 +509,7 @@ void TestUpdater::unsafeOrFailedEntries()
     for (const QString &servedPath : {path, QDir::cleanPath(path)})
         fx.sim->setReply(servedPath, served);
 
-    UpdateDownloader thread;
-    thread.m_url = fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.m_downToPath = folder;
+    UpdateDownloader thread(fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/"), folder, QString(), {});
     const QString stagedPath = staging + QStringLiteral("/file-0");
     const QString got = thread.downloadFile({fileType, fileName, md5, QString()}, stagedPath);
     QVERIFY2(reason.isEmpty() ? got.isEmpty() : got.startsWith(reason), qPrintable(got));
@@ -694,6 +746,18 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     QCOMPARE(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/sub/a.dat")).size(), 1);
     form.reset();
 
+    // Nor does an updater started meanwhile: it says so, and that is all it does.
+    fx.boxes.clear();
+    {
+        UpdaterWindow blocked(nullptr, ownChildren());
+        QCOMPARE(fx.boxes.calls().size(), 1);
+        QVERIFY(fx.boxes.texts().at(0).startsWith(QStringLiteral("更新失败，且未能恢复原来的文件")));
+        QCOMPARE(fx.boxes.calls().at(0).caption, Caption);
+        QCOMPARE(fx.boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(stagingFolders(fx.folder.path()), kept);
+    }
+    QCOMPARE(fx.sim->requests(VersionPath).size(), 1);
+
     // Once the name is free again, the next start puts the original back.
     QVERIFY(QDir(fx.path(QStringLiteral("sub/a.dat"))).removeRecursively());
     fx.boxes.clear();
@@ -702,15 +766,44 @@ void TestUpdater::failedUndoKeepsTheOriginals()
     QCOMPARE(folderContents(fx.folder.path()), before);
 }
 
+// A run that cannot make its staging folder says so, downloads nothing and leaves the list as it was.
+void TestUpdater::stagingFolderThatCannotBeMade()
+{
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    fx.writeLocalTool("1.0.0.1");
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "a.dat"}, {"文件夹", "plugins"}})));
+    fx.sim->setUpdateFile(QStringLiteral("a.dat"), "new a");
+    UpdaterWindow form(nullptr, ownChildren());
+    QVERIFY(checkForUpdates(form));
+    // The program folder has gone since: nothing can be made in it.
+    QVERIFY(QDir(fx.folder.path()).removeRecursively());
+    form.installUpdates();
+    QCOMPARE(fx.boxes.calls().size(), 1);
+    const MessageBoxCall box = fx.boxes.calls().at(0);
+    QVERIFY2(box.text.startsWith(QStringLiteral("更新失败，程序保持原样，未作任何更改！\n无法创建临时文件夹：")),
+             qPrintable(box.text));
+    QCOMPARE(box.caption, Caption);
+    QCOMPARE(box.icon, MessageIcon::Error);
+    auto *list = form.findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
+    QCOMPARE(statusTexts(list), QStringList(2, QStringLiteral("待更新")));
+    QVERIFY(form.actRunUpdate->isEnabled());
+    QVERIFY(form.actCheckUpdate->isEnabled());
+    // No download thread was started, none is left to end.
+    QCOMPARE(leftoverThreadCount(), 0);
+    QVERIFY(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/a.dat")).isEmpty());
+    QVERIFY(!QFileInfo::exists(fx.folder.path()));
+}
+
 void TestUpdater::diskFullAtTheEndOfADownload()
 {
     UpdaterFixture fx;
     QVERIFY(fx.sim.started());
     // Small enough to stay in the file's buffer until the download ends: the disk fills as it is written out.
     fx.sim->setReply(QStringLiteral("updateserver/ToolUpdateFile/data.bin"), fileReply(QByteArray(10000, 'x')));
-    UpdateDownloader thread;
-    thread.m_url = fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/");
-    thread.m_downToPath = fx.folder.path();
+    UpdateDownloader thread(fx.sim->baseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/"), fx.folder.path(),
+                            QString(), {});
     QTemporaryDir staging;
     // The system refuses every byte of a file past 4 KB, as a full disk does.
     rlimit saved{};
@@ -798,6 +891,53 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
     QCOMPARE(folderContents(folder), before);
     QVERIFY(fx.boxes.calls().isEmpty());
+}
+
+void TestUpdater::endingARunDoesNotWaitForItsDownload_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+// The end of a run does not wait for the download under way: the download is told to stop and ends on its own,
+// after the end, and nothing of it reaches the window any more.
+void TestUpdater::endingARunDoesNotWaitForItsDownload()
+{
+    QFETCH(bool, destroyed);
+    UpdaterFixture fx;
+    QVERIFY(fx.sim.started());
+    // the held download must not time out before the window goes
+    const ScopedEnvironment defaultTimeouts("VANTREL_HTTP_TIMEOUT_SECONDS", QByteArray());
+    fx.writeLocalTool("1.0.0.1");
+    writeFile(fx.path(QStringLiteral("a.dat")), "old a");
+    const QMap<QString, QByteArray> before = folderContents(fx.folder.path());
+    fx.sim->setReply(VersionPath, jsonReply(published("1.0.0.2")));
+    fx.sim->setReply(ListPath, jsonReply(listOf({{"文件", "b.dat"}, {"文件", "a.dat"}})));
+    fx.sim->setUpdateFile(QStringLiteral("b.dat"), "new b");
+    HeldDownload held(fx.sim.sim(), QStringLiteral("updateserver/ToolUpdateFile/a.dat"), "new a");
+    auto form = std::make_unique<UpdaterWindow>(nullptr, ownChildren());
+    auto *list = form->findChild<QTreeWidget *>(QStringLiteral("checkUpdateList"));
+    QVERIFY(checkForUpdates(*form));
+    QCOMPARE(leftoverThreadCount(), 0);
+    form->installUpdates();
+    QTRY_VERIFY(held.started());
+    QTRY_COMPARE(statusTexts(list), QStringList({"更新完成", "正在更新"}));
+
+    if (destroyed)
+        form.reset();
+    else
+        form->close();
+    // Ended while the download still runs: its thread is handed over, the staging folder is gone already.
+    QCOMPARE(leftoverThreadCount(), 1);
+    QCOMPARE(folderContents(fx.folder.path()), before);
+    // Told to stop, the download ends on its own while the server still holds its answer.
+    QTRY_COMPARE_WITH_TIMEOUT(leftoverThreadCount(), 0, 10000);
+    QVERIFY(fx.boxes.calls().isEmpty());
+    if (!destroyed)
+        QCOMPARE(statusTexts(list), QStringList({"更新完成", "正在更新"}));
+    QCOMPARE(folderContents(fx.folder.path()), before);
+    held.release();
 }
 
 void TestUpdater::windowAnswersWhileDownloading()
