@@ -114,6 +114,15 @@ class TestUploadForms : public QObject
                                   << "0.00" << QStringList{"圈内价格倍率必须大于0！"} << false;
         QTest::newRow("both 0: platform only") << "0"
                                                << "0" << QStringList{"平台价格倍率必须大于0！"} << false;
+        // The key filter lets a lone "." through; its conversion error is the default error box.
+        QTest::newRow("platform not a number")
+            << "."
+            << "0" << QStringList{"'.' is not a valid floating point value"} << false;
+        QTest::newRow("circle not a number, as typed")
+            << "1"
+            << " . " << QStringList{"' . ' is not a valid floating point value"} << false;
+        QTest::newRow("blanks around a number") << " 2.5 "
+                                                << "1" << QStringList() << true;
     }
     void optionsRefuseRatesOfZero()
     {
@@ -128,15 +137,17 @@ class TestUploadForms : public QObject
         child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circle);
         child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(boxes.texts(), messages);
+        const bool notANumber = messages.value(0).endsWith(QLatin1String("valid floating point value"));
         for (const MessageBoxCall &call : boxes.calls()) {
-            QCOMPARE(call.caption, QStringLiteral("警告"));
-            QCOMPARE(call.icon, MessageIcon::Warning);
+            QCOMPARE(call.caption, notANumber ? QApplication::applicationName() : QStringLiteral("警告"));
+            QCOMPARE(call.icon, notANumber ? MessageIcon::Error : MessageIcon::Warning);
         }
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
-            const UploadOptions options = readUploadOptions(dialog);
+            const PriceOptions options = dialog.options();
             QCOMPARE(options.isOnSale, 0);
             QCOMPARE(options.platformPriceField, QStringLiteral("SalePrice1"));
+            QCOMPARE(options.platformPriceRate, plat.trimmed().toDouble());
             QCOMPARE(options.circlePriceRate, 1.0);
         }
     }
@@ -689,7 +700,7 @@ class TestUploadForms : public QObject
             {{"PartNo", "P1"}, {"PartName", "刹车片"}, {"StockAmount", 3.0}, {"SalePrice1", 10.5}},
             {{"PartNo", "P2"}, {"Brand", "丰田"}, {"StockAmount", 1.0}, {"SalePrice1", 4.0}},
         };
-        UploadOptions options;
+        PriceOptions options;
         options.platformPriceField = QStringLiteral("SalePrice1");
         options.platformPriceRate = 1.2;
         SearchFormUpload upload;
