@@ -136,9 +136,10 @@ void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<voi
                 if (askYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                              MessageIcon::Information))
                     startProgram(updaterExe(), QStringLiteral("update"));
+                // The program ends here: the login goes no further.
                 program.freeBrowserRuntime();
                 program.terminate();
-                abortSilently();
+                return;
             }
             if (goOn)
                 goOn();

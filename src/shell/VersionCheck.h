@@ -27,8 +27,8 @@ bool downloadToUpdaterExe(const QString &url, const QString &path, const QString
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
 // (a failed download is reported and the application told to end); a newer main program offers to start
-// the updater and then ends the program in either case with abortSilently(). The end goes through program. goOn runs
-// when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn, a
-// message, an error or the abort, or when form is deleted under a request (then while form's children go).
+// the updater and then ends the program in either case, without going on. The end goes through program. goOn
+// runs when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn,
+// a message, an error or the end, or when form is deleted under a request (then while form's children go).
 void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn,
                           std::function<void()> atEnd = {});
