@@ -135,8 +135,17 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
         child<QLineEdit>(&dialog, "platformPriceRateEdit")->setText(plat);
         child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circle);
+        QWidget *focusBefore = dialog.focusWidget();
         child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(boxes.texts(), messages);
+        // A multiplier refused for its value takes the focus; a conversion error leaves it where it was.
+        QWidget *refusedEdit = focusBefore;
+        if (messages.value(0).startsWith(QStringLiteral("平台")))
+            refusedEdit = child<QLineEdit>(&dialog, "platformPriceRateEdit");
+        else if (messages.value(0).startsWith(QStringLiteral("圈内")))
+            refusedEdit = child<QLineEdit>(&dialog, "circlePriceRateEdit");
+        if (!accepted)
+            QCOMPARE(dialog.focusWidget(), refusedEdit);
         const bool notANumber = messages.value(0).endsWith(QLatin1String("valid floating point value"));
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, notANumber ? QApplication::applicationName() : QStringLiteral("警告"));
