@@ -60,9 +60,9 @@ QList<PartRowValues> benchRows(int rows)
     return records;
 }
 
-UploadOptions benchOptions()
+PriceOptions benchOptions()
 {
-    UploadOptions options;
+    PriceOptions options;
     options.isOnSale = 1;
     options.platformPriceField = QStringLiteral("SalePrice1");
     options.platformPriceRate = 1.2;
@@ -154,7 +154,7 @@ const std::pair<const char *, const char *> TextKeys[] = {
 
 // The floor of both item kinds: the bench's rows hold every text and a double or nothing in every number
 // field, so their places and kinds are known up front.
-QByteArray plainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNo, bool sheetItems)
+QByteArray plainUploadText(const PartsGrid &grid, const PriceOptions &options, const QString &shopNo, bool sheetItems)
 {
     int textPlaces[std::size(TextKeys)];
     for (size_t i = 0; i < std::size(TextKeys); ++i)
@@ -252,7 +252,7 @@ int runJson(int rows, bool plain, bool sheetItems)
     PartsGrid grid;
     grid.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
     grid.selectAll();
-    const UploadOptions options = benchOptions();
+    const PriceOptions options = benchOptions();
     double ms = 0;
     qint64 peakKib = 0;
     QByteArray text;

@@ -1,7 +1,6 @@
 #include "browser/BrowserFormCommon.h"
 
 #include "platform/webengine/BrowserView.h"
-#include "platform/widgets/RunHandler.h"
 
 // Every kind Qt WebEngine asks for: a foreground or background tab, a popup, a window.
 bool isCancelledNewWindow(QWebEnginePage::WebWindowType type)
@@ -37,17 +36,13 @@ BrowserStarter::BrowserStarter(QObject *owner) : QObject(owner)
 void BrowserStarter::start(BrowserView *browser)
 {
     m_browser = browser;
-    runHandler([&] {
-        if (!browser->createBrowser())
-            m_retryTimer.start();
-    });
+    if (!browser->createBrowser())
+        m_retryTimer.start();
 }
 
 void BrowserStarter::retry()
 {
-    runHandler([&] {
-        m_retryTimer.stop();
-        if (m_browser && !m_browser->createBrowser() && !m_browser->initialized())
-            m_retryTimer.start();
-    });
+    m_retryTimer.stop();
+    if (m_browser && !m_browser->createBrowser() && !m_browser->initialized())
+        m_retryTimer.start();
 }

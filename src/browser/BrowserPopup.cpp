@@ -3,7 +3,6 @@
 #include "browser/BrowserFormCommon.h"
 #include "browser/HomePageRules.h"
 #include "platform/webengine/BrowserView.h"
-#include "platform/widgets/RunHandler.h"
 #include "ui_BrowserPopup.h"
 
 #include <QCloseEvent>
@@ -63,7 +62,7 @@ void BrowserPopup::formClose()
 
 void BrowserPopup::closeEvent(QCloseEvent *e)
 {
-    runHandler([&] { requestCallback(); });
+    requestCallback();
     formClose();
     e->accept();
 }

@@ -3,7 +3,6 @@
 #include "browser/BrowserFormCommon.h"
 #include "core/ProgramSettings.h"
 #include "platform/webengine/BrowserView.h"
-#include "platform/widgets/RunHandler.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -98,7 +97,7 @@ void BrowserReportForm::showEvent(QShowEvent *event)
 
 void BrowserReportForm::browserCreated()
 {
-    runHandler([&] { browserView->load(platformBaseUrl() + m_pagePath); });
+    browserView->load(platformBaseUrl() + m_pagePath);
 }
 
 // A second alert while one waits to be read is dropped unseen.
@@ -110,7 +109,7 @@ bool BrowserReportForm::takeAlert(const QString &msg)
     m_pendingAlert = true;
     // Read once the page's script has gone on.
     QMetaObject::invokeMethod(
-        this, [this] { runHandler([&] { readPendingAlert(); }); }, Qt::QueuedConnection);
+        this, [this] { readPendingAlert(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -148,9 +147,7 @@ bool BrowserReportForm::closeBrowserFirst()
 
 void BrowserReportForm::closeEvent(QCloseEvent *event)
 {
-    bool canClose = false;
-    runHandler([&] { canClose = closeBrowserFirst(); });
-    if (!canClose) {
+    if (!closeBrowserFirst()) {
         event->ignore();
         return;
     }
@@ -161,20 +158,16 @@ void BrowserReportForm::closeEvent(QCloseEvent *event)
 
 void BrowserReportForm::browserClosing()
 {
-    runHandler([&] {
-        if (!browserView->destroyChildWindow()) {
-            m_canClose = true;
-            closeLater();
-        }
-    });
+    if (!browserView->destroyChildWindow()) {
+        m_canClose = true;
+        closeLater();
+    }
 }
 
 void BrowserReportForm::browserGone()
 {
-    runHandler([&] {
-        m_canClose = true;
-        closeLater();
-    });
+    m_canClose = true;
+    closeLater();
 }
 
 // The close runs once the browser's handler has returned.

@@ -6,7 +6,6 @@
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
 #include "platform/webengine/BrowserView.h"
-#include "platform/widgets/RunHandler.h"
 #include "ui_PlatformHomePage.h"
 
 #include <QCloseEvent>
@@ -24,14 +23,7 @@ PlatformHomePage::PlatformHomePage(Session &session, QWidget *owner)
     connect(browser, &BrowserView::browserClosing, this, &PlatformHomePage::browserClosing);
     connect(browser, &BrowserView::browserClosed, this, &PlatformHomePage::browserGone);
     // The bridge delivers on the GUI thread already; the popup opens once the page's call has returned.
-    connect(
-        browser, &BrowserView::openFormRequested, this,
-        [this](const QString &url, const QString &reqParamJson, const QString &formOptionJson,
-               const QString &pageCallbackName, const QString &pageCallbackParameters) {
-            runHandler(
-                [&] { openPublicForm(url, reqParamJson, formOptionJson, pageCallbackName, pageCallbackParameters); });
-        },
-        Qt::QueuedConnection);
+    connect(browser, &BrowserView::openFormRequested, this, &PlatformHomePage::openPublicForm, Qt::QueuedConnection);
     prepareLoginAddress();
 }
 
@@ -64,13 +56,11 @@ void PlatformHomePage::showEvent(QShowEvent *e)
 // the password is not kept past this point.
 void PlatformHomePage::loadingStateChanged()
 {
-    runHandler([&] {
-        if (m_loadFinished)
-            return;
-        m_loadFinished = true;
-        for (const QString &script : signInScripts(m_session.userName(), m_session.takePassword()))
-            ui->browserHost->runJavaScript(script);
-    });
+    if (m_loadFinished)
+        return;
+    m_loadFinished = true;
+    for (const QString &script : signInScripts(m_session.userName(), m_session.takePassword()))
+        ui->browserHost->runJavaScript(script);
 }
 
 void PlatformHomePage::openPublicForm(const QString &url, const QString &reqParamJson, const QString &formOptionJson,
@@ -104,7 +94,7 @@ void PlatformHomePage::openPublicForm(const QString &url, const QString &reqPara
 // The popup's call text, run as script in this page: the page names what is to happen when its window closes.
 void PlatformHomePage::runPopupCallback(const QString &callText)
 {
-    runHandler([&] { ui->browserHost->runJavaScript(callText); });
+    ui->browserHost->runJavaScript(callText);
 }
 
 // The browser's window control goes, and the page closes, only after the browser's own handler has returned.

@@ -40,12 +40,12 @@ QJsonValue member(const QJsonObject &object, const QString &key)
 }
 } // namespace
 
-JsonStringItem autoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
-                            QChar decimalSeparator)
+JsonStringItem autoSyncItem(const PriceOptions &options, const QString &shopNo, const AutoSyncPart &part,
+                            bool withIsOnSale, QChar decimalSeparator)
 {
     const bool platformPrice = !options.platformPriceField.isEmpty();
     const double price = platformPrice ? part.platformPrice * options.platformPriceRate : 0;
-    JsonStringItem item{{QStringLiteral("shopno"), options.shopNo},
+    JsonStringItem item{{QStringLiteral("shopno"), shopNo},
                         {QStringLiteral("partno"), part.partNo},
                         {QStringLiteral("stockshowtype"), QString::number(options.stockShowType)},
                         {QStringLiteral("amount"), part.amountText}};
@@ -63,7 +63,7 @@ JsonStringItem autoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &
     return item;
 }
 
-AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options)
+AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options)
 {
     AutoSyncPart part;
     part.partNo = erpValueText(erpColumnValue(row, QStringLiteral("PartNo")));
@@ -77,7 +77,7 @@ AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &
     return part;
 }
 
-AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options)
+AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const PriceOptions &options)
 {
     if (!row.isObject())
         throw Exception(QStringLiteral("Invalid row in the parts page"));

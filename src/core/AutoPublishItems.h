@@ -3,6 +3,7 @@
 #include "core/JsonWriter.h"
 #include "core/OnlineErpService.h"
 #include "core/PartUpload.h"
+#include "core/PriceOptions.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -13,18 +14,6 @@
 #include <memory>
 
 class MultipartForm;
-
-// What automatic publishing sends for every part, as chosen in its settings dialog.
-struct AutoSyncOptions {
-    QString shopNo;
-    int stockShowType = 0;         // 0 real stock, 1 hidden
-    int platformPriceShowType = 0; // 0 shown, 1 hidden
-    int circlePriceShowType = 0;
-    double platformPriceRate = 0;
-    double circlePriceRate = 0;
-    QString platformPriceField; // "SalePrice1".."SalePrice5"; empty: no platform price
-    QString circlePriceField;
-};
 
 // One part as read from the source: its key, its stock as text and as a number, and the values of the two
 // chosen price columns (0 where no column is chosen or its text is empty).
@@ -38,15 +27,15 @@ struct AutoSyncPart {
 
 inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByTool";
 
-// The item of one part, keys in the platform's order; "issaling" "-1" only when withIsSaling.
-JsonStringItem autoSyncItem(const AutoSyncOptions &options, const AutoSyncPart &part, bool withIsOnSale,
-                            QChar decimalSeparator = userDecimalSeparator());
+// The item of one part of the shop shopNo, keys in the platform's order; "issaling" "-1" only when withIsSaling.
+JsonStringItem autoSyncItem(const PriceOptions &options, const QString &shopNo, const AutoSyncPart &part,
+                            bool withIsOnSale, QChar decimalSeparator = userDecimalSeparator());
 // The part of a row of the automatic publishing statement. Raises Exception when a column the item needs is
 // missing.
-AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const AutoSyncOptions &options);
+AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options);
 // A row of the online service's parts page. Raises Exception when a value the item needs is missing or is
 // not a number.
-AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const AutoSyncOptions &options);
+AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const PriceOptions &options);
 
 // The request of one batch: "operator" and "data", both UTF-8 8bit.
 std::unique_ptr<MultipartForm> autoSyncForm(const QString &userName, const QString &data);

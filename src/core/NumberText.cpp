@@ -291,11 +291,28 @@ double userNumberFromText(const QString &text)
     return userNumberFromText(text, userNumberLocale());
 }
 
+namespace
+{
+QString notANumberText(const QString &text)
+{
+    return u'\'' + text + QStringLiteral("' is not a valid floating point value");
+}
+} // namespace
+
 double userNumberFromText(const QString &text, const QLocale &locale)
 {
     bool ok = false;
     const double number = locale.toDouble(text, &ok);
     if (!ok)
-        throw Exception(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
+        throw Exception(notANumberText(text));
+    return number;
+}
+
+Result<double> userNumberOfText(const QString &text)
+{
+    bool ok = false;
+    const double number = userNumberLocale().toDouble(text, &ok);
+    if (!ok)
+        return Outcome::defaultError(notANumberText(text));
     return number;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QChar>
 #include <QLocale>
 #include <QString>
@@ -23,6 +25,9 @@ QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userD
 double fieldNumber(const QVariant &value);
 // Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
 double userNumberFromText(const QString &text);
+// The same as a step's value: the default error "'<text>' is not a valid floating point value" when the text
+// is not a number.
+Result<double> userNumberOfText(const QString &text);
 // The same with the user's number format taken once (userNumberLocale) for many texts.
 double userNumberFromText(const QString &text, const QLocale &locale);
 // The user's regional number format, group separators refused.

@@ -67,7 +67,7 @@ void writeFloatMember(JsonWriter &out, QLatin1StringView key, double value, QCha
 }
 } // namespace
 
-PartUploadWriter::PartUploadWriter(const UploadOptions &options, const QString &shopNo, const QStringList &rowFields,
+PartUploadWriter::PartUploadWriter(const PriceOptions &options, const QString &shopNo, const QStringList &rowFields,
                                    QChar decimalSeparator)
     : m_options(options), m_shopNo(shopNo), m_decimalSeparator(decimalSeparator),
       m_stockPlace(int(rowFields.indexOf(QStringLiteral("StockAmount")))),

@@ -3,6 +3,7 @@
 #include "core/JsonWriter.h"
 #include "core/NumberText.h"
 #include "core/PartRow.h"
+#include "core/PriceOptions.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -12,18 +13,6 @@
 #include <optional>
 
 // ---- The upload of selected rows ----
-
-// What the upload options dialog gave.
-struct UploadOptions {
-    int isOnSale = 0;              // 0 upload only, 1 upload and put on sale
-    int platformPriceShowType = 0; // 0 shown, 1 hidden
-    double platformPriceRate = 1;
-    QString platformPriceField; // "SalePrice1".."SalePrice5"; empty when hidden
-    int circlePriceShowType = 0;
-    double circlePriceRate = 1;
-    QString circlePriceField;
-    int stockShowType = 0; // 0 real stock, 1 hidden
-};
 
 // A field of a part row as text; empty when the field is null or missing.
 QString rowText(const PartRowValues &row, const QString &field);
@@ -35,7 +24,7 @@ class PartUploadWriter
   public:
     // rowFields: the names of the fields the rows hold, in their order (a part row's, or a grid's own); a
     // part-row field they lack reads as missing.
-    PartUploadWriter(const UploadOptions &options, const QString &shopNo,
+    PartUploadWriter(const PriceOptions &options, const QString &shopNo,
                      const QStringList &rowFields = partRowFieldNames(),
                      QChar decimalSeparator = userDecimalSeparator());
 
@@ -53,7 +42,7 @@ class PartUploadWriter
     void writeTexts(JsonWriter &out, const PartRowValues &row) const;
     void writeCirclePrice(JsonWriter &out, const PartRowValues &row) const;
 
-    UploadOptions m_options;
+    PriceOptions m_options;
     QString m_shopNo;
     QChar m_decimalSeparator;
     QList<int> m_textPlaces; // in the order of the items' text keys; -1: the rows lack the field

@@ -215,20 +215,6 @@ void PublishingWorker::stopPoint() const
         abortSilently();
 }
 
-AutoSyncOptions PublishingWorker::syncOptions() const
-{
-    AutoSyncOptions options;
-    options.shopNo = m_globalShopNo;
-    options.stockShowType = m_settings.stockAmountType;
-    options.platformPriceShowType = m_settings.platformPriceType;
-    options.circlePriceShowType = m_settings.circlePriceType;
-    options.platformPriceRate = m_settings.platformPriceRate;
-    options.circlePriceRate = m_settings.circlePriceRate;
-    options.platformPriceField = m_settings.platformPriceLevel;
-    options.circlePriceField = m_settings.circlePriceLevel;
-    return options;
-}
-
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
 void PublishingWorker::postBatch(const QString &data)
@@ -281,7 +267,7 @@ void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
     if (total <= 0)
         return;
 
-    const AutoSyncOptions options = syncOptions();
+    const PriceOptions &options = m_settings.prices;
     // The platform takes "issaling" only when the whole selection goes in one batch.
     const bool onePage = total <= ErpAutoSyncPageSize;
     const qint64 pages = onePage ? 1 : (total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
@@ -294,7 +280,7 @@ void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
         for (const QSqlRecord &row : rows.rows) {
             stopPoint();
             try {
-                batch << autoSyncItem(options, autoSyncPartOfRecord(row, options), onePage);
+                batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfRecord(row, options), onePage);
             } catch (const Exception &e) {
                 skipRow(erpValueText(erpColumnValue(row, QStringLiteral("PartNo"))), e.message());
             }
@@ -306,7 +292,7 @@ void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
 
 void PublishingWorker::autoSyncForOnlineErp()
 {
-    const AutoSyncOptions options = syncOptions();
+    const PriceOptions &options = m_settings.prices;
     const QString url =
         onlineErpAccountUrl(m_loginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), m_onlineErpAccount);
     qint64 pages = 1;
@@ -327,7 +313,7 @@ void PublishingWorker::autoSyncForOnlineErp()
         for (const QJsonValue &row : reply.rows) {
             stopPoint();
             try {
-                batch << autoSyncItem(options, autoSyncPartOfOnlineRow(row, options), true);
+                batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfOnlineRow(row, options), true);
             } catch (const Exception &e) {
                 skipRow(jsonValueText(row.toObject().value(QLatin1String("partno"))), e.message());
             }

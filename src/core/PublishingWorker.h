@@ -17,7 +17,6 @@
 class DbConnection;
 class StatementCancel;
 class MultipartForm;
-struct AutoSyncOptions;
 struct ErpProfileData;
 
 // Seconds an ERP statement of the publishing thread may wait for the database before it fails (that cycle
@@ -99,7 +98,6 @@ class PublishingWorker : public WorkerThread
     void runCycles();
     QString runCycle(); // the reason the cycle failed, empty when it went through
     void autoSyncLocal(const ErpProfileData &profile);
-    AutoSyncOptions syncOptions() const;
     void postBatch(const QString &data);
     void skipRow(const QString &partNo, const QString &reason);
     void stopPoint() const; // abortSilently() once the thread is asked to stop

@@ -4,8 +4,6 @@
 
 #include "publishing/AutoPublishStart.h"
 
-#include "ui_PublishingSettingsDialog.h"
-
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
@@ -15,16 +13,7 @@
 #include "publishing/ComboValues.h"
 #include "publishing/PublishingSettingsDialog.h"
 
-namespace
-{
-void fillCombo(QComboBox *combo, const QStringList &items, const QStringList &values, int index)
-{
-    comboClearItems(combo);
-    for (int i = 0; i < items.size(); ++i)
-        comboAddItem(combo, items.at(i), values.value(i));
-    comboSelectIndex(combo, index);
-}
-} // namespace
+#include <QComboBox>
 
 void runPublishingSettingsDialog(QWidget *form, AutoPublishRunner *publisher, AutoPublishFields &fields,
                                  QComboBox *stockFrom, QComboBox *priceFrom, const AutoRunPublishCall &autoRun)
@@ -41,15 +30,7 @@ void runPublishingSettingsDialog(QWidget *form, AutoPublishRunner *publisher, Au
 
     // Freed however the run ends.
     const auto dialog = std::make_unique<PublishingSettingsDialog>(form, publisher);
-    fillCombo(dialog->ui->stockFromConfigCombo, fields.stockAmountFromItems, fields.stockAmountFromValues,
-              fields.stockAmountFromItemIndex);
-    if (fields.flagExistsPriceItems) {
-        fillCombo(dialog->ui->priceFromConfigCombo, fields.priceFromItems, fields.priceFromValues,
-                  fields.priceFromItemIndex);
-    } else {
-        dialog->ui->priceFromLabel->hide();
-        dialog->ui->priceFromConfigCombo->hide();
-    }
+    dialog->offerSources(fields);
     dialog->settings = PublishingSettings::load();
     dialog->settings.hasPriceSource = fields.flagExistsPriceItems;
     dialog->showPeriodIndex();

@@ -28,7 +28,7 @@ struct AutoPublishFields {
 // The source kind of the online ERP service in the publishing thread.
 inline constexpr int OnlineErpSoftType = 3;
 
-// A form's automatic publishing start: starts its thread or ends with abortSilently().
+// A form's automatic publishing start: starts its thread, or tells the dealer why it does not.
 using AutoRunPublishCall = std::function<void(const PublishingSettings &settings)>;
 
 // The form's "自动发布": takes the sources from its lists (priceFrom is null on a source without companies),

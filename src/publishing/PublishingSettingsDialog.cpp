@@ -2,14 +2,11 @@
 
 #include "ui_PublishingSettingsDialog.h"
 
-#include "core/PartUpload.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
-#include "publishing/RateEdits.h"
 
 #include <QMouseEvent>
 
@@ -35,32 +32,30 @@ int publishPeriodMilliseconds(int periodIndex)
 }
 
 PublishingSettingsDialog::PublishingSettingsDialog(QWidget *owner, AutoPublishRunner *publisher)
-    : BaseDialog(owner), ui(std::make_unique<Ui::PublishingSettingsDialog>()), m_publisher(publisher)
+    : BaseDialog(owner), m_ui(std::make_unique<Ui::PublishingSettingsDialog>()), m_publisher(publisher)
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     setFormFont(this, baseFormFont());
     setFixedSize(738, 407);
-    fillPriceColumns(ui->platformPriceCombo);
-    fillPriceColumns(ui->circlePriceCombo);
-    installRateKeyFilter(this, {ui->platformPriceRateEdit, ui->circlePriceRateEdit},
-                         [this](QObject *sender, QChar key) { return platformRateKeyPressed(sender, key); });
+    fillPriceColumns(m_ui->platformPriceCombo);
+    fillPriceColumns(m_ui->circlePriceCombo);
+    installRateKeyFilter(this, {m_ui->platformPriceRateEdit, m_ui->circlePriceRateEdit});
     for (int index = 1; index <= PublishPeriodCount; ++index) {
         periodPanel(index)->setFrameShape(QFrame::Box);
         periodPanel(index)->installEventFilter(this);
         QRadioButton *radio = periodRadio(index);
         // The radios sit in panels of their own; the period choice makes them one group.
         radio->setAutoExclusive(false);
-        connect(radio, &QRadioButton::clicked, this,
-                [this, radio] { runHandler([this, radio] { choosePeriod(radio); }); });
+        connect(radio, &QRadioButton::clicked, this, [this, radio] { markPeriod(radio->objectName()); });
     }
     followRateRadios(this,
-                     {{ui->platformPriceRadio, ui->platformPriceHideRadio, ui->platformPriceRateEdit},
-                      {ui->circlePriceRadio, ui->circlePriceHideRadio, ui->circlePriceRateEdit}},
+                     {{m_ui->platformPriceRadio, m_ui->platformPriceHideRadio, m_ui->platformPriceRateEdit},
+                      {m_ui->circlePriceRadio, m_ui->circlePriceHideRadio, m_ui->circlePriceRateEdit}},
                      &QAbstractButton::clicked);
-    connectHandler(ui->saveConfigButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::saveSettings);
-    connectHandler(ui->okButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::confirm);
-    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    markPeriod(ui->thirtyMinuteRadio->objectName());
+    connect(m_ui->saveConfigButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::saveSettings);
+    connect(m_ui->okButton, &QAbstractButton::clicked, this, &PublishingSettingsDialog::confirm);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    markPeriod(m_ui->thirtyMinuteRadio->objectName());
 }
 
 PublishingSettingsDialog::~PublishingSettingsDialog() = default;
@@ -108,29 +103,13 @@ void PublishingSettingsDialog::markPeriod(const QString &chosenRadioName)
     showPeriodIndex();
 }
 
-void PublishingSettingsDialog::choosePeriodByPanel(QObject *sender)
-{
-    for (int index = 1; index <= PublishPeriodCount; ++index)
-        if (periodPanel(index) == sender)
-            markPeriod(periodRadio(index)->objectName());
-}
-
-void PublishingSettingsDialog::choosePeriod(QObject *sender)
-{
-    markPeriod(sender->objectName());
-}
-
-bool PublishingSettingsDialog::platformRateKeyPressed(QObject *sender, QChar key)
-{
-    const auto *edit = qobject_cast<QLineEdit *>(sender);
-    return edit && rateKeyAccepted(edit->text(), key);
-}
-
 bool PublishingSettingsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
         watched->objectName().endsWith(QLatin1String("Panel"))) {
-        runHandler([&] { choosePeriodByPanel(watched); });
+        for (int index = 1; index <= PublishPeriodCount; ++index)
+            if (periodPanel(index) == watched)
+                markPeriod(periodRadio(index)->objectName());
     }
     return BaseDialog::eventFilter(watched, event);
 }
@@ -144,24 +123,31 @@ void PublishingSettingsDialog::saveSettings()
     showMessage(this, QStringLiteral("保存成功！"), QStringLiteral("提示"), MessageIcon::Information);
 }
 
+PriceRowWidgets PublishingSettingsDialog::priceRows() const
+{
+    return {m_ui->platformPriceRadio,  m_ui->platformPriceRateEdit, m_ui->platformPriceCombo, m_ui->circlePriceRadio,
+            m_ui->circlePriceRateEdit, m_ui->circlePriceCombo,      m_ui->stockAmountRadio};
+}
+
+void PublishingSettingsDialog::refuse(const QString &text, QWidget *focus)
+{
+    showMessage(this, text, QStringLiteral("提示"), MessageIcon::Warning);
+    if (focus)
+        focus->setFocus();
+}
+
 void PublishingSettingsDialog::confirm()
 {
-    const auto refuse = [this](const QString &text, const QString &caption, QWidget *focus) {
-        showMessage(this, text, caption, MessageIcon::Warning);
-        if (focus)
-            focus->setFocus();
-        abortSilently();
-    };
     if (m_publisher && m_publisher->running())
-        refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), QStringLiteral("提示"), nullptr);
-    if (ui->stockFromConfigCombo->currentText().trimmed().isEmpty())
-        refuse(QStringLiteral("请选择库存来源！"), QStringLiteral("提示"), ui->stockFromConfigCombo);
-    if (!ui->priceFromConfigCombo->isHidden() && ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
-        refuse(QStringLiteral("请选择价格来源！"), QStringLiteral("提示"), ui->priceFromConfigCombo);
-    if (ui->platformPriceRadio->isChecked() && userNumberFromText(ui->platformPriceRateEdit->text()) <= 0)
-        refuse(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), ui->platformPriceRateEdit);
-    if (ui->circlePriceRadio->isChecked() && userNumberFromText(ui->circlePriceRateEdit->text()) <= 0)
-        refuse(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), ui->circlePriceRateEdit);
+        return refuse(QStringLiteral("自动发布已经开启，您不能重复开启！"), nullptr);
+    if (m_ui->stockFromConfigCombo->currentText().trimmed().isEmpty())
+        return refuse(QStringLiteral("请选择库存来源！"), m_ui->stockFromConfigCombo);
+    if (!m_ui->priceFromConfigCombo->isHidden() && m_ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
+        return refuse(QStringLiteral("请选择价格来源！"), m_ui->priceFromConfigCombo);
+    RateRefused refusedRate = RateRefused::None;
+    const Result<PriceOptions> prices = checkPriceChoice(priceChoiceOf(priceRows()), &refusedRate);
+    if (!carryOn(prices, this))
+        return focusRefusedRate(priceRows(), refusedRate);
 
     if (!askYesNo(this, QStringLiteral("您确定要立即运行自动发布吗?"), QStringLiteral("提示"), MessageIcon::Question))
         return;
@@ -171,28 +157,29 @@ void PublishingSettingsDialog::confirm()
     const auto selectedValue = [](const QComboBox *combo) {
         return combo->currentIndex() >= 0 ? comboValue(combo) : QString();
     };
-    settings.companyCode = selectedValue(ui->priceFromConfigCombo);
-    settings.warehouseCode = selectedValue(ui->stockFromConfigCombo);
-    settings.hasPriceSource = !ui->priceFromConfigCombo->isHidden();
+    settings.companyCode = selectedValue(m_ui->priceFromConfigCombo);
+    settings.warehouseCode = selectedValue(m_ui->stockFromConfigCombo);
+    settings.hasPriceSource = !m_ui->priceFromConfigCombo->isHidden();
     if (const int period = publishPeriodMilliseconds(settings.periodIndex); period > 0)
         settings.periodMs = period;
-
-    const auto readPrice = [](QRadioButton *radio, QLineEdit *rate, QComboBox *column, int &type, double &factor,
-                              QString &field) {
-        if (radio->isChecked()) {
-            type = 0;
-            factor = userNumberFromText(rate->text().trimmed());
-            field = comboValue(column);
-        } else {
-            type = 1;
-            factor = 0;
-            field.clear();
-        }
-    };
-    readPrice(ui->platformPriceRadio, ui->platformPriceRateEdit, ui->platformPriceCombo, settings.platformPriceType,
-              settings.platformPriceRate, settings.platformPriceLevel);
-    readPrice(ui->circlePriceRadio, ui->circlePriceRateEdit, ui->circlePriceCombo, settings.circlePriceType,
-              settings.circlePriceRate, settings.circlePriceLevel);
-    settings.stockAmountType = ui->stockAmountRadio->isChecked() ? 0 : 1;
+    settings.prices = *prices;
     accept();
+}
+
+void PublishingSettingsDialog::offerSources(const AutoPublishFields &fields)
+{
+    const auto fill = [](QComboBox *combo, const QStringList &items, const QStringList &values, int index) {
+        comboClearItems(combo);
+        for (int i = 0; i < items.size(); ++i)
+            comboAddItem(combo, items.at(i), values.value(i));
+        comboSelectIndex(combo, index);
+    };
+    fill(m_ui->stockFromConfigCombo, fields.stockAmountFromItems, fields.stockAmountFromValues,
+         fields.stockAmountFromItemIndex);
+    if (fields.flagExistsPriceItems) {
+        fill(m_ui->priceFromConfigCombo, fields.priceFromItems, fields.priceFromValues, fields.priceFromItemIndex);
+    } else {
+        m_ui->priceFromLabel->hide();
+        m_ui->priceFromConfigCombo->hide();
+    }
 }

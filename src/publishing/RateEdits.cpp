@@ -1,6 +1,5 @@
 #include "publishing/RateEdits.h"
 
-#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 
 #include <QComboBox>
@@ -13,10 +12,7 @@ namespace
 class RateKeyFilter : public QObject
 {
   public:
-    RateKeyFilter(QObject *owner, std::function<bool(QObject *, QChar)> keyPress)
-        : QObject(owner), m_keyPress(std::move(keyPress))
-    {
-    }
+    using QObject::QObject;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -24,17 +20,15 @@ class RateKeyFilter : public QObject
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const auto *edit = qobject_cast<QLineEdit *>(watched);
         // Only typed characters pass the filter; moving the caret or Delete are not characters.
         QChar key;
         if (keyEvent->key() == Qt::Key_Backspace)
             key = QChar(8);
         else if (!keyEvent->text().isEmpty())
             key = keyEvent->text().at(0);
-        return !key.isNull() && !m_keyPress(watched, key);
+        return edit && !key.isNull() && !rateKeyAccepted(edit->text(), key);
     }
-
-  private:
-    std::function<bool(QObject *, QChar)> m_keyPress;
 };
 } // namespace
 
@@ -58,15 +52,36 @@ void followRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, 
 {
     for (const PriceRateRow &row : rows)
         for (const auto &[radio, showsPrice] : {std::pair(row.showRadio, true), std::pair(row.hideRadio, false)})
-            QObject::connect(radio, signal, owner, [radio, showsPrice, rate = row.rate] {
-                runHandler([&] { applyRateChoice(radio, showsPrice, rate); });
-            });
+            QObject::connect(radio, signal, owner,
+                             [radio, showsPrice, rate = row.rate] { applyRateChoice(radio, showsPrice, rate); });
 }
 
-void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
-                          std::function<bool(QObject *sender, QChar key)> keyPress)
+void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits)
 {
-    auto *filter = new RateKeyFilter(owner, std::move(keyPress));
+    auto *filter = new RateKeyFilter(owner);
     for (QLineEdit *edit : edits)
         edit->installEventFilter(filter);
+}
+
+PriceChoice priceChoiceOf(const PriceRowWidgets &rows)
+{
+    PriceChoice choice;
+    choice.onSale = rows.onlySyncRadio && !rows.onlySyncRadio->isChecked();
+    choice.platformPriceShown = rows.platformPriceRadio->isChecked();
+    choice.platformRateText = rows.platformPriceRateEdit->text();
+    // The columns are lists that always hold a choice; a hidden price has none.
+    choice.platformPriceField = choice.platformPriceShown ? comboValue(rows.platformPriceCombo) : QString();
+    choice.circlePriceShown = rows.circlePriceRadio->isChecked();
+    choice.circleRateText = rows.circlePriceRateEdit->text();
+    choice.circlePriceField = choice.circlePriceShown ? comboValue(rows.circlePriceCombo) : QString();
+    choice.realStock = rows.stockAmountRadio->isChecked();
+    return choice;
+}
+
+void focusRefusedRate(const PriceRowWidgets &rows, RateRefused refused)
+{
+    if (refused == RateRefused::Platform)
+        rows.platformPriceRateEdit->setFocus();
+    else if (refused == RateRefused::Circle)
+        rows.circlePriceRateEdit->setFocus();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/PriceOptions.h"
 #include "core/RateInput.h"
 
 #include <QChar>
 #include <QString>
-
-#include <functional>
 
 class QAbstractButton;
 class QComboBox;
@@ -34,7 +33,21 @@ struct PriceRateRow {
 // dealer's clicks only, QAbstractButton::toggled also a choice the program makes.
 void followRateRadios(QObject *owner, std::initializer_list<PriceRateRow> rows, void (QAbstractButton::*signal)(bool));
 
-// Hands every character typed into the multiplier edits (Backspace as 8) to keyPress with the edit as
-// sender; a character it refuses never reaches the edit. Keys that type nothing pass untouched.
-void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits,
-                          std::function<bool(QObject *sender, QChar key)> keyPress);
+// Filters every character typed into the multiplier edits (Backspace as 8) through rateKeyAccepted; a
+// character it refuses never reaches the edit. Keys that type nothing pass untouched.
+void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edits);
+
+// The price rows of a dialog as the dealer left them; onlySyncRadio is null where the dialog puts nothing on sale.
+struct PriceRowWidgets {
+    QRadioButton *platformPriceRadio;
+    QLineEdit *platformPriceRateEdit;
+    QComboBox *platformPriceCombo;
+    QRadioButton *circlePriceRadio;
+    QLineEdit *circlePriceRateEdit;
+    QComboBox *circlePriceCombo;
+    QRadioButton *stockAmountRadio;
+    QRadioButton *onlySyncRadio = nullptr;
+};
+PriceChoice priceChoiceOf(const PriceRowWidgets &rows);
+// Puts the focus on the multiplier checkPriceChoice refused, if it refused one.
+void focusRefusedRate(const PriceRowWidgets &rows, RateRefused refused);

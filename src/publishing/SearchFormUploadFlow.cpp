@@ -57,7 +57,7 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
     UploadOptionsDialog optionsDialog(form);
     if (optionsDialog.exec() != QDialog::Accepted)
         return;
-    const UploadOptions options = readUploadOptions(optionsDialog);
+    const PriceOptions options = optionsDialog.options();
 
     const int count = grid->selectedCount();
     auto request = std::make_unique<MultipartForm>();
@@ -70,7 +70,7 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
                       });
 }
 
-QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options)
+QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const PriceOptions &options)
 {
     const QList<int> selected = grid->selectedRows();
     const QList<GridRow> &rows = grid->rows();

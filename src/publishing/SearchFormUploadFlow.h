@@ -38,7 +38,7 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
 
 // The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
 // JSON array (its text is pure ASCII).
-QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const UploadOptions &options);
+QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const PriceOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.

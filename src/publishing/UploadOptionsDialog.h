@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/PartUpload.h"
+#include "core/PriceOptions.h"
 #include "gui/BaseDialog.h"
 #include "publishing/RateEdits.h"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -15,7 +13,7 @@ class UploadOptionsDialog;
 
 // Asks before every manual upload how the selected parts are published: only synchronised or also put on
 // sale, which price column gives the platform and the circle price and by which multiplier, and whether
-// the real stock is sent. It stores and sends nothing; the upload reads its controls when it ends with OK.
+// the real stock is sent. It stores and sends nothing; the upload reads its options when it ends with OK.
 class UploadOptionsDialog : public BaseDialog
 {
     Q_OBJECT
@@ -24,14 +22,16 @@ class UploadOptionsDialog : public BaseDialog
     explicit UploadOptionsDialog(QWidget *owner = nullptr);
     ~UploadOptionsDialog() override;
 
-    std::unique_ptr<Ui::UploadOptionsDialog> ui;
+    // The options checked by "确认"; the defaults until the dialog has ended with OK.
+    const PriceOptions &options() const { return m_options; }
 
   public slots:
-    // Refuses a multiplier of 0 or less (platform first); else ends with OK.
+    // Refuses a multiplier that is no number or is 0 or less (platform first); else ends with OK.
     void confirm();
-    // The key filter of both multiplier edits; returns whether the character reaches the edit.
-    bool circleRateKeyPressed(QObject *sender, QChar key);
-};
 
-// The options as the dialog's controls hold them; a multiplier that does not convert raises Exception.
-UploadOptions readUploadOptions(const UploadOptionsDialog &dialog);
+  private:
+    PriceRowWidgets priceRows() const;
+
+    std::unique_ptr<Ui::UploadOptionsDialog> m_ui;
+    PriceOptions m_options;
+};

@@ -10,14 +10,13 @@
 #include "core/Session.h"
 #include "core/StoredSettings.h"
 #include "gui/BaseDialog.h"
-#include "platform/base/Abort.h"
 #include "platform/net/MultipartForm.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PasswordChar.h"
 #include "platform/widgets/Regional.h"
-#include "platform/widgets/RunHandler.h"
 #include "shell/ProgramBody.h"
 #include "shell/VersionCheck.h"
 
@@ -48,11 +47,10 @@ namespace
 const QString Caption = QStringLiteral("提示");
 const QString InReview = QStringLiteral("您的认证已经提交审核，待审核通过之后方可登录，请稍后重试！");
 
-// A refusal of the platform: one warning box, then the action ends.
-[[noreturn]] void refuse(QWidget *form, const QString &text)
+// A refusal of the platform: one warning box, then the sign-in ends.
+Outcome refusal(const QString &text)
 {
-    showMessage(form, text, Caption, MessageIcon::Warning);
-    abortSilently();
+    return Outcome::message(text, Caption, MessageIcon::Warning);
 }
 
 } // namespace
@@ -133,17 +131,15 @@ LoginWindow::~LoginWindow()
 
 void LoginWindow::loadSavedLogin()
 {
-    runHandler([&] {
-        m_countDown = 5;
-        const LoginSettings stored = LoginSettings::load();
-        ui->userNameEdit->setText(stored.userName);
-        ui->autoLoginCheck->setChecked(stored.autoLogin);
-        ui->autoRunCheck->setChecked(stored.autoRun);
-        if (stored.autoLogin || stored.savePassword) {
-            ui->rememberPasswordCheck->setChecked(true);
-            ui->passwordEdit->setText(stored.password);
-        }
-    });
+    m_countDown = 5;
+    const LoginSettings stored = LoginSettings::load();
+    ui->userNameEdit->setText(stored.userName);
+    ui->autoLoginCheck->setChecked(stored.autoLogin);
+    ui->autoRunCheck->setChecked(stored.autoRun);
+    if (stored.autoLogin || stored.savePassword) {
+        ui->rememberPasswordCheck->setChecked(true);
+        ui->passwordEdit->setText(stored.password);
+    }
 }
 
 void LoginWindow::showEvent(QShowEvent *event)
@@ -258,14 +254,12 @@ bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 
 void LoginWindow::openRegistration()
 {
-    runHandler([&] {
-        auto form = std::make_unique<RegistrationPage>(this);
-        form->setWindowState(Qt::WindowMaximized);
-        if (form->exec() == QDialog::Accepted) {
-            ui->userNameEdit->setText(form->registerUserName);
-            ui->passwordEdit->setText(form->registerPassword);
-        }
-    });
+    auto form = std::make_unique<RegistrationPage>(this);
+    form->setWindowState(Qt::WindowMaximized);
+    if (form->exec() == QDialog::Accepted) {
+        ui->userNameEdit->setText(form->registerUserName);
+        ui->passwordEdit->setText(form->registerPassword);
+    }
 }
 
 bool LoginWindow::platformCertification(const QString &custNo)
@@ -282,7 +276,7 @@ void LoginWindow::signIn()
     // countdown or a key sent from code must not start a second.
     if (BusyWindow::isBusy(this))
         return;
-    runHandler([&] { login(); });
+    login();
     closeIfProgramEnded();
 }
 
@@ -294,11 +288,11 @@ void LoginWindow::closeIfProgramEnded()
 }
 
 // The early end of the program from the login: the browser runtime goes first, then the application.
-void LoginWindow::endProgram()
+Outcome LoginWindow::endProgram()
 {
     m_program.freeBrowserRuntime();
     m_program.terminate();
-    abortSilently();
+    return Outcome::stop();
 }
 
 void LoginWindow::login()
@@ -308,11 +302,11 @@ void LoginWindow::login()
     const QString password = ui->passwordEdit->text().trimmed();
     if (userName.isEmpty()) {
         showMessage(QStringLiteral("用户名不能为空！"));
-        abortSilently();
+        return;
     }
     if (password.isEmpty()) {
         showMessage(QStringLiteral("密码不能为空！"));
-        abortSilently();
+        return;
     }
 
     // Set before the request: the rest of the program formats and parses dates and times with them.
@@ -333,30 +327,30 @@ void LoginWindow::login()
         [this, userName, password](LoginAnswer answer) {
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
             const auto closeIfTerminated = qScopeGuard([this] { closeIfProgramEnded(); });
-            finishSignIn(userName, password, answer);
+            carryOn(finishSignIn(userName, password, answer), this);
         });
 }
 
-void LoginWindow::finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
+Outcome LoginWindow::finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
 {
     const QByteArray &response = answer.response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
     if (!answer.ok)
-        refuse(this, loginRequestFailedText(answer.error));
+        return refusal(loginRequestFailedText(answer.error));
 
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success")))
-        refuse(this, QStringLiteral("登录失败！"));
+        return refusal(QStringLiteral("登录失败！"));
     if (!isEnvelopeSuccess(reply))
-        refuse(this, envelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
+        return refusal(envelopeMessageOr(reply, QStringLiteral("请检查用户名或者密码是否正确！")));
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     if (!reply.value(QStringLiteral("data")).isObject() || !data.contains(QStringLiteral("shopno")) ||
         !data.contains(QStringLiteral("custno")))
-        refuse(this, QStringLiteral("获取登录信息失败！"));
+        return refusal(QStringLiteral("获取登录信息失败！"));
     const QString custNo = jsonValueText(data.value(QStringLiteral("custno")));
     if (custNo.isEmpty())
-        refuse(this, QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
+        return refusal(QStringLiteral("客户信息为空，您的注册信息有误，请于软件供应商联系！"));
 
     const QString custName = jsonValueText(data.value(QStringLiteral("custname")));
     m_session.setCustomer(custNo, custName);
@@ -365,17 +359,17 @@ void LoginWindow::finishSignIn(const QString &userName, const QString &password,
     if (shopNo.isEmpty()) {
         const QString applyShopState = jsonValueText(data.value(QStringLiteral("applyshopstate")));
         if (applyShopState == QStringLiteral("1"))
-            refuse(this, InReview);
+            return refusal(InReview);
         if (applyShopState == QStringLiteral("3")) {
             showMessage(this, QStringLiteral("您的认证未通过审核，您本次不能登录！"), Caption, MessageIcon::Warning);
-            endProgram();
+            return endProgram();
         }
         if (!askYesNo(this, QStringLiteral("您尚未认证，您需要现在去认证吗?"), Caption, MessageIcon::Warning))
-            endProgram();
+            return endProgram();
         if (platformCertification(custNo))
-            refuse(this, InReview);
+            return refusal(InReview);
         showMessage(this, QStringLiteral("您尚未认证或认证失败，本次不能登录！"), Caption, MessageIcon::Warning);
-        endProgram();
+        return endProgram();
     }
 
     m_session.signIn({custNo, custName, shopNo, userName, password});
@@ -388,4 +382,5 @@ void LoginWindow::finishSignIn(const QString &userName, const QString &password,
     saved.password = saved.savePassword ? password : QString();
     saved.save(); // sets the start with the desktop session too
     accept();
+    return Outcome::goOn();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QPointer>
@@ -60,10 +62,12 @@ class LoginWindow : public QDialog
         QString error;
     };
     void login();
-    void finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
+    // Takes the platform's answer: signs the session in and ends with OK, or the refusal to show.
+    Outcome finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
     void stopCountDown();
     void closeIfProgramEnded();
-    [[noreturn]] void endProgram();
+    // The early end of the program: the sign-in stops here.
+    Outcome endProgram();
 
     std::unique_ptr<Ui::LoginWindow> ui;
     Session &m_session;

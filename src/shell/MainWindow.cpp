@@ -6,7 +6,6 @@
 #include "gui/SourceChooser.h"
 #include "platform/webengine/BrowserView.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
@@ -129,13 +128,11 @@ void MainWindow::prepareIndicators()
 
 void MainWindow::showUserAndHomePage()
 {
-    runHandler([&] {
-        ui->custNameLabel->setText(m_session.customerName());
-        ui->userNameButton->setText(m_session.userName());
-        showHomePage();
-        if (m_noticeChannel)
-            m_noticeChannel->connect(m_session.customerNo(), this);
-    });
+    ui->custNameLabel->setText(m_session.customerName());
+    ui->userNameButton->setText(m_session.userName());
+    showHomePage();
+    if (m_noticeChannel)
+        m_noticeChannel->connect(m_session.customerNo(), this);
 }
 
 // The home page is made the first time the window shows and fills the window below the title panel; each
@@ -227,13 +224,11 @@ void MainWindow::restoreFromTray()
 
 void MainWindow::askAndExit()
 {
-    runHandler([&] {
-        if (!askYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
-            return;
-        closeBrowsersThen([this] {
-            m_program.freeBrowserRuntime();
-            m_program.terminate();
-        });
+    if (!askYesNo(this, QStringLiteral("您确定要退出系统吗？"), QStringLiteral("提示"), MessageIcon::Question))
+        return;
+    closeBrowsersThen([this] {
+        m_program.freeBrowserRuntime();
+        m_program.terminate();
     });
 }
 
@@ -246,12 +241,12 @@ void MainWindow::closeBrowsersThen(std::function<void()> next)
 
 void MainWindow::choosePartsSource()
 {
-    runHandler([&] { runImportSourceChooser(m_session, this, m_autoPublisher.get(), m_erpConnection); });
+    runImportSourceChooser(m_session, this, m_autoPublisher.get(), m_erpConnection);
 }
 
 void MainWindow::stopAutoPublishFromMain()
 {
-    runHandler([&] { cancelAutoPublish(this, m_autoPublisher.get(), ui->mainAutoPublishPanel); });
+    cancelAutoPublish(this, m_autoPublisher.get(), ui->mainAutoPublishPanel);
 }
 
 void MainWindow::showMyMessages() {}

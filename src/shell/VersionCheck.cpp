@@ -4,11 +4,11 @@
 #include "core/UpdateFiles.h"
 #include "core/VersionRoutines.h"
 #include "gui_shared/PublishedVersionCheck.h"
-#include "platform/base/Abort.h"
 #include "platform/net/Http.h"
 #include "platform/system/Programs.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "shell/ProgramBody.h"
 
 #include <QCryptographicHash>
@@ -92,23 +92,30 @@ void downloadUpdater(QWidget *window, std::function<void(bool saved)> then)
         platformBaseUrl() + QStringLiteral("/updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate");
     const QString folder = programFolder();
     const QString path = updaterExe();
-    runWhileBusy<bool>(
+    runWhileBusy<Result<bool>>(
         window,
         [listUrl, url, folder, path](const BackgroundTask::CancelCheck &cancelled) {
             const QString md5 = publishedUpdaterMd5(listUrl, folder, cancelled);
             return downloadToUpdaterExe(url, path, md5, cancelled);
         },
-        std::move(then));
+        [then = std::move(then)](const Result<bool> &saved) {
+            if (carryOn(saved))
+                then(*saved);
+        });
 }
 
-bool downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5,
-                          const std::function<bool()> &cancelled)
+Result<bool> downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5,
+                                  const std::function<bool()> &cancelled)
 {
+    const auto notSaved = [&path](const QSaveFile &file) {
+        return Outcome::defaultError(
+            QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
     // The download goes straight into the new file; the old updater stays whole until the new one has
     // arrived completely, and a failed download leaves it as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return notSaved(file);
     CheckedDownload download(file);
     // Only a program this machine can run, and the one the list names where it gives an MD5, takes the
     // updater's place: anything else would leave the dealer with no way to update.
@@ -118,7 +125,7 @@ bool downloadToUpdaterExe(const QString &url, const QString &path, const QString
         return false;
     }
     if (!file.commit())
-        throw Exception(QStringLiteral("无法保存文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return notSaved(file);
     markExecutable(path);
     return true;
 }
@@ -136,9 +143,10 @@ void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<voi
                 if (askYesNo(form, QStringLiteral("当前程序需要更新，您是否现在更新？"), Caption,
                              MessageIcon::Information))
                     startProgram(updaterExe(), QStringLiteral("update"));
+                // The program ends here: the login goes no further.
                 program.freeBrowserRuntime();
                 program.terminate();
-                abortSilently();
+                return;
             }
             if (goOn)
                 goOn();

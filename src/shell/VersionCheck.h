@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,18 +19,18 @@ void checkUpdaterVersion(QWidget *window, std::function<void(bool newer)> then);
 // Whether the platform publishes a main program newer than the local "VantrelTool"; then gets the answer.
 void checkToolVersion(QWidget *window, std::function<void(bool newer)> then);
 // Downloads the published updater over the local one; then gets true when it arrived, passed its checks and
-// was saved. A file that cannot be saved ends it with Exception instead.
+// was saved. A file that cannot be saved ends it with the default error box instead, and then never runs.
 void downloadUpdater(QWidget *window, std::function<void(bool saved)> then);
 // GETs url and saves the body as the updater's executable at path. False, writing nothing, when the GET fails
-// or is cancelled, the body is no ELF program for this machine, or md5 (when given) does not match it; throws
-// Exception when the file cannot be saved. Runs on any thread.
-bool downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5 = {},
-                          const std::function<bool()> &cancelled = {});
+// or is cancelled, the body is no ELF program for this machine, or md5 (when given) does not match it; the
+// default error "无法保存文件“<path>”：<reason>" when the file cannot be saved. Runs on any thread.
+Result<bool> downloadToUpdaterExe(const QString &url, const QString &path, const QString &md5 = {},
+                                  const std::function<bool()> &cancelled = {});
 
 // What the login form does with the two checks when it is shown: a newer updater is downloaded silently
 // (a failed download is reported and the application told to end); a newer main program offers to start
-// the updater and then ends the program in either case with abortSilently(). The end goes through program. goOn runs
-// when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn, a
-// message, an error or the abort, or when form is deleted under a request (then while form's children go).
+// the updater and then ends the program in either case, without going on. The end goes through program. goOn
+// runs when the checks let the login go on; atEnd runs once the checks are over however they ended: after goOn,
+// a message, an error or the end, or when form is deleted under a request (then while form's children go).
 void checkVersionsAtLogin(QWidget *form, ProgramBody &program, std::function<void()> goOn,
                           std::function<void()> atEnd = {});

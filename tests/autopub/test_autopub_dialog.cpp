@@ -32,18 +32,17 @@ class TestPublishConfig : public QObject
     PublishingSettingsDialog &makeDialog(bool withPrice = true)
     {
         m_dialog = std::make_unique<PublishingSettingsDialog>(nullptr, m_publisher.get());
-        QComboBox *stock = child<QComboBox>(m_dialog.get(), "stockFromConfigCombo");
-        QComboBox *price = child<QComboBox>(m_dialog.get(), "priceFromConfigCombo");
-        comboAddItem(stock, QStringLiteral("全部仓库总数量"), QString());
-        comboAddItem(stock, QStringLiteral("主仓"), QStringLiteral("S01"));
-        comboSelectIndex(stock, 0);
+        AutoPublishFields fields;
+        fields.stockAmountFromItems = QStringList{"全部仓库总数量", "主仓"};
+        fields.stockAmountFromValues = QStringList{QString(), "S01"};
+        fields.stockAmountFromItemIndex = 0;
+        fields.flagExistsPriceItems = withPrice;
         if (withPrice) {
-            comboAddItem(price, QStringLiteral("总公司"), QStringLiteral("C01"));
-            comboSelectIndex(price, 0);
-        } else {
-            child<QLabel>(m_dialog.get(), "priceFromLabel")->hide();
-            price->hide();
+            fields.priceFromItems = QStringList{"总公司"};
+            fields.priceFromValues = QStringList{"C01"};
+            fields.priceFromItemIndex = 0;
         }
+        m_dialog->offerSources(fields);
         m_dialog->settings = PublishingSettings::load();
         m_dialog->showPeriodIndex();
         m_dialog->show();
@@ -176,6 +175,21 @@ class TestPublishConfig : public QObject
                                        << "圈内价格倍率必须大于0！"
                                        << "警告"
                                        << "circlePriceRateEdit";
+        // The key filter lets a lone "." through: the default error box names the text as typed.
+        QTest::newRow("platform rate not a number") << false << "主仓"
+                                                    << "总公司"
+                                                    << " ."
+                                                    << "0"
+                                                    << "' .' is not a valid floating point value"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("circle rate not a number") << false << "主仓"
+                                                  << "总公司"
+                                                  << "1"
+                                                  << "."
+                                                  << "'.' is not a valid floating point value"
+                                                  << ""
+                                                  << "";
     }
     void refusals()
     {
@@ -204,8 +218,9 @@ class TestPublishConfig : public QObject
         child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circleRate);
         child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(m_recorder->texts(), QStringList{message});
-        QCOMPARE(m_recorder->calls().first().caption, caption);
-        QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Warning);
+        // An empty caption stands for the default error box: the application's name and the error icon.
+        QCOMPARE(m_recorder->calls().first().caption, caption.isEmpty() ? QApplication::applicationName() : caption);
+        QCOMPARE(m_recorder->calls().first().icon, caption.isEmpty() ? MessageIcon::Error : MessageIcon::Warning);
         QVERIFY(dialog.isVisible());
         if (!focus.isEmpty())
             QCOMPARE(dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString(), focus);
@@ -224,6 +239,8 @@ class TestPublishConfig : public QObject
         QFETCH(bool, withPrice);
         QFETCH(int, stockIndex);
         PublishingSettingsDialog &dialog = makeDialog(withPrice);
+        QCOMPARE_NE(child<QLabel>(&dialog, "priceFromLabel")->isHidden(), withPrice);
+        QCOMPARE_NE(child<QComboBox>(&dialog, "priceFromConfigCombo")->isHidden(), withPrice);
         comboSelectIndex(child<QComboBox>(&dialog, "stockFromConfigCombo"), stockIndex);
         child<QRadioButton>(&dialog, "eightHourRadio")->click();
         comboSelectIndex(child<QComboBox>(&dialog, "circlePriceCombo"), 2);
@@ -238,12 +255,12 @@ class TestPublishConfig : public QObject
         QCOMPARE(dialog.settings.warehouseCode, stockIndex == 0 ? QString() : QStringLiteral("S01"));
         QCOMPARE(dialog.settings.companyCode, withPrice ? QStringLiteral("C01") : QString());
         QCOMPARE(dialog.settings.hasPriceSource, withPrice);
-        QCOMPARE(dialog.settings.platformPriceType, 0);
-        QCOMPARE(dialog.settings.platformPriceRate, 1.0);
-        QCOMPARE(dialog.settings.platformPriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(dialog.settings.circlePriceRate, 1.25);
-        QCOMPARE(dialog.settings.circlePriceLevel, QStringLiteral("SalePrice3"));
-        QCOMPARE(dialog.settings.stockAmountType, 0);
+        QCOMPARE(dialog.settings.prices.platformPriceShowType, 0);
+        QCOMPARE(dialog.settings.prices.platformPriceRate, 1.0);
+        QCOMPARE(dialog.settings.prices.platformPriceField, QStringLiteral("SalePrice1"));
+        QCOMPARE(dialog.settings.prices.circlePriceRate, 1.25);
+        QCOMPARE(dialog.settings.prices.circlePriceField, QStringLiteral("SalePrice3"));
+        QCOMPARE(dialog.settings.prices.stockShowType, 0);
     }
 
     void saveThenNoStoresOnlyThePeriod()

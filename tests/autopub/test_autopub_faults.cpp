@@ -164,8 +164,8 @@ class TestAutoPublishFaults : public QObject
         CycleLog log;
         auto thread = loggedThread(*erp, log, 600000);
         QVERIFY(thread);
-        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
-        thread->m_settings.platformPriceRate = 1;
+        thread->m_settings.prices.platformPriceField = QStringLiteral("SalePrice1");
+        thread->m_settings.prices.platformPriceRate = 1;
         thread->start();
         QTRY_VERIFY(!log.cycles().isEmpty());
         stopMs(*thread);

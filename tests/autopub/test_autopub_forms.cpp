@@ -307,10 +307,10 @@ class TestAutoPublishForms : public QObject
         QVERIFY(thread->m_settings.hasPriceSource);
         // The rest of the dialog's settings arrive as the dialog left them.
         QCOMPARE(thread->m_settings.periodIndex, 3);
-        QCOMPARE(thread->m_settings.platformPriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(thread->m_settings.platformPriceRate, 1.0);
-        QCOMPARE(thread->m_settings.circlePriceLevel, QStringLiteral("SalePrice1"));
-        QCOMPARE(thread->m_settings.stockAmountType, 0);
+        QCOMPARE(thread->m_settings.prices.platformPriceField, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->m_settings.prices.platformPriceRate, 1.0);
+        QCOMPARE(thread->m_settings.prices.circlePriceField, QStringLiteral("SalePrice1"));
+        QCOMPARE(thread->m_settings.prices.stockShowType, 0);
 
         // The first cycle: the service's page of parts, then the batch to the platform.
         const QString pagePath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");

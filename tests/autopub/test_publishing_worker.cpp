@@ -195,9 +195,9 @@ class TestPublishingWorker : public QObject
         auto thread = localThread(erp, ErpProfileKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
-        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
-        thread->m_settings.platformPriceRate = 1.5;
-        thread->m_settings.circlePriceType = 1;
+        thread->m_settings.prices.platformPriceField = QStringLiteral("SalePrice2");
+        thread->m_settings.prices.platformPriceRate = 1.5;
+        thread->m_settings.prices.circlePriceShowType = 1;
         thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(waitUntil([&] { return sim->requests(path).size() >= 1; }));
@@ -242,10 +242,10 @@ class TestPublishingWorker : public QObject
         auto thread = localThread(erp, ErpProfileKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
-        thread->m_settings.platformPriceLevel = QStringLiteral("SalePrice2");
-        thread->m_settings.platformPriceRate = 1.5;
-        thread->m_settings.circlePriceLevel = QStringLiteral("SalePrice2");
-        thread->m_settings.circlePriceRate = 1;
+        thread->m_settings.prices.platformPriceField = QStringLiteral("SalePrice2");
+        thread->m_settings.prices.platformPriceRate = 1.5;
+        thread->m_settings.prices.circlePriceField = QStringLiteral("SalePrice2");
+        thread->m_settings.prices.circlePriceRate = 1;
         thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(waitUntil([&] { return sim->requests(path).size() >= 1; }));
@@ -325,8 +325,8 @@ class TestPublishingWorker : public QObject
         thread.m_settings.periodMs = 36000000;
         thread.m_settings.warehouseCode = QStringLiteral("K1");
         thread.m_settings.companyCode = QStringLiteral("G1");
-        thread.m_settings.platformPriceLevel = QStringLiteral("SalePrice1");
-        thread.m_settings.platformPriceRate = 2;
+        thread.m_settings.prices.platformPriceField = QStringLiteral("SalePrice1");
+        thread.m_settings.prices.platformPriceRate = 2;
         thread.start();
         QTRY_COMPARE(log.cycles().size(), 1);
         QVERIFY(!thread.hasFinished()); // pausing until the next period

@@ -105,7 +105,7 @@ class TestExcelUpload : public QObject
         QFETCH(QString, priceField);
         QFETCH(QString, tail);
 
-        UploadOptions options;
+        PriceOptions options;
         options.platformPriceField = priceField;
         options.platformPriceShowType = priceField.isEmpty() ? 1 : 0;
         options.platformPriceRate = 1.2;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -76,6 +77,7 @@ class TestVersionCheck : public QObject
     void newerUpdaterReplacesTheFile();
     void failedUpdaterDownloadEndsTheProgram_data();
     void failedUpdaterDownloadEndsTheProgram();
+    void updaterThatCannotBeSavedIsTold();
     void newerProgramOffersTheUpdater_data();
     void newerProgramOffersTheUpdater();
 };
@@ -285,6 +287,33 @@ void TestVersionCheck::failedUpdaterDownloadEndsTheProgram()
     QVERIFY(fx.program.terminated());
     QCOMPARE(readFile(updater), before);
     QCOMPARE(fx.sim.requests(QStringLiteral("baselist/checkQelShareUpdateVersion")).size(), 2);
+}
+
+// An updater that arrived but cannot take the old one's place: the default error box names the file and the
+// reason, and nothing of the check follows it.
+void TestVersionCheck::updaterThatCannotBeSavedIsTold()
+{
+    LoginFixture fx;
+    QVERIFY(fx.ready());
+    // A folder where the updater should be: the download arrives, but cannot be renamed over it.
+    const QString updater = fx.programFolder() + QStringLiteral("VantrelToolUpdate");
+    QVERIFY(QDir().mkpath(updater));
+    SimReply download;
+    download.body = thisMachineProgram() + "new updater\n";
+    download.contentType = "application/octet-stream";
+    fx.sim.setReply(QStringLiteral("updateserver/ToolUpdateFile/") + QStringLiteral("VantrelToolUpdate"), download);
+
+    bool followed = false;
+    downloadUpdater(nullptr, [&followed](bool) { followed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.boxes.isEmpty(), 10000);
+    QVERIFY(!followed);
+    QCOMPARE(fx.boxes.size(), 1);
+    const QString prefix = QStringLiteral("无法保存文件“%1”：").arg(QDir::toNativeSeparators(updater));
+    QVERIFY2(fx.boxes[0].text.startsWith(prefix) && fx.boxes[0].text.size() > prefix.size(),
+             qPrintable(fx.boxes[0].text));
+    QCOMPARE(fx.boxes[0].caption, QApplication::applicationName());
+    QCOMPARE(fx.boxes[0].icon, MessageIcon::Error);
+    QVERIFY(QFileInfo(updater).isDir());
 }
 
 void TestVersionCheck::newerProgramOffersTheUpdater_data()

@@ -326,15 +326,15 @@ class TestSettings : public QObject
         settings.companyCode = QStringLiteral("C01");
         settings.warehouseCode = QStringLiteral("S01");
         settings.hasPriceSource = true;
-        settings.platformPriceRate = 1.5;
-        settings.platformPriceLevel = QStringLiteral("SalePrice2");
+        settings.prices.platformPriceRate = 1.5;
+        settings.prices.platformPriceField = QStringLiteral("SalePrice2");
         QVERIFY(settings.save());
         QCOMPARE(readAll(configPath()), after);
 
         const PublishingSettings back = PublishingSettings::load();
         QCOMPARE(back.periodIndex, written);
         QCOMPARE(back.periodMs, 0);
-        QVERIFY(back.companyCode.isEmpty() && back.warehouseCode.isEmpty() && back.platformPriceLevel.isEmpty());
+        QVERIFY(back.companyCode.isEmpty() && back.warehouseCode.isEmpty() && back.prices.platformPriceField.isEmpty());
         QVERIFY(!back.hasPriceSource);
     }
 

@@ -114,6 +114,15 @@ class TestUploadForms : public QObject
                                   << "0.00" << QStringList{"圈内价格倍率必须大于0！"} << false;
         QTest::newRow("both 0: platform only") << "0"
                                                << "0" << QStringList{"平台价格倍率必须大于0！"} << false;
+        // The key filter lets a lone "." through; its conversion error is the default error box.
+        QTest::newRow("platform not a number")
+            << "."
+            << "0" << QStringList{"'.' is not a valid floating point value"} << false;
+        QTest::newRow("circle not a number, as typed")
+            << "1"
+            << " . " << QStringList{"' . ' is not a valid floating point value"} << false;
+        QTest::newRow("blanks around a number") << " 2.5 "
+                                                << "1" << QStringList() << true;
     }
     void optionsRefuseRatesOfZero()
     {
@@ -126,17 +135,28 @@ class TestUploadForms : public QObject
         QCOMPARE(dialog.windowTitle(), QStringLiteral("发布配置"));
         child<QLineEdit>(&dialog, "platformPriceRateEdit")->setText(plat);
         child<QLineEdit>(&dialog, "circlePriceRateEdit")->setText(circle);
+        QWidget *focusBefore = dialog.focusWidget();
         child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(boxes.texts(), messages);
+        // A multiplier refused for its value takes the focus; a conversion error leaves it where it was.
+        QWidget *refusedEdit = focusBefore;
+        if (messages.value(0).startsWith(QStringLiteral("平台")))
+            refusedEdit = child<QLineEdit>(&dialog, "platformPriceRateEdit");
+        else if (messages.value(0).startsWith(QStringLiteral("圈内")))
+            refusedEdit = child<QLineEdit>(&dialog, "circlePriceRateEdit");
+        if (!accepted)
+            QCOMPARE(dialog.focusWidget(), refusedEdit);
+        const bool notANumber = messages.value(0).endsWith(QLatin1String("valid floating point value"));
         for (const MessageBoxCall &call : boxes.calls()) {
-            QCOMPARE(call.caption, QStringLiteral("警告"));
-            QCOMPARE(call.icon, MessageIcon::Warning);
+            QCOMPARE(call.caption, notANumber ? QApplication::applicationName() : QStringLiteral("警告"));
+            QCOMPARE(call.icon, notANumber ? MessageIcon::Error : MessageIcon::Warning);
         }
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
         if (accepted) {
-            const UploadOptions options = readUploadOptions(dialog);
+            const PriceOptions options = dialog.options();
             QCOMPARE(options.isOnSale, 0);
             QCOMPARE(options.platformPriceField, QStringLiteral("SalePrice1"));
+            QCOMPARE(options.platformPriceRate, plat.trimmed().toDouble());
             QCOMPARE(options.circlePriceRate, 1.0);
         }
     }
@@ -689,7 +709,7 @@ class TestUploadForms : public QObject
             {{"PartNo", "P1"}, {"PartName", "刹车片"}, {"StockAmount", 3.0}, {"SalePrice1", 10.5}},
             {{"PartNo", "P2"}, {"Brand", "丰田"}, {"StockAmount", 1.0}, {"SalePrice1", 4.0}},
         };
-        UploadOptions options;
+        PriceOptions options;
         options.platformPriceField = QStringLiteral("SalePrice1");
         options.platformPriceRate = 1.2;
         SearchFormUpload upload;

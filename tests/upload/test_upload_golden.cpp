@@ -116,30 +116,30 @@ QList<PartRowValues> goldenRows()
 
 struct OptionSet {
     const char *name;
-    UploadOptions options;
+    PriceOptions options;
 };
 
 QList<OptionSet> optionSets()
 {
-    UploadOptions shown;
+    PriceOptions shown;
     shown.isOnSale = 1;
     shown.platformPriceField = QStringLiteral("SalePrice1");
     shown.platformPriceRate = 1.2;
     shown.circlePriceField = QStringLiteral("SalePrice2");
     shown.circlePriceRate = 0.95;
 
-    UploadOptions hidden;
+    PriceOptions hidden;
     hidden.platformPriceShowType = 1;
     hidden.circlePriceShowType = 1;
     hidden.stockShowType = 1;
 
-    UploadOptions odd;
+    PriceOptions odd;
     odd.platformPriceField = QStringLiteral("SalePrice5");
     odd.platformPriceRate = 1.0 / 3.0;
     odd.circlePriceField = QStringLiteral("SalePrice3");
     odd.circlePriceRate = 100;
 
-    UploadOptions circleOnly;
+    PriceOptions circleOnly;
     circleOnly.isOnSale = 1;
     circleOnly.platformPriceShowType = 1;
     circleOnly.circlePriceField = QStringLiteral("SalePrice4");

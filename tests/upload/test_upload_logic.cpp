@@ -1,5 +1,6 @@
 #include "core/JsonWriter.h"
 #include "core/PartUpload.h"
+#include "core/PriceOptions.h"
 #include "core/RateInput.h"
 #include "platform/base/Abort.h"
 #include "tests/support/CoreTestSupport.h"
@@ -12,7 +13,7 @@ using JsonItem = JsonStringItem;
 namespace
 {
 // The upload item of a part row as it is written, with the decimal point.
-JsonItem uploadItem(const PartRowValues &row, const UploadOptions &options, const QString &shopNo)
+JsonItem uploadItem(const PartRowValues &row, const PriceOptions &options, const QString &shopNo)
 {
     JsonWriter out;
     PartUploadWriter(options, shopNo, partRowFieldNames(), u'.').writeItem(out, row);
@@ -204,7 +205,7 @@ class TestUploadLogic : public QObject
                                              {"SalePrice1", "10.000000"},
                                              {"SalePrice2", QVariant()},
                                              {"SalePrice3", "10.5"}});
-        UploadOptions options;
+        PriceOptions options;
         options.isOnSale = 1;
         options.platformPriceField = "SalePrice1";
         options.platformPriceRate = 1.2;
@@ -436,6 +437,75 @@ class TestUploadLogic : public QObject
         QFETCH(QString, key);
         QFETCH(bool, accepted);
         QCOMPARE(rateKeyAccepted(text, key.at(0)), accepted);
+    }
+
+    // The price rows of both dialogs, checked and read in one place: the platform row first, a hidden price
+    // neither checked nor sent, a multiplier that is no number the default error box with the text as typed.
+    void priceChoice_data()
+    {
+        QTest::addColumn<bool>("platformShown");
+        QTest::addColumn<QString>("platformRate");
+        QTest::addColumn<bool>("circleShown");
+        QTest::addColumn<QString>("circleRate");
+        QTest::addColumn<Outcome>("stop");
+        QTest::addColumn<int>("refusedRow");
+        QTest::addColumn<double>("platformFactor");
+        QTest::addColumn<double>("circleFactor");
+        const Outcome goOn = Outcome::goOn();
+        const Outcome platformTooLow =
+            Outcome::message(QStringLiteral("平台价格倍率必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+        const Outcome circleTooLow =
+            Outcome::message(QStringLiteral("圈内价格倍率必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+        const int none = int(RateRefused::None);
+        QTest::newRow("both shown") << true << "1.5" << true << "1.25" << goOn << none << 1.5 << 1.25;
+        QTest::newRow("blanks around") << true << " 2 " << true << "1" << goOn << none << 2.0 << 1.0;
+        QTest::newRow("both hidden, texts not read") << false << "x" << false << "0" << goOn << none << 0.0 << 0.0;
+        QTest::newRow("platform 0") << true << "0.00" << true << "1" << platformTooLow << int(RateRefused::Platform)
+                                    << 0.0 << 0.0;
+        QTest::newRow("negative circle") << true << "1" << true << "-1" << circleTooLow << int(RateRefused::Circle)
+                                         << 0.0 << 0.0;
+        QTest::newRow("both 0: platform first")
+            << true << "0" << true << "0" << platformTooLow << int(RateRefused::Platform) << 0.0 << 0.0;
+        QTest::newRow("platform not a number, before circle 0")
+            << true << " ." << true << "0"
+            << Outcome::defaultError(QStringLiteral("' .' is not a valid floating point value")) << none << 0.0 << 0.0;
+        QTest::newRow("circle empty") << false << "" << true << ""
+                                      << Outcome::defaultError(QStringLiteral("'' is not a valid floating point value"))
+                                      << none << 0.0 << 0.0;
+    }
+    void priceChoice()
+    {
+        QFETCH(bool, platformShown);
+        QFETCH(QString, platformRate);
+        QFETCH(bool, circleShown);
+        QFETCH(QString, circleRate);
+        QFETCH(Outcome, stop);
+        QFETCH(int, refusedRow);
+        QFETCH(double, platformFactor);
+        QFETCH(double, circleFactor);
+        PriceChoice choice;
+        choice.onSale = true;
+        choice.platformPriceShown = platformShown;
+        choice.platformRateText = platformRate;
+        choice.platformPriceField = QStringLiteral("SalePrice2");
+        choice.circlePriceShown = circleShown;
+        choice.circleRateText = circleRate;
+        choice.circlePriceField = QStringLiteral("SalePrice5");
+        choice.realStock = false;
+        RateRefused refused = RateRefused::None;
+        const Result<PriceOptions> options = checkPriceChoice(choice, &refused);
+        QCOMPARE(options.outcome(), stop);
+        QCOMPARE(int(refused), refusedRow);
+        if (!options.goesOn())
+            return;
+        QCOMPARE(options->isOnSale, 1);
+        QCOMPARE(options->platformPriceShowType, platformShown ? 0 : 1);
+        QCOMPARE(options->platformPriceRate, platformFactor);
+        QCOMPARE(options->platformPriceField, platformShown ? QStringLiteral("SalePrice2") : QString());
+        QCOMPARE(options->circlePriceShowType, circleShown ? 0 : 1);
+        QCOMPARE(options->circlePriceRate, circleFactor);
+        QCOMPARE(options->circlePriceField, circleShown ? QStringLiteral("SalePrice5") : QString());
+        QCOMPARE(options->stockShowType, 1);
     }
 };
 
