@@ -51,9 +51,8 @@ SourceChooser::~SourceChooser()
     delete ui;
 }
 
-void SourceChooser::openSource(PartsSourceKind kind)
+void SourceChooser::openSource(const PartsSourceOpener *source)
 {
-    const PartsSourceOpener *source = m_sources.source(kind);
     if (!source)
         return;
     const PartsSourceContext context{m_session, this};
@@ -79,30 +78,30 @@ void SourceChooser::openSource(PartsSourceKind kind)
 
 void SourceChooser::openWexel()
 {
-    openSource(PartsSourceKind::LocalWexel);
+    openSource(m_sources.source(ErpKind::Wexel));
 }
 
 void SourceChooser::openBossedWd()
 {
-    openSource(PartsSourceKind::LocalBossedWd);
+    openSource(m_sources.source(ErpKind::BossedWd));
 }
 
 void SourceChooser::openBossedOther()
 {
-    openSource(PartsSourceKind::LocalBossedOther);
+    openSource(m_sources.source(ErpKind::BossedOther));
 }
 
 void SourceChooser::openSiHui()
 {
-    openSource(PartsSourceKind::LocalSiHui);
+    openSource(m_sources.source(ErpKind::SiHui));
 }
 
 void SourceChooser::openOnlineErp()
 {
-    openSource(PartsSourceKind::OnlineErp);
+    openSource(m_sources.source(ErpKind::OnlineErp));
 }
 
 void SourceChooser::openExcelSheet()
 {
-    openSource(PartsSourceKind::Excel);
+    openSource(m_sources.sheetSource());
 }

@@ -30,9 +30,9 @@ ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *erpConnection)
     setPasswordChar(ui->dbPasswordEdit, u'*');
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(741, 453);
-    comboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), QStringLiteral("0"));
-    comboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), QStringLiteral("1"));
-    comboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), QStringLiteral("2"));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), erpSoftType(ErpKind::Wexel));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), erpSoftType(ErpKind::BossedWd));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), erpSoftType(ErpKind::SiHui));
     comboSelectIndex(ui->erpProductCombo, 0);
     comboSelectIndex(ui->verifyTypeCombo, evtSqlServer);
 
@@ -50,9 +50,9 @@ ErpConnectDialog::~ErpConnectDialog()
     delete ui;
 }
 
-void ErpConnectDialog::presetSource(const QString &softType, const QString &softVersion)
+void ErpConnectDialog::presetSource(ErpKind kind, const QString &softVersion)
 {
-    comboSelectValue(ui->erpProductCombo, softType);
+    comboSelectValue(ui->erpProductCombo, erpSoftType(kind));
     ui->programVersionEdit->setText(softVersion);
 }
 
@@ -66,7 +66,8 @@ void ErpConnectDialog::showEvent(QShowEvent *event)
 QString ErpConnectDialog::settingsSection() const
 {
     const int index = ui->erpProductCombo->currentIndex();
-    return erpSettingsSection(index < 0 ? QString() : comboValue(ui->erpProductCombo));
+    const std::optional<ErpKind> kind = index < 0 ? std::nullopt : erpKindOfSoftType(comboValue(ui->erpProductCombo));
+    return kind ? erpSettingsSection(*kind) : QString();
 }
 
 void ErpConnectDialog::loadStoredConnection()

@@ -66,7 +66,7 @@ class TestErpConnect : public QObject
         QVERIFY(m_dir->isValid());
         m_recorder = std::make_unique<MessageBoxRecorder>();
         m_form = std::make_unique<ErpConnectDialog>(nullptr, testErpConnection());
-        m_form->presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        m_form->presetSource(ErpKind::BossedWd, QStringLiteral("王道系列"));
         m_form->show();
     }
 
@@ -244,7 +244,7 @@ class TestErpConnect : public QObject
         ErpConnectionSettings{QStringLiteral("10.0.0.5"), QStringLiteral("sihui"), evtWindows, QString(), QString()}
             .save(section);
         ErpConnectDialog form(nullptr, testErpConnection());
-        form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        form.presetSource(ErpKind::SiHui, QStringLiteral("驷惠软件"));
         form.show();
         QCOMPARE(child<QLineEdit>(&form, "dbHostEdit")->text(), QStringLiteral("10.0.0.5"));
         QCOMPARE(child<QLineEdit>(&form, "dbNameEdit")->text(), QStringLiteral("sihui"));
