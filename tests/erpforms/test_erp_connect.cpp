@@ -143,6 +143,57 @@ class TestErpConnect : public QObject
         QVERIFY(!testErpConnection()->commonConnected());
     }
 
+    // Without the program's connection nothing can be opened: the input is checked first, then the one
+    // failure is told, the dialog stays open and Config.ini keeps what it held.
+    void withoutTheProgramsConnection_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("连接") << "connectDbButton"
+                              << "srv" << 1 << "sa"
+                              << "数据库连接失败！";
+        QTest::newRow("连接, Windows login needs no user") << "connectDbButton"
+                                                           << "srv" << 0 << ""
+                                                           << "数据库连接失败！";
+        QTest::newRow("连接, the input first") << "connectDbButton"
+                                               << " " << 1 << "sa"
+                                               << "数据库地址不能为空！";
+        QTest::newRow("测试连接") << "testConnectButton"
+                                  << "srv" << 1 << "sa"
+                                  << "数据库测试连接失败！";
+        QTest::newRow("测试连接, the input first") << "testConnectButton"
+                                                   << "srv" << 1 << " "
+                                                   << "数据库用户不能为空！";
+    }
+
+    void withoutTheProgramsConnection()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, server);
+        QFETCH(int, verifyType);
+        QFETCH(QString, user);
+        ErpConnectionSettings{QStringLiteral("old"), QStringLiteral("db"), evtSqlServer, QStringLiteral("u"),
+                              QStringLiteral("p")}
+            .save(QStringLiteral("MSSQL_Pool_Local_Bossed"));
+        const QString before = configText();
+        m_form = std::make_unique<ErpConnectDialog>(nullptr, nullptr);
+        m_form->presetSource(ErpKind::BossedWd, QStringLiteral("王道系列"));
+        m_form->show();
+        fill(server, QStringLiteral("erp"), verifyType, user, QStringLiteral("pw"));
+        child<QPushButton>(m_form.get(), button.toLatin1().constData())->click();
+        QCOMPARE(messages().size(), 1);
+        QTEST(messages()[0].text, "message");
+        QCOMPARE(messages()[0].caption, QStringLiteral("警告"));
+        QCOMPARE(messages()[0].icon, MessageIcon::Warning);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!BusyWindow::isBusy(m_form.get()));
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QCOMPARE(configText(), before);
+    }
+
     void connectToAClosedPortFailsQuickly()
     {
         ErpConnectionSettings stored;
