@@ -3,7 +3,6 @@
 #include "ui_SourceChooser.h"
 
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
 
 #include <QIcon>
 
@@ -36,7 +35,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     const auto bind = [this](QToolButton *button, QAction *action, int image, void (SourceChooser::*handler)()) {
         action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);
-        connectHandler(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, handler);
     };
     bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::openWexel);
     bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2, &SourceChooser::openBossedWd);

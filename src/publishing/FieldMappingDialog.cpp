@@ -2,10 +2,9 @@
 
 #include "core/ErpProfiles.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "ui_FieldMappingDialog.h"
 
 #include <QKeyEvent>
@@ -149,7 +148,7 @@ void FieldMappingDialog::showEvent(QShowEvent *event)
         return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    runHandler([this] { loadStoredMapping(); });
+    loadStoredMapping();
 }
 
 bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
@@ -189,44 +188,44 @@ void FieldMappingDialog::loadStoredMapping()
     }
 }
 
+Result<ErpKind> FieldMappingDialog::mappedSource() const
+{
+    const std::optional<ErpKind> kind = sourceKind();
+    if (!kind || erpSettingsSection(*kind).isEmpty())
+        return Outcome::message(
+            QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
+            QStringLiteral("警告"), MessageIcon::Warning);
+    return *kind;
+}
+
 void FieldMappingDialog::confirm()
 {
-    runHandler([this] {
-        const std::optional<ErpKind> kind = sourceKind();
-        const QString section = kind ? erpSettingsSection(*kind) : QString();
-        if (section.isEmpty()) {
-            showMessage(
-                this, QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
-                QStringLiteral("警告"), MessageIcon::Warning);
-            abortSilently();
-        }
-        FieldConfig config;
-        config.kind = kind;
-        config.softVersion = m_ui->programVersionEdit->text();
-        for (size_t i = 0; i < m_targetCombos.size(); ++i)
-            fieldValue(config, int(i)) =
-                fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
-        // The search still gets the new mapping, but the dealer must know it will not be there next time.
-        if (!writeFieldConfig(config))
-            showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
-        curFieldConfig = config;
-        accept();
-    });
+    const Result<ErpKind> kind = mappedSource();
+    if (!carryOn(kind, this))
+        return;
+    FieldConfig config;
+    config.kind = *kind;
+    config.softVersion = m_ui->programVersionEdit->text();
+    for (size_t i = 0; i < m_targetCombos.size(); ++i)
+        fieldValue(config, int(i)) = fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
+    // The search still gets the new mapping, but the dealer must know it will not be there next time.
+    if (!writeFieldConfig(config))
+        showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+    curFieldConfig = config;
+    accept();
 }
 
 void FieldMappingDialog::restoreDefaults()
 {
-    runHandler([this] {
-        for (size_t i = 0; i < m_targetCombos.size(); ++i) {
-            QComboBox *combo = m_targetCombos[i];
-            const std::optional<ErpKind> kind = sourceKind();
-            const int index =
-                indexOfIgnoreCase(comboList(combo).values, kind ? defaultFieldColumn(*kind, int(i)) : QString());
-            combo->setCurrentIndex(index);
-            if (index < 0)
-                combo->setEditText(QString());
-        }
-    });
+    const std::optional<ErpKind> kind = sourceKind();
+    for (size_t i = 0; i < m_targetCombos.size(); ++i) {
+        QComboBox *combo = m_targetCombos[i];
+        const int index =
+            indexOfIgnoreCase(comboList(combo).values, kind ? defaultFieldColumn(*kind, int(i)) : QString());
+        combo->setCurrentIndex(index);
+        if (index < 0)
+            combo->setEditText(QString());
+    }
 }
 
 bool runFieldMappingDialog(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldMappingTypes.h"
+#include "platform/base/Outcome.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -74,6 +75,8 @@ class FieldMappingDialog : public QDialog
   private:
     // The kind the hidden source-kind edit names; none for any other text.
     std::optional<ErpKind> sourceKind() const;
+    // The source whose section "确认" writes to, or the warning that there is none.
+    Result<ErpKind> mappedSource() const;
     QComboBox *sourceColumnList() const;
     static FieldColumnList comboList(const QComboBox *combo);
 
