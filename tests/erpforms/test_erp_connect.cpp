@@ -5,12 +5,15 @@
 #include "core/ErpConnectParams.h"
 #include "core/ProgramSettings.h"
 #include "core/StoredSettings.h"
+#include "gui/SourceChooser.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/ErpConnectDialog.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -192,6 +195,66 @@ class TestErpConnect : public QObject
         QVERIFY(!BusyWindow::isBusy(m_form.get()));
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QCOMPARE(configText(), before);
+    }
+
+    // Each database choice of the chooser opens the connection dialog on its own source: the kind list's item,
+    // the version text, and the connection its Config.ini section holds.
+    void chooserPresetsTheSource_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("maker's ERP") << "wexelErpButton"
+                                     << "0"
+                                     << "澄远软件"
+                                     << "澄远软件"
+                                     << "wexel-host";
+        QTest::newRow("Bossed WangDao") << "bossedWdErpButton"
+                                        << "1"
+                                        << "博士德软件"
+                                        << "王道系列"
+                                        << "bossed-host";
+        QTest::newRow("Bossed other") << "bossedZdErpButton"
+                                      << "1"
+                                      << "博士德软件"
+                                      << "王道系列"
+                                      << "bossed-host";
+        QTest::newRow("SiHui") << "siHuiErpButton"
+                               << "2"
+                               << "驷惠软件"
+                               << "驷惠软件"
+                               << "sihui-host";
+    }
+
+    void chooserPresetsTheSource()
+    {
+        QFETCH(QString, button);
+        for (const auto &[section, server] :
+             {std::pair{"MSSQL_Pool_Local_Wexel", "wexel-host"}, std::pair{"MSSQL_Pool_Local_Bossed", "bossed-host"},
+              std::pair{"MSSQL_Pool_Local_SiHui", "sihui-host"}})
+            ErpConnectionSettings{QString::fromLatin1(server), QStringLiteral("db"), evtSqlServer, QString(), QString()}
+                .save(QString::fromLatin1(section));
+        SourceChooser chooser(publishingPartsSources(nullptr, testErpConnection()), testSession());
+        chooser.show();
+        // Read while the dialog runs, compared once it is gone, so a mismatch never leaves it open.
+        QStringList shown;
+        whenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
+            const auto *products = child<QComboBox>(dialog, "erpProductCombo");
+            shown = {products->currentData().toString(), products->currentText(),
+                     child<QLineEdit>(dialog, "programVersionEdit")->text(),
+                     child<QLineEdit>(dialog, "dbHostEdit")->text()};
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        child<QAbstractButton>(&chooser, button.toLatin1().constData())->click();
+        QCOMPARE(shown.size(), 4);
+        QTEST(shown.at(0), "kind");
+        QTEST(shown.at(1), "product");
+        QTEST(shown.at(2), "version");
+        QTEST(shown.at(3), "server");
+        QVERIFY(chooser.isVisible());
+        QVERIFY(messages().isEmpty());
     }
 
     void connectToAClosedPortFailsQuickly()
