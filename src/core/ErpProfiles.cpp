@@ -1,5 +1,7 @@
 #include "core/ErpProfiles.h"
 
+#include "core/FieldMappingTypes.h"
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -9,7 +11,6 @@ namespace
 // empty; its filter column is what the field's filter edit is matched against (none: the edit filters nothing).
 
 const ErpDatabaseLayout WexelLayout{
-    .softType = u"0"_s,
     .settingsSection = u"MSSQL_Pool_Local_Wexel"_s,
     .partsTable = u"PartsInfo"_s,
     .rowIdColumn = u"PartsInfo.Rid"_s,
@@ -37,10 +38,17 @@ const ErpDatabaseLayout WexelLayout{
     .writeBackTable = u"partsinfo"_s,
     .writeBackKey = u"PartNo"_s,
     .schemaStatementEndsWithBlank = true,
+    .mappingColumns = {u"PartNo"_s, u"PartName"_s, u"OENo"_s, u"PartNum"_s, u"PartUniversalNum"_s, u"Brand"_s,
+                       u"ModeName"_s, u"PartUniversalMode"_s, u"Area"_s, u"PartSpec"_s, u"Standard"_s, u"Make"_s,
+                       u"Unit"_s, u"Amount"_s, u"SalePrice1"_s, u"SalePrice2"_s, u"SalePrice3"_s, u"SalePrice4"_s,
+                       u"SalePrice5"_s},
+    .defaultMappingColumns = {u"PartNo"_s, u"PartName"_s, u"OENo"_s, u"PartNum"_s, u"PartUniversalNum"_s, u"Brand"_s,
+                              u"ModeName"_s, u"PartUniversalMode"_s, u"Area"_s, u"PartSpec"_s, u"Standard"_s, u"Make"_s,
+                              u"Unit"_s, u"Amount"_s, u"SalePrice1"_s, u"SalePrice2"_s, u"SalePrice3"_s,
+                              u"SalePrice4"_s, u"SalePrice5"_s},
 };
 
 const ErpDatabaseLayout BossedLayout{
-    .softType = u"1"_s,
     .settingsSection = u"MSSQL_Pool_Local_Bossed"_s,
     .partsTable = u"Kucshp_Info"_s,
     .rowIdColumn = u"Kucshp_Info.Reco_No1"_s,
@@ -68,10 +76,31 @@ const ErpDatabaseLayout BossedLayout{
     .writeBackTable = u"Kucshp_info"_s,
     .writeBackKey = u"Peij_No"_s,
     .schemaStatementEndsWithBlank = false,
+    .mappingColumns = {u"peij_no"_s, u"peij_mc"_s, u"peij_th"_s, u"peij_th_ty"_s, u"peij_cx"_s, u"peij_cx_ty"_s,
+                       u"peij_cd"_s, u"peij_pp"_s, u"peij_jk"_s, u"peij_dw"_s, u"peij_kc"_s, u"jiag_x1"_s, u"jiag_x2"_s,
+                       u"jiag_x3"_s},
+    .defaultMappingColumns = {u"Peij_No"_s,
+                              u"Peij_Mc"_s,
+                              {},
+                              u"Peij_Th"_s,
+                              u"Peij_TH_Ty"_s,
+                              u"Peij_PP"_s,
+                              u"Peij_Cx"_s,
+                              u"Peij_Cx_Ty"_s,
+                              u"Peij_Cd"_s,
+                              {},
+                              {},
+                              u"Peij_Jk"_s,
+                              u"Peij_Dw"_s,
+                              u"Peij_Kc"_s,
+                              u"Jiag_x1"_s,
+                              u"Jiag_x2"_s,
+                              u"Jiag_x3"_s,
+                              {},
+                              {}},
 };
 
 const ErpDatabaseLayout SiHuiLayout{
-    .softType = u"2"_s,
     .settingsSection = u"MSSQL_Pool_Local_SiHui"_s,
     .partsTable = u"tbInfoPart"_s,
     .rowIdColumn = u"tbInfoPart.ID"_s,
@@ -100,12 +129,34 @@ const ErpDatabaseLayout SiHuiLayout{
     .writeBackTable = u"tbInfoPart"_s,
     .writeBackKey = u"PartCode"_s,
     .schemaStatementEndsWithBlank = false,
+    .mappingColumns = {u"PartCode"_s, u"PartName"_s, u"Spec"_s, u"SpecialType"_s, u"CommonSpecialType"_s, u"CarType"_s,
+                       u"CommonCarType"_s, u"Brand"_s, u"Produce"_s, u"Import"_s, u"Unit"_s, u"Amount"_s,
+                       u"OutPrice1"_s, u"OutPrice2"_s, u"OutPrice3"_s},
+    .defaultMappingColumns = {u"PartCode"_s,
+                              u"PartName"_s,
+                              {},
+                              u"SpecialType"_s,
+                              u"CommonSpecialType"_s,
+                              u"Brand"_s,
+                              u"CarType"_s,
+                              u"CommonCarType"_s,
+                              u"Produce"_s,
+                              u"Spec"_s,
+                              {},
+                              u"Import"_s,
+                              u"Unit"_s,
+                              u"Amount"_s,
+                              u"OutPrice1"_s,
+                              u"OutPrice2"_s,
+                              u"OutPrice3"_s,
+                              {},
+                              {}},
 };
 
-// The four entries of the import-source chooser, in the order of ErpProfileKind.
+// The four entries of the import-source chooser, in the order of ErpKind.
 
 const ErpEdition WexelEdition{
-    .kind = ErpProfileKind::Wexel,
+    .kind = ErpKind::Wexel,
     .chooserText = u"澄远软件"_s,
     .searchFormClass = u"WexelSearchForm"_s,
     .defaultFieldConfigPartNo = u"PartNo"_s,
@@ -122,7 +173,7 @@ const ErpEdition WexelEdition{
 };
 
 const ErpEdition BossedWangDaoEdition{
-    .kind = ErpProfileKind::BossedWD,
+    .kind = ErpKind::BossedWd,
     .chooserText = u"王道8.2及以上版本"_s,
     .searchFormClass = u"BossedWdSearchForm"_s,
     .defaultFieldConfigPartNo = u"PartNo"_s,
@@ -140,7 +191,7 @@ const ErpEdition BossedWangDaoEdition{
 
 // Prices and the stock over all warehouses both come from the part's own Kucshp_Zk rows.
 const ErpEdition BossedOtherEdition{
-    .kind = ErpProfileKind::BossedOther,
+    .kind = ErpKind::BossedOther,
     .chooserText = u"博士德其它系列"_s,
     .searchFormClass = u"BossedOtherSearchForm"_s,
     .defaultFieldConfigPartNo = u"Peij_No"_s,
@@ -153,7 +204,7 @@ const ErpEdition BossedOtherEdition{
 };
 
 const ErpEdition SiHuiEdition{
-    .kind = ErpProfileKind::SiHui,
+    .kind = ErpKind::SiHui,
     .chooserText = u"驷惠软件"_s,
     .searchFormClass = u"SiHuiSearchForm"_s,
     .defaultFieldConfigPartNo = u"PartCode"_s,
@@ -181,7 +232,29 @@ QString erpTextFieldName(ErpTextField field)
     return QLatin1String(names.at(field));
 }
 
-const ErpProfileData &erpProfile(ErpProfileKind kind)
+static_assert(std::tuple_size_v<decltype(ErpDatabaseLayout::defaultMappingColumns)> == FieldTargets.size());
+
+QString erpSoftType(ErpKind kind)
+{
+    switch (kind) {
+    case ErpKind::Wexel: return u"0"_s;
+    case ErpKind::BossedWd:
+    case ErpKind::BossedOther: return u"1"_s;
+    case ErpKind::SiHui: return u"2"_s;
+    case ErpKind::OnlineErp: return u"3"_s;
+    }
+    return {};
+}
+
+std::optional<ErpKind> erpKindOfSoftType(QStringView softType)
+{
+    for (ErpKind kind : {ErpKind::Wexel, ErpKind::BossedWd, ErpKind::SiHui, ErpKind::OnlineErp})
+        if (softType == erpSoftType(kind))
+            return kind;
+    return std::nullopt;
+}
+
+const ErpProfileData &erpProfile(ErpKind kind)
 {
     // Built on first use, after the constants above.
     static const std::array<ErpProfileData, 4> profiles = {{{WexelLayout, WexelEdition},
@@ -191,10 +264,13 @@ const ErpProfileData &erpProfile(ErpProfileKind kind)
     return profiles.at(static_cast<size_t>(kind));
 }
 
-QString erpSettingsSection(const QString &softType)
+const ErpProfileData *erpDatabaseProfile(ErpKind kind)
 {
-    for (ErpProfileKind kind : AllErpProfileKinds)
-        if (erpProfile(kind).softType == softType)
-            return erpProfile(kind).settingsSection;
-    return {};
+    return kind == ErpKind::OnlineErp ? nullptr : &erpProfile(kind);
+}
+
+QString erpSettingsSection(ErpKind kind)
+{
+    const ErpProfileData *profile = erpDatabaseProfile(kind);
+    return profile ? profile->settingsSection : QString();
 }

@@ -172,14 +172,12 @@ QString erpAutoSyncPageStatement(const QString &page, int total, int pageIndex)
     return page + QString::number(qint64(pageIndex - 1) * ErpAutoSyncPageSize);
 }
 
-QString erpWriteBackStatement(const QString &softType, int state, const QString &partNo)
+QString erpWriteBackStatement(ErpKind kind, int state, const QString &partNo)
 {
-    for (ErpProfileKind kind : AllErpProfileKinds) {
-        const ErpProfileData &profile = erpProfile(kind);
-        if (profile.softType == softType)
-            return QLatin1String("update ") + profile.writeBackTable + QLatin1String(" set QelSyncState = ") +
-                   QString::number(state) + QLatin1String(" where ") + profile.writeBackKey + QLatin1Char('=') +
-                   literal(partNo);
-    }
-    return {};
+    const ErpProfileData *profile = erpDatabaseProfile(kind);
+    if (!profile)
+        return {};
+    return QLatin1String("update ") + profile->writeBackTable + QLatin1String(" set QelSyncState = ") +
+           QString::number(state) + QLatin1String(" where ") + profile->writeBackKey + QLatin1Char('=') +
+           literal(partNo);
 }

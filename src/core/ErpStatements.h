@@ -78,5 +78,5 @@ inline constexpr int ErpAutoSyncPageSize = 500;
 // The page text for page pageIndex (1-based): " 0 " when the whole selection fits one page, else the offset.
 QString erpAutoSyncPageStatement(const QString &page, int total, int pageIndex);
 
-// The write-back of a publication state, chosen by source kind; empty for a kind without a database.
-QString erpWriteBackStatement(const QString &softType, int state, const QString &partNo);
+// The write-back of a publication state, chosen by source kind; empty for the online ERP, which has no database.
+QString erpWriteBackStatement(ErpKind kind, int state, const QString &partNo);

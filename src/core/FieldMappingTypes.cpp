@@ -11,12 +11,12 @@ int fieldTargetIndex(QStringView name)
     return -1;
 }
 
-FieldConfig readFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault)
+FieldConfig readFieldConfig(ErpKind kind, const QString &softVersion, const QString &partNoDefault)
 {
     FieldConfig config;
-    config.softType = softType;
+    config.kind = kind;
     config.softVersion = softVersion;
-    const QString section = erpSettingsSection(softType);
+    const QString section = erpSettingsSection(kind);
     for (int i = 0; i < int(FieldTargets.size()); ++i)
         fieldValue(config, i) =
             readConfigString(section, FieldTargets[i].settingsKey.toString(), i == 0 ? partNoDefault : QString());
@@ -25,7 +25,7 @@ FieldConfig readFieldConfig(const QString &softType, const QString &softVersion,
 
 bool writeFieldConfig(const FieldConfig &config)
 {
-    const QString section = erpSettingsSection(config.softType);
+    const QString section = config.kind ? erpSettingsSection(*config.kind) : QString();
     bool saved = true;
     for (int i = 0; i < int(FieldTargets.size()); ++i)
         saved = writeConfigString(section, FieldTargets[i].settingsKey.toString(), fieldValue(config, i)) && saved;

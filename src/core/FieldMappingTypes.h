@@ -1,16 +1,19 @@
 #pragma once
 
+#include "core/ErpProfiles.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 // Which ERP column supplies each upload field of one source. Always copied by value: the search form, the
 // mapping dialog and the publishing thread each keep their own copy. An empty value means "not mapped":
 // the queries use the source's default column and the grid shows no column for the field.
 struct FieldConfig {
-    QString softType;    // "0" maker's ERP, "1" Bossed, "2" SiHui; empty: no mapping loaded
-    QString softVersion; // empty for the ERP database forms
+    std::optional<ErpKind> kind; // the source; none: no mapping loaded
+    QString softVersion;         // empty for the ERP database forms
     QString fieldConfigValuePartNo;
     QString fieldConfigValuePartName;
     QString fieldConfigValueOENo;
@@ -95,8 +98,8 @@ inline const QString &fieldValue(const FieldConfig &config, int i)
 }
 
 // Reads the 19 keys of the source's section: FieldConfigPartNo with partNoDefault when absent, the other keys
-// with the empty default; stored values are taken unchanged. SoftType and SoftVersion are copied in.
-FieldConfig readFieldConfig(const QString &softType, const QString &softVersion, const QString &partNoDefault);
-// Writes the 19 keys to the section of config.softType, in record order, each value as it is; false when any
+// with the empty default; stored values are taken unchanged. The kind and softVersion are copied in.
+FieldConfig readFieldConfig(ErpKind kind, const QString &softVersion, const QString &partNoDefault);
+// Writes the 19 keys to the section of config.kind, in record order, each value as it is; false when any
 // of them could not be written (the others are written all the same).
 bool writeFieldConfig(const FieldConfig &config);

@@ -171,12 +171,17 @@ QString PublishingWorker::runCycle()
     m_skippedRows = 0;
     m_skippedExample.clear();
     try {
-        switch (m_softType) {
-        case 0: autoSyncForWexel(); break;
-        case 1: m_settings.hasPriceSource ? autoSyncForBossedWD() : autoSyncForBossedOther(); break;
-        case 2: autoSyncForSiHui(); break;
-        case 3: autoSyncForOnlineErp(); break;
-        default: break;
+        if (m_erpKind) {
+            switch (*m_erpKind) {
+            case ErpKind::Wexel: autoSyncForWexel(); break;
+            // The series is told by its price source list, as the settings dialog found it.
+            case ErpKind::BossedWd:
+            case ErpKind::BossedOther:
+                m_settings.hasPriceSource ? autoSyncForBossedWD() : autoSyncForBossedOther();
+                break;
+            case ErpKind::SiHui: autoSyncForSiHui(); break;
+            case ErpKind::OnlineErp: autoSyncForOnlineErp(); break;
+            }
         }
     } catch (const SilentAbort &) {
         if (terminated())
@@ -231,22 +236,22 @@ void PublishingWorker::postBatch(const QString &data)
 
 void PublishingWorker::autoSyncForWexel()
 {
-    autoSyncLocal(erpProfile(ErpProfileKind::Wexel));
+    autoSyncLocal(erpProfile(ErpKind::Wexel));
 }
 
 void PublishingWorker::autoSyncForBossedWD()
 {
-    autoSyncLocal(erpProfile(ErpProfileKind::BossedWD));
+    autoSyncLocal(erpProfile(ErpKind::BossedWd));
 }
 
 void PublishingWorker::autoSyncForBossedOther()
 {
-    autoSyncLocal(erpProfile(ErpProfileKind::BossedOther));
+    autoSyncLocal(erpProfile(ErpKind::BossedOther));
 }
 
 void PublishingWorker::autoSyncForSiHui()
 {
-    autoSyncLocal(erpProfile(ErpProfileKind::SiHui));
+    autoSyncLocal(erpProfile(ErpKind::SiHui));
 }
 
 void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErpConnectParams.h"
+#include "core/ErpProfiles.h"
 #include "core/FieldMappingTypes.h"
 #include "core/PublishingSettings.h"
 #include "platform/base/WorkerThread.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DbConnection;
 class StatementCancel;
@@ -53,8 +55,8 @@ class PublishingWorker : public WorkerThread
     void start() override;
 
     // Set by the starter before the start, never afterwards.
-    PublishingSettings m_settings; // for Bossed, hasPriceSource picks the series with companies
-    int m_softType = 0;            // 0 maker's ERP, 1 Bossed, 2 SiHui, 3 online ERP service
+    PublishingSettings m_settings;                     // for Bossed, hasPriceSource picks the series with companies
+    std::optional<ErpKind> m_erpKind = ErpKind::Wexel; // whose cycle runs; none: no cycle, only the pauses
     FieldConfig m_commonFieldConfig;
     QString m_loginUrl; // the online service's base address, ending in "/"
 
@@ -79,7 +81,7 @@ class PublishingWorker : public WorkerThread
     // failed request. An empty URL sets err and ends with abortSilently().
     bool postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err);
 
-    // The publishing cycles, run by Execute according to m_softType.
+    // The publishing cycles, run by Execute according to m_erpKind.
     void autoSyncForWexel();
     void autoSyncForBossedWD();
     void autoSyncForBossedOther();

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/ErpProfiles.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class Session;
-
-// The import sources the chooser offers.
-enum class PartsSourceKind { LocalWexel, LocalBossedWd, LocalBossedOther, LocalSiHui, OnlineErp, Excel };
 
 // What a source's dialogs and forms get from the chooser that opens them: the dealer's session and their owner.
 // What else they need (the program's publisher, its ERP connection) the source was given when it was made.
@@ -28,15 +28,19 @@ struct PartsSourceOpener {
     bool connectDialogOutlivesSearch = false;
 };
 
-// The sources the chooser can open, by kind. The chooser knows none of their forms: whoever makes the chooser
-// hands it the sources (publishingPartsSources in publishing/ gives every one the program has).
+// The sources the chooser can open: the ERP sources by kind, and an Excel sheet. The chooser knows none of
+// their forms: whoever makes the chooser hands it the sources (publishingPartsSources in publishing/ gives
+// every one the program has).
 class PartsSourceFactory
 {
   public:
-    void registerSource(PartsSourceKind kind, PartsSourceOpener source);
-    // The source of that kind; nullptr when none was registered.
-    const PartsSourceOpener *source(PartsSourceKind kind) const;
+    void registerSource(ErpKind kind, PartsSourceOpener source);
+    void registerSheetSource(PartsSourceOpener source);
+    // The source of that kind, or the sheet's; nullptr when none was registered.
+    const PartsSourceOpener *source(ErpKind kind) const;
+    const PartsSourceOpener *sheetSource() const;
 
   private:
-    std::map<PartsSourceKind, PartsSourceOpener> m_sources;
+    std::map<ErpKind, PartsSourceOpener> m_sources;
+    std::optional<PartsSourceOpener> m_sheet;
 };

@@ -3,7 +3,6 @@
 #include "ui_SourceChooser.h"
 
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
 
 #include <QIcon>
 
@@ -36,7 +35,7 @@ SourceChooser::SourceChooser(PartsSourceFactory sources, Session &session, QWidg
     const auto bind = [this](QToolButton *button, QAction *action, int image, void (SourceChooser::*handler)()) {
         action->setIcon(imageListLogo(image));
         button->setDefaultAction(action);
-        connectHandler(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, handler);
     };
     bind(ui->wexelErpButton, ui->actLocalWexel, 1, &SourceChooser::openWexel);
     bind(ui->bossedWdErpButton, ui->actLocalBossedForWdUpper82, 2, &SourceChooser::openBossedWd);
@@ -51,9 +50,8 @@ SourceChooser::~SourceChooser()
     delete ui;
 }
 
-void SourceChooser::openSource(PartsSourceKind kind)
+void SourceChooser::openSource(const PartsSourceOpener *source)
 {
-    const PartsSourceOpener *source = m_sources.source(kind);
     if (!source)
         return;
     const PartsSourceContext context{m_session, this};
@@ -79,30 +77,30 @@ void SourceChooser::openSource(PartsSourceKind kind)
 
 void SourceChooser::openWexel()
 {
-    openSource(PartsSourceKind::LocalWexel);
+    openSource(m_sources.source(ErpKind::Wexel));
 }
 
 void SourceChooser::openBossedWd()
 {
-    openSource(PartsSourceKind::LocalBossedWd);
+    openSource(m_sources.source(ErpKind::BossedWd));
 }
 
 void SourceChooser::openBossedOther()
 {
-    openSource(PartsSourceKind::LocalBossedOther);
+    openSource(m_sources.source(ErpKind::BossedOther));
 }
 
 void SourceChooser::openSiHui()
 {
-    openSource(PartsSourceKind::LocalSiHui);
+    openSource(m_sources.source(ErpKind::SiHui));
 }
 
 void SourceChooser::openOnlineErp()
 {
-    openSource(PartsSourceKind::OnlineErp);
+    openSource(m_sources.source(ErpKind::OnlineErp));
 }
 
 void SourceChooser::openExcelSheet()
 {
-    openSource(PartsSourceKind::Excel);
+    openSource(m_sources.sheetSource());
 }

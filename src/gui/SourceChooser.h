@@ -37,7 +37,7 @@ class SourceChooser : public QDialog
 
   private:
     // Connects (unless the source needs no connection), then shows the search form that the connection serves.
-    void openSource(PartsSourceKind kind);
+    void openSource(const PartsSourceOpener *source);
 
     Ui::SourceChooser *ui;
     PartsSourceFactory m_sources;

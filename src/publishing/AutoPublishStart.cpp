@@ -61,11 +61,11 @@ void followAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator)
                      [indicator](const QString &text) { setIndicatorToolTip(indicator, text); });
 }
 
-void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
                            const PublishingSettings &settings)
 {
     thread->m_settings = settings;
-    thread->m_softType = softType;
+    thread->m_erpKind = kind;
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ErpProfiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +27,6 @@ struct AutoPublishFields {
     QStringList priceFromValues;
 };
 
-// The source kind of the online ERP service in the publishing thread.
-inline constexpr int OnlineErpSoftType = 3;
-
 // A form's automatic publishing start: starts its thread, or tells the dealer why it does not.
 using AutoRunPublishCall = std::function<void(const PublishingSettings &settings)>;
 
@@ -46,7 +45,7 @@ void cancelAutoPublish(QWidget *form, AutoPublishRunner *publisher, QWidget *ind
 // Without a publisher the indicator stays as it is.
 void followAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator);
 
-// Hands the settings to a thread still suspended, of source kind softType, and has the publisher start it;
-// without a publisher (the main window has gone) it ends with an exception.
-void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, int softType,
+// Hands the settings to a thread still suspended, of source kind, and has the publisher start it; without a
+// publisher (the main window has gone) it ends with an exception.
+void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
                            const PublishingSettings &settings);

@@ -9,8 +9,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PasswordChar.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 
@@ -19,6 +19,11 @@
 namespace
 {
 const QString CaptionWarning = QStringLiteral("警告");
+
+Outcome warning(const QString &text)
+{
+    return Outcome::message(text, CaptionWarning, MessageIcon::Warning);
+}
 } // namespace
 
 ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *erpConnection)
@@ -30,16 +35,15 @@ ErpConnectDialog::ErpConnectDialog(QWidget *owner, ErpConnection *erpConnection)
     setPasswordChar(ui->dbPasswordEdit, u'*');
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(741, 453);
-    comboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), QStringLiteral("0"));
-    comboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), QStringLiteral("1"));
-    comboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), QStringLiteral("2"));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("澄远软件"), erpSoftType(ErpKind::Wexel));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("博士德软件"), erpSoftType(ErpKind::BossedWd));
+    comboAddItem(ui->erpProductCombo, QStringLiteral("驷惠软件"), erpSoftType(ErpKind::SiHui));
     comboSelectIndex(ui->erpProductCombo, 0);
     comboSelectIndex(ui->verifyTypeCombo, evtSqlServer);
 
-    connect(ui->verifyTypeCombo, &QComboBox::currentIndexChanged, this,
-            [this] { runHandler([this] { verifyTypeChanged(); }); });
-    connect(ui->connectDbButton, &QPushButton::clicked, this, [this] { runHandler([this] { connectToErp(); }); });
-    connect(ui->testConnectButton, &QPushButton::clicked, this, [this] { runHandler([this] { testConnection(); }); });
+    connect(ui->verifyTypeCombo, &QComboBox::currentIndexChanged, this, &ErpConnectDialog::verifyTypeChanged);
+    connect(ui->connectDbButton, &QPushButton::clicked, this, &ErpConnectDialog::connectToErp);
+    connect(ui->testConnectButton, &QPushButton::clicked, this, &ErpConnectDialog::testConnection);
 }
 
 ErpConnectDialog::~ErpConnectDialog()
@@ -50,9 +54,9 @@ ErpConnectDialog::~ErpConnectDialog()
     delete ui;
 }
 
-void ErpConnectDialog::presetSource(const QString &softType, const QString &softVersion)
+void ErpConnectDialog::presetSource(ErpKind kind, const QString &softVersion)
 {
-    comboSelectValue(ui->erpProductCombo, softType);
+    comboSelectValue(ui->erpProductCombo, erpSoftType(kind));
     ui->programVersionEdit->setText(softVersion);
 }
 
@@ -60,13 +64,14 @@ void ErpConnectDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        runHandler([this] { loadStoredConnection(); });
+        loadStoredConnection();
 }
 
 QString ErpConnectDialog::settingsSection() const
 {
     const int index = ui->erpProductCombo->currentIndex();
-    return erpSettingsSection(index < 0 ? QString() : comboValue(ui->erpProductCombo));
+    const std::optional<ErpKind> kind = index < 0 ? std::nullopt : erpKindOfSoftType(comboValue(ui->erpProductCombo));
+    return kind ? erpSettingsSection(*kind) : QString();
 }
 
 void ErpConnectDialog::loadStoredConnection()
@@ -107,20 +112,17 @@ void ErpConnectDialog::verifyTypeChanged()
     }
 }
 
-bool ErpConnectDialog::checkConnectParams(int verifyType, const QString &server, const QString &database,
-                                          const QString &user, const QString & /*password*/)
+Outcome ErpConnectDialog::checkConnectParams(int verifyType, const QString &server, const QString &database,
+                                             const QString &user, const QString & /*password*/)
 {
     const ConnectParamsCheck check = checkConnectParamsRule(verifyType, server, database, user);
-    if (check.fault == ConnectParamsFault::None)
-        return true;
-    showMessage(this, check.message, CaptionWarning, MessageIcon::Warning);
     switch (check.fault) {
+    case ConnectParamsFault::None: return Outcome::goOn();
     case ConnectParamsFault::Server: ui->dbHostEdit->setFocus(); break;
     case ConnectParamsFault::Database: ui->dbNameEdit->setFocus(); break;
     case ConnectParamsFault::User: ui->dbUserEdit->setFocus(); break;
-    case ConnectParamsFault::None: break;
     }
-    abortSilently();
+    return warning(check.message);
 }
 
 DbConnectionSettings ErpConnectDialog::settingsFromEdits() const
@@ -132,18 +134,21 @@ DbConnectionSettings ErpConnectDialog::settingsFromEdits() const
 void ErpConnectDialog::connectToErp()
 {
     const int verifyType = ui->verifyTypeCombo->currentIndex();
-    checkConnectParams(verifyType, ui->dbHostEdit->text(), ui->dbNameEdit->text(), ui->dbUserEdit->text(),
-                       ui->dbPasswordEdit->text());
+    if (!carryOn(checkConnectParams(verifyType, ui->dbHostEdit->text(), ui->dbNameEdit->text(), ui->dbUserEdit->text(),
+                                    ui->dbPasswordEdit->text()),
+                 this))
+        return;
     const QString section = settingsSection();
+    const Outcome failed = warning(QStringLiteral("数据库连接失败！"));
     if (!m_erpConnection) {
-        showMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
-        abortSilently();
+        carryOn(failed, this);
+        return;
     }
     // The connection is opened on the worker that keeps it for the search form; the dialog waits disabled.
-    openOnWorker(m_erpConnection->commonWorkerForConnect()->jobs(), [this, section, verifyType](bool opened) {
+    openOnWorker(m_erpConnection->commonWorkerForConnect()->jobs(), [this, section, verifyType, failed](bool opened) {
         if (!opened) {
-            showMessage(this, QStringLiteral("数据库连接失败！"), CaptionWarning, MessageIcon::Warning);
-            abortSilently();
+            carryOn(failed, this);
+            return;
         }
         // Saved only once the connection is open, so failed data never replaces working data.
         ErpConnectionSettings{ui->dbHostEdit->text().trimmed(), ui->dbNameEdit->text().trimmed(), verifyType,
@@ -155,22 +160,25 @@ void ErpConnectDialog::connectToErp()
 
 void ErpConnectDialog::testConnection()
 {
-    checkConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
-                       ui->dbUserEdit->text(), ui->dbPasswordEdit->text());
+    if (!carryOn(checkConnectParams(ui->verifyTypeCombo->currentIndex(), ui->dbHostEdit->text(), ui->dbNameEdit->text(),
+                                    ui->dbUserEdit->text(), ui->dbPasswordEdit->text()),
+                 this))
+        return;
+    const Outcome failed = warning(QStringLiteral("数据库测试连接失败！"));
     if (!m_erpConnection) {
-        showMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
-        abortSilently();
+        carryOn(failed, this);
+        return;
     }
     const std::shared_ptr<DatabaseJobQueue> jobs = m_erpConnection->testWorker()->jobs();
-    openOnWorker(jobs, [this, jobs](bool opened) {
+    openOnWorker(jobs, [this, jobs, failed](bool opened) {
         // The test connection is open only while the test runs: closed at the end, whatever happened.
         struct CloseAfter {
             std::shared_ptr<DatabaseJobQueue> jobs;
             ~CloseAfter() { ErpConnection::postClose(*jobs); }
         } closeAfter{jobs};
         if (!opened) {
-            showMessage(this, QStringLiteral("数据库测试连接失败！"), CaptionWarning, MessageIcon::Warning);
-            abortSilently();
+            carryOn(failed, this);
+            return;
         }
         showMessage(this, QStringLiteral("数据库测试连接成功！"), QStringLiteral("提示"), MessageIcon::Warning);
     });

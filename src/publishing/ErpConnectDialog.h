@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ErpProfiles.h"
+#include "platform/base/Outcome.h"
 #include "platform/db/DbConnection.h"
 
 #include <QDialog>
@@ -29,13 +31,14 @@ class ErpConnectDialog : public QDialog
     explicit ErpConnectDialog(QWidget *owner = nullptr, ErpConnection *erpConnection = nullptr);
     ~ErpConnectDialog() override;
 
-    // What the opener sets before showing the dialog: the source kind ("0", "1", "2") picks the item of
-    // the hidden kind list, the version text goes into the hidden version edit.
-    void presetSource(const QString &softType, const QString &softVersion);
+    // What the opener sets before showing the dialog: the source kind picks the item of the hidden kind list
+    // (by its source-kind text), the version text goes into the hidden version edit.
+    void presetSource(ErpKind kind, const QString &softVersion);
 
-    // The input check: shows the first fault, focuses its edit and ends the action silently.
-    bool checkConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
-                            const QString &password);
+    // The input check: the first fault as a warning, its edit focused (it has the focus again once the box is
+    // closed); go on when the data may be tried.
+    Outcome checkConnectParams(int verifyType, const QString &server, const QString &database, const QString &user,
+                               const QString &password);
 
   public slots:
     void loadStoredConnection();

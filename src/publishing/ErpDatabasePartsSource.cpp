@@ -134,14 +134,14 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
     // The statements run on the worker of the shared connection, in the order the rows are marked; the rows
     // are marked once they are back, up to the row whose statement failed, as if each had been written as
     // it was marked.
-    const QString softType = m_ui->erpProductEdit->text();
+    const std::optional<ErpKind> kind = erpKindOfSoftType(m_ui->erpProductEdit->text());
     const int state = syncType + 1;
     QStringList statements;
     const PartsGrid *grid = m_ui->partsView;
     for (int row : grid->selectedRows()) {
         const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
         if (!isPartListed(failedParts, partNo))
-            statements << erpWriteBackStatement(softType, state, partNo);
+            statements << (kind ? erpWriteBackStatement(*kind, state, partNo) : QString());
     }
     runOnConnection<ErpStatementsRun>(
         m_form, worker(), [statements](DbConnection &connection) { return runErpStatements(connection, statements); },
@@ -190,6 +190,6 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
                 abortSilently();
             }
             held->worker->m_commonFieldConfig = m_fieldConfig;
-            startPublishingWorker(m_publisher, std::move(held->worker), m_profile->softType.toInt(), settings);
+            startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
         });
 }

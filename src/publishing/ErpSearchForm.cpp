@@ -6,13 +6,13 @@
 
 #include <QShowEvent>
 
-ErpSearchForm::ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
+ErpSearchForm::ErpSearchForm(Session &session, ErpKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
                              AutoPublishRunner *publisher, ErpConnection *erpConnection)
     : SearchForm(session, owner, publisher, erpConnection, &erpProfile(kind)), m_profile(erpProfile(kind)),
       m_showSteps(std::move(showSteps))
 {
     setObjectName(m_profile.searchFormClass); // tests and the page list find the form by its class name
-    ui->erpProductEdit->setText(m_profile.softType);
+    ui->erpProductEdit->setText(erpSoftType(m_profile.kind));
     if (!m_profile.hasPriceSource)
         removePriceSource();
 }
@@ -37,14 +37,13 @@ void ErpSearchForm::loadListsAndLayout()
 void ErpSearchForm::loadFieldConfig()
 {
     commonFieldConfig =
-        readFieldConfig(ui->erpProductEdit->text(), ui->programVersionEdit->text(), m_profile.defaultFieldConfigPartNo);
+        readFieldConfig(m_profile.kind, ui->programVersionEdit->text(), m_profile.defaultFieldConfigPartNo);
 }
 
 WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                  ErpConnection *erpConnection)
-    : ErpSearchForm(session, ErpProfileKind::Wexel,
-                    {ErpShowStep::Schema, ErpShowStep::Companies, ErpShowStep::Warehouses}, owner, publisher,
-                    erpConnection)
+    : ErpSearchForm(session, ErpKind::Wexel, {ErpShowStep::Schema, ErpShowStep::Companies, ErpShowStep::Warehouses},
+                    owner, publisher, erpConnection)
 {
     connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
             [this] { runHandler([this] { priceSourceChanged(); }); });
@@ -57,23 +56,21 @@ void WexelSearchForm::priceSourceChanged()
 
 BossedWdSearchForm::BossedWdSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                        ErpConnection *erpConnection)
-    : ErpSearchForm(session, ErpProfileKind::BossedWD,
-                    {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
-                    erpConnection)
+    : ErpSearchForm(session, ErpKind::BossedWd, {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses},
+                    owner, publisher, erpConnection)
 {
 }
 
 BossedOtherSearchForm::BossedOtherSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                              ErpConnection *erpConnection)
-    : ErpSearchForm(session, ErpProfileKind::BossedOther, {ErpShowStep::Schema, ErpShowStep::Warehouses}, owner,
-                    publisher, erpConnection)
+    : ErpSearchForm(session, ErpKind::BossedOther, {ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
+                    erpConnection)
 {
 }
 
 SiHuiSearchForm::SiHuiSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
                                  ErpConnection *erpConnection)
-    : ErpSearchForm(session, ErpProfileKind::SiHui,
-                    {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses}, owner, publisher,
-                    erpConnection)
+    : ErpSearchForm(session, ErpKind::SiHui, {ErpShowStep::Companies, ErpShowStep::Schema, ErpShowStep::Warehouses},
+                    owner, publisher, erpConnection)
 {
 }

@@ -20,7 +20,7 @@ class ErpSearchForm : public SearchForm
     void loadListsAndLayout();
 
   protected:
-    ErpSearchForm(Session &session, ErpProfileKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
+    ErpSearchForm(Session &session, ErpKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
                   AutoPublishRunner *publisher, ErpConnection *erpConnection);
     void showEvent(QShowEvent *event) override;
 

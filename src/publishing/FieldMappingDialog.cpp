@@ -2,10 +2,9 @@
 
 #include "core/ErpProfiles.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "ui_FieldMappingDialog.h"
 
 #include <QKeyEvent>
@@ -23,97 +22,6 @@ namespace
 {
 const QString NoneItem = QStringLiteral("无");
 
-QStringList wexelColumns()
-{
-    return {u"PartNo"_s,
-            u"PartName"_s,
-            u"OENo"_s,
-            u"PartNum"_s,
-            u"PartUniversalNum"_s,
-            u"Brand"_s,
-            u"ModeName"_s,
-            u"PartUniversalMode"_s,
-            u"Area"_s,
-            u"PartSpec"_s,
-            u"Standard"_s,
-            u"Make"_s,
-            u"Unit"_s,
-            u"Amount"_s,
-            u"SalePrice1"_s,
-            u"SalePrice2"_s,
-            u"SalePrice3"_s,
-            u"SalePrice4"_s,
-            u"SalePrice5"_s};
-}
-
-QStringList bossedColumns()
-{
-    return {u"peij_no"_s, u"peij_mc"_s, u"peij_th"_s, u"peij_th_ty"_s, u"peij_cx"_s, u"peij_cx_ty"_s, u"peij_cd"_s,
-            u"peij_pp"_s, u"peij_jk"_s, u"peij_dw"_s, u"peij_kc"_s,    u"jiag_x1"_s, u"jiag_x2"_s,    u"jiag_x3"_s};
-}
-
-QStringList siHuiColumns()
-{
-    return {u"PartCode"_s, u"PartName"_s,      u"Spec"_s,      u"SpecialType"_s, u"CommonSpecialType"_s,
-            u"CarType"_s,  u"CommonCarType"_s, u"Brand"_s,     u"Produce"_s,     u"Import"_s,
-            u"Unit"_s,     u"Amount"_s,        u"OutPrice1"_s, u"OutPrice2"_s,   u"OutPrice3"_s};
-}
-
-// Default columns in record order; empty where the source has no column for the target.
-const std::array<const char16_t *, 19> WexelDefaults{u"PartNo",
-                                                     u"PartName",
-                                                     u"OENo",
-                                                     u"PartNum",
-                                                     u"PartUniversalNum",
-                                                     u"Brand",
-                                                     u"ModeName",
-                                                     u"PartUniversalMode",
-                                                     u"Area",
-                                                     u"PartSpec",
-                                                     u"Standard",
-                                                     u"Make",
-                                                     u"Unit",
-                                                     u"Amount",
-                                                     u"SalePrice1",
-                                                     u"SalePrice2",
-                                                     u"SalePrice3",
-                                                     u"SalePrice4",
-                                                     u"SalePrice5"};
-const std::array<const char16_t *, 19> BossedDefaults{u"Peij_No", u"Peij_Mc", u"",           u"Peij_Th", u"Peij_TH_Ty",
-                                                      u"Peij_PP", u"Peij_Cx", u"Peij_Cx_Ty", u"Peij_Cd", u"",
-                                                      u"",        u"Peij_Jk", u"Peij_Dw",    u"Peij_Kc", u"Jiag_x1",
-                                                      u"Jiag_x2", u"Jiag_x3", u"",           u""};
-const std::array<const char16_t *, 19> SiHuiDefaults{u"PartCode",
-                                                     u"PartName",
-                                                     u"",
-                                                     u"SpecialType",
-                                                     u"CommonSpecialType",
-                                                     u"Brand",
-                                                     u"CarType",
-                                                     u"CommonCarType",
-                                                     u"Produce",
-                                                     u"Spec",
-                                                     u"",
-                                                     u"Import",
-                                                     u"Unit",
-                                                     u"Amount",
-                                                     u"OutPrice1",
-                                                     u"OutPrice2",
-                                                     u"OutPrice3",
-                                                     u"",
-                                                     u""};
-
-const std::array<const char16_t *, 19> *defaultColumnsOf(const QString &softType)
-{
-    if (softType == u"0")
-        return &WexelDefaults;
-    if (softType == u"1")
-        return &BossedDefaults;
-    if (softType == u"2")
-        return &SiHuiDefaults;
-    return nullptr;
-}
-
 // Targets that some source has no column for: for these a stored "无" also stands for "not mapped".
 bool acceptsStoredNoneText(int target)
 {
@@ -122,31 +30,25 @@ bool acceptsStoredNoneText(int target)
 }
 } // namespace
 
-FieldColumnList fieldConfigColumnList(const QString &softType)
+FieldColumnList fieldConfigColumnList(ErpKind kind)
 {
-    QStringList columns;
-    if (softType == u"0")
-        columns = wexelColumns();
-    else if (softType == u"1")
-        columns = bossedColumns();
-    else if (softType == u"2")
-        columns = siHuiColumns();
-    else
+    const ErpProfileData *profile = erpDatabaseProfile(kind);
+    if (!profile)
         return {};
-    return {QStringList{NoneItem} + columns, QStringList{QString()} + columns};
+    return {QStringList{NoneItem} + profile->mappingColumns, QStringList{QString()} + profile->mappingColumns};
 }
 
-QString fieldConfigKeyColumn(const QString &softType)
+QString fieldConfigKeyColumn(ErpKind kind)
 {
-    const auto *defaults = defaultColumnsOf(softType);
-    return defaults ? QString::fromUtf16((*defaults)[0]) : QString();
+    return defaultFieldColumn(kind, 0);
 }
 
-QString defaultFieldColumn(const QString &softType, int target)
+QString defaultFieldColumn(ErpKind kind, int target)
 {
-    const auto *defaults = defaultColumnsOf(softType);
-    return defaults && target >= 0 && target < int(defaults->size()) ? QString::fromUtf16((*defaults)[target])
-                                                                     : QString();
+    const ErpProfileData *profile = erpDatabaseProfile(kind);
+    return profile && target >= 0 && target < int(profile->defaultMappingColumns.size())
+               ? profile->defaultMappingColumns.at(size_t(target))
+               : QString();
 }
 
 int indexOfIgnoreCase(const QStringList &list, const QString &text)
@@ -178,10 +80,11 @@ FieldMappingDialog::FieldMappingDialog(QWidget *owner)
     setFixedSize(813, 317);
     setFormColor(this, Qt::white);
 
-    const std::pair<QComboBox *, const char16_t *> lists[] = {
-        {m_ui->wexelCommonCombo, u"0"}, {m_ui->bossedCommonCombo, u"1"}, {m_ui->siHuiCommonCombo, u"2"}};
-    for (const auto &[combo, softType] : lists) {
-        const FieldColumnList list = fieldConfigColumnList(QString::fromUtf16(softType));
+    const std::pair<QComboBox *, ErpKind> lists[] = {{m_ui->wexelCommonCombo, ErpKind::Wexel},
+                                                     {m_ui->bossedCommonCombo, ErpKind::BossedWd},
+                                                     {m_ui->siHuiCommonCombo, ErpKind::SiHui}};
+    for (const auto &[combo, kind] : lists) {
+        const FieldColumnList list = fieldConfigColumnList(kind);
         for (int i = 0; i < list.items.size(); ++i)
             combo->addItem(list.items.at(i), list.values.at(i));
     }
@@ -210,20 +113,20 @@ void FieldMappingDialog::setSoftType(const QString &softType, const QString &sof
     m_ui->programVersionEdit->setText(softVersion);
 }
 
-QString FieldMappingDialog::sourceSoftType() const
+std::optional<ErpKind> FieldMappingDialog::sourceKind() const
 {
-    return m_ui->erpProductEdit->text();
+    return erpKindOfSoftType(m_ui->erpProductEdit->text());
 }
 
 QComboBox *FieldMappingDialog::sourceColumnList() const
 {
-    const QString softType = sourceSoftType();
-    if (softType == u"0")
-        return m_ui->wexelCommonCombo;
-    if (softType == u"1")
-        return m_ui->bossedCommonCombo;
-    if (softType == u"2")
-        return m_ui->siHuiCommonCombo;
+    switch (sourceKind().value_or(ErpKind::OnlineErp)) {
+    case ErpKind::Wexel: return m_ui->wexelCommonCombo;
+    case ErpKind::BossedWd:
+    case ErpKind::BossedOther: return m_ui->bossedCommonCombo;
+    case ErpKind::SiHui: return m_ui->siHuiCommonCombo;
+    case ErpKind::OnlineErp: break;
+    }
     return nullptr;
 }
 
@@ -245,7 +148,7 @@ void FieldMappingDialog::showEvent(QShowEvent *event)
         return;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    runHandler([this] { loadStoredMapping(); });
+    loadStoredMapping();
 }
 
 bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
@@ -269,8 +172,10 @@ void FieldMappingDialog::loadStoredMapping()
 {
     // The dialog shows what the settings file holds for the source, not the opener's copy.
     const FieldColumnList list = comboList(sourceColumnList());
+    // A source without columns shows every target empty, whatever is stored.
+    const std::optional<ErpKind> kind = sourceKind();
     const FieldConfig stored =
-        readFieldConfig(sourceSoftType(), m_ui->programVersionEdit->text(), fieldConfigKeyColumn(sourceSoftType()));
+        kind ? readFieldConfig(*kind, m_ui->programVersionEdit->text(), fieldConfigKeyColumn(*kind)) : FieldConfig();
     for (size_t i = 0; i < m_targetCombos.size(); ++i) {
         QComboBox *combo = m_targetCombos[i];
         combo->clear();
@@ -283,41 +188,44 @@ void FieldMappingDialog::loadStoredMapping()
     }
 }
 
+Result<ErpKind> FieldMappingDialog::mappedSource() const
+{
+    const std::optional<ErpKind> kind = sourceKind();
+    if (!kind || erpSettingsSection(*kind).isEmpty())
+        return Outcome::message(
+            QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
+            QStringLiteral("警告"), MessageIcon::Warning);
+    return *kind;
+}
+
 void FieldMappingDialog::confirm()
 {
-    runHandler([this] {
-        const QString section = erpSettingsSection(sourceSoftType());
-        if (section.isEmpty()) {
-            showMessage(
-                this, QStringLiteral("无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"),
-                QStringLiteral("警告"), MessageIcon::Warning);
-            abortSilently();
-        }
-        FieldConfig config;
-        config.softType = sourceSoftType();
-        config.softVersion = m_ui->programVersionEdit->text();
-        for (size_t i = 0; i < m_targetCombos.size(); ++i)
-            fieldValue(config, int(i)) =
-                fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
-        // The search still gets the new mapping, but the dealer must know it will not be there next time.
-        if (!writeFieldConfig(config))
-            showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
-        curFieldConfig = config;
-        accept();
-    });
+    const Result<ErpKind> kind = mappedSource();
+    if (!carryOn(kind, this))
+        return;
+    FieldConfig config;
+    config.kind = *kind;
+    config.softVersion = m_ui->programVersionEdit->text();
+    for (size_t i = 0; i < m_targetCombos.size(); ++i)
+        fieldValue(config, int(i)) = fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
+    // The search still gets the new mapping, but the dealer must know it will not be there next time.
+    if (!writeFieldConfig(config))
+        showMessage(this, FieldConfigNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
+    curFieldConfig = config;
+    accept();
 }
 
 void FieldMappingDialog::restoreDefaults()
 {
-    runHandler([this] {
-        for (size_t i = 0; i < m_targetCombos.size(); ++i) {
-            QComboBox *combo = m_targetCombos[i];
-            const int index = indexOfIgnoreCase(comboList(combo).values, defaultFieldColumn(sourceSoftType(), int(i)));
-            combo->setCurrentIndex(index);
-            if (index < 0)
-                combo->setEditText(QString());
-        }
-    });
+    const std::optional<ErpKind> kind = sourceKind();
+    for (size_t i = 0; i < m_targetCombos.size(); ++i) {
+        QComboBox *combo = m_targetCombos[i];
+        const int index =
+            indexOfIgnoreCase(comboList(combo).values, kind ? defaultFieldColumn(*kind, int(i)) : QString());
+        combo->setCurrentIndex(index);
+        if (index < 0)
+            combo->setEditText(QString());
+    }
 }
 
 bool runFieldMappingDialog(QWidget *owner, const QString &softType, const QString &softVersion, FieldConfig &config)

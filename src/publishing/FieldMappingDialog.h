@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldMappingTypes.h"
+#include "platform/base/Outcome.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 
@@ -25,12 +27,13 @@ struct FieldColumnList {
     QStringList values;
 };
 
-// Column list of a source kind ("0", "1", "2"); empty for any other text.
-FieldColumnList fieldConfigColumnList(const QString &softType);
-// The key column: "PartNo", "Peij_No" or "PartCode"; empty for an unknown source kind.
-QString fieldConfigKeyColumn(const QString &softType);
+// The items and values of a source's column list (its profile's mapping columns after "无"); empty for the
+// online ERP.
+FieldColumnList fieldConfigColumnList(ErpKind kind);
+// The key column: "PartNo", "Peij_No" or "PartCode"; empty for the online ERP.
+QString fieldConfigKeyColumn(ErpKind kind);
 // The column "恢复默认" selects for target i (record order); empty where the source has none.
-QString defaultFieldColumn(const QString &softType, int target);
+QString defaultFieldColumn(ErpKind kind, int target);
 // Index of the first entry equal to text without regard to case, or -1.
 int indexOfIgnoreCase(const QStringList &list, const QString &text);
 // What "确认" stores for a combo showing text: the value of the item with that text (without regard to
@@ -54,7 +57,8 @@ class FieldMappingDialog : public QDialog
     explicit FieldMappingDialog(QWidget *owner);
     ~FieldMappingDialog() override;
 
-    // The source the dialog edits, as the opener's hidden edits hold it.
+    // The source the dialog edits, as the opener's hidden edits hold it: its source-kind text ("0", "1", "2")
+    // and version text. The dialog keeps them in its own hidden edits, which its handlers read.
     void setSoftType(const QString &softType, const QString &softVersion);
 
     FieldConfig curFieldConfig; // the mapping "确认" produced
@@ -69,7 +73,10 @@ class FieldMappingDialog : public QDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    QString sourceSoftType() const;
+    // The kind the hidden source-kind edit names; none for any other text.
+    std::optional<ErpKind> sourceKind() const;
+    // The source whose section "确认" writes to, or the warning that there is none.
+    Result<ErpKind> mappedSource() const;
     QComboBox *sourceColumnList() const;
     static FieldColumnList comboList(const QComboBox *combo);
 

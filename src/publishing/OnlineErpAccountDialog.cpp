@@ -9,7 +9,7 @@
 #include "core/StoredSettings.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/FormPostWhileBusy.h"
 
 #include <QKeyEvent>
@@ -22,6 +22,12 @@ bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// What the service turned down, or a sign-in that could not go on: the dialog stays open for another try.
+Outcome refusal(const QString &text)
+{
+    return Outcome::message(text, QStringLiteral("提示"), MessageIcon::Warning);
+}
 } // namespace
 
 OnlineErpAccountDialog::OnlineErpAccountDialog(Session &session, QWidget *owner)
@@ -29,7 +35,7 @@ OnlineErpAccountDialog::OnlineErpAccountDialog(Session &session, QWidget *owner)
 {
     ui->setupUi(this);
     setFormFont(this, baseFormFont());
-    connect(ui->connectDbButton, &QPushButton::clicked, this, [this] { runHandler([this] { connectToErp(); }); });
+    connect(ui->connectDbButton, &QPushButton::clicked, this, &OnlineErpAccountDialog::connectToErp);
     for (QWidget *edit : {ui->onlineErpAccountEdit, ui->onlineErpUserEdit, ui->onlineErpPasswordEdit})
         edit->installEventFilter(this);
 }
@@ -43,7 +49,7 @@ void OnlineErpAccountDialog::showEvent(QShowEvent *event)
 {
     BaseDialog::showEvent(event);
     if (!event->spontaneous())
-        runHandler([this] { loadStoredAccount(); });
+        loadStoredAccount();
 }
 
 bool OnlineErpAccountDialog::eventFilter(QObject *watched, QEvent *event)
@@ -51,14 +57,12 @@ bool OnlineErpAccountDialog::eventFilter(QObject *watched, QEvent *event)
     // A field of a form that waits for an answer is disabled: its keys start nothing.
     if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        runHandler([&] {
-            if (watched == ui->onlineErpAccountEdit)
-                onlineErpAccountKeyPressed(key);
-            else if (watched == ui->onlineErpUserEdit)
-                onlineErpUserKeyPressed(key);
-            else if (watched == ui->onlineErpPasswordEdit)
-                onlineErpPasswordKeyPressed(key);
-        });
+        if (watched == ui->onlineErpAccountEdit)
+            onlineErpAccountKeyPressed(key);
+        else if (watched == ui->onlineErpUserEdit)
+            onlineErpUserKeyPressed(key);
+        else if (watched == ui->onlineErpPasswordEdit)
+            onlineErpPasswordKeyPressed(key);
     }
     return BaseDialog::eventFilter(watched, event);
 }
@@ -71,7 +75,7 @@ void OnlineErpAccountDialog::loadStoredAccount()
     ui->onlineErpPasswordEdit->setText(stored.password);
 }
 
-bool OnlineErpAccountDialog::checkAccountInput(const QString &account, const QString &user, const QString &password)
+Outcome OnlineErpAccountDialog::checkAccountInput(const QString &account, const QString &user, const QString &password)
 {
     const struct {
         QString text;
@@ -84,18 +88,11 @@ bool OnlineErpAccountDialog::checkAccountInput(const QString &account, const QSt
     };
     for (const auto &check : checks) {
         if (check.text.trimmed().isEmpty()) {
-            showMessage(this, check.message, QStringLiteral("警告"), MessageIcon::Warning);
             check.edit->setFocus();
-            abortSilently();
+            return Outcome::message(check.message, QStringLiteral("警告"), MessageIcon::Warning);
         }
     }
-    return true;
-}
-
-void OnlineErpAccountDialog::refuse(const QString &text)
-{
-    showMessage(this, text, QStringLiteral("提示"), MessageIcon::Warning);
-    abortSilently();
+    return Outcome::goOn();
 }
 
 void OnlineErpAccountDialog::connectToErp()
@@ -103,33 +100,37 @@ void OnlineErpAccountDialog::connectToErp()
     const QString account = ui->onlineErpAccountEdit->text().trimmed();
     const QString user = ui->onlineErpUserEdit->text().trimmed();
     const QString password = ui->onlineErpPasswordEdit->text().trimmed();
-    checkAccountInput(account, user, password);
+    if (!carryOn(checkAccountInput(account, user, password), this))
+        return;
 
     // The address request carries the account as typed; everything after it the trimmed account. The dialog
     // takes no input until both requests have been answered.
     postFormWhileBusy(this, onlineErpUrl(onlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
                       loginUrlForm(ui->onlineErpAccountEdit->text()),
                       [this, account, user, password](const FormPostReply &reply) {
-                          keepLoginUrl(reply);
-                          submitLogin(account, user, password);
+                          if (carryOn(keepLoginUrl(reply), this))
+                              submitLogin(account, user, password);
                       });
 }
 
-void OnlineErpAccountDialog::keepLoginUrl(const FormPostReply &reply)
+Outcome OnlineErpAccountDialog::keepLoginUrl(const FormPostReply &reply)
 {
     if (!reply.ok)
-        return;
+        return Outcome::goOn();
     QString loginUrl;
     const OnlineReplyCheck check = readLoginUrlReply(reply.body, loginUrl);
     if (!check.ok)
-        refuse(check.message);
+        return refusal(check.message);
     m_session.setOnlineErpUrl(loginUrl);
+    return Outcome::goOn();
 }
 
 void OnlineErpAccountDialog::submitLogin(const QString &account, const QString &user, const QString &password)
 {
-    if (m_session.onlineErpUrl().isEmpty())
-        refuse(QStringLiteral("获取登录地址失败！"));
+    if (m_session.onlineErpUrl().isEmpty()) {
+        carryOn(refusal(QStringLiteral("获取登录地址失败！")), this);
+        return;
+    }
     m_session.setOnlineErpUrl(withTrailingSlash(m_session.onlineErpUrl()));
     postFormWhileBusy(this, onlineErpUrl(m_session.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
                       loginForm(account, user, password), [this, account, user, password](const FormPostReply &reply) {
@@ -140,16 +141,21 @@ void OnlineErpAccountDialog::submitLogin(const QString &account, const QString &
 void OnlineErpAccountDialog::finishLogin(const FormPostReply &reply, const QString &account, const QString &user,
                                          const QString &password)
 {
-    // A request that fails says why; the dialog stays open and "连接" can be pressed again.
-    if (!reply.ok)
-        refuse(loginRequestFailedText(reply.error));
-    const OnlineReplyCheck check = readLoginReply(reply.body);
-    if (!check.ok)
-        refuse(check.message);
+    if (!carryOn(checkLoginReply(reply), this))
+        return;
 
     m_session.setOnlineErpAccount(account);
     OnlineErpAccountSettings{account, user, password}.save();
     accept();
+}
+
+Outcome OnlineErpAccountDialog::checkLoginReply(const FormPostReply &reply)
+{
+    // A request that fails says why; the dialog stays open and "连接" can be pressed again.
+    if (!reply.ok)
+        return refusal(loginRequestFailedText(reply.error));
+    const OnlineReplyCheck check = readLoginReply(reply.body);
+    return check.ok ? Outcome::goOn() : refusal(check.message);
 }
 
 void OnlineErpAccountDialog::onlineErpAccountKeyPressed(int key)

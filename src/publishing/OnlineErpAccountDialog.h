@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/BaseDialog.h"
+#include "platform/base/Outcome.h"
 
 #include <QPointer>
 
@@ -23,8 +24,9 @@ class OnlineErpAccountDialog : public BaseDialog
     explicit OnlineErpAccountDialog(Session &session, QWidget *owner = nullptr);
     ~OnlineErpAccountDialog() override;
 
-    // The input check on the trimmed texts: shows the first fault, focuses its edit, ends silently.
-    bool checkAccountInput(const QString &account, const QString &user, const QString &password);
+    // The input check on the trimmed texts: the first fault as a warning, its edit focused (it has the focus
+    // again once the box is closed); go on when all three are there.
+    Outcome checkAccountInput(const QString &account, const QString &user, const QString &password);
 
   public slots:
     void loadStoredAccount();
@@ -41,13 +43,13 @@ class OnlineErpAccountDialog : public BaseDialog
 
   private:
     // Keeps the account's service address from the reply of the address request in the session. A request that
-    // did not go through keeps the address of an earlier successful one of this run.
-    void keepLoginUrl(const FormPostReply &reply);
+    // did not go through keeps the address of an earlier successful one of this run; a refusal stops.
+    Outcome keepLoginUrl(const FormPostReply &reply);
     // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
     void submitLogin(const QString &account, const QString &user, const QString &password);
     void finishLogin(const FormPostReply &reply, const QString &account, const QString &user, const QString &password);
-    // Shows text with caption "提示" and the warning icon, then ends the action silently.
-    [[noreturn]] void refuse(const QString &text);
+    // The login's reply: go on when the service signed the dealer in, else why not (caption "提示").
+    static Outcome checkLoginReply(const FormPostReply &reply);
 
     Ui::OnlineErpAccountDialog *ui;
 };

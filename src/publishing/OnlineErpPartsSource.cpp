@@ -276,5 +276,5 @@ void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
     auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), account.accountNo,
                                                      account.userName, account.password);
     thread->m_loginUrl = m_session.onlineErpUrl();
-    startPublishingWorker(m_publisher, std::move(thread), OnlineErpSoftType, settings);
+    startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
 }

@@ -15,14 +15,14 @@ namespace
 
 // An ERP database: the connection dialog preset with the source's kind and version text, then its search form.
 template <class TForm>
-PartsSourceOpener erpSource(const QString &softType, const QString &softVersion,
-                            const QPointer<AutoPublishRunner> &publisher, const QPointer<ErpConnection> &erpConnection)
+PartsSourceOpener erpSource(ErpKind kind, const QString &softVersion, const QPointer<AutoPublishRunner> &publisher,
+                            const QPointer<ErpConnection> &erpConnection)
 {
     PartsSourceOpener source;
-    source.connectDialog = [softType, softVersion,
+    source.connectDialog = [kind, softVersion,
                             erpConnection](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
         auto dialog = std::make_unique<ErpConnectDialog>(context.owner, erpConnection);
-        dialog->presetSource(softType, softVersion);
+        dialog->presetSource(kind, softVersion);
         return dialog;
     };
     source.searchForm = [publisher, erpConnection](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
@@ -38,18 +38,16 @@ PartsSourceFactory publishingPartsSources(AutoPublishRunner *publisher, ErpConne
     const QPointer<AutoPublishRunner> weakPublisher(publisher);
     const QPointer<ErpConnection> weakErpConnection(erpConnection);
     PartsSourceFactory sources;
+    sources.registerSource(ErpKind::Wexel, erpSource<WexelSearchForm>(ErpKind::Wexel, QStringLiteral("澄远软件"),
+                                                                      weakPublisher, weakErpConnection));
     sources.registerSource(
-        PartsSourceKind::LocalWexel,
-        erpSource<WexelSearchForm>(QStringLiteral("0"), QStringLiteral("澄远软件"), weakPublisher, weakErpConnection));
-    sources.registerSource(PartsSourceKind::LocalBossedWd,
-                           erpSource<BossedWdSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"), weakPublisher,
-                                                         weakErpConnection));
-    sources.registerSource(PartsSourceKind::LocalBossedOther,
-                           erpSource<BossedOtherSearchForm>(QStringLiteral("1"), QStringLiteral("王道系列"),
+        ErpKind::BossedWd,
+        erpSource<BossedWdSearchForm>(ErpKind::BossedWd, QStringLiteral("王道系列"), weakPublisher, weakErpConnection));
+    sources.registerSource(ErpKind::BossedOther,
+                           erpSource<BossedOtherSearchForm>(ErpKind::BossedOther, QStringLiteral("王道系列"),
                                                             weakPublisher, weakErpConnection));
-    sources.registerSource(
-        PartsSourceKind::LocalSiHui,
-        erpSource<SiHuiSearchForm>(QStringLiteral("2"), QStringLiteral("驷惠软件"), weakPublisher, weakErpConnection));
+    sources.registerSource(ErpKind::SiHui, erpSource<SiHuiSearchForm>(ErpKind::SiHui, QStringLiteral("驷惠软件"),
+                                                                      weakPublisher, weakErpConnection));
 
     PartsSourceOpener online;
     online.connectDialog = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
@@ -59,12 +57,12 @@ PartsSourceFactory publishingPartsSources(AutoPublishRunner *publisher, ErpConne
         return std::make_unique<OnlineErpSearchForm>(context.session, context.owner, weakPublisher);
     };
     online.connectDialogOutlivesSearch = true;
-    sources.registerSource(PartsSourceKind::OnlineErp, std::move(online));
+    sources.registerSource(ErpKind::OnlineErp, std::move(online));
 
     PartsSourceOpener excel;
     excel.searchForm = [](const PartsSourceContext &context) -> std::unique_ptr<QDialog> {
         return std::make_unique<ExcelSearchForm>(context.session, context.owner);
     };
-    sources.registerSource(PartsSourceKind::Excel, std::move(excel));
+    sources.registerSheetSource(std::move(excel));
     return sources;
 }

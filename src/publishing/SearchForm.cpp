@@ -57,7 +57,7 @@ void SearchForm::uploadCheckedParts()
 
 void SearchForm::createGridLayoutByFieldConfig(FieldConfig &fieldConfig)
 {
-    if (fieldConfig.softType.isEmpty())
+    if (!fieldConfig.kind)
         return;
     PartsGrid *grid = ui->partsView;
     // The rows shown stay, and so does their count under the state column, which the search put there.

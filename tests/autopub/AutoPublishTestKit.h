@@ -105,7 +105,7 @@ inline qint64 stopMs(PublishingWorker &thread)
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
-inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpProfileKind kind,
+inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpKind kind,
                                                      int statementLimitSeconds = ErpStatementLimitSeconds)
 {
     auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.folder(),
@@ -113,8 +113,8 @@ inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpP
                                                      QStringLiteral("secret"), statementLimitSeconds);
     if (!thread->connectionWait()({}))
         return nullptr;
-    thread->m_softType = kind == ErpProfileKind::Wexel ? 0 : kind == ErpProfileKind::SiHui ? 2 : 1;
-    thread->m_settings.hasPriceSource = kind != ErpProfileKind::BossedOther;
+    thread->m_erpKind = kind;
+    thread->m_settings.hasPriceSource = kind != ErpKind::BossedOther;
     thread->m_settings.periodMs = 600000;
     return thread;
 }
@@ -133,7 +133,7 @@ inline std::unique_ptr<ErpFixture> publishedErp(const QString &folder)
 inline std::unique_ptr<PublishingWorker> loggedThread(const ErpFixture &erp, CycleLog &log, int period = 100,
                                                       int statementLimitSeconds = ErpStatementLimitSeconds)
 {
-    auto thread = localThread(erp, ErpProfileKind::Wexel, statementLimitSeconds);
+    auto thread = localThread(erp, ErpKind::Wexel, statementLimitSeconds);
     if (thread) {
         log.attach(*thread);
         thread->m_settings.periodMs = period;

@@ -204,7 +204,7 @@ class TestPublishConfig : public QObject
         if (running) {
             // A thread with nothing to publish: it only pauses until it is stopped.
             auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-            thread->m_softType = -1;
+            thread->m_erpKind = std::nullopt;
             thread->m_settings.periodMs = 60000;
             m_publisher->start(std::move(thread));
         }

@@ -37,7 +37,7 @@
 #include <algorithm>
 #include <atomic>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 
 namespace
 {
@@ -113,7 +113,7 @@ class TestAutoPublishForms : public QObject
     }
 
     // An ERP form's connection data, as its connection dialog stores them.
-    static void storeConnection(ErpProfileKind kind, const QString &server, const QString &database,
+    static void storeConnection(ErpKind kind, const QString &server, const QString &database,
                                 const QString &password = QStringLiteral("secret"))
     {
         ErpConnectionSettings{server, database, evtSqlServer, QStringLiteral("sa"), password}.save(
@@ -123,7 +123,7 @@ class TestAutoPublishForms : public QObject
     // The maker's ERP form, shown, with publishing started from it (unless the start was refused).
     auto startedWexelForm()
     {
-        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        auto form = newErpSearchForm(ErpKind::Wexel, currentPublisher());
         form->show();
         waitUntilIdle(form.get());
         startFrom(*form);
@@ -186,14 +186,14 @@ class TestAutoPublishForms : public QObject
 
     void startAndStop_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<bool>("priceShown");
-        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << true;
-        QTest::newRow("Bossed other series") << ErpProfileKind::BossedOther << false;
+        QTest::newRow("maker's ERP") << ErpKind::Wexel << true;
+        QTest::newRow("Bossed other series") << ErpKind::BossedOther << false;
     }
     void startAndStop()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(bool, priceShown);
         ErpFixture erp(erpProductOf(kind), m_dir->path());
         const ErpProfileData &profile = erpProfile(kind);
@@ -213,7 +213,7 @@ class TestAutoPublishForms : public QObject
         QVERIFY(child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
         QVERIFY(isPublishing());
         const PublishingWorker *thread = currentPublisher()->worker();
-        QCOMPARE(thread->m_softType, profile.softType.toInt());
+        QVERIFY(thread->m_erpKind == profile.kind);
         QCOMPARE(thread->m_settings.hasPriceSource, priceShown);
         QCOMPARE(thread->m_settings.periodMs, 1800000);
 
@@ -247,8 +247,8 @@ class TestAutoPublishForms : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir->path());
         openSharedConnection(erp.connectionSettings());
         erp.requireLogin(QStringLiteral("sa"), QStringLiteral("secret"));
-        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName(), password);
-        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        storeConnection(ErpKind::Wexel, erp.folder(), erp.databaseName(), password);
+        auto form = newErpSearchForm(ErpKind::Wexel, currentPublisher());
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
         startFrom(*form);
@@ -299,7 +299,7 @@ class TestAutoPublishForms : public QObject
         QVERIFY(panel->isVisible());
         QVERIFY(isPublishing());
         const PublishingWorker *thread = currentPublisher()->worker();
-        QCOMPARE(thread->m_softType, 3);
+        QVERIFY(thread->m_erpKind == ErpKind::OnlineErp);
         QCOMPARE(thread->m_loginUrl, testSession().onlineErpUrl());
         QCOMPARE(thread->m_settings.periodMs, 3600000);
         QCOMPARE(thread->m_settings.companyCode, QStringLiteral("C01"));
@@ -407,14 +407,13 @@ class TestAutoPublishForms : public QObject
     {
         ErpFixture erp(ErpProduct::Wexel, m_dir->path());
         openSharedConnection(erp.connectionSettings());
-        auto form = newErpSearchForm(ErpProfileKind::Wexel, currentPublisher());
+        auto form = newErpSearchForm(ErpKind::Wexel, currentPublisher());
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
 
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        storeConnection(ErpProfileKind::Wexel, QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()),
-                        QStringLiteral("erp"));
+        storeConnection(ErpKind::Wexel, QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), QStringLiteral("erp"));
         // The thread's connection goes to the server itself, not to the stand-in.
         ScopedEnvironment realDriver("VANTREL_ERP_SQL_DRIVER", QByteArray());
         ScopedEnvironment loginTimeout("VANTREL_MSSQL_LOGIN_TIMEOUT", "8");
@@ -449,7 +448,7 @@ class TestAutoPublishForms : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         erp.setSyncState(QStringLiteral("P001"), 2);
         openSharedConnection(erp.connectionSettings());
-        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName());
+        storeConnection(ErpKind::Wexel, erp.folder(), erp.databaseName());
         auto form = startedWexelForm();
         QVERIFY(isPublishing());
         QTRY_COMPARE(sim->requests(postPath).size(), 1);
@@ -483,7 +482,7 @@ class TestAutoPublishForms : public QObject
         options.withSyncState = true;
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         openSharedConnection(erp.connectionSettings());
-        storeConnection(ErpProfileKind::Wexel, erp.folder(), erp.databaseName());
+        storeConnection(ErpKind::Wexel, erp.folder(), erp.databaseName());
         // The publishing cycle's count of published parts is the statement that never answers.
         setErpStandInHang(QStringLiteral("QelSyncState = 1 or PartsInfo.QelSyncState = 2"));
         auto form = startedWexelForm();
@@ -534,7 +533,7 @@ class TestAutoPublishForms : public QObject
         auto thread =
             std::make_unique<PublishingWorker>(testSession().shopNo(), testSession().userName(), QStringLiteral("A001"),
                                                QStringLiteral("admin"), QStringLiteral("pw"));
-        thread->m_softType = 3;
+        thread->m_erpKind = ErpKind::OnlineErp;
         thread->m_loginUrl = testSession().onlineErpUrl();
         thread->m_settings.periodMs = 100;
         QSignalSpy failures(currentPublisher(), &AutoPublishRunner::failureChanged);

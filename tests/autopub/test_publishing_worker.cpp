@@ -20,7 +20,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 
 class TestPublishingWorker : public QObject
 {
@@ -78,7 +78,7 @@ class TestPublishingWorker : public QObject
         sim->setReply(QStringLiteral("PartsInfo/findPageQelPartsInfo.do"),
                       replyWithBody(R"({"success":true,"total":0,"root":[]})"));
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W1"), QString(), QString());
-        thread.m_softType = 3;
+        thread.m_erpKind = ErpKind::OnlineErp;
         thread.m_loginUrl = sim->baseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = period;
         QElapsedTimer running;
@@ -104,7 +104,7 @@ class TestPublishingWorker : public QObject
     void noCycleKindOnlyPauses()
     {
         PublishingWorker thread{QString(), QString(), QString(), QString(), QString()};
-        thread.m_softType = 4;
+        thread.m_erpKind = std::nullopt;
         thread.m_settings.periodMs = 36000000;
         thread.start();
         QTest::qWait(150);
@@ -122,25 +122,24 @@ class TestPublishingWorker : public QObject
 
     void localCycleBatchesOf500_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<int>("published");
         QTest::addColumn<QStringList>("offsets");
         QTest::addColumn<QList<int>>("batches");
         QTest::addColumn<bool>("isOnSale");
         QTest::newRow("maker's ERP, 500 parts")
-            << ErpProfileKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
+            << ErpKind::Wexel << 500 << QStringList{" 0 "} << QList<int>{500} << true;
         QTest::newRow("maker's ERP, 501 parts")
-            << ErpProfileKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
+            << ErpKind::Wexel << 501 << QStringList{"0", "500"} << QList<int>{500, 1} << false;
         QTest::newRow("SiHui, 1200 parts")
-            << ErpProfileKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
+            << ErpKind::SiHui << 1200 << QStringList{"0", "500", "1000"} << QList<int>{500, 500, 200} << false;
         QTest::newRow("Bossed other, 3 parts")
-            << ErpProfileKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
-        QTest::newRow("Bossed WD, none published")
-            << ErpProfileKind::BossedWD << 0 << QStringList{} << QList<int>{} << false;
+            << ErpKind::BossedOther << 3 << QStringList{" 0 "} << QList<int>{3} << true;
+        QTest::newRow("Bossed WD, none published") << ErpKind::BossedWd << 0 << QStringList{} << QList<int>{} << false;
     }
     void localCycleBatchesOf500()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(int, published);
         QFETCH(QStringList, offsets);
         QFETCH(QList<int>, batches);
@@ -192,7 +191,7 @@ class TestPublishingWorker : public QObject
         options.withSyncState = true;
         ErpFixture erp(ErpProduct::Wexel, m_dir->path(), options);
         erp.setSyncState(QStringLiteral("P001"), 2); // stock 5 + 3, prices of C01: 100/90/80
-        auto thread = localThread(erp, ErpProfileKind::Wexel);
+        auto thread = localThread(erp, ErpKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
         thread->m_settings.prices.platformPriceField = QStringLiteral("SalePrice2");
@@ -239,7 +238,7 @@ class TestPublishingWorker : public QObject
         erp.exec(QStringLiteral("update PartsInfoExpandPrice set SalePrice2 = ? where PartNo = 'P001' and "
                                 "CompNo = 'C01'"),
                  {price});
-        auto thread = localThread(erp, ErpProfileKind::Wexel);
+        auto thread = localThread(erp, ErpKind::Wexel);
         QVERIFY(thread);
         thread->m_settings.companyCode = QStringLiteral("C01");
         thread->m_settings.prices.platformPriceField = QStringLiteral("SalePrice2");
@@ -320,7 +319,7 @@ class TestPublishingWorker : public QObject
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), QStringLiteral("W9 #&"), QString(),
                                 QString());
         log.attach(thread);
-        thread.m_softType = 3;
+        thread.m_erpKind = ErpKind::OnlineErp;
         thread.m_loginUrl = sim->baseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = 36000000;
         thread.m_settings.warehouseCode = QStringLiteral("K1");
@@ -375,7 +374,7 @@ class TestPublishingWorker : public QObject
         CycleLog log;
         PublishingWorker thread(QStringLiteral("S1"), QStringLiteral("u"), account, QString(), QString());
         log.attach(thread);
-        thread.m_softType = 3;
+        thread.m_erpKind = ErpKind::OnlineErp;
         thread.m_loginUrl = sim->onlineErpBaseUrl() + QLatin1Char('/');
         thread.m_settings.periodMs = 36000000;
         thread.start();

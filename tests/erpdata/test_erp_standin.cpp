@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 
 namespace
 {
@@ -269,9 +269,9 @@ void TestErpStandIn::rewrite()
 
 void TestErpStandIn::schemaExtension_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<bool>("withColumn");
-    for (ErpProfileKind kind : AllErpProfileKinds) {
+    for (ErpKind kind : ErpDatabaseKinds) {
         const QByteArray name = erpProfile(kind).searchFormClass.toLatin1();
         QTest::newRow(QByteArray(name + " without the column").constData()) << kind << false;
         QTest::newRow(QByteArray(name + " with the column").constData()) << kind << true;
@@ -280,7 +280,7 @@ void TestErpStandIn::schemaExtension_data()
 
 void TestErpStandIn::schemaExtension()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(bool, withColumn);
     const ErpProfileData &profile = erpProfile(kind);
     ErpFixtureOptions options;
@@ -307,26 +307,26 @@ void TestErpStandIn::schemaExtension()
 
 void TestErpStandIn::sourceLists_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<bool>("withCompanies");
     QTest::addColumn<QStringList>("companies");
     QTest::addColumn<QStringList>("warehouses"); // of the first company
     const QString all = QStringLiteral("|全部仓库总数量");
-    QTest::newRow("maker") << ErpProfileKind::Wexel << true << QStringList{"C01|总公司", "C02|分公司"}
+    QTest::newRow("maker") << ErpKind::Wexel << true << QStringList{"C01|总公司", "C02|分公司"}
                            << QStringList{all, "S01|总公司:主仓", "S02|总公司:二仓"};
-    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << true << QStringList{"01|总公司", "02|分公司"}
+    QTest::newRow("bossed wd") << ErpKind::BossedWd << true << QStringList{"01|总公司", "02|分公司"}
                                << QStringList{all, "K1|主仓", "K2|二仓"};
     QTest::newRow("bossed other: every warehouse")
-        << ErpProfileKind::BossedOther << true << QStringList() << QStringList{all, "K1|主仓", "K2|二仓", "K3|分仓"};
-    QTest::newRow("sihui") << ErpProfileKind::SiHui << true << QStringList{"G1|总公司", "G2|分公司"}
+        << ErpKind::BossedOther << true << QStringList() << QStringList{all, "K1|主仓", "K2|二仓", "K3|分仓"};
+    QTest::newRow("sihui") << ErpKind::SiHui << true << QStringList{"G1|总公司", "G2|分公司"}
                            << QStringList{all, "ST1|主仓", "ST2|二仓"};
-    QTest::newRow("maker without companies") << ErpProfileKind::Wexel << false << QStringList() << QStringList{all};
-    QTest::newRow("sihui without companies") << ErpProfileKind::SiHui << false << QStringList() << QStringList{all};
+    QTest::newRow("maker without companies") << ErpKind::Wexel << false << QStringList() << QStringList{all};
+    QTest::newRow("sihui without companies") << ErpKind::SiHui << false << QStringList() << QStringList{all};
 }
 
 void TestErpStandIn::sourceLists()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(bool, withCompanies);
     QFETCH(QStringList, companies);
     QFETCH(QStringList, warehouses);
@@ -347,28 +347,28 @@ void TestErpStandIn::sourceLists()
 
 void TestErpStandIn::searchJoins_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<QString>("stockNo");
     QTest::addColumn<QString>("compNo");
     QTest::addColumn<QStringList>("rows"); // PartNo|StockAmount|SalePrice1|SalePrice4
     QTest::addColumn<int>("total");
-    QTest::newRow("maker, all warehouses") << ErpProfileKind::Wexel << ""
+    QTest::newRow("maker, all warehouses") << ErpKind::Wexel << ""
                                            << "C01" << QStringList{"P001|8|100|70", "P002|10|50|35", "P003|0|0|0"} << 3;
     QTest::newRow("maker, one warehouse, other company")
-        << ErpProfileKind::Wexel << "S02"
+        << ErpKind::Wexel << "S02"
         << "C02" << QStringList{"P001|3|110|80", "P002|0|0|0", "P003|0|0|0"} << 3;
-    QTest::newRow("bossed wd, summed stock") << ErpProfileKind::BossedWD << ""
+    QTest::newRow("bossed wd, summed stock") << ErpKind::BossedWd << ""
                                              << "01" << QStringList{"P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
     QTest::newRow("bossed other: one row per price row")
-        << ErpProfileKind::BossedOther << ""
+        << ErpKind::BossedOther << ""
         << "" << QStringList{"P001|0|110|0", "P001|8|100|0", "P002|10|50|0", "P003|0|0|0"} << 4;
-    QTest::newRow("sihui, basic unit only") << ErpProfileKind::SiHui << "ST1"
+    QTest::newRow("sihui, basic unit only") << ErpKind::SiHui << "ST1"
                                             << "G1" << QStringList{"P001|5|100|0", "P002|10|50|0", "P003|0|0|0"} << 3;
 }
 
 void TestErpStandIn::searchJoins()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(QString, stockNo);
     QFETCH(QString, compNo);
     QFETCH(QStringList, rows);
@@ -400,7 +400,7 @@ void TestErpStandIn::writeBackWithQuote()
     StandInSession session(ErpProduct::SiHui, m_dir->path(), options);
     ErpFixture &erp = session.erp;
     erp.exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    runErpCommand(session.connection, erpWriteBackStatement(QStringLiteral("2"), 2, QStringLiteral("O'1")));
+    runErpCommand(session.connection, erpWriteBackStatement(ErpKind::SiHui, 2, QStringLiteral("O'1")));
     QCOMPARE(erp.syncState(QStringLiteral("O'1")), 2);
     QCOMPARE(erp.syncState(QStringLiteral("P001")), 0);
 }
@@ -414,7 +414,7 @@ void TestErpStandIn::autoSyncPages()
     erp.addParts(500, 1);
     erp.setSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const ErpStatementPair statements =
-        erpAutoSyncStatements(erpProfile(ErpProfileKind::BossedWD), ErpMapping(), QString(), QStringLiteral("01"));
+        erpAutoSyncStatements(erpProfile(ErpKind::BossedWd), ErpMapping(), QString(), QStringLiteral("01"));
     const int total = totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("total"));
     QCOMPARE(total, 501);
     const ErpQueryResult first = runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 1));
@@ -448,7 +448,7 @@ void TestErpStandIn::connectionFailures()
     // A failing statement raises with the database's message.
     setErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
     try {
-        runErpCommand(connection, erpSchemaStatement(erpProfile(ErpProfileKind::Wexel)));
+        runErpCommand(connection, erpSchemaStatement(erpProfile(ErpKind::Wexel)));
         QFAIL("no exception");
     } catch (const Exception &e) {
         QVERIFY2(e.message().contains(QStringLiteral("permission denied")), qPrintable(e.message()));

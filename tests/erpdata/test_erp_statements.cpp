@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 Q_DECLARE_METATYPE(ErpSearchRequest)
 Q_DECLARE_METATYPE(ErpMapping)
 
@@ -53,14 +53,20 @@ class TestErpStatements : public QObject
     void autoSyncStatements();
     void autoSyncPages();
     void settingsSections();
+    void softTypeTexts_data();
+    void softTypeTexts();
+    void textsOfNoKind_data();
+    void textsOfNoKind();
+    void mappingColumns_data();
+    void mappingColumns();
 };
 
 void TestErpStatements::schemaStatement_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<QString>("expected");
     QTest::newRow("maker, blank after end")
-        << ErpProfileKind::Wexel
+        << ErpKind::Wexel
         << QStringLiteral("if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where "
                           "o.xtype = 'U' and o.name = 'PartsInfo' and c.name = 'QelSyncState') begin   ALTER TABLE "
                           "dbo.PartsInfo ADD QelSyncState int NOT NULL CONSTRAINT DF_PartsInfo_QelSyncState "
@@ -69,9 +75,9 @@ void TestErpStatements::schemaStatement_data()
         "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id where o.xtype = 'U' and "
         "o.name = 'Kucshp_Info' and c.name = 'QelSyncState') begin   ALTER TABLE dbo.Kucshp_Info ADD QelSyncState "
         "int NOT NULL CONSTRAINT DF_Kucshp_Info_QelSyncState DEFAULT 0 end");
-    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << bossed;
-    QTest::newRow("bossed other") << ErpProfileKind::BossedOther << bossed;
-    QTest::newRow("sihui") << ErpProfileKind::SiHui
+    QTest::newRow("bossed wd") << ErpKind::BossedWd << bossed;
+    QTest::newRow("bossed other") << ErpKind::BossedOther << bossed;
+    QTest::newRow("sihui") << ErpKind::SiHui
                            << QStringLiteral(
                                   "if not exists(select 1 from syscolumns c inner join sysobjects o on c.id = o.id "
                                   "where o.xtype = 'U' and o.name = 'tbInfoPart' and c.name = 'QelSyncState') "
@@ -81,14 +87,14 @@ void TestErpStatements::schemaStatement_data()
 
 void TestErpStatements::schemaStatement()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(QString, expected);
     QCOMPARE(erpSchemaStatement(erpProfile(kind)), expected);
 }
 
 void TestErpStatements::sourceLists_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<QString>("companyCode");
     QTest::addColumn<QString>("companies");
     QTest::addColumn<QString>("warehouses");
@@ -98,13 +104,13 @@ void TestErpStatements::sourceLists_data()
         "a.rid, a.StockNo, b.CompName+':'+a.StockName StockName from StockInfo a inner join Company b on a.CompNo = "
         "b.CompNo where a.CompNo = ");
     const QString wexelCompanies = QStringLiteral("select CompNo, CompName from Company order by CompNo ");
-    QTest::newRow("maker") << ErpProfileKind::Wexel << "C01" << wexelCompanies
+    QTest::newRow("maker") << ErpKind::Wexel << "C01" << wexelCompanies
                            << wexelHead + QStringLiteral("'C01') c order by c.Rid ");
-    QTest::newRow("maker, quote doubled") << ErpProfileKind::Wexel << "O'Neil''s" << wexelCompanies
+    QTest::newRow("maker, quote doubled") << ErpKind::Wexel << "O'Neil''s" << wexelCompanies
                                           << wexelHead + QStringLiteral("'O''Neil''''s') c order by c.Rid ");
-    QTest::newRow("maker, no company") << ErpProfileKind::Wexel << "" << wexelCompanies
+    QTest::newRow("maker, no company") << ErpKind::Wexel << "" << wexelCompanies
                                        << wexelHead + QStringLiteral("'') c order by c.Rid ");
-    QTest::newRow("bossed wd") << ErpProfileKind::BossedWD << "01"
+    QTest::newRow("bossed wd") << ErpKind::BossedWd << "01"
                                << QStringLiteral("select GongSiNo CompNo, GongSiMc CompName from Sm_GongSi order by "
                                                  "GongSiNo ")
                                << QStringLiteral(
@@ -113,11 +119,11 @@ void TestErpStatements::sourceLists_data()
                                       "from sm_cangk a where cangk_CanUsedInGongSi = '01') c order by "
                                       "c.StockNo ");
     QTest::newRow("bossed other ignores the company")
-        << ErpProfileKind::BossedOther << "01" << QString()
+        << ErpKind::BossedOther << "01" << QString()
         << QStringLiteral("select c.StockNo, c.StockName from (select '' StockNo, '全部仓库总数量' StockName union all "
                           "select a.Cangk_dm StockNo, a.Cangk_mc StockName from sm_cangk a) c order by c.StockNo ");
     QTest::newRow("sihui, quote doubled")
-        << ErpProfileKind::SiHui << "X'1"
+        << ErpKind::SiHui << "X'1"
         << QStringLiteral("select InnerCode CompNo, CompanyName CompName from tbInfoCompany order by CompNo ")
         << QStringLiteral("select c.StockNo, c.StockName from (select 0 Rid, '' StockNo, '全部仓库总数量' StockName "
                           "union all select a.ID rid, a.InnerCode StockNo, a.StorageName StockName from tbInfoStorage "
@@ -126,7 +132,7 @@ void TestErpStatements::sourceLists_data()
 
 void TestErpStatements::sourceLists()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(QString, companyCode);
     QFETCH(QString, companies);
     QFETCH(QString, warehouses);
@@ -138,34 +144,34 @@ void TestErpStatements::sourceLists()
 
 void TestErpStatements::writeBack_data()
 {
-    QTest::addColumn<QString>("softType");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("partNo");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("maker") << "0" << 2 << "A-1"
+    QTest::newRow("maker") << ErpKind::Wexel << 2 << "A-1"
                            << "update partsinfo set QelSyncState = 2 where PartNo='A-1'";
-    QTest::newRow("bossed") << "1" << 1 << "B 2"
+    QTest::newRow("bossed") << ErpKind::BossedWd << 1 << "B 2"
                             << "update Kucshp_info set QelSyncState = 1 where Peij_No='B 2'";
-    QTest::newRow("sihui, quote doubled") << "2" << 2 << "X'Y"
+    QTest::newRow("bossed other series") << ErpKind::BossedOther << 3 << "B 3"
+                                         << "update Kucshp_info set QelSyncState = 3 where Peij_No='B 3'";
+    QTest::newRow("sihui, quote doubled") << ErpKind::SiHui << 2 << "X'Y"
                                           << "update tbInfoPart set QelSyncState = 2 where PartCode='X''Y'";
-    QTest::newRow("online kind writes nothing") << "3" << 1 << "A"
+    QTest::newRow("online kind writes nothing") << ErpKind::OnlineErp << 1 << "A"
                                                 << "";
-    QTest::newRow("empty kind writes nothing") << "" << 1 << "A"
-                                               << "";
 }
 
 void TestErpStatements::writeBack()
 {
-    QFETCH(QString, softType);
+    QFETCH(ErpKind, kind);
     QFETCH(int, state);
     QFETCH(QString, partNo);
     QFETCH(QString, expected);
-    QCOMPARE(erpWriteBackStatement(softType, state, partNo), expected);
+    QCOMPARE(erpWriteBackStatement(kind, state, partNo), expected);
 }
 
 void TestErpStatements::searchStatements_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<ErpSearchRequest>("request");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("count");
@@ -188,7 +194,7 @@ void TestErpStatements::searchStatements_data()
             "PartsInfo.PartNo = PartsInfoExpandPrice.PartNo and PartsInfoExpandPrice.CompNo = 'C01' ");
         const QString where = QStringLiteral("where 1=1  and PartsInfo.QelSyncState = 0 ");
         QTest::newRow("maker, first page, all warehouses")
-            << ErpProfileKind::Wexel << r
+            << ErpKind::Wexel << r
             << WexelHead + wexelDefaults + QStringLiteral(", isnull(PartsStockTotal.Amount,0.0) StockAmount") +
                    wexelPrices + QStringLiteral(" from PartsInfo ") + joins + where +
                    QStringLiteral(") a )  select top 50 * from tempList where RowNo > 0")
@@ -218,7 +224,7 @@ void TestErpStatements::searchStatements_data()
             "where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState = 2)  and Kucshp_Info.Peij_Mc "
             "like '%刹车''片%'  and Kucshp_Info.Peij_Pinpai like '%B%%'  and Kucshp_Info.Peij_No like '%P''1%'");
         QTest::newRow("bossed wd, mapped, filtered")
-            << ErpProfileKind::BossedWD << r
+            << ErpKind::BossedWd << r
             << QStringLiteral(
                    "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, "
                    "a.QelSyncStateDesc, a.PartNo, a.PartName, a.OENo, a.PartNum, a.PartUniversalNum, a.Brand, "
@@ -246,7 +252,7 @@ void TestErpStatements::searchStatements_data()
             "left join Kucshp_Zk on Kucshp_Info.Peij_No = Kucshp_Zk.Peij_No left join Kucshp_Fl on Kucshp_Info.Peij_No "
             "= Kucshp_Fl.Peij_No and Kucshp_Fl.Cangk_Dm = 'K1' ");
         QTest::newRow("bossed other, one warehouse, unmapped PartSpec not filtered")
-            << ErpProfileKind::BossedOther << r << QString()
+            << ErpKind::BossedOther << r << QString()
             << QStringLiteral("select count(1) total from Kucshp_Info ") + joins + QStringLiteral("where 1=1 ");
     }
     {
@@ -256,7 +262,7 @@ void TestErpStatements::searchStatements_data()
         r.filters[efStandard] = QStringLiteral("ignored");
         r.compNo = QStringLiteral("G1");
         QTest::newRow("sihui, all warehouses, PartSpec filtered")
-            << ErpProfileKind::SiHui << r << QString()
+            << ErpKind::SiHui << r << QString()
             << QStringLiteral(
                    "select count(1) total from tbInfoPart left join (select PartInnerCode, "
                    "isnull(sum(isnull(Amount,0.0)),0.0) Amount from tbStorageSub Group By PartInnerCode) "
@@ -269,7 +275,7 @@ void TestErpStatements::searchStatements_data()
 
 void TestErpStatements::searchStatements()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(ErpSearchRequest, request);
     QFETCH(QString, page);
     QFETCH(QString, count);
@@ -281,7 +287,7 @@ void TestErpStatements::searchStatements()
 
 void TestErpStatements::autoSyncStatements_data()
 {
-    QTest::addColumn<ErpProfileKind>("kind");
+    QTest::addColumn<ErpKind>("kind");
     QTest::addColumn<ErpMapping>("mapping");
     QTest::addColumn<QString>("stockNo");
     QTest::addColumn<QString>("page");
@@ -293,7 +299,7 @@ void TestErpStatements::autoSyncStatements_data()
     const QString wexelWhere =
         QStringLiteral("where 1=1  and (PartsInfo.QelSyncState = 1 or PartsInfo.QelSyncState = 2) ");
     QTest::newRow("maker, all warehouses, no mapping")
-        << ErpProfileKind::Wexel << ErpMapping() << QString()
+        << ErpKind::Wexel << ErpMapping() << QString()
         << QStringLiteral(
                "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
                "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
@@ -310,7 +316,7 @@ void TestErpStatements::autoSyncStatements_data()
     ErpMapping price4;
     price4.salePrice[3] = QStringLiteral("Jiag_x4");
     QTest::newRow("bossed wd, price 4 mapped, one warehouse")
-        << ErpProfileKind::BossedWD << price4 << QStringLiteral("W1")
+        << ErpKind::BossedWd << price4 << QStringLiteral("W1")
         << QStringLiteral(
                "with tempList as (select ROW_NUMBER() OVER (ORDER BY a.Rid) RowNo, a.QelSyncState, a.QelSyncStateDesc, "
                "a.PartNo, a.StockAmount, a.SalePrice1, a.SalePrice2, a.SalePrice3, a.SalePrice4, a.SalePrice5 from ("
@@ -325,7 +331,7 @@ void TestErpStatements::autoSyncStatements_data()
                "Kucshp_Info.QelSyncState = 2) ) a )  select top 500 * from tempList where RowNo >  ")
         << QString();
     QTest::newRow("bossed other, all warehouses from Kucshp_Zk")
-        << ErpProfileKind::BossedOther << ErpMapping() << QString() << QString()
+        << ErpKind::BossedOther << ErpMapping() << QString() << QString()
         << QStringLiteral("select count(1) total from Kucshp_Info left join Kucshp_Zk on Kucshp_Info.Peij_No = "
                           "Kucshp_Zk.Peij_No where 1=1  and (Kucshp_Info.QelSyncState = 1 or Kucshp_Info.QelSyncState "
                           "= 2) ");
@@ -333,7 +339,7 @@ void TestErpStatements::autoSyncStatements_data()
 
 void TestErpStatements::autoSyncStatements()
 {
-    QFETCH(ErpProfileKind, kind);
+    QFETCH(ErpKind, kind);
     QFETCH(ErpMapping, mapping);
     QFETCH(QString, stockNo);
     QFETCH(QString, page);
@@ -356,12 +362,124 @@ void TestErpStatements::autoSyncPages()
 
 void TestErpStatements::settingsSections()
 {
-    QCOMPARE(erpSettingsSection(QStringLiteral("0")), QStringLiteral("MSSQL_Pool_Local_Wexel"));
-    QCOMPARE(erpSettingsSection(QStringLiteral("1")), QStringLiteral("MSSQL_Pool_Local_Bossed"));
-    QCOMPARE(erpSettingsSection(QStringLiteral("2")), QStringLiteral("MSSQL_Pool_Local_SiHui"));
-    QCOMPARE(erpSettingsSection(QStringLiteral("3")), QString());
-    QCOMPARE(erpProfile(ErpProfileKind::BossedOther).settingsSection,
-             erpProfile(ErpProfileKind::BossedWD).settingsSection);
+    QCOMPARE(erpSettingsSection(ErpKind::Wexel), QStringLiteral("MSSQL_Pool_Local_Wexel"));
+    QCOMPARE(erpSettingsSection(ErpKind::BossedWd), QStringLiteral("MSSQL_Pool_Local_Bossed"));
+    QCOMPARE(erpSettingsSection(ErpKind::BossedOther), QStringLiteral("MSSQL_Pool_Local_Bossed"));
+    QCOMPARE(erpSettingsSection(ErpKind::SiHui), QStringLiteral("MSSQL_Pool_Local_SiHui"));
+    QCOMPARE(erpSettingsSection(ErpKind::OnlineErp), QString());
+    QCOMPARE(erpProfile(ErpKind::BossedOther).settingsSection, erpProfile(ErpKind::BossedWd).settingsSection);
+}
+
+// The text the hidden kind edits and lists carry, and the kind read back from it: the Bossed series share
+// theirs, which reads back as the series whose section and columns both use.
+void TestErpStatements::softTypeTexts_data()
+{
+    QTest::addColumn<ErpKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ErpKind>("readBack");
+    QTest::newRow("maker") << ErpKind::Wexel << "0" << ErpKind::Wexel;
+    QTest::newRow("bossed wd") << ErpKind::BossedWd << "1" << ErpKind::BossedWd;
+    QTest::newRow("bossed other") << ErpKind::BossedOther << "1" << ErpKind::BossedWd;
+    QTest::newRow("sihui") << ErpKind::SiHui << "2" << ErpKind::SiHui;
+    QTest::newRow("online") << ErpKind::OnlineErp << "3" << ErpKind::OnlineErp;
+}
+
+void TestErpStatements::softTypeTexts()
+{
+    QFETCH(ErpKind, kind);
+    QFETCH(QString, text);
+    QFETCH(ErpKind, readBack);
+    QCOMPARE(erpSoftType(kind), text);
+    QVERIFY(erpKindOfSoftType(text) == readBack);
+    QCOMPARE(erpSettingsSection(readBack), erpSettingsSection(kind));
+}
+
+void TestErpStatements::textsOfNoKind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("padded") << " 1";
+    QTest::newRow("leading zero") << "01";
+    QTest::newRow("no such kind") << "4";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("product name") << "澄远软件";
+}
+
+void TestErpStatements::textsOfNoKind()
+{
+    QFETCH(QString, text);
+    QVERIFY(!erpKindOfSoftType(text));
+}
+
+// What the field-mapping dialog offers for each database and what "恢复默认" picks, target by target in
+// record order; the first default is the key column. The two Bossed series share one table.
+void TestErpStatements::mappingColumns_data()
+{
+    QTest::addColumn<ErpKind>("kind");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("defaults");
+    const QStringList wexel{"PartNo",
+                            "PartName",
+                            "OENo",
+                            "PartNum",
+                            "PartUniversalNum",
+                            "Brand",
+                            "ModeName",
+                            "PartUniversalMode",
+                            "Area",
+                            "PartSpec",
+                            "Standard",
+                            "Make",
+                            "Unit",
+                            "Amount",
+                            "SalePrice1",
+                            "SalePrice2",
+                            "SalePrice3",
+                            "SalePrice4",
+                            "SalePrice5"};
+    QTest::newRow("maker") << ErpKind::Wexel << wexel << wexel;
+    const QStringList bossedColumns{"peij_no", "peij_mc", "peij_th", "peij_th_ty", "peij_cx", "peij_cx_ty", "peij_cd",
+                                    "peij_pp", "peij_jk", "peij_dw", "peij_kc",    "jiag_x1", "jiag_x2",    "jiag_x3"};
+    const QStringList bossedDefaults{
+        "Peij_No", "Peij_Mc", "",        "Peij_Th", "Peij_TH_Ty", "Peij_PP", "Peij_Cx", "Peij_Cx_Ty", "Peij_Cd", "",
+        "",        "Peij_Jk", "Peij_Dw", "Peij_Kc", "Jiag_x1",    "Jiag_x2", "Jiag_x3", "",           ""};
+    QTest::newRow("bossed wd") << ErpKind::BossedWd << bossedColumns << bossedDefaults;
+    QTest::newRow("bossed other") << ErpKind::BossedOther << bossedColumns << bossedDefaults;
+    QTest::newRow("sihui") << ErpKind::SiHui
+                           << QStringList{"PartCode", "PartName",      "Spec",      "SpecialType", "CommonSpecialType",
+                                          "CarType",  "CommonCarType", "Brand",     "Produce",     "Import",
+                                          "Unit",     "Amount",        "OutPrice1", "OutPrice2",   "OutPrice3"}
+                           << QStringList{"PartCode",
+                                          "PartName",
+                                          "",
+                                          "SpecialType",
+                                          "CommonSpecialType",
+                                          "Brand",
+                                          "CarType",
+                                          "CommonCarType",
+                                          "Produce",
+                                          "Spec",
+                                          "",
+                                          "Import",
+                                          "Unit",
+                                          "Amount",
+                                          "OutPrice1",
+                                          "OutPrice2",
+                                          "OutPrice3",
+                                          "",
+                                          ""};
+}
+
+void TestErpStatements::mappingColumns()
+{
+    QFETCH(ErpKind, kind);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, defaults);
+    const ErpProfileData &profile = erpProfile(kind);
+    QCOMPARE(profile.mappingColumns, columns);
+    QCOMPARE(QStringList(profile.defaultMappingColumns.begin(), profile.defaultMappingColumns.end()), defaults);
+    QVERIFY(erpDatabaseProfile(kind) == &profile);
+    QVERIFY(!erpDatabaseProfile(ErpKind::OnlineErp));
 }
 
 QTEST_GUILESS_MAIN(TestErpStatements)

@@ -61,17 +61,16 @@ inline bool waitUntilIdle(const QWidget *window, int timeout = 10000)
 }
 
 // A new search form of one ERP product on the test program's session and data module, not shown yet.
-inline std::unique_ptr<ErpSearchForm> newErpSearchForm(ErpProfileKind kind, AutoPublishRunner *publisher = nullptr)
+inline std::unique_ptr<ErpSearchForm> newErpSearchForm(ErpKind kind, AutoPublishRunner *publisher = nullptr)
 {
     Session &session = testSession();
     switch (kind) {
-    case ErpProfileKind::Wexel:
-        return std::make_unique<WexelSearchForm>(session, nullptr, publisher, testErpConnection());
-    case ErpProfileKind::BossedWD:
+    case ErpKind::Wexel: return std::make_unique<WexelSearchForm>(session, nullptr, publisher, testErpConnection());
+    case ErpKind::BossedWd:
         return std::make_unique<BossedWdSearchForm>(session, nullptr, publisher, testErpConnection());
-    case ErpProfileKind::BossedOther:
+    case ErpKind::BossedOther:
         return std::make_unique<BossedOtherSearchForm>(session, nullptr, publisher, testErpConnection());
-    case ErpProfileKind::SiHui: break;
+    case ErpKind::SiHui: break;
     }
     return std::make_unique<SiHuiSearchForm>(session, nullptr, publisher, testErpConnection());
 }
@@ -96,7 +95,7 @@ class ErpFormsSession
     }
 
     // A fixture database of the product in the program folder, with the shared connection open on it.
-    std::unique_ptr<ErpFixture> connect(ErpProfileKind kind, const ErpFixtureOptions &options = {},
+    std::unique_ptr<ErpFixture> connect(ErpKind kind, const ErpFixtureOptions &options = {},
                                         const QString &databaseName = QStringLiteral("ErpData"))
     {
         auto erp = std::make_unique<ErpFixture>(erpProductOf(kind), dir.path(), options, databaseName);

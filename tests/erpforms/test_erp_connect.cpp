@@ -5,12 +5,15 @@
 #include "core/ErpConnectParams.h"
 #include "core/ProgramSettings.h"
 #include "core/StoredSettings.h"
+#include "gui/SourceChooser.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "publishing/ErpConnectDialog.h"
 #include "publishing/ErpConnection.h"
+#include "publishing/PartsSources.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -66,7 +69,7 @@ class TestErpConnect : public QObject
         QVERIFY(m_dir->isValid());
         m_recorder = std::make_unique<MessageBoxRecorder>();
         m_form = std::make_unique<ErpConnectDialog>(nullptr, testErpConnection());
-        m_form->presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        m_form->presetSource(ErpKind::BossedWd, QStringLiteral("王道系列"));
         m_form->show();
     }
 
@@ -141,6 +144,117 @@ class TestErpConnect : public QObject
         }
         QVERIFY(m_form->isVisible());
         QVERIFY(!testErpConnection()->commonConnected());
+    }
+
+    // Without the program's connection nothing can be opened: the input is checked first, then the one
+    // failure is told, the dialog stays open and Config.ini keeps what it held.
+    void withoutTheProgramsConnection_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("verifyType");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("连接") << "connectDbButton"
+                              << "srv" << 1 << "sa"
+                              << "数据库连接失败！";
+        QTest::newRow("连接, Windows login needs no user") << "connectDbButton"
+                                                           << "srv" << 0 << ""
+                                                           << "数据库连接失败！";
+        QTest::newRow("连接, the input first") << "connectDbButton"
+                                               << " " << 1 << "sa"
+                                               << "数据库地址不能为空！";
+        QTest::newRow("测试连接") << "testConnectButton"
+                                  << "srv" << 1 << "sa"
+                                  << "数据库测试连接失败！";
+        QTest::newRow("测试连接, the input first") << "testConnectButton"
+                                                   << "srv" << 1 << " "
+                                                   << "数据库用户不能为空！";
+    }
+
+    void withoutTheProgramsConnection()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, server);
+        QFETCH(int, verifyType);
+        QFETCH(QString, user);
+        ErpConnectionSettings{QStringLiteral("old"), QStringLiteral("db"), evtSqlServer, QStringLiteral("u"),
+                              QStringLiteral("p")}
+            .save(QStringLiteral("MSSQL_Pool_Local_Bossed"));
+        const QString before = configText();
+        m_form = std::make_unique<ErpConnectDialog>(nullptr, nullptr);
+        m_form->presetSource(ErpKind::BossedWd, QStringLiteral("王道系列"));
+        m_form->show();
+        fill(server, QStringLiteral("erp"), verifyType, user, QStringLiteral("pw"));
+        child<QPushButton>(m_form.get(), button.toLatin1().constData())->click();
+        QCOMPARE(messages().size(), 1);
+        QTEST(messages()[0].text, "message");
+        QCOMPARE(messages()[0].caption, QStringLiteral("警告"));
+        QCOMPARE(messages()[0].icon, MessageIcon::Warning);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!BusyWindow::isBusy(m_form.get()));
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QCOMPARE(configText(), before);
+    }
+
+    // Each database choice of the chooser opens the connection dialog on its own source: the kind list's item,
+    // the version text, and the connection its Config.ini section holds.
+    void chooserPresetsTheSource_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("maker's ERP") << "wexelErpButton"
+                                     << "0"
+                                     << "澄远软件"
+                                     << "澄远软件"
+                                     << "wexel-host";
+        QTest::newRow("Bossed WangDao") << "bossedWdErpButton"
+                                        << "1"
+                                        << "博士德软件"
+                                        << "王道系列"
+                                        << "bossed-host";
+        QTest::newRow("Bossed other") << "bossedZdErpButton"
+                                      << "1"
+                                      << "博士德软件"
+                                      << "王道系列"
+                                      << "bossed-host";
+        QTest::newRow("SiHui") << "siHuiErpButton"
+                               << "2"
+                               << "驷惠软件"
+                               << "驷惠软件"
+                               << "sihui-host";
+    }
+
+    void chooserPresetsTheSource()
+    {
+        QFETCH(QString, button);
+        for (const auto &[section, server] :
+             {std::pair{"MSSQL_Pool_Local_Wexel", "wexel-host"}, std::pair{"MSSQL_Pool_Local_Bossed", "bossed-host"},
+              std::pair{"MSSQL_Pool_Local_SiHui", "sihui-host"}})
+            ErpConnectionSettings{QString::fromLatin1(server), QStringLiteral("db"), evtSqlServer, QString(), QString()}
+                .save(QString::fromLatin1(section));
+        SourceChooser chooser(publishingPartsSources(nullptr, testErpConnection()), testSession());
+        chooser.show();
+        // Read while the dialog runs, compared once it is gone, so a mismatch never leaves it open.
+        QStringList shown;
+        whenModal(QStringLiteral("ErpConnectDialog"), [&](QWidget *dialog) {
+            const auto *products = child<QComboBox>(dialog, "erpProductCombo");
+            shown = {products->currentData().toString(), products->currentText(),
+                     child<QLineEdit>(dialog, "programVersionEdit")->text(),
+                     child<QLineEdit>(dialog, "dbHostEdit")->text()};
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        child<QAbstractButton>(&chooser, button.toLatin1().constData())->click();
+        QCOMPARE(shown.size(), 4);
+        QTEST(shown.at(0), "kind");
+        QTEST(shown.at(1), "product");
+        QTEST(shown.at(2), "version");
+        QTEST(shown.at(3), "server");
+        QVERIFY(chooser.isVisible());
+        QVERIFY(messages().isEmpty());
     }
 
     void connectToAClosedPortFailsQuickly()
@@ -244,7 +358,7 @@ class TestErpConnect : public QObject
         ErpConnectionSettings{QStringLiteral("10.0.0.5"), QStringLiteral("sihui"), evtWindows, QString(), QString()}
             .save(section);
         ErpConnectDialog form(nullptr, testErpConnection());
-        form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        form.presetSource(ErpKind::SiHui, QStringLiteral("驷惠软件"));
         form.show();
         QCOMPARE(child<QLineEdit>(&form, "dbHostEdit")->text(), QStringLiteral("10.0.0.5"));
         QCOMPARE(child<QLineEdit>(&form, "dbNameEdit")->text(), QStringLiteral("sihui"));

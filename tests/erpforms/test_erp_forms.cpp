@@ -40,7 +40,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 
 namespace
 {
@@ -76,17 +76,17 @@ class TestErpForms : public QObject
 
     void schemaExtension_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("table");
-        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << "PartsInfo";
-        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << "Kucshp_Info";
-        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << "Kucshp_Info";
-        QTest::newRow("SiHui") << ErpProfileKind::SiHui << "tbInfoPart";
+        QTest::newRow("maker's ERP") << ErpKind::Wexel << "PartsInfo";
+        QTest::newRow("Bossed WangDao") << ErpKind::BossedWd << "Kucshp_Info";
+        QTest::newRow("Bossed other") << ErpKind::BossedOther << "Kucshp_Info";
+        QTest::newRow("SiHui") << ErpKind::SiHui << "tbInfoPart";
     }
 
     void schemaExtension()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, table);
         {
             auto erp = m_session->connect(kind, {.withSyncState = false});
@@ -119,29 +119,29 @@ class TestErpForms : public QObject
 
     void sourceListsAndMapping_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QStringList>("companies");
         QTest::addColumn<QStringList>("warehouses");
         QTest::addColumn<QString>("partNoColumn");
-        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
+        QTest::newRow("maker's ERP") << ErpKind::Wexel << QStringList{"总公司=C01", "分公司=C02"}
                                      << QStringList{All, "总公司:主仓=S01", "总公司:二仓=S02"} << "PartNo";
-        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << QStringList{"总公司=01", "分公司=02"}
+        QTest::newRow("Bossed WangDao") << ErpKind::BossedWd << QStringList{"总公司=01", "分公司=02"}
                                         << QStringList{All, "主仓=K1", "二仓=K2"} << "PartNo";
-        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << QStringList()
+        QTest::newRow("Bossed other") << ErpKind::BossedOther << QStringList()
                                       << QStringList{All, "主仓=K1", "二仓=K2", "分仓=K3"} << "Peij_No";
-        QTest::newRow("SiHui") << ErpProfileKind::SiHui << QStringList{"总公司=G1", "分公司=G2"}
+        QTest::newRow("SiHui") << ErpKind::SiHui << QStringList{"总公司=G1", "分公司=G2"}
                                << QStringList{All, "主仓=ST1", "二仓=ST2"} << "PartCode";
     }
 
     void sourceListsAndMapping()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QStringList, companies);
         auto erp = m_session->connect(kind);
         auto form = newErpSearchForm(kind);
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
-        if (kind == ErpProfileKind::BossedOther) {
+        if (kind == ErpKind::BossedOther) {
             QVERIFY(!form->findChild<QComboBox *>(QStringLiteral("priceFromCombo")));
         } else {
             QCOMPARE(items(form.get(), "priceFromCombo"), companies);
@@ -151,7 +151,7 @@ class TestErpForms : public QObject
         QCOMPARE(child<QComboBox>(form.get(), "stockFromCombo")->currentIndex(), 0);
 
         // No mapping saved: the source kind and the part-number default only, so three columns.
-        QCOMPARE(form->commonFieldConfig.softType, form->profile().softType);
+        QVERIFY(form->commonFieldConfig.kind == form->profile().kind);
         QTEST(form->commonFieldConfig.fieldConfigValuePartNo, "partNoColumn");
         QCOMPARE(form->commonFieldConfig.fieldConfigValueMake, QString());
         QCOMPARE(child<PartsGrid>(form.get(), "partsView")->columnCount(), 3);
@@ -162,21 +162,21 @@ class TestErpForms : public QObject
     // and count, all on the connection's worker (the stand-in refuses a statement from another thread).
     void statementsInTheFormsOrder_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("order"); // s schema, c companies, w warehouses
-        QTest::newRow("maker's ERP") << ErpProfileKind::Wexel << "scw";
-        QTest::newRow("Bossed WangDao") << ErpProfileKind::BossedWD << "csw";
-        QTest::newRow("Bossed other") << ErpProfileKind::BossedOther << "sw";
-        QTest::newRow("SiHui") << ErpProfileKind::SiHui << "csw";
+        QTest::newRow("maker's ERP") << ErpKind::Wexel << "scw";
+        QTest::newRow("Bossed WangDao") << ErpKind::BossedWd << "csw";
+        QTest::newRow("Bossed other") << ErpKind::BossedOther << "sw";
+        QTest::newRow("SiHui") << ErpKind::SiHui << "csw";
     }
 
     void statementsInTheFormsOrder()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, order);
         auto erp = m_session->connect(kind);
         const ErpProfileData &profile = erpProfile(kind);
-        const QString firstCompany = kind == ErpProfileKind::BossedOther
+        const QString firstCompany = kind == ErpKind::BossedOther
                                          ? QString()
                                          : erp->value(QStringLiteral("select CompNo from (") +
                                                       erpCompanyStatement(profile) + QStringLiteral(") limit 1"))
@@ -211,8 +211,8 @@ class TestErpForms : public QObject
     // error is shown.
     void writeBackStopsAtTheFailingRow()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withSyncState = true});
-        auto form = newErpSearchForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpKind::Wexel, {.withSyncState = true});
+        auto form = newErpSearchForm(ErpKind::Wexel);
         form->show();
         QVERIFY(waitUntilIdle(form.get()));
         auto *grid = child<PartsGrid>(form.get(), "partsView");
@@ -237,11 +237,11 @@ class TestErpForms : public QObject
 
     void mappingFromConfigLaysOutTheGrid()
     {
-        const QString partNoDefault = erpProfile(ErpProfileKind::BossedWD).defaultFieldConfigPartNo;
-        FieldConfig stored = readFieldConfig(QStringLiteral("1"), QString(), partNoDefault);
+        const QString partNoDefault = erpProfile(ErpKind::BossedWd).defaultFieldConfigPartNo;
+        FieldConfig stored = readFieldConfig(ErpKind::BossedWd, QString(), partNoDefault);
         stored.fieldConfigValueArea = QStringLiteral("peij_cd");
         QVERIFY(writeFieldConfig(stored));
-        auto erp = m_session->connect(ErpProfileKind::BossedWD);
+        auto erp = m_session->connect(ErpKind::BossedWd);
         BossedOtherSearchForm form(testSession(), nullptr, nullptr,
                                    testErpConnection()); // both Bossed forms share the section
         form.show();
@@ -254,7 +254,7 @@ class TestErpForms : public QObject
 
     void withoutCompaniesOnlyAllWarehouses()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withCompanies = false});
+        auto erp = m_session->connect(ErpKind::Wexel, {.withCompanies = false});
         WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
         QVERIFY(waitUntilIdle(&form));
@@ -264,7 +264,7 @@ class TestErpForms : public QObject
 
     void makerCompanyChangeReloadsWarehouses()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpKind::Wexel);
         WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
         QVERIFY(waitUntilIdle(&form));
@@ -279,23 +279,22 @@ class TestErpForms : public QObject
 
     void failingStepsAreSilent_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("fragment");
         QTest::addColumn<QStringList>("companies");
         QTest::addColumn<QStringList>("warehouses");
         QTest::addColumn<bool>("column");
-        QTest::newRow("company list") << ErpProfileKind::Wexel << "from Company order" << QStringList()
-                                      << QStringList{All} << true;
-        QTest::newRow("warehouse list") << ErpProfileKind::SiHui << "from tbInfoStorage"
+        QTest::newRow("company list") << ErpKind::Wexel << "from Company order" << QStringList() << QStringList{All}
+                                      << true;
+        QTest::newRow("warehouse list") << ErpKind::SiHui << "from tbInfoStorage"
                                         << QStringList{"总公司=G1", "分公司=G2"} << QStringList() << true;
-        QTest::newRow("schema statement")
-            << ErpProfileKind::BossedWD << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
-            << QStringList{All, "主仓=K1", "二仓=K2"} << false;
+        QTest::newRow("schema statement") << ErpKind::BossedWd << "ALTER TABLE" << QStringList{"总公司=01", "分公司=02"}
+                                          << QStringList{All, "主仓=K1", "二仓=K2"} << false;
     }
 
     void failingStepsAreSilent()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, fragment);
         auto erp = m_session->connect(kind);
         setErpStandInFailure(fragment, QStringLiteral("simulated failure"));
@@ -311,7 +310,7 @@ class TestErpForms : public QObject
 
     void closingDropsTheSharedConnection()
     {
-        auto erp = m_session->connect(ErpProfileKind::SiHui);
+        auto erp = m_session->connect(ErpKind::SiHui);
         SiHuiSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         form.show();
         QVERIFY(waitUntilIdle(&form));
@@ -340,9 +339,9 @@ class TestErpForms : public QObject
             testErpConnection()->setStatementLimit(ErpStatementLimitSeconds);
             clearErpStandInHangs();
         });
-        auto erp = m_session->connect(ErpProfileKind::Wexel, {.withSyncState = true});
+        auto erp = m_session->connect(ErpKind::Wexel, {.withSyncState = true});
         setErpStandInHang(fragment);
-        auto form = newErpSearchForm(ErpProfileKind::Wexel);
+        auto form = newErpSearchForm(ErpKind::Wexel);
         form->show();
         if (search) {
             QVERIFY(waitUntilIdle(form.get()));
@@ -357,7 +356,7 @@ class TestErpForms : public QObject
         QVERIFY2(clock.elapsed() < 1000, "the form goes without waiting for the statement");
 
         ErpConnectDialog dialog(nullptr, testErpConnection());
-        dialog.presetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        dialog.presetSource(ErpKind::Wexel, QStringLiteral("澄远软件"));
         dialog.show();
         child<QLineEdit>(&dialog, "dbHostEdit")->setText(erp->folder());
         child<QLineEdit>(&dialog, "dbNameEdit")->setText(erp->databaseName());
@@ -369,7 +368,7 @@ class TestErpForms : public QObject
         // The old statement gives up at its limit; the connect's connection serves the next form.
         QTRY_COMPARE_WITH_TIMEOUT(erpStandInHanging(), 0, (2 * limitSeconds + 1) * 1000);
         clearErpStandInHangs();
-        auto next = newErpSearchForm(ErpProfileKind::Wexel);
+        auto next = newErpSearchForm(ErpKind::Wexel);
         next->show();
         QVERIFY(waitUntilIdle(next.get()));
         QCOMPARE(items(next.get(), "priceFromCombo"), (QStringList{"总公司=C01", "分公司=C02"}));
@@ -413,7 +412,7 @@ class TestErpForms : public QObject
         stored.password = QStringLiteral("secret");
         stored.save(section);
         ErpConnectDialog form(nullptr, testErpConnection());
-        form.presetSource(QStringLiteral("1"), QStringLiteral("王道系列"));
+        form.presetSource(ErpKind::BossedWd, QStringLiteral("王道系列"));
         form.show();
         child<QLineEdit>(&form, "dbHostEdit")->setText(QLatin1Char(' ') + erp.folder());
         child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName() + QLatin1Char(' '));
@@ -435,7 +434,7 @@ class TestErpForms : public QObject
     {
         ErpFixture erp(ErpProduct::Wexel, m_session->dir.path());
         ErpConnectDialog form(nullptr, testErpConnection());
-        form.presetSource(QStringLiteral("0"), QStringLiteral("澄远软件"));
+        form.presetSource(ErpKind::Wexel, QStringLiteral("澄远软件"));
         form.show();
         child<QLineEdit>(&form, "dbHostEdit")->setText(erp.folder());
         child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName());
@@ -466,7 +465,7 @@ class TestErpForms : public QObject
     {
         ErpFixture erp(ErpProduct::SiHui, m_session->dir.path());
         ErpConnectDialog form(nullptr, testErpConnection());
-        form.presetSource(QStringLiteral("2"), QStringLiteral("驷惠软件"));
+        form.presetSource(ErpKind::SiHui, QStringLiteral("驷惠软件"));
         form.show();
         child<QLineEdit>(&form, "dbHostEdit")->setText(erp.folder());
         child<QLineEdit>(&form, "dbNameEdit")->setText(erp.databaseName());
@@ -557,7 +556,7 @@ class TestErpForms : public QObject
         // opens must follow this one, or its indicator and stop button would act on nothing.
         AutoPublishRunner publisher;
         auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-        thread->m_softType = -1;
+        thread->m_erpKind = std::nullopt;
         thread->m_settings.periodMs = 60000;
         publisher.start(std::move(thread));
         SourceChooser chooser(publishingPartsSources(&publisher, testErpConnection()), testSession());

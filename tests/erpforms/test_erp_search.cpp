@@ -21,7 +21,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(ErpProfileKind)
+Q_DECLARE_METATYPE(ErpKind)
 
 namespace
 {
@@ -79,7 +79,7 @@ class TestErpSearch : public QObject
     std::unique_ptr<ErpFormsSession> m_session;
 
     // A shown form whose state filter reads "全部".
-    std::unique_ptr<ErpSearchForm> shownForm(ErpProfileKind kind)
+    std::unique_ptr<ErpSearchForm> shownForm(ErpKind kind)
     {
         auto form = newErpSearchForm(kind);
         form->show();
@@ -130,33 +130,33 @@ class TestErpSearch : public QObject
 
     void paging_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("perPage");
         QTest::addColumn<QString>("firstPartNo"); // empty: no rows
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("paging");
         // 3 sample parts and 117 added: 120 rows.
-        QTest::newRow("page 1, 50 per page") << ErpProfileKind::Wexel << "1"
+        QTest::newRow("page 1, 50 per page") << ErpKind::Wexel << "1"
                                              << "50"
                                              << "P001" << 50 << "3|1--50|120|0011";
-        QTest::newRow("empty fields mean page 1, 50 per page") << ErpProfileKind::BossedWD << ""
+        QTest::newRow("empty fields mean page 1, 50 per page") << ErpKind::BossedWd << ""
                                                                << " "
                                                                << "P001" << 50 << "3|1--50|120|0011";
-        QTest::newRow("last page") << ErpProfileKind::SiHui << "3"
+        QTest::newRow("last page") << ErpKind::SiHui << "3"
                                    << "50"
                                    << "G00098" << 20 << "3|101--120|120|1111";
-        QTest::newRow("beyond the end") << ErpProfileKind::BossedOther << "5"
+        QTest::newRow("beyond the end") << ErpKind::BossedOther << "5"
                                         << "50"
                                         << "" << 0 << "3|201--200|121|1111"; // P001 once per price row
-        QTest::newRow("one page holds all") << ErpProfileKind::Wexel << "1"
+        QTest::newRow("one page holds all") << ErpKind::Wexel << "1"
                                             << "120"
                                             << "P001" << 120 << "1|1--120|120|0000";
     }
 
     void paging()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, page);
         QFETCH(QString, perPage);
         QFETCH(QString, firstPartNo);
@@ -192,9 +192,9 @@ class TestErpSearch : public QObject
 
     void pagingButtonsSearchAgain()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
         erp->addParts(117);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto form = shownForm(ErpKind::Wexel);
         search(form.get());
         child<QAbstractButton>(form.get(), "lastPageButton")->click();
         QVERIFY(waitUntilIdle(form.get()));
@@ -214,52 +214,52 @@ class TestErpSearch : public QObject
 
     void filters_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("partNos");
-        QTest::newRow("name as substring, trimmed") << ErpProfileKind::Wexel << "partNameEdit"
+        QTest::newRow("name as substring, trimmed") << ErpKind::Wexel << "partNameEdit"
                                                     << "  车 " << QStringList{"P001"};
-        QTest::newRow("part code") << ErpProfileKind::SiHui << "partNoEdit"
+        QTest::newRow("part code") << ErpKind::SiHui << "partNoEdit"
                                    << "002" << QStringList{"P002"};
-        QTest::newRow("percent is a wildcard") << ErpProfileKind::BossedWD << "partNameEdit"
+        QTest::newRow("percent is a wildcard") << ErpKind::BossedWd << "partNameEdit"
                                                << "机%芯" << QStringList{"P002"};
-        QTest::newRow("quote stays inside the literal") << ErpProfileKind::Wexel << "partNameEdit"
+        QTest::newRow("quote stays inside the literal") << ErpKind::Wexel << "partNameEdit"
                                                         << "O'Brien" << QStringList{"P003"};
-        QTest::newRow("quote in the part code") << ErpProfileKind::BossedOther << "partNoEdit"
+        QTest::newRow("quote in the part code") << ErpKind::BossedOther << "partNoEdit"
                                                 << "'" << QStringList();
-        QTest::newRow("part number") << ErpProfileKind::BossedWD << "partNumEdit"
+        QTest::newRow("part number") << ErpKind::BossedWd << "partNumEdit"
                                      << "N-003" << QStringList{"P003"};
-        QTest::newRow("OE number of the maker's ERP") << ErpProfileKind::Wexel << "oeNoEdit"
+        QTest::newRow("OE number of the maker's ERP") << ErpKind::Wexel << "oeNoEdit"
                                                       << "OE-P002" << QStringList{"P002"};
-        QTest::newRow("Bossed has no OE number to filter") << ErpProfileKind::BossedWD << "oeNoEdit"
+        QTest::newRow("Bossed has no OE number to filter") << ErpKind::BossedWd << "oeNoEdit"
                                                            << "none" << QStringList{"P001", "P002", "P003"};
-        QTest::newRow("SiHui has no standard to filter") << ErpProfileKind::SiHui << "standardEdit"
+        QTest::newRow("SiHui has no standard to filter") << ErpKind::SiHui << "standardEdit"
                                                          << "none" << QStringList{"P001", "P002", "P003"};
     }
 
     void filters()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QStringList, partNos);
         auto erp = m_session->connect(kind, WithState);
-        if (kind == ErpProfileKind::Wexel)
+        if (kind == ErpKind::Wexel)
             erp->exec(QStringLiteral("update PartsInfo set PartName = 'O''Brien 火花塞' where PartNo = 'P003'"));
         auto form = shownForm(kind);
         lineEditNamed(form.get(), edit.toLatin1().constData())->setText(text);
         search(form.get());
         QCOMPARE(m_session->recorder.calls().size(), 0);
-        if (kind == ErpProfileKind::BossedOther && partNos.size() == 3)
+        if (kind == ErpKind::BossedOther && partNos.size() == 3)
             partNos.insert(1, QStringLiteral("P001")); // one row per company price row
         QCOMPARE(gridPartNos(form.get()), partNos);
     }
 
     void combinedFilters()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
+        auto form = shownForm(ErpKind::Wexel);
         lineEditNamed(form.get(), "partNameEdit")->setText(QStringLiteral("塞"));
         lineEditNamed(form.get(), "brandEdit")->setText(QStringLiteral("博世"));
         search(form.get());
@@ -284,12 +284,12 @@ class TestErpSearch : public QObject
     {
         QFETCH(QString, value);
         QFETCH(QStringList, partNos);
-        auto erp = m_session->connect(ErpProfileKind::SiHui, WithState);
+        auto erp = m_session->connect(ErpKind::SiHui, WithState);
         erp->addParts(1);
         erp->setSyncState(QStringLiteral("P001"), 1);
         erp->setSyncState(QStringLiteral("P002"), 2);
         erp->setSyncState(QStringLiteral("P003"), 3);
-        auto form = shownForm(ErpProfileKind::SiHui);
+        auto form = shownForm(ErpKind::SiHui);
         selectValue(form.get(), "syncStateCombo", value);
         search(form.get());
         QCOMPARE(gridPartNos(form.get()), partNos);
@@ -303,41 +303,41 @@ class TestErpSearch : public QObject
 
     void sources_data()
     {
-        QTest::addColumn<ErpProfileKind>("kind");
+        QTest::addColumn<ErpKind>("kind");
         QTest::addColumn<QString>("stockNo");
         QTest::addColumn<QString>("compNo");   // empty: the form has no price source
         QTest::addColumn<QStringList>("rows"); // PartNo:stock:price1:price4 per row
         QTest::newRow("maker's ERP, all warehouses, first company")
-            << ErpProfileKind::Wexel << ""
+            << ErpKind::Wexel << ""
             << "C01" << QStringList{"P001:8:100:70", "P002:10:50:35", "P003:0:0:0"};
         QTest::newRow("maker's ERP, all warehouses, other company")
-            << ErpProfileKind::Wexel << ""
+            << ErpKind::Wexel << ""
             << "C02" << QStringList{"P001:8:110:80", "P002:10:0:0", "P003:0:0:0"};
         QTest::newRow("maker's ERP, one warehouse")
-            << ErpProfileKind::Wexel << "S02"
+            << ErpKind::Wexel << "S02"
             << "C01" << QStringList{"P001:3:100:70", "P002:0:50:35", "P003:0:0:0"};
         QTest::newRow("Bossed WangDao, summed stock")
-            << ErpProfileKind::BossedWD << ""
+            << ErpKind::BossedWd << ""
             << "01" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
         QTest::newRow("Bossed WangDao, one warehouse")
-            << ErpProfileKind::BossedWD << "K1"
+            << ErpKind::BossedWd << "K1"
             << "02" << QStringList{"P001:5:110:0", "P002:10:0:0", "P003:0:0:0"};
         QTest::newRow("Bossed other, every price row")
-            << ErpProfileKind::BossedOther << ""
+            << ErpKind::BossedOther << ""
             << "" << QStringList{"P001:8:100:0", "P001:0:110:0", "P002:10:50:0", "P003:0:0:0"};
         QTest::newRow("Bossed other, one warehouse")
-            << ErpProfileKind::BossedOther << "K2"
+            << ErpKind::BossedOther << "K2"
             << "" << QStringList{"P001:3:100:0", "P001:3:110:0", "P002:0:50:0", "P003:0:0:0"};
         QTest::newRow("SiHui, summed stock, basic unit only")
-            << ErpProfileKind::SiHui << ""
+            << ErpKind::SiHui << ""
             << "G1" << QStringList{"P001:8:100:0", "P002:10:50:0", "P003:0:0:0"};
-        QTest::newRow("SiHui, one warehouse") << ErpProfileKind::SiHui << "ST2"
+        QTest::newRow("SiHui, one warehouse") << ErpKind::SiHui << "ST2"
                                               << "G1" << QStringList{"P001:3:100:0", "P002:0:50:0", "P003:0:0:0"};
     }
 
     void sources()
     {
-        QFETCH(ErpProfileKind, kind);
+        QFETCH(ErpKind, kind);
         QFETCH(QString, stockNo);
         QFETCH(QString, compNo);
         QFETCH(QStringList, rows);
@@ -366,9 +366,9 @@ class TestErpSearch : public QObject
 
     void mappedColumns()
     {
-        auto erp = m_session->connect(ErpProfileKind::BossedWD, WithState);
+        auto erp = m_session->connect(ErpKind::BossedWd, WithState);
         erp->exec(QStringLiteral("update Kucshp_Info set Peij_Cd = 'OE-' || Peij_No"));
-        auto form = shownForm(ErpProfileKind::BossedWD);
+        auto form = shownForm(ErpKind::BossedWd);
         form->commonFieldConfig.fieldConfigValueOENo = QStringLiteral("Peij_Cd");
         form->commonFieldConfig.fieldConfigValueSalePrice4 = QStringLiteral("Jiag_x3");
         form->createGridLayoutByFieldConfig(form->commonFieldConfig);
@@ -386,9 +386,9 @@ class TestErpSearch : public QObject
     // state column and the ticked rows with their highlight stay.
     void fieldMappingKeepsCountAndSelection()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
         erp->addParts(117);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto form = shownForm(ErpKind::Wexel);
         search(form.get());
         PartsGrid *grid = partsGridOf(form.get());
         QCOMPARE(grid->footerText(1), QStringLiteral("记录数：120"));
@@ -437,8 +437,8 @@ class TestErpSearch : public QObject
         QFETCH(QString, perPage);
         QFETCH(QString, text);
         QFETCH(MessageIcon, icon);
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
+        auto form = shownForm(ErpKind::Wexel);
         search(form.get());
         const QString before = pagingState(form.get());
         lineEditNamed(form.get(), "pageIndexEdit")->setText(page);
@@ -457,8 +457,8 @@ class TestErpSearch : public QObject
 
     void emptySourceListKeepsTheFilledPaging()
     {
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
+        auto form = shownForm(ErpKind::Wexel);
         search(form.get());
         const QString before = pagingState(form.get());
         child<QComboBox>(form.get(), "stockFromCombo")->clear(); // as after a list that failed to load
@@ -487,9 +487,9 @@ class TestErpSearch : public QObject
     {
         QFETCH(QString, fragment);
         QFETCH(int, rowsShown);
-        auto erp = m_session->connect(ErpProfileKind::Wexel, WithState);
+        auto erp = m_session->connect(ErpKind::Wexel, WithState);
         erp->addParts(117);
-        auto form = shownForm(ErpProfileKind::Wexel);
+        auto form = shownForm(ErpKind::Wexel);
         lineEditNamed(form.get(), "pageIndexEdit")->setText(QStringLiteral("3"));
         search(form.get());
         const QString before = pagingState(form.get());

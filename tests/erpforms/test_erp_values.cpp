@@ -184,7 +184,7 @@ void TestErpValues::sourceListTexts()
     m_erp->exec(QStringLiteral("insert into Company values (?, ?), (?, ?)"),
                 {QStringLiteral("C03  "), QStringLiteral("分公司  "), 7, longName});
     m_erp->exec(QStringLiteral("insert into StockInfo values (9, 12.5, '主仓  ', '7')"));
-    const ErpSourceLists lists = readErpSourceLists(*m_connection, erpProfile(ErpProfileKind::Wexel),
+    const ErpSourceLists lists = readErpSourceLists(*m_connection, erpProfile(ErpKind::Wexel),
                                                     {ErpShowStep::Companies, ErpShowStep::Warehouses});
     QVERIFY(lists.companies && lists.warehouses);
     QStringList companies;

@@ -137,7 +137,7 @@ class TestSearchFormBase : public QObject
         CountingSearchForm form;
         auto *grid = child<PartsGrid>(&form, "partsView");
         FieldConfig config;
-        config.softType = QStringLiteral("0");
+        config.kind = ErpKind::Wexel;
         config.fieldConfigValuePartNo = QStringLiteral("PartNo");
         config.fieldConfigValueArea = QStringLiteral("Area");
         config.fieldConfigValueSalePrice2 = QStringLiteral("SalePrice2");

@@ -25,6 +25,15 @@ namespace
 {
 const QString RefusalText = u"无法获取您选择的软件类型和版本信息，请重新选择软件类型以及版本信息，然后重试！"_s;
 
+// The kind of a source-kind text the tables name a source by ("0", "1", "2").
+ErpKind kindOf(const QString &softType)
+{
+    const std::optional<ErpKind> kind = erpKindOfSoftType(softType);
+    if (!kind)
+        qFatal("no source kind %s", qPrintable(softType));
+    return *kind;
+}
+
 int targetIndex(const char16_t *name)
 {
     return fieldTargetIndex(name);
@@ -71,7 +80,7 @@ class TestFieldConfig : public QObject
     static FieldConfig mapping(const QString &softType, const KeyValueList &values)
     {
         FieldConfig config;
-        config.softType = softType;
+        config.kind = kindOf(softType);
         for (auto it = values.begin(); it != values.end(); ++it) {
             const int target = fieldTargetIndex(it.key());
             if (target < 0)
@@ -168,12 +177,13 @@ class TestFieldConfig : public QObject
         QFETCH(QString, softType);
         QFETCH(int, target);
         QFETCH(QString, shown);
-        const FieldColumnList list = fieldConfigColumnList(softType);
+        const ErpKind kind = kindOf(softType);
+        const FieldColumnList list = fieldConfigColumnList(kind);
         for (int i = 0; i < int(FieldTargets.size()); ++i)
-            QVERIFY2(indexOfIgnoreCase(list.values, defaultFieldColumn(softType, i)) >= 0,
+            QVERIFY2(indexOfIgnoreCase(list.values, defaultFieldColumn(kind, i)) >= 0,
                      qPrintable(FieldTargets[i].name.toString()));
-        QCOMPARE(list.items.value(indexOfIgnoreCase(list.values, defaultFieldColumn(softType, target))), shown);
-        QCOMPARE(fieldConfigKeyColumn(softType), defaultFieldColumn(softType, 0));
+        QCOMPARE(list.items.value(indexOfIgnoreCase(list.values, defaultFieldColumn(kind, target))), shown);
+        QCOMPARE(fieldConfigKeyColumn(kind), defaultFieldColumn(kind, 0));
     }
 
     void comboValueAndStoredIndex_data()
@@ -214,7 +224,7 @@ class TestFieldConfig : public QObject
         QFETCH(QString, text);
         QFETCH(QString, value);
         QFETCH(int, storedIndex);
-        const FieldColumnList list = fieldConfigColumnList(softType);
+        const FieldColumnList list = fieldConfigColumnList(kindOf(softType));
         QCOMPARE(fieldComboValue(list, text), value);
         QCOMPARE(storedFieldIndex(list, target, text), storedIndex);
     }
@@ -288,7 +298,7 @@ class TestFieldConfig : public QObject
         QVERIFY(m_boxes.isEmpty());
         const FieldConfig expected = mapping(softType, written);
         QCOMPARE(form.curFieldConfig, expected);
-        QCOMPARE(readFieldConfig(softType, QString(), u"<absent>"_s), expected);
+        QCOMPARE(readFieldConfig(kindOf(softType), QString(), u"<absent>"_s), expected);
         // Every target is written, the empty ones too, and only to the source's own section: the file is
         // what storing the expected mapping makes of the file as it was before.
         const QByteArray after = configBytes();
@@ -310,7 +320,7 @@ class TestFieldConfig : public QObject
         QFETCH(bool, confirm);
         store(u"1"_s, {{u"PartNo"_s, u"peij_no"_s}, {u"PartName"_s, u"peij_th"_s}});
         const QByteArray before = configBytes();
-        FieldConfig callers = readFieldConfig(u"1"_s, QString(), u"PartNo"_s);
+        FieldConfig callers = readFieldConfig(ErpKind::BossedWd, QString(), u"PartNo"_s);
         const FieldConfig original = callers;
         QWidget owner;
 
@@ -334,8 +344,8 @@ class TestFieldConfig : public QObject
             QCOMPARE(callers, original);
             return;
         }
-        QCOMPARE(callers, readFieldConfig(u"1"_s, QString(), QString()));
-        QCOMPARE(callers.softType, u"1"_s);
+        QCOMPARE(callers, readFieldConfig(ErpKind::BossedWd, QString(), QString()));
+        QVERIFY(callers.kind == ErpKind::BossedWd);
         QCOMPARE(callers.fieldConfigValuePartName, u"peij_mc"_s);
         QCOMPARE(callers.fieldConfigValuePartUniversalNum, u"peij_th_ty"_s);
         QCOMPARE(callers.fieldConfigValueOENo, QString());

@@ -31,7 +31,7 @@
 static std::unique_ptr<PublishingWorker> idleWorker()
 {
     auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
-    thread->m_softType = -1;
+    thread->m_erpKind = std::nullopt;
     thread->m_settings.periodMs = 60000;
     return thread;
 }

@@ -60,26 +60,32 @@ class TestOnlineAccount : public QObject
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus"); // the edit that has the focus once the box is closed
         QTest::newRow("no account") << ""
                                     << "u"
                                     << "p"
-                                    << "澄远账号不能为空！";
+                                    << "澄远账号不能为空！"
+                                    << "onlineErpAccountEdit";
         QTest::newRow("blank account") << "   "
                                        << "u"
                                        << "p"
-                                       << "澄远账号不能为空！";
+                                       << "澄远账号不能为空！"
+                                       << "onlineErpAccountEdit";
         QTest::newRow("no user") << "A001"
                                  << " "
                                  << "p"
-                                 << "用户名不能为空！";
+                                 << "用户名不能为空！"
+                                 << "onlineErpUserEdit";
         QTest::newRow("no password") << "A001"
                                      << "u"
                                      << "  "
-                                     << "用户密码不能为空！";
+                                     << "用户密码不能为空！"
+                                     << "onlineErpPasswordEdit";
         QTest::newRow("all empty: account first") << ""
                                                   << ""
                                                   << ""
-                                                  << "澄远账号不能为空！";
+                                                  << "澄远账号不能为空！"
+                                                  << "onlineErpAccountEdit";
     }
     void inputChecks()
     {
@@ -90,13 +96,17 @@ class TestOnlineAccount : public QObject
         OnlineErpTestEnv env;
         QVERIFY(env.ready());
         OnlineErpAccountDialog dialog(testSession());
+        dialog.show();
+        dialog.activateWindow();
         enter(dialog, account, user, password);
         QVERIFY(connectAndWait(dialog));
         QCOMPARE(env.boxes.texts(), QStringList{message});
         QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("警告"));
         QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
+        QTEST(dialog.focusWidget()->objectName(), "focus");
         QVERIFY(env.sim().requests().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.isVisible());
     }
 
     // Each row replaces one reply; a failure shows its text (caption "提示"), keeps the dialog open and writes
@@ -144,6 +154,8 @@ class TestOnlineAccount : public QObject
         QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("提示"));
         QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // A refused address ends the action: no login is sent to any address.
+        QCOMPARE(env.sim().requests(LoginPath).size(), path == LoginPath ? 1 : 0);
         QVERIFY(testSession().onlineErpAccount().isEmpty());
         QCOMPARE(savedAccount(), QStringList(3));
         // The address is kept as soon as it is read, before the login has succeeded.

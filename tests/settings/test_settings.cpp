@@ -448,11 +448,11 @@ class TestSettings : public QObject
     {
         const QByteArray before("[UserConfig]\nUserName=a\n[MSSQL_Pool_Local_Bossed]\nServer=s\n");
         writeAll(configPath(), before);
-        QCOMPARE(readFieldConfig(QStringLiteral("1"), QString(), QStringLiteral("peij_no")).fieldConfigValuePartNo,
+        QCOMPARE(readFieldConfig(ErpKind::BossedWd, QString(), QStringLiteral("peij_no")).fieldConfigValuePartNo,
                  u"peij_no");
 
         FieldConfig config;
-        config.softType = QStringLiteral("1");
+        config.kind = ErpKind::BossedWd;
         config.fieldConfigValuePartNo = QStringLiteral("peij_no");
         config.fieldConfigValueArea = QStringLiteral("peij_cd");
         config.fieldConfigValueSalePrice5 = QStringLiteral("jg5");
@@ -466,8 +466,8 @@ class TestSettings : public QObject
                                          "FieldConfigSalePrice1=\nFieldConfigSalePrice2=\nFieldConfigSalePrice3=\n"
                                          "FieldConfigSalePrice4=\nFieldConfigSalePrice5=jg5\n")
                               .toUtf8());
-        QCOMPARE(readFieldConfig(QStringLiteral("1"), QString(), QStringLiteral("PartNo")), config);
-        QCOMPARE(readFieldConfig(QStringLiteral("2"), QString(), QStringLiteral("PartCode")).fieldConfigValuePartNo,
+        QCOMPARE(readFieldConfig(ErpKind::BossedWd, QString(), QStringLiteral("PartNo")), config);
+        QCOMPARE(readFieldConfig(ErpKind::SiHui, QString(), QStringLiteral("PartCode")).fieldConfigValuePartNo,
                  u"PartCode");
     }
 

@@ -71,13 +71,13 @@ QString utf8(const char *text)
 
 } // namespace
 
-ErpProduct erpProductOf(ErpProfileKind kind)
+ErpProduct erpProductOf(ErpKind kind)
 {
     switch (kind) {
-    case ErpProfileKind::Wexel: return ErpProduct::Wexel;
-    case ErpProfileKind::BossedWD:
-    case ErpProfileKind::BossedOther: return ErpProduct::Bossed;
-    case ErpProfileKind::SiHui: return ErpProduct::SiHui;
+    case ErpKind::Wexel: return ErpProduct::Wexel;
+    case ErpKind::BossedWd:
+    case ErpKind::BossedOther: return ErpProduct::Bossed;
+    case ErpKind::SiHui: return ErpProduct::SiHui;
     }
     return ErpProduct::Wexel;
 }
@@ -111,11 +111,11 @@ QString ErpFixture::filePath() const
 const ErpProfileData &ErpFixture::profile() const
 {
     switch (m_product) {
-    case ErpProduct::Wexel: return erpProfile(ErpProfileKind::Wexel);
-    case ErpProduct::Bossed: return erpProfile(ErpProfileKind::BossedWD);
-    case ErpProduct::SiHui: return erpProfile(ErpProfileKind::SiHui);
+    case ErpProduct::Wexel: return erpProfile(ErpKind::Wexel);
+    case ErpProduct::Bossed: return erpProfile(ErpKind::BossedWd);
+    case ErpProduct::SiHui: return erpProfile(ErpKind::SiHui);
     }
-    return erpProfile(ErpProfileKind::Wexel);
+    return erpProfile(ErpKind::Wexel);
 }
 
 QString ErpFixture::partsTable() const

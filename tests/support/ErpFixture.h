@@ -19,7 +19,7 @@
 //   (plus a "包装单位" price row of P001 that the queries must skip).
 enum class ErpProduct { Wexel, Bossed, SiHui };
 
-ErpProduct erpProductOf(ErpProfileKind kind);
+ErpProduct erpProductOf(ErpKind kind);
 
 struct ErpFixtureOptions {
     bool withSyncState = false; // the parts table already carries QelSyncState (with its named default)
