@@ -26,7 +26,7 @@ class AutoPublishRunner : public QObject
     // Stops a registered thread as stopForGood does, without signals: whoever follows is going away too.
     ~AutoPublishRunner() override;
 
-    // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
+    // Takes a worker not yet started and starts it. Raises Exception while another thread is registered:
     // at most one publishing thread runs.
     void start(std::unique_ptr<PublishingWorker> thread);
     // Asks the running thread to stop and returns at once; the indicators' text becomes stoppingText, and once
@@ -69,10 +69,6 @@ class AutoPublishRunner : public QObject
     void release(); // lets the thread go and turns the indicators off
     void setFailure(const QString &text);
 
-    // Where the thread's reports go, shared with the thread: cleared when this object goes, so a thread let
-    // go never reaches it.
-    struct Reports;
-    std::shared_ptr<Reports> m_reports;
     std::unique_ptr<PublishingWorker> m_thread;
     int m_statementLimitSeconds = 0;
     bool m_stopping = false;

@@ -39,23 +39,6 @@
 
 Q_DECLARE_METATYPE(ErpProfileKind)
 
-namespace
-{
-// A thread that ends by an error of its own right after its start, as nothing a cycle meets does.
-class BrokenThread : public PublishingWorker
-{
-  public:
-    BrokenThread() : PublishingWorker(QString(), QString(), QString(), QString(), QString()) {}
-
-  protected:
-    void doWork() override
-    {
-        if (onEnd)
-            onEnd(QStringLiteral("内存不足"));
-    }
-};
-} // namespace
-
 class TestAutoPublishForms : public QObject
 {
     Q_OBJECT
@@ -564,7 +547,13 @@ class TestAutoPublishForms : public QObject
     {
         OnlineErpSearchForm form(testSession(), nullptr, currentPublisher());
         QSignalSpy running(currentPublisher(), &AutoPublishRunner::runningChanged);
-        currentPublisher()->start(std::make_unique<BrokenThread>());
+        auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
+        thread->m_softType = -1;
+        thread->m_settings.periodMs = 60000;
+        PublishingWorker *worker = thread.get();
+        currentPublisher()->start(std::move(thread));
+        // Nothing a cycle meets ends the thread; an error that escapes a cycle does, reported from the thread.
+        QMetaObject::invokeMethod(worker, [worker] { emit worker->ended(QStringLiteral("内存不足")); });
         QVERIFY(!m_window->isVisible());
         QTRY_COMPARE(running.size(), 2);
         QCOMPARE(running.last().first().toBool(), false);

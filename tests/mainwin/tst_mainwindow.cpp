@@ -311,7 +311,7 @@ class MainWindowTest : public QObject
         QCOMPARE(indicator()->isVisible(), !yes);
         QCOMPARE(window->autoPublisher()->worker(), yes ? nullptr : thread);
         if (thread && !yes)
-            QVERIFY(!thread->hasFinished());
+            QVERIFY(!thread->hasEnded());
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
