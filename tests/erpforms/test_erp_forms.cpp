@@ -386,8 +386,9 @@ class TestErpForms : public QObject
         auto erpConnection = std::make_unique<ErpConnection>();
         erpConnection->setStatementLimit(limitSeconds);
         const DbConnectionSettings params = erp.connectionSettings();
-        erpConnection->commonWorker()->jobs()->run(
-            [params, limitSeconds](DbConnection &connection) { openErpConnection(connection, params, limitSeconds); });
+        runAndWait(*erpConnection->commonWorker()->jobs(), [params, limitSeconds](DbConnection &connection) {
+            openErpConnection(connection, params, limitSeconds);
+        });
         setErpStandInHang(QStringLiteral("from Company"));
         erpConnection->commonWorker()->jobs()->post([](DbConnection &connection) {
             runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
