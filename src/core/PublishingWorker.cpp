@@ -228,11 +228,7 @@ void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 Result<bool> PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form,
                                             QByteArray &response, QString &err)
 {
-    try {
-        return postMultipartForm(url, std::move(form), response, err, [this] { return bool(m_stopRequested); });
-    } catch (const SilentAbort &) {
-        return Outcome::stop();
-    }
+    return postMultipartForm(url, std::move(form), response, err, [this] { return bool(m_stopRequested); });
 }
 
 AutoSyncOptions PublishingWorker::syncOptions() const

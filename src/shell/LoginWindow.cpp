@@ -327,7 +327,12 @@ void LoginWindow::login()
         this,
         [form, url](const BackgroundTask::CancelCheck &cancelled) {
             LoginAnswer answer;
-            answer.ok = postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
+            const Result<bool> posted =
+                postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
+            // A stop of the request ends the sign-in with it.
+            if (!posted.goesOn())
+                abortSilently();
+            answer.ok = *posted;
             return answer;
         },
         [this, userName, password](LoginAnswer answer) {
