@@ -126,6 +126,13 @@ void PublishingWorker::release(std::unique_ptr<PublishingWorker> worker)
         worker.reset();
         return;
     }
+    // Once it has reported its end (from the thread's finished signal), the thread is on its very last steps
+    // and would not send finished again for the leftovers to see.
+    if (worker->m_endReported) {
+        worker->m_thread->wait();
+        worker.reset();
+        return;
+    }
     QThread *thread = worker->m_thread.get();
     releaseWhenEnded(thread, [worker = worker.release()] { delete worker; });
 }
@@ -150,6 +157,7 @@ void PublishingWorker::endOnThread()
     if (m_pause)
         m_pause->stop();
     m_connection.reset();
+    m_endReported = true;
     emit ended(m_endError);
 }
 

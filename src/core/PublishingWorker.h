@@ -122,6 +122,7 @@ class PublishingWorker : public QObject
     bool m_opening = false; // asked on the owner's thread only
     bool m_started = false;
     std::atomic_bool m_stopRequested{false};
+    std::atomic_bool m_endReported{false};
     QTimer *m_pause = nullptr; // made on the worker's thread
     QString m_endError;        // touched on the worker's thread only
 

@@ -213,6 +213,7 @@ class TestAutoPublishForms : public QObject
         QTRY_VERIFY(!mainIndicatorOn());
         QVERIFY(!isPublishing());
         QVERIFY(!child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
+        QTRY_COMPARE(leftoverThreadCount(), 0); // the thread, once ended, is freed without waiting for the end
     }
 
     void refusedStarts_data()
