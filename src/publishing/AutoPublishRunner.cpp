@@ -1,7 +1,6 @@
 #include "publishing/AutoPublishRunner.h"
 
 #include "core/PublishingWorker.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <QWidget>
@@ -25,10 +24,13 @@ QString AutoPublishRunner::stoppingText()
     return QStringLiteral("正在停止自动发布…");
 }
 
-void AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
+Outcome AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
 {
-    if (m_thread)
-        throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
+    if (m_thread) {
+        // A local worker may be in its connection still: it is not waited for.
+        PublishingWorker::release(std::move(thread));
+        return Outcome::defaultError(QStringLiteral("自动发布已经开启，您不能重复开启！"));
+    }
     const quint64 generation = ++m_generation;
     // The reports come from the worker's thread and are taken here, where a report of a thread that was let
     // go meanwhile is dropped. A thread let go may outlive this object: its reports go nowhere then.
@@ -41,6 +43,7 @@ void AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
     m_stopping = false;
     setFailure(QString());
     emit runningChanged(true);
+    return Outcome::goOn();
 }
 
 void AutoPublishRunner::stop()

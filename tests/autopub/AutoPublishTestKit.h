@@ -130,6 +130,15 @@ inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpP
     return thread;
 }
 
+// A thread with nothing to publish: it only pauses until it is stopped.
+inline std::unique_ptr<PublishingWorker> idleWorker()
+{
+    auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
+    thread->m_softType = -1;
+    thread->m_settings.periodMs = 60000;
+    return thread;
+}
+
 // The maker's ERP in folder with one published part, P001.
 inline std::unique_ptr<ErpFixture> publishedErp(const QString &folder)
 {

@@ -560,7 +560,7 @@ class TestErpForms : public QObject
         auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
         thread->m_softType = -1;
         thread->m_settings.periodMs = 60000;
-        publisher.start(std::move(thread));
+        QVERIFY(publisher.start(std::move(thread)).goesOn());
         SourceChooser chooser(publishingPartsSources(&publisher, testErpConnection()), testSession());
         chooser.show();
         bool searchFormSeen = false;
