@@ -280,8 +280,8 @@ OnlineReplyCheck readStateReportReply(const QByteArray &body)
     return {true, {}};
 }
 
-QList<StateReportOutcome> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
-                                           const std::function<bool()> &cancelled)
+Result<QList<StateReportOutcome>> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                                   const std::function<bool()> &cancelled)
 {
     QList<StateReportOutcome> outcomes;
     bool answered = true;
@@ -289,6 +289,8 @@ QList<StateReportOutcome> reportPartStates(const QString &url, const QStringList
         StateReportOutcome outcome;
         if (answered) {
             const FormPostReply reply = postForm(url, *stateReportForm(partNo, syncType), cancelled);
+            if (!reply.outcome.goesOn())
+                return reply.outcome;
             answered = reply.ok;
             if (reply.ok) {
                 const OnlineReplyCheck check = readStateReportReply(reply.body);

@@ -85,9 +85,10 @@ struct StateReportOutcome {
 };
 // Reports each part's new state (syncType + 1) to url, one request per part, in order. Once a request does not go
 // through (the service does not answer, or the round was cancelled) the parts after it are not tried: each would
-// wait for the time-out while the dealer waits. They count as not stored.
-QList<StateReportOutcome> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
-                                           const std::function<bool()> &cancelled = {});
+// wait for the time-out while the dealer waits. They count as not stored. A request that stops (an empty URL)
+// ends the reports and the caller's action.
+Result<QList<StateReportOutcome>> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
+                                                   const std::function<bool()> &cancelled = {});
 // What the dealer is told once after an upload when some reported states were not stored: how many, and the
 // first reason; empty when every state was stored.
 QString stateReportsFailedText(const QList<StateReportOutcome> &outcomes);

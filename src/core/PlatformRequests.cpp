@@ -4,14 +4,14 @@
 
 #include <zlib.h>
 
-bool postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response, QString &err,
-                       const std::function<bool()> &cancelled)
+Result<bool> postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
+                               QString &err, const std::function<bool()> &cancelled)
 {
     err.clear();
     response.clear();
     if (url.isEmpty()) {
         err = QStringLiteral("请求地址不能为空！");
-        abortSilently();
+        return Outcome::stop();
     }
     try {
         const HttpReply reply = httpPostMultipart(url, *form, cancelled);
@@ -33,7 +33,12 @@ bool postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, 
 FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
     FormPostReply reply;
-    reply.ok = postMultipartForm(url, std::make_unique<MultipartForm>(form), reply.body, reply.error, cancelled);
+    const Result<bool> posted =
+        postMultipartForm(url, std::make_unique<MultipartForm>(form), reply.body, reply.error, cancelled);
+    if (posted.goesOn())
+        reply.ok = *posted;
+    else
+        reply.outcome = posted.outcome();
     return reply;
 }
 

@@ -9,15 +9,16 @@
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
 #include "platform/base/Abort.h"
+#include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 #include "platform/net/MultipartForm.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QTimer>
 
-#include <atomic>
-#include <cmath>
+#include <chrono>
 
 namespace
 {
@@ -28,42 +29,39 @@ QString errorText(const std::exception &error)
         return own->message();
     return QString::fromLocal8Bit(error.what());
 }
+
+// A cycle that failed, with its reason.
+Outcome failed(const QString &reason)
+{
+    return Outcome::defaultError(reason);
+}
 } // namespace
 
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
                                    const QString &serverName, const QString &dbName, int verifyType,
                                    const QString &dbUser, const QString &dbPassword, int statementLimitSeconds)
-    : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_serverName(serverName), m_dbName(dbName),
-      m_verifyType(verifyType), m_dbUser(dbUser), m_dbPassword(dbPassword), m_platformUrl(platformBaseUrl()),
+    : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_local(true),
+      m_connectionSettings(erpConnectionSettings(verifyType, serverName, dbName, dbUser, dbPassword)),
+      m_statementCancel(std::make_shared<StatementCancel>()), m_platformUrl(platformBaseUrl()),
       m_statementLimitSeconds(statementLimitSeconds > 0 ? statementLimitSeconds : ErpStatementLimitSeconds)
 {
-    m_connectionSettings = erpConnectionSettings(m_verifyType, m_serverName, m_dbName, m_dbUser, m_dbPassword);
-    // The worker opens the connection and then waits at the gate for Start.
-    m_gated = true;
-    WorkerThread::start();
 }
 
 PublishingWorker::PublishingWorker(const QString &globalShopNo, const QString &globalUserName,
                                    const QString &onlineErpAccount, const QString &onlineErpUser,
                                    const QString &onlineErpPassword)
     : m_globalShopNo(globalShopNo), m_globalUserName(globalUserName), m_onlineErpAccount(onlineErpAccount),
-      m_onlineErpUser(onlineErpUser), m_onlineErpPassword(onlineErpPassword), m_platformUrl(platformBaseUrl())
+      m_onlineErpUser(onlineErpUser), m_onlineErpPassword(onlineErpPassword),
+      m_statementCancel(std::make_shared<StatementCancel>()), m_platformUrl(platformBaseUrl())
 {
 }
 
 PublishingWorker::~PublishingWorker()
 {
-    terminate();
-    openGate();
-    waitFor();
-}
-
-void PublishingWorker::start()
-{
-    if (m_gated)
-        openGate();
-    else
-        WorkerThread::start();
+    if (!m_thread)
+        return;
+    stop();
+    m_thread->wait();
 }
 
 DbConnectionSettings PublishingWorker::connectionSettings() const
@@ -71,26 +69,75 @@ DbConnectionSettings PublishingWorker::connectionSettings() const
     return m_connectionSettings;
 }
 
-QString PublishingWorker::connectError() const
+// The thread runs an event loop: the opening, the cycles and the pauses are calls queued to the worker, so a
+// stop (which ends the loop) ends a pause at once and a cycle at its next stop point.
+void PublishingWorker::startThread()
 {
-    std::lock_guard<std::mutex> lock(m_gate->lock);
-    return m_gate->connectError;
-}
-
-PublishingWorker::ConnectionWait PublishingWorker::connectionWait() const
-{
-    return [gate = m_gate](const std::function<bool()> &cancelled) {
-        std::unique_lock<std::mutex> lock(gate->lock);
-        while (!gate->connectDone) {
-            if (cancelled && cancelled())
-                return false;
-            gate->changed.wait_for(lock, std::chrono::milliseconds(100));
-        }
-        return gate->connectError.isEmpty();
-    };
+    if (m_thread)
+        return;
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("PublishingWorker"));
+    moveToThread(m_thread.get());
+    // Sent on the ending thread itself, so the connection goes on the thread that opened it.
+    connect(m_thread.get(), &QThread::finished, this, &PublishingWorker::endOnThread, Qt::DirectConnection);
+    m_thread->start();
+    if (m_stopRequested)
+        m_thread->quit();
 }
 
 void PublishingWorker::openConnection()
+{
+    if (!m_local || m_opening)
+        return;
+    m_opening = true;
+    startThread();
+    QMetaObject::invokeMethod(this, &PublishingWorker::openOnThread, Qt::QueuedConnection);
+}
+
+void PublishingWorker::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    openConnection();
+    startThread();
+    QMetaObject::invokeMethod(this, &PublishingWorker::runCycle, Qt::QueuedConnection);
+}
+
+void PublishingWorker::stop()
+{
+    m_stopRequested = true;
+    m_statementCancel->cancel();
+    if (m_thread)
+        m_thread->quit();
+}
+
+bool PublishingWorker::hasEnded() const
+{
+    return !m_thread || m_thread->isFinished();
+}
+
+void PublishingWorker::release(std::unique_ptr<PublishingWorker> worker)
+{
+    if (!worker)
+        return;
+    worker->stop();
+    if (!worker->m_thread) {
+        worker.reset();
+        return;
+    }
+    // Once it has reported its end (from the thread's finished signal), the thread is on its very last steps
+    // and would not send finished again for the leftovers to see.
+    if (worker->m_endReported) {
+        worker->m_thread->wait();
+        worker.reset();
+        return;
+    }
+    QThread *thread = worker->m_thread.get();
+    releaseWhenEnded(thread, [worker = worker.release()] { delete worker; });
+}
+
+void PublishingWorker::openOnThread()
 {
     QString error;
     m_connection = std::make_unique<DbConnection>();
@@ -102,99 +149,80 @@ void PublishingWorker::openConnection()
         if (error.isEmpty())
             error = QStringLiteral("数据库连接失败！");
     }
-    std::lock_guard<std::mutex> lock(m_gate->lock);
-    m_gate->connectError = error;
-    m_gate->connectDone = true;
-    m_gate->changed.notify_all();
+    emit connectionOpened(error);
 }
 
-// Held here until Start or a stop; a stop is seen within 100 ms even without a wake-up.
-void PublishingWorker::waitForStart()
+void PublishingWorker::endOnThread()
 {
-    std::unique_lock<std::mutex> lock(m_gate->lock);
-    while (!m_gate->open && !terminated())
-        m_gate->changed.wait_for(lock, std::chrono::milliseconds(100));
-}
-
-void PublishingWorker::openGate()
-{
-    std::lock_guard<std::mutex> lock(m_gate->lock);
-    m_gate->open = true;
-    m_gate->changed.notify_all();
-}
-
-void PublishingWorker::doWork()
-{
-    freeOnTerminate = false;
-    QString endError;
-    try {
-        if (m_gated) {
-            openConnection();
-            waitForStart();
-        }
-        runCycles();
-    } catch (const SilentAbort &) {
-    } catch (const std::exception &e) {
-        endError = errorText(e);
-    } catch (...) {
-        endError = QStringLiteral("未知错误");
-    }
-    // The connection goes on the thread that opened it.
+    if (m_pause)
+        m_pause->stop();
     m_connection.reset();
-    if (onEnd)
-        onEnd(endError);
+    m_endReported = true;
+    emit ended(m_endError);
 }
 
-void PublishingWorker::stopRequested()
+// One cycle, then the pause: the period rounded up to whole 100 ms steps.
+void PublishingWorker::runCycle()
 {
-    m_statementCancel->cancel();
-}
-
-void PublishingWorker::runCycles()
-{
-    const double steps = std::ceil(double(m_settings.periodMs) / 100.0);
-    while (!terminated()) {
-        const QString error = runCycle();
-        if (onCycleDone)
-            onCycleDone(error);
-        for (double step = 0; step < steps; ++step) {
-            if (terminated())
-                break;
-            QThread::msleep(100);
-        }
+    if (m_stopRequested)
+        return;
+    Result<QString> outcome = Outcome::stop();
+    try {
+        outcome = cycleOutcome();
+    } catch (const std::exception &e) {
+        m_endError = errorText(e);
+    } catch (...) {
+        m_endError = QStringLiteral("未知错误");
     }
+    if (!m_endError.isEmpty() || !outcome.goesOn()) {
+        // Ended by an error no cycle expects, or asked to stop.
+        thread()->quit();
+        return;
+    }
+    emit cycleDone(*outcome, QDateTime::currentDateTime());
+    if (m_stopRequested)
+        return;
+    if (!m_pause) {
+        m_pause = new QTimer(this);
+        m_pause->setSingleShot(true);
+        connect(m_pause, &QTimer::timeout, this, &PublishingWorker::runCycle);
+    }
+    const qint64 steps = (qint64(std::max(m_settings.periodMs, 0)) + 99) / 100;
+    m_pause->start(std::chrono::milliseconds(steps * 100));
 }
 
 // A failing cycle ends here, not the thread: the next period tries again, with a fresh connection.
-QString PublishingWorker::runCycle()
+Result<QString> PublishingWorker::cycleOutcome()
 {
     m_skippedRows = 0;
     m_skippedExample.clear();
+    Outcome outcome = Outcome::goOn();
     try {
         if (m_erpKind) {
             switch (*m_erpKind) {
-            case ErpKind::Wexel: autoSyncForWexel(); break;
+            case ErpKind::Wexel: outcome = autoSyncLocal(erpProfile(ErpKind::Wexel)); break;
             // The series is told by its price source list, as the settings dialog found it.
             case ErpKind::BossedWd:
             case ErpKind::BossedOther:
-                m_settings.hasPriceSource ? autoSyncForBossedWD() : autoSyncForBossedOther();
+                outcome =
+                    autoSyncLocal(erpProfile(m_settings.hasPriceSource ? ErpKind::BossedWd : ErpKind::BossedOther));
                 break;
-            case ErpKind::SiHui: autoSyncForSiHui(); break;
-            case ErpKind::OnlineErp: autoSyncForOnlineErp(); break;
+            case ErpKind::SiHui: outcome = autoSyncLocal(erpProfile(ErpKind::SiHui)); break;
+            case ErpKind::OnlineErp: outcome = autoSyncForOnlineErp(); break;
             }
         }
-    } catch (const SilentAbort &) {
-        if (terminated())
-            throw;
-        return QStringLiteral("操作已中止");
     } catch (const std::exception &e) {
-        if (m_connection)
-            m_connection->close();
-        // A request or a statement the stop cancelled: the cycle was stopped, it did not fail.
-        if (terminated())
-            abortSilently();
-        return errorText(e);
+        outcome = failed(errorText(e));
     }
+    if (outcome.kind() == Outcome::Kind::DefaultError && m_connection)
+        m_connection->close();
+    // A request or a statement the stop cancelled: the cycle was stopped, it did not fail.
+    if (m_stopRequested)
+        return Outcome::stop();
+    if (outcome.kind() == Outcome::Kind::DefaultError)
+        return outcome.text();
+    if (!outcome.goesOn())
+        return QStringLiteral("操作已中止");
     if (m_skippedRows > 0)
         return QStringLiteral("%1个配件的库存或价格无法读取，已跳过（%2）").arg(m_skippedRows).arg(m_skippedExample);
     return QString();
@@ -208,61 +236,40 @@ void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand. A stop cancels the request under way.
-bool PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
-                                    QString &err)
+Result<bool> PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form,
+                                            QByteArray &response, QString &err)
 {
-    return postMultipartForm(url, std::move(form), response, err, [this] { return terminated(); });
-}
-
-void PublishingWorker::stopPoint() const
-{
-    if (terminated())
-        abortSilently();
+    return postMultipartForm(url, std::move(form), response, err, [this] { return bool(m_stopRequested); });
 }
 
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
-void PublishingWorker::postBatch(const QString &data)
+Outcome PublishingWorker::postBatch(const QString &data)
 {
     QByteArray response;
     QString err;
-    if (!postFormData(m_platformUrl + QLatin1String(AutoSyncPath), autoSyncForm(m_globalUserName, data), response, err))
-        throw Exception(QStringLiteral("上传到平台失败：") + err);
+    const Result<bool> posted =
+        postFormData(m_platformUrl + QLatin1String(AutoSyncPath), autoSyncForm(m_globalUserName, data), response, err);
+    if (!posted.goesOn())
+        return posted.outcome();
+    if (!*posted)
+        return failed(QStringLiteral("上传到平台失败：") + err);
     const QJsonDocument reply = QJsonDocument::fromJson(response);
     if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !isEnvelopeSuccess(reply.object()))
-        throw Exception(QStringLiteral("平台拒绝了自动发布的数据：") +
-                        envelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
+        return failed(QStringLiteral("平台拒绝了自动发布的数据：") +
+                      envelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
+    return Outcome::goOn();
 }
 
-void PublishingWorker::autoSyncForWexel()
-{
-    autoSyncLocal(erpProfile(ErpKind::Wexel));
-}
-
-void PublishingWorker::autoSyncForBossedWD()
-{
-    autoSyncLocal(erpProfile(ErpKind::BossedWd));
-}
-
-void PublishingWorker::autoSyncForBossedOther()
-{
-    autoSyncLocal(erpProfile(ErpKind::BossedOther));
-}
-
-void PublishingWorker::autoSyncForSiHui()
-{
-    autoSyncLocal(erpProfile(ErpKind::SiHui));
-}
-
-void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
+Outcome PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
 {
     if (!m_connection)
-        return;
+        return Outcome::goOn();
     if (!m_connection->connected()) {
         try {
             m_connection->open();
         } catch (const std::exception &e) {
-            throw Exception(QStringLiteral("无法连接ERP数据库：") + errorText(e));
+            return failed(QStringLiteral("无法连接ERP数据库：") + errorText(e));
         }
     }
     const ErpStatementPair statements = erpAutoSyncStatements(profile, erpMappingOf(m_commonFieldConfig),
@@ -270,59 +277,72 @@ void PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
     const ErpQueryResult count = runErpQuery(*m_connection, statements.count);
     const qint64 total = erpValueInteger(erpFirstValue(count, QStringLiteral("total")));
     if (total <= 0)
-        return;
+        return Outcome::goOn();
 
     const PriceOptions &options = m_settings.prices;
     // The platform takes "issaling" only when the whole selection goes in one batch.
     const bool onePage = total <= ErpAutoSyncPageSize;
     const qint64 pages = onePage ? 1 : (total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
     for (qint64 page = 1; page <= pages; ++page) {
-        if (!onePage)
-            stopPoint();
+        if (!onePage && m_stopRequested)
+            return Outcome::stop();
         const ErpQueryResult rows =
             runErpQuery(*m_connection, erpAutoSyncPageStatement(statements.page, int(total), int(page)));
         QList<JsonStringItem> batch;
         for (const QSqlRecord &row : rows.rows) {
-            stopPoint();
+            if (m_stopRequested)
+                return Outcome::stop();
             try {
                 batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfRecord(row, options), onePage);
             } catch (const Exception &e) {
                 skipRow(erpValueText(erpColumnValue(row, QStringLiteral("PartNo"))), e.message());
             }
         }
-        if (!batch.isEmpty())
-            postBatch(jsonArrayOfItems(batch));
+        if (!batch.isEmpty()) {
+            const Outcome posted = postBatch(jsonArrayOfItems(batch));
+            if (!posted.goesOn())
+                return posted;
+        }
     }
+    return Outcome::goOn();
 }
 
-void PublishingWorker::autoSyncForOnlineErp()
+Outcome PublishingWorker::autoSyncForOnlineErp()
 {
     const PriceOptions &options = m_settings.prices;
     const QString url =
         onlineErpAccountUrl(m_loginUrl, QStringLiteral("PartsInfo/findPageQelPartsInfo.do"), m_onlineErpAccount);
     qint64 pages = 1;
     for (qint64 page = 1; page <= pages; ++page) {
-        if (page > 1)
-            stopPoint();
+        if (page > 1 && m_stopRequested)
+            return Outcome::stop();
         QByteArray response;
         QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        if (!postFormData(url, onlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)),
-                          response, err))
-            throw Exception(QStringLiteral("无法连接在线ERP服务：") + err);
-        stopPoint();
+        const Result<bool> posted = postFormData(
+            url, onlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)), response, err);
+        if (!posted.goesOn())
+            return posted.outcome();
+        if (!*posted)
+            return failed(QStringLiteral("无法连接在线ERP服务：") + err);
+        if (m_stopRequested)
+            return Outcome::stop();
         const OnlinePartsPage reply = parseOnlinePartsPage(response, page == 1);
         if (page == 1 && reply.total > ErpAutoSyncPageSize)
             pages = (reply.total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
         QList<JsonStringItem> batch;
         for (const QJsonValue &row : reply.rows) {
-            stopPoint();
+            if (m_stopRequested)
+                return Outcome::stop();
             try {
                 batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfOnlineRow(row, options), true);
             } catch (const Exception &e) {
                 skipRow(jsonValueText(row.toObject().value(QLatin1String("partno"))), e.message());
             }
         }
-        postBatch(jsonArrayOfItems(batch));
+        const Outcome batchPosted = postBatch(jsonArrayOfItems(batch));
+        if (!batchPosted.goesOn())
+            return batchPosted;
     }
+    return Outcome::goOn();
 }

@@ -4,10 +4,11 @@
 #include "gui/JsLiteral.h"
 #include "gui/NewOrderConnection.h"
 #include "gui/OrderMessageHandler.h"
-#include "platform/base/WorkerThread.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QWebSocket>
 
 namespace
@@ -58,10 +59,15 @@ bool isNewOrderNotice(const QString &frame)
 
 void checkOrderFrameOnGuiThread(const QString &frame, const OrderAlert &alert)
 {
-    WorkerThread::synchronize([&] {
+    const auto check = [&] {
         if (isNewOrderNotice(frame))
             alert(programFolder() + QStringLiteral("NewOrderTip.wav"));
-    });
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        check();
+    else
+        QMetaObject::invokeMethod(app, check, Qt::BlockingQueuedConnection);
 }
 
 NewOrderChannel::NewOrderChannel()

@@ -1,40 +1,16 @@
 #include "publishing/AutoPublishRunner.h"
 
 #include "core/PublishingWorker.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <QWidget>
 
-#include <mutex>
-
-struct AutoPublishRunner::Reports {
-    std::mutex lock;
-    AutoPublishRunner *runner = nullptr;
-
-    // Hands call to the runner's thread while the runner exists; a call still queued when it goes is dropped.
-    void post(std::function<void(AutoPublishRunner *)> call)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (runner)
-            QMetaObject::invokeMethod(
-                runner, [runner = runner, call = std::move(call)] { call(runner); }, Qt::QueuedConnection);
-    }
-};
-
-AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent), m_reports(std::make_shared<Reports>())
-{
-    m_reports->runner = this;
-}
+AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent) {}
 
 AutoPublishRunner::~AutoPublishRunner()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_reports->lock);
-        m_reports->runner = nullptr;
-    }
     if (m_thread)
-        WorkerThread::release(std::move(m_thread));
+        PublishingWorker::release(std::move(m_thread));
 }
 
 QString AutoPublishRunner::cycleFailureText(const QDateTime &at, const QString &reason)
@@ -48,25 +24,26 @@ QString AutoPublishRunner::stoppingText()
     return QStringLiteral("正在停止自动发布…");
 }
 
-void AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
+Outcome AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
 {
-    if (m_thread)
-        throw Exception(QStringLiteral("自动发布已经开启，您不能重复开启！"));
+    if (m_thread) {
+        // A local worker may be in its connection still: it is not waited for.
+        PublishingWorker::release(std::move(thread));
+        return Outcome::defaultError(QStringLiteral("自动发布已经开启，您不能重复开启！"));
+    }
     const quint64 generation = ++m_generation;
-    // The reports come from the worker; they are handed to the GUI thread, where a report of a thread that
-    // was let go meanwhile is dropped. A thread let go may outlive this object: it reports to nothing then.
-    thread->onCycleDone = [reports = m_reports, generation](const QString &error) {
-        const QDateTime at = QDateTime::currentDateTime();
-        reports->post([generation, at, error](AutoPublishRunner *runner) { runner->cycleDone(generation, at, error); });
-    };
-    thread->onEnd = [reports = m_reports, generation](const QString &error) {
-        reports->post([generation, error](AutoPublishRunner *runner) { runner->ended(generation, error); });
-    };
-    thread->resume();
+    // The reports come from the worker's thread and are taken here, where a report of a thread that was let
+    // go meanwhile is dropped. A thread let go may outlive this object: its reports go nowhere then.
+    connect(thread.get(), &PublishingWorker::cycleDone, this,
+            [this, generation](const QString &error, const QDateTime &at) { cycleDone(generation, at, error); });
+    connect(thread.get(), &PublishingWorker::ended, this,
+            [this, generation](const QString &error) { ended(generation, error); });
+    thread->start();
     m_thread = std::move(thread);
     m_stopping = false;
     setFailure(QString());
     emit runningChanged(true);
+    return Outcome::goOn();
 }
 
 void AutoPublishRunner::stop()
@@ -74,7 +51,7 @@ void AutoPublishRunner::stop()
     if (!m_thread || m_stopping)
         return;
     m_stopping = true;
-    m_thread->terminate();
+    m_thread->stop();
     setFailure(stoppingText());
 }
 
@@ -88,7 +65,7 @@ void AutoPublishRunner::release()
 {
     ++m_generation;
     // Freed once its body has returned; from here on its reports are dropped.
-    WorkerThread::release(std::move(m_thread));
+    PublishingWorker::release(std::move(m_thread));
     m_stopping = false;
     setFailure(QString());
     emit runningChanged(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -26,9 +28,9 @@ class AutoPublishRunner : public QObject
     // Stops a registered thread as stopForGood does, without signals: whoever follows is going away too.
     ~AutoPublishRunner() override;
 
-    // Takes a thread still suspended and starts it. Raises Exception while another thread is registered:
-    // at most one publishing thread runs.
-    void start(std::unique_ptr<PublishingWorker> thread);
+    // Takes a worker not yet started and starts it. While another thread is registered the worker is let go
+    // and the answer is the default error "自动发布已经开启，您不能重复开启！": at most one publishing thread runs.
+    Outcome start(std::unique_ptr<PublishingWorker> thread);
     // Asks the running thread to stop and returns at once; the indicators' text becomes stoppingText, and once
     // the thread has ended it is freed and runningChanged(false) follows. Nothing when none runs or it is
     // stopping already.
@@ -69,10 +71,6 @@ class AutoPublishRunner : public QObject
     void release(); // lets the thread go and turns the indicators off
     void setFailure(const QString &text);
 
-    // Where the thread's reports go, shared with the thread: cleared when this object goes, so a thread let
-    // go never reaches it.
-    struct Reports;
-    std::shared_ptr<Reports> m_reports;
     std::unique_ptr<PublishingWorker> m_thread;
     int m_statementLimitSeconds = 0;
     bool m_stopping = false;

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ComboValues.h"
 #include "publishing/PublishingSettingsDialog.h"
@@ -69,5 +70,6 @@ void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<Publish
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
         throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
-    publisher->start(std::move(thread));
+    // A refusal shows its message; nothing follows the start either way.
+    carryOn(publisher->start(std::move(thread)));
 }

@@ -4,11 +4,13 @@
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/RunHandler.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -67,19 +69,34 @@ class ErpConnection : public QObject
     int m_statementLimit;
 };
 
-// Runs job on the connection of a worker (given by its jobs) while window is busy (see runWhileBusy); then
-// gets its value on the GUI thread. Closing the window drops the value: the statement itself runs on to its
-// end, or its limit, on the worker. Without a worker the job fails as a statement on no connection does.
+// Runs job on the connection of a worker (given by its jobs) while window is busy (see BusyWindow); then gets
+// its value on the GUI thread, as a handler: its abort is silent and its error is shown. Closing the window
+// drops the value: the statement itself runs on to its end, or its limit, on the worker. Without a worker the
+// job fails as a statement on no connection does.
 template <typename Result>
 void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, std::function<Result(DbConnection &)> job,
                      std::function<void(Result)> then)
 {
-    runWhileBusy<Result>(
-        window,
-        [jobs = std::move(jobs), job = std::move(job)](const BackgroundTask::CancelCheck &cancelled) {
-            if (!jobs)
-                throw Exception(QStringLiteral("Connection is not defined"));
-            return jobs->call<Result>(job, cancelled);
-        },
-        std::move(then));
+    auto busy = std::make_shared<BusyWindow>(window);
+    auto value = std::make_shared<std::optional<Result>>();
+    DatabaseJobQueue::Answer answered = [busy, value, then = std::move(then)](std::exception_ptr error) {
+        runHandler([&] {
+            // The window takes input again before what follows, so a message it shows is answered as usual.
+            busy->end();
+            if (error)
+                std::rethrow_exception(error);
+            then(std::move(**value));
+        });
+    };
+    if (!jobs) {
+        QMetaObject::invokeMethod(
+            window,
+            [answered = std::move(answered)] {
+                answered(std::make_exception_ptr(Exception(QStringLiteral("Connection is not defined"))));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    jobs->run([value, job = std::move(job)](DbConnection &connection) { value->emplace(job(connection)); }, window,
+              std::move(answered));
 }

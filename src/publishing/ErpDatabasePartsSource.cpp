@@ -14,6 +14,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
@@ -166,30 +167,32 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
         abortSilently();
     }
     // The worker opens its own connection before it is started, which may take the whole login time-out: the
-    // form waits for it off the GUI thread, without taking input. A form that closes meanwhile stops waiting;
-    // the worker, never started, is let go and ends once its attempt has.
+    // form waits for its answer without taking input. A form that closes meanwhile stops waiting; the worker,
+    // never started, is let go and ends once its attempt has.
     struct UnstartedWorker {
         std::unique_ptr<PublishingWorker> worker;
-        ~UnstartedWorker() { WorkerThread::release(std::move(worker)); }
+        ~UnstartedWorker() { PublishingWorker::release(std::move(worker)); }
     };
     auto held = std::make_shared<UnstartedWorker>();
     held->worker = std::make_unique<PublishingWorker>(
         m_session.shopNo(), m_session.userName(), stored.server, stored.database, stored.verifyType, stored.userName,
         stored.password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
-    runWhileBusy<bool>(
-        m_form,
-        [connecting = held->worker->connectionWait()](const BackgroundTask::CancelCheck &cancelled) {
-            const bool connected = connecting(cancelled);
-            if (cancelled())
-                abortSilently();
-            return connected;
-        },
-        [this, settings, held](bool connected) {
-            if (!connected) {
-                showMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-                abortSilently();
-            }
-            held->worker->m_commonFieldConfig = m_fieldConfig;
-            startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
-        });
+    auto busy = std::make_shared<BusyWindow>(m_form);
+    auto answered = std::make_shared<QMetaObject::Connection>();
+    *answered =
+        QObject::connect(held->worker.get(), &PublishingWorker::connectionOpened, m_form,
+                         [this, settings, held, busy, answered](const QString &error) {
+                             QObject::disconnect(*answered);
+                             runHandler([&] {
+                                 busy->end();
+                                 if (!error.isEmpty()) {
+                                     showMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
+                                                 MessageIcon::Warning);
+                                     abortSilently();
+                                 }
+                                 held->worker->m_commonFieldConfig = m_fieldConfig;
+                                 startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
+                             });
+                         });
+    held->worker->openConnection();
 }

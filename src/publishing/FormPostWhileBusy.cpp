@@ -10,5 +10,9 @@ void postFormWhileBusy(QWidget *window, const QString &url, std::unique_ptr<Mult
     runWhileBusy<FormPostReply>(
         window,
         [url, request](const BackgroundTask::CancelCheck &cancelled) { return postForm(url, *request, cancelled); },
-        std::move(then));
+        [then = std::move(then)](FormPostReply reply) {
+            // A stopped request ends the action: nothing of it follows.
+            if (reply.outcome.goesOn())
+                then(std::move(reply));
+        });
 }

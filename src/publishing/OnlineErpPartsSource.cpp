@@ -241,13 +241,15 @@ void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &faile
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
-    runWhileBusy<QList<StateReportOutcome>>(
+    runWhileBusy<Result<QList<StateReportOutcome>>>(
         m_form,
         [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
             return reportPartStates(url, partNos, syncType, cancelled);
         },
-        [this, failedParts, syncType, partNos](const QList<StateReportOutcome> &outcomes) {
-            markReportedRows(failedParts, syncType, partNos, outcomes);
+        [this, failedParts, syncType, partNos](const Result<QList<StateReportOutcome>> &outcomes) {
+            // A stopped report ends the upload's write-back silently.
+            if (outcomes.goesOn())
+                markReportedRows(failedParts, syncType, partNos, *outcomes);
         });
 }
 

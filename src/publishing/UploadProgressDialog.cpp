@@ -151,7 +151,9 @@ void UploadProgressDialog::post(const QString &path, std::function<void(const Fo
             afterRequest([&] {
                 if (error)
                     std::rethrow_exception(error);
-                then(*reply);
+                // A stopped request ends the step: nothing of it follows.
+                if (reply->outcome.goesOn())
+                    then(*reply);
             });
         });
 }

@@ -321,10 +321,16 @@ void LoginWindow::login()
         this,
         [form, url](const BackgroundTask::CancelCheck &cancelled) {
             LoginAnswer answer;
-            answer.ok = postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
+            const Result<bool> posted =
+                postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
+            // A stop of the request ends the sign-in with it.
+            answer.stopped = !posted.goesOn();
+            answer.ok = posted.goesOn() && *posted;
             return answer;
         },
         [this, userName, password](LoginAnswer answer) {
+            if (answer.stopped)
+                return;
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
             const auto closeIfTerminated = qScopeGuard([this] { closeIfProgramEnded(); });
             carryOn(finishSignIn(userName, password, answer), this);

@@ -58,6 +58,7 @@ class LoginWindow : public QDialog
     // The answer of the platform to a sign-in, as the request left it.
     struct LoginAnswer {
         bool ok = false;
+        bool stopped = false; // the request was stopped: nothing of the sign-in follows
         QByteArray response;
         QString error;
     };

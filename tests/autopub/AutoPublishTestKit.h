@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -68,14 +69,14 @@ class CycleLog
   public:
     void attach(PublishingWorker &thread)
     {
-        thread.onCycleDone = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_cycles << error;
+        const auto appendTo = [this](QStringList &list) {
+            return [this, &list](const QString &text) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                list << text;
+            };
         };
-        thread.onEnd = [this](const QString &error) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_ends << error;
-        };
+        QObject::connect(&thread, &PublishingWorker::cycleDone, &thread, appendTo(m_cycles), Qt::DirectConnection);
+        QObject::connect(&thread, &PublishingWorker::ended, &thread, appendTo(m_ends), Qt::DirectConnection);
     }
     QStringList cycles() const
     {
@@ -94,14 +95,24 @@ class CycleLog
     QStringList m_ends;
 };
 
-// Stops the thread and tells how long the stop took.
+// Stops the thread and tells how long it took to end.
 inline qint64 stopMs(PublishingWorker &thread)
 {
     QElapsedTimer timer;
     timer.start();
-    thread.terminate();
-    thread.waitFor();
+    thread.stop();
+    waitUntil([&] { return thread.hasEnded(); });
     return timer.elapsed();
+}
+
+// Opens a local thread's connection and waits for the answer: empty when it opened, else why not.
+inline QString openedConnection(PublishingWorker &thread)
+{
+    QSignalSpy answered(&thread, &PublishingWorker::connectionOpened);
+    thread.openConnection();
+    if (answered.isEmpty())
+        answered.wait(20000);
+    return answered.isEmpty() ? QStringLiteral("no answer") : answered.first().first().toString();
 }
 
 // A local thread on the fixture for a kind, as the ERP forms start it; none when it cannot connect.
@@ -111,11 +122,20 @@ inline std::unique_ptr<PublishingWorker> localThread(const ErpFixture &erp, ErpK
     auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S0001"), QStringLiteral("王五"), erp.folder(),
                                                      erp.databaseName(), 1, QStringLiteral("sa"),
                                                      QStringLiteral("secret"), statementLimitSeconds);
-    if (!thread->connectionWait()({}))
+    if (!openedConnection(*thread).isEmpty())
         return nullptr;
     thread->m_erpKind = kind;
     thread->m_settings.hasPriceSource = kind != ErpKind::BossedOther;
     thread->m_settings.periodMs = 600000;
+    return thread;
+}
+
+// A thread with nothing to publish: it only pauses until it is stopped.
+inline std::unique_ptr<PublishingWorker> idleWorker()
+{
+    auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
+    thread->m_erpKind.reset();
+    thread->m_settings.periodMs = 60000;
     return thread;
 }
 

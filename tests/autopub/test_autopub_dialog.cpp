@@ -206,7 +206,7 @@ class TestPublishConfig : public QObject
             auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
             thread->m_erpKind = std::nullopt;
             thread->m_settings.periodMs = 60000;
-            m_publisher->start(std::move(thread));
+            QVERIFY(m_publisher->start(std::move(thread)).goesOn());
         }
         PublishingSettingsDialog &dialog = makeDialog();
         dialog.activateWindow();

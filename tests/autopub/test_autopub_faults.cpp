@@ -63,7 +63,7 @@ class TestAutoPublishFaults : public QObject
             setErpStandInHang(QStringLiteral("select count(1) total"));
         thread->start();
         QTRY_VERIFY_WITH_TIMEOUT(log.cycles().size() >= 2, 10000);
-        QVERIFY(!thread->hasFinished());
+        QVERIFY(!thread->hasEnded());
         QVERIFY2(log.cycles().first().contains(reason), qPrintable(log.cycles().first()));
         QVERIFY(sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
         clearErpStandInHangs();
@@ -149,7 +149,7 @@ class TestAutoPublishFaults : public QObject
         const qsizetype cyclesBeforeReturn = log.cycles().size();
         QTRY_VERIFY(log.cycles().size() > cyclesBeforeReturn && log.cycles().last().isEmpty());
         QVERIFY(sim->requests(path).size() > postsWhileAway);
-        QVERIFY(!thread->hasFinished());
+        QVERIFY(!thread->hasEnded());
         stopMs(*thread);
     }
 

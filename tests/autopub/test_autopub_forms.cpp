@@ -15,6 +15,7 @@
 #include "publishing/OnlineErpSearchForm.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramBody.h"
+#include "tests/autopub/AutoPublishTestKit.h"
 #include "tests/erpforms/ErpFormsTestKit.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
@@ -38,23 +39,6 @@
 #include <atomic>
 
 Q_DECLARE_METATYPE(ErpKind)
-
-namespace
-{
-// A thread that ends by an error of its own right after its start, as nothing a cycle meets does.
-class BrokenThread : public PublishingWorker
-{
-  public:
-    BrokenThread() : PublishingWorker(QString(), QString(), QString(), QString(), QString()) {}
-
-  protected:
-    void doWork() override
-    {
-        if (onEnd)
-            onEnd(QStringLiteral("内存不足"));
-    }
-};
-} // namespace
 
 class TestAutoPublishForms : public QObject
 {
@@ -230,6 +214,7 @@ class TestAutoPublishForms : public QObject
         QTRY_VERIFY(!mainIndicatorOn());
         QVERIFY(!isPublishing());
         QVERIFY(!child<QWidget>(form.get(), "autoPublishPanel")->isVisible());
+        QTRY_COMPARE(leftoverThreadCount(), 0); // the thread, once ended, is freed without waiting for the end
     }
 
     void refusedStarts_data()
@@ -537,7 +522,7 @@ class TestAutoPublishForms : public QObject
         thread->m_loginUrl = testSession().onlineErpUrl();
         thread->m_settings.periodMs = 100;
         QSignalSpy failures(currentPublisher(), &AutoPublishRunner::failureChanged);
-        currentPublisher()->start(std::move(thread));
+        QVERIFY(currentPublisher()->start(std::move(thread)).goesOn());
         QVERIFY(failures.wait(10000));
         const QString text = failures.last().first().toString();
         QVERIFY2(text.contains(QStringLiteral("无法连接在线ERP服务")), qPrintable(text));
@@ -557,13 +542,30 @@ class TestAutoPublishForms : public QObject
         currentPublisher()->stopForGood(); // before the service's state goes
     }
 
+    // At most one publishing thread runs: a second start is refused with its message, the first stays.
+    void secondStartIsRefused()
+    {
+        QVERIFY(currentPublisher()->start(idleWorker()).goesOn());
+        const PublishingWorker *first = currentPublisher()->worker();
+        QSignalSpy running(currentPublisher(), &AutoPublishRunner::runningChanged);
+        QCOMPARE(currentPublisher()->start(idleWorker()),
+                 Outcome::defaultError(QStringLiteral("自动发布已经开启，您不能重复开启！")));
+        QCOMPARE(currentPublisher()->worker(), first);
+        QVERIFY(running.isEmpty());
+        currentPublisher()->stopForGood();
+    }
+
     // A thread that ends by an error turns the indicators off and tells the dealer once, although the main
     // window is away in the tray.
     void endedByErrorIsToldOnce()
     {
         OnlineErpSearchForm form(testSession(), nullptr, currentPublisher());
         QSignalSpy running(currentPublisher(), &AutoPublishRunner::runningChanged);
-        currentPublisher()->start(std::make_unique<BrokenThread>());
+        auto thread = idleWorker();
+        PublishingWorker *worker = thread.get();
+        QVERIFY(currentPublisher()->start(std::move(thread)).goesOn());
+        // Nothing a cycle meets ends the thread; an error that escapes a cycle does, reported from the thread.
+        QMetaObject::invokeMethod(worker, [worker] { emit worker->ended(QStringLiteral("内存不足")); });
         QVERIFY(!m_window->isVisible());
         QTRY_COMPARE(running.size(), 2);
         QCOMPARE(running.last().first().toBool(), false);

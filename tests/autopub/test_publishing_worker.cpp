@@ -56,9 +56,8 @@ class TestPublishingWorker : public QObject
         QFETCH(DbConnectionSettings, settings);
         PublishingWorker thread(QString(), QString(), QStringLiteral(" nowhere "), QStringLiteral(" db "), verifyType,
                                 QStringLiteral(" sa "), QStringLiteral(" secret "));
-        // No such stand-in database: reported through the wait only.
-        QVERIFY(!thread.connectionWait()({}));
-        QVERIFY(!thread.connectError().isEmpty());
+        // No such stand-in database: reported through the answer only.
+        QVERIFY(!openedConnection(thread).isEmpty());
         QCOMPARE(thread.connectionSettings(), settings);
     }
 
@@ -108,7 +107,7 @@ class TestPublishingWorker : public QObject
         thread.m_settings.periodMs = 36000000;
         thread.start();
         QTest::qWait(150);
-        QVERIFY(!thread.hasFinished());
+        QVERIFY(!thread.hasEnded());
         QVERIFY(stopMs(thread) < 1000); // the stop does not wait for the period
     }
 
@@ -152,6 +151,8 @@ class TestPublishingWorker : public QObject
         erp.addParts(published, 2);
         auto thread = localThread(erp, kind);
         QVERIFY(thread);
+        CycleLog log;
+        log.attach(*thread);
         thread->start();
         const QString path = QStringLiteral("uploadtool/parts/autoSyncPartStockByTool");
         QVERIFY(waitUntil(
@@ -159,8 +160,8 @@ class TestPublishingWorker : public QObject
         QTest::qWait(batches.isEmpty() ? 300 : 0);
         QVERIFY(waitUntil([&] { return sim->requests(path).size() >= batches.size(); }));
         QTest::qWait(200);
-        QVERIFY(stopMs(*thread) < 1000); // the stop does not wait for the period
-        QVERIFY(!thread->fatalException());
+        QVERIFY(stopMs(*thread) < 1000);              // the stop does not wait for the period
+        QCOMPARE(log.ends(), QStringList{QString()}); // stopped, not ended by an error
 
         const QStringList pages = erpStandInStatements().filter(QStringLiteral("select top 500 * from tempList"));
         QCOMPARE(pages.size(), offsets.size());
@@ -328,7 +329,7 @@ class TestPublishingWorker : public QObject
         thread.m_settings.prices.platformPriceRate = 2;
         thread.start();
         QTRY_COMPARE(log.cycles().size(), 1);
-        QVERIFY(!thread.hasFinished()); // pausing until the next period
+        QVERIFY(!thread.hasEnded()); // pausing until the next period
         QVERIFY2(failure.isEmpty() ? log.cycles().first().isEmpty() : log.cycles().first().contains(failure),
                  qPrintable(log.cycles().first()));
         stopMs(thread);

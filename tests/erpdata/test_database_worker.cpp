@@ -1,6 +1,6 @@
 // The worker that owns a database connection: jobs run in the order handed, on the thread that opened the
-// connection; a waiter that gives up is released at once while the job still runs; an ended worker refuses
-// jobs instead of leaving their waiters waiting.
+// connection, and answer on the thread that made the worker; an answer whose context went is dropped while
+// the job still runs; an ended worker refuses jobs instead of leaving their answers out.
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpPartsQueries.h"
@@ -9,14 +9,17 @@
 #include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
+#include "tests/support/JobWait.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
-#include <atomic>
+#include <functional>
 
 class TestDatabaseWorker : public QObject
 {
@@ -37,7 +40,7 @@ class TestDatabaseWorker : public QObject
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
         const DbConnectionSettings params = erp.connectionSettings();
-        jobs->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*jobs, [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
         QVERIFY(worker.connected());
         clearErpStandInStatements();
         QThread *openedOn = nullptr;
@@ -45,7 +48,7 @@ class TestDatabaseWorker : public QObject
             openedOn = QThread::currentThread();
             runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
         });
-        const int parts = jobs->call<int>([](DbConnection &connection) {
+        const int parts = callAndWait<int>(*jobs, [](DbConnection &connection) {
             const ErpQueryResult count =
                 runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
             return int(erpValueInteger(erpFirstValue(count, QStringLiteral("total"))));
@@ -55,60 +58,77 @@ class TestDatabaseWorker : public QObject
                  (QStringList{"update PartsInfo set PartName = 'a'", "select count(1) total from PartsInfo "}));
         QVERIFY(openedOn && openedOn != QThread::currentThread());
         QVERIFY(!worker.busy());
-        // A statement's error reaches the waiter.
-        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &connection) {
-            runErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
-        }));
+        // A statement's error reaches the answer.
+        QVERIFY_THROWS_EXCEPTION(Exception, runAndWait(*jobs, [](DbConnection &connection) {
+                                     runErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
+                                 }));
     }
 
-    // What the worker tells of its connection and its jobs is up to date once a waiter has its answer: a form
-    // that asks right after a connect or a statement must not read the state from before it.
-    void aReleasedWaiterReadsTheStateAfterItsJob()
+    // An answer comes back on the thread that made the worker, and what the worker tells of its connection and
+    // its jobs is up to date by then: a form that asks right after a connect or a statement must not read the
+    // state from before it.
+    void anAnswerReadsTheStateAfterItsJob()
     {
         ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Rounds"));
         DatabaseWorker worker;
         const DbConnectionSettings params = erp.connectionSettings();
-        for (int round = 0; round < 500; ++round) {
-            worker.jobs()->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
-            QVERIFY2(worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after open %1").arg(round)));
-            worker.jobs()->run([](DbConnection &connection) { connection.close(); });
-            QVERIFY2(!worker.connected() && !worker.busy(), qPrintable(QStringLiteral("after close %1").arg(round)));
-        }
+        QStringList wrong;
+        int answers = 0;
+        QEventLoop loop;
+        std::function<void(int)> round = [&](int left) {
+            if (left == 0) {
+                loop.quit();
+                return;
+            }
+            worker.jobs()->run(
+                [params](DbConnection &connection) { openErpConnection(connection, params, 0); }, nullptr,
+                [&, left](std::exception_ptr error) {
+                    ++answers;
+                    if (error || !worker.connected() || worker.busy() || QThread::currentThread() != thread())
+                        wrong << QStringLiteral("after open %1").arg(left);
+                    worker.jobs()->run([](DbConnection &connection) { connection.close(); }, nullptr,
+                                       [&, left](std::exception_ptr) {
+                                           ++answers;
+                                           if (worker.connected() || worker.busy())
+                                               wrong << QStringLiteral("after close %1").arg(left);
+                                           round(left - 1);
+                                       });
+                });
+        };
+        round(500);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(answers, 1000);
+        QCOMPARE(wrong, QStringList());
     }
 
-    void aWaiterThatGivesUpIsReleasedAtOnce()
+    // Handing a job never waits for it; an answer whose context has gone is dropped, while its statement
+    // still runs to its end on the worker.
+    void anAnswerWhoseContextWentIsDropped()
     {
         const auto restore = qScopeGuard([] { clearErpStandInHangs(); });
         ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
         const DbConnectionSettings params = erp.connectionSettings();
-        worker.jobs()->run([params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*worker.jobs(), [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
         setErpStandInHang(QStringLiteral("from Company"));
-        std::atomic_bool cancelled{false};
+        auto context = std::make_unique<QObject>();
+        bool answered = false;
         QElapsedTimer clock;
-        std::atomic_bool aborted{false};
-        QScopedPointer<QThread> waiter(QThread::create([&] {
-            try {
-                worker.jobs()->run(
-                    [](DbConnection &connection) {
-                        runErpQuery(connection, QStringLiteral("select CompNo from Company"));
-                    },
-                    [&] { return cancelled.load(); });
-            } catch (const SilentAbort &) {
-                aborted = true;
-            }
-        }));
-        waiter->start();
+        clock.start();
+        worker.jobs()->run(
+            [](DbConnection &connection) { runErpQuery(connection, QStringLiteral("select CompNo from Company")); },
+            context.get(), [&](std::exception_ptr) { answered = true; });
+        QVERIFY(clock.elapsed() < 500);
         QTRY_COMPARE(erpStandInHanging(), 1);
         QVERIFY(worker.busy());
-        clock.start();
-        cancelled = true;
-        QVERIFY(waiter->wait(2000));
-        QVERIFY(aborted);
-        QVERIFY(clock.elapsed() < 1000);
-        QCOMPARE(erpStandInHanging(), 1); // the statement itself still waits on the worker
+        context.reset();
         clearErpStandInHangs();
         QTRY_VERIFY(!worker.busy());
+        QCOMPARE(erpStandInHanging(), 0);
+        // A later job's answer comes, so the dropped one would have come by then.
+        runAndWait(*worker.jobs(), [](DbConnection &) {});
+        QVERIFY(!answered);
     }
 
     void anEndedWorkerRefusesJobs()
@@ -116,7 +136,16 @@ class TestDatabaseWorker : public QObject
         auto worker = std::make_unique<DatabaseWorker>();
         const std::shared_ptr<DatabaseJobQueue> jobs = worker->jobs();
         worker.reset();
-        QVERIFY_THROWS_EXCEPTION(Exception, jobs->run([](DbConnection &) {}));
+        std::exception_ptr refusal;
+        bool answered = false;
+        jobs->run([](DbConnection &) {}, nullptr,
+                  [&](std::exception_ptr error) {
+                      answered = true;
+                      refusal = error;
+                  });
+        QVERIFY(!answered); // the answer is a call of its own, never inside the handing
+        QTRY_VERIFY(answered);
+        QVERIFY_THROWS_EXCEPTION(Exception, std::rethrow_exception(refusal));
         jobs->post([](DbConnection &) {}); // dropped, not queued for nobody
         QVERIFY(!jobs->busy());
     }

@@ -7,6 +7,7 @@
 #include "publishing/ErpSearchForm.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
+#include "tests/support/JobWait.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -40,17 +41,17 @@ inline QPointer<ErpConnection> &testErpConnection()
 inline void openSharedConnection(const DbConnectionSettings &settings)
 {
     const int limit = testErpConnection()->statementLimit();
-    testErpConnection()->commonWorker()->jobs()->run(
-        [settings, limit](DbConnection &connection) { openErpConnection(connection, settings, limit); });
+    runAndWait(*testErpConnection()->commonWorker()->jobs(),
+               [settings, limit](DbConnection &connection) { openErpConnection(connection, settings, limit); });
 }
 inline DbConnectionSettings sharedConnectionSettings()
 {
-    return testErpConnection()->commonWorker()->jobs()->call<DbConnectionSettings>(
-        [](DbConnection &connection) { return connection.connectionSettings; });
+    return callAndWait<DbConnectionSettings>(*testErpConnection()->commonWorker()->jobs(),
+                                             [](DbConnection &connection) { return connection.connectionSettings; });
 }
 inline void closeSharedConnection()
 {
-    testErpConnection()->commonWorker()->jobs()->run([](DbConnection &connection) { connection.close(); });
+    runAndWait(*testErpConnection()->commonWorker()->jobs(), [](DbConnection &connection) { connection.close(); });
 }
 
 // Waits until the window takes input again, its statements or requests answered; false when it is still busy

@@ -385,8 +385,9 @@ class TestErpForms : public QObject
         auto erpConnection = std::make_unique<ErpConnection>();
         erpConnection->setStatementLimit(limitSeconds);
         const DbConnectionSettings params = erp.connectionSettings();
-        erpConnection->commonWorker()->jobs()->run(
-            [params, limitSeconds](DbConnection &connection) { openErpConnection(connection, params, limitSeconds); });
+        runAndWait(*erpConnection->commonWorker()->jobs(), [params, limitSeconds](DbConnection &connection) {
+            openErpConnection(connection, params, limitSeconds);
+        });
         setErpStandInHang(QStringLiteral("from Company"));
         erpConnection->commonWorker()->jobs()->post([](DbConnection &connection) {
             runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
@@ -558,7 +559,7 @@ class TestErpForms : public QObject
         auto thread = std::make_unique<PublishingWorker>(QString(), QString(), QString(), QString(), QString());
         thread->m_erpKind = std::nullopt;
         thread->m_settings.periodMs = 60000;
-        publisher.start(std::move(thread));
+        QVERIFY(publisher.start(std::move(thread)).goesOn());
         SourceChooser chooser(publishingPartsSources(&publisher, testErpConnection()), testSession());
         chooser.show();
         bool searchFormSeen = false;

@@ -292,7 +292,7 @@ class MainWindowTest : public QObject
         MainWindow *window = shownWindow();
         window->showPublishingIndicator(true);
         if (threadRegistered)
-            window->autoPublisher()->start(idleWorker());
+            QVERIFY(window->autoPublisher()->start(idleWorker()).goesOn());
         const PublishingWorker *thread = window->autoPublisher()->worker();
         m_recorder->setAnswer(answer);
         m_window->findChild<QToolButton *>(QStringLiteral("mainCancelPublishButton"))->click();
@@ -311,13 +311,13 @@ class MainWindowTest : public QObject
         QCOMPARE(indicator()->isVisible(), !yes);
         QCOMPARE(window->autoPublisher()->worker(), yes ? nullptr : thread);
         if (thread && !yes)
-            QVERIFY(!thread->hasFinished());
+            QVERIFY(!thread->hasEnded());
     }
 
     void destroyingTheWindowStopsTheRegisteredThreadFirst()
     {
         QPointer<AutoPublishRunner> publisher = shownWindow()->autoPublisher();
-        publisher->start(idleWorker());
+        QVERIFY(publisher->start(idleWorker()).goesOn());
         QVERIFY(indicator()->isVisible()); // the indicator follows the thread
         bool stoppedBeforeGone = false;
         connect(publisher, &AutoPublishRunner::runningChanged, this,

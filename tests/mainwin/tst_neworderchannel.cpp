@@ -1,6 +1,5 @@
 #include "gui/NewOrderChannel.h"
 #include "gui/OrderMessageHandler.h"
-#include "platform/base/WorkerThread.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/mainwin/OrderChannelSetup.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QWebSocket>
 
@@ -148,21 +148,12 @@ class TestNewOrderChannel : public QObject
 
     void frameFromAnotherThreadIsCheckedOnTheGuiThreadBeforeItReturns()
     {
-        class NoticeSender : public WorkerThread
-        {
-          public:
-            QStringList &alerts;
-            explicit NoticeSender(QStringList &alerts) : alerts(alerts) {}
-
-          protected:
-            void doWork() override
-            {
-                checkOrderFrameOnGuiThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
-                                           [this](const QString &soundFile) { alerts.append(soundFile); });
-            }
-        } sender(m_alerts);
-        sender.start();
-        QTRY_VERIFY(sender.hasFinished());
+        std::unique_ptr<QThread> sender(QThread::create([this] {
+            checkOrderFrameOnGuiThread(QStringLiteral("{\"listcode\":\"M0001\"}"),
+                                       [this](const QString &soundFile) { m_alerts.append(soundFile); });
+        }));
+        sender->start();
+        QTRY_VERIFY(sender->isFinished());
         QCOMPARE(m_alerts.size(), 1);
     }
 

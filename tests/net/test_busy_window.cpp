@@ -3,6 +3,7 @@
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/BusyWindow.h"
+#include "publishing/FormPostWhileBusy.h"
 #include "tests/support/HeldHostLookup.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,6 +26,7 @@ class TestBusyWindow : public QObject
     void closingTheWindowLetsTheRequestGo_data();
     void closingTheWindowLetsTheRequestGo();
     void nestedRequestsHoldTheWindowUntilTheLast();
+    void stoppedFormPostEndsTheAction();
 };
 
 namespace
@@ -72,8 +74,8 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
             QString err;
-            if (!postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
-                                   std::make_unique<MultipartForm>(), response, err, cancelled))
+            if (!*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
+                                    std::make_unique<MultipartForm>(), response, err, cancelled))
                 throw Exception(err);
             return response;
         },
@@ -165,7 +167,7 @@ void TestBusyWindow::closingTheWindowLetsTheRequestGo()
         &w->window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
             QByteArray response;
-            const bool ok = postMultipartForm(url, std::make_unique<MultipartForm>(), response, error, cancelled);
+            const bool ok = *postMultipartForm(url, std::make_unique<MultipartForm>(), response, error, cancelled);
             workEnded = true;
             return ok;
         },
@@ -204,6 +206,20 @@ void TestBusyWindow::nestedRequestsHoldTheWindowUntilTheLast()
     releaseSecond = true;
     QTRY_COMPARE(followed, 2);
     QVERIFY(w.window.isEnabled());
+}
+
+// A post that stops (no address) ends its action silently: the window takes input again and nothing follows.
+void TestBusyWindow::stoppedFormPostEndsTheAction()
+{
+    MessageBoxRecorder messages;
+    BusyTestWindow w;
+    w.window.show();
+    bool followed = false;
+    postFormWhileBusy(&w.window, QString(), std::make_unique<MultipartForm>(), [&](FormPostReply) { followed = true; });
+    QTRY_VERIFY(!BusyWindow::isBusy(&w.window));
+    QTest::qWait(50);
+    QVERIFY(!followed);
+    QVERIFY(messages.calls().isEmpty());
 }
 
 VANTREL_TEST_MAIN(TestBusyWindow)

@@ -23,7 +23,7 @@ class TestRequests : public QObject
     void emptyFormPost();
     void replyEncoding_data();
     void replyEncoding();
-    void emptyUrlAbortsWithoutSending();
+    void emptyUrlStopsWithoutSending();
     void failures_data();
     void failures();
     void uploadPace_data();
@@ -104,7 +104,7 @@ void TestRequests::multipartBody()
 
     QByteArray response;
     QString err;
-    QVERIFY2(postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
+    QVERIFY2(*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
              qPrintable(err));
     QVERIFY(err.isEmpty());
     QVERIFY(response.contains("\"custno\":\"C0001\""));
@@ -181,8 +181,8 @@ void TestRequests::replyEncoding()
                        QStringLiteral("8bit"));
     QByteArray response;
     QString err;
-    QCOMPARE(postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
-                               response, err),
+    QCOMPARE(*postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
+                                response, err),
              ok);
     if (ok) {
         QCOMPARE(response, expected);
@@ -197,7 +197,7 @@ void TestRequests::replyEncoding()
     QCOMPARE(response, wire);
 }
 
-void TestRequests::emptyUrlAbortsWithoutSending()
+void TestRequests::emptyUrlStopsWithoutSending()
 {
     SimSession sim;
     QVERIFY(sim.started());
@@ -205,15 +205,14 @@ void TestRequests::emptyUrlAbortsWithoutSending()
     form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
     QByteArray response = "old";
     QString err;
-    bool aborted = false;
-    try {
-        postMultipartForm(QString(), std::move(form), response, err);
-    } catch (const SilentAbort &) {
-        aborted = true;
-    }
-    QVERIFY(aborted);
+    const Result<bool> posted = postMultipartForm(QString(), std::move(form), response, err);
+    QCOMPARE(posted.outcome(), Outcome::stop()); // silent, and the caller's action ends with it
     QCOMPARE(err, QStringLiteral("请求地址不能为空！"));
     QVERIFY(response.isEmpty());
+    // The form post of a work function carries the same stop, and nothing of a reply.
+    const FormPostReply reply = postForm(QString(), MultipartForm());
+    QCOMPARE(reply.outcome, Outcome::stop());
+    QVERIFY(!reply.ok && reply.body.isEmpty());
     QVERIFY(sim->requests().isEmpty());
 }
 
@@ -303,7 +302,7 @@ void TestRequests::failures()
     if (multipart) {
         auto form = std::make_unique<MultipartForm>();
         form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
-        ok = postMultipartForm(url, std::move(form), response, err);
+        ok = *postMultipartForm(url, std::move(form), response, err);
     } else {
         ok = postRequest(url, response, err);
     }
@@ -384,8 +383,8 @@ void TestRequests::slowUpload()
     QString err;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
-                                      std::move(form), response, err);
+    const bool ok = *postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
+                                       std::move(form), response, err);
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(err, error);
     QCOMPARE(ok, error.isEmpty());
@@ -410,7 +409,8 @@ void TestRequests::wrongCertificateRefused()
     QVERIFY(!err.isEmpty());
     auto form = std::make_unique<MultipartForm>();
     form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
-    QVERIFY(!postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
+    QVERIFY(
+        !*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
     QVERIFY(!err.isEmpty());
     QVERIFY(sim->requests().isEmpty()); // nothing reached the server with the untrusted certificate
 }

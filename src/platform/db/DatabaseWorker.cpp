@@ -4,69 +4,88 @@
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
 
-#include <chrono>
+// Lives on the worker's thread, where the jobs queued to it run on its connection.
+struct DatabaseJobQueue::Executor : QObject {
+    // Made on the first job and freed as the thread ends, both on the worker's thread.
+    std::unique_ptr<DbConnection> connection;
 
-namespace
-{
-// How often a waiter looks whether it still wants the answer.
-constexpr std::chrono::milliseconds CancelPoll{100};
-} // namespace
+    DbConnection &current()
+    {
+        if (!connection)
+            connection = std::make_unique<DbConnection>();
+        return *connection;
+    }
+};
 
-bool DatabaseJobQueue::push(Entry entry)
+void DatabaseJobQueue::run(Job job, QObject *context, Answer answer)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_ended)
-        return false;
-    m_jobs.push_back(std::move(entry));
-    ++m_pending;
-    m_changed.notify_all();
-    return true;
-}
-
-void DatabaseJobQueue::run(Job job, const CancelCheck &cancelled)
-{
-    // Shared with the job, which may outlive a waiter that gave up.
-    struct Outcome {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
+    auto pending = std::make_shared<Answer>(std::move(answer));
+    const bool withContext = context != nullptr;
+    QPointer<QObject> guard(context);
+    Job wrapped = [queue = shared_from_this(), job = std::move(job), pending, guard,
+                   withContext](DbConnection &connection) mutable {
         std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    Entry entry;
-    entry.job = [outcome, job = std::move(job)](DbConnection &connection) {
         try {
             job(connection);
         } catch (...) {
-            std::lock_guard<std::mutex> lock(outcome->lock);
-            outcome->error = std::current_exception();
+            error = std::current_exception();
         }
+        queue->jobDone(connection.connected(), error, std::move(pending), std::move(guard), withContext);
     };
-    entry.released = [outcome] {
-        std::lock_guard<std::mutex> lock(outcome->lock);
-        outcome->done = true;
-        outcome->changed.notify_all();
+    if (push(std::move(wrapped)))
+        return;
+    // Refused: the answer still comes as a call, never inside this one.
+    const auto refused = [pending] {
+        (*pending)(std::make_exception_ptr(Exception(QStringLiteral("The database connection has been closed"))));
     };
-    const bool taken = push(std::move(entry));
-    if (!taken)
-        throw Exception(QStringLiteral("The database connection has been closed"));
-
-    std::unique_lock<std::mutex> lock(outcome->lock);
-    while (!outcome->done) {
-        if (cancelled && cancelled())
-            abortSilently();
-        outcome->changed.wait_for(lock, CancelPoll);
-    }
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
+    QObject *target = context ? context : QCoreApplication::instance();
+    QMetaObject::invokeMethod(target, refused, Qt::QueuedConnection);
 }
 
 void DatabaseJobQueue::post(Job job)
 {
-    // The worker drops what the job ends with.
-    push({std::move(job), {}});
+    push([queue = shared_from_this(), job = std::move(job)](DbConnection &connection) {
+        try {
+            job(connection);
+        } catch (...) {
+        }
+        queue->jobDone(connection.connected(), {}, {}, {}, false);
+    });
+}
+
+bool DatabaseJobQueue::push(Job job)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Decided under the lock the worker's end takes too: a job is either run or refused, never left behind.
+    if (m_ended || !m_executor)
+        return false;
+    ++m_pending;
+    Executor *executor = m_executor;
+    QMetaObject::invokeMethod(
+        executor, [executor, job = std::move(job)] { job(executor->current()); }, Qt::QueuedConnection);
+    return true;
+}
+
+void DatabaseJobQueue::jobDone(bool connected, std::exception_ptr error, std::shared_ptr<Answer> answer,
+                               QPointer<QObject> context, bool withContext)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_pending;
+    m_connected = connected;
+    if (!answer || !m_answers)
+        return;
+    // Taken on the thread that made the worker, which alone reads the context's pointer.
+    QMetaObject::invokeMethod(
+        m_answers,
+        [answer = std::move(answer), context = std::move(context), withContext, error] {
+            if (!withContext || context)
+                (*answer)(error);
+        },
+        Qt::QueuedConnection);
 }
 
 bool DatabaseJobQueue::busy() const
@@ -81,62 +100,48 @@ bool DatabaseJobQueue::connected() const
     return m_connected;
 }
 
-std::optional<DatabaseJobQueue::Entry> DatabaseJobQueue::next()
+void DatabaseJobQueue::attach(Executor *executor, QObject *answers)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return !m_jobs.empty() || m_finishing; });
-    if (m_jobs.empty()) {
-        // Decided under the same lock as a push: a job is either run or refused, never left waiting.
-        m_ended = true;
-        return std::nullopt;
-    }
-    Entry entry = std::move(m_jobs.front());
-    m_jobs.pop_front();
-    return entry;
-}
-
-void DatabaseJobQueue::jobDone(const Entry &entry, bool connected)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        --m_pending;
-        m_connected = connected;
-    }
-    if (entry.released)
-        entry.released();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_executor = executor;
+    m_answers = answers;
 }
 
 void DatabaseJobQueue::finish()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_finishing = true;
-    m_changed.notify_all();
+    if (m_ended)
+        return;
+    m_ended = true;
+    // Queued after every job handed so far, so those run first.
+    QMetaObject::invokeMethod(
+        m_executor, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
 }
 
 void DatabaseJobQueue::ended()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_executor = nullptr;
     m_connected = false;
 }
 
-DatabaseWorker::DatabaseWorker(QObject *owner) : QObject(owner), m_jobs(std::make_shared<DatabaseJobQueue>())
+DatabaseWorker::DatabaseWorker(QObject *owner)
+    : QObject(owner), m_jobs(std::make_shared<DatabaseJobQueue>()), m_thread(std::make_unique<QThread>()),
+      m_executor(std::make_unique<DatabaseJobQueue::Executor>())
 {
-    m_thread.reset(QThread::create([jobs = m_jobs] {
-        {
-            // Made and freed here: the connection never leaves this thread.
-            DbConnection connection;
-            while (std::optional<DatabaseJobQueue::Entry> entry = jobs->next()) {
-                try {
-                    entry->job(connection);
-                } catch (...) {
-                }
-                jobs->jobDone(*entry, connection.connected());
-            }
-            connection.close();
-        }
-        jobs->ended();
-    }));
     m_thread->setObjectName(QStringLiteral("DatabaseWorker"));
+    m_executor->moveToThread(m_thread.get());
+    m_jobs->attach(m_executor.get(), this);
+    // Sent on the ending thread itself, so the connection closes and goes where it was made.
+    connect(
+        m_thread.get(), &QThread::finished, m_executor.get(),
+        [executor = m_executor.get(), jobs = m_jobs] {
+            if (executor->connection)
+                executor->connection->close();
+            executor->connection.reset();
+            jobs->ended();
+        },
+        Qt::DirectConnection);
     // Emitted on the worker's thread, received on this object's.
     connect(m_thread.get(), &QThread::finished, this, &DatabaseWorker::finished);
     m_thread->start();

@@ -1,79 +1,70 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 class QThread;
 class DbConnection;
 
-// The jobs handed to one DatabaseWorker. Whoever waits for a job holds this queue, not the worker, so a
-// wait stays sound however the worker and the waiter part.
-class DatabaseJobQueue
+// The jobs handed to one DatabaseWorker. Whoever hands a job holds this queue, not the worker, so a job handed
+// after the worker has ended is refused soundly however the two part.
+class DatabaseJobQueue : public std::enable_shared_from_this<DatabaseJobQueue>
 {
   public:
     using Job = std::function<void(DbConnection &connection)>;
-    using CancelCheck = std::function<bool()>;
+    // What follows a job: the exception it ended with, or none.
+    using Answer = std::function<void(std::exception_ptr error)>;
 
-    // Runs job on the worker's thread after every job handed before it and returns its value, or raises
-    // again the exception it ended with. Waits on the calling thread, so it is called from a thread that may
-    // wait (a background task's), never from the GUI thread of a window that must stay alive. When
-    // cancelled() turns true first, ends with abortSilently(): the job still runs on the worker and its value is
-    // dropped. A worker that has ended refuses the job with Exception.
-    template <typename Result> Result call(std::function<Result(DbConnection &)> job, const CancelCheck &cancelled = {})
-    {
-        auto result = std::make_shared<std::optional<Result>>();
-        run([result, job = std::move(job)](DbConnection &connection) { result->emplace(job(connection)); }, cancelled);
-        return std::move(**result);
-    }
-    void run(Job job, const CancelCheck &cancelled = {});
+    // Runs job on the worker's thread after every job handed before it; nothing waits for it. Then answer
+    // runs on the thread that made the worker, while context (when given) still exists: a context that goes
+    // first drops the answer, and the job runs on to its end on the worker all the same. A worker that has
+    // ended refuses the job: answer then gets an Exception, also on that thread, and never at once. Called on
+    // the thread that made the worker.
+    void run(Job job, QObject *context, Answer answer);
 
-    // Hands job to the worker without waiting; an exception it ends with is dropped. A worker that has ended
-    // drops the job.
+    // Hands job to the worker without an answer; an exception it ends with is dropped. A worker that has
+    // ended drops the job.
     void post(Job job);
 
     // A job has been handed and has not run to its end yet.
     bool busy() const;
-    // Whether the connection was open when the last job ended (the worker's own view, safe to ask anywhere).
+    // Whether the connection was open when the last job ended (the worker's own view, safe to ask anywhere);
+    // an answer reads the state its job left.
     bool connected() const;
+
+    struct Executor;
 
   private:
     friend class DatabaseWorker;
-    // A job and what tells its waiter it is over (none for a posted job).
-    struct Entry {
-        Job job;
-        std::function<void()> released;
-    };
-    // False when the worker has ended and takes no more jobs.
-    bool push(Entry entry);
-    // The next job, waiting for one; none once the queue is finishing and empty.
-    std::optional<Entry> next();
-    // Notes the state the job left, and only then releases its waiter: one that asks right after its answer
-    // reads that state, not the one from before the job.
-    void jobDone(const Entry &entry, bool connected);
+    // Queues job to the worker's thread and counts it until it has run; false when the worker has ended.
+    bool push(Job job);
+    // On the worker's thread: notes the state the job left, and only then sends its answer, so an answer that
+    // asks reads that state, not the one from before the job.
+    void jobDone(bool connected, std::exception_ptr error, std::shared_ptr<Answer> answer, QPointer<QObject> context,
+                 bool withContext);
+    void attach(Executor *executor, QObject *answers);
     void finish();
     void ended();
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Entry> m_jobs;
+    Executor *m_executor = nullptr; // on the worker's thread, while it takes jobs
+    QObject *m_answers = nullptr;   // the worker object, on the thread that made it
     int m_pending = 0;
-    bool m_finishing = false;
     bool m_ended = false;
     bool m_connected = false;
 };
 
 // One database connection on a thread of its own. Qt SQL lets a connection be used only by the thread that
 // opened it, so the connection is made, opened, used, closed and freed on the worker and nowhere else; other
-// threads hand it jobs, which run one after the other in the order they were handed. A statement that never
-// comes back holds the worker only as long as the connection's statement limit (DbConnection::QueryTimeout,
-// set by the job that opens it).
+// code hands it jobs by queued calls, which run one after the other in the order they were handed, and each
+// answer comes back as a call on the thread that made the worker. A statement that never comes back holds
+// the worker only as long as the connection's statement limit (DbConnection::QueryTimeout, set by the job
+// that opens it).
 class DatabaseWorker : public QObject
 {
     Q_OBJECT
@@ -101,4 +92,6 @@ class DatabaseWorker : public QObject
   private:
     std::shared_ptr<DatabaseJobQueue> m_jobs;
     std::unique_ptr<QThread> m_thread;
+    // Freed here once the thread has ended (its connection is gone by then).
+    std::unique_ptr<DatabaseJobQueue::Executor> m_executor;
 };
