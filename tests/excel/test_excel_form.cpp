@@ -8,6 +8,7 @@
 #include "core/WorkPartsStore.h"
 #include "gui/SourceChooser.h"
 #include "platform/db/DbConnection.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
@@ -105,6 +106,20 @@ void trigger(QWidget *form, const char *action)
     QVERIFY2(found, action);
     found->trigger();
 }
+
+// Until the form takes input again: what it was doing has ended.
+void waitUntilIdle(QWidget *form)
+{
+    QVERIFY(QTest::qWaitFor([form] { return !BusyWindow::isBusy(form); }, 20000));
+}
+
+// "加载Excel文件", to its end.
+void loadSheet(QWidget *form)
+{
+    waitUntilIdle(form);
+    trigger(form, "actLoadExcel");
+    waitUntilIdle(form);
+}
 } // namespace
 
 class TestExcelForm : public QObject
@@ -165,7 +180,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
 
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(dialogs.calls().size(), 1);
@@ -187,13 +202,13 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
+        loadSheet(&form);
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|B1|||0|0|0|未同步"});
         QCOMPARE(storedRows().size(), 3);
 
         // A cancelled dialog still leaves the grid empty; "清除数据" empties it too, the file keeps its rows.
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(storedRows().size(), 3);
@@ -205,7 +220,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 1);
         trigger(&form, "actClearSearch");
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
@@ -221,7 +236,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         PartsGrid *grid = partsGridOf(&form);
         auto *selectAll = form.findChild<QCheckBox *>(QStringLiteral("selectAllCheck"));
         auto *tip = form.findChild<QLabel *>(QStringLiteral("selectTipLabel"));
@@ -291,12 +306,75 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("parts.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().at(0).text.startsWith(message), qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
         QCOMPARE(gridRows(partsGridOf(&form)), rows);
         QCOMPARE(storedRows().size(), rows.size());
+    }
+
+    // The work database fails at the next load: the dealer gets the driver's words in the default error box,
+    // no sheet is asked for, and the grid keeps its rows unless the database was reached (it is emptied then).
+    void workDatabaseFailsAtLoad_data()
+    {
+        QTest::addColumn<bool>("folder"); // Data.db turns into a folder, else into a table of another shape
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("gridRowsAfter");
+
+        QTest::newRow("file cannot be opened") << true << "unable to open database file" << 1;
+        QTest::newRow("table of another shape") << false << "no such column: RowNo" << 0;
+    }
+    void workDatabaseFailsAtLoad()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, message);
+        QFETCH(int, gridRowsAfter);
+
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        loadSheet(&form);
+        QCOMPARE(partsGridOf(&form)->rowCount(), 1);
+        QVERIFY(QFile::remove(QStringLiteral("Data.db")));
+        if (folder) {
+            QVERIFY(QDir().mkdir(QStringLiteral("Data.db")));
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(QStringLiteral("Data.db"));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table PartsInfo (Foo TEXT)")));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        }
+
+        loadSheet(&form);
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.contains(message), qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(partsGridOf(&form)->rowCount(), gridRowsAfter);
+    }
+
+    // A work database that cannot be opened is reported when the form opens; the form opens all the same.
+    void workDatabaseFailsAtOpen()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("Data.db")));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        waitUntilIdle(&form);
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.contains(QStringLiteral("unable to open database file")),
+                 qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QVERIFY(form.isEnabled());
+        QCOMPARE(dialogs.calls().size(), 0);
     }
 
     // A chart sheet and a macro sheet before the first worksheet: the worksheet is loaded.
@@ -313,7 +391,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({xlsDataFile(file)});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|P1|||5|0|0|未同步"});
     }
@@ -328,12 +406,12 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList{"'x' is not a valid floating point value"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
 
         boxes.clear();
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|G1|||5|0|0|未同步"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
@@ -368,7 +446,7 @@ class TestExcelForm : public QObject
         FileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
         QVERIFY(db.open(QIODevice::ReadOnly));
@@ -379,7 +457,7 @@ class TestExcelForm : public QObject
             form.partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
             form.partsSource().sheetReader.timeLimitMs = 2000;
         }
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(),
                  QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
@@ -390,7 +468,7 @@ class TestExcelForm : public QObject
 
         // The form goes on: the next good file loads.
         form.partsSource().sheetReader.readerProgram.clear();
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(gridRows(partsGridOf(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
         QCOMPARE(boxes.texts().size(), 1);
     }
@@ -416,7 +494,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         PartsGrid *grid = partsGridOf(&form);
         QCOMPARE(grid->rowCount(), 4);
         for (int row : selected)
