@@ -5,9 +5,7 @@
 #include "XlsFixture.h"
 
 #include "core/ProgramSettings.h"
-#include "core/WorkPartsStore.h"
 #include "gui/SourceChooser.h"
-#include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
@@ -224,7 +222,6 @@ class TestExcelForm : public QObject
         QCOMPARE(partsGridOf(&form)->rowCount(), 1);
         trigger(&form, "actClearSearch");
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
-        QVERIFY(!form.partsSource().m_workParts->appending());
         QCOMPARE(storedRows().size(), 1);
     }
 
@@ -367,14 +364,78 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        waitUntilIdle(&form);
-        QCOMPARE(boxes.calls().size(), 1);
+        QTRY_COMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().at(0).text.contains(QStringLiteral("unable to open database file")),
                  qPrintable(boxes.calls().at(0).text));
         QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
         QVERIFY(form.isEnabled());
         QCOMPARE(dialogs.calls().size(), 0);
+    }
+
+    // The sheet is read and its rows stored off the GUI thread: while the reader program is held, the event
+    // loop runs and the form takes no input. Closing the form then does not wait, and the rows are stored all
+    // the same; nothing follows on the closed form.
+    void loadLeavesTheGuiThreadFree_data()
+    {
+        QTest::addColumn<bool>("closeForm");
+        QTest::newRow("form stays") << false;
+        QTest::newRow("form closed during the load") << true;
+    }
+    void loadLeavesTheGuiThreadFree()
+    {
+        QFETCH(bool, closeForm);
+
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码", "库存"}, {"P1", "#1"}, {"P2", "#2"}}}));
+        // The reader program starts, then waits for the test's word before it reads.
+        QVERIFY(writeReaderScript(QStringLiteral("held.sh"),
+                                  "touch started\nwhile [ ! -e release ]; do sleep 0.02; done\nexec '" +
+                                      QFile::encodeName(QCoreApplication::applicationDirPath()) +
+                                      "/VantrelXlsReader\' \"$1\""));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        auto form = std::make_unique<ExcelSearchForm>(testSession());
+        form->partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("held.sh"));
+        PartsGrid *grid = partsGridOf(form.get());
+        trigger(form.get(), "actLoadExcel");
+        QTRY_VERIFY(QFile::exists(QStringLiteral("started")));
+        bool timerRan = false;
+        QTimer::singleShot(0, form.get(), [&timerRan] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        QVERIFY(BusyWindow::isBusy(form.get()));
+        QVERIFY(!form->isEnabled());
+        QCOMPARE(grid->rowCount(), 0);
+
+        if (closeForm) {
+            form->reject();
+            form.reset();
+        }
+        QVERIFY(!QFile::exists(QStringLiteral("release")));
+        QFile release(QStringLiteral("release"));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QTRY_COMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
+        if (!closeForm) {
+            waitUntilIdle(form.get());
+            QVERIFY(form->isEnabled());
+            QCOMPARE(gridRows(grid), (QStringList{"1|P1|||1|0|0|未同步", "2|P2|||2|0|0|未同步"}));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // A load asked for while the form still prepares the work database starts once that has ended.
+    void loadRightAfterTheFormOpens()
+    {
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actLoadExcel");
+        trigger(&form, "actLoadExcel");
+        waitUntilIdle(&form);
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|A1|||0|0|0|未同步"});
+        QCOMPARE(boxes.texts(), QStringList());
     }
 
     // A chart sheet and a macro sheet before the first worksheet: the worksheet is loaded.
@@ -616,7 +677,13 @@ class TestExcelForm : public QObject
     {
         MessageBoxRecorder boxes;
         ExcelSearchForm form(testSession());
-        QVERIFY(QFile::exists(QStringLiteral("Data.db")));
+        // The form opens as usual meanwhile: it takes input and its first focus.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.isEnabled());
+        QTRY_VERIFY(form.focusWidget());
+        QTRY_VERIFY(QFile::exists(QStringLiteral("Data.db")));
+        QTRY_COMPARE(storedRows().size(), 0);
         QCOMPARE(storedRows(), QStringList());
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QCOMPARE(boxes.texts(), QStringList());
