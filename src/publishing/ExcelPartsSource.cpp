@@ -207,6 +207,7 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 {
     PartsGrid *grid = m_grid;
     upload.checkRows = [this, grid] {
+        // The first selected row without a code is shown and named.
         for (const int row : grid->selectedRows()) {
             if (!grid->fieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
                 continue;
@@ -215,9 +216,9 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")
                                      : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
-            showMessage(m_form, text, QStringLiteral("警告"), MessageIcon::Warning);
-            abortSilently();
+            return Outcome::message(text, QStringLiteral("警告"), MessageIcon::Warning);
         }
+        return Outcome::goOn();
     };
     upload.sheetItems = true;
     upload.summaryWhenNoneFailed = true;
