@@ -7,6 +7,7 @@
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
@@ -14,6 +15,7 @@
 #include "publishing/ExcelSearchForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -164,6 +166,9 @@ int runExcelProject(const QString &sheet, int rows)
         QAction *load = form.findChild<QAction *>(QStringLiteral("actLoadExcel"));
         Measure measure;
         load->trigger();
+        // The load runs off the GUI thread: it has ended when the form takes input again.
+        while (BusyWindow::isBusy(&form))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         measure.stop(ms, peakKib);
         gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->rowCount();
     }
