@@ -60,14 +60,16 @@ void appendSheetRows(const XlsSheetReader &reader, WorkPartsStore &store, const 
         load.rows.reserve(std::max(0, sheet.lastRow() - sheet.firstRow()));
         int rowNo = 0;
         for (int row = sheet.firstRow() + 1; row <= sheet.lastRow() && load.outcome.goesOn(); ++row) {
-            Result<PartRowValues> appended = store.append(excelPartRow(sheet, row, columns, ++rowNo, numberFormat));
-            if (appended.goesOn())
-                load.rows << std::move(appended).value();
+            Result<PartRowValues> values = excelPartRow(sheet, row, columns, ++rowNo, numberFormat);
+            if (values.goesOn())
+                values = store.append(std::move(values).value());
+            if (values.goesOn())
+                load.rows << std::move(values).value();
             else
-                load.outcome = appended.outcome();
+                load.outcome = values.outcome();
         }
     } catch (const Exception &e) {
-        // A cell that is no number, or a workbook without a worksheet.
+        // A workbook without a worksheet.
         load.outcome = Outcome::defaultError(e.message());
     }
     if (!inTransaction)
