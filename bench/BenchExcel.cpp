@@ -191,8 +191,12 @@ int runExcelRead(const QString &sheet)
     qint64 peakKib = 0;
     {
         Measure measure;
-        reader.read();
+        const Outcome read = reader.read();
         measure.stop(ms, peakKib);
+        if (!read.goesOn()) {
+            std::fprintf(stderr, "excel read: %s\n", read.text().toUtf8().constData());
+            return 1;
+        }
     }
     // Every cell taken once more, as the load takes them: the reader's share of the load's loop.
     double cellsMs = 0;

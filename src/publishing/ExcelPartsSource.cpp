@@ -84,12 +84,8 @@ void appendSheetRows(const XlsSheetReader &reader, WorkPartsStore &store, const 
 SheetLoad loadSheetRows(XlsSheetReader reader, const UserNumberFormat &numberFormat)
 {
     SheetLoad load;
-    try {
-        reader.read();
-    } catch (const Exception &e) {
-        load.outcome = Outcome::defaultError(e.message());
+    if (load.outcome = reader.read(); !load.outcome.goesOn())
         return load;
-    }
     WorkPartsStore store;
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
     store.setRequiredFields({QStringLiteral("PartNo")});

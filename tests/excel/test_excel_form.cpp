@@ -611,7 +611,7 @@ class TestExcelForm : public QObject
         // The copy is the template: its header row carries every title the form reads.
         XlsSheetReader reader;
         reader.fileName = written;
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         QStringList titles;
         for (int col = reader.sheet(0).firstCol(); col <= reader.sheet(0).lastCol(); ++col)
             titles << reader.sheet(0).asString(0, col);
