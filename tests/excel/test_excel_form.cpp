@@ -93,6 +93,20 @@ QStringList storedRows()
     return rows;
 }
 
+// The tables of the work database, read through a connection of its own.
+QStringList tableNames()
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tables"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        if (db.open())
+            names = db.tables();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tables"));
+    return names;
+}
+
 PartsGrid *partsGridOf(QWidget *form)
 {
     return form->findChild<PartsGrid *>(QStringLiteral("partsView"));
@@ -373,17 +387,21 @@ class TestExcelForm : public QObject
         QCOMPARE(dialogs.calls().size(), 0);
     }
 
-    // The sheet is read and its rows stored off the GUI thread: while the reader program is held, the event
-    // loop runs and the form takes no input. Closing the form then does not wait, and the rows are stored all
-    // the same; nothing follows on the closed form.
+    // The work database is reached and the sheet read off the GUI thread: while another program holds the
+    // database locked, or the reader program is held, the event loop runs and the form takes no input.
+    // Closing the form then does not wait, and the rows are stored all the same; nothing follows on the
+    // closed form.
     void loadLeavesTheGuiThreadFree_data()
     {
+        QTest::addColumn<bool>("lockDatabase"); // else the reader program is held
         QTest::addColumn<bool>("closeForm");
-        QTest::newRow("form stays") << false;
-        QTest::newRow("form closed during the load") << true;
+        QTest::newRow("reader held") << false << false;
+        QTest::newRow("reader held, form closed") << false << true;
+        QTest::newRow("database locked") << true << false;
     }
     void loadLeavesTheGuiThreadFree()
     {
+        QFETCH(bool, lockDatabase);
         QFETCH(bool, closeForm);
 
         QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码", "库存"}, {"P1", "#1"}, {"P2", "#2"}}}));
@@ -395,20 +413,41 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         auto form = std::make_unique<ExcelSearchForm>(testSession());
-        form->partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("held.sh"));
         PartsGrid *grid = partsGridOf(form.get());
+        // Another program's lock: SQLite lets the load wait for it (up to the driver's busy time-out of five
+        // seconds, far more than the few events below take).
+        std::unique_ptr<QSqlDatabase> holder;
+        if (lockDatabase) {
+            QTRY_VERIFY(tableNames().contains(QStringLiteral("PartsInfo")));
+            holder = std::make_unique<QSqlDatabase>(
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder")));
+            holder->setDatabaseName(QStringLiteral("Data.db"));
+            QVERIFY(holder->open());
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else {
+            form->partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("held.sh"));
+        }
         trigger(form.get(), "actLoadExcel");
-        QTRY_VERIFY(QFile::exists(QStringLiteral("started")));
+        if (!lockDatabase)
+            QTRY_VERIFY(QFile::exists(QStringLiteral("started")));
         bool timerRan = false;
         QTimer::singleShot(0, form.get(), [&timerRan] { timerRan = true; });
         QTRY_VERIFY(timerRan);
         QVERIFY(BusyWindow::isBusy(form.get()));
         QVERIFY(!form->isEnabled());
         QCOMPARE(grid->rowCount(), 0);
+        // Held by the lock, the load has not come to the sheet's dialog yet.
+        QCOMPARE(dialogs.calls().size(), lockDatabase ? 0 : 1);
 
         if (closeForm) {
             form->reject();
             form.reset();
+        }
+        if (lockDatabase) {
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("COMMIT")));
+            holder->close();
+            holder.reset();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         }
         QVERIFY(!QFile::exists(QStringLiteral("release")));
         QFile release(QStringLiteral("release"));
