@@ -31,7 +31,7 @@ Outcome notAppending()
 }
 } // namespace
 
-WorkPartsStore::WorkPartsStore() : m_connection(new DbConnection)
+WorkPartsStore::WorkPartsStore(QString fileName) : m_fileName(std::move(fileName)), m_connection(new DbConnection)
 {
     for (int i = 0; i < partRowFields().size(); ++i)
         if (partRowFields().at(i).required)
@@ -56,7 +56,7 @@ Outcome WorkPartsStore::connect(bool reconnect)
     DbConnection &connection = *m_connection;
     if (reconnect)
         connection.close();
-    connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = workDatabaseFileName()};
+    connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = m_fileName};
     return outcomeOf([&connection] { connection.open(); });
 }
 

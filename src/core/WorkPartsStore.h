@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PartRow.h"
+#include "core/WorkDatabase.h"
 #include "platform/base/Outcome.h"
 
 #include <QString>
@@ -20,7 +21,8 @@ class PreparedInsert;
 class WorkPartsStore
 {
   public:
-    WorkPartsStore();
+    // fileName: the work database's file (workDatabaseFileName() where the store is made, the default).
+    explicit WorkPartsStore(QString fileName = workDatabaseFileName());
     ~WorkPartsStore();
     WorkPartsStore(const WorkPartsStore &) = delete;
     WorkPartsStore &operator=(const WorkPartsStore &) = delete;
@@ -61,6 +63,7 @@ class WorkPartsStore
   private:
     Outcome requireConnected();
 
+    QString m_fileName;
     std::unique_ptr<DbConnection> m_connection;
     std::unique_ptr<PreparedInsert> m_insert; // goes before the connection it was prepared on
     bool m_appending = false;

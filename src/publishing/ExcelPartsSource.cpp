@@ -32,10 +32,10 @@ struct WorkDatabaseCheck {
 
 // The work database as a load finds it: reachable, and its table of the part row's columns. On the calling
 // thread, connected for this check only.
-WorkDatabaseCheck checkWorkDatabase()
+WorkDatabaseCheck checkWorkDatabase(const QString &fileName)
 {
     WorkDatabaseCheck check;
-    WorkPartsStore store;
+    WorkPartsStore store(fileName);
     check.connected = store.connect(true);
     if (check.connected.goesOn())
         check.opened = store.openForAppend();
@@ -79,14 +79,14 @@ void appendSheetRows(const XlsSheetReader &reader, WorkPartsStore &store, const 
         load.outcome = committed;
 }
 
-// Reads the sheet and stores its rows in the work database, on the calling thread: the connection is opened,
-// used and closed here.
-SheetLoad loadSheetRows(XlsSheetReader reader, const UserNumberFormat &numberFormat)
+// Reads the sheet and stores its rows in the work database's file, on the calling thread: the connection is
+// opened, used and closed here.
+SheetLoad loadSheetRows(XlsSheetReader reader, const UserNumberFormat &numberFormat, const QString &fileName)
 {
     SheetLoad load;
     if (load.outcome = reader.read(); !load.outcome.goesOn())
         return load;
-    WorkPartsStore store;
+    WorkPartsStore store(fileName);
     // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
     store.setRequiredFields({QStringLiteral("PartNo")});
     if (load.outcome = store.connect(true); !load.outcome.goesOn())
@@ -128,8 +128,8 @@ void ExcelPartsSource::prepareWorkDatabase()
     auto prepared = std::make_shared<Outcome>(Outcome::goOn());
     BackgroundTask::start(
         m_form,
-        [prepared](const BackgroundTask::CancelCheck &) {
-            WorkPartsStore store;
+        [prepared, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            WorkPartsStore store(fileName);
             *prepared = store.connect(false);
             if (prepared->goesOn())
                 *prepared = store.ensureTable(workDBCreateTextExcel());
@@ -170,7 +170,10 @@ void ExcelPartsSource::loadSheet()
         return;
     }
     runWhileBusy<WorkDatabaseCheck>(
-        m_form, [](const BackgroundTask::CancelCheck &) { return checkWorkDatabase(); },
+        m_form,
+        [fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return checkWorkDatabase(fileName);
+        },
         [this](const WorkDatabaseCheck &check) {
             if (!carryOn(check.connected, m_form))
                 return;
@@ -192,7 +195,9 @@ void ExcelPartsSource::readAndStoreSheet()
     const UserNumberFormat numberFormat;
     runWhileBusy<SheetLoad>(
         m_form,
-        [reader, numberFormat](const BackgroundTask::CancelCheck &) { return loadSheetRows(reader, numberFormat); },
+        [reader, numberFormat, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return loadSheetRows(reader, numberFormat, fileName);
+        },
         [this](const SheetLoad &load) {
             // Rows appended before an error stay in the grid (and in the work database).
             if (load.showRows)

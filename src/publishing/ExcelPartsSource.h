@@ -18,8 +18,8 @@ class QWidget;
 // The work database and the sheet are reached off the GUI thread (runWhileBusy): the form takes no input
 // until they are done. Each of those runs opens the work database on its own thread, uses it there and
 // closes it when done, since a Qt SQL connection belongs to the thread that opened it; nothing of the
-// database is held between them. Closing the form in the middle does not wait: what the load was storing is
-// stored, and the grid is not touched any more.
+// database is held between them. Its file is named on the GUI thread, before a run starts. Closing the form in the
+// middle does not wait: what the load was storing is stored, and the grid is not touched any more.
 class ExcelPartsSource : public PartsSource
 {
   public:
