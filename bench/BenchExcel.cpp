@@ -7,6 +7,7 @@
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
 #include "core/WorkDatabase.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
@@ -14,6 +15,7 @@
 #include "publishing/ExcelSearchForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -164,6 +166,9 @@ int runExcelProject(const QString &sheet, int rows)
         QAction *load = form.findChild<QAction *>(QStringLiteral("actLoadExcel"));
         Measure measure;
         load->trigger();
+        // The load runs off the GUI thread: it has ended when the form takes input again.
+        while (BusyWindow::isBusy(&form))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         measure.stop(ms, peakKib);
         gridRows = form.findChild<PartsGrid *>(QStringLiteral("partsView"))->rowCount();
     }
@@ -186,8 +191,12 @@ int runExcelRead(const QString &sheet)
     qint64 peakKib = 0;
     {
         Measure measure;
-        reader.read();
+        const Outcome read = reader.read();
         measure.stop(ms, peakKib);
+        if (!read.goesOn()) {
+            std::fprintf(stderr, "excel read: %s\n", read.text().toUtf8().constData());
+            return 1;
+        }
     }
     // Every cell taken once more, as the load takes them: the reader's share of the load's loop.
     double cellsMs = 0;

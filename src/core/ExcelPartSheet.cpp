@@ -57,11 +57,15 @@ QHash<QString, int> excelHeaderColumns(const XlsSheet &sheet)
     return columns;
 }
 
-QVariant excelNumberValue(const QString &text, const UserNumberFormat &format)
+Result<QVariant> excelNumberValue(const QString &text, const UserNumberFormat &format)
 {
     if (text.isEmpty())
-        return {};
-    return userNumberFromText(text, format);
+        return QVariant();
+    try {
+        return QVariant(userNumberFromText(text, format));
+    } catch (const Exception &e) {
+        return Outcome::defaultError(e.message());
+    }
 }
 
 QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet)
@@ -74,8 +78,8 @@ QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet)
     return fields;
 }
 
-PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
-                           const UserNumberFormat &format)
+Result<PartRowValues> excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+                                   const UserNumberFormat &format)
 {
     static const int rowNoField = partRowFieldIndex(QStringLiteral("RowNo"));
     static const int stateField = partRowFieldIndex(QStringLiteral("QelSyncState"));
@@ -90,10 +94,14 @@ PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFiel
             // A number cell's number as it is; only a text is read in the dealer's format. A value that is no
             // finite number (a damaged file's) is none, as its empty text was.
             const std::optional<double> number = sheet.number(row, column.column);
-            if (!number)
-                value = excelNumberValue(sheet.asString(row, column.column), format);
-            else if (std::isfinite(*number))
+            if (!number) {
+                Result<QVariant> read = excelNumberValue(sheet.asString(row, column.column), format);
+                if (!read.goesOn())
+                    return read.outcome();
+                value = std::move(read).value();
+            } else if (std::isfinite(*number)) {
                 value = *number == 0 ? 0.0 : *number;
+            }
         } else {
             // A missing cell reads as a null text, which the database would store as NULL: an empty cell is
             // stored as an empty text.

@@ -2,6 +2,7 @@
 
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
+#include "platform/base/Outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -28,8 +29,9 @@ const QList<ExcelTitle> &excelHeaderTitles();
 QHash<QString, int> excelHeaderColumns(const XlsSheet &sheet);
 
 // The value a cell's text gives a number field: none for an empty text, else the number in the user's
-// regional format; raises Exception for a text that is not a number.
-QVariant excelNumberValue(const QString &text, const UserNumberFormat &format = {});
+// regional format; the default error "'<text>' is not a valid floating point value" for a text that is not a
+// number, which the dealer corrects in the sheet.
+Result<QVariant> excelNumberValue(const QString &text, const UserNumberFormat &format = {});
 
 // Where the values of a field of the part row come from: the sheet's column of its title (-1: none carries it).
 struct ExcelFieldColumn {
@@ -43,9 +45,10 @@ QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet);
 // The part row of a sheet's row, numbered rowNo, not yet converted to its fields: a field without a column is 0
 // (numbers) or an empty text; a number field takes a number cell's number and reads any other cell's text by
 // excelNumberValue (an empty one is missing); a text field takes the cell's text as the reader shows it (a
-// number in the dealer's format), an empty cell an empty text; the state is 0 "未同步".
-PartRowValues excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
-                           const UserNumberFormat &format);
+// number in the dealer's format), an empty cell an empty text; the state is 0 "未同步". A number field's text
+// that is not a number stops the row with excelNumberValue's error.
+Result<PartRowValues> excelPartRow(const XlsSheet &sheet, int row, const QList<ExcelFieldColumn> &columns, int rowNo,
+                                   const UserNumberFormat &format);
 
 // The template handed out: "ExcelTemplate/Excel模板.xls" under the program's folder, wherever it was started from.
 QString excelTemplateFileName();

@@ -2,7 +2,6 @@
 
 #include "core/WorkDatabase.h"
 #include "platform/base/Abort.h"
-#include "platform/base/WaitCursor.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/PreparedInsert.h"
 
@@ -14,9 +13,25 @@ bool isMissing(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
+
+// The connection and the insert speak in exceptions; the store answers with the outcome.
+template <typename Step> Outcome outcomeOf(Step step)
+{
+    try {
+        step();
+    } catch (const Exception &e) {
+        return Outcome::defaultError(e.message());
+    }
+    return Outcome::goOn();
+}
+
+Outcome notAppending()
+{
+    return Outcome::defaultError(QStringLiteral("PartsInfo: the work database is not open for appending"));
+}
 } // namespace
 
-WorkPartsStore::WorkPartsStore() : m_connection(new DbConnection)
+WorkPartsStore::WorkPartsStore(QString fileName) : m_fileName(std::move(fileName)), m_connection(new DbConnection)
 {
     for (int i = 0; i < partRowFields().size(); ++i)
         if (partRowFields().at(i).required)
@@ -34,15 +49,15 @@ void WorkPartsStore::setRequiredFields(const QStringList &names)
 
 WorkPartsStore::~WorkPartsStore() = default;
 
-void WorkPartsStore::connect(bool reconnect)
+Outcome WorkPartsStore::connect(bool reconnect)
 {
     // The prepared insert belongs to the connection that goes now.
     stopAppending();
     DbConnection &connection = *m_connection;
     if (reconnect)
         connection.close();
-    connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = workDatabaseFileName()};
-    connection.open();
+    connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = m_fileName};
+    return outcomeOf([&connection] { connection.open(); });
 }
 
 void WorkPartsStore::close()
@@ -56,38 +71,41 @@ bool WorkPartsStore::connected() const
     return m_connection->connected();
 }
 
-void WorkPartsStore::requireConnected()
+Outcome WorkPartsStore::requireConnected()
 {
-    if (!m_connection->connected())
-        m_connection->open();
+    if (m_connection->connected())
+        return Outcome::goOn();
+    return outcomeOf([this] { m_connection->open(); });
 }
 
-void WorkPartsStore::ensureTable(const QString &createText)
+Outcome WorkPartsStore::ensureTable(const QString &createText)
 {
-    WaitCursor wait;
-    requireConnected();
+    if (Outcome connected = requireConnected(); !connected.goesOn())
+        return connected;
     QSqlQuery exists(m_connection->database());
     exists.setForwardOnly(true);
     if (!exists.exec(workDBTableExistsStatement()))
-        throw Exception(sqlErrorText(exists.lastError()));
+        return Outcome::defaultError(sqlErrorText(exists.lastError()));
     if (exists.next())
-        return;
+        return Outcome::goOn();
     exists.finish();
     QSqlQuery create(m_connection->database());
     if (!create.exec(createText))
-        throw Exception(sqlErrorText(create.lastError()));
+        return Outcome::defaultError(sqlErrorText(create.lastError()));
+    return Outcome::goOn();
 }
 
-void WorkPartsStore::openForAppend()
+Outcome WorkPartsStore::openForAppend()
 {
-    WaitCursor wait;
     stopAppending();
-    requireConnected();
+    if (Outcome connected = requireConnected(); !connected.goesOn())
+        return connected;
     QSqlQuery selection(m_connection->database());
     selection.setForwardOnly(true);
     if (!selection.exec(workDBAppendStatement()))
-        throw Exception(sqlErrorText(selection.lastError()));
+        return Outcome::defaultError(sqlErrorText(selection.lastError()));
     m_appending = true;
+    return Outcome::goOn();
 }
 
 void WorkPartsStore::stopAppending()
@@ -96,35 +114,41 @@ void WorkPartsStore::stopAppending()
     m_appending = false;
 }
 
-PartRowValues WorkPartsStore::append(PartRowValues row)
+Result<PartRowValues> WorkPartsStore::append(PartRowValues row)
 {
     if (!m_appending || !m_connection->connected())
-        throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
-    const PartRowValues values = convertedPartRow(std::move(row));
-    appendConverted(values);
+        return notAppending();
+    PartRowValues values;
+    if (Outcome converted = outcomeOf([&] { values = convertedPartRow(std::move(row)); }); !converted.goesOn())
+        return converted;
+    if (Outcome appended = appendConverted(values); !appended.goesOn())
+        return appended;
     return values;
 }
 
-void WorkPartsStore::appendConverted(const PartRowValues &values)
+Outcome WorkPartsStore::appendConverted(const PartRowValues &values)
 {
     if (!m_appending || !m_connection->connected())
-        throw Exception(QStringLiteral("PartsInfo: the work database is not open for appending"));
+        return notAppending();
     for (const int field : std::as_const(m_required))
         if (isMissing(values.at(field)))
-            throw Exception(QStringLiteral("Field '%1' must have a value").arg(partRowFields().at(field).name));
+            return Outcome::defaultError(
+                QStringLiteral("Field '%1' must have a value").arg(partRowFields().at(field).name));
     const QVector<int> &stored = workDBInsertFields();
-    if (!m_insert)
-        m_insert =
-            std::make_unique<PreparedInsert>(m_connection->database(), workDBInsertStatement(), int(stored.size()));
-    m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
+    return outcomeOf([&] {
+        if (!m_insert)
+            m_insert =
+                std::make_unique<PreparedInsert>(m_connection->database(), workDBInsertStatement(), int(stored.size()));
+        m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
+    });
 }
 
-void WorkPartsStore::startTransaction()
+Outcome WorkPartsStore::startTransaction()
 {
-    m_connection->startTransaction();
+    return outcomeOf([this] { m_connection->startTransaction(); });
 }
 
-void WorkPartsStore::commit()
+Outcome WorkPartsStore::commit()
 {
-    m_connection->commit();
+    return outcomeOf([this] { m_connection->commit(); });
 }

@@ -1,25 +1,104 @@
 #include "publishing/ExcelPartsSource.h"
 
-#include "ui_ExcelSearchForm.h"
-
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
-#include "platform/base/WaitCursor.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "publishing/SearchForm.h"
-#include "publishing/SearchFormControls.h"
+#include "platform/widgets/Outcomes.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
-ExcelPartsSource::ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui)
-    : m_workParts(std::make_unique<WorkPartsStore>()), m_form(form), ui(ui)
+namespace
+{
+// What a load made: the rows to show, and how it ended.
+struct SheetLoad {
+    // Whether the grid takes rows: once the sheet is read and the work database takes appends.
+    bool showRows = false;
+    QList<PartRowValues> rows;
+    Outcome outcome = Outcome::goOn();
+};
+
+// How the work database answered the check before a load.
+struct WorkDatabaseCheck {
+    Outcome connected = Outcome::goOn();
+    Outcome opened = Outcome::goOn();
+};
+
+// The work database as a load finds it: reachable, and its table of the part row's columns. On the calling
+// thread, connected for this check only.
+WorkDatabaseCheck checkWorkDatabase(const QString &fileName)
+{
+    WorkDatabaseCheck check;
+    WorkPartsStore store(fileName);
+    check.connected = store.connect(true);
+    if (check.connected.goesOn())
+        check.opened = store.openForAppend();
+    return check;
+}
+
+// Appends the rows of the first worksheet to store, numbered from 1, in one transaction: one by one, every
+// insert would wait for the disk. A load that stops at a row keeps the rows appended before it, so the
+// transaction is committed then too, and the error that stopped the load is the one the dealer is shown.
+void appendSheetRows(const XlsSheetReader &reader, WorkPartsStore &store, const UserNumberFormat &numberFormat,
+                     SheetLoad &load)
+{
+    load.showRows = true;
+    bool inTransaction = false;
+    try {
+        // The first worksheet: charts and macro sheets are not among the reader's sheets.
+        const XlsSheet &sheet = reader.sheet(0);
+        const QList<ExcelFieldColumn> columns = excelFieldColumns(sheet);
+        if (load.outcome = store.startTransaction(); !load.outcome.goesOn())
+            return;
+        inTransaction = true;
+        load.rows.reserve(std::max(0, sheet.lastRow() - sheet.firstRow()));
+        int rowNo = 0;
+        for (int row = sheet.firstRow() + 1; row <= sheet.lastRow() && load.outcome.goesOn(); ++row) {
+            Result<PartRowValues> values = excelPartRow(sheet, row, columns, ++rowNo, numberFormat);
+            if (values.goesOn())
+                values = store.append(std::move(values).value());
+            if (values.goesOn())
+                load.rows << std::move(values).value();
+            else
+                load.outcome = values.outcome();
+        }
+    } catch (const Exception &e) {
+        // A workbook without a worksheet.
+        load.outcome = Outcome::defaultError(e.message());
+    }
+    if (!inTransaction)
+        return;
+    const Outcome committed = store.commit();
+    if (load.outcome.goesOn())
+        load.outcome = committed;
+}
+
+// Reads the sheet and stores its rows in the work database's file, on the calling thread: the connection is
+// opened, used and closed here.
+SheetLoad loadSheetRows(XlsSheetReader reader, const UserNumberFormat &numberFormat, const QString &fileName)
+{
+    SheetLoad load;
+    if (load.outcome = reader.read(); !load.outcome.goesOn())
+        return load;
+    WorkPartsStore store(fileName);
+    // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
+    store.setRequiredFields({QStringLiteral("PartNo")});
+    if (load.outcome = store.connect(true); !load.outcome.goesOn())
+        return load;
+    if (load.outcome = store.openForAppend(); !load.outcome.goesOn())
+        return load;
+    appendSheetRows(reader, store, numberFormat, load);
+    return load;
+}
+} // namespace
+
+ExcelPartsSource::ExcelPartsSource(QWidget *form, PartsGrid *grid) : m_form(form), m_grid(grid)
 {
     templateTargetPicker.kind = FileDialogKind::Save;
     templateTargetPicker.title = QStringLiteral("选择文件保存位置");
@@ -28,12 +107,14 @@ ExcelPartsSource::ExcelPartsSource(QWidget *form, Ui::ExcelSearchForm *ui)
     sheetPicker.title = QStringLiteral("请选择Excel模板文件");
     sheetPicker.filter = QStringLiteral("Excel|*.xls");
     sheetReader.decimalSeparator = userDecimalSeparator();
-
-    // Loaded rows may lack stock and prices; only the part code is required, and an empty one is a value.
-    m_workParts->setRequiredFields({QStringLiteral("PartNo")});
 }
 
-ExcelPartsSource::~ExcelPartsSource() = default;
+ExcelPartsSource::~ExcelPartsSource()
+{
+    // The form is being taken apart: it is left as it is.
+    if (m_waitingLoad)
+        m_waitingLoad->forget();
+}
 
 QList<GridColumn> ExcelPartsSource::gridColumns() const
 {
@@ -42,8 +123,28 @@ QList<GridColumn> ExcelPartsSource::gridColumns() const
 
 void ExcelPartsSource::prepareWorkDatabase()
 {
-    m_workParts->connect(false);
-    m_workParts->ensureTable(workDBCreateTextExcel());
+    // The form stays enabled while the table is made, so that it takes its first focus as it shows.
+    m_preparing = true;
+    auto prepared = std::make_shared<Outcome>(Outcome::goOn());
+    BackgroundTask::start(
+        m_form,
+        [prepared, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            WorkPartsStore store(fileName);
+            *prepared = store.connect(false);
+            if (prepared->goesOn())
+                *prepared = store.ensureTable(workDBCreateTextExcel());
+        },
+        [this, prepared](std::exception_ptr error) {
+            m_preparing = false;
+            const bool loadWaits = m_waitingLoad != nullptr;
+            m_waitingLoad.reset();
+            if (error)
+                showUnexpected(error);
+            else
+                carryOn(*prepared, m_form);
+            if (loadWaits)
+                loadSheet();
+        });
 }
 
 void ExcelPartsSource::saveTemplate()
@@ -62,65 +163,54 @@ void ExcelPartsSource::saveTemplate()
 
 void ExcelPartsSource::loadSheet()
 {
-    // The grid is emptied first, so a cancelled dialog leaves it empty.
-    m_workParts->connect(true);
-    ui->partsView->clear();
-    openPartsInfoForAppend(*m_workParts, m_form);
-    if (!sheetPicker.choose(m_form) || sheetPicker.fileName.isEmpty())
+    // A load checks the table that the preparation makes: it starts once that has ended.
+    if (m_preparing) {
+        if (!m_waitingLoad)
+            m_waitingLoad = std::make_unique<BusyWindow>(m_form);
         return;
-    // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.
-    WaitCursor wait;
-    sheetReader.fileName = sheetPicker.fileName;
-    sheetReader.read();
-    appendSheetRows();
+    }
+    runWhileBusy<WorkDatabaseCheck>(
+        m_form,
+        [fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return checkWorkDatabase(fileName);
+        },
+        [this](const WorkDatabaseCheck &check) {
+            if (!carryOn(check.connected, m_form))
+                return;
+            // The grid is emptied first, so a cancelled dialog leaves it empty.
+            m_grid->clear();
+            if (!carryOn(check.opened, m_form))
+                return;
+            if (!sheetPicker.choose(m_form) || sheetPicker.fileName.isEmpty())
+                return;
+            readAndStoreSheet();
+        });
 }
 
-void ExcelPartsSource::appendSheetRows()
+void ExcelPartsSource::readAndStoreSheet()
 {
-    // The rows go on after those the grid holds, numbered on from them.
-    QList<PartRowValues> rows = m_workParts->appending() ? ui->partsView->rows() : QList<PartRowValues>();
-    int rowNo = int(rows.size());
-    // Rows appended before an error stay in the grid (and in the work database).
-    const auto showRows = qScopeGuard([this, &rows] {
-        if (m_workParts->appending())
-            ui->partsView->setRows(partRowFieldNames(), rows);
-        else
-            ui->partsView->clear();
-    });
-
-    // The first worksheet: charts and macro sheets are not among the reader's sheets.
-    const XlsSheet &sheet = sheetReader.sheet(0);
-    const QList<ExcelFieldColumn> columns = excelFieldColumns(sheet);
-    // The number format is the same for every cell of the load.
+    XlsSheetReader reader = sheetReader;
+    reader.fileName = sheetPicker.fileName;
+    // The dealer's number format, taken here on the GUI thread; it is the same for every cell of the load.
     const UserNumberFormat numberFormat;
-
-    // The rows go in in one transaction: one by one, every insert would wait for the disk. A load that
-    // stops at a row still keeps the rows appended before it, so the transaction is committed then too.
-    const bool inTransaction = m_workParts->appending();
-    if (inTransaction)
-        m_workParts->startTransaction();
-    try {
-        rows.reserve(rows.size() + std::max(0, sheet.lastRow() - sheet.firstRow()));
-        for (int row = sheet.firstRow() + 1; row <= sheet.lastRow(); ++row)
-            rows << m_workParts->append(excelPartRow(sheet, row, columns, ++rowNo, numberFormat));
-    } catch (...) {
-        // The error that stopped the load is the one the dealer is shown.
-        if (inTransaction) {
-            try {
-                m_workParts->commit();
-            } catch (const Exception &) {
-            }
-        }
-        throw;
-    }
-    if (inTransaction)
-        m_workParts->commit();
+    runWhileBusy<SheetLoad>(
+        m_form,
+        [reader, numberFormat, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return loadSheetRows(reader, numberFormat, fileName);
+        },
+        [this](const SheetLoad &load) {
+            // Rows appended before an error stay in the grid (and in the work database).
+            if (load.showRows)
+                m_grid->setRows(partRowFieldNames(), load.rows);
+            carryOn(load.outcome, m_form);
+        });
 }
 
 void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 {
-    PartsGrid *grid = ui->partsView;
+    PartsGrid *grid = m_grid;
     upload.checkRows = [this, grid] {
+        // The first selected row without a code is shown and named.
         for (const int row : grid->selectedRows()) {
             if (!grid->fieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
                 continue;
@@ -129,9 +219,9 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")
                                      : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
-            showMessage(m_form, text, QStringLiteral("警告"), MessageIcon::Warning);
-            abortSilently();
+            return Outcome::message(text, QStringLiteral("警告"), MessageIcon::Warning);
         }
+        return Outcome::goOn();
     };
     upload.sheetItems = true;
     upload.summaryWhenNoneFailed = true;
@@ -140,15 +230,5 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 void ExcelPartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)
 {
     // The state of a loaded row lives in the grid only: the work database's state columns are never written.
-    markUploadedRows(ui->partsView, failedParts, syncType, [](const QString &, int) {});
-}
-
-void ExcelPartsSource::clearRows()
-{
-    m_workParts->stopAppending();
-}
-
-void ExcelPartsSource::closeWorkDatabase()
-{
-    m_workParts->close();
+    markUploadedRows(m_grid, failedParts, syncType, [](const QString &, int) {});
 }

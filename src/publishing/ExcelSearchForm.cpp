@@ -2,14 +2,13 @@
 
 #include "ui_ExcelSearchForm.h"
 
-#include "platform/widgets/RunHandler.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/PartsPanel.h"
 
 ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner) : QDialog(owner), ui(new Ui::ExcelSearchForm)
 {
     ui->setupUi(this);
-    m_source = std::make_unique<ExcelPartsSource>(this, ui);
+    m_source = std::make_unique<ExcelPartsSource>(this, ui->partsView);
     const PartsPanelWidgets shared{.grid = ui->partsView,
                                    .selectAll = ui->selectAllCheck,
                                    .selectTip = ui->selectTipLabel,
@@ -21,15 +20,14 @@ ExcelSearchForm::ExcelSearchForm(Session &session, QWidget *owner) : QDialog(own
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (ExcelPartsSource::*handler)()) {
         button->setDefaultAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { runHandler([this, handler] { (m_source.get()->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] { (m_source.get()->*handler)(); });
     };
     bindAction(ui->downloadExcelTemplateButton, ui->actDownloadExcelTemplate, &ExcelPartsSource::saveTemplate);
     bindAction(ui->uploadExcelButton, ui->actLoadExcel, &ExcelPartsSource::loadSheet);
 
     // A work database that cannot be opened is reported; the form opens all the same and the next load
     // connects again.
-    runHandler([this] { m_source->prepareWorkDatabase(); });
+    m_source->prepareWorkDatabase();
 }
 
 ExcelSearchForm::~ExcelSearchForm()
@@ -37,10 +35,4 @@ ExcelSearchForm::~ExcelSearchForm()
     // The panel goes before the source it asks.
     delete m_panel;
     delete ui;
-}
-
-void ExcelSearchForm::done(int result)
-{
-    runHandler([this] { m_source->closeWorkDatabase(); });
-    QDialog::done(result);
 }

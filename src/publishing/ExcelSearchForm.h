@@ -23,12 +23,8 @@ class ExcelSearchForm : public QDialog
     explicit ExcelSearchForm(Session &session, QWidget *owner = nullptr);
     ~ExcelSearchForm() override;
 
-    // The sheet, its reader and the work database behind the grid.
+    // The sheet and its reader behind the grid.
     ExcelPartsSource &partsSource() const { return *m_source; }
-
-  protected:
-    // Closing always succeeds; it closes the work database.
-    void done(int result) override;
 
   private:
     Ui::ExcelSearchForm *ui;

@@ -14,6 +14,7 @@
 #include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
@@ -151,7 +152,8 @@ void OnlineErpPartsSource::loadWarehousesOfCompany()
 
 void OnlineErpPartsSource::openWorkParts()
 {
-    m_workParts.connect(true);
+    if (!carryOn(m_workParts.connect(true), m_form))
+        abortSilently();
     openPartsInfoForAppend(m_workParts, m_form);
     m_ui->partsView->clear();
 }
@@ -165,7 +167,8 @@ void OnlineErpPartsSource::appendParts(const QJsonArray &parts)
     for (const QJsonValue &part : parts) {
         // The part's values come converted to their fields: the work database takes them as they are.
         PartRowValues row = partRowOfOnlinePart(part.toObject());
-        m_workParts.appendConverted(row);
+        if (!carryOn(m_workParts.appendConverted(row), m_form))
+            abortSilently();
         rows << std::move(row);
     }
 }

@@ -39,8 +39,8 @@ void OnlineErpSearchForm::prepareWorkDatabase()
     // A work database that cannot be prepared is reported; the form opens all the same and the next search
     // connects again.
     runHandler([this] {
-        workParts->connect(false);
-        workParts->ensureTable(workDBCreateTextOnline());
+        if (carryOn(workParts->connect(false), this))
+            (void)carryOn(workParts->ensureTable(workDBCreateTextOnline()), this);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/WorkPartsStore.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
 
@@ -135,7 +136,8 @@ void showSearchPage(const SearchFormControls &controls, const SearchPageSummary 
 
 void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
 {
-    store.openForAppend();
+    if (!carryOn(store.openForAppend(), parent))
+        abortSilently();
     if (!store.appending()) {
         showMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
         abortSilently();

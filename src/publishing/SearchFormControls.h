@@ -96,6 +96,7 @@ SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &con
 // Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
 void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
 
-// Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
-// appends afterwards gives "数据原打开失败！" and the silent abort.
+// Opens the work database's table for appending (WorkPartsStore::openForAppend); a failure shows the default
+// error with the driver's words, and a store that does not take appends afterwards gives "数据原打开失败！"; both
+// end in the silent abort.
 void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);

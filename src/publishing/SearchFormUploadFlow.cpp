@@ -50,8 +50,8 @@ void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload 
         showMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
         abortSilently();
     }
-    if (upload.checkRows)
-        upload.checkRows();
+    if (upload.checkRows && !carryOn(upload.checkRows(), form))
+        return;
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
     UploadOptionsDialog optionsDialog(form);

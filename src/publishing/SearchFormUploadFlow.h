@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PartUpload.h"
+#include "platform/base/Outcome.h"
 #include "platform/widgets/PartsGrid.h"
 
 #include <QJsonArray>
@@ -17,8 +18,8 @@ struct SearchFormUpload {
     // from the session.
     QString shopNo;
     QString operatorName;
-    // Runs after the selection test and before the options dialog; aborts to refuse the selected rows.
-    std::function<void()> checkRows;
+    // Runs after the selection test and before the options dialog; a stop refuses the selected rows.
+    std::function<Outcome()> checkRows;
     // The items are those of rows loaded from a sheet (PartUploadWriter::writeSheetItem), not those of every
     // other source.
     bool sheetItems = false;

@@ -6,6 +6,7 @@
 
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"
@@ -99,7 +100,9 @@ class TestExcelDecimalComma : public QObject
         MessageBoxRecorder boxes;
         setFileDialogHook([](const FileDialogCall &) { return QStringLiteral("parts.xls"); });
         ExcelSearchForm form(testSession());
+        QTRY_VERIFY(!BusyWindow::isBusy(&form));
         form.findChild<QAction *>(QStringLiteral("actLoadExcel"))->trigger();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the sheet is loaded
         QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(storedRows(), stored);
         QCOMPARE(form.findChild<PartsGrid *>(QStringLiteral("partsView"))->rowCount(), stored.size());

@@ -5,9 +5,8 @@
 #include "XlsFixture.h"
 
 #include "core/ProgramSettings.h"
-#include "core/WorkPartsStore.h"
 #include "gui/SourceChooser.h"
-#include "platform/db/DbConnection.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
@@ -94,6 +93,20 @@ QStringList storedRows()
     return rows;
 }
 
+// The tables of the work database, read through a connection of its own.
+QStringList tableNames()
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tables"));
+        db.setDatabaseName(QStringLiteral("Data.db"));
+        if (db.open())
+            names = db.tables();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tables"));
+    return names;
+}
+
 PartsGrid *partsGridOf(QWidget *form)
 {
     return form->findChild<PartsGrid *>(QStringLiteral("partsView"));
@@ -104,6 +117,20 @@ void trigger(QWidget *form, const char *action)
     QAction *found = form->findChild<QAction *>(QLatin1String(action));
     QVERIFY2(found, action);
     found->trigger();
+}
+
+// Until the form takes input again: what it was doing has ended.
+void waitUntilIdle(QWidget *form)
+{
+    QVERIFY(QTest::qWaitFor([form] { return !BusyWindow::isBusy(form); }, 20000));
+}
+
+// "加载Excel文件", to its end.
+void loadSheet(QWidget *form)
+{
+    waitUntilIdle(form);
+    trigger(form, "actLoadExcel");
+    waitUntilIdle(form);
 }
 } // namespace
 
@@ -165,7 +192,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({m_dir->filePath(QStringLiteral("parts.xls"))});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
 
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(dialogs.calls().size(), 1);
@@ -187,13 +214,13 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("b.xls"), QString()});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
+        loadSheet(&form);
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|B1|||0|0|0|未同步"});
         QCOMPARE(storedRows().size(), 3);
 
         // A cancelled dialog still leaves the grid empty; "清除数据" empties it too, the file keeps its rows.
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(storedRows().size(), 3);
@@ -205,11 +232,10 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 1);
         trigger(&form, "actClearSearch");
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
-        QVERIFY(!form.partsSource().m_workParts->appending());
         QCOMPARE(storedRows().size(), 1);
     }
 
@@ -221,7 +247,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         PartsGrid *grid = partsGridOf(&form);
         auto *selectAll = form.findChild<QCheckBox *>(QStringLiteral("selectAllCheck"));
         auto *tip = form.findChild<QLabel *>(QStringLiteral("selectTipLabel"));
@@ -291,12 +317,164 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("parts.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.calls().size(), 1);
         QVERIFY2(boxes.calls().at(0).text.startsWith(message), qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
         QCOMPARE(gridRows(partsGridOf(&form)), rows);
         QCOMPARE(storedRows().size(), rows.size());
+    }
+
+    // The work database fails at the next load: the dealer gets the driver's words in the default error box,
+    // no sheet is asked for, and the grid keeps its rows unless the database was reached (it is emptied then).
+    void workDatabaseFailsAtLoad_data()
+    {
+        QTest::addColumn<bool>("folder"); // Data.db turns into a folder, else into a table of another shape
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("gridRowsAfter");
+
+        QTest::newRow("file cannot be opened") << true << "unable to open database file" << 1;
+        QTest::newRow("table of another shape") << false << "no such column: RowNo" << 0;
+    }
+    void workDatabaseFailsAtLoad()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, message);
+        QFETCH(int, gridRowsAfter);
+
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls"), QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        loadSheet(&form);
+        QCOMPARE(partsGridOf(&form)->rowCount(), 1);
+        QVERIFY(QFile::remove(QStringLiteral("Data.db")));
+        if (folder) {
+            QVERIFY(QDir().mkdir(QStringLiteral("Data.db")));
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(QStringLiteral("Data.db"));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table PartsInfo (Foo TEXT)")));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        }
+
+        loadSheet(&form);
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.contains(message), qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(partsGridOf(&form)->rowCount(), gridRowsAfter);
+    }
+
+    // A work database that cannot be opened is reported when the form opens; the form opens all the same.
+    void workDatabaseFailsAtOpen()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("Data.db")));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        QTRY_COMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.contains(QStringLiteral("unable to open database file")),
+                 qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QVERIFY(form.isEnabled());
+        QCOMPARE(dialogs.calls().size(), 0);
+    }
+
+    // The work database is reached and the sheet read off the GUI thread: while another program holds the
+    // database locked, or the reader program is held, the event loop runs and the form takes no input.
+    // Closing the form then does not wait, and the rows are stored all the same; nothing follows on the
+    // closed form.
+    void loadLeavesTheGuiThreadFree_data()
+    {
+        QTest::addColumn<bool>("lockDatabase"); // else the reader program is held
+        QTest::addColumn<bool>("closeForm");
+        QTest::newRow("reader held") << false << false;
+        QTest::newRow("reader held, form closed") << false << true;
+        QTest::newRow("database locked") << true << false;
+    }
+    void loadLeavesTheGuiThreadFree()
+    {
+        QFETCH(bool, lockDatabase);
+        QFETCH(bool, closeForm);
+
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码", "库存"}, {"P1", "#1"}, {"P2", "#2"}}}));
+        // The reader program starts, then waits for the test's word before it reads.
+        QVERIFY(writeReaderScript(QStringLiteral("held.sh"),
+                                  "touch started\nwhile [ ! -e release ]; do sleep 0.02; done\nexec '" +
+                                      QFile::encodeName(QCoreApplication::applicationDirPath()) +
+                                      "/VantrelXlsReader\' \"$1\""));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        auto form = std::make_unique<ExcelSearchForm>(testSession());
+        PartsGrid *grid = partsGridOf(form.get());
+        // Another program's lock: SQLite lets the load wait for it (up to the driver's busy time-out of five
+        // seconds, far more than the few events below take).
+        std::unique_ptr<QSqlDatabase> holder;
+        if (lockDatabase) {
+            QTRY_VERIFY(tableNames().contains(QStringLiteral("PartsInfo")));
+            holder = std::make_unique<QSqlDatabase>(
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder")));
+            holder->setDatabaseName(QStringLiteral("Data.db"));
+            QVERIFY(holder->open());
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else {
+            form->partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("held.sh"));
+        }
+        trigger(form.get(), "actLoadExcel");
+        if (!lockDatabase)
+            QTRY_VERIFY(QFile::exists(QStringLiteral("started")));
+        bool timerRan = false;
+        QTimer::singleShot(0, form.get(), [&timerRan] { timerRan = true; });
+        QTRY_VERIFY(timerRan);
+        QVERIFY(BusyWindow::isBusy(form.get()));
+        QVERIFY(!form->isEnabled());
+        QCOMPARE(grid->rowCount(), 0);
+        // Held by the lock, the load has not come to the sheet's dialog yet.
+        QCOMPARE(dialogs.calls().size(), lockDatabase ? 0 : 1);
+
+        if (closeForm) {
+            form->reject();
+            form.reset();
+        }
+        if (lockDatabase) {
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("COMMIT")));
+            holder->close();
+            holder.reset();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        }
+        QVERIFY(!QFile::exists(QStringLiteral("release")));
+        QFile release(QStringLiteral("release"));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QTRY_COMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
+        if (!closeForm) {
+            waitUntilIdle(form.get());
+            QVERIFY(form->isEnabled());
+            QCOMPARE(gridRows(grid), (QStringList{"1|P1|||1|0|0|未同步", "2|P2|||2|0|0|未同步"}));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // A load asked for while the form still prepares the work database starts once that has ended.
+    void loadRightAfterTheFormOpens()
+    {
+        QVERIFY(writeXls(QStringLiteral("a.xls"), {{{"配件编码"}, {"A1"}}}));
+        MessageBoxRecorder boxes;
+        FileDialogRecorder dialogs({QStringLiteral("a.xls")});
+        ExcelSearchForm form(testSession());
+        trigger(&form, "actLoadExcel");
+        trigger(&form, "actLoadExcel");
+        waitUntilIdle(&form);
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|A1|||0|0|0|未同步"});
+        QCOMPARE(boxes.texts(), QStringList());
     }
 
     // A chart sheet and a macro sheet before the first worksheet: the worksheet is loaded.
@@ -313,7 +491,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({xlsDataFile(file)});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|P1|||5|0|0|未同步"});
     }
@@ -328,12 +506,12 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("bad.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList{"'x' is not a valid floating point value"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-"}));
 
         boxes.clear();
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(gridRows(partsGridOf(&form)), QStringList{"1|G1|||5|0|0|未同步"});
         QCOMPARE(storedRows(), (QStringList{"1|P1|||1|0|-|-", "2|P2|||2|0|-|-", "1|G1|||5|0|-|-"}));
@@ -368,7 +546,7 @@ class TestExcelForm : public QObject
         FileDialogRecorder dialogs(
             {QStringLiteral("good.xls"), QStringLiteral("parts.xls"), QStringLiteral("good.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(partsGridOf(&form)->rowCount(), 2);
         QFile db(QStringLiteral("Data.db"));
         QVERIFY(db.open(QIODevice::ReadOnly));
@@ -379,7 +557,7 @@ class TestExcelForm : public QObject
             form.partsSource().sheetReader.readerProgram = QDir::current().filePath(QStringLiteral("reader.sh"));
             form.partsSource().sheetReader.timeLimitMs = 2000;
         }
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(boxes.texts(),
                  QStringList{"无法读取Excel文件“parts.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"});
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
@@ -390,7 +568,7 @@ class TestExcelForm : public QObject
 
         // The form goes on: the next good file loads.
         form.partsSource().sheetReader.readerProgram.clear();
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         QCOMPARE(gridRows(partsGridOf(&form)), (QStringList{"1|P1|||0|0|0|未同步", "2|P2|||0|0|0|未同步"}));
         QCOMPARE(boxes.texts().size(), 1);
     }
@@ -416,7 +594,7 @@ class TestExcelForm : public QObject
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs({QStringLiteral("a.xls")});
         ExcelSearchForm form(testSession());
-        trigger(&form, "actLoadExcel");
+        loadSheet(&form);
         PartsGrid *grid = partsGridOf(&form);
         QCOMPARE(grid->rowCount(), 4);
         for (int row : selected)
@@ -472,7 +650,7 @@ class TestExcelForm : public QObject
         // The copy is the template: its header row carries every title the form reads.
         XlsSheetReader reader;
         reader.fileName = written;
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         QStringList titles;
         for (int col = reader.sheet(0).firstCol(); col <= reader.sheet(0).lastCol(); ++col)
             titles << reader.sheet(0).asString(0, col);
@@ -538,7 +716,13 @@ class TestExcelForm : public QObject
     {
         MessageBoxRecorder boxes;
         ExcelSearchForm form(testSession());
-        QVERIFY(QFile::exists(QStringLiteral("Data.db")));
+        // The form opens as usual meanwhile: it takes input and its first focus.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.isEnabled());
+        QTRY_VERIFY(form.focusWidget());
+        QTRY_VERIFY(QFile::exists(QStringLiteral("Data.db")));
+        QTRY_COMPARE(storedRows().size(), 0);
         QCOMPARE(storedRows(), QStringList());
         QCOMPARE(partsGridOf(&form)->rowCount(), 0);
         QCOMPARE(boxes.texts(), QStringList());

@@ -7,6 +7,7 @@
 
 #include "core/PartRow.h"
 #include "core/ProgramSettings.h"
+#include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelSearchForm.h"
@@ -111,7 +112,12 @@ QStringList loadDump(const QString &title, const QString &file)
         MessageBoxRecorder boxes;
         setFileDialogHook([&file](const FileDialogCall &) { return file; });
         ExcelSearchForm form(testSession());
+        const auto idle = [&form] { return !BusyWindow::isBusy(&form); };
+        if (!QTest::qWaitFor(idle, 20000))
+            lines << QStringLiteral("the form stays busy");
         form.findChild<QAction *>(QStringLiteral("actLoadExcel"))->trigger();
+        if (!QTest::qWaitFor(idle, 20000)) // the sheet is loaded
+            lines << QStringLiteral("the load does not end");
         setFileDialogHook({});
         for (const QString &text : boxes.texts())
             lines << QStringLiteral("message: ") + text;

@@ -150,7 +150,9 @@ class TestExcelUpload : public QObject
         setFileDialogHook([](const FileDialogCall &) { return QStringLiteral("a.xls"); });
         MessageBoxRecorder boxes;
         ExcelSearchForm form(testSession());
+        QTRY_VERIFY(!BusyWindow::isBusy(&form));
         form.findChild<QAction *>(QStringLiteral("actLoadExcel"))->trigger();
+        QTRY_VERIFY(!BusyWindow::isBusy(&form)); // the sheet is loaded
         auto *grid = form.findChild<PartsGrid *>(QStringLiteral("partsView"));
         QCOMPARE(grid->rowCount(), 3);
         grid->selectAll();

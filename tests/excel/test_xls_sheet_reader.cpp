@@ -29,7 +29,8 @@ namespace
 QStringList readDataWorkbook(XlsSheetReader &reader, const QString &file)
 {
     reader.fileName = QDir::isAbsolutePath(file) ? file : xlsDataFile(file);
-    reader.read();
+    if (const Outcome read = reader.read(); !read.goesOn())
+        return {QStringLiteral("not read: ") + read.text()};
     QStringList names;
     for (int index = 0; index < reader.sheetCount(); ++index)
         names << reader.sheet(index).name;
@@ -174,7 +175,7 @@ class TestXlsSheetReader : public QObject
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("cells.xls");
         reader.decimalSeparator = separator;
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         const XlsSheet &sheet = reader.sheet(0);
         QCOMPARE(sheet.asString(0, 1), text);
         QCOMPARE(sheet.cellExists(0, 1), exists);
@@ -206,7 +207,7 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeXls(QStringLiteral("cells.xls"), {{{QStringLiteral("A"), cell}}}));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("cells.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         const std::optional<double> read = reader.sheet(0).number(0, 1);
         QCOMPARE(read.has_value(), number.isValid());
         if (read)
@@ -255,7 +256,7 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeXls(QStringLiteral("range.xls"), {sheet, {{"second sheet"}}}));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("range.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         QCOMPARE(reader.sheetCount(), 2);
         const XlsSheet &first = reader.sheet(0);
         QCOMPARE((QList<int>{first.firstRow(), first.lastRow(), first.firstCol(), first.lastCol()}), range);
@@ -396,7 +397,7 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeDamagedXls(QStringLiteral("dates.xls"), QStringLiteral("dates-beyond-excel")));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("dates.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         const XlsSheet &sheet = reader.sheet(0);
         QStringList read;
         for (int col = 0; col <= sheet.lastCol(); ++col)
@@ -503,13 +504,8 @@ class TestXlsSheetReader : public QObject
 
         XlsSheetReader reader;
         reader.fileName = xlsDataFile(file);
-        QString error;
-        try {
-            reader.read();
-        } catch (const Exception &e) {
-            error = e.message();
-        }
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const Outcome read = reader.read();
+        QVERIFY2(read.goesOn(), qPrintable(read.text()));
         QStringList names;
         for (int index = 0; index < reader.sheetCount(); ++index)
             names << reader.sheet(index).name;
@@ -539,14 +535,9 @@ class TestXlsSheetReader : public QObject
         QVERIFY(QFile::copy(xlsDataFile(file), QStringLiteral("old.xls")));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("old.xls");
-        try {
-            reader.read();
-            QFAIL("the read succeeded");
-        } catch (const Exception &e) {
-            QCOMPARE(e.message(),
-                     QStringLiteral("无法读取Excel文件“old.xls”：这是Excel 4.0或更早版本的文件，请在Excel中"
-                                    "另存为Excel 97-2003工作簿（.xls）后再加载。"));
-        }
+        QCOMPARE(reader.read(), Outcome::defaultError(QStringLiteral(
+                                    "无法读取Excel文件“old.xls”：这是Excel 4.0或更早版本的文件，请在Excel中"
+                                    "另存为Excel 97-2003工作簿（.xls）后再加载。")));
         QCOMPARE(reader.sheetCount(), 0);
     }
 
@@ -555,7 +546,7 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeXls(QStringLiteral("empty.xls"), {SheetLayout{}}));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("empty.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         QVERIFY(reader.sheet(0).isEmpty());
         QVERIFY(reader.sheet(0).lastRow() < reader.sheet(0).firstRow());
     }
@@ -587,12 +578,9 @@ class TestXlsSheetReader : public QObject
         }
         XlsSheetReader reader;
         reader.fileName = fileName;
-        try {
-            reader.read();
-            QFAIL("the read succeeded");
-        } catch (const Exception &e) {
-            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
-        }
+        const Outcome read = reader.read();
+        QCOMPARE(read.kind(), Outcome::Kind::DefaultError);
+        QVERIFY2(read.text().startsWith(message), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 0);
         QVERIFY_THROWS_EXCEPTION(Exception, reader.sheet(0));
     }
@@ -649,17 +637,12 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeXls(QStringLiteral("good.xls"), {{{"配件编码"}, {"P1"}}}));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("good.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         reader.fileName = QStringLiteral("damaged.xls");
-        try {
-            reader.read();
-            QFAIL("the damaged file was read");
-        } catch (const Exception &e) {
-            QCOMPARE(e.message(), message);
-        }
+        QCOMPARE(reader.read(), Outcome::defaultError(message));
         QCOMPARE(reader.sheetCount(), 0);
         reader.fileName = QStringLiteral("good.xls");
-        reader.read();
+        QVERIFY(reader.read().goesOn());
         QCOMPARE(reader.sheet(0).asString(1, 0), QStringLiteral("P1"));
     }
 
@@ -702,11 +685,8 @@ class TestXlsSheetReader : public QObject
         QVERIFY(writeDamagedXls(QStringLiteral("layout.xls"), kind));
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("layout.xls");
-        try {
-            reader.read();
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(e.message()));
-        }
+        const Outcome read = reader.read();
+        QVERIFY2(read.goesOn(), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 1);
         const XlsSheet &sheet = reader.sheet(0);
         QCOMPARE(sheet.lastRow(), lastRow);
@@ -803,13 +783,8 @@ class TestXlsSheetReader : public QObject
         reader.timeLimitMs = 2000;
         QElapsedTimer timer;
         timer.start();
-        try {
-            reader.read();
-            QFAIL("the read succeeded");
-        } catch (const Exception &e) {
-            QCOMPARE(e.message(),
-                     QStringLiteral("无法读取Excel文件“good.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。"));
-        }
+        QCOMPARE(reader.read(), Outcome::defaultError(QStringLiteral(
+                                    "无法读取Excel文件“good.xls”：它不是Excel 97-2003工作簿（.xls），或文件已损坏。")));
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(reader.sheetCount(), 0);
     }
@@ -820,7 +795,9 @@ class TestXlsSheetReader : public QObject
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("good.xls");
         reader.readerProgram = QDir::current().filePath(QStringLiteral("no-such-reader"));
-        QVERIFY_THROWS_EXCEPTION(Exception, reader.read());
+        const Outcome read = reader.read();
+        QCOMPARE(read.kind(), Outcome::Kind::DefaultError);
+        QVERIFY2(read.text().startsWith(QStringLiteral("无法启动读取Excel文件的程序：")), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 0);
     }
 

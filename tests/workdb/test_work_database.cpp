@@ -70,8 +70,8 @@ struct WorkForm {
 
     void create(const QString &createText)
     {
-        store.connect(false);
-        store.ensureTable(createText);
+        QVERIFY(store.connect(false).goesOn());
+        QVERIFY(store.ensureTable(createText).goesOn());
     }
     void appendRow(const QString &partNo, const QString &make = QString())
     {
@@ -87,7 +87,7 @@ struct WorkForm {
         set("SalePrice1", 99.0);
         set("QelSyncState", 0);
         set("QelSyncStateDesc", QStringLiteral("未同步"));
-        store.append(row);
+        QVERIFY(store.append(row).goesOn());
         ++appended;
     }
 };
@@ -207,7 +207,7 @@ class TestWorkDatabase : public QObject
         }
         WorkForm form;
         form.create(workDBCreateTextExcel()); // the table exists: nothing is created again
-        form.store.connect(true);
+        QVERIFY(form.store.connect(true).goesOn());
         openPartsInfoForAppend(form.store);
         QVERIFY(form.store.appending());
 
@@ -225,9 +225,10 @@ class TestWorkDatabase : public QObject
         QCOMPARE(rows[2].value(0).toString(), QStringLiteral("P001"));
 
         // Reconnecting stops the appends until the table is opened again.
-        form.store.connect(true);
+        QVERIFY(form.store.connect(true).goesOn());
         QVERIFY(!form.store.appending());
-        QVERIFY_THROWS_EXCEPTION(Exception, form.appendRow(QStringLiteral("P002")));
+        QCOMPARE(form.store.append(emptyPartRow()).outcome(),
+                 Outcome::defaultError(QStringLiteral("PartsInfo: the work database is not open for appending")));
         openPartsInfoForAppend(form.store);
         form.appendRow(QStringLiteral("P003"));
         QCOMPARE(file.rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
@@ -244,17 +245,16 @@ class TestWorkDatabase : public QObject
         MessageBoxRecorder recorder;
         WorkForm form;
         form.create(workDBCreateTextOnline());
-        form.store.connect(true);
-        try {
-            openPartsInfoForAppend(form.store);
-            QFAIL("the open of a table without the part row's columns must fail");
-        } catch (const SilentAbort &) {
-            QFAIL("a database error is not a silent abort");
-        } catch (const Exception &e) {
-            QVERIFY(e.message().contains(QStringLiteral("RowNo")));
-        }
+        QVERIFY(form.store.connect(true).goesOn());
+        const Outcome opened = form.store.openForAppend();
+        QCOMPARE(opened.kind(), Outcome::Kind::DefaultError);
+        QVERIFY2(opened.text().contains(QStringLiteral("RowNo")), qPrintable(opened.text()));
         QVERIFY(!form.store.appending());
-        QCOMPARE(recorder.calls().size(), 0);
+        // A form shows the driver's words in the default error box, and its action ends there.
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, openPartsInfoForAppend(form.store));
+        QCOMPARE(recorder.texts(), QStringList{opened.text()});
+        QCOMPARE(recorder.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(recorder.calls().at(0).icon, MessageIcon::Error);
         WorkFile file(dataFile());
         QCOMPARE(file.columns(), QStringList{"Foo TEXT"});
         QCOMPARE(file.rows(QStringLiteral("select Foo from PartsInfo")).value(0).value(0).toString(),

@@ -23,11 +23,11 @@ void appendRows(const QList<FieldValues> &rows)
 {
     WorkPartsStore store;
     store.setRequiredFields({QStringLiteral("PartNo")});
-    store.connect(false);
-    store.ensureTable(workDBCreateTextExcel());
-    store.openForAppend();
+    QVERIFY(store.connect(false).goesOn());
+    QVERIFY(store.ensureTable(workDBCreateTextExcel()).goesOn());
+    QVERIFY(store.openForAppend().goesOn());
     for (const FieldValues &row : rows)
-        store.append(partRowOf(row));
+        QVERIFY(store.append(partRowOf(row)).goesOn());
 }
 
 // Each stored row as SQLite sees it: "column: storage class literal" for every column that is not NULL.
@@ -229,20 +229,14 @@ class TestWorkPartsStore : public QObject
         }
         QSqlDatabase::removeDatabase(QStringLiteral("create"));
         WorkPartsStore store; // an online page: stock and price are required too
-        store.connect(false);
-        store.ensureTable(workDBCreateTextOnline());
-        store.openForAppend();
+        QVERIFY(store.connect(false).goesOn());
+        QVERIFY(store.ensureTable(workDBCreateTextOnline()).goesOn());
+        QVERIFY(store.openForAppend().goesOn());
         const FieldValues valid{{"PartNo", "A1"}, {"StockAmount", 1}, {"SalePrice1", 2}};
-        store.append(partRowOf(valid));
-        try {
-            store.append(partRowOf(row));
-            QFAIL("the row must be refused");
-        } catch (const SilentAbort &) {
-            QFAIL("a refused row is no silent abort");
-        } catch (const Exception &e) {
-            QCOMPARE(e.message(), error);
-        }
-        store.append(partRowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}}));
+        QVERIFY(store.append(partRowOf(valid)).goesOn());
+        // An expected failure: the default error box with the reason, not a silent stop.
+        QCOMPARE(store.append(partRowOf(row)).outcome(), Outcome::defaultError(error));
+        QVERIFY(store.append(partRowOf({{"PartNo", "A2"}, {"StockAmount", 1}, {"SalePrice1", 2}})).goesOn());
         const QList<QStringList> stored = storedRows(dataFile());
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.at(1).value(0), QStringLiteral("PartNo: text 'A2'"));

@@ -1,7 +1,6 @@
 #include "platform/db/DbConnection.h"
 
 #include "platform/base/Abort.h"
-#include "platform/base/WaitCursor.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -196,8 +195,6 @@ void DbConnection::release()
 
 void DbConnection::open()
 {
-    // The hourglass shows while the GUI thread waits on a database (the login time-out may take a while).
-    WaitCursor wait;
     close();
     release();
 

@@ -190,7 +190,18 @@ const XlsSheet &XlsSheetReader::sheet(int index) const
     return m_sheets.at(index);
 }
 
-void XlsSheetReader::read()
+Outcome XlsSheetReader::read()
+{
+    try {
+        readWorkbook();
+    } catch (const Exception &e) {
+        m_sheets.clear();
+        return Outcome::defaultError(e.message());
+    }
+    return Outcome::goOn();
+}
+
+void XlsSheetReader::readWorkbook()
 {
     m_sheets.clear();
     if (fileName.isEmpty())

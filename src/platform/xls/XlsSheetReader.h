@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
 #include "platform/xls/XlsSheet.h"
 
 #include <QChar>
@@ -20,9 +21,9 @@
 // Only worksheets count: charts, macro sheets and modules are not among the sheets.
 // Rows and columns count from 0.
 
-// A workbook read from FileName by Read(). Errors come out as Exception (platform/base/Abort.h) with a text
-// the dealer can act on: a missing file, a file that is not an .xls workbook or is damaged, a protected
-// workbook.
+// A workbook read from fileName by read(). A workbook that cannot be read is an expected failure: read()
+// returns the default error with a text the dealer can act on (a missing file, a file that is not an .xls
+// workbook or is damaged, a protected workbook).
 class XlsSheetReader
 {
   public:
@@ -33,14 +34,17 @@ class XlsSheetReader
     QString readerProgram;
     int timeLimitMs = 30000;
 
-    // Reads the workbook named by FileName, replacing what an earlier read held.
-    void read();
+    // Reads the workbook named by fileName, replacing what an earlier read held; none is held after a failure.
+    Outcome read();
 
     int sheetCount() const { return int(m_sheets.size()); }
     // The sheet at index; raises Exception when there is none.
     const XlsSheet &sheet(int index) const;
 
   private:
+    // The read itself, which raises Exception with the dealer's text where it gives up.
+    void readWorkbook();
+
     QList<XlsSheet> m_sheets;
 };
 
