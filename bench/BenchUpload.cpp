@@ -154,7 +154,8 @@ const std::pair<const char *, const char *> TextKeys[] = {
 
 // The floor of both item kinds: the bench's rows hold every text and a double or nothing in every number
 // field, so their places and kinds are known up front.
-QByteArray plainUploadText(const PartsGrid &grid, const UploadOptions &options, const QString &shopNo, bool sheetItems)
+QByteArray plainUploadText(const PartsTableModel &parts, const UploadOptions &options, const QString &shopNo,
+                           bool sheetItems)
 {
     int textPlaces[std::size(TextKeys)];
     for (size_t i = 0; i < std::size(TextKeys); ++i)
@@ -169,12 +170,12 @@ QByteArray plainUploadText(const PartsGrid &grid, const UploadOptions &options, 
     const QByteArray circlePriceShowType =
         ",\"circlepriceshowtype\":\"" + QByteArray::number(options.circlePriceShowType) + '"';
 
-    const QList<int> selected = grid.selectedRows();
+    const QList<int> &selected = parts.checkedRows();
     PlainWriter out(qsizetype(selected.size()) * 1024 + 2);
     out.raw('[');
     bool first = true;
     for (const int index : selected) {
-        const PartRowValues &row = grid.rows().at(index);
+        const PartRowValues &row = parts.rows().at(index);
         out.raw(first ? "{\"shopno\":" : ",{\"shopno\":");
         first = false;
         out.string(shopNo);
@@ -259,9 +260,9 @@ int runJson(int rows, bool plain, bool sheetItems)
     {
         Measure measure;
         if (plain)
-            text = plainUploadText(grid, options, upload.shopNo, sheetItems);
+            text = plainUploadText(*grid.partsModel(), options, upload.shopNo, sheetItems);
         else
-            text = asBytes(uploadDataText(&grid, upload, options));
+            text = asBytes(uploadDataText(*grid.partsModel(), upload, options));
         measure.stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);

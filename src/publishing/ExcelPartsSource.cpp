@@ -120,7 +120,7 @@ void ExcelPartsSource::appendSheetRows()
 void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 {
     PartsGrid *grid = ui->partsView;
-    upload.checkRows = [this, grid] {
+    upload.checkRows = [grid] {
         for (const int row : grid->selectedRows()) {
             if (!grid->fieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
                 continue;
@@ -129,9 +129,9 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")
                                      : QStringLiteral("配件:") + partName + QStringLiteral(" 编码不能为空！");
-            showMessage(m_form, text, QStringLiteral("警告"), MessageIcon::Warning);
-            abortSilently();
+            return Outcome::message(text, QStringLiteral("警告"), MessageIcon::Warning);
         }
+        return Outcome::goOn();
     };
     upload.sheetItems = true;
     upload.summaryWhenNoneFailed = true;

@@ -5,10 +5,9 @@
 #include "core/PartUpload.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AnimatedPicture.h"
 
 #include <QCloseEvent>
@@ -148,17 +147,17 @@ void UploadProgressDialog::post(const QString &path, std::function<void(const Fo
             m_request = nullptr;
             if (m_ended)
                 return;
-            afterRequest([&] {
-                if (error)
-                    std::rethrow_exception(error);
+            // The request reports its failures in its reply: an exception of its own is not foreseen.
+            if (error)
+                showUnexpected(error);
+            else
                 then(*reply);
-            });
+            endWhenStuck();
         });
 }
 
-void UploadProgressDialog::afterRequest(const std::function<void()> &body)
+void UploadProgressDialog::endWhenStuck()
 {
-    runHandler(body);
     // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
     // so it ends without OK and the upload writes nothing back.
     if (!m_ended && !m_request && !pollTimer->isActive() && isVisible())

@@ -63,9 +63,8 @@ class UploadProgressDialog : public BaseDialog
   private:
     void pollAnswered(const FormPostReply &reply);
     void jobRemoved(const UploadPoll &poll);
-    // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
-    // dialog without OK.
-    void afterRequest(const std::function<void()> &body);
+    // A poll that neither went on nor ended the job ends the dialog without OK.
+    void endWhenStuck();
     void advanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
     void post(const QString &path, std::function<void(const FormPostReply &)> then);
