@@ -7,6 +7,7 @@
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
+#include "platform/base/PartsTableModel.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/ExcelSearchForm.h"
@@ -19,10 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
 namespace
 {
-// Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
+// Part rows as a form holds them after a search or a load; some texts need escaping in JSON.
 QList<PartRowValues> benchRows(int rows)
 {
     QList<PartRowValues> records;
@@ -250,9 +252,12 @@ int runJson(int rows, bool plain, bool sheetItems)
     ExcelSearchForm excelForm(session);
     if (sheetItems)
         excelForm.partsSource().adaptUpload(upload);
-    PartsGrid grid;
-    grid.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
-    grid.selectAll();
+    // The upload reads the form's parts model, every row checked, as "全选" leaves it.
+    PartsTableModel parts;
+    parts.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
+    QList<int> everyRow(rows);
+    std::iota(everyRow.begin(), everyRow.end(), 0);
+    parts.changeChecks(everyRow, {});
     const UploadOptions options = benchOptions();
     double ms = 0;
     qint64 peakKib = 0;
@@ -260,9 +265,9 @@ int runJson(int rows, bool plain, bool sheetItems)
     {
         Measure measure;
         if (plain)
-            text = plainUploadText(*grid.partsModel(), options, upload.shopNo, sheetItems);
+            text = plainUploadText(parts, options, upload.shopNo, sheetItems);
         else
-            text = asBytes(uploadDataText(*grid.partsModel(), upload, options));
+            text = asBytes(uploadDataText(parts, upload, options));
         measure.stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);
