@@ -47,8 +47,8 @@ QByteArray uploadDataText(const PartsTableModel &parts, const SearchFormUpload &
 // false otherwise.
 using UploadJobEnded = std::function<void(bool ended, const std::optional<QJsonArray> &failedParts)>;
 // Follows the upload job keyno in the progress dialog and returns at once; form takes no input meanwhile, the
-// dialog (modal to the program, without a loop of its own) does. ended runs as a handler does, form taking
-// input again. When form goes first the dialog goes with it and ended never runs.
+// dialog (modal to the program, without a loop of its own) does. ended runs once form takes input again.
+// When form goes first the dialog goes with it and ended never runs.
 void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
