@@ -124,7 +124,7 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
         for (const int row : grid->selectedRows()) {
             if (!grid->fieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
                 continue;
-            grid->view()->setCurrentIndex(grid->view()->model()->index(row, PartsGrid::viewColumn(0)));
+            grid->setCurrentRow(row);
             const QString partName = grid->fieldValue(row, QStringLiteral("PartName")).toString();
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")

@@ -9,6 +9,7 @@
 #include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
+#include "publishing/ExcelSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/UploadOptionsDialog.h"
@@ -742,6 +743,23 @@ class TestUploadForms : public QObject
         QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("警告"));
         QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
         QVERIFY(form.isEnabled());
+    }
+
+    // The sheet form's check of part numbers refuses the upload at the first selected row without one and
+    // leaves the grid on it; the rows the dealer selected stay selected, in their order.
+    void rowWithoutPartNumberIsShownAndStaysSelected()
+    {
+        const TestProgramFolder folder;
+        ExcelSearchForm form(testSession());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P1"}}, {{"PartName", "火花塞"}}, {{"PartNo", "P3"}}});
+        for (int row : {2, 1, 0})
+            grid->selectRow(row);
+        MessageBoxRecorder boxes;
+        child<QAction>(&form, "actBatchSync")->trigger();
+        QCOMPARE(boxes.texts(), QStringList{"配件:火花塞 编码不能为空！"});
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->selectedRows(), (QList<int>{2, 1, 0}));
     }
 
     // The upload reads the selected rows' fields by name: rows that hold their fields in another order, or
