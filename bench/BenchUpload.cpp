@@ -7,6 +7,7 @@
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
 #include "core/Session.h"
+#include "platform/base/PartsTableModel.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ExcelPartsSource.h"
 #include "publishing/ExcelSearchForm.h"
@@ -19,10 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
 namespace
 {
-// Part rows as the grid holds them after a search or a load; some texts need escaping in JSON.
+// Part rows as a form holds them after a search or a load; some texts need escaping in JSON.
 QList<PartRowValues> benchRows(int rows)
 {
     QList<PartRowValues> records;
@@ -154,7 +156,8 @@ const std::pair<const char *, const char *> TextKeys[] = {
 
 // The floor of both item kinds: the bench's rows hold every text and a double or nothing in every number
 // field, so their places and kinds are known up front.
-QByteArray plainUploadText(const PartsGrid &grid, const PriceOptions &options, const QString &shopNo, bool sheetItems)
+QByteArray plainUploadText(const PartsTableModel &parts, const PriceOptions &options, const QString &shopNo,
+                           bool sheetItems)
 {
     int textPlaces[std::size(TextKeys)];
     for (size_t i = 0; i < std::size(TextKeys); ++i)
@@ -169,12 +172,12 @@ QByteArray plainUploadText(const PartsGrid &grid, const PriceOptions &options, c
     const QByteArray circlePriceShowType =
         ",\"circlepriceshowtype\":\"" + QByteArray::number(options.circlePriceShowType) + '"';
 
-    const QList<int> selected = grid.selectedRows();
+    const QList<int> &selected = parts.checkedRows();
     PlainWriter out(qsizetype(selected.size()) * 1024 + 2);
     out.raw('[');
     bool first = true;
     for (const int index : selected) {
-        const PartRowValues &row = grid.rows().at(index);
+        const PartRowValues &row = parts.rows().at(index);
         out.raw(first ? "{\"shopno\":" : ",{\"shopno\":");
         first = false;
         out.string(shopNo);
@@ -249,9 +252,12 @@ int runJson(int rows, bool plain, bool sheetItems)
     ExcelSearchForm excelForm(session);
     if (sheetItems)
         excelForm.partsSource().adaptUpload(upload);
-    PartsGrid grid;
-    grid.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
-    grid.selectAll();
+    // The upload reads the form's parts model, every row checked, as "全选" leaves it.
+    PartsTableModel parts;
+    parts.setRows(partRowFieldNames(), sheetItems ? benchSheetRows(rows) : benchRows(rows));
+    QList<int> everyRow(rows);
+    std::iota(everyRow.begin(), everyRow.end(), 0);
+    parts.changeChecks(everyRow, {});
     const PriceOptions options = benchOptions();
     double ms = 0;
     qint64 peakKib = 0;
@@ -259,9 +265,9 @@ int runJson(int rows, bool plain, bool sheetItems)
     {
         Measure measure;
         if (plain)
-            text = plainUploadText(grid, options, upload.shopNo, sheetItems);
+            text = plainUploadText(parts, options, upload.shopNo, sheetItems);
         else
-            text = asBytes(uploadDataText(&grid, upload, options));
+            text = asBytes(uploadDataText(parts, upload, options));
         measure.stop(ms, peakKib);
     }
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().left(12);

@@ -209,12 +209,12 @@ void ExcelPartsSource::readAndStoreSheet()
 void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 {
     PartsGrid *grid = m_grid;
-    upload.checkRows = [this, grid] {
+    upload.checkRows = [grid] {
         // The first selected row without a code is shown and named.
         for (const int row : grid->selectedRows()) {
             if (!grid->fieldValue(row, QStringLiteral("PartNo")).toString().isEmpty())
                 continue;
-            grid->view()->setCurrentIndex(grid->view()->model()->index(row, PartsGrid::viewColumn(0)));
+            grid->setCurrentRow(row);
             const QString partName = grid->fieldValue(row, QStringLiteral("PartName")).toString();
             const QString text = partName.isEmpty()
                                      ? QStringLiteral("配件编码不能为空！")

@@ -1,9 +1,10 @@
 #include "publishing/PartsPanel.h"
 
 #include "core/Session.h"
+#include "platform/base/PartsTableModel.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/PartsSource.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
@@ -15,23 +16,24 @@
 #include <QToolButton>
 
 PartsPanel::PartsPanel(QDialog *form, const PartsPanelWidgets &widgets, PartsSource &source, const Session &session)
-    : QObject(form), m_form(form), m_widgets(widgets), m_source(source), m_session(session)
+    : QObject(form), m_form(form), m_parts(new PartsTableModel(this)), m_widgets(widgets), m_source(source),
+      m_session(session)
 {
     setFormFont(form, songTiFont(15));
     reserveSelectTipWidth(widgets.selectTip);
     form->setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint);
+    widgets.grid->setPartsModel(m_parts);
     widgets.grid->setColumns(source.gridColumns());
 
     widgets.clearButton->setDefaultAction(widgets.clearAction);
-    connectHandler(widgets.clearAction, &QAction::triggered, this, &PartsPanel::clearRows);
+    connect(widgets.clearAction, &QAction::triggered, this, &PartsPanel::clearRows);
     widgets.uploadButton->setDefaultAction(widgets.uploadAction);
-    connectHandler(widgets.uploadAction, &QAction::triggered, this, &PartsPanel::uploadSelected);
+    connect(widgets.uploadAction, &QAction::triggered, this, &PartsPanel::uploadSelected);
 
-    connect(widgets.selectAll, &QCheckBox::toggled, this, [this] { runHandler([this] { applySelectAll(); }); });
+    connect(widgets.selectAll, &QCheckBox::toggled, this, &PartsPanel::applySelectAll);
     if (source.selectionFollowsGrid())
-        connect(widgets.grid, &PartsGrid::selectionChanged, this,
-                [this] { runHandler([this] { reflectGridSelection(); }); });
+        connect(widgets.grid, &PartsGrid::selectionChanged, this, &PartsPanel::reflectGridSelection);
 }
 
 void PartsPanel::clearRows()
@@ -59,5 +61,5 @@ void PartsPanel::uploadSelected()
         m_source.reportUploaded(failedParts, syncType);
     };
     m_source.adaptUpload(upload);
-    runSearchFormUpload(m_form, m_widgets.grid, upload);
+    carryOn(runSearchFormUpload(m_form, *m_parts, upload), m_form);
 }

@@ -9,6 +9,7 @@ class QLabel;
 class QToolButton;
 class PartsGrid;
 class PartsSource;
+class PartsTableModel;
 class Session;
 
 // The widgets a parts panel works on, by their role: each form lays them out its own way.
@@ -24,9 +25,11 @@ struct PartsPanelWidgets {
     QAction *uploadAction = nullptr;
 };
 
-// What every form that publishes parts shares, whatever its source: the parts grid with the source's
-// columns, the select-all box and its tip, the clear action and "同步配件" with its flow, whose uploaded rows
-// the source marks and stores. The search panel adds filters, paging and automatic publishing to it.
+// What every form that publishes parts shares, whatever its source: the parts it shows (its model: rows,
+// checked rows in the order checked, footer figures) in the grid with the source's columns, the select-all
+// box and its tip, the clear action and "同步配件" with its flow, which reads the checked rows from the model
+// and whose uploaded rows the source marks and stores. The search panel adds filters, paging and automatic
+// publishing to it.
 class PartsPanel : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,7 @@ class PartsPanel : public QObject
 
   protected:
     QDialog *m_form;
+    PartsTableModel *m_parts; // the grid shows it; the panel, and with it the form, owns it
     PartsPanelWidgets m_widgets;
     PartsSource &m_source;
     const Session &m_session;

@@ -3,79 +3,77 @@
 #include "core/PartRow.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
+#include "platform/widgets/PartsGrid.h"
 #include "publishing/FormPostWhileBusy.h"
 #include "publishing/UploadOptionsDialog.h"
 #include "publishing/UploadProgressDialog.h"
 
 namespace
 {
-// What follows the upload's answer, on the GUI thread, form taking input again.
-void finishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
-                            const FormPostReply &reply)
+// What follows the upload's answer, on the GUI thread, form taking input again. A reply that fails says why,
+// and nothing is written back.
+Outcome finishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
+                               const FormPostReply &reply)
 {
     const QString caption = QStringLiteral("提示");
-    if (!reply.ok) {
-        showMessage(form, uploadFailureText(reply.error), caption, MessageIcon::Warning);
-        abortSilently();
-    }
+    if (!reply.ok)
+        return Outcome::message(uploadFailureText(reply.error), caption, MessageIcon::Warning);
     BatchUploadResult result;
     QString message;
-    if (!parseBatchUploadReply(reply.body, result, message)) {
-        showMessage(form, message, caption, MessageIcon::Warning);
-        abortSilently();
-    }
+    if (!parseBatchUploadReply(reply.body, result, message))
+        return Outcome::message(message, caption, MessageIcon::Warning);
     if (!result.keyNo.isEmpty()) {
         followUploadJob(form, result.keyNo, count,
                         [markRows = upload.markRows, syncType](bool ended, const std::optional<QJsonArray> &failed) {
                             if (ended)
                                 markRows(failed, syncType);
                         });
-        return;
+        return Outcome::goOn();
     }
     if (result.failedParts || upload.summaryWhenNoneFailed) {
         const int failed = result.failedParts ? int(result.failedParts->size()) : 0;
         showMessage(form, uploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
     }
     upload.markRows(result.failedParts, syncType);
+    return Outcome::goOn();
 }
 } // namespace
 
-void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload)
+Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const SearchFormUpload &upload)
 {
-    if (grid->selectedCount() == 0) {
-        showMessage(form, QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
-    }
-    if (upload.checkRows && !carryOn(upload.checkRows(), form))
-        return;
+    if (parts.checkedCount() == 0)
+        return Outcome::message(QStringLiteral("请选择要同步的记录！"), QStringLiteral("警告"), MessageIcon::Warning);
+    if (upload.checkRows)
+        if (Outcome checked = upload.checkRows(); !checked.goesOn())
+            return checked;
 
     // Every upload starts from the dialog's defaults: it lives for this upload only.
     UploadOptionsDialog optionsDialog(form);
     if (optionsDialog.exec() != QDialog::Accepted)
-        return;
+        return Outcome::stop();
     const PriceOptions options = optionsDialog.options();
 
-    const int count = grid->selectedCount();
+    const int count = parts.checkedCount();
     auto request = std::make_unique<MultipartForm>();
     request->addFormField(QStringLiteral("operator"), upload.operatorName, QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    request->addUtf8FormField(QStringLiteral("data"), uploadDataText(grid, upload, options));
+    request->addUtf8FormField(QStringLiteral("data"), uploadDataText(parts, upload, options));
     postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                       std::move(request), [form, upload, count, syncType = options.isOnSale](FormPostReply reply) {
-                          finishSearchFormUpload(form, upload, count, syncType, reply);
+                          carryOn(finishSearchFormUpload(form, upload, count, syncType, reply), form);
                       });
+    return Outcome::goOn();
 }
 
-QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const PriceOptions &options)
+QByteArray uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload, const PriceOptions &options)
 {
-    const QList<int> selected = grid->selectedRows();
-    const QList<GridRow> &rows = grid->rows();
+    const QList<int> &selected = parts.checkedRows();
+    const QList<GridRow> &rows = parts.rows();
     // Every source gives the grid part rows; a grid of other rows gives its part-row fields by name.
-    const PartUploadWriter items(options, upload.shopNo, grid->rowFields());
+    const PartUploadWriter items(options, upload.shopNo, parts.rowFields());
     const auto writeItem = [&](JsonWriter &out, int row) {
         if (upload.sheetItems)
             items.writeSheetItem(out, rows.at(row));
@@ -114,7 +112,7 @@ void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, Up
             const std::optional<QJsonArray> failedParts = progress->listedFailedParts;
             progress->deleteLater();
             busy.reset();
-            runHandler([&] { ended(result == QDialog::Accepted, failedParts); });
+            ended(result == QDialog::Accepted, failedParts);
         },
         Qt::SingleShotConnection);
     progress->show();
@@ -132,21 +130,32 @@ void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedPa
 void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                                  const std::function<bool(const QString &partNo, int state)> &storeState)
 {
+    PartsTableModel &parts = *grid->partsModel();
     const int state = syncType + 1;
     const QString stateText = syncStateText(syncType != 0 ? 2 : 1);
     const QString stateField = QStringLiteral("QelSyncState");
     const QString textField = QStringLiteral("QelSyncStateDesc");
-    for (int row : grid->selectedRows()) {
-        const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
+    // A copy: what the store runs must not change the rows marked.
+    const QList<int> checked = parts.checkedRows();
+    for (int row : checked) {
+        const QString partNo = parts.fieldValue(row, QStringLiteral("PartNo")).toString();
         if (isPartListed(failedParts, partNo))
             continue;
-        const QVariant oldState = grid->fieldValue(row, stateField);
-        const QVariant oldText = grid->fieldValue(row, textField);
-        grid->setFieldValue(row, stateField, state);
-        grid->setFieldValue(row, textField, stateText);
-        if (!storeState(partNo, state)) {
-            grid->setFieldValue(row, stateField, oldState);
-            grid->setFieldValue(row, textField, oldText);
+        const QVariant oldState = parts.fieldValue(row, stateField);
+        const QVariant oldText = parts.fieldValue(row, textField);
+        parts.setFieldValue(row, stateField, state);
+        parts.setFieldValue(row, textField, stateText);
+        bool stored = false;
+        try {
+            stored = storeState(partNo, state);
+        } catch (...) {
+            // The dealer finds the row whose state could not be written where the error leaves the grid.
+            grid->setCurrentRow(row);
+            throw;
+        }
+        if (!stored) {
+            parts.setFieldValue(row, stateField, oldState);
+            parts.setFieldValue(row, textField, oldText);
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "core/PartUpload.h"
 #include "platform/base/Outcome.h"
-#include "platform/widgets/PartsGrid.h"
+#include "platform/base/PartsTableModel.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class PartsGrid;
 class QWidget;
 
 // What a search form brings to the shared "同步配件" flow.
@@ -30,28 +31,30 @@ struct SearchFormUpload {
     bool summaryWhenNoneFailed = false;
 };
 
-// "同步配件": the selected rows of grid go to the platform with the options the dealer picks; an asynchronous
-// job is followed in the progress dialog. Refusals before the request are shown over form and end in abortSilently().
+// "同步配件": the checked rows of parts go to the platform with the options the dealer picks; an asynchronous
+// job is followed in the progress dialog. A refusal before the request (no checked row, the source's check)
+// is returned, for the caller to show over form; the dealer's cancel of the options is a silent stop.
 // The request runs off the GUI thread and this returns once it is under way: form takes no input until the
-// upload has ended (its job included), and what follows the answer runs as a handler does. When form goes
-// first, the request is cancelled and nothing of the upload follows.
-void runSearchFormUpload(QWidget *form, PartsGrid *grid, const SearchFormUpload &upload);
+// upload has ended (its job included); a reply that fails is shown over form and nothing is written back.
+// When form goes first, the request is cancelled and nothing of the upload follows.
+Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const SearchFormUpload &upload);
 
-// The "data" field of the upload: the upload items of the grid's selected rows, in selection order, as one
-// JSON array (its text is pure ASCII).
-QByteArray uploadDataText(const PartsGrid *grid, const SearchFormUpload &upload, const PriceOptions &options);
+// The "data" field of the upload: the upload items of the checked rows, in the order they were checked, as
+// one JSON array (its text is pure ASCII).
+QByteArray uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload, const PriceOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.
 using UploadJobEnded = std::function<void(bool ended, const std::optional<QJsonArray> &failedParts)>;
 // Follows the upload job keyno in the progress dialog and returns at once; form takes no input meanwhile, the
-// dialog (modal to the program, without a loop of its own) does. ended runs as a handler does, form taking
-// input again. When form goes first the dialog goes with it and ended never runs.
+// dialog (modal to the program, without a loop of its own) does. ended runs once form takes input again.
+// When form goes first the dialog goes with it and ended never runs.
 void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
 // hands the part number and state to writeState (the source's own store). An error of writeState ends the
-// marking there; rows before it are marked everywhere, the failing row only in the grid.
+// marking there and goes on to the caller; rows before it are marked everywhere, the failing row only in the
+// grid, which is left on that row.
 void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
                       const std::function<void(const QString &partNo, int state)> &writeState);
 // The same for a store that can turn a state down without raising: when storeState returns false, the row

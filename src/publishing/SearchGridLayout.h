@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FieldMappingTypes.h"
-#include "platform/widgets/PartsGrid.h"
+#include "platform/base/PartsTableModel.h"
 
 #include <QList>
 

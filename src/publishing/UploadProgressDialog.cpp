@@ -5,10 +5,9 @@
 #include "core/PartUpload.h"
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AnimatedPicture.h"
 
 #include <QCloseEvent>
@@ -27,9 +26,9 @@ std::unique_ptr<MultipartForm> keyNoForm(const QString &keyNo)
     return form;
 }
 
-void showPollFailure(QWidget *dialog, const QString &message)
+Outcome pollFailure(const QString &message)
 {
-    showMessage(dialog, message, QStringLiteral("提示"), MessageIcon::Warning);
+    return Outcome::message(message, QStringLiteral("提示"), MessageIcon::Warning);
 }
 } // namespace
 
@@ -133,10 +132,11 @@ void UploadProgressDialog::pollJob()
     // A poll never overlaps the one before: the timer goes on again only once its answer has been read.
     if (m_request || m_ended)
         return;
-    post(QStringLiteral("/baselist/searchAsynResultNode"), [this](const FormPostReply &reply) { pollAnswered(reply); });
+    post(QStringLiteral("/baselist/searchAsynResultNode"),
+         [this](const FormPostReply &reply) { return pollAnswered(reply); });
 }
 
-void UploadProgressDialog::post(const QString &path, std::function<void(const FormPostReply &)> then)
+void UploadProgressDialog::post(const QString &path, std::function<Outcome(const FormPostReply &)> then)
 {
     const QString url = platformBaseUrl() + path;
     const std::shared_ptr<const MultipartForm> form = keyNoForm(m_keyNo);
@@ -148,34 +148,33 @@ void UploadProgressDialog::post(const QString &path, std::function<void(const Fo
             m_request = nullptr;
             if (m_ended)
                 return;
-            afterRequest([&] {
-                if (error)
-                    std::rethrow_exception(error);
-                // A stopped request ends the step: nothing of it follows.
-                if (reply->outcome.goesOn())
-                    then(*reply);
-            });
+            // The request reports its failures in its reply: an exception of its own is not foreseen. A stopped
+            // request ends the step: nothing of it follows.
+            if (error)
+                showUnexpected(error);
+            else if (reply->outcome.goesOn())
+                carryOn(then(*reply), this);
+            endWhenStuck();
         });
 }
 
-void UploadProgressDialog::afterRequest(const std::function<void()> &body)
+void UploadProgressDialog::endWhenStuck()
 {
-    runHandler(body);
     // A poll that neither continued nor ended the job leaves no way on: the dialog has no close button,
     // so it ends without OK and the upload writes nothing back.
     if (!m_ended && !m_request && !pollTimer->isActive() && isVisible())
         reject();
 }
 
-void UploadProgressDialog::pollAnswered(const FormPostReply &reply)
+Outcome UploadProgressDialog::pollAnswered(const FormPostReply &reply)
 {
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
     if (!reply.ok)
-        return showPollFailure(this, uploadFailureText(reply.error));
+        return pollFailure(uploadFailureText(reply.error));
     UploadPoll poll;
     QString message;
     if (!parseUploadPollReply(reply.body, poll, message))
-        return showPollFailure(this, message);
+        return pollFailure(message);
     const qint64 before = m_partsDone;
     advanceBy(poll.countOk);
     advanceBy(poll.countFail);
@@ -184,25 +183,27 @@ void UploadProgressDialog::pollAnswered(const FormPostReply &reply)
     if (poll.resultCode == QLatin1String("0")) {
         if (m_sinceChange.elapsed() < stallLimitMs) {
             pollTimer->start();
-            return;
+            return Outcome::goOn();
         }
         // The platform still has the job but nothing has moved for long: the dealer need not sit before the
         // dialog any longer. The job's result stays at the platform, and without OK nothing is written back.
-        showMessage(this, QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"), QStringLiteral("提示"),
-                    MessageIcon::Warning);
-        return;
+        return Outcome::message(QStringLiteral("平台仍在处理本次同步，结果稍后可在平台上查看。"),
+                                QStringLiteral("提示"), MessageIcon::Warning);
     }
     // The delete's own result is not read: the job has ended either way.
-    post(QStringLiteral("/baselist/deleteAsynResultNode"), [this, poll](const FormPostReply &) { jobRemoved(poll); });
+    post(QStringLiteral("/baselist/deleteAsynResultNode"),
+         [this, poll](const FormPostReply &) { return jobRemoved(poll); });
+    return Outcome::goOn();
 }
 
-void UploadProgressDialog::jobRemoved(const UploadPoll &poll)
+Outcome UploadProgressDialog::jobRemoved(const UploadPoll &poll)
 {
     std::optional<QJsonArray> failedParts;
     if (!uploadPollFailedParts(poll, failedParts))
-        return showPollFailure(this, uploadFailureText());
+        return pollFailure(uploadFailureText());
     listedFailedParts = failedParts;
     showMessage(this, uploadSummaryText(totalParts(), poll.countOk, poll.countFail), QStringLiteral("提示"),
                 MessageIcon::Warning);
     accept();
+    return Outcome::goOn();
 }

@@ -4,6 +4,7 @@
 #include "core/PlatformRequests.h"
 #include "gui/BaseDialog.h"
 #include "platform/base/BackgroundTask.h"
+#include "platform/base/Outcome.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -61,14 +62,15 @@ class UploadProgressDialog : public BaseDialog
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    void pollAnswered(const FormPostReply &reply);
-    void jobRemoved(const UploadPoll &poll);
-    // Runs what follows a request as a handler does; a poll that neither goes on nor ends the job ends the
-    // dialog without OK.
-    void afterRequest(const std::function<void()> &body);
+    // What follows a poll, and the removal of an ended job: a stop (the dealer told why) ends the dialog
+    // without OK.
+    Outcome pollAnswered(const FormPostReply &reply);
+    Outcome jobRemoved(const UploadPoll &poll);
+    // A poll that neither went on nor ended the job ends the dialog without OK.
+    void endWhenStuck();
     void advanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
-    void post(const QString &path, std::function<void(const FormPostReply &)> then);
+    void post(const QString &path, std::function<Outcome(const FormPostReply &)> then);
 
     std::unique_ptr<Ui::UploadProgressDialog> ui;
     qint64 m_partsDone = 0;

@@ -295,6 +295,46 @@ class TestPartsGrid : public QObject
         QCOMPARE(changed.count(), 0);
     }
 
+    // The grid shows the model it is given: rows, footer and checks made through the model are what it shows
+    // and answers, rows the dealer selects are checked in the model in their order, and when the model goes
+    // the grid shows its own again.
+    void gridShowsTheModelItIsGiven()
+    {
+        auto parts = std::make_unique<PartsTableModel>();
+        parts->setColumns(partColumns());
+        parts->setRows(partFields(), partRows(5));
+        parts->setChecked(4, true);
+        PartsGrid grid;
+        grid.setRows(partFields(), partRows(2)); // the grid's own rows, left behind
+        grid.setPartsModel(parts.get());
+        QCOMPARE(grid.rowCount(), 5);
+        QCOMPARE(grid.cellText(3, 1), QStringLiteral("P4"));
+        QCOMPARE(grid.selectedRows(), QList<int>{4});
+        QVERIFY(grid.view()->selectionModel()->isRowSelected(4));
+        QSignalSpy changed(&grid, &PartsGrid::selectionChanged);
+
+        parts->setChecked(1, true);
+        grid.selectRow(0);
+        parts->setChecked(4, false);
+        QCOMPARE(parts->checkedRows(), (QList<int>{1, 0}));
+        QCOMPARE(grid.selectedRows(), parts->checkedRows());
+        const QItemSelectionModel *highlight = grid.view()->selectionModel();
+        for (int row = 0; row < grid.rowCount(); ++row)
+            QCOMPARE(highlight->isRowSelected(row), row <= 1);
+        QCOMPARE(changed.count(), 3);
+
+        parts->setFooterText(2, QStringLiteral("记录数：5"));
+        QCOMPARE(grid.footerText(2), QStringLiteral("记录数：5"));
+        grid.setFieldValue(2, QStringLiteral("PartName"), QStringLiteral("已改"));
+        QCOMPARE(parts->cellText(2, 2), QStringLiteral("已改"));
+
+        parts.reset();
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.selectedCount(), 0);
+        grid.selectRow(1);
+        QCOMPARE(grid.selectedRows(), QList<int>{1});
+    }
+
     void copyPutsSelectedRowsOnTheClipboard()
     {
         PartsGrid grid;

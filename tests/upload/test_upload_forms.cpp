@@ -9,6 +9,7 @@
 #include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
+#include "publishing/ExcelSearchForm.h"
 #include "publishing/PublishingSettingsDialog.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/UploadOptionsDialog.h"
@@ -73,6 +74,21 @@ class LateTouches : public QObject
 
   private:
     bool m_going = false;
+};
+
+// The platform, which takes every upload at once with no part failed, and the maker's ERP database with the
+// state column, arranged by setup, on the shared connection.
+struct ImmediateUpload {
+    ImmediateUpload(const QString &folder, const QString &setup)
+        : erp(ErpProduct::Wexel, folder, {.withSyncState = true})
+    {
+        sim->setReply("uploadtool/parts/batchUploadPartByTool",
+                      jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
+        erp.exec(setup);
+        openSharedConnection(erp.connectionSettings());
+    }
+    SimSession sim;
+    ErpFixture erp;
 };
 
 // Answers the options dialog with OK as soon as it runs.
@@ -500,12 +516,16 @@ class TestUploadForms : public QObject
                             {{"PartNo", "P003"}, {"StockAmount", "2"}, {"QelSyncState", 0}}});
         grid->selectRow(2);
         grid->selectRow(0); // items follow the selection order: P003, P001
+        grid->view()->selectionModel()->setCurrentIndex(grid->view()->model()->index(1, PartsGrid::viewColumn(0)),
+                                                        QItemSelectionModel::NoUpdate);
         MessageBoxRecorder boxes;
         acceptOptions();
         runHandler([&] { form.uploadCheckedParts(); });
         QVERIFY(!form.isEnabled());    // no input while the platform answers
         QVERIFY(waitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
+        QCOMPARE(grid->currentRow(), 1); // the grid stays where the dealer left it
+        QCOMPARE(grid->selectedRows(), (QList<int>{2, 0}));
         QCOMPARE(boxes.texts(), messages);
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("提示"));
@@ -665,15 +685,54 @@ class TestUploadForms : public QObject
         }
     }
 
+    // A write-back the ERP database refuses ends the marking with the default error box: the rows before it
+    // are marked in the grid and the database, the failing row only in the grid, the rows after it not at
+    // all, and the grid is left on the failing row for the dealer to see.
+    void writeBackErrorStopsAtItsRow()
+    {
+        ImmediateUpload upload(m_dir->path(), "create trigger refuse_p002 before update on PartsInfo when "
+                                              "new.PartNo = 'P002' begin select raise(abort, 'P002 is locked'); end");
+        QVERIFY(upload.sim.started());
+        const ErpFixture &erp = upload.erp;
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P002"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P003"}, {"QelSyncState", 0}}});
+        grid->selectRow(2);
+        grid->selectRow(0);
+        grid->selectRow(1);
+        grid->deselectRow(2);
+        grid->selectRow(2); // written back in this order: P001, P002 (refused), P003
+        grid->view()->selectionModel()->setCurrentIndex(grid->view()->model()->index(2, PartsGrid::viewColumn(0)),
+                                                        QItemSelectionModel::NoUpdate);
+        MessageBoxRecorder boxes;
+        acceptOptions();
+        runHandler([&] { form.uploadCheckedParts(); });
+        QVERIFY(waitUntilIdle(&form));
+        QVERIFY(form.isEnabled());
+
+        QCOMPARE(boxes.calls().size(), 1);
+        QVERIFY2(boxes.calls().at(0).text.contains(QStringLiteral("P002 is locked")),
+                 qPrintable(boxes.calls().at(0).text));
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(erp.syncState("P001"), 1);
+        QCOMPARE(erp.syncState("P002"), 0);
+        QCOMPARE(erp.syncState("P003"), 0);
+        QCOMPARE(grid->fieldValue(0, "QelSyncState").toInt(), 1);
+        QCOMPARE(grid->fieldValue(1, "QelSyncState").toInt(), 1); // in the grid only
+        QCOMPARE(grid->fieldValue(1, "QelSyncStateDesc").toString(), QStringLiteral("未上架"));
+        QCOMPARE(grid->fieldValue(2, "QelSyncState").toInt(), 0);
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->selectedRows(), (QList<int>{0, 1, 2}));
+    }
+
     void partNumberWithAQuoteIsWrittenBack()
     {
-        SimSession sim;
-        QVERIFY(sim.started());
-        sim->setReply("uploadtool/parts/batchUploadPartByTool",
-                      jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
-        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
-        erp.exec("update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
-        openSharedConnection(erp.connectionSettings());
+        ImmediateUpload upload(m_dir->path(), "update PartsInfo set PartNo = 'P''02' where PartNo = 'P002'");
+        QVERIFY(upload.sim.started());
+        const ErpFixture &erp = upload.erp;
         WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
         auto *grid = child<PartsGrid>(&form, "partsView");
         showPartRows(grid, {{{"PartNo", "P'02"}, {"QelSyncState", 0}}});
@@ -692,13 +751,35 @@ class TestUploadForms : public QObject
         QVERIFY(erpStandInStatements().contains("update partsinfo set QelSyncState = 2 where PartNo='P''02'"));
     }
 
+    // The refusal is said once and the upload ends there: the call returns, no options dialog waits for an
+    // answer, and the form takes input.
     void noSelectionIsRefused()
     {
         MessageBoxRecorder boxes;
         WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
-        QVERIFY(!runHandler([&] { form.uploadCheckedParts(); }));
+        showPartRows(child<PartsGrid>(&form, "partsView"), {{{"PartNo", "P001"}}});
+        form.uploadCheckedParts();
         QCOMPARE(boxes.texts(), QStringList{"请选择要同步的记录！"});
         QCOMPARE(boxes.calls().at(0).caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Warning);
+        QVERIFY(form.isEnabled());
+    }
+
+    // The sheet form's check of part numbers refuses the upload at the first selected row without one and
+    // leaves the grid on it; the rows the dealer selected stay selected, in their order.
+    void rowWithoutPartNumberIsShownAndStaysSelected()
+    {
+        const TestProgramFolder folder;
+        ExcelSearchForm form(testSession());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P1"}}, {{"PartName", "火花塞"}}, {{"PartNo", "P3"}}});
+        for (int row : {2, 1, 0})
+            grid->selectRow(row);
+        MessageBoxRecorder boxes;
+        child<QAction>(&form, "actBatchSync")->trigger();
+        QCOMPARE(boxes.texts(), QStringList{"配件:火花塞 编码不能为空！"});
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->selectedRows(), (QList<int>{2, 1, 0}));
     }
 
     // The upload reads the selected rows' fields by name: rows that hold their fields in another order, or
@@ -723,11 +804,11 @@ class TestUploadForms : public QObject
             grid->selectRow(1);
             grid->selectRow(0);
         }
-        const QByteArray text = uploadDataText(&partRows, upload, options);
+        const QByteArray text = uploadDataText(*partRows.partsModel(), upload, options);
         QVERIFY(text.startsWith(QByteArray(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
         QVERIFY(text.contains(QByteArray(R"("brand":"\u4E30\u7530")")));
         QVERIFY(text.contains(QByteArray(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
-        QCOMPARE(uploadDataText(&otherRows, upload, options), text);
+        QCOMPARE(uploadDataText(*otherRows.partsModel(), upload, options), text);
     }
 };
 

@@ -1,39 +1,24 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "platform/base/PartsTableModel.h"
+
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
-#include <QVector>
 #include <QWidget>
 
-#include <vector>
-
-// A column defined by code. An empty Alignment keeps the field's default: numbers right, text left.
-struct GridColumn {
-    QString fieldName = {};
-    QString title = {};
-    int width = 64;
-    Qt::Alignment alignment = {};
-    Qt::Alignment titleAlignment = Qt::AlignCenter;
-    bool visible = true;
-    QString footerText = {};
-    Qt::Alignment footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
-};
-
-class PartsGridModel;
 class PartsGridView;
 class PartsGridFooter;
 
-// A row of the grid: one value per field of the grid's field list, in its order.
-using GridRow = QVector<QVariant>;
-
-// Read-only grid of rows: a check box per row in the indicator column, which stays at the left while the
-// data scrolls sideways, several selected rows kept in the order the dealer selected them, a footer strip with
-// a text per column and alternate row colours.
-// Selected rows are row indexes; replacing the rows clears the selection.
+// Read-only view of a parts model: a check box per row in the indicator column, which stays at the left while
+// the data scrolls sideways, the highlighted rows being the model's checked rows (several, in the order the
+// dealer selected them), a footer strip with the model's text per column and alternate row colours.
+// The grid shows a model of its own until its form hands it the form's (setPartsModel); what it is asked
+// about rows, columns and selection it reads from the model it shows. Selected rows are row indexes;
+// replacing the rows clears the selection.
 class PartsGrid : public QWidget
 {
     Q_OBJECT
@@ -41,6 +26,10 @@ class PartsGrid : public QWidget
   public:
     explicit PartsGrid(QWidget *parent = nullptr);
     ~PartsGrid() override;
+
+    // The model shown from now on; it stays its owner's. When it goes, the grid shows its own model again.
+    void setPartsModel(PartsTableModel *model);
+    PartsTableModel *partsModel() const { return m_model; }
 
     // ---- columns ----
     void setColumns(const QList<GridColumn> &columns);
@@ -54,16 +43,13 @@ class PartsGrid : public QWidget
     QString footerText(int col) const;
     void setFooterText(int col, const QString &text);
 
-    // ---- data ----
-    // Every row holds one value per name of fields, in that order; a row may hold more fields than the grid
-    // shows, so a column added later shows the rows already held. Field names are exact.
+    // ---- data (see PartsTableModel) ----
     void setRows(const QStringList &fields, const QList<GridRow> &rows);
     void clear(); // no rows: the grid is empty
     const QStringList &rowFields() const;
     const QList<GridRow> &rows() const;
     int rowCount() const;
     QVariant fieldValue(int row, const QString &fieldName) const; // null for a field the rows do not hold
-    // A field the rows do not hold yet is added after the others, so the places of the rest stay.
     void setFieldValue(int row, const QString &fieldName, const QVariant &value);
     QString cellText(int row, int col) const; // the text shown in a cell of a defined column
 
@@ -76,10 +62,11 @@ class PartsGrid : public QWidget
     void selectAll();
     void clearSelection();
     int currentRow() const; // -1 when no row is current
+    void setCurrentRow(int row);
 
     QTableView *view() const;
     // Model column of a defined column: model column 0 holds the check states the indicator column shows.
-    static int viewColumn(int col) { return col + 1; }
+    static int viewColumn(int col) { return PartsTableModel::modelColumn(col); }
 
   signals:
     void selectionChanged();
@@ -90,12 +77,15 @@ class PartsGrid : public QWidget
   private:
     void applyColumnLayout();
     void fitRowsToFont();
-    void syncSelection(const QItemSelection &selected, const QItemSelection &deselected);
+    void checkSelectedRows(const QItemSelection &selected, const QItemSelection &deselected);
+    void highlightChecks(const QList<int> &checked, const QList<int> &unchecked);
+    void highlightAllChecks();
     void copySelectionToClipboard() const;
 
-    PartsGridModel *m_model;
+    PartsTableModel *m_ownModel;
+    PartsTableModel *m_model = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
     PartsGridView *m_view;
     PartsGridFooter *m_footer;
-    QList<int> m_selected;          // in the order the rows were selected
-    std::vector<bool> m_isSelected; // per row: whether it is in m_selected
+    bool m_syncing = false; // the view's highlight and the model's checks are being brought together
 };
