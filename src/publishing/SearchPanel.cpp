@@ -72,7 +72,7 @@ void SearchPanel::keyPressed(QObject *watched, int key)
         startSearch();
 }
 
-Result<SearchRequest> SearchPanel::searchRequest() const
+Result<SearchRequest> SearchPanel::searchRequest()
 {
     const SearchFormControls &controls = m_widgetsByRole.controls;
     const SearchPageTexts filled = fillEmptyPageFields(controls);

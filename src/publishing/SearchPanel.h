@@ -46,8 +46,8 @@ class SearchPanel : public PartsPanel
     // The publisher the panel's automatic publishing follows.
     AutoPublishRunner *publisher() const { return m_publisher; }
 
-    // The request the filters and paging fields name; empty paging fields are filled in first.
-    Result<SearchRequest> searchRequest() const;
+    // The request the filters and paging fields name; empty paging fields are filled in (and stay so) first.
+    Result<SearchRequest> searchRequest();
 
   public slots:
     // "开始查询": unticks the select-all box where the selection follows the grid, then asks the source for
