@@ -9,6 +9,7 @@
 #include "platform/base/WaitCursor.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/SearchForm.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
@@ -65,7 +66,8 @@ void ExcelPartsSource::loadSheet()
     // The grid is emptied first, so a cancelled dialog leaves it empty.
     m_workParts->connect(true);
     ui->partsView->clear();
-    openPartsInfoForAppend(*m_workParts, m_form);
+    if (!carryOn(openWorkPartsForAppend(*m_workParts), m_form))
+        return;
     if (!sheetPicker.choose(m_form) || sheetPicker.fileName.isEmpty())
         return;
     // Reading the sheet and inserting its rows keeps the form busy: the hourglass says so.

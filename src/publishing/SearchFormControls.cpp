@@ -2,7 +2,7 @@
 
 #include "core/PartRow.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Abort.h" // Exception
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
@@ -160,28 +160,12 @@ Outcome expectedFailureOf(const std::function<void()> &step)
     return Outcome::goOn();
 }
 
-namespace
-{
-Outcome notAppending()
-{
-    return Outcome::message(QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-}
-} // namespace
-
 Outcome openWorkPartsForAppend(WorkPartsStore &store)
 {
     const Outcome opened = expectedFailureOf([&store] { store.openForAppend(); });
     if (!opened.goesOn())
         return opened;
-    return store.appending() ? Outcome::goOn() : notAppending();
-}
-
-void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
-{
-    store.openForAppend();
-    if (!store.appending()) {
-        const Outcome refused = notAppending();
-        showMessage(parent, refused.text(), refused.caption(), refused.icon());
-        abortSilently();
-    }
+    return store.appending()
+               ? Outcome::goOn()
+               : Outcome::message(QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
 }

@@ -81,5 +81,3 @@ Outcome expectedFailureOf(const std::function<void()> &step);
 // Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
 // appends afterwards stops with "数据原打开失败！", a database error with the default error box.
 Outcome openWorkPartsForAppend(WorkPartsStore &store);
-// The same for a caller that ends on Exception: the message is shown over parent and ends in the silent abort.
-void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);

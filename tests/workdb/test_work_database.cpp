@@ -202,13 +202,13 @@ class TestWorkDatabase : public QObject
         {
             WorkForm earlier;
             earlier.create(workDBCreateTextOnline());
-            openPartsInfoForAppend(earlier.store);
+            QVERIFY(openWorkPartsForAppend(earlier.store).goesOn());
             earlier.appendRow(QStringLiteral("OLD1"));
         }
         WorkForm form;
         form.create(workDBCreateTextExcel()); // the table exists: nothing is created again
         form.store.connect(true);
-        openPartsInfoForAppend(form.store);
+        QVERIFY(openWorkPartsForAppend(form.store).goesOn());
         QVERIFY(form.store.appending());
 
         WorkFile file(dataFile());
@@ -228,7 +228,7 @@ class TestWorkDatabase : public QObject
         form.store.connect(true);
         QVERIFY(!form.store.appending());
         QVERIFY_THROWS_EXCEPTION(Exception, form.appendRow(QStringLiteral("P002")));
-        openPartsInfoForAppend(form.store);
+        QVERIFY(openWorkPartsForAppend(form.store).goesOn());
         form.appendRow(QStringLiteral("P003"));
         QCOMPARE(file.rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
                  QStringLiteral("P003"));
@@ -245,14 +245,10 @@ class TestWorkDatabase : public QObject
         WorkForm form;
         form.create(workDBCreateTextOnline());
         form.store.connect(true);
-        try {
-            openPartsInfoForAppend(form.store);
-            QFAIL("the open of a table without the part row's columns must fail");
-        } catch (const SilentAbort &) {
-            QFAIL("a database error is not a silent abort");
-        } catch (const Exception &e) {
-            QVERIFY(e.message().contains(QStringLiteral("RowNo")));
-        }
+        // A database error, not a silent stop: the default error box with the driver's words.
+        const Outcome opened = openWorkPartsForAppend(form.store);
+        QCOMPARE(opened.kind(), Outcome::Kind::DefaultError);
+        QVERIFY(opened.text().contains(QStringLiteral("RowNo")));
         QVERIFY(!form.store.appending());
         QCOMPARE(recorder.calls().size(), 0);
         WorkFile file(dataFile());
