@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -435,6 +436,53 @@ class TestOnlineSearch : public QObject
         QVERIFY(env.sim().requests(PartsPath).isEmpty());
         // Refused before the paging fields are read: an empty page field stays empty.
         QCOMPARE(edit(&form, "pageIndexEdit")->text(), QString());
+    }
+
+    // A work database that cannot take the page's rows: said with the default error box and the driver's words
+    // when the form opens (which opens all the same, with its lists) and again by each search, which then
+    // asks the service for nothing.
+    void workDatabaseUnusable_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("boxesAtOpening");
+        QTest::addColumn<QString>("searchSays");
+        QTest::newRow("a folder in the file's place")
+            << true << 1 << "unable to open database file Error opening database";
+        QTest::newRow("a table of another shape") << false << 0 << "no such column: RowNo Unable to execute statement";
+    }
+
+    void workDatabaseUnusable()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, boxesAtOpening);
+        QFETCH(QString, searchSays);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        const QString dataFile = env.filePath(QStringLiteral("Data.db"));
+        if (folder) {
+            QVERIFY(QDir().mkpath(dataFile));
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+                db.setDatabaseName(dataFile);
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(QStringLiteral("create table PartsInfo (Foo TEXT)"), db).isActive());
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+        }
+        OnlineErpSearchForm form(testSession());
+        QCOMPARE(env.boxes.calls().size(), boxesAtOpening);
+        QVERIFY(show(form));
+        QCOMPARE(comboItems(child<QComboBox>(&form, "priceFromCombo")).size(), 2);
+        env.boxes.clear();
+        QVERIFY(search(&form));
+        QCOMPARE(env.boxes.calls().size(), 1);
+        QCOMPARE(env.boxes.calls().first().caption, QCoreApplication::applicationName());
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
+        QTEST(env.boxes.calls().first().text, "searchSays");
+        QVERIFY(env.sim().requests(PartsPath).isEmpty());
+        QCOMPARE(grid(&form)->rowCount(), 0);
     }
 
     void noAccountAddress()
