@@ -33,9 +33,9 @@ class SearchablePartsSource : public PartsSource
     virtual Outcome prepareSearch() { return Outcome::goOn(); }
     // Gets a delivered page on the GUI thread: the form shows its rows and paging.
     using PageDelivered = std::function<void(const SearchPageResult &page)>;
-    // Asks for the page request names and returns at once; the form waits disabled until delivered has the
-    // page. A page that fails is said by the source, which leaves the grid and the paging fields as the
-    // failure leaves them.
+    // Asks for the page request names and returns at once (only once prepareSearch went on); the form waits
+    // disabled until delivered has the page. A page that fails is said by the source, which leaves the grid and the
+    // paging fields as the failure leaves them.
     virtual void searchPage(const SearchRequest &request, PageDelivered delivered) = 0;
     // Starts the publishing thread on this source; the outcome says why it did not start. A start that goes
     // on waiting may still fail afterwards, and then says so itself.
