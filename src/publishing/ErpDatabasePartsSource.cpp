@@ -11,6 +11,7 @@
 #include "core/StoredSettings.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
@@ -117,9 +118,10 @@ void ErpDatabasePartsSource::searchPage(const SearchRequest &request, PageDelive
         [statements](DbConnection &connection) { return runErpSearch(connection, statements); },
         [this, page = request.page, delivered = std::move(delivered)](ErpSearchRows found) {
             // The page stays shown when only the count failed; the paging fields keep what they had.
-            if (found.countError) {
+            if (const Outcome counted = expectedFailureOf(found.countError); !counted.goesOn()) {
                 m_widgets.grid->setRows(partRowFieldNames(), found.rows);
-                std::rethrow_exception(found.countError);
+                carryOn(counted, m_widgets.form);
+                return;
             }
             delivered({page, std::move(found.rows), found.total});
         });

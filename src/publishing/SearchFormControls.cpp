@@ -160,6 +160,14 @@ Outcome expectedFailureOf(const std::function<void()> &step)
     return Outcome::goOn();
 }
 
+Outcome expectedFailureOf(const std::exception_ptr &error)
+{
+    return expectedFailureOf([&error] {
+        if (error)
+            std::rethrow_exception(error);
+    });
+}
+
 Outcome openWorkPartsForAppend(WorkPartsStore &store)
 {
     const Outcome opened = expectedFailureOf([&store] { store.openForAppend(); });

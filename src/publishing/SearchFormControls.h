@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QCheckBox;
@@ -77,6 +78,8 @@ void showSearchPage(const SearchFormControls &controls, const SearchPageResult &
 // Runs a step of the work database or of the reading of a reply, which raise Exception with the text the dealer
 // is shown: goes on, or stops with the default error box and that text.
 Outcome expectedFailureOf(const std::function<void()> &step);
+// The same for the error a step on another thread handed back (none: goes on).
+Outcome expectedFailureOf(const std::exception_ptr &error);
 
 // Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
 // appends afterwards stops with "数据原打开失败！", a database error with the default error box.
