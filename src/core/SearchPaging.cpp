@@ -4,70 +4,125 @@
 
 #include <QRegularExpression>
 
-int integerFromText(const QString &text)
+Result<int> readIntegerText(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^ *[+-]?[0-9]+$"));
     bool ok = false;
     const int value = pattern.match(text).hasMatch() ? text.trimmed().toInt(&ok) : 0;
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return Outcome::defaultError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
+}
+
+int integerFromText(const QString &text)
+{
+    const Result<int> value = readIntegerText(text);
+    if (!value.goesOn())
+        throw Exception(value.outcome().text());
+    return *value;
 }
 
 namespace
 {
-void defaultToOne(QString &field)
+void defaultTo(QString &field, const QString &text)
 {
     if (field.trimmed().isEmpty())
-        field = QStringLiteral("1");
+        field = text;
 }
 } // namespace
 
-PagingFields pageMoveFirst(PagingFields fields)
+Result<PagingFields> pageMoveFirst(PagingFields fields)
 {
     fields.pageIndex = QStringLiteral("1");
     fields.search = true;
     return fields;
 }
 
-PagingFields pageMovePrev(PagingFields fields)
+namespace
 {
-    defaultToOne(fields.pageIndex);
-    defaultToOne(fields.pageCount);
-    const int page = integerFromText(fields.pageIndex);
-    integerFromText(fields.pageCount); // read like the page, though only the page decides
-    fields.search = page > 1;
+struct PageAndCount {
+    int page;
+    int pageCount;
+};
+// Fills both fields with "1" where empty, then reads the page and the page count, in that order.
+Result<PageAndCount> readPageAndCount(PagingFields &fields)
+{
+    defaultTo(fields.pageIndex, QStringLiteral("1"));
+    defaultTo(fields.pageCount, QStringLiteral("1"));
+    const Result<int> page = readIntegerText(fields.pageIndex);
+    if (!page.goesOn())
+        return page.outcome();
+    const Result<int> pageCount = readIntegerText(fields.pageCount);
+    if (!pageCount.goesOn())
+        return pageCount.outcome();
+    return PageAndCount{*page, *pageCount};
+}
+} // namespace
+
+Result<PagingFields> pageMovePrev(PagingFields fields)
+{
+    // The page count is read like the page, though only the page decides.
+    const Result<PageAndCount> read = readPageAndCount(fields);
+    if (!read.goesOn())
+        return read.outcome();
+    fields.search = read->page > 1;
     if (fields.search)
-        fields.pageIndex = QString::number(page - 1);
+        fields.pageIndex = QString::number(read->page - 1);
     return fields;
 }
 
-PagingFields pageMoveNext(PagingFields fields)
+Result<PagingFields> pageMoveNext(PagingFields fields)
 {
-    defaultToOne(fields.pageIndex);
-    defaultToOne(fields.pageCount);
-    const int page = integerFromText(fields.pageIndex);
-    const int pageCount = integerFromText(fields.pageCount);
-    fields.search = pageCount >= page + 1;
+    const Result<PageAndCount> read = readPageAndCount(fields);
+    if (!read.goesOn())
+        return read.outcome();
+    fields.search = read->pageCount >= read->page + 1;
     if (fields.search)
-        fields.pageIndex = QString::number(page + 1);
+        fields.pageIndex = QString::number(read->page + 1);
     return fields;
 }
 
-PagingFields pageMoveLast(PagingFields fields)
+Result<PagingFields> pageMoveLast(PagingFields fields)
 {
-    defaultToOne(fields.pageCount);
+    defaultTo(fields.pageCount, QStringLiteral("1"));
     fields.pageIndex = fields.pageCount;
     fields.search = true;
     return fields;
 }
 
-PagingFields pageMoveRowsPerPage(PagingFields fields)
+Result<PagingFields> pageMoveRowsPerPage(PagingFields fields)
 {
     if (fields.pageIndex.trimmed() != QLatin1String("1"))
         fields.pageIndex = QStringLiteral("1");
     fields.search = true;
     return fields;
+}
+
+SearchPageTexts filledPageTexts(SearchPageTexts texts)
+{
+    defaultTo(texts.pageIndex, QStringLiteral("1"));
+    defaultTo(texts.perPageRowCount, QStringLiteral("50"));
+    return texts;
+}
+
+Result<SearchPageRequest> searchPageFromTexts(const SearchPageTexts &texts)
+{
+    const SearchPageTexts filled = filledPageTexts(texts);
+    SearchPageRequest request;
+    request.perPageText = filled.perPageRowCount.trimmed();
+    const Result<int> perPage = readIntegerText(request.perPageText);
+    if (!perPage.goesOn())
+        return perPage.outcome();
+    const Result<int> page = readIntegerText(filled.pageIndex.trimmed());
+    if (!page.goesOn())
+        return page.outcome();
+    request.perPage = *perPage;
+    request.page = *page;
+    if (request.perPage < 1)
+        return Outcome::message(QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+    if (request.page < 1)
+        return Outcome::message(QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
+    return request;
 }
 
 SearchPageSummary searchPageReport(qint64 total, int page, int perPage, int rows)

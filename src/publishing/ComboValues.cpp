@@ -37,12 +37,20 @@ void comboSelectIndex(QComboBox *combo, int index)
     combo->setCurrentIndex(index);
 }
 
-QString comboValue(const QComboBox *combo)
+Result<QString> comboValueOf(const QComboBox *combo)
 {
     const int index = combo->currentIndex();
     if (index < 0 || index >= combo->count())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        return Outcome::defaultError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return combo->itemData(index).toString();
+}
+
+QString comboValue(const QComboBox *combo)
+{
+    const Result<QString> value = comboValueOf(combo);
+    if (!value.goesOn())
+        throw Exception(value.outcome().text());
+    return *value;
 }
 
 QStringList comboItems(const QComboBox *combo)

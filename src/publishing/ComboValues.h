@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,9 @@ int comboIndexOfValue(const QComboBox *combo, const QString &value);
 void comboSelectValue(QComboBox *combo, const QString &value);
 void comboSelectIndex(QComboBox *combo, int index);
 
+// The value at the selected index; with nothing selected, the default error that reading past the end of the
+// value list would give.
+Result<QString> comboValueOf(const QComboBox *combo);
 // The value at the selected index. Raises Exception when nothing is selected, like reading past the end of
 // the value list would.
 QString comboValue(const QComboBox *combo);

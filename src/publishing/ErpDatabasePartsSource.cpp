@@ -1,7 +1,5 @@
 #include "publishing/ErpDatabasePartsSource.h"
 
-#include "ui_SearchForm.h"
-
 #include "core/ErpProfiles.h"
 #include "core/ErpStatements.h"
 #include "core/FieldMappingTypes.h"
@@ -11,10 +9,9 @@
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
 #include "core/StoredSettings.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
@@ -38,7 +35,7 @@ void fillSourceList(QComboBox *combo, const ErpSourceList &list)
 } // namespace
 
 ErpDatabasePartsSource::ErpDatabasePartsSource(const ErpDatabaseSourceContext &context)
-    : m_form(context.form), m_ui(context.ui), m_session(context.session), m_fieldConfig(context.fieldConfig),
+    : m_widgets(context.widgets), m_session(context.session), m_fieldConfig(context.fieldConfig),
       m_erpConnection(context.erpConnection), m_publisher(context.publisher), m_profile(context.profile)
 {
 }
@@ -60,19 +57,19 @@ std::shared_ptr<DatabaseJobQueue> ErpDatabasePartsSource::worker() const
 
 void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, std::function<void()> then)
 {
-    if (m_ui->priceFromCombo)
-        comboClearItems(m_ui->priceFromCombo);
-    comboClearItems(m_ui->stockFromCombo);
+    if (m_widgets.priceFrom)
+        comboClearItems(m_widgets.priceFrom);
+    comboClearItems(m_widgets.stockFrom);
     if (!m_profile)
         return;
     const ErpProfileData &profile = *m_profile;
     runOnConnection<ErpSourceLists>(
-        m_form, worker(),
+        m_widgets.form, worker(),
         [&profile, steps](DbConnection &connection) { return readErpSourceLists(connection, profile, steps); },
         [this, then = std::move(then)](ErpSourceLists lists) {
-            if (m_ui->priceFromCombo)
-                fillSourceList(m_ui->priceFromCombo, lists.companies);
-            fillSourceList(m_ui->stockFromCombo, lists.warehouses);
+            if (m_widgets.priceFrom)
+                fillSourceList(m_widgets.priceFrom, lists.companies);
+            fillSourceList(m_widgets.stockFrom, lists.warehouses);
             if (then)
                 then();
         });
@@ -80,53 +77,53 @@ void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, st
 
 void ErpDatabasePartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = m_ui->priceFromCombo ? comboValue(m_ui->priceFromCombo) : QString();
-    comboClearItems(m_ui->stockFromCombo);
+    const QString compNo = m_widgets.priceFrom ? comboValue(m_widgets.priceFrom) : QString();
+    comboClearItems(m_widgets.stockFrom);
     if (!m_profile)
         return;
     const ErpProfileData &profile = *m_profile;
     runOnConnection<ErpSourceList>(
-        m_form, worker(),
+        m_widgets.form, worker(),
         [&profile, compNo](DbConnection &connection) { return readErpWarehouseList(connection, profile, compNo); },
-        [this](ErpSourceList list) { fillSourceList(m_ui->stockFromCombo, list); });
+        [this](ErpSourceList list) { fillSourceList(m_widgets.stockFrom, list); });
 }
 
-void ErpDatabasePartsSource::searchPage()
+Outcome ErpDatabasePartsSource::prepareSearch()
 {
-    // The bare form has no statements to run.
-    if (!m_profile)
-        return;
-    const SearchFormControls controls = searchFormControlsOf(*m_ui);
-    fillEmptyPageFields(controls);
-    ErpSearchRequest request;
-    request.stateValue = comboValue(m_ui->syncStateCombo);
-    request.filters = {m_ui->partNameEdit->text(), m_ui->partNumEdit->text(),   m_ui->partUniversalNumEdit->text(),
-                       m_ui->oeNoEdit->text(),     m_ui->partModelEdit->text(), m_ui->partUniversalModeEdit->text(),
-                       m_ui->brandEdit->text(),    m_ui->areaEdit->text(),      m_ui->makeEdit->text(),
-                       m_ui->partSpecEdit->text(), m_ui->standardEdit->text(),  QString()};
-    request.partNoFilter = m_ui->partNoEdit->text();
-    request.stockNo = comboValue(m_ui->stockFromCombo);
-    if (m_ui->priceFromCombo)
-        request.compNo = comboValue(m_ui->priceFromCombo);
-    request.mapping = erpMappingOf(m_fieldConfig);
-    const SearchPageInput page = readSearchPageInput(m_form, controls);
-    request.perPageText = page.perPageText;
-    request.perPage = page.perPage;
-    request.page = page.page;
-    const ErpStatementPair statements = erpSearchStatements(*m_profile, request);
+    return m_profile ? Outcome::goOn() : Outcome::stop();
+}
+
+void ErpDatabasePartsSource::searchPage(const SearchRequest &request, PageDelivered delivered)
+{
+    const SearchFilters &filters = request.filters;
+    ErpSearchRequest query;
+    query.stateValue = filters.stateValue;
+    query.filters = {filters.partName, filters.partNum,   filters.partUniversalNum,
+                     filters.oeNo,     filters.partModel, filters.partUniversalMode,
+                     filters.brand,    filters.area,      filters.make,
+                     filters.partSpec, filters.standard,  QString()};
+    query.partNoFilter = filters.partNo;
+    query.stockNo = filters.stockNo;
+    query.compNo = filters.compNo;
+    query.mapping = erpMappingOf(m_fieldConfig);
+    query.perPageText = request.page.perPageText;
+    query.perPage = request.page.perPage;
+    query.page = request.page.page;
+    const ErpStatementPair statements = erpSearchStatements(*m_profile, query);
 
     // The grid empties before the page query runs, so a failing one leaves it empty.
-    m_ui->partsView->clear();
+    m_widgets.grid->clear();
     runOnConnection<ErpSearchRows>(
-        m_form, worker(), [statements](DbConnection &connection) { return runErpSearch(connection, statements); },
-        [this, controls, request](ErpSearchRows found) {
-            m_ui->partsView->setRows(partRowFieldNames(), found.rows);
+        m_widgets.form, worker(),
+        [statements](DbConnection &connection) { return runErpSearch(connection, statements); },
+        [this, page = request.page, delivered = std::move(delivered)](ErpSearchRows found) {
             // The page stays shown when only the count failed; the paging fields keep what they had.
-            if (found.countError)
-                std::rethrow_exception(found.countError);
-            showSearchPage(controls,
-                           searchPageReport(found.total, request.page, request.perPage, int(found.rows.size())),
-                           found.total);
+            if (const Outcome counted = expectedFailureOf(found.countError); !counted.goesOn()) {
+                m_widgets.grid->setRows(partRowFieldNames(), found.rows);
+                carryOn(counted, m_widgets.form);
+                return;
+            }
+            delivered({page, std::move(found.rows), found.total});
         });
 }
 
@@ -135,36 +132,37 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
     // The statements run on the worker of the shared connection, in the order the rows are marked; the rows
     // are marked once they are back, up to the row whose statement failed, as if each had been written as
     // it was marked.
-    const std::optional<ErpKind> kind = erpKindOfSoftType(m_ui->erpProductEdit->text());
+    const std::optional<ErpKind> kind = m_profile ? std::optional<ErpKind>(m_profile->kind) : std::nullopt;
     const int state = syncType + 1;
     QStringList statements;
-    const PartsGrid *grid = m_ui->partsView;
+    const PartsGrid *grid = m_widgets.grid;
     for (int row : grid->selectedRows()) {
         const QString partNo = grid->fieldValue(row, QStringLiteral("PartNo")).toString();
         if (!isPartListed(failedParts, partNo))
             statements << (kind ? erpWriteBackStatement(*kind, state, partNo) : QString());
     }
     runOnConnection<ErpStatementsRun>(
-        m_form, worker(), [statements](DbConnection &connection) { return runErpStatements(connection, statements); },
+        m_widgets.form, worker(),
+        [statements](DbConnection &connection) { return runErpStatements(connection, statements); },
         [this, failedParts, syncType](ErpStatementsRun run) {
             int done = 0;
-            markUploadedRows(m_ui->partsView, failedParts, syncType, [&](const QString &, int) {
+            markUploadedRows(m_widgets.grid, failedParts, syncType, [&](const QString &, int) {
                 if (done++ == run.written && run.error)
                     std::rethrow_exception(run.error);
             });
         });
 }
 
-void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
+Outcome ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
 {
     // The bare form has no connection to publish from.
     if (!m_profile)
-        return;
+        return Outcome::goOn();
     const ErpConnectionSettings stored = ErpConnectionSettings::load(m_profile->settingsSection);
     if (stored.server.isEmpty() || stored.database.isEmpty() || stored.userName.isEmpty() ||
         stored.password.isEmpty()) {
-        showMessage(m_form, QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
+        return Outcome::message(QStringLiteral("无法获取数据库连接信息！"), QStringLiteral("警告"),
+                                MessageIcon::Warning);
     }
     // The worker opens its own connection before it is started, which may take the whole login time-out: the
     // form waits for its answer without taking input. A form that closes meanwhile stops waiting; the worker,
@@ -177,22 +175,21 @@ void ErpDatabasePartsSource::startPublishing(const PublishingSettings &settings)
     held->worker = std::make_unique<PublishingWorker>(
         m_session.shopNo(), m_session.userName(), stored.server, stored.database, stored.verifyType, stored.userName,
         stored.password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
-    auto busy = std::make_shared<BusyWindow>(m_form);
+    auto busy = std::make_shared<BusyWindow>(m_widgets.form);
     auto answered = std::make_shared<QMetaObject::Connection>();
     *answered =
-        QObject::connect(held->worker.get(), &PublishingWorker::connectionOpened, m_form,
+        QObject::connect(held->worker.get(), &PublishingWorker::connectionOpened, m_widgets.form,
                          [this, settings, held, busy, answered](const QString &error) {
                              QObject::disconnect(*answered);
-                             runHandler([&] {
-                                 busy->end();
-                                 if (!error.isEmpty()) {
-                                     showMessage(m_form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
-                                                 MessageIcon::Warning);
-                                     abortSilently();
-                                 }
-                                 held->worker->m_commonFieldConfig = m_fieldConfig;
-                                 startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
-                             });
+                             busy->end();
+                             if (!error.isEmpty()) {
+                                 showMessage(m_widgets.form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
+                                             MessageIcon::Warning);
+                                 return;
+                             }
+                             held->worker->m_commonFieldConfig = m_fieldConfig;
+                             startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
                          });
     held->worker->openConnection();
+    return Outcome::goOn();
 }

@@ -16,17 +16,11 @@ class AutoPublishRunner;
 struct ErpProfileData;
 struct FieldConfig;
 
-namespace Ui
-{
-class SearchForm;
-}
-
-// What an ERP database source works on. profile: the ERP product, none on the bare search form, which then
-// neither searches nor publishes; fieldConfig: the form's field mapping, which the form may replace at any
-// time; erpConnection: the program's, whose shared connection's worker runs every statement.
+// What an ERP database source works on. widgets: its form's lists and grid; profile: the ERP product, none on
+// the bare search form, which then neither searches nor publishes; fieldConfig: the form's field mapping, which the
+// form may replace at any time; erpConnection: the program's, whose shared connection's worker runs every statement.
 struct ErpDatabaseSourceContext {
-    QWidget *form = nullptr;
-    Ui::SearchForm *ui = nullptr;
+    SearchSourceWidgets widgets;
     const Session &session;
     FieldConfig &fieldConfig;
     QPointer<ErpConnection> erpConnection;
@@ -45,14 +39,17 @@ class ErpDatabasePartsSource : public SearchablePartsSource
 
     QList<GridColumn> gridColumns() const override;
     QList<CodeItem> stateFilterItems() const override;
+    // The bare form has nothing to search.
+    Outcome prepareSearch() override;
     // One page of parts for the filters, the state, the stock and price sources and the mapping, with the
-    // page count, the row range, the total and the page buttons.
-    void searchPage() override;
+    // total. A failing page query leaves the grid empty, a failing count query shows the page's rows; either
+    // says its error and leaves the paging fields as they were.
+    void searchPage(const SearchRequest &request, PageDelivered delivered) override;
     // Writes the state syncType + 1 to every selected row the failed-parts list does not name, in the ERP
     // database and then in the grid.
     void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
     // Starts a publishing thread on the connection saved in the profile's section.
-    void startPublishing(const PublishingSettings &settings) override;
+    Outcome startPublishing(const PublishingSettings &settings) override;
 
     // Empties the source lists, then runs the profile's preparatory steps in their order and fills the lists
     // with what they read; then follows once they are in.
@@ -65,8 +62,7 @@ class ErpDatabasePartsSource : public SearchablePartsSource
     std::shared_ptr<DatabaseJobQueue> worker() const;
 
   private:
-    QWidget *m_form;
-    Ui::SearchForm *m_ui;
+    SearchSourceWidgets m_widgets;
     const Session &m_session;
     FieldConfig &m_fieldConfig;
     QPointer<ErpConnection> m_erpConnection;

@@ -1,9 +1,6 @@
 #include "publishing/ErpSearchForm.h"
 
-#include "ui_SearchForm.h"
-
-#include "platform/widgets/RunHandler.h"
-
+#include <QComboBox>
 #include <QShowEvent>
 
 ErpSearchForm::ErpSearchForm(Session &session, ErpKind kind, QList<ErpShowStep> showSteps, QWidget *owner,
@@ -12,16 +9,13 @@ ErpSearchForm::ErpSearchForm(Session &session, ErpKind kind, QList<ErpShowStep> 
       m_showSteps(std::move(showSteps))
 {
     setObjectName(m_profile.searchFormClass); // tests and the page list find the form by its class name
-    ui->erpProductEdit->setText(erpSoftType(m_profile.kind));
-    if (!m_profile.hasPriceSource)
-        removePriceSource();
 }
 
 void ErpSearchForm::showEvent(QShowEvent *event)
 {
     SearchForm::showEvent(event);
     if (!event->spontaneous())
-        runHandler([this] { loadListsAndLayout(); });
+        loadListsAndLayout();
 }
 
 void ErpSearchForm::loadListsAndLayout()
@@ -36,8 +30,7 @@ void ErpSearchForm::loadListsAndLayout()
 
 void ErpSearchForm::loadFieldConfig()
 {
-    commonFieldConfig =
-        readFieldConfig(m_profile.kind, ui->programVersionEdit->text(), m_profile.defaultFieldConfigPartNo);
+    commonFieldConfig = readFieldConfig(m_profile.kind, softVersion, m_profile.defaultFieldConfigPartNo);
 }
 
 WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher,
@@ -45,8 +38,8 @@ WexelSearchForm::WexelSearchForm(Session &session, QWidget *owner, AutoPublishRu
     : ErpSearchForm(session, ErpKind::Wexel, {ErpShowStep::Schema, ErpShowStep::Companies, ErpShowStep::Warehouses},
                     owner, publisher, erpConnection)
 {
-    connect(ui->priceFromCombo, &QComboBox::currentIndexChanged, this,
-            [this] { runHandler([this] { priceSourceChanged(); }); });
+    connect(searchLayout.sourceWidgets().priceFrom, &QComboBox::currentIndexChanged, this,
+            &WexelSearchForm::priceSourceChanged);
 }
 
 void WexelSearchForm::priceSourceChanged()

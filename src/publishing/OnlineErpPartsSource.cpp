@@ -1,7 +1,5 @@
 #include "publishing/OnlineErpPartsSource.h"
 
-#include "ui_SearchForm.h"
-
 #include "core/OnlineErpService.h"
 #include "core/PartRow.h"
 #include "core/PartUpload.h"
@@ -11,7 +9,6 @@
 #include "core/Session.h"
 #include "core/StoredSettings.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
@@ -19,12 +16,11 @@
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
 #include "publishing/FormPostWhileBusy.h"
-#include "publishing/SearchForm.h"
 #include "publishing/SearchFormControls.h"
 #include "publishing/SearchFormUploadFlow.h"
 #include "publishing/SearchGridLayout.h"
 
-#include <QScopeGuard>
+#include <QComboBox>
 
 namespace
 {
@@ -65,9 +61,9 @@ QStringList unlistedSelectedParts(const PartsGrid *grid, const std::optional<QJs
 }
 } // namespace
 
-OnlineErpPartsSource::OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session,
+OnlineErpPartsSource::OnlineErpPartsSource(const SearchSourceWidgets &widgets, const Session &session,
                                            WorkPartsStore &workParts, AutoPublishRunner *publisher)
-    : m_form(form), m_ui(ui), m_session(session), m_workParts(workParts), m_publisher(publisher)
+    : m_widgets(widgets), m_session(session), m_workParts(workParts), m_publisher(publisher)
 {
 }
 
@@ -85,7 +81,7 @@ QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 
 void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded then)
 {
-    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
+    postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
                       stockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
                           if (!reply.ok)
                               return then(false, reply.error);
@@ -94,20 +90,20 @@ void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded t
                           if (!check.ok)
                               return then(false, check.message);
                           for (const CodeItem &warehouse : warehouses)
-                              comboAddItem(m_ui->stockFromCombo, warehouse.text, warehouse.value);
-                          comboSelectIndex(m_ui->stockFromCombo, 0);
+                              comboAddItem(m_widgets.stockFrom, warehouse.text, warehouse.value);
+                          comboSelectIndex(m_widgets.stockFrom, 0);
                           then(true, QString());
                       });
 }
 
 void OnlineErpPartsSource::loadSourceLists()
 {
-    comboClearItems(m_ui->priceFromCombo);
-    comboClearItems(m_ui->stockFromCombo);
-    comboAddItem(m_ui->stockFromCombo, AllWarehouses, QString());
-    comboSelectIndex(m_ui->stockFromCombo, -1); // selected only once the warehouses have arrived
+    comboClearItems(m_widgets.priceFrom);
+    comboClearItems(m_widgets.stockFrom);
+    comboAddItem(m_widgets.stockFrom, AllWarehouses, QString());
+    comboSelectIndex(m_widgets.stockFrom, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
-    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
+    postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
                       std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { showCompanies(reply); });
 }
 
@@ -119,133 +115,129 @@ void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
     if (companiesLoaded) {
         QList<CodeItem> companies;
         const OnlineReplyCheck check = readCompanyList(reply.body, companies);
-        // An empty reply has no list to give: the lists stop filling here.
+        // An empty reply has no list to give: the lists stop filling here, and the form is shown as it is.
         if (!check.ok && check.message.isEmpty())
-            abortSilently();
+            return;
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
         companiesLoaded = check.ok;
         companyErr = check.message;
         for (const CodeItem &company : companies)
-            comboAddItem(m_ui->priceFromCombo, company.text, company.value);
-        comboSelectIndex(m_ui->priceFromCombo, 0);
+            comboAddItem(m_widgets.priceFrom, company.text, company.value);
+        comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
-        if (m_ui->priceFromCombo->currentIndex() >= 0)
-            compNo = comboValue(m_ui->priceFromCombo);
+        if (m_widgets.priceFrom->currentIndex() >= 0)
+            compNo = comboValue(m_widgets.priceFrom);
     }
     loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
         // One message for both lists: a service that is down fails them both.
         if (!companiesLoaded || !stockLoaded)
-            showRequestFailure(m_form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
+            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
                                companiesLoaded ? stockErr : companyErr);
     });
 }
 
 void OnlineErpPartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = comboValue(m_ui->priceFromCombo);
-    comboClearItems(m_ui->stockFromCombo);
+    const QString compNo = comboValue(m_widgets.priceFrom);
+    comboClearItems(m_widgets.stockFrom);
     loadWarehouseList(compNo, [this](bool loaded, const QString &err) {
         if (!loaded)
-            showRequestFailure(m_form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
     });
 }
 
-void OnlineErpPartsSource::openWorkParts()
+Outcome OnlineErpPartsSource::appendParts(const QJsonArray &parts, QList<PartRowValues> &rows)
 {
-    if (!carryOn(m_workParts.connect(true), m_form))
-        abortSilently();
-    openPartsInfoForAppend(m_workParts, m_form);
-    m_ui->partsView->clear();
-}
-
-void OnlineErpPartsSource::appendParts(const QJsonArray &parts)
-{
-    QList<PartRowValues> rows;
     rows.reserve(parts.size());
-    // A part that stops the page leaves the grid with the rows appended before it.
-    const auto showRows = qScopeGuard([this, &rows] { m_ui->partsView->setRows(partRowFieldNames(), rows); });
     for (const QJsonValue &part : parts) {
         // The part's values come converted to their fields: the work database takes them as they are.
-        PartRowValues row = partRowOfOnlinePart(part.toObject());
-        if (!carryOn(m_workParts.appendConverted(row), m_form))
-            abortSilently();
+        PartRowValues row;
+        const Outcome converted = expectedFailureOf([&] { row = partRowOfOnlinePart(part.toObject()); });
+        if (!converted.goesOn())
+            return converted;
+        if (const Outcome appended = m_workParts.appendConverted(row); !appended.goesOn())
+            return appended;
         rows << std::move(row);
     }
+    return Outcome::goOn();
 }
 
-void OnlineErpPartsSource::searchPage()
+Outcome OnlineErpPartsSource::prepareSearch()
 {
-    if (m_session.onlineErpUrl().isEmpty()) {
-        showMessage(m_form, QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
-                    MessageIcon::Warning);
-        abortSilently();
-    }
-    for (QComboBox *source : {m_ui->stockFromCombo, m_ui->priceFromCombo}) {
+    if (m_session.onlineErpUrl().isEmpty())
+        return Outcome::message(QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
+                                MessageIcon::Warning);
+    for (QComboBox *source : {m_widgets.stockFrom, m_widgets.priceFrom}) {
         if (source->currentText().isEmpty()) {
-            showMessage(m_form,
-                        source == m_ui->stockFromCombo ? QStringLiteral("库存来源不能为空！")
-                                                       : QStringLiteral("价格来源不能为空！"),
+            showMessage(m_widgets.form,
+                        source == m_widgets.stockFrom ? QStringLiteral("库存来源不能为空！")
+                                                      : QStringLiteral("价格来源不能为空！"),
                         CaptionHint, MessageIcon::Warning);
             source->setFocus();
-            abortSilently();
+            return Outcome::stop();
         }
     }
-    openWorkParts();
-
-    const SearchFormControls controls = searchFormControlsOf(*m_ui);
-    OnlinePartsQuery query{m_ui->partNoEdit->text(),
-                           comboValue(m_ui->syncStateCombo),
-                           m_ui->partNameEdit->text(),
-                           m_ui->partNumEdit->text(),
-                           m_ui->partUniversalNumEdit->text(),
-                           m_ui->oeNoEdit->text(),
-                           m_ui->partModelEdit->text(),
-                           m_ui->partUniversalModeEdit->text(),
-                           m_ui->brandEdit->text(),
-                           m_ui->areaEdit->text(),
-                           m_ui->makeEdit->text(),
-                           m_ui->partSpecEdit->text(),
-                           m_ui->standardEdit->text(),
-                           comboValue(m_ui->stockFromCombo),
-                           comboValue(m_ui->priceFromCombo)};
-    const SearchPageInput pageInput = readSearchPageInput(m_form, controls);
-    query.perPage = pageInput.perPage;
-    query.page = pageInput.page;
-
-    postFormWhileBusy(m_form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
-                      partsPageForm(query), [this, query](const FormPostReply &reply) { showPartsPage(query, reply); });
+    const Outcome connected = m_workParts.connect(true);
+    if (!connected.goesOn())
+        return connected;
+    if (const Outcome opened = openWorkPartsForAppend(m_workParts); !opened.goesOn())
+        return opened;
+    m_widgets.grid->clear();
+    return Outcome::goOn();
 }
 
-void OnlineErpPartsSource::showPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply)
+void OnlineErpPartsSource::searchPage(const SearchRequest &request, PageDelivered delivered)
 {
-    qint64 total = 0;
+    const SearchFilters &filters = request.filters;
+    const OnlinePartsQuery query{
+        filters.partNo,    filters.stateValue,  filters.partName,          filters.partNum, filters.partUniversalNum,
+        filters.oeNo,      filters.partModel,   filters.partUniversalMode, filters.brand,   filters.area,
+        filters.make,      filters.partSpec,    filters.standard,          filters.stockNo, filters.compNo,
+        request.page.page, request.page.perPage};
+    postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
+                      partsPageForm(query),
+                      [this, page = request.page, delivered = std::move(delivered)](const FormPostReply &reply) {
+                          showPartsPage(page, reply, delivered);
+                      });
+}
+
+void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const FormPostReply &reply,
+                                         const PageDelivered &delivered)
+{
+    SearchPageResult result{page, {}, 0};
     // A request that fails shows an empty page, and says why.
     if (reply.ok) {
-        OnlinePartsPage page;
-        const OnlineReplyCheck check = readPartsPage(reply.body, page);
+        OnlinePartsPage parts;
+        OnlineReplyCheck check;
+        if (!carryOn(expectedFailureOf([&] { check = readPartsPage(reply.body, parts); }), m_widgets.form))
+            return;
         if (!check.ok) {
-            showMessage(m_form, check.message, CaptionHint, MessageIcon::Warning);
-            abortSilently();
+            showMessage(m_widgets.form, check.message, CaptionHint, MessageIcon::Warning);
+            return;
         }
-        total = page.total;
-        appendParts(page.rows);
+        result.total = parts.total;
+        // A part that stops the page leaves the grid with the rows appended before it.
+        const Outcome appended = appendParts(parts.rows, result.rows);
+        if (!appended.goesOn()) {
+            m_widgets.grid->setRows(partRowFieldNames(), result.rows);
+            carryOn(appended, m_widgets.form);
+            return;
+        }
     }
-
-    showSearchPage(searchFormControlsOf(*m_ui),
-                   searchPageReport(total, query.page, query.perPage, m_ui->partsView->rowCount()), total);
+    delivered(result);
     if (!reply.ok)
-        showRequestFailure(m_form, QStringLiteral("数据查询失败！"), reply.error);
+        showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), reply.error);
 }
 
 void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)
 {
     // The service keeps the state; the work database's state columns are never written.
-    const QStringList partNos = unlistedSelectedParts(m_ui->partsView, failedParts);
+    const QStringList partNos = unlistedSelectedParts(m_widgets.grid, failedParts);
     if (partNos.isEmpty())
         return;
     const QString url = m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/updateQelSyncState.do"));
     runWhileBusy<Result<QList<StateReportOutcome>>>(
-        m_form,
+        m_widgets.form,
         [url, partNos, syncType](const BackgroundTask::CancelCheck &cancelled) {
             return reportPartStates(url, partNos, syncType, cancelled);
         },
@@ -261,25 +253,26 @@ void OnlineErpPartsSource::markReportedRows(const std::optional<QJsonArray> &fai
 {
     // The rows come in the order their states were reported in: the form took no input meanwhile.
     qsizetype next = 0;
-    markUploadedRowsWhereStored(m_ui->partsView, failedParts, syncType, [&](const QString &partNo, int) {
+    markUploadedRowsWhereStored(m_widgets.grid, failedParts, syncType, [&](const QString &partNo, int) {
         const qsizetype index = next++;
         return index < outcomes.size() && partNos.at(index) == partNo && outcomes.at(index).stored;
     });
     const QString notStored = stateReportsFailedText(outcomes);
     if (!notStored.isEmpty())
-        showMessage(m_form, notStored, CaptionHint, MessageIcon::Warning);
+        showMessage(m_widgets.form, notStored, CaptionHint, MessageIcon::Warning);
 }
 
-void OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
+Outcome OnlineErpPartsSource::startPublishing(const PublishingSettings &settings)
 {
     const OnlineErpAccountSettings account = OnlineErpAccountSettings::load();
     if (account.accountNo.isEmpty() || account.userName.isEmpty() || account.password.isEmpty()) {
-        showMessage(m_form, QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
+        return Outcome::message(QStringLiteral("无法获取远程服务连接信息！"), QStringLiteral("警告"),
+                                MessageIcon::Warning);
     }
     // The online service needs no connection of the thread's own, so there is nothing to check here.
     auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), account.accountNo,
                                                      account.userName, account.password);
     thread->m_loginUrl = m_session.onlineErpUrl();
     startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
+    return Outcome::goOn();
 }

@@ -14,13 +14,7 @@ class Session;
 class AutoPublishRunner;
 class WorkPartsStore;
 struct FormPostReply;
-struct OnlinePartsQuery;
 struct StateReportOutcome;
-
-namespace Ui
-{
-class SearchForm;
-}
 
 // The maker's online ERP service as a search panel's parts source, for the account that the online-account
 // dialog signed in (the session's online ERP address and account). Its companies and warehouses come from
@@ -32,7 +26,7 @@ class OnlineErpPartsSource : public SearchablePartsSource
   public:
     // workParts: where the rows of every page shown are appended; publisher: the program's, which runs the
     // thread that "自动发布" starts.
-    OnlineErpPartsSource(QWidget *form, Ui::SearchForm *ui, const Session &session, WorkPartsStore &workParts,
+    OnlineErpPartsSource(const SearchSourceWidgets &widgets, const Session &session, WorkPartsStore &workParts,
                          AutoPublishRunner *publisher);
 
     QList<GridColumn> gridColumns() const override;
@@ -40,40 +34,43 @@ class OnlineErpPartsSource : public SearchablePartsSource
     // The online form's selection box and tip change only through the box and the clear action: picks in the
     // grid and a search leave them as they are.
     bool selectionFollowsGrid() const override { return false; }
-    // Checks the account and both sources, then asks the service for the page.
-    void searchPage() override;
+    // Checks the account and both sources, then reconnects to the work database and opens it for the rows of a
+    // page; the grid is emptied.
+    Outcome prepareSearch() override;
+    // Asks the service for the page. A request that fails delivers an empty page and then says why; a reply
+    // that refuses the search says so and leaves the paging fields as they were, as does a row that does
+    // not convert, after the rows before it.
+    void searchPage(const SearchRequest &request, PageDelivered delivered) override;
     // Reports the state of each uploaded row that the list does not name to the service, while the form
     // waits, then marks the rows whose state it stored. A row whose state the service did not store keeps the
     // state it had; the dealer is told once how many.
     void reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType) override;
-    // Starts the publishing thread on the signed-in account; returns only when it runs, else ends with abortSilently().
-    void startPublishing(const PublishingSettings &settings) override;
+    // Starts the publishing thread on the signed-in account; stops with a warning without a stored account.
+    Outcome startPublishing(const PublishingSettings &settings) override;
 
     // Asks for the companies, then for the warehouses of the first; the form takes no input until both are in.
+    // An empty reply to the companies ends the filling there, without a word: the form is shown all the same.
     void loadSourceLists();
     // Another company was picked: its warehouses replace the stock source's items.
     void loadWarehousesOfCompany();
 
   private:
-    // Reconnects to the work database and opens it for the rows of a page; the grid is emptied.
-    void openWorkParts();
-    // Appends the parts of a page to the work database and shows them in the grid; the rows appended before
-    // an error stay.
-    void appendParts(const QJsonArray &parts);
+    // Appends the parts of a page to the work database and collects them in rows; the rows appended before an
+    // error stay in both.
+    Outcome appendParts(const QJsonArray &parts, QList<PartRowValues> &rows);
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
     using ListLoaded = std::function<void(bool loaded, const QString &err)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
     void showCompanies(const FormPostReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
     void loadWarehouseList(const QString &compNo, ListLoaded then);
-    // Shows the page of parts that answered the search for query.
-    void showPartsPage(const OnlinePartsQuery &query, const FormPostReply &reply);
+    // Shows the page of parts that answered the search for request.
+    void showPartsPage(const SearchPageRequest &page, const FormPostReply &reply, const PageDelivered &delivered);
     // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
     void markReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
                           const QList<StateReportOutcome> &outcomes);
 
-    QWidget *m_form;
-    Ui::SearchForm *m_ui;
+    SearchSourceWidgets m_widgets;
     const Session &m_session;
     WorkPartsStore &m_workParts;
     QPointer<AutoPublishRunner> m_publisher;

@@ -13,11 +13,7 @@ class AutoPublishRunner;
 class WorkPartsStore;
 class OnlineErpPartsSource;
 class SearchPanel;
-
-namespace Ui
-{
-class SearchForm;
-}
+class SearchFormLayout;
 
 // The search-and-upload form of the maker's online ERP service: the search panel of the ERP database forms
 // over the online ERP as its parts source, without a field mapping (the columns are fixed). Its companies
@@ -47,7 +43,7 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
   private:
     void prepareWorkDatabase();
 
-    Ui::SearchForm *ui;
+    std::unique_ptr<SearchFormLayout> searchLayout;
     std::unique_ptr<OnlineErpPartsSource> source;
     SearchPanel *panel;
 };

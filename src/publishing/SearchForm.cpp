@@ -2,13 +2,89 @@
 
 #include "ui_SearchForm.h"
 
+#include "core/ErpProfiles.h"
 #include "core/PartRow.h"
 #include "platform/db/DbConnection.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/FieldMappingDialog.h"
 #include "publishing/SearchGridLayout.h"
 #include "publishing/SearchPanel.h"
+
+SearchFormLayout::SearchFormLayout(QDialog *form) : m_form(form), m_ui(std::make_unique<Ui::SearchForm>())
+{
+    m_ui->setupUi(form);
+}
+
+SearchFormLayout::~SearchFormLayout() = default;
+
+SearchPanelWidgets SearchFormLayout::panelWidgets() const
+{
+    Ui::SearchForm &ui = *m_ui;
+    SearchPanelWidgets widgets;
+    widgets.controls = {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
+                         ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit, ui.partSpecEdit,
+                         ui.standardEdit},
+                        ui.syncStateCombo,
+                        ui.stockFromCombo,
+                        ui.priceFromCombo,
+                        ui.partsView,
+                        ui.selectAllCheck,
+                        ui.selectTipLabel,
+                        ui.pageIndexEdit,
+                        ui.pageCountEdit,
+                        ui.perPageRowCountEdit,
+                        ui.curRowNoRegionEdit,
+                        ui.rowCountEdit,
+                        ui.firstPageButton,
+                        ui.previousPageButton,
+                        ui.nextPageButton,
+                        ui.lastPageButton};
+    // With a field mapping, the clear and mapping buttons carry each other's object names; each runs the action
+    // it shows. The form binds the mapping itself.
+    widgets.parts = {.grid = ui.partsView,
+                     .selectAll = ui.selectAllCheck,
+                     .selectTip = ui.selectTipLabel,
+                     .clearButton = ui.actFieldConfig ? ui.fieldConfigButton : ui.clearSearchButton,
+                     .clearAction = ui.actClearSearch,
+                     .uploadButton = ui.batchSyncButton,
+                     .uploadAction = ui.actBatchSync};
+    widgets.startSearchButton = ui.startSearchButton;
+    widgets.startSearchAction = ui.actStartSearch;
+    widgets.publishConfigButton = ui.publishConfigButton;
+    widgets.publishConfigAction = ui.actPublishConfig;
+    widgets.cancelPublishButton = ui.cancelPublishButton;
+    widgets.autoPublishPanel = ui.autoPublishPanel;
+    widgets.autoPublishPicture = ui.imgAutoPublish;
+    return widgets;
+}
+
+SearchSourceWidgets SearchFormLayout::sourceWidgets() const
+{
+    return {m_form, m_ui->stockFromCombo, m_ui->priceFromCombo, m_ui->partsView};
+}
+
+QAction *SearchFormLayout::showFieldMapping()
+{
+    // The clear and field-mapping buttons carry each other's object names.
+    m_ui->clearSearchButton->setDefaultAction(m_ui->actFieldConfig);
+    return m_ui->actFieldConfig;
+}
+
+void SearchFormLayout::removeFieldMapping()
+{
+    delete m_ui->fieldConfigButton;
+    delete m_ui->actFieldConfig;
+    m_ui->fieldConfigButton = nullptr;
+    m_ui->actFieldConfig = nullptr;
+}
+
+void SearchFormLayout::removePriceSource()
+{
+    delete m_ui->priceFromCombo;
+    delete m_ui->priceFromLabel;
+    m_ui->priceFromCombo = nullptr;
+    m_ui->priceFromLabel = nullptr;
+}
 
 SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *erpConnection)
     : SearchForm(session, owner, publisher, erpConnection, nullptr)
@@ -17,36 +93,28 @@ SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publ
 
 SearchForm::SearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher, ErpConnection *erpConnection,
                        const ErpProfileData *profile, const SourceMaker &makeSource)
-    : QDialog(owner), ui(new Ui::SearchForm)
+    : QDialog(owner), erpKind(profile ? std::optional<ErpKind>(profile->kind) : std::nullopt), searchLayout(this)
 {
-    ui->setupUi(this);
-    const ErpDatabaseSourceContext context{this, ui, session, commonFieldConfig, erpConnection, publisher, profile};
+    if (profile && !profile->hasPriceSource)
+        searchLayout.removePriceSource();
+    const ErpDatabaseSourceContext context{
+        searchLayout.sourceWidgets(), session, commonFieldConfig, erpConnection, publisher, profile};
     source = makeSource ? makeSource(context) : std::make_unique<ErpDatabasePartsSource>(context);
-    panel = new SearchPanel(this, ui, *source, session, *this, publisher);
-    // The clear and field-mapping buttons carry each other's object names; the panel binds the clear one.
-    ui->clearSearchButton->setDefaultAction(ui->actFieldConfig);
-    connect(ui->actFieldConfig, &QAction::triggered, this, [this] { runHandler([this] { editFieldMapping(); }); });
+    const SearchPanelWidgets widgets = searchLayout.panelWidgets();
+    panel = new SearchPanel(this, widgets, *source, session, *this, publisher);
+    // The panel binds the clear button, the form the mapping's.
+    connect(searchLayout.showFieldMapping(), &QAction::triggered, this, &SearchForm::editFieldMapping);
 }
 
 SearchForm::~SearchForm()
 {
     // The panel goes before the source it asks.
     delete panel;
-    delete ui;
-}
-
-void SearchForm::removePriceSource()
-{
-    ui->priceFromCombo->removeEventFilter(panel);
-    delete ui->priceFromCombo;
-    delete ui->priceFromLabel;
-    ui->priceFromCombo = nullptr;
-    ui->priceFromLabel = nullptr;
 }
 
 void SearchForm::editFieldMapping()
 {
-    if (runFieldMappingDialog(this, ui->erpProductEdit->text(), ui->programVersionEdit->text(), commonFieldConfig))
+    if (runFieldMappingDialog(this, erpKind ? erpSoftType(*erpKind) : QString(), softVersion, commonFieldConfig))
         createGridLayoutByFieldConfig(commonFieldConfig);
 }
 
@@ -59,7 +127,7 @@ void SearchForm::createGridLayoutByFieldConfig(FieldConfig &fieldConfig)
 {
     if (!fieldConfig.kind)
         return;
-    PartsGrid *grid = ui->partsView;
+    PartsGrid *grid = searchLayout.sourceWidgets().grid;
     // The rows shown stay, and so does their count under the state column, which the search put there.
     const QString countFooter = grid->rowCount() > 0 ? grid->footerText(1) : QString();
     grid->setColumns(searchGridColumns(fieldConfig));
@@ -81,6 +149,6 @@ void SearchForm::closeErpConnection()
 
 void SearchForm::done(int result)
 {
-    runHandler([this] { closeErpConnection(); });
+    closeErpConnection();
     QDialog::done(result);
 }

@@ -4,6 +4,7 @@
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ErpDatabasePartsSource.h"
+#include "publishing/SearchablePartsSource.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
+class QDialog;
 class SearchPanel;
 class Session;
 class AutoPublishRunner;
@@ -23,6 +26,33 @@ namespace Ui
 {
 class SearchForm;
 }
+struct SearchPanelWidgets;
+
+// The layout that the ERP database forms and the online ERP form share (SearchForm.ui), set up on a form
+// that owns it. Only it knows the layout's widgets: the panel and the sources get theirs by role. What a
+// source lacks is removed here, before anything is wired to it.
+class SearchFormLayout
+{
+  public:
+    explicit SearchFormLayout(QDialog *form);
+    ~SearchFormLayout();
+    SearchFormLayout(const SearchFormLayout &) = delete;
+    SearchFormLayout &operator=(const SearchFormLayout &) = delete;
+
+    SearchPanelWidgets panelWidgets() const;
+    SearchSourceWidgets sourceWidgets() const;
+    // Shows "字段配置" on its button and returns its action, for the form to bind.
+    QAction *showFieldMapping();
+
+    // The online ERP has no field mapping: its button and action go.
+    void removeFieldMapping();
+    // A source without companies: the price-source list and its label go.
+    void removePriceSource();
+
+  private:
+    QDialog *m_form;
+    std::unique_ptr<Ui::SearchForm> m_ui;
+};
 
 // The common search-and-upload form of the ERP database sources: the search panel over the ERP database as
 // its parts source (ErpDatabasePartsSource), with the grid laid out from the field mapping. The forms of the
@@ -68,10 +98,11 @@ class SearchForm : public QDialog, public AutoPublishFields
 
     void done(int result) override;
 
-    // Drops the price-source list and its label (a source without companies).
-    void removePriceSource();
+    // The ERP product's source kind and program version, which name its field mapping; empty on the bare form.
+    const std::optional<ErpKind> erpKind;
+    const QString softVersion;
 
-    Ui::SearchForm *ui;
+    SearchFormLayout searchLayout;
     std::unique_ptr<ErpDatabasePartsSource> source;
     SearchPanel *panel;
 };

@@ -1,7 +1,8 @@
 #include "publishing/SearchFormControls.h"
 
+#include "core/PartRow.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Abort.h" // Exception
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
@@ -15,6 +16,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 void showSelectTip(QLabel *tip, int count)
 {
@@ -63,7 +66,8 @@ void installSearchKeys(const SearchFormControls &controls, QObject *filter)
     widgets << controls.syncState << controls.stockFrom << controls.priceFrom << controls.pageIndex
             << controls.perPageRowCount;
     for (QWidget *widget : widgets)
-        widget->installEventFilter(filter);
+        if (widget) // a source without companies has no price list
+            widget->installEventFilter(filter);
 }
 
 void clearSearchForm(const SearchFormControls &controls)
@@ -84,62 +88,93 @@ void clearSearchForm(const SearchFormControls &controls)
     showSelectTip(controls.selectTip, 0);
 }
 
-bool moveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields))
+Result<bool> moveSearchPage(const SearchFormControls &controls, PagingMove move)
 {
-    const PagingFields moved = move({controls.pageIndex->text(), controls.pageCount->text()});
-    if (moved.pageIndex != controls.pageIndex->text())
-        controls.pageIndex->setText(moved.pageIndex);
-    if (moved.pageCount != controls.pageCount->text())
-        controls.pageCount->setText(moved.pageCount);
-    return moved.search;
+    const Result<PagingFields> moved = move({controls.pageIndex->text(), controls.pageCount->text()});
+    if (!moved.goesOn())
+        return moved.outcome();
+    if (moved->pageIndex != controls.pageIndex->text())
+        controls.pageIndex->setText(moved->pageIndex);
+    if (moved->pageCount != controls.pageCount->text())
+        controls.pageCount->setText(moved->pageCount);
+    return moved->search;
 }
 
-void fillEmptyPageFields(const SearchFormControls &controls)
+Result<SearchFilters> readSearchFilters(const SearchFormControls &controls)
 {
-    if (controls.pageIndex->text().trimmed().isEmpty())
-        controls.pageIndex->setText(QStringLiteral("1"));
-    if (controls.perPageRowCount->text().trimmed().isEmpty())
-        controls.perPageRowCount->setText(QStringLiteral("50"));
-}
-
-SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &controls)
-{
-    fillEmptyPageFields(controls);
-    SearchPageInput input;
-    input.perPageText = controls.perPageRowCount->text().trimmed();
-    input.perPage = integerFromText(input.perPageText);
-    input.page = integerFromText(controls.pageIndex->text().trimmed());
-    // A page count needs at least one row per page, and rows are numbered from 1.
-    if (input.perPage < 1) {
-        showMessage(form, QStringLiteral("每页条数必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
+    SearchFilters filters;
+    QString *texts[] = {&filters.partNo,    &filters.partName,
+                        &filters.partNum,   &filters.partUniversalNum,
+                        &filters.partModel, &filters.partUniversalMode,
+                        &filters.oeNo,      &filters.brand,
+                        &filters.area,      &filters.make,
+                        &filters.partSpec,  &filters.standard};
+    static_assert(std::size(texts) == 12);
+    for (qsizetype i = 0; i < controls.filters.size(); ++i)
+        *texts[i] = controls.filters.at(i)->text();
+    const std::pair<QComboBox *, QString *> lists[] = {{controls.syncState, &filters.stateValue},
+                                                       {controls.stockFrom, &filters.stockNo},
+                                                       {controls.priceFrom, &filters.compNo}};
+    for (const auto &[combo, value] : lists) {
+        if (!combo)
+            continue;
+        const Result<QString> chosen = comboValueOf(combo);
+        if (!chosen.goesOn())
+            return chosen.outcome();
+        *value = *chosen;
     }
-    if (input.page < 1) {
-        showMessage(form, QStringLiteral("页码必须大于0！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
-    }
-    return input;
+    return filters;
 }
 
-void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total)
+SearchPageTexts fillEmptyPageFields(const SearchFormControls &controls)
 {
+    const SearchPageTexts filled = filledPageTexts({controls.pageIndex->text(), controls.perPageRowCount->text()});
+    if (filled.pageIndex != controls.pageIndex->text())
+        controls.pageIndex->setText(filled.pageIndex);
+    if (filled.perPageRowCount != controls.perPageRowCount->text())
+        controls.perPageRowCount->setText(filled.perPageRowCount);
+    return filled;
+}
+
+void showSearchPage(const SearchFormControls &controls, const SearchPageResult &page)
+{
+    controls.grid->setRows(partRowFieldNames(), page.rows);
+    const SearchPageSummary report = page.summary();
     controls.pageCount->setText(QString::number(report.pageCount));
     controls.curRowNoRegion->setText(report.rowRegion());
-    controls.rowCount->setText(QString::number(total));
+    controls.rowCount->setText(QString::number(page.total));
     controls.nextPage->setEnabled(report.nextEnabled);
     controls.lastPage->setEnabled(report.nextEnabled);
     controls.firstPage->setEnabled(report.prevEnabled);
     controls.prevPage->setEnabled(report.prevEnabled);
     // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
-    controls.grid->setFooterText(1, QStringLiteral("记录数：") + QString::number(total));
+    controls.grid->setFooterText(1, QStringLiteral("记录数：") + QString::number(page.total));
 }
 
-void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent)
+Outcome expectedFailureOf(const std::function<void()> &step)
 {
-    if (!carryOn(store.openForAppend(), parent))
-        abortSilently();
-    if (!store.appending()) {
-        showMessage(parent, QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
-        abortSilently();
+    try {
+        step();
+    } catch (const Exception &e) {
+        return Outcome::defaultError(e.message());
     }
+    return Outcome::goOn();
+}
+
+Outcome expectedFailureOf(const std::exception_ptr &error)
+{
+    return expectedFailureOf([&error] {
+        if (error)
+            std::rethrow_exception(error);
+    });
+}
+
+Outcome openWorkPartsForAppend(WorkPartsStore &store)
+{
+    const Outcome opened = store.openForAppend();
+    if (!opened.goesOn())
+        return opened;
+    return store.appending()
+               ? Outcome::goOn()
+               : Outcome::message(QStringLiteral("数据原打开失败！"), QStringLiteral("警告"), MessageIcon::Warning);
 }

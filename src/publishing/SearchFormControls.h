@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/SearchPaging.h"
+#include "platform/base/Outcome.h"
 
 #include <QList>
 #include <QString>
+
+#include <exception>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -31,10 +35,12 @@ bool isEnterKey(int key);
 
 // The widgets that the search forms share by name: filters, sources, grid, selection and paging.
 struct SearchFormControls {
+    // In the order of the layout's rows: part code, name, number, universal number, model, universal model, OE
+    // number, brand, origin, quality, spec, standard.
     QList<QLineEdit *> filters;
     QComboBox *syncState;
     QComboBox *stockFrom;
-    QComboBox *priceFrom;
+    QComboBox *priceFrom; // none on a source without companies
     PartsGrid *grid;
     QCheckBox *selectAll;
     QLabel *selectTip;
@@ -49,28 +55,6 @@ struct SearchFormControls {
     QToolButton *lastPage;
 };
 
-template <class TUi> SearchFormControls searchFormControlsOf(TUi &ui)
-{
-    return {{ui.partNoEdit, ui.partNameEdit, ui.partNumEdit, ui.partUniversalNumEdit, ui.partModelEdit,
-             ui.partUniversalModeEdit, ui.oeNoEdit, ui.brandEdit, ui.areaEdit, ui.makeEdit, ui.partSpecEdit,
-             ui.standardEdit},
-            ui.syncStateCombo,
-            ui.stockFromCombo,
-            ui.priceFromCombo,
-            ui.partsView,
-            ui.selectAllCheck,
-            ui.selectTipLabel,
-            ui.pageIndexEdit,
-            ui.pageCountEdit,
-            ui.perPageRowCountEdit,
-            ui.curRowNoRegionEdit,
-            ui.rowCountEdit,
-            ui.firstPageButton,
-            ui.previousPageButton,
-            ui.nextPageButton,
-            ui.lastPageButton};
-}
-
 // Sends the key presses of the filters, sources and paging fields to filter (Enter searches).
 void installSearchKeys(const SearchFormControls &controls, QObject *filter);
 
@@ -79,24 +63,24 @@ void installSearchKeys(const SearchFormControls &controls, QObject *filter);
 void clearSearchForm(const SearchFormControls &controls);
 
 // Applies a paging move to the paging fields (writing only what changed); true when the move asks for a search.
-bool moveSearchPage(const SearchFormControls &controls, PagingFields (*move)(PagingFields));
+// A field that is no integer stops the move and changes nothing.
+Result<bool> moveSearchPage(const SearchFormControls &controls, PagingMove move);
 
-// The page a search asks for, read from the paging fields.
-struct SearchPageInput {
-    int page = 1;
-    int perPage = 50;
-    QString perPageText;
-};
-// Fills an empty page field with "1" and an empty rows-per-page field with "50". A search does this first, so
-// the defaults stay even when reading its sources fails afterwards.
-void fillEmptyPageFields(const SearchFormControls &controls);
-// Fills the empty paging fields, then reads both; a text that is not an integer raises Exception, a value below
-// 1 is refused over form and ends in abortSilently().
-SearchPageInput readSearchPageInput(QWidget *form, const SearchFormControls &controls);
-// Shows what a search delivered: page count, row range, total, page buttons and the grid's record count.
-void showSearchPage(const SearchFormControls &controls, const SearchPageSummary &report, qint64 total);
+// The filters, the chosen state, stock and price values of a search. A list without a selected item stops the
+// search with the default error, as reading past the end of its values would.
+Result<SearchFilters> readSearchFilters(const SearchFormControls &controls);
+// Fills an empty page field with "1" and an empty rows-per-page field with "50" (filledPageTexts) and returns
+// the texts a search reads. A search does this first, so the filled texts stay whatever stops it afterwards.
+SearchPageTexts fillEmptyPageFields(const SearchFormControls &controls);
+// Shows a delivered page: its rows, the page count, row range, total, page buttons and the grid's record count.
+void showSearchPage(const SearchFormControls &controls, const SearchPageResult &page);
 
-// Opens the work database's table for appending (WorkPartsStore::openForAppend); a failure shows the default
-// error with the driver's words, and a store that does not take appends afterwards gives "数据原打开失败！"; both
-// end in the silent abort.
-void openPartsInfoForAppend(WorkPartsStore &store, QWidget *parent = nullptr);
+// Runs a step of the work database or of the reading of a reply, which raise Exception with the text the dealer
+// is shown: goes on, or stops with the default error box and that text.
+Outcome expectedFailureOf(const std::function<void()> &step);
+// The same for the error a step on another thread handed back (none: goes on).
+Outcome expectedFailureOf(const std::exception_ptr &error);
+
+// Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
+// appends afterwards stops with "数据原打开失败！", a database error with the default error box.
+Outcome openWorkPartsForAppend(WorkPartsStore &store);

@@ -1,65 +1,54 @@
 #include "publishing/SearchPanel.h"
 
-#include "ui_SearchForm.h"
-
 #include "core/Session.h"
 #include "platform/widgets/FormLook.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 #include "publishing/AnimatedPicture.h"
 #include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
-#include "publishing/SearchForm.h"
-#include "publishing/SearchFormControls.h"
 #include "publishing/SearchablePartsSource.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMovie>
+#include <QToolButton>
 
-namespace
+SearchPanel::SearchPanel(QDialog *form, const SearchPanelWidgets &widgets, SearchablePartsSource &source,
+                         const Session &session, AutoPublishFields &fields, AutoPublishRunner *publisher)
+    : PartsPanel(form, widgets.parts, source, session), m_widgetsByRole(widgets), m_searchSource(source),
+      m_fields(fields), m_publisher(publisher)
 {
-// With a field mapping, the clear and mapping buttons carry each other's object names; each runs the action
-// it shows. The form binds the mapping itself.
-PartsPanelWidgets sharedWidgetsOf(Ui::SearchForm &ui)
-{
-    return {.grid = ui.partsView,
-            .selectAll = ui.selectAllCheck,
-            .selectTip = ui.selectTipLabel,
-            .clearButton = ui.actFieldConfig ? ui.fieldConfigButton : ui.clearSearchButton,
-            .clearAction = ui.actClearSearch,
-            .uploadButton = ui.batchSyncButton,
-            .uploadAction = ui.actBatchSync};
-}
-} // namespace
+    followAutoPublisher(m_publisher, widgets.autoPublishPanel);
 
-SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSource &source, const Session &session,
-                         AutoPublishFields &fields, AutoPublishRunner *publisher)
-    : PartsPanel(form, sharedWidgetsOf(*ui), source, session), m_ui(ui), m_searchSource(source), m_fields(fields),
-      m_publisher(publisher)
-{
-    followAutoPublisher(m_publisher, ui->autoPublishPanel);
-
+    QComboBox *syncState = widgets.controls.syncState;
     for (const CodeItem &item : source.stateFilterItems())
-        comboAddItem(ui->syncStateCombo, item.text, item.value);
-    comboSelectValue(ui->syncStateCombo, QStringLiteral("0"));
+        comboAddItem(syncState, item.text, item.value);
+    comboSelectValue(syncState, QStringLiteral("0"));
 
     const auto bindAction = [this](QToolButton *button, QAction *action, void (SearchPanel::*handler)()) {
         button->setDefaultAction(action);
-        connectHandler(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this, handler);
     };
-    bindAction(ui->startSearchButton, ui->actStartSearch, &SearchPanel::startSearch);
-    bindAction(ui->publishConfigButton, ui->actPublishConfig, &SearchPanel::configurePublishing);
+    bindAction(widgets.startSearchButton, widgets.startSearchAction, &SearchPanel::startSearch);
+    bindAction(widgets.publishConfigButton, widgets.publishConfigAction, &SearchPanel::configurePublishing);
 
-    connectHandler(ui->firstPageButton, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
-    connectHandler(ui->previousPageButton, &QToolButton::clicked, this, &SearchPanel::showPreviousPage);
-    connectHandler(ui->nextPageButton, &QToolButton::clicked, this, &SearchPanel::showNextPage);
-    connectHandler(ui->lastPageButton, &QToolButton::clicked, this, &SearchPanel::showLastPage);
-    connectHandler(ui->cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
+    const SearchFormControls &controls = widgets.controls;
+    connect(controls.firstPage, &QToolButton::clicked, this, &SearchPanel::showFirstPage);
+    connect(controls.prevPage, &QToolButton::clicked, this, &SearchPanel::showPreviousPage);
+    connect(controls.nextPage, &QToolButton::clicked, this, &SearchPanel::showNextPage);
+    connect(controls.lastPage, &QToolButton::clicked, this, &SearchPanel::showLastPage);
+    connect(widgets.cancelPublishButton, &QToolButton::clicked, this, &SearchPanel::cancelPublishing);
 
-    installSearchKeys(searchFormControlsOf(*ui), this);
-    setAnimatedPicture(ui->imgAutoPublish, AutoPublishPicture);
+    installSearchKeys(controls, this);
+    setAnimatedPicture(widgets.autoPublishPicture, AutoPublishPicture);
     // The picture of the automatic-publishing panel may be animated; a failure here must not stop the form.
     try {
-        if (QMovie *movie = ui->imgAutoPublish->movie())
+        if (QMovie *movie = widgets.autoPublishPicture->movie())
             movie->start();
     } catch (...) {
     }
@@ -68,11 +57,8 @@ SearchPanel::SearchPanel(QDialog *form, Ui::SearchForm *ui, SearchablePartsSourc
 bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // A field of a form that waits for an answer is disabled: its keys start nothing.
-    if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        // Enter is handled here and still passes on to the widget.
-        runHandler([&] { keyPressed(watched, key); });
-    }
+    if (event->type() == QEvent::KeyPress && static_cast<QWidget *>(watched)->isEnabled())
+        keyPressed(watched, static_cast<QKeyEvent *>(event)->key()); // Enter still passes on to the widget
     return QObject::eventFilter(watched, event);
 }
 
@@ -80,74 +66,80 @@ void SearchPanel::keyPressed(QObject *watched, int key)
 {
     if (!isEnterKey(key))
         return;
-    if (watched == m_ui->perPageRowCountEdit)
-        searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveRowsPerPage));
+    if (watched == m_widgetsByRole.controls.perPageRowCount)
+        searchAfterMove(pageMoveRowsPerPage);
     else
         startSearch();
 }
 
+Result<SearchRequest> SearchPanel::searchRequest()
+{
+    const SearchFormControls &controls = m_widgetsByRole.controls;
+    const SearchPageTexts filled = fillEmptyPageFields(controls);
+    const Result<SearchFilters> filters = readSearchFilters(controls);
+    if (!filters.goesOn())
+        return filters.outcome();
+    const Result<SearchPageRequest> page = searchPageFromTexts(filled);
+    if (!page.goesOn())
+        return page.outcome();
+    return SearchRequest{*filters, *page};
+}
+
 void SearchPanel::startSearch()
 {
+    const SearchFormControls &controls = m_widgetsByRole.controls;
     if (m_source.selectionFollowsGrid()) {
-        m_ui->selectAllCheck->setChecked(false);
-        showSelectTip(m_ui->selectTipLabel, 0);
+        controls.selectAll->setChecked(false);
+        showSelectTip(controls.selectTip, 0);
     }
-    m_searchSource.searchPage();
+    if (!carryOn(m_searchSource.prepareSearch(), m_form))
+        return;
+    const Result<SearchRequest> request = searchRequest();
+    if (!carryOn(request, m_form))
+        return;
+    m_searchSource.searchPage(*request, [controls](const SearchPageResult &page) { showSearchPage(controls, page); });
 }
 
 void SearchPanel::clearRows()
 {
-    clearSearchForm(searchFormControlsOf(*m_ui));
+    clearSearchForm(m_widgetsByRole.controls);
 }
 
-void SearchPanel::searchAfterMove(bool moved)
+void SearchPanel::searchAfterMove(PagingMove move)
 {
-    if (moved)
+    const Result<bool> search = moveSearchPage(m_widgetsByRole.controls, move);
+    if (carryOn(search, m_form) && *search)
         startSearch();
 }
 
 void SearchPanel::showFirstPage()
 {
-    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveFirst));
+    searchAfterMove(pageMoveFirst);
 }
 
 void SearchPanel::showPreviousPage()
 {
-    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMovePrev));
+    searchAfterMove(pageMovePrev);
 }
 
 void SearchPanel::showNextPage()
 {
-    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveNext));
+    searchAfterMove(pageMoveNext);
 }
 
 void SearchPanel::showLastPage()
 {
-    searchAfterMove(moveSearchPage(searchFormControlsOf(*m_ui), pageMoveLast));
+    searchAfterMove(pageMoveLast);
 }
 
 void SearchPanel::configurePublishing()
 {
     runPublishingSettingsDialog(
-        m_form, m_publisher, m_fields, m_ui->stockFromCombo, m_ui->priceFromCombo,
-        [this](const PublishingSettings &settings) { m_searchSource.startPublishing(settings); });
+        m_form, m_publisher, m_fields, m_widgetsByRole.controls.stockFrom, m_widgetsByRole.controls.priceFrom,
+        [this](const PublishingSettings &settings) { carryOn(m_searchSource.startPublishing(settings), m_form); });
 }
 
 void SearchPanel::cancelPublishing()
 {
-    cancelAutoPublish(m_form, m_publisher, m_ui->autoPublishPanel);
-}
-
-void removeFieldMapping(Ui::SearchForm &ui)
-{
-    delete ui.fieldConfigButton;
-    delete ui.actFieldConfig;
-    delete ui.erpProductLabel;
-    delete ui.erpProductEdit;
-    delete ui.programVersionEdit;
-    ui.fieldConfigButton = nullptr;
-    ui.actFieldConfig = nullptr;
-    ui.erpProductLabel = nullptr;
-    ui.erpProductEdit = nullptr;
-    ui.programVersionEdit = nullptr;
+    cancelAutoPublish(m_form, m_publisher, m_widgetsByRole.autoPublishPanel);
 }

@@ -5,6 +5,7 @@
 #include "core/SearchPaging.h"
 #include "platform/base/Abort.h"
 #include "platform/widgets/PartsGrid.h"
+#include "publishing/ComboValues.h"
 #include "publishing/SearchForm.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,7 +26,8 @@ class CountingSource : public ErpDatabasePartsSource
         : ErpDatabasePartsSource(context), m_searched(std::move(searched))
     {
     }
-    void searchPage() override { m_searched(); }
+    Outcome prepareSearch() override { return Outcome::goOn(); }
+    void searchPage(const SearchRequest &, PageDelivered) override { m_searched(); }
 
   private:
     std::function<void()> m_searched;
@@ -41,6 +43,12 @@ class CountingSearchForm : public SearchForm
                          return std::make_unique<CountingSource>(context, [this] { countSearch(); });
                      })
     {
+        // A search reads the chosen sources' values: the bare form has no lists of its own.
+        for (const char *name : {"stockFromCombo", "priceFromCombo"}) {
+            auto *source = findChild<QComboBox *>(QLatin1String(name));
+            comboAddItem(source, QStringLiteral("01"), QStringLiteral("01"));
+            comboSelectIndex(source, 0);
+        }
     }
 
     int searches = 0;
@@ -294,12 +302,12 @@ class TestSearchFormBase : public QObject
         QFETCH(int, move);
         QFETCH(QString, page);
         QFETCH(QString, pageCount);
-        PagingFields (*moves[])(PagingFields) = {pageMoveFirst, pageMovePrev, pageMoveNext, pageMoveLast,
-                                                 pageMoveRowsPerPage};
-        const PagingFields moved = moves[move]({page, pageCount});
-        QTEST(moved.pageIndex, "newPage");
-        QTEST(moved.pageCount, "newPageCount");
-        QTEST(moved.search, "search");
+        PagingMove moves[] = {pageMoveFirst, pageMovePrev, pageMoveNext, pageMoveLast, pageMoveRowsPerPage};
+        const Result<PagingFields> moved = moves[move]({page, pageCount});
+        QVERIFY(moved.goesOn());
+        QTEST(moved->pageIndex, "newPage");
+        QTEST(moved->pageCount, "newPageCount");
+        QTEST(moved->search, "search");
     }
 
     void pagingRejectsTextThatIsNoNumber_data()
@@ -313,9 +321,56 @@ class TestSearchFormBase : public QObject
     void pagingRejectsTextThatIsNoNumber()
     {
         QFETCH(QString, page);
-        QVERIFY_THROWS_EXCEPTION(Exception, pageMoveNext({page, QStringLiteral("3")}));
-        QVERIFY_THROWS_EXCEPTION(Exception, pageMovePrev({page, QStringLiteral("3")}));
+        QCOMPARE(pageMoveNext({page, QStringLiteral("3")}).outcome().kind(), Outcome::Kind::DefaultError);
+        QCOMPARE(pageMovePrev({page, QStringLiteral("3")}).outcome().kind(), Outcome::Kind::DefaultError);
         QCOMPARE(integerFromText(QStringLiteral("  12")), 12);
+    }
+
+    // "上一页" and "下一页" read the paging fields untrimmed: a text that is no integer shows the default error
+    // box with that text, and neither the fields change nor a search runs.
+    void pagingButtonsStopOnTextThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("pageCount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("next, page with a trailing blank") << "nextPageButton"
+                                                          << "2 "
+                                                          << "3"
+                                                          << "'2 ' is not a valid integer value";
+        QTest::newRow("previous, letters") << "previousPageButton"
+                                           << "abc"
+                                           << "3"
+                                           << "'abc' is not a valid integer value";
+        QTest::newRow("previous, count with a trailing blank") << "previousPageButton"
+                                                               << "2"
+                                                               << "3 "
+                                                               << "'3 ' is not a valid integer value";
+        QTest::newRow("next, empty page and a decimal count") << "nextPageButton"
+                                                              << ""
+                                                              << "1.5"
+                                                              << "'1.5' is not a valid integer value";
+    }
+
+    void pagingButtonsStopOnTextThatIsNoNumber()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, page);
+        QFETCH(QString, pageCount);
+        MessageBoxRecorder boxes;
+        CountingSearchForm form;
+        child<QLineEdit>(&form, "pageIndexEdit")->setText(page);
+        child<QLineEdit>(&form, "pageCountEdit")->setText(pageCount);
+        auto *pageButton = child<QAbstractButton>(&form, button.toLatin1().constData());
+        pageButton->setEnabled(true);
+        pageButton->click();
+        QCOMPARE(boxes.calls().size(), 1);
+        QTEST(boxes.calls().first().text, "message");
+        QCOMPARE(boxes.calls().first().caption, QCoreApplication::applicationName());
+        QCOMPARE(boxes.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(form.searches, 0);
+        QCOMPARE(text(&form, "pageIndexEdit"), page);
+        QCOMPARE(text(&form, "pageCountEdit"), pageCount);
     }
 
     // The buttons and Enter keys run the form's search with the page they set.

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -355,6 +356,133 @@ class TestOnlineSearch : public QObject
         QCOMPARE(grid(&form)->rowCount(), 0);
         if (status != 200) // the failed request's page is shown empty
             QCOMPARE(pagingState(&form), QStringLiteral("0|1--0|0|0000"));
+    }
+
+    // A value of the page that does not convert stops the page there with the default error box: the rows
+    // before it stay in the grid and in the work database, the paging fields keep the earlier search's.
+    void rowThatDoesNotConvert_data()
+    {
+        QTest::addColumn<QByteArray>("badPart");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stock amount")
+            << QByteArray(R"({"rowno":2,"partno":"B2","stockamount":"12x","partsInfoExpandPrice":{"saleprice1":1}})")
+            << "'12x' is not a valid floating point value";
+        QTest::newRow("a price")
+            << QByteArray(
+                   R"({"rowno":2,"partno":"B2","stockamount":1,"partsInfoExpandPrice":{"saleprice1":1,"saleprice3":"abc"}})")
+            << "'abc' is not a valid floating point value";
+        QTest::newRow("row number")
+            << QByteArray(R"({"rowno":"2a","partno":"B2","stockamount":1,"partsInfoExpandPrice":{"saleprice1":1}})")
+            << "'2a' is not a valid integer value";
+    }
+
+    void rowThatDoesNotConvert()
+    {
+        QFETCH(QByteArray, badPart);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QVERIFY(search(&form));
+        const QString before = pagingState(&form);
+        const int rowsBefore = workRows(env.filePath(QStringLiteral("Data.db")));
+        env.sim().setReply(
+            PartsPath,
+            jsonReply(
+                R"({"success":true,"total":3,"root":[{"rowno":1,"partno":"B1","stockamount":1,"partsInfoExpandPrice":{"saleprice1":1}},)" +
+                    badPart + R"(,{"rowno":3,"partno":"B3","stockamount":1,"partsInfoExpandPrice":{"saleprice1":1}}]})",
+                200));
+        QVERIFY(search(&form));
+        QCOMPARE(env.boxes.calls().size(), 1);
+        QTEST(env.boxes.calls().first().text, "message");
+        QCOMPARE(env.boxes.calls().first().caption, QCoreApplication::applicationName());
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(grid(&form)->rowCount(), 1);
+        QCOMPARE(grid(&form)->fieldValue(0, QStringLiteral("PartNo")).toString(), QStringLiteral("B1"));
+        QCOMPARE(workRows(env.filePath(QStringLiteral("Data.db"))), rowsBefore + 1);
+        QCOMPARE(pagingState(&form), before);
+    }
+
+    // A source left empty refuses the search with its own warning and the focus on its list; nothing is asked.
+    void emptySourceRefused_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stock") << "stockFromCombo"
+                               << "库存来源不能为空！";
+        QTest::newRow("price") << "priceFromCombo"
+                               << "价格来源不能为空！";
+    }
+
+    void emptySourceRefused()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, message);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        OnlineErpSearchForm form(testSession());
+        QVERIFY(show(form));
+        QApplication::setActiveWindow(&form);
+        auto *combo = child<QComboBox>(&form, list.toLatin1().constData());
+        comboSelectIndex(combo, -1);
+        edit(&form, "pageIndexEdit")->clear();
+        QVERIFY(search(&form));
+        QCOMPARE(env.boxes.texts(), QStringList{message});
+        QCOMPARE(env.boxes.calls().first().caption, QStringLiteral("提示"));
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Warning);
+        QTRY_COMPARE(QApplication::focusWidget(), combo);
+        QVERIFY(env.sim().requests(PartsPath).isEmpty());
+        // Refused before the paging fields are read: an empty page field stays empty.
+        QCOMPARE(edit(&form, "pageIndexEdit")->text(), QString());
+    }
+
+    // A work database that cannot take the page's rows: said with the default error box and the driver's words
+    // when the form opens (which opens all the same, with its lists) and again by each search, which then
+    // asks the service for nothing.
+    void workDatabaseUnusable_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("boxesAtOpening");
+        QTest::addColumn<QString>("searchSays");
+        QTest::newRow("a folder in the file's place")
+            << true << 1 << "unable to open database file Error opening database";
+        QTest::newRow("a table of another shape") << false << 0 << "no such column: RowNo Unable to execute statement";
+    }
+
+    void workDatabaseUnusable()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, boxesAtOpening);
+        QFETCH(QString, searchSays);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        const QString dataFile = env.filePath(QStringLiteral("Data.db"));
+        if (folder) {
+            QVERIFY(QDir().mkpath(dataFile));
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shape"));
+                db.setDatabaseName(dataFile);
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(QStringLiteral("create table PartsInfo (Foo TEXT)"), db).isActive());
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("shape"));
+        }
+        OnlineErpSearchForm form(testSession());
+        QCOMPARE(env.boxes.calls().size(), boxesAtOpening);
+        QVERIFY(show(form));
+        QCOMPARE(comboItems(child<QComboBox>(&form, "priceFromCombo")).size(), 2);
+        env.boxes.clear();
+        QVERIFY(search(&form));
+        QCOMPARE(env.boxes.calls().size(), 1);
+        QCOMPARE(env.boxes.calls().first().caption, QCoreApplication::applicationName());
+        QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
+        QTEST(env.boxes.calls().first().text, "searchSays");
+        QVERIFY(env.sim().requests(PartsPath).isEmpty());
+        QCOMPARE(grid(&form)->rowCount(), 0);
     }
 
     void noAccountAddress()

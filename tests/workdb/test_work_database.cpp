@@ -202,13 +202,13 @@ class TestWorkDatabase : public QObject
         {
             WorkForm earlier;
             earlier.create(workDBCreateTextOnline());
-            openPartsInfoForAppend(earlier.store);
+            QVERIFY(openWorkPartsForAppend(earlier.store).goesOn());
             earlier.appendRow(QStringLiteral("OLD1"));
         }
         WorkForm form;
         form.create(workDBCreateTextExcel()); // the table exists: nothing is created again
         QVERIFY(form.store.connect(true).goesOn());
-        openPartsInfoForAppend(form.store);
+        QVERIFY(openWorkPartsForAppend(form.store).goesOn());
         QVERIFY(form.store.appending());
 
         WorkFile file(dataFile());
@@ -229,7 +229,7 @@ class TestWorkDatabase : public QObject
         QVERIFY(!form.store.appending());
         QCOMPARE(form.store.append(emptyPartRow()).outcome(),
                  Outcome::defaultError(QStringLiteral("PartsInfo: the work database is not open for appending")));
-        openPartsInfoForAppend(form.store);
+        QVERIFY(openWorkPartsForAppend(form.store).goesOn());
         form.appendRow(QStringLiteral("P003"));
         QCOMPARE(file.rows(QStringLiteral("select PartNo from PartsInfo order by rowid")).value(3).value(0).toString(),
                  QStringLiteral("P003"));
@@ -246,12 +246,13 @@ class TestWorkDatabase : public QObject
         WorkForm form;
         form.create(workDBCreateTextOnline());
         QVERIFY(form.store.connect(true).goesOn());
-        const Outcome opened = form.store.openForAppend();
+        // A database error, not a silent stop: the default error box with the driver's words.
+        const Outcome opened = openWorkPartsForAppend(form.store);
         QCOMPARE(opened.kind(), Outcome::Kind::DefaultError);
-        QVERIFY2(opened.text().contains(QStringLiteral("RowNo")), qPrintable(opened.text()));
+        QVERIFY(opened.text().contains(QStringLiteral("RowNo")));
         QVERIFY(!form.store.appending());
         // A form shows the driver's words in the default error box, and its action ends there.
-        QVERIFY_THROWS_EXCEPTION(SilentAbort, openPartsInfoForAppend(form.store));
+        QVERIFY(!carryOn(opened));
         QCOMPARE(recorder.texts(), QStringList{opened.text()});
         QCOMPARE(recorder.calls().at(0).caption, QApplication::applicationName());
         QCOMPARE(recorder.calls().at(0).icon, MessageIcon::Error);
