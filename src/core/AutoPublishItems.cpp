@@ -3,7 +3,7 @@
 #include "core/ErpPartsQueries.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/net/MultipartForm.h"
 
 #include <QJsonDocument>

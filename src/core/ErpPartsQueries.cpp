@@ -1,6 +1,6 @@
 #include "core/ErpPartsQueries.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 
 #include <QSqlError>

@@ -2,7 +2,7 @@
 
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/xls/XlsSheetReader.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/NumberText.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 
 #include <QLocale>
 

@@ -4,7 +4,7 @@
 #include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 
 #include <QJsonDocument>

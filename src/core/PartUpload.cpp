@@ -2,7 +2,7 @@
 
 #include "core/PartRow.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "core/PlatformRequests.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/net/Http.h"
 
 #include <zlib.h>

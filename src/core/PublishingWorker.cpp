@@ -8,7 +8,7 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 #include "platform/net/MultipartForm.h"

@@ -1,7 +1,7 @@
 #include "core/WorkPartsStore.h"
 
 #include "core/WorkDatabase.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/PreparedInsert.h"
 

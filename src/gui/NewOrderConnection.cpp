@@ -2,7 +2,7 @@
 
 #include "gui/NewOrderChannel.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 
 #include <QWebSocket>
 

@@ -7,7 +7,7 @@
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"

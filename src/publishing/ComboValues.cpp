@@ -1,6 +1,6 @@
 #include "publishing/ComboValues.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 
 #include <QObject>
 
@@ -80,13 +80,14 @@ void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, st
     auto busy = std::make_shared<BusyWindow>(window);
     auto value = std::make_shared<std::optional<Result>>();
     DatabaseJobQueue::Answer answered = [busy, value, then = std::move(then)](std::exception_ptr error) {
-        runHandler([&] {
-            // The window takes input again before what follows, so a message it shows is answered as usual.
-            busy->end();
-            if (error)
-                std::rethrow_exception(error);
-            then(std::move(**value));
-        });
+        // The window takes input again before what follows, so a message it shows is answered as usual.
+        busy->end();
+        // A statement that failed shows the database's words in the default error box, and nothing follows.
+        if (error) {
+            showUnexpected(error);
+            return;
+        }
+        then(std::move(**value));
     };
     if (!jobs) {
         QMetaObject::invokeMethod(

@@ -3,7 +3,7 @@
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"

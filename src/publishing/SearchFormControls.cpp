@@ -2,7 +2,7 @@
 
 #include "core/PartRow.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h" // Exception
+#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"

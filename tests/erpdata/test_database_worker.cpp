@@ -4,7 +4,7 @@
 
 #include "core/ErpConnectParams.h"
 #include "core/ErpPartsQueries.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"

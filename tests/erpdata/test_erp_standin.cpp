@@ -2,7 +2,7 @@
 // and the connection's own behaviour against the real ODBC driver where it can be exercised here.
 #include "core/ErpPartsQueries.h"
 #include "core/ErpStatements.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"

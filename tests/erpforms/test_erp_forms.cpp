@@ -15,8 +15,8 @@
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/AutoPublishRunner.h"
 #include "publishing/ErpConnectDialog.h"
 #include "publishing/ErpConnection.h"
@@ -222,7 +222,7 @@ class TestErpForms : public QObject
         for (int row : {0, 1, 2})
             grid->selectRow(row);
         setErpStandInFailure(QStringLiteral("PartNo='P002'"), QStringLiteral("simulated failure"));
-        runHandler([&] { form->reportUploadedParts(std::nullopt, 0); });
+        form->reportUploadedParts(std::nullopt, 0);
         QVERIFY(waitUntilIdle(form.get()));
         QCOMPARE(erp->syncState(QStringLiteral("P001")), 1);
         QCOMPARE(erp->syncState(QStringLiteral("P002")), 0);

@@ -5,7 +5,7 @@
 
 #include "core/ErpProfiles.h"
 #include "core/PartRow.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "publishing/ErpFormQueries.h"
 #include "tests/support/ErpFixture.h"

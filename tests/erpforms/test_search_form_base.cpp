@@ -3,7 +3,7 @@
 
 #include "ErpFormsTestKit.h"
 #include "core/SearchPaging.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
 #include "publishing/SearchForm.h"

@@ -5,7 +5,7 @@
 
 #include "core/ExcelPartSheet.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/PartsGrid.h"

@@ -3,7 +3,7 @@
 
 #include "XlsFixture.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "platform/xls/reader/XlsAnswer.h"
 

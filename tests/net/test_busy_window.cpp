@@ -1,5 +1,5 @@
 #include "core/PlatformRequests.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/BusyWindow.h"
@@ -103,25 +103,19 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
 void TestBusyWindow::failuresEndLikeAHandler_data()
 {
     QTest::addColumn<bool>("inWork");
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("error in the work") << true << false;
-    QTest::newRow("abort in the work") << true << true;
-    QTest::newRow("error in what follows") << false << false;
-    QTest::newRow("abort in what follows") << false << true;
+    QTest::newRow("error in the work") << true;
+    QTest::newRow("error in what follows") << false;
 }
 
+// The work and what follows return their outcomes; an exception of theirs is the unexpected, which the one
+// backstop shows in the default error box, once, and the window takes input again.
 void TestBusyWindow::failuresEndLikeAHandler()
 {
     QFETCH(bool, inWork);
-    QFETCH(bool, silent);
     MessageBoxRecorder messages;
     BusyTestWindow w;
     bool done = false;
-    auto fail = [silent] {
-        if (silent)
-            abortSilently();
-        throw Exception(QStringLiteral("登录失败"));
-    };
+    auto fail = [] { throw Exception(QStringLiteral("登录失败")); };
     runWhileBusy(
         &w.window,
         [&](const BackgroundTask::CancelCheck &) {
@@ -134,8 +128,10 @@ void TestBusyWindow::failuresEndLikeAHandler()
                 fail();
         });
     QTRY_VERIFY(w.window.isEnabled());
+    QTRY_COMPARE(messages.texts(), QStringList{QStringLiteral("登录失败")});
     QCOMPARE(done, !inWork);
-    QCOMPARE(messages.texts(), silent ? QStringList() : QStringList{QStringLiteral("登录失败")});
+    QCOMPARE(messages.calls().at(0).caption, QApplication::applicationName());
+    QCOMPARE(messages.calls().at(0).icon, MessageIcon::Error);
 }
 
 void TestBusyWindow::closingTheWindowLetsTheRequestGo_data()

@@ -2,7 +2,7 @@
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
 #include "core/VersionRoutines.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/net/Http.h"
 #include "tests/support/CoreTestSupport.h"
 #include "tools/platform-sim/SimServer.h"

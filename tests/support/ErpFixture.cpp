@@ -1,6 +1,6 @@
 #include "tests/support/ErpFixture.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 
 #include <QAtomicInteger>
 #include <QDir>

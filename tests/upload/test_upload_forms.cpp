@@ -5,8 +5,8 @@
 #include "tools/platform-sim/SimDefaults.h"
 
 #include "platform/widgets/BusyWindow.h"
+#include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
-#include "platform/widgets/RunHandler.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/ErpSearchForm.h"
 #include "publishing/ExcelSearchForm.h"
@@ -520,7 +520,7 @@ class TestUploadForms : public QObject
                                                         QItemSelectionModel::NoUpdate);
         MessageBoxRecorder boxes;
         acceptOptions();
-        runHandler([&] { form.uploadCheckedParts(); });
+        form.uploadCheckedParts();
         QVERIFY(!form.isEnabled());    // no input while the platform answers
         QVERIFY(waitUntilIdle(&form)); // the states are written back on the connection's worker
         QVERIFY(form.isEnabled());
@@ -598,7 +598,7 @@ class TestUploadForms : public QObject
         grid->selectAll();
         MessageBoxRecorder boxes;
         acceptOptions();
-        runHandler([&] { form.uploadCheckedParts(); });
+        form.uploadCheckedParts();
 
         UploadProgressDialog *shown = nullptr;
         QTRY_VERIFY((shown = shownProgress()) != nullptr);
@@ -651,7 +651,7 @@ class TestUploadForms : public QObject
         grid->selectAll();
         MessageBoxRecorder boxes;
         acceptOptions();
-        runHandler([&] { form->uploadCheckedParts(); });
+        form->uploadCheckedParts();
         QPointer<UploadProgressDialog> progress;
         if (hanging.startsWith(QLatin1String("baselist"))) {
             UploadProgressDialog *shown = nullptr;
@@ -708,7 +708,7 @@ class TestUploadForms : public QObject
                                                         QItemSelectionModel::NoUpdate);
         MessageBoxRecorder boxes;
         acceptOptions();
-        runHandler([&] { form.uploadCheckedParts(); });
+        form.uploadCheckedParts();
         QVERIFY(waitUntilIdle(&form));
         QVERIFY(form.isEnabled());
 
@@ -744,7 +744,7 @@ class TestUploadForms : public QObject
             });
         });
         MessageBoxRecorder boxes;
-        runHandler([&] { form.uploadCheckedParts(); });
+        form.uploadCheckedParts();
         QVERIFY(waitUntilIdle(&form));
         QCOMPARE(erp.syncState("P'02"), 2);
         QCOMPARE(grid->fieldValue(0, "QelSyncStateDesc").toString(), QStringLiteral("已上架"));

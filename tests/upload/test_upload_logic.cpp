@@ -2,7 +2,7 @@
 #include "core/PartUpload.h"
 #include "core/PriceOptions.h"
 #include "core/RateInput.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QJsonDocument>

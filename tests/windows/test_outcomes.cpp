@@ -1,6 +1,6 @@
 #include "tests/support/TestSupport.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/Outcomes.h"
 
 #include <QPushButton>

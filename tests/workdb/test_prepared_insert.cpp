@@ -2,7 +2,7 @@
 // exactly as QSqlQuery stores the same values: each kind of value with the same storage class and bytes, and
 // a refused row refused with the same words.
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/PreparedInsert.h"
 

@@ -5,7 +5,7 @@
 #include "core/ProgramSettings.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "publishing/SearchFormControls.h"
 #include "tests/support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "core/PartRow.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QJsonDocument>

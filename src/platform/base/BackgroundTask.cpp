@@ -2,7 +2,6 @@
 
 #include "platform/base/ThreadLeftovers.h"
 
-#include <QDebug>
 #include <QThread>
 
 BackgroundTask::BackgroundTask(QObject *owner, Then then)
@@ -43,16 +42,12 @@ void BackgroundTask::finish()
 {
     m_thread->wait();
     m_thread.reset();
-    // Deleted after then, even when then throws: the handler above decides what the dealer sees.
+    // Deleted after then, even when then throws: what then throws is the unexpected, which the application's
+    // backstop shows (this runs as a queued call of the event loop).
     struct DeleteLater {
         BackgroundTask *task;
         ~DeleteLater() { task->deleteLater(); }
     } deleteLater{this};
     const Then then = std::move(m_then);
-    try {
-        then(m_shared->error);
-    } catch (...) {
-        // Nothing may escape into the event loop; the GUI's busy run shows errors before they get here.
-        qCritical("A background task's continuation ended with an exception");
-    }
+    then(m_shared->error);
 }

@@ -3,9 +3,8 @@
 #include <QCursor>
 #include <QList>
 
-// The hourglass while the GUI thread waits on a request or a database, back to the cursor before it when the
-// wait ends (also through an exception or the silent abort). Off the GUI thread it does nothing, so routines
-// that the publishing thread shares may use it too.
+// The hourglass while a window waits for work that runs off the GUI thread (BusyWindow), back to the cursor
+// before it when the wait ends (also through an exception). Off the GUI thread it does nothing.
 class WaitCursor
 {
   public:

@@ -1,6 +1,6 @@
 #include "platform/db/DatabaseWorker.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 

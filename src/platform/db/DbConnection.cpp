@@ -1,6 +1,6 @@
 #include "platform/db/DbConnection.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/db/SqliteStatement.h"
 
 #include <QSqlDatabase>

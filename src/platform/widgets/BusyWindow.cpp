@@ -1,7 +1,7 @@
 #include "platform/widgets/BusyWindow.h"
 
 #include "platform/base/WaitCursor.h"
-#include "platform/widgets/RunHandler.h"
+#include "platform/widgets/Outcomes.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -77,13 +77,14 @@ void runWhileBusy(QWidget *window, BackgroundTask::Work work, std::function<void
     auto busy = std::make_shared<BusyWindow>(window);
     auto *task =
         BackgroundTask::start(window, std::move(work), [busy, then = std::move(then)](std::exception_ptr error) {
-            runHandler([&] {
-                // The window takes input again before what follows, so a message it shows is answered as usual.
-                busy->end();
-                if (error)
-                    std::rethrow_exception(error);
-                then();
-            });
+            // The window takes input again before what follows, so a message it shows is answered as usual.
+            busy->end();
+            // The work returns its outcome in its value: an exception of its own is the unexpected.
+            if (error) {
+                showUnexpected(error);
+                return;
+            }
+            then();
         });
     // A task that goes before it has finished goes with its window, which is being taken apart: its
     // widgets are not touched any more.

@@ -1,5 +1,5 @@
 #include "platform/widgets/Outcomes.h"
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 
 bool carryOn(const Outcome &outcome, QWidget *parent)
@@ -22,7 +22,6 @@ void showUnexpected(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SilentAbort &) {
     } catch (const Exception &e) {
         showDefaultError(e.message());
     } catch (const std::exception &e) {

@@ -1,6 +1,6 @@
 #include "platform/xls/XlsSheetReader.h"
 
-#include "platform/base/Abort.h"
+#include "platform/base/Exception.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
 #include <QCoreApplication>

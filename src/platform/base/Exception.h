@@ -2,17 +2,10 @@
 
 #include <QString>
 
-#include <exception>
 #include <stdexcept>
 
-// The silent abort: ends the running handler without a message.
-class SilentAbort : public std::exception
-{
-  public:
-    const char *what() const noexcept override { return "Operation aborted"; }
-};
-
-// An error whose text the default error message shows.
+// An error of a lower layer that carries the text the dealer is shown: a step that meets it turns it into the
+// default error (Outcome::defaultError), and the backstop shows it in the same box when nothing did.
 class Exception : public std::runtime_error
 {
   public:
@@ -22,5 +15,3 @@ class Exception : public std::runtime_error
   private:
     QString m_message;
 };
-
-[[noreturn]] void abortSilently();
