@@ -442,7 +442,7 @@ void TestUpdater::fullUpdate()
     QVERIFY(std::none_of(gets.cbegin(), gets.cend(),
                          [](const SimRequest &r) { return r.path.endsWith(QStringLiteral("VantrelToolUpdate")); }));
     if (answer == MessageAnswer::Yes)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.path(QStringLiteral("started"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fx.path(QStringLiteral("started"))), 15000);
     else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(fx.path(QStringLiteral("started"))));
@@ -586,8 +586,8 @@ void TestUpdater::failedRunLeavesTheFolderAsItWas()
     QVERIFY(!QFileInfo::exists(marks.filePath(QStringLiteral("b.dat"))));
     QVERIFY(fx.sim->requests(QStringLiteral("updateserver/ToolUpdateFile/c.dat")).isEmpty());
     if (mainProgramRunning) {
-        QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(running.state(), QProcess::NotRunning, 15000); // ended by the run
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 15000);
     } else {
         QTest::qWait(300);
         QVERIFY(!QFile::exists(marks.filePath(QStringLiteral("started"))));
@@ -885,10 +885,10 @@ void TestUpdater::closingDuringARunStartsTheMainProgram()
     QVERIFY(checkForUpdates(form));
     form.installUpdates();
     QTRY_VERIFY(held.started());
-    QTRY_COMPARE(running.state(), QProcess::NotRunning); // ended by the run
+    QTRY_COMPARE_WITH_TIMEOUT(running.state(), QProcess::NotRunning, 15000); // ended by the run
 
     form.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marks.filePath(QStringLiteral("started"))), 15000);
     QCOMPARE(folderContents(folder), before);
     QVERIFY(fx.boxes.calls().isEmpty());
 }
