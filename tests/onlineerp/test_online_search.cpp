@@ -534,12 +534,13 @@ class TestOnlineSearch : public QObject
 
     // While another connection writes to the work database, the form waits for it off the GUI thread: the
     // GUI thread goes on (this test runs on it), the form takes no input, and what follows the work database
-    // comes only once it is free: the lists at the opening, the page of a search. Closing the form while the
-    // page's rows wait for it returns without waiting for them, and they are stored all the same.
+    // comes only once it is free: the lists at the opening, the page of a search. Closing the form while its
+    // table or the page's rows wait for it returns without waiting for them, and they are stored all the same.
     void workDatabaseHeld_data()
     {
         QTest::addColumn<QString>("step");
         QTest::newRow("opening") << "open";
+        QTest::newRow("closing while the table is made") << "open, close";
         QTest::newRow("a search") << "search";
         QTest::newRow("closing while the page is stored") << "close";
     }
@@ -552,16 +553,27 @@ class TestOnlineSearch : public QObject
         const QString dataFile = env.filePath(QStringLiteral("Data.db"));
         const QString companies = QStringLiteral("Company/getallcompany.do");
         std::optional<WorkDatabaseHold> hold;
-        if (step == QLatin1String("open"))
+        const bool opening = step.startsWith(QLatin1String("open"));
+        if (opening)
             hold.emplace(dataFile);
         auto form = std::make_unique<OnlineErpSearchForm>(testSession());
         form->show();
-        if (step == QLatin1String("open")) {
+        if (opening) {
             QVERIFY(hold->held());
             QTest::qWait(200);
             QVERIFY(BusyWindow::isBusy(form.get()));
             QVERIFY(env.sim().requests(companies).isEmpty());
             QVERIFY(!hasPartsTable(dataFile));
+            if (step.endsWith(QLatin1String("close"))) {
+                form->close();
+                form.reset();
+                hold->release();
+                QVERIFY(QTest::qWaitFor([&] { return hasPartsTable(dataFile); }, 10000));
+                QTest::qWait(200);
+                QVERIFY(env.sim().requests(companies).isEmpty());
+                QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+                return;
+            }
             hold->release();
             QVERIFY(waitUntilIdle(form.get()));
             QVERIFY(hasPartsTable(dataFile));
