@@ -3,6 +3,7 @@
 #include "core/PublishingWorker.h"
 #include "platform/widgets/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 AutoPublishRunner::AutoPublishRunner(QObject *parent) : QObject(parent) {}
@@ -31,13 +32,12 @@ Outcome AutoPublishRunner::start(std::unique_ptr<PublishingWorker> thread)
         PublishingWorker::release(std::move(thread));
         return Outcome::defaultError(QStringLiteral("自动发布已经开启，您不能重复开启！"));
     }
-    const quint64 generation = ++m_generation;
-    // The reports come from the worker's thread and are taken here, where a report of a thread that was let
-    // go meanwhile is dropped. A thread let go may outlive this object: its reports go nowhere then.
-    connect(thread.get(), &PublishingWorker::cycleDone, this,
-            [this, generation](const QString &error, const QDateTime &at) { cycleDone(generation, at, error); });
-    connect(thread.get(), &PublishingWorker::ended, this,
-            [this, generation](const QString &error) { ended(generation, error); });
+    // The reports come from the worker's thread, queued, to an object of this thread's own that goes when the
+    // thread is let go: a disconnection alone would still deliver the reports already queued.
+    m_reports = new QObject(this);
+    connect(thread.get(), &PublishingWorker::cycleDone, m_reports,
+            [this](const QString &error, const QDateTime &at) { cycleDone(at, error); });
+    connect(thread.get(), &PublishingWorker::ended, m_reports, [this](const QString &error) { ended(error); });
     thread->start();
     m_thread = std::move(thread);
     m_stopping = false;
@@ -63,28 +63,31 @@ void AutoPublishRunner::stopForGood()
 
 void AutoPublishRunner::release()
 {
-    ++m_generation;
-    // Freed once its body has returned; from here on its reports are dropped.
+    // From here on nothing of its reports arrives: the connections go first, so nothing more is queued, then
+    // what is queued. The object goes later, since this may run in one of its reports.
+    disconnect(m_thread.get(), nullptr, m_reports, nullptr);
+    QCoreApplication::removePostedEvents(m_reports, QEvent::MetaCall);
+    m_reports->deleteLater();
+    m_reports.clear();
+    // Freed once its body has returned.
     PublishingWorker::release(std::move(m_thread));
     m_stopping = false;
     setFailure(QString());
     emit runningChanged(false);
 }
 
-void AutoPublishRunner::cycleDone(quint64 generation, const QDateTime &at, const QString &error)
+void AutoPublishRunner::cycleDone(const QDateTime &at, const QString &error)
 {
     // While stopping, the indicators keep saying so whatever the last cycle met.
-    if (generation != m_generation || !m_thread || m_stopping)
+    if (m_stopping)
         return;
     setFailure(error.isEmpty() ? QString() : cycleFailureText(at, error));
 }
 
 // The thread has ended: asked to, or on its own. Only an error ends it on its own, and the dealer, who may
 // have left the window in the tray, is told once; the indicators go off first.
-void AutoPublishRunner::ended(quint64 generation, const QString &error)
+void AutoPublishRunner::ended(const QString &error)
 {
-    if (generation != m_generation || !m_thread)
-        return;
     const bool asked = m_stopping;
     release();
     if (asked || error.isEmpty())

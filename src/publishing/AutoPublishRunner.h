@@ -66,15 +66,16 @@ class AutoPublishRunner : public QObject
     void failureChanged(const QString &text);
 
   private:
-    void cycleDone(quint64 generation, const QDateTime &at, const QString &error);
-    void ended(quint64 generation, const QString &error);
+    void cycleDone(const QDateTime &at, const QString &error);
+    void ended(const QString &error);
     void release(); // lets the thread go and turns the indicators off
     void setFailure(const QString &text);
 
     std::unique_ptr<PublishingWorker> m_thread;
+    // Takes the registered thread's reports, and goes with them when the thread is let go.
+    QPointer<QObject> m_reports;
     int m_statementLimitSeconds = 0;
     bool m_stopping = false;
-    quint64 m_generation = 0; // tells reports of a thread already released from the registered one's
     QString m_failure;
     QPointer<QWidget> m_messageWindow;
 };

@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include <utility>
-
 using namespace Qt::StringLiterals;
 
 const QString FieldConfigNotSavedText = u"字段配置未能保存到配置文件，新的配置只在本次使用！"_s;
@@ -80,14 +78,6 @@ FieldMappingDialog::FieldMappingDialog(QWidget *owner)
     setFixedSize(813, 317);
     setFormColor(this, Qt::white);
 
-    const std::pair<QComboBox *, ErpKind> lists[] = {{m_ui->wexelCommonCombo, ErpKind::Wexel},
-                                                     {m_ui->bossedCommonCombo, ErpKind::BossedWd},
-                                                     {m_ui->siHuiCommonCombo, ErpKind::SiHui}};
-    for (const auto &[combo, kind] : lists) {
-        const FieldColumnList list = fieldConfigColumnList(kind);
-        for (int i = 0; i < list.items.size(); ++i)
-            combo->addItem(list.items.at(i), list.values.at(i));
-    }
     for (size_t i = 0; i < FieldTargets.size(); ++i)
         m_targetCombos[i] = findChild<QComboBox *>(FieldTargets[i].comboName.toString());
 
@@ -109,25 +99,25 @@ FieldMappingDialog::~FieldMappingDialog() = default;
 
 void FieldMappingDialog::setSoftType(const QString &softType, const QString &softVersion)
 {
-    m_ui->erpProductEdit->setText(softType);
-    m_ui->programVersionEdit->setText(softVersion);
+    m_softType = softType;
+    m_softVersion = softVersion;
 }
 
 std::optional<ErpKind> FieldMappingDialog::sourceKind() const
 {
-    return erpKindOfSoftType(m_ui->erpProductEdit->text());
+    return erpKindOfSoftType(m_softType);
 }
 
-QComboBox *FieldMappingDialog::sourceColumnList() const
+FieldColumnList FieldMappingDialog::sourceColumnList() const
 {
     switch (sourceKind().value_or(ErpKind::OnlineErp)) {
-    case ErpKind::Wexel: return m_ui->wexelCommonCombo;
+    case ErpKind::Wexel: return fieldConfigColumnList(ErpKind::Wexel);
     case ErpKind::BossedWd:
-    case ErpKind::BossedOther: return m_ui->bossedCommonCombo;
-    case ErpKind::SiHui: return m_ui->siHuiCommonCombo;
+    case ErpKind::BossedOther: return fieldConfigColumnList(ErpKind::BossedWd);
+    case ErpKind::SiHui: return fieldConfigColumnList(ErpKind::SiHui);
     case ErpKind::OnlineErp: break;
     }
-    return nullptr;
+    return {};
 }
 
 FieldColumnList FieldMappingDialog::comboList(const QComboBox *combo)
@@ -171,11 +161,11 @@ bool FieldMappingDialog::eventFilter(QObject *watched, QEvent *event)
 void FieldMappingDialog::loadStoredMapping()
 {
     // The dialog shows what the settings file holds for the source, not the opener's copy.
-    const FieldColumnList list = comboList(sourceColumnList());
+    const FieldColumnList list = sourceColumnList();
     // A source without columns shows every target empty, whatever is stored.
     const std::optional<ErpKind> kind = sourceKind();
     const FieldConfig stored =
-        kind ? readFieldConfig(*kind, m_ui->programVersionEdit->text(), fieldConfigKeyColumn(*kind)) : FieldConfig();
+        kind ? readFieldConfig(*kind, m_softVersion, fieldConfigKeyColumn(*kind)) : FieldConfig();
     for (size_t i = 0; i < m_targetCombos.size(); ++i) {
         QComboBox *combo = m_targetCombos[i];
         combo->clear();
@@ -205,7 +195,7 @@ void FieldMappingDialog::confirm()
         return;
     FieldConfig config;
     config.kind = *kind;
-    config.softVersion = m_ui->programVersionEdit->text();
+    config.softVersion = m_softVersion;
     for (size_t i = 0; i < m_targetCombos.size(); ++i)
         fieldValue(config, int(i)) = fieldComboValue(comboList(m_targetCombos[i]), m_targetCombos[i]->currentText());
     // The search still gets the new mapping, but the dealer must know it will not be there next time.

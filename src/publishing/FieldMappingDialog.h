@@ -57,8 +57,8 @@ class FieldMappingDialog : public QDialog
     explicit FieldMappingDialog(QWidget *owner);
     ~FieldMappingDialog() override;
 
-    // The source the dialog edits, as the opener's hidden edits hold it: its source-kind text ("0", "1", "2")
-    // and version text. The dialog keeps them in its own hidden edits, which its handlers read.
+    // The source the dialog edits, as its opener names it: its source-kind text ("0", "1", "2") and version
+    // text. Without it the dialog edits source kind "0" without a version.
     void setSoftType(const QString &softType, const QString &softVersion);
 
     FieldConfig curFieldConfig; // the mapping "确认" produced
@@ -73,15 +73,18 @@ class FieldMappingDialog : public QDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    // The kind the hidden source-kind edit names; none for any other text.
+    // The kind the source-kind text names; none for any other text.
     std::optional<ErpKind> sourceKind() const;
     // The source whose section "确认" writes to, or the warning that there is none.
     Result<ErpKind> mappedSource() const;
-    QComboBox *sourceColumnList() const;
+    // The columns the source offers (one list for both of the maker's product lines); none without a kind.
+    FieldColumnList sourceColumnList() const;
     static FieldColumnList comboList(const QComboBox *combo);
 
     std::unique_ptr<Ui::FieldMappingDialog> m_ui;
     std::array<QComboBox *, FieldTargets.size()> m_targetCombos{};
+    QString m_softType = QStringLiteral("0");
+    QString m_softVersion;
 };
 
 // Runs the mapping dialog for the opener's source, owned by the opener. On "确认" the new mapping goes to

@@ -8,6 +8,7 @@
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
 #include "core/StoredSettings.h"
+#include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
@@ -21,6 +22,8 @@
 #include "publishing/SearchGridLayout.h"
 
 #include <QComboBox>
+
+#include <utility>
 
 namespace
 {
@@ -59,12 +62,70 @@ QStringList unlistedSelectedParts(const PartsGrid *grid, const std::optional<QJs
     }
     return partNos;
 }
+
+// The work database as a search finds it: it must take the rows of a page. On the calling thread, connected for
+// this check only.
+Outcome checkWorkDatabase(const QString &fileName)
+{
+    WorkPartsStore store(fileName);
+    if (const Outcome connected = store.connect(true); !connected.goesOn())
+        return connected;
+    return openWorkPartsForAppend(store);
+}
+
+// The rows of a page as the work database took them; the rows appended before an error are among them.
+struct AppendedParts {
+    QList<PartRowValues> rows;
+    Outcome outcome = Outcome::goOn();
+};
+
+// Converts the parts of a page and appends them to the work database's file, one by one, on the calling thread:
+// the connection is opened, used and closed here.
+AppendedParts appendParts(const QJsonArray &parts, const QString &fileName)
+{
+    AppendedParts appended;
+    WorkPartsStore store(fileName);
+    if (appended.outcome = store.connect(true); !appended.outcome.goesOn())
+        return appended;
+    if (appended.outcome = openWorkPartsForAppend(store); !appended.outcome.goesOn())
+        return appended;
+    appended.rows.reserve(parts.size());
+    for (const QJsonValue &part : parts) {
+        // The part's values come converted to their fields: the work database takes them as they are.
+        PartRowValues row;
+        appended.outcome = expectedFailureOf([&] { row = partRowOfOnlinePart(part.toObject()); });
+        if (appended.outcome.goesOn())
+            appended.outcome = store.appendConverted(row);
+        if (!appended.outcome.goesOn())
+            return appended;
+        appended.rows << std::move(row);
+    }
+    return appended;
+}
 } // namespace
 
 OnlineErpPartsSource::OnlineErpPartsSource(const SearchSourceWidgets &widgets, const Session &session,
-                                           WorkPartsStore &workParts, AutoPublishRunner *publisher)
-    : m_widgets(widgets), m_session(session), m_workParts(workParts), m_publisher(publisher)
+                                           AutoPublishRunner *publisher)
+    : m_widgets(widgets), m_session(session), m_publisher(publisher)
 {
+}
+
+void OnlineErpPartsSource::prepareWorkDatabase()
+{
+    m_preparing = true;
+    runWhileBusy<Outcome>(
+        m_widgets.form,
+        [fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            WorkPartsStore store(fileName);
+            const Outcome connected = store.connect(false);
+            return connected.goesOn() ? store.ensureTable(workDBCreateTextOnline()) : connected;
+        },
+        [this](const Outcome &prepared) {
+            m_preparing = false;
+            (void)carryOn(prepared, m_widgets.form);
+            if (std::exchange(m_listsWaiting, false))
+                loadSourceLists();
+        });
 }
 
 QList<GridColumn> OnlineErpPartsSource::gridColumns() const
@@ -98,6 +159,11 @@ void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded t
 
 void OnlineErpPartsSource::loadSourceLists()
 {
+    // The work database's failure is said before the lists are asked for.
+    if (m_preparing) {
+        m_listsWaiting = true;
+        return;
+    }
     comboClearItems(m_widgets.priceFrom);
     comboClearItems(m_widgets.stockFrom);
     comboAddItem(m_widgets.stockFrom, AllWarehouses, QString());
@@ -146,27 +212,11 @@ void OnlineErpPartsSource::loadWarehousesOfCompany()
     });
 }
 
-Outcome OnlineErpPartsSource::appendParts(const QJsonArray &parts, QList<PartRowValues> &rows)
-{
-    rows.reserve(parts.size());
-    for (const QJsonValue &part : parts) {
-        // The part's values come converted to their fields: the work database takes them as they are.
-        PartRowValues row;
-        const Outcome converted = expectedFailureOf([&] { row = partRowOfOnlinePart(part.toObject()); });
-        if (!converted.goesOn())
-            return converted;
-        if (const Outcome appended = m_workParts.appendConverted(row); !appended.goesOn())
-            return appended;
-        rows << std::move(row);
-    }
-    return Outcome::goOn();
-}
-
-Outcome OnlineErpPartsSource::prepareSearch()
+void OnlineErpPartsSource::prepareSearchWhileBusy(SearchPrepared prepared)
 {
     if (m_session.onlineErpUrl().isEmpty())
-        return Outcome::message(QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"), CaptionHint,
-                                MessageIcon::Warning);
+        return prepared(Outcome::message(QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！"),
+                                         CaptionHint, MessageIcon::Warning));
     for (QComboBox *source : {m_widgets.stockFrom, m_widgets.priceFrom}) {
         if (source->currentText().isEmpty()) {
             showMessage(m_widgets.form,
@@ -174,16 +224,19 @@ Outcome OnlineErpPartsSource::prepareSearch()
                                                       : QStringLiteral("价格来源不能为空！"),
                         CaptionHint, MessageIcon::Warning);
             source->setFocus();
-            return Outcome::stop();
+            return prepared(Outcome::stop());
         }
     }
-    const Outcome connected = m_workParts.connect(true);
-    if (!connected.goesOn())
-        return connected;
-    if (const Outcome opened = openWorkPartsForAppend(m_workParts); !opened.goesOn())
-        return opened;
-    m_widgets.grid->clear();
-    return Outcome::goOn();
+    runWhileBusy<Outcome>(
+        m_widgets.form,
+        [fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return checkWorkDatabase(fileName);
+        },
+        [this, prepared = std::move(prepared)](const Outcome &checked) {
+            if (checked.goesOn())
+                m_widgets.grid->clear();
+            prepared(checked);
+        });
 }
 
 void OnlineErpPartsSource::searchPage(const SearchRequest &request, PageDelivered delivered)
@@ -204,29 +257,35 @@ void OnlineErpPartsSource::searchPage(const SearchRequest &request, PageDelivere
 void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const FormPostReply &reply,
                                          const PageDelivered &delivered)
 {
-    SearchPageResult result{page, {}, 0};
     // A request that fails shows an empty page, and says why.
-    if (reply.ok) {
-        OnlinePartsPage parts;
-        OnlineReplyCheck check;
-        if (!carryOn(expectedFailureOf([&] { check = readPartsPage(reply.body, parts); }), m_widgets.form))
-            return;
-        if (!check.ok) {
-            showMessage(m_widgets.form, check.message, CaptionHint, MessageIcon::Warning);
-            return;
-        }
-        result.total = parts.total;
-        // A part that stops the page leaves the grid with the rows appended before it.
-        const Outcome appended = appendParts(parts.rows, result.rows);
-        if (!appended.goesOn()) {
-            m_widgets.grid->setRows(partRowFieldNames(), result.rows);
-            carryOn(appended, m_widgets.form);
-            return;
-        }
-    }
-    delivered(result);
-    if (!reply.ok)
+    if (!reply.ok) {
+        delivered(SearchPageResult{page, {}, 0});
         showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), reply.error);
+        return;
+    }
+    OnlinePartsPage parts;
+    OnlineReplyCheck check;
+    if (!carryOn(expectedFailureOf([&] { check = readPartsPage(reply.body, parts); }), m_widgets.form))
+        return;
+    if (!check.ok) {
+        showMessage(m_widgets.form, check.message, CaptionHint, MessageIcon::Warning);
+        return;
+    }
+    runWhileBusy<AppendedParts>(
+        m_widgets.form,
+        [rows = parts.rows, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+            return appendParts(rows, fileName);
+        },
+        [this, result = SearchPageResult{page, {}, parts.total}, delivered](AppendedParts appended) mutable {
+            result.rows = std::move(appended.rows);
+            // A part that stops the page leaves the grid with the rows appended before it.
+            if (!appended.outcome.goesOn()) {
+                m_widgets.grid->setRows(partRowFieldNames(), result.rows);
+                carryOn(appended.outcome, m_widgets.form);
+                return;
+            }
+            delivered(result);
+        });
 }
 
 void OnlineErpPartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)

@@ -12,7 +12,6 @@
 class QWidget;
 class Session;
 class AutoPublishRunner;
-class WorkPartsStore;
 struct FormPostReply;
 struct StateReportOutcome;
 
@@ -21,22 +20,25 @@ struct StateReportOutcome;
 // the service; each search asks it for one page of parts, shows it in the grid and appends every row to the
 // local work database; the state of uploaded parts is reported back to it. Every request waits off the GUI
 // thread while form takes no input; when form goes first, nothing of the answer follows.
+//
+// The work database is reached off the GUI thread too, the form taking no input meanwhile: each run opens it on
+// its own thread, uses it there and closes it when done, since a Qt SQL connection belongs to the thread that
+// opened it. Its file is named on the GUI thread, before a run starts. Closing the form in the middle does not
+// wait: the rows being appended are appended, and the form is not touched any more.
 class OnlineErpPartsSource : public SearchablePartsSource
 {
   public:
-    // workParts: where the rows of every page shown are appended; publisher: the program's, which runs the
-    // thread that "自动发布" starts.
-    OnlineErpPartsSource(const SearchSourceWidgets &widgets, const Session &session, WorkPartsStore &workParts,
-                         AutoPublishRunner *publisher);
+    // publisher: the program's, which runs the thread that "自动发布" starts.
+    OnlineErpPartsSource(const SearchSourceWidgets &widgets, const Session &session, AutoPublishRunner *publisher);
 
     QList<GridColumn> gridColumns() const override;
     QList<CodeItem> stateFilterItems() const override;
     // The online form's selection box and tip change only through the box and the clear action: picks in the
     // grid and a search leave them as they are.
     bool selectionFollowsGrid() const override { return false; }
-    // Checks the account and both sources, then reconnects to the work database and opens it for the rows of a
-    // page; the grid is emptied.
-    Outcome prepareSearch() override;
+    // Checks the account and both sources, then the work database: it must take the rows of a page. The grid
+    // is emptied.
+    void prepareSearchWhileBusy(SearchPrepared prepared) override;
     // Asks the service for the page. A request that fails delivers an empty page and then says why; a reply
     // that refuses the search says so and leaves the paging fields as they were, as does a row that does
     // not convert, after the rows before it.
@@ -48,16 +50,17 @@ class OnlineErpPartsSource : public SearchablePartsSource
     // Starts the publishing thread on the signed-in account; stops with a warning without a stored account.
     Outcome startPublishing(const PublishingSettings &settings) override;
 
+    // Creates the work database's table when it is missing. A failure is reported, and the form is used all
+    // the same: each search checks the work database again.
+    void prepareWorkDatabase();
     // Asks for the companies, then for the warehouses of the first; the form takes no input until both are in.
     // An empty reply to the companies ends the filling there, without a word: the form is shown all the same.
+    // Asked for while the work database is being prepared, they are asked for once it is.
     void loadSourceLists();
     // Another company was picked: its warehouses replace the stock source's items.
     void loadWarehousesOfCompany();
 
   private:
-    // Appends the parts of a page to the work database and collects them in rows; the rows appended before an
-    // error stay in both.
-    Outcome appendParts(const QJsonArray &parts, QList<PartRowValues> &rows);
     // What follows a list request: false with the reason when the request failed or its reply could not be read.
     using ListLoaded = std::function<void(bool loaded, const QString &err)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
@@ -72,6 +75,7 @@ class OnlineErpPartsSource : public SearchablePartsSource
 
     SearchSourceWidgets m_widgets;
     const Session &m_session;
-    WorkPartsStore &m_workParts;
     QPointer<AutoPublishRunner> m_publisher;
+    bool m_preparing = false;
+    bool m_listsWaiting = false; // the lists were asked for while the work database was being prepared
 };

@@ -1,8 +1,5 @@
 #include "publishing/OnlineErpSearchForm.h"
 
-#include "core/WorkDatabase.h"
-#include "core/WorkPartsStore.h"
-#include "platform/widgets/Outcomes.h"
 #include "publishing/OnlineErpPartsSource.h"
 #include "publishing/SearchForm.h"
 #include "publishing/SearchFormControls.h"
@@ -12,33 +9,27 @@
 #include <QShowEvent>
 
 OnlineErpSearchForm::OnlineErpSearchForm(Session &session, QWidget *owner, AutoPublishRunner *publisher)
-    : BaseDialog(owner), workParts(std::make_unique<WorkPartsStore>())
+    : BaseDialog(owner)
 {
     // The panel's layout names a form only when it has no name yet.
     setObjectName(QStringLiteral("OnlineErpSearchForm"));
     searchLayout = std::make_unique<SearchFormLayout>(this);
     searchLayout->removeFieldMapping();
-    source = std::make_unique<OnlineErpPartsSource>(searchLayout->sourceWidgets(), session, *workParts, publisher);
+    source = std::make_unique<OnlineErpPartsSource>(searchLayout->sourceWidgets(), session, publisher);
     panel = new SearchPanel(this, searchLayout->panelWidgets(), *source, session, *this, publisher);
     // Filling the list from code never runs this: the combo helpers block the signal.
     connect(searchLayout->sourceWidgets().priceFrom, &QComboBox::currentIndexChanged, this,
             [this] { source->loadWarehousesOfCompany(); });
 
-    prepareWorkDatabase();
+    // A work database that cannot be prepared is reported; the form opens all the same, and its lists are asked
+    // for once the work database is done with.
+    source->prepareWorkDatabase();
 }
 
 OnlineErpSearchForm::~OnlineErpSearchForm()
 {
     // The panel goes before the source it asks.
     delete panel;
-}
-
-void OnlineErpSearchForm::prepareWorkDatabase()
-{
-    // A work database that cannot be prepared is reported; the form opens all the same and the next search
-    // connects again.
-    if (carryOn(workParts->connect(false), this))
-        (void)carryOn(workParts->ensureTable(workDBCreateTextOnline()), this);
 }
 
 void OnlineErpSearchForm::showEvent(QShowEvent *event)

@@ -10,7 +10,6 @@
 
 class Session;
 class AutoPublishRunner;
-class WorkPartsStore;
 class OnlineErpPartsSource;
 class SearchPanel;
 class SearchFormLayout;
@@ -27,9 +26,6 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
     explicit OnlineErpSearchForm(Session &session, QWidget *owner = nullptr, AutoPublishRunner *publisher = nullptr);
     ~OnlineErpSearchForm() override;
 
-    // The work database, where the rows of every page shown are appended.
-    std::unique_ptr<WorkPartsStore> workParts;
-
     // Reports the state of the uploaded rows to the service (OnlineErpPartsSource::reportUploaded).
     void reportUploadedParts(std::optional<QJsonArray> failedParts, int syncType);
 
@@ -41,8 +37,6 @@ class OnlineErpSearchForm : public BaseDialog, public AutoPublishFields
     void showEvent(QShowEvent *event) override;
 
   private:
-    void prepareWorkDatabase();
-
     std::unique_ptr<SearchFormLayout> searchLayout;
     std::unique_ptr<OnlineErpPartsSource> source;
     SearchPanel *panel;

@@ -92,12 +92,15 @@ void SearchPanel::startSearch()
         controls.selectAll->setChecked(false);
         showSelectTip(controls.selectTip, 0);
     }
-    if (!carryOn(m_searchSource.prepareSearch(), m_form))
-        return;
-    const Result<SearchRequest> request = searchRequest();
-    if (!carryOn(request, m_form))
-        return;
-    m_searchSource.searchPage(*request, [controls](const SearchPageResult &page) { showSearchPage(controls, page); });
+    m_searchSource.prepareSearchWhileBusy([this, controls](const Outcome &prepared) {
+        if (!carryOn(prepared, m_form))
+            return;
+        const Result<SearchRequest> request = searchRequest();
+        if (!carryOn(request, m_form))
+            return;
+        m_searchSource.searchPage(*request,
+                                  [controls](const SearchPageResult &page) { showSearchPage(controls, page); });
+    });
 }
 
 void SearchPanel::clearRows()

@@ -31,6 +31,11 @@ class SearchablePartsSource : public PartsSource
     // What must hold before the form reads its request: goes on, or stops with what the dealer is told (a
     // source may have said it already and moved the focus, and then stops silently).
     virtual Outcome prepareSearch() { return Outcome::goOn(); }
+    // Gets how the preparation ended, on the GUI thread.
+    using SearchPrepared = std::function<void(const Outcome &prepared)>;
+    // prepareSearch for a source whose checks wait on a database: they run off the GUI thread while the form takes
+    // no input, and prepared follows (never once the form has gone). By default prepareSearch, at once.
+    virtual void prepareSearchWhileBusy(SearchPrepared prepared) { prepared(prepareSearch()); }
     // Gets a delivered page on the GUI thread: the form shows its rows and paging.
     using PageDelivered = std::function<void(const SearchPageResult &page)>;
     // Asks for the page request names and returns at once (only once prepareSearch went on); the form waits

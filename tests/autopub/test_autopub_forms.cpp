@@ -574,6 +574,53 @@ class TestAutoPublishForms : public QObject
         QCOMPARE(m_recorder->calls().first().caption, QStringLiteral("警告"));
         QCOMPARE(m_recorder->calls().first().icon, MessageIcon::Warning);
     }
+    // What a thread reported just before it was let go, and had not arrived yet, is dropped: neither the
+    // indicators, nor the dealer, nor a thread started since hear of it.
+    void reportsOfAThreadLetGo_data()
+    {
+        QTest::addColumn<bool>("endedByError");
+        QTest::addColumn<bool>("startAgain");
+        QTest::newRow("a failed cycle") << false << false;
+        QTest::newRow("an end by an error") << true << false;
+        QTest::newRow("a failed cycle, another thread started") << false << true;
+        QTest::newRow("an end by an error, another thread started") << true << true;
+    }
+    void reportsOfAThreadLetGo()
+    {
+        QFETCH(bool, endedByError);
+        QFETCH(bool, startAgain);
+        AutoPublishRunner *publisher = currentPublisher();
+        auto thread = idleWorker();
+        PublishingWorker *worker = thread.get();
+        QVERIFY(publisher->start(std::move(thread)).goesOn());
+        // Sent from the thread: queued for the GUI thread, which takes it only once this test waits.
+        QVERIFY(QMetaObject::invokeMethod(
+            worker,
+            [worker, endedByError] {
+                if (endedByError)
+                    emit worker->ended(QStringLiteral("内存不足"));
+                else
+                    emit worker->cycleDone(QStringLiteral("网络中断"), QDateTime::currentDateTime());
+            },
+            Qt::BlockingQueuedConnection));
+        QSignalSpy running(publisher, &AutoPublishRunner::runningChanged);
+        QSignalSpy failures(publisher, &AutoPublishRunner::failureChanged);
+        publisher->stopForGood();
+        if (startAgain)
+            QVERIFY(publisher->start(idleWorker()).goesOn());
+        const PublishingWorker *registered = publisher->worker();
+        QTest::qWait(300);
+        QCOMPARE(publisher->worker(), registered);
+        QCOMPARE(running.size(), startAgain ? 2 : 1);
+        QCOMPARE(running.last().first().toBool(), startAgain);
+        for (const QList<QVariant> &failure : failures)
+            QVERIFY2(!failure.first().toString().contains(QStringLiteral("网络中断")),
+                     qPrintable(failure.first().toString()));
+        if (!startAgain)
+            QCOMPARE(publisher->failureText(), QString());
+        QVERIFY2(m_recorder->calls().isEmpty(), qPrintable(m_recorder->texts().join(u'|')));
+        publisher->stopForGood();
+    }
 };
 
 VANTREL_TEST_MAIN(TestAutoPublishForms)

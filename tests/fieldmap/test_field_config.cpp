@@ -333,7 +333,7 @@ class TestFieldConfig : public QObject
                 targetCombo(findWindow<FieldMappingDialog>(), targetIndex(u"PartUniversalNum"))->currentText();
             button(findWindow<FieldMappingDialog>(), confirm ? "okButton" : "cancelButton")->click();
         });
-        const bool accepted = runFieldMappingDialog(&owner, u"1"_s, QString(), callers);
+        const bool accepted = runFieldMappingDialog(&owner, u"1"_s, u"王道系列"_s, callers);
 
         QCOMPARE(accepted, confirm);
         QCOMPARE(defaultShown, u"peij_th_ty"_s);
@@ -344,8 +344,10 @@ class TestFieldConfig : public QObject
             QCOMPARE(callers, original);
             return;
         }
-        QCOMPARE(callers, readFieldConfig(ErpKind::BossedWd, QString(), QString()));
+        // The opener's version goes with the mapping.
+        QCOMPARE(callers, readFieldConfig(ErpKind::BossedWd, u"王道系列"_s, QString()));
         QVERIFY(callers.kind == ErpKind::BossedWd);
+        QCOMPARE(callers.softVersion, u"王道系列"_s);
         QCOMPARE(callers.fieldConfigValuePartName, u"peij_mc"_s);
         QCOMPARE(callers.fieldConfigValuePartUniversalNum, u"peij_th_ty"_s);
         QCOMPARE(callers.fieldConfigValueOENo, QString());
@@ -413,10 +415,12 @@ class TestFieldConfig : public QObject
             QVERIFY(w->nextInFocusChain() != combos.first() || chain.size() == combos.size());
         }
         QCOMPARE(chain, combos);
-        for (const char *hidden : {"erpProductEdit", "programVersionEdit"})
-            QVERIFY(!form.findChild<QLineEdit *>(QString::fromLatin1(hidden))->isVisible());
-        for (const char *hidden : {"wexelCommonCombo", "bossedCommonCombo", "siHuiCommonCombo"})
-            QVERIFY(!form.findChild<QComboBox *>(QString::fromLatin1(hidden))->isVisible());
+        // The source it edits and the columns it offers are nothing the dealer sees: no field shows them.
+        for (const char *unseen :
+             {"erpProductEdit", "programVersionEdit", "wexelCommonCombo", "bossedCommonCombo", "siHuiCommonCombo"}) {
+            const QWidget *widget = form.findChild<QWidget *>(QString::fromLatin1(unseen));
+            QVERIFY2(!widget || !widget->isVisible(), unseen);
+        }
 
         // The key column cannot be changed from the keyboard or the mouse wheel.
         QComboBox *partNo = targetCombo(&form, 0);

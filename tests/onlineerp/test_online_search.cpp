@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace
 {
 const QString PartsPath = QStringLiteral("PartsInfo/findPageQelPartsInfo.do");
@@ -95,6 +98,46 @@ int workRows(const QString &file)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return count;
+}
+// Another program's connection writing to the work database: the form's reads go through, its writes wait for
+// it (SQLite's busy wait, five seconds by default) until release.
+class WorkDatabaseHold
+{
+  public:
+    explicit WorkDatabaseHold(const QString &file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hold"));
+        db.setDatabaseName(file);
+        // The file exists and has a table, so that there is something to lock.
+        m_held = db.open() && QSqlQuery(QStringLiteral("create table if not exists Other (X TEXT)"), db).isActive() &&
+                 QSqlQuery(QStringLiteral("begin immediate"), db).isActive();
+    }
+    ~WorkDatabaseHold()
+    {
+        release();
+        QSqlDatabase::removeDatabase(QStringLiteral("hold"));
+    }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (std::exchange(m_held, false))
+            QSqlQuery(QStringLiteral("commit"), QSqlDatabase::database(QStringLiteral("hold")));
+    }
+
+  private:
+    bool m_held = false;
+};
+
+bool hasPartsTable(const QString &file)
+{
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("table"));
+        db.setDatabaseName(file);
+        found = db.open() && db.tables().contains(QStringLiteral("PartsInfo"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("table"));
+    return found;
 }
 } // namespace
 
@@ -311,6 +354,7 @@ class TestOnlineSearch : public QObject
         QVERIFY(env.ready());
         env.signIn();
         OnlineErpSearchForm form(testSession());
+        QVERIFY(waitUntilIdle(&form)); // the work database is prepared
         QCOMPARE(form.objectName(), QStringLiteral("OnlineErpSearchForm"));
         for (const char *name : {"fieldConfigButton", "actFieldConfig", "erpProductEdit", "programVersionEdit"})
             QVERIFY2(!form.findChild<QObject *>(QLatin1String(name)), name);
@@ -472,7 +516,10 @@ class TestOnlineSearch : public QObject
             QSqlDatabase::removeDatabase(QStringLiteral("shape"));
         }
         OnlineErpSearchForm form(testSession());
+        QVERIFY(waitUntilIdle(&form));
         QCOMPARE(env.boxes.calls().size(), boxesAtOpening);
+        // Said before the lists are asked for.
+        QVERIFY(env.sim().requests(QStringLiteral("Company/getallcompany.do")).isEmpty());
         QVERIFY(show(form));
         QCOMPARE(comboItems(child<QComboBox>(&form, "priceFromCombo")).size(), 2);
         env.boxes.clear();
@@ -485,11 +532,90 @@ class TestOnlineSearch : public QObject
         QCOMPARE(grid(&form)->rowCount(), 0);
     }
 
+    // While another connection writes to the work database, the form waits for it off the GUI thread: the
+    // GUI thread goes on (this test runs on it), the form takes no input, and what follows the work database
+    // comes only once it is free: the lists at the opening, the page of a search. Closing the form while its
+    // table or the page's rows wait for it returns without waiting for them, and they are stored all the same.
+    void workDatabaseHeld_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("opening") << "open";
+        QTest::newRow("closing while the table is made") << "open, close";
+        QTest::newRow("a search") << "search";
+        QTest::newRow("closing while the page is stored") << "close";
+    }
+    void workDatabaseHeld()
+    {
+        QFETCH(QString, step);
+        OnlineErpTestEnv env;
+        QVERIFY(env.ready());
+        env.signIn();
+        const QString dataFile = env.filePath(QStringLiteral("Data.db"));
+        const QString companies = QStringLiteral("Company/getallcompany.do");
+        std::optional<WorkDatabaseHold> hold;
+        const bool opening = step.startsWith(QLatin1String("open"));
+        if (opening)
+            hold.emplace(dataFile);
+        auto form = std::make_unique<OnlineErpSearchForm>(testSession());
+        form->show();
+        if (opening) {
+            QVERIFY(hold->held());
+            QTest::qWait(200);
+            QVERIFY(BusyWindow::isBusy(form.get()));
+            QVERIFY(env.sim().requests(companies).isEmpty());
+            QVERIFY(!hasPartsTable(dataFile));
+            if (step.endsWith(QLatin1String("close"))) {
+                form->close();
+                form.reset();
+                hold->release();
+                QVERIFY(QTest::qWaitFor([&] { return hasPartsTable(dataFile); }, 10000));
+                QTest::qWait(200);
+                QVERIFY(env.sim().requests(companies).isEmpty());
+                QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+                return;
+            }
+            hold->release();
+            QVERIFY(waitUntilIdle(form.get()));
+            QVERIFY(hasPartsTable(dataFile));
+            QCOMPARE(env.sim().requests(companies).size(), 1);
+            QCOMPARE(comboItems(child<QComboBox>(form.get(), "priceFromCombo")).size(), 2);
+            QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+            return;
+        }
+        QVERIFY(waitUntilIdle(form.get()));
+        hold.emplace(dataFile);
+        QVERIFY(hold->held());
+        const int rowsBefore = workRows(dataFile);
+        child<QAbstractButton>(form.get(), "startSearchButton")->click();
+        // The page is asked for: the check of the work database only reads. Its rows wait to be written.
+        QVERIFY(QTest::qWaitFor([&] { return !env.sim().requests(PartsPath).isEmpty(); }, 10000));
+        QTest::qWait(200);
+        QVERIFY(BusyWindow::isBusy(form.get()));
+        QCOMPARE(grid(form.get())->rowCount(), 0);
+        QCOMPARE(workRows(dataFile), rowsBefore);
+        if (step == QLatin1String("close")) {
+            form->close();
+            form.reset();
+            // Had the closing waited for the rows, they would have given up on the held database by now.
+            hold->release();
+            QVERIFY(QTest::qWaitFor([&] { return workRows(dataFile) == rowsBefore + 50; }, 10000));
+            QTest::qWait(200);
+        } else {
+            hold->release();
+            QVERIFY(waitUntilIdle(form.get()));
+            QCOMPARE(grid(form.get())->rowCount(), 50);
+            QCOMPARE(workRows(dataFile), rowsBefore + 50);
+        }
+        QVERIFY2(env.boxes.texts().isEmpty(), qPrintable(env.boxes.texts().join(u'|')));
+        QCOMPARE(env.sim().requests(PartsPath).size(), 1);
+    }
+
     void noAccountAddress()
     {
         OnlineErpTestEnv env;
         QVERIFY(env.ready());
         OnlineErpSearchForm form(testSession());
+        QVERIFY(waitUntilIdle(&form)); // the work database is prepared
         QVERIFY(search(&form));
         QCOMPARE(env.boxes.texts(),
                  QStringList{QStringLiteral("无法连接澄远账号，请重新验证澄远账号、用户名及密码失败！")});

@@ -85,7 +85,7 @@ class TestWindowLayout : public QObject
             << FormFactory([] { return new PublishingSettingsDialog; }) << QSize(738, 407);
         QTest::newRow("field mapping") << FormFactory([] {
             auto *dialog = new FieldMappingDialog(nullptr);
-            dialog->findChild<QLineEdit *>(QStringLiteral("erpProductEdit"))->setText(QStringLiteral("0"));
+            dialog->setSoftType(QStringLiteral("0"), QString());
             return dialog;
         }) << QSize(813, 317);
         QTest::newRow("database connection") << FormFactory([] { return new ErpConnectDialog; }) << QSize(741, 453);
