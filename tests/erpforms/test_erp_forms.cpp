@@ -231,8 +231,11 @@ class TestErpForms : public QObject
         QCOMPARE(grid->fieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
         QCOMPARE(grid->fieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
         QCOMPARE(messageCount(), 1);
-        QVERIFY(m_session->recorder.calls().first().text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->recorder.calls().first().text, erpStandInFailureText(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->recorder.calls().first().caption, QApplication::applicationName());
         QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
+        // The dealer finds the row whose state could not be written where the error leaves the grid.
+        QCOMPARE(grid->currentRow(), 1);
     }
 
     void mappingFromConfigLaysOutTheGrid()
