@@ -40,27 +40,27 @@ class TestDatabaseWorker : public QObject
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
         const DbConnectionSettings params = erp.connectionSettings();
-        runAndWait(*jobs, [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*jobs, [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); });
         QVERIFY(worker.connected());
         clearErpStandInStatements();
         QThread *openedOn = nullptr;
         jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
+            require(runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
         });
         const int parts = callAndWait<int>(*jobs, [](DbConnection &connection) {
             const ErpQueryResult count =
-                runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
-            return int(erpValueInteger(erpFirstValue(count, QStringLiteral("total"))));
+                valueOf(runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo ")));
+            return int(erpValueInteger(valueOf(erpFirstValue(count, QStringLiteral("total")))));
         });
         QCOMPARE(parts, 3);
         QCOMPARE(erpStandInStatements(),
                  (QStringList{"update PartsInfo set PartName = 'a'", "select count(1) total from PartsInfo "}));
         QVERIFY(openedOn && openedOn != QThread::currentThread());
         QVERIFY(!worker.busy());
-        // A statement's error reaches the answer.
+        // An exception that escapes a job reaches the answer.
         QVERIFY_THROWS_EXCEPTION(Exception, runAndWait(*jobs, [](DbConnection &connection) {
-                                     runErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
+                                     require(runErpCommand(connection, QStringLiteral("select * from NoSuchTable")));
                                  }));
     }
 
@@ -81,7 +81,7 @@ class TestDatabaseWorker : public QObject
                 return;
             }
             worker.jobs()->run(
-                [params](DbConnection &connection) { openErpConnection(connection, params, 0); }, nullptr,
+                [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); }, nullptr,
                 [&, left](std::exception_ptr error) {
                     ++answers;
                     if (error || !worker.connected() || worker.busy() || QThread::currentThread() != thread())
@@ -110,14 +110,17 @@ class TestDatabaseWorker : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
         const DbConnectionSettings params = erp.connectionSettings();
-        runAndWait(*worker.jobs(), [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*worker.jobs(),
+                   [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); });
         setErpStandInHang(QStringLiteral("from Company"));
         auto context = std::make_unique<QObject>();
         bool answered = false;
         QElapsedTimer clock;
         clock.start();
         worker.jobs()->run(
-            [](DbConnection &connection) { runErpQuery(connection, QStringLiteral("select CompNo from Company")); },
+            [](DbConnection &connection) {
+                static_cast<void>(runErpQuery(connection, QStringLiteral("select CompNo from Company")));
+            },
             context.get(), [&](std::exception_ptr) { answered = true; });
         QVERIFY(clock.elapsed() < 500);
         QTRY_COMPARE(erpStandInHanging(), 1);
