@@ -80,21 +80,25 @@ void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
 {
     auto busy = std::make_shared<BusyWindow>(window);
     auto result = std::make_shared<std::optional<Result<T>>>();
-    DatabaseJobQueue::Answer answered = [busy, result, window, then = std::move(then)](std::exception_ptr error) {
+    DatabaseJobQueue::Answer answered = [busy, result, window, then = std::move(then)](const Outcome &ran,
+                                                                                       std::exception_ptr unexpected) {
         // The window takes input again before what follows, so a message it shows is answered as usual.
         busy->end();
-        if (error) {
-            showUnexpected(error);
+        if (unexpected) {
+            showUnexpected(unexpected);
             return;
         }
-        if (!carryOn(**result, window))
+        if (!carryOn(ran, window) || !carryOn(**result, window))
             return;
         then(std::move(**result).value());
     };
     if (!jobs) {
-        result->emplace(Outcome::defaultError(QStringLiteral("Connection is not defined")));
         QMetaObject::invokeMethod(
-            window, [answered = std::move(answered)] { answered(nullptr); }, Qt::QueuedConnection);
+            window,
+            [answered = std::move(answered)] {
+                answered(Outcome::defaultError(QStringLiteral("Connection is not defined")), nullptr);
+            },
+            Qt::QueuedConnection);
         return;
     }
     jobs->run([result, job = std::move(job)](DbConnection &connection) { result->emplace(job(connection)); }, window,

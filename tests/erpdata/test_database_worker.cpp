@@ -82,12 +82,13 @@ class TestDatabaseWorker : public QObject
             }
             worker.jobs()->run(
                 [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); }, nullptr,
-                [&, left](std::exception_ptr error) {
+                [&, left](const Outcome &ran, std::exception_ptr error) {
                     ++answers;
-                    if (error || !worker.connected() || worker.busy() || QThread::currentThread() != thread())
+                    if (!ran.goesOn() || error || !worker.connected() || worker.busy() ||
+                        QThread::currentThread() != thread())
                         wrong << QStringLiteral("after open %1").arg(left);
                     worker.jobs()->run([](DbConnection &connection) { connection.close(); }, nullptr,
-                                       [&, left](std::exception_ptr) {
+                                       [&, left](const Outcome &, std::exception_ptr) {
                                            ++answers;
                                            if (worker.connected() || worker.busy())
                                                wrong << QStringLiteral("after close %1").arg(left);
@@ -121,7 +122,7 @@ class TestDatabaseWorker : public QObject
             [](DbConnection &connection) {
                 static_cast<void>(runErpQuery(connection, QStringLiteral("select CompNo from Company")));
             },
-            context.get(), [&](std::exception_ptr) { answered = true; });
+            context.get(), [&](const Outcome &, std::exception_ptr) { answered = true; });
         QVERIFY(clock.elapsed() < 500);
         QTRY_COMPARE(erpStandInHanging(), 1);
         QVERIFY(worker.busy());
@@ -139,16 +140,19 @@ class TestDatabaseWorker : public QObject
         auto worker = std::make_unique<DatabaseWorker>();
         const std::shared_ptr<DatabaseJobQueue> jobs = worker->jobs();
         worker.reset();
-        std::exception_ptr refusal;
+        Outcome refusal = Outcome::goOn();
+        std::exception_ptr unexpected;
         bool answered = false;
         jobs->run([](DbConnection &) {}, nullptr,
-                  [&](std::exception_ptr error) {
+                  [&](const Outcome &ran, std::exception_ptr error) {
                       answered = true;
-                      refusal = error;
+                      refusal = ran;
+                      unexpected = error;
                   });
         QVERIFY(!answered); // the answer is a call of its own, never inside the handing
         QTRY_VERIFY(answered);
-        QVERIFY_THROWS_EXCEPTION(Exception, std::rethrow_exception(refusal));
+        QCOMPARE(refusal, Outcome::defaultError(QStringLiteral("The database connection has been closed")));
+        QVERIFY(!unexpected);
         jobs->post([](DbConnection &) {}); // dropped, not queued for nobody
         QVERIFY(!jobs->busy());
     }
