@@ -32,6 +32,15 @@ QString onlineText(const QJsonValue &value)
     throw Exception(QStringLiteral("Invalid text in the parts page"));
 }
 
+// A column of the statement's row that the item needs.
+QVariant recordColumn(const QSqlRecord &row, const QString &name)
+{
+    const Result<QVariant> value = erpColumnValue(row, name);
+    if (!value.goesOn())
+        throw Exception(value.outcome().text());
+    return *value;
+}
+
 QJsonValue member(const QJsonObject &object, const QString &key)
 {
     if (!object.contains(key))
@@ -66,14 +75,14 @@ JsonStringItem autoSyncItem(const PriceOptions &options, const QString &shopNo, 
 AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options)
 {
     AutoSyncPart part;
-    part.partNo = erpValueText(erpColumnValue(row, QStringLiteral("PartNo")));
-    const QVariant stock = erpColumnValue(row, QStringLiteral("StockAmount"));
+    part.partNo = erpValueText(recordColumn(row, QStringLiteral("PartNo")));
+    const QVariant stock = recordColumn(row, QStringLiteral("StockAmount"));
     part.amountText = erpValueText(stock);
     part.stock = fieldNumber(stock);
     if (!options.platformPriceField.isEmpty())
-        part.platformPrice = fieldNumber(erpColumnValue(row, options.platformPriceField));
+        part.platformPrice = fieldNumber(recordColumn(row, options.platformPriceField));
     if (!options.circlePriceField.isEmpty())
-        part.circlePrice = fieldNumber(erpColumnValue(row, options.circlePriceField));
+        part.circlePrice = fieldNumber(recordColumn(row, options.circlePriceField));
     return part;
 }
 

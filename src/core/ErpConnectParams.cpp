@@ -26,10 +26,10 @@ ConnectParamsCheck checkConnectParamsRule(int verifyType, const QString &server,
     return {};
 }
 
-void openErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds)
+Outcome openErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds)
 {
     connection.close();
     connection.connectionSettings = settings;
     connection.queryTimeout = statementLimitSeconds;
-    connection.open();
+    return connection.open();
 }

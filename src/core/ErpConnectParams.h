@@ -19,9 +19,9 @@ DbConnectionSettings erpConnectionSettings(int verifyType, const QString &server
 inline constexpr int ErpStatementLimitSeconds = 60;
 
 // (Re)opens connection on settings, on the calling thread, which then owns it: closes it first, replaces its
-// settings and gives its statements the limit (0: none). Raises Exception with the driver's message when
+// settings and gives its statements the limit (0: none). The default error with the driver's message when
 // the database cannot be reached.
-void openErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds);
+Outcome openErpConnection(DbConnection &connection, const DbConnectionSettings &settings, int statementLimitSeconds);
 
 // The first input that keeps the connection data from being tried, in the order the dealer is told.
 enum class ConnectParamsFault { None, Server, Database, User };

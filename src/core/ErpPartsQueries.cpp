@@ -1,9 +1,7 @@
 #include "core/ErpPartsQueries.h"
 
-#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace
@@ -23,36 +21,34 @@ QString shortestNumber(const QVariant &value)
     return QString::number(value.toDouble(), 'g', 15);
 }
 
-QString sqlErrorText(const QSqlError &error)
-{
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Database error") : text;
-}
-
 // The dealer has always read a missing column in these words.
-QString missingColumnText(const QString &name)
+Outcome missingColumn(const QString &name)
 {
-    return QStringLiteral(": Field '%1' not found").arg(name);
+    return Outcome::defaultError(QStringLiteral(": Field '%1' not found").arg(name));
 }
 
-QSqlQuery runStatement(DbConnection &connection, const QString &sql)
+Result<QSqlQuery> runStatement(DbConnection &connection, const QString &sql)
 {
     if (!connection.connected())
-        connection.open();
+        if (Outcome opened = connection.open(); !opened.goesOn())
+            return opened;
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!connection.exec(query, sql))
-        throw Exception(sqlErrorText(query.lastError()));
+    if (Outcome ran = connection.exec(query, sql); !ran.goesOn())
+        return ran;
     return query;
 }
 } // namespace
 
-ErpQueryResult runErpQuery(DbConnection &connection, const QString &sql)
+Result<ErpQueryResult> runErpQuery(DbConnection &connection, const QString &sql)
 {
-    QSqlQuery query = runStatement(connection, sql);
+    Result<QSqlQuery> ran = runStatement(connection, sql);
+    if (!ran.goesOn())
+        return ran.outcome();
+    QSqlQuery &query = *ran;
     if (!query.isSelect())
-        throw Exception(QStringLiteral(": the command returned no result set"));
+        return Outcome::defaultError(QStringLiteral(": the command returned no result set"));
     ErpQueryResult result;
     result.columns = query.record();
     result.columns.clearValues();
@@ -61,20 +57,20 @@ ErpQueryResult runErpQuery(DbConnection &connection, const QString &sql)
     return result;
 }
 
-void runErpCommand(DbConnection &connection, const QString &sql)
+Outcome runErpCommand(DbConnection &connection, const QString &sql)
 {
-    runStatement(connection, sql);
+    return runStatement(connection, sql).outcome();
 }
 
-QVariant erpColumnValue(const QSqlRecord &record, const QString &name)
+Result<QVariant> erpColumnValue(const QSqlRecord &record, const QString &name)
 {
     const int column = record.indexOf(name);
     if (column < 0)
-        throw Exception(missingColumnText(name));
+        return missingColumn(name);
     return record.value(column);
 }
 
-QVariant erpFirstValue(const ErpQueryResult &result, const QString &name)
+Result<QVariant> erpFirstValue(const ErpQueryResult &result, const QString &name)
 {
     return erpColumnValue(result.rows.isEmpty() ? result.columns : result.rows.first(), name);
 }
@@ -91,14 +87,14 @@ qint64 erpValueInteger(const QVariant &value)
     return value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong() : value.toLongLong();
 }
 
-QList<PartRowValues> partRowsOf(const ErpQueryResult &result)
+Result<QList<PartRowValues>> partRowsOf(const ErpQueryResult &result)
 {
     const QList<PartRowField> &fields = partRowFields();
     QList<int> columns;
     for (const PartRowField &field : fields) {
         const int column = result.columns.indexOf(field.name);
         if (column < 0)
-            throw Exception(missingColumnText(field.name));
+            return missingColumn(field.name);
         columns << column;
     }
     QList<PartRowValues> rows;

@@ -142,10 +142,9 @@ void PublishingWorker::openOnThread()
     QString error;
     m_connection = std::make_unique<DbConnection>();
     m_connection->statementCancel = m_statementCancel;
-    try {
-        openErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
-    } catch (const std::exception &e) {
-        error = errorText(e);
+    if (const Outcome opened = openErpConnection(*m_connection, m_connectionSettings, m_statementLimitSeconds);
+        !opened.goesOn()) {
+        error = opened.text();
         if (error.isEmpty())
             error = QStringLiteral("数据库连接失败！");
     }
@@ -266,16 +265,18 @@ Outcome PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
     if (!m_connection)
         return Outcome::goOn();
     if (!m_connection->connected()) {
-        try {
-            m_connection->open();
-        } catch (const std::exception &e) {
-            return failed(QStringLiteral("无法连接ERP数据库：") + errorText(e));
-        }
+        if (const Outcome opened = m_connection->open(); !opened.goesOn())
+            return failed(QStringLiteral("无法连接ERP数据库：") + opened.text());
     }
     const ErpStatementPair statements = erpAutoSyncStatements(profile, erpMappingOf(m_commonFieldConfig),
                                                               m_settings.warehouseCode, m_settings.companyCode);
-    const ErpQueryResult count = runErpQuery(*m_connection, statements.count);
-    const qint64 total = erpValueInteger(erpFirstValue(count, QStringLiteral("total")));
+    const Result<ErpQueryResult> count = runErpQuery(*m_connection, statements.count);
+    if (!count.goesOn())
+        return count.outcome();
+    const Result<QVariant> counted = erpFirstValue(*count, QStringLiteral("total"));
+    if (!counted.goesOn())
+        return counted.outcome();
+    const qint64 total = erpValueInteger(*counted);
     if (total <= 0)
         return Outcome::goOn();
 
@@ -286,16 +287,22 @@ Outcome PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
     for (qint64 page = 1; page <= pages; ++page) {
         if (!onePage && m_stopRequested)
             return Outcome::stop();
-        const ErpQueryResult rows =
+        const Result<ErpQueryResult> rows =
             runErpQuery(*m_connection, erpAutoSyncPageStatement(statements.page, int(total), int(page)));
+        if (!rows.goesOn())
+            return rows.outcome();
         QList<JsonStringItem> batch;
-        for (const QSqlRecord &row : rows.rows) {
+        for (const QSqlRecord &row : rows->rows) {
             if (m_stopRequested)
                 return Outcome::stop();
             try {
                 batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfRecord(row, options), onePage);
             } catch (const Exception &e) {
-                skipRow(erpValueText(erpColumnValue(row, QStringLiteral("PartNo"))), e.message());
+                // A row without its part number fails the cycle: there is no part to name.
+                const Result<QVariant> partNo = erpColumnValue(row, QStringLiteral("PartNo"));
+                if (!partNo.goesOn())
+                    return partNo.outcome();
+                skipRow(erpValueText(*partNo), e.message());
             }
         }
         if (!batch.isEmpty()) {

@@ -14,7 +14,7 @@ bool isMissing(const QVariant &value)
     return !value.isValid() || value.isNull();
 }
 
-// The connection and the insert speak in exceptions; the store answers with the outcome.
+// The conversion of a row speaks in exceptions; the store answers with the outcome.
 template <typename Step> Outcome outcomeOf(Step step)
 {
     try {
@@ -57,7 +57,7 @@ Outcome WorkPartsStore::connect(bool reconnect)
     if (reconnect)
         connection.close();
     connection.connectionSettings = {.driver = DbDriver::Sqlite, .database = m_fileName};
-    return outcomeOf([&connection] { connection.open(); });
+    return connection.open();
 }
 
 void WorkPartsStore::close()
@@ -75,7 +75,7 @@ Outcome WorkPartsStore::requireConnected()
 {
     if (m_connection->connected())
         return Outcome::goOn();
-    return outcomeOf([this] { m_connection->open(); });
+    return m_connection->open();
 }
 
 Outcome WorkPartsStore::ensureTable(const QString &createText)
@@ -135,20 +135,22 @@ Outcome WorkPartsStore::appendConverted(const PartRowValues &values)
             return Outcome::defaultError(
                 QStringLiteral("Field '%1' must have a value").arg(partRowFields().at(field).name));
     const QVector<int> &stored = workDBInsertFields();
-    return outcomeOf([&] {
-        if (!m_insert)
-            m_insert =
-                std::make_unique<PreparedInsert>(m_connection->database(), workDBInsertStatement(), int(stored.size()));
-        m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
-    });
+    if (!m_insert) {
+        Result<std::unique_ptr<PreparedInsert>> prepared =
+            PreparedInsert::prepare(m_connection->database(), workDBInsertStatement(), int(stored.size()));
+        if (!prepared.goesOn())
+            return prepared.outcome();
+        m_insert = std::move(prepared).value();
+    }
+    return m_insert->exec([&](int i) -> const QVariant & { return values.at(stored.at(i)); });
 }
 
 Outcome WorkPartsStore::startTransaction()
 {
-    return outcomeOf([this] { m_connection->startTransaction(); });
+    return m_connection->startTransaction();
 }
 
 Outcome WorkPartsStore::commit()
 {
-    return outcomeOf([this] { m_connection->commit(); });
+    return m_connection->commit();
 }

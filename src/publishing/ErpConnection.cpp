@@ -69,13 +69,10 @@ void ErpConnection::retire(std::unique_ptr<DatabaseWorker> worker)
 
 bool ErpConnection::openQuietly(DbConnection &connection, const DbConnectionSettings &settings, int statementLimit)
 {
-    try {
-        openErpConnection(connection, settings, statementLimit);
+    if (openErpConnection(connection, settings, statementLimit).goesOn())
         return true;
-    } catch (...) {
-        connection.close();
-        return false;
-    }
+    connection.close();
+    return false;
 }
 
 void ErpConnection::postClose(DatabaseJobQueue &jobs)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/base/Exception.h"
 #include "platform/db/DatabaseWorker.h"
 #include "platform/db/DbConnection.h"
 #include "platform/widgets/BusyWindow.h"
@@ -69,35 +68,39 @@ class ErpConnection : public QObject
     int m_statementLimit;
 };
 
-// Runs job on the connection of a worker (given by its jobs) while window is busy (see BusyWindow); then gets
-// its value on the GUI thread, as a handler: its abort is silent and its error is shown. Closing the window
-// drops the value: the statement itself runs on to its end, or its limit, on the worker. Without a worker the
-// job fails as a statement on no connection does.
-template <typename Result>
-void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs, std::function<Result(DbConnection &)> job,
-                     std::function<void(Result)> then)
+// Runs job on the connection of a worker (given by its jobs) while window is busy (see BusyWindow); then acts
+// on its result on the GUI thread: a value goes to then, a stop is acted on as a handler acts on it (carryOn:
+// a statement that failed shows the database's words in the default error box) and nothing follows it.
+// Closing the window drops the result: the statement itself runs on to its end, or its limit, on the
+// worker. Without a worker the job fails as a statement on no connection does. An exception that escapes the
+// job is the unexpected: the backstop's box shows it, and nothing follows it either.
+template <typename T>
+void runOnConnection(QWidget *window, std::shared_ptr<DatabaseJobQueue> jobs,
+                     std::function<Result<T>(DbConnection &)> job, std::function<void(T)> then)
 {
     auto busy = std::make_shared<BusyWindow>(window);
-    auto value = std::make_shared<std::optional<Result>>();
-    DatabaseJobQueue::Answer answered = [busy, value, then = std::move(then)](std::exception_ptr error) {
+    auto result = std::make_shared<std::optional<Result<T>>>();
+    DatabaseJobQueue::Answer answered = [busy, result, window, then = std::move(then)](const Outcome &ran,
+                                                                                       std::exception_ptr unexpected) {
         // The window takes input again before what follows, so a message it shows is answered as usual.
         busy->end();
-        // A statement that failed shows the database's words in the default error box, and nothing follows.
-        if (error) {
-            showUnexpected(error);
+        if (unexpected) {
+            showUnexpected(unexpected);
             return;
         }
-        then(std::move(**value));
+        if (!carryOn(ran, window) || !carryOn(**result, window))
+            return;
+        then(std::move(**result).value());
     };
     if (!jobs) {
         QMetaObject::invokeMethod(
             window,
             [answered = std::move(answered)] {
-                answered(std::make_exception_ptr(Exception(QStringLiteral("Connection is not defined"))));
+                answered(Outcome::defaultError(QStringLiteral("Connection is not defined")), nullptr);
             },
             Qt::QueuedConnection);
         return;
     }
-    jobs->run([value, job = std::move(job)](DbConnection &connection) { value->emplace(job(connection)); }, window,
+    jobs->run([result, job = std::move(job)](DbConnection &connection) { result->emplace(job(connection)); }, window,
               std::move(answered));
 }

@@ -118,9 +118,9 @@ void ErpDatabasePartsSource::searchPage(const SearchRequest &request, PageDelive
         [statements](DbConnection &connection) { return runErpSearch(connection, statements); },
         [this, page = request.page, delivered = std::move(delivered)](ErpSearchRows found) {
             // The page stays shown when only the count failed; the paging fields keep what they had.
-            if (const Outcome counted = expectedFailureOf(found.countError); !counted.goesOn()) {
+            if (!found.counted.goesOn()) {
                 m_widgets.grid->setRows(partRowFieldNames(), found.rows);
-                carryOn(counted, m_widgets.form);
+                carryOn(found.counted, m_widgets.form);
                 return;
             }
             delivered({page, std::move(found.rows), found.total});
@@ -146,10 +146,10 @@ void ErpDatabasePartsSource::reportUploaded(const std::optional<QJsonArray> &fai
         [statements](DbConnection &connection) { return runErpStatements(connection, statements); },
         [this, failedParts, syncType](ErpStatementsRun run) {
             int done = 0;
-            markUploadedRows(m_widgets.grid, failedParts, syncType, [&](const QString &, int) {
-                if (done++ == run.written && run.error)
-                    std::rethrow_exception(run.error);
+            const Outcome marked = markUploadedRows(m_widgets.grid, failedParts, syncType, [&](const QString &, int) {
+                return done++ == run.written ? run.failure : Outcome::goOn();
             });
+            carryOn(marked, m_widgets.form);
         });
 }
 

@@ -6,40 +6,28 @@
 
 namespace
 {
-// The rows of a two-column list, each value read with the width the lists have always given it.
-QList<CodeItem> readCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
-                             const QString &textField, int textWidth)
+// The rows of a two-column list, each value read with the width the lists have always given it; none when its
+// statement fails or its result lacks one of the two columns, also when it has no row.
+ErpSourceList readCodeList(DbConnection &connection, const QString &sql, const QString &valueField, int valueWidth,
+                           const QString &textField, int textWidth)
 {
-    const ErpQueryResult result = runErpQuery(connection, sql);
-    // A list without its two columns counts as failed, also when it has no row.
-    erpColumnValue(result.columns, valueField);
-    erpColumnValue(result.columns, textField);
+    const Result<ErpQueryResult> result = runErpQuery(connection, sql);
+    if (!result.goesOn() || result->columns.indexOf(valueField) < 0 || result->columns.indexOf(textField) < 0)
+        return std::nullopt;
     const auto text = [](const QSqlRecord &row, const QString &field, int width) {
         const PartRowField column{field, PartRowType::Text, width, QString()};
-        return erpValueText(partFieldValue(column, erpColumnValue(row, field)));
+        return erpValueText(partFieldValue(column, row.value(field)));
     };
     QList<CodeItem> items;
-    for (const QSqlRecord &row : result.rows)
+    for (const QSqlRecord &row : result->rows)
         items << CodeItem{text(row, textField, textWidth), text(row, valueField, valueWidth)};
     return items;
 }
 
 ErpSourceList readCompanyList(DbConnection &connection, const ErpProfileData &profile)
 {
-    try {
-        return readCodeList(connection, erpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
-                            QStringLiteral("CompName"), 200);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-void runSchemaStatement(DbConnection &connection, const ErpProfileData &profile)
-{
-    try {
-        runErpCommand(connection, erpSchemaStatement(profile));
-    } catch (...) {
-    }
+    return readCodeList(connection, erpCompanyStatement(profile), QStringLiteral("CompNo"), 50,
+                        QStringLiteral("CompName"), 200);
 }
 } // namespace
 
@@ -50,7 +38,8 @@ ErpSourceLists readErpSourceLists(DbConnection &connection, const ErpProfileData
     QString firstCompNo;
     for (const ErpShowStep step : steps) {
         switch (step) {
-        case ErpShowStep::Schema: runSchemaStatement(connection, profile); break;
+        // A schema that cannot be extended is passed over: the lists and searches that need it fail on their own.
+        case ErpShowStep::Schema: static_cast<void>(runErpCommand(connection, erpSchemaStatement(profile))); break;
         case ErpShowStep::Companies:
             lists.companies = readCompanyList(connection, profile);
             if (lists.companies && !lists.companies->isEmpty())
@@ -64,24 +53,27 @@ ErpSourceLists readErpSourceLists(DbConnection &connection, const ErpProfileData
 
 ErpSourceList readErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo)
 {
-    try {
-        return readCodeList(connection, erpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
-                            QStringLiteral("StockName"), 100);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return readCodeList(connection, erpWarehouseStatement(profile, compNo), QStringLiteral("StockNo"), 50,
+                        QStringLiteral("StockName"), 100);
 }
 
-ErpSearchRows runErpSearch(DbConnection &connection, const ErpStatementPair &statements)
+Result<ErpSearchRows> runErpSearch(DbConnection &connection, const ErpStatementPair &statements)
 {
+    const Result<ErpQueryResult> page = runErpQuery(connection, statements.page);
+    if (!page.goesOn())
+        return page.outcome();
+    Result<QList<PartRowValues>> rows = partRowsOf(*page);
+    if (!rows.goesOn())
+        return rows.outcome();
     ErpSearchRows result;
-    result.rows = partRowsOf(runErpQuery(connection, statements.page));
-    try {
-        const ErpQueryResult total = runErpQuery(connection, statements.count);
-        result.total = erpValueInteger(erpFirstValue(total, QStringLiteral("Total")));
-    } catch (...) {
-        result.countError = std::current_exception();
-    }
+    result.rows = std::move(rows).value();
+    const Result<ErpQueryResult> total = runErpQuery(connection, statements.count);
+    const Result<QVariant> counted =
+        total.goesOn() ? erpFirstValue(*total, QStringLiteral("Total")) : Result<QVariant>(total.outcome());
+    if (counted.goesOn())
+        result.total = erpValueInteger(*counted);
+    else
+        result.counted = counted.outcome();
     return result;
 }
 
@@ -90,10 +82,8 @@ ErpStatementsRun runErpStatements(DbConnection &connection, const QStringList &s
     ErpStatementsRun run;
     for (const QString &statement : statements) {
         if (!statement.isEmpty()) {
-            try {
-                runErpCommand(connection, statement);
-            } catch (...) {
-                run.error = std::current_exception();
+            if (Outcome ran = runErpCommand(connection, statement); !ran.goesOn()) {
+                run.failure = ran;
                 return run;
             }
         }

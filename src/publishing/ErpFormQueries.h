@@ -2,12 +2,12 @@
 
 #include "core/ErpStatements.h"
 #include "core/PartRow.h"
+#include "platform/base/Outcome.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <optional>
 
 class DbConnection;
@@ -37,19 +37,20 @@ ErpSourceLists readErpSourceLists(DbConnection &connection, const ErpProfileData
 // when its statement fails.
 ErpSourceList readErpWarehouseList(DbConnection &connection, const ErpProfileData &profile, const QString &compNo);
 
-// One page of part rows and the total. A failing page query raises its error; a failing count query leaves
-// the page's rows and its error in CountError.
+// One page of part rows and the total. A failing page query stops with its error; a failing count query
+// leaves the page's rows and its error in counted.
 struct ErpSearchRows {
     QList<PartRowValues> rows;
     qint64 total = 0;
-    std::exception_ptr countError;
+    Outcome counted = Outcome::goOn();
 };
-ErpSearchRows runErpSearch(DbConnection &connection, const ErpStatementPair &statements);
+Result<ErpSearchRows> runErpSearch(DbConnection &connection, const ErpStatementPair &statements);
 
 // Runs the statements in order up to the first that fails; an empty one is passed over as done. Written
-// counts the statements done before the failure (all of them without one); Error holds the failure.
+// counts the statements done before the failure (all of them without one); failure holds its error (goes
+// on without one).
 struct ErpStatementsRun {
     int written = 0;
-    std::exception_ptr error;
+    Outcome failure = Outcome::goOn();
 };
 ErpStatementsRun runErpStatements(DbConnection &connection, const QStringList &statements);

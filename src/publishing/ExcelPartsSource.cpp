@@ -230,5 +230,5 @@ void ExcelPartsSource::adaptUpload(SearchFormUpload &upload) const
 void ExcelPartsSource::reportUploaded(const std::optional<QJsonArray> &failedParts, int syncType)
 {
     // The state of a loaded row lives in the grid only: the work database's state columns are never written.
-    markUploadedRows(m_grid, failedParts, syncType, [](const QString &, int) {});
+    markUploadedRowsWhereStored(m_grid, failedParts, syncType, [](const QString &, int) { return true; });
 }

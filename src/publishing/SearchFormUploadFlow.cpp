@@ -118,17 +118,12 @@ void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, Up
     progress->show();
 }
 
-void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                      const std::function<void(const QString &partNo, int state)> &writeState)
+namespace
 {
-    markUploadedRowsWhereStored(grid, failedParts, syncType, [&](const QString &partNo, int state) {
-        writeState(partNo, state);
-        return true;
-    });
-}
-
-void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                                 const std::function<bool(const QString &partNo, int state)> &storeState)
+// Marks the rows as markUploadedRows says; storeState tells whether the store holds the state (false puts the
+// row's state back) or stops the marking.
+Outcome markRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                 const std::function<Result<bool>(const QString &partNo, int state)> &storeState)
 {
     PartsTableModel &parts = *grid->partsModel();
     const int state = syncType + 1;
@@ -145,17 +140,36 @@ void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray
         const QVariant oldText = parts.fieldValue(row, textField);
         parts.setFieldValue(row, stateField, state);
         parts.setFieldValue(row, textField, stateText);
-        bool stored = false;
-        try {
-            stored = storeState(partNo, state);
-        } catch (...) {
+        const Result<bool> stored = storeState(partNo, state);
+        if (!stored.goesOn()) {
             // The dealer finds the row whose state could not be written where the error leaves the grid.
             grid->setCurrentRow(row);
-            throw;
+            return stored.outcome();
         }
-        if (!stored) {
+        if (!*stored) {
             parts.setFieldValue(row, stateField, oldState);
             parts.setFieldValue(row, textField, oldText);
         }
     }
+    return Outcome::goOn();
+}
+} // namespace
+
+Outcome markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                         const std::function<Outcome(const QString &partNo, int state)> &writeState)
+{
+    return markRows(grid, failedParts, syncType, [&](const QString &partNo, int state) -> Result<bool> {
+        if (Outcome written = writeState(partNo, state); !written.goesOn())
+            return written;
+        return true;
+    });
+}
+
+void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                                 const std::function<bool(const QString &partNo, int state)> &storeState)
+{
+    // A store that answers yes or no never stops the marking.
+    static_cast<void>(markRows(grid, failedParts, syncType, [&](const QString &partNo, int state) -> Result<bool> {
+        return storeState(partNo, state);
+    }));
 }

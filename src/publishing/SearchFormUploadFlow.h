@@ -52,11 +52,11 @@ using UploadJobEnded = std::function<void(bool ended, const std::optional<QJsonA
 void followUploadJob(QWidget *form, const QString &keyno, int selRecordCount, UploadJobEnded ended);
 
 // Marks every selected row that the list does not name with the state syncType + 1 and its text, then
-// hands the part number and state to writeState (the source's own store). An error of writeState ends the
-// marking there and goes on to the caller; rows before it are marked everywhere, the failing row only in the
+// hands the part number and state to writeState (the source's own store). A stop of writeState ends the
+// marking there and is the outcome; rows before it are marked everywhere, the failing row only in the
 // grid, which is left on that row.
-void markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
-                      const std::function<void(const QString &partNo, int state)> &writeState);
+Outcome markUploadedRows(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,
+                         const std::function<Outcome(const QString &partNo, int state)> &writeState);
 // The same for a store that can turn a state down without raising: when storeState returns false, the row
 // gets back the state and text it had before, so the grid never shows a state the store does not hold.
 void markUploadedRowsWhereStored(PartsGrid *grid, const std::optional<QJsonArray> &failedParts, int syncType,

@@ -45,6 +45,11 @@ class TestAutoPublishFaults : public QObject
                                                << "NoSuchColumn";
         QTest::newRow("statement never answers") << "hang"
                                                  << "Timeout expired";
+        // A statement the database refuses: the cycle reports the driver's words and nothing else.
+        QTest::newRow("count refused") << "select count(1) total"
+                                       << "连接已断开";
+        QTest::newRow("page refused") << "select top 500 * from tempList"
+                                      << "Invalid object name 'PartsInfo'.";
     }
     void failingCycleEndsOnlyItself()
     {
@@ -57,14 +62,19 @@ class TestAutoPublishFaults : public QObject
         CycleLog log;
         auto thread = loggedThread(*erp, log, 100, 1);
         QVERIFY(thread);
+        const bool refused = fault != QLatin1String("column") && fault != QLatin1String("hang");
         if (fault == QLatin1String("column"))
             thread->m_commonFieldConfig.fieldConfigValueStockAmount = QStringLiteral("NoSuchColumn");
-        else
+        else if (fault == QLatin1String("hang"))
             setErpStandInHang(QStringLiteral("select count(1) total"));
+        else
+            setErpStandInFailure(fault, reason);
         thread->start();
         QTRY_VERIFY_WITH_TIMEOUT(log.cycles().size() >= 2, 10000);
         QVERIFY(!thread->hasEnded());
         QVERIFY2(log.cycles().first().contains(reason), qPrintable(log.cycles().first()));
+        if (refused)
+            QCOMPARE(log.cycles().first(), erpStandInFailureText(reason));
         QVERIFY(sim->requests(QStringLiteral("uploadtool/parts/autoSyncPartStockByTool")).isEmpty());
         clearErpStandInHangs();
         QVERIFY(stopMs(*thread) < 1000);              // the stop does not wait for the period

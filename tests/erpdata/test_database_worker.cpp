@@ -40,27 +40,27 @@ class TestDatabaseWorker : public QObject
         DatabaseWorker worker;
         const std::shared_ptr<DatabaseJobQueue> jobs = worker.jobs();
         const DbConnectionSettings params = erp.connectionSettings();
-        runAndWait(*jobs, [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*jobs, [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); });
         QVERIFY(worker.connected());
         clearErpStandInStatements();
         QThread *openedOn = nullptr;
         jobs->post([&openedOn](DbConnection &connection) {
             openedOn = QThread::currentThread();
-            runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'"));
+            require(runErpCommand(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
         });
         const int parts = callAndWait<int>(*jobs, [](DbConnection &connection) {
             const ErpQueryResult count =
-                runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
-            return int(erpValueInteger(erpFirstValue(count, QStringLiteral("total"))));
+                valueOf(runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo ")));
+            return int(erpValueInteger(valueOf(erpFirstValue(count, QStringLiteral("total")))));
         });
         QCOMPARE(parts, 3);
         QCOMPARE(erpStandInStatements(),
                  (QStringList{"update PartsInfo set PartName = 'a'", "select count(1) total from PartsInfo "}));
         QVERIFY(openedOn && openedOn != QThread::currentThread());
         QVERIFY(!worker.busy());
-        // A statement's error reaches the answer.
+        // An exception that escapes a job reaches the answer.
         QVERIFY_THROWS_EXCEPTION(Exception, runAndWait(*jobs, [](DbConnection &connection) {
-                                     runErpCommand(connection, QStringLiteral("select * from NoSuchTable"));
+                                     require(runErpCommand(connection, QStringLiteral("select * from NoSuchTable")));
                                  }));
     }
 
@@ -81,13 +81,14 @@ class TestDatabaseWorker : public QObject
                 return;
             }
             worker.jobs()->run(
-                [params](DbConnection &connection) { openErpConnection(connection, params, 0); }, nullptr,
-                [&, left](std::exception_ptr error) {
+                [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); }, nullptr,
+                [&, left](const Outcome &ran, std::exception_ptr error) {
                     ++answers;
-                    if (error || !worker.connected() || worker.busy() || QThread::currentThread() != thread())
+                    if (!ran.goesOn() || error || !worker.connected() || worker.busy() ||
+                        QThread::currentThread() != thread())
                         wrong << QStringLiteral("after open %1").arg(left);
                     worker.jobs()->run([](DbConnection &connection) { connection.close(); }, nullptr,
-                                       [&, left](std::exception_ptr) {
+                                       [&, left](const Outcome &, std::exception_ptr) {
                                            ++answers;
                                            if (worker.connected() || worker.busy())
                                                wrong << QStringLiteral("after close %1").arg(left);
@@ -110,15 +111,18 @@ class TestDatabaseWorker : public QObject
         ErpFixture erp(ErpProduct::Wexel, m_dir.path(), {}, QStringLiteral("Hanging"));
         DatabaseWorker worker;
         const DbConnectionSettings params = erp.connectionSettings();
-        runAndWait(*worker.jobs(), [params](DbConnection &connection) { openErpConnection(connection, params, 0); });
+        runAndWait(*worker.jobs(),
+                   [params](DbConnection &connection) { require(openErpConnection(connection, params, 0)); });
         setErpStandInHang(QStringLiteral("from Company"));
         auto context = std::make_unique<QObject>();
         bool answered = false;
         QElapsedTimer clock;
         clock.start();
         worker.jobs()->run(
-            [](DbConnection &connection) { runErpQuery(connection, QStringLiteral("select CompNo from Company")); },
-            context.get(), [&](std::exception_ptr) { answered = true; });
+            [](DbConnection &connection) {
+                static_cast<void>(runErpQuery(connection, QStringLiteral("select CompNo from Company")));
+            },
+            context.get(), [&](const Outcome &, std::exception_ptr) { answered = true; });
         QVERIFY(clock.elapsed() < 500);
         QTRY_COMPARE(erpStandInHanging(), 1);
         QVERIFY(worker.busy());
@@ -136,16 +140,19 @@ class TestDatabaseWorker : public QObject
         auto worker = std::make_unique<DatabaseWorker>();
         const std::shared_ptr<DatabaseJobQueue> jobs = worker->jobs();
         worker.reset();
-        std::exception_ptr refusal;
+        Outcome refusal = Outcome::goOn();
+        std::exception_ptr unexpected;
         bool answered = false;
         jobs->run([](DbConnection &) {}, nullptr,
-                  [&](std::exception_ptr error) {
+                  [&](const Outcome &ran, std::exception_ptr error) {
                       answered = true;
-                      refusal = error;
+                      refusal = ran;
+                      unexpected = error;
                   });
         QVERIFY(!answered); // the answer is a call of its own, never inside the handing
         QTRY_VERIFY(answered);
-        QVERIFY_THROWS_EXCEPTION(Exception, std::rethrow_exception(refusal));
+        QCOMPARE(refusal, Outcome::defaultError(QStringLiteral("The database connection has been closed")));
+        QVERIFY(!unexpected);
         jobs->post([](DbConnection &) {}); // dropped, not queued for nobody
         QVERIFY(!jobs->busy());
     }

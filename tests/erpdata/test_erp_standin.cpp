@@ -28,7 +28,7 @@ namespace
 
 QString text(const QSqlRecord &row, const QString &column)
 {
-    return erpValueText(erpColumnValue(row, column));
+    return erpValueText(valueOf(erpColumnValue(row, column)));
 }
 
 QStringList column(const ErpQueryResult &result, const QString &a, const QString &b)
@@ -39,9 +39,17 @@ QStringList column(const ErpQueryResult &result, const QString &a, const QString
     return values;
 }
 
+// The text of a step that ended in the default error; empty when it went on, a note when it stopped otherwise.
+QString failureOf(const Outcome &outcome)
+{
+    if (outcome.goesOn())
+        return QString();
+    return outcome.kind() == Outcome::Kind::DefaultError ? outcome.text() : QStringLiteral("(not the default error)");
+}
+
 int totalOf(const ErpQueryResult &result, const QString &column)
 {
-    return int(erpValueInteger(erpFirstValue(result, column)));
+    return int(erpValueInteger(valueOf(erpFirstValue(result, column))));
 }
 
 // A fixture database and a connection on it, as a search form has them.
@@ -66,8 +74,8 @@ std::unique_ptr<QThread> countOnItsOwnThread(const DbConnectionSettings &setting
             DbConnection own;
             own.connectionSettings = settings;
             setUp(own);
-            own.open();
-            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+            require(own.open());
+            count = totalOf(valueOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo "))),
                             QStringLiteral("total"));
         } catch (const Exception &e) {
             error = e.message();
@@ -289,7 +297,7 @@ void TestErpStandIn::schemaExtension()
     ErpFixture &erp = session.erp;
     if (withColumn)
         erp.setSyncState(QStringLiteral("P002"), 2);
-    runErpCommand(session.connection, erpSchemaStatement(profile));
+    QVERIFY(runErpCommand(session.connection, erpSchemaStatement(profile)).goesOn());
     QVERIFY(erp.hasColumn(profile.partsTable, QStringLiteral("QelSyncState")));
     const QString constraint = QStringLiteral("DF_") + profile.partsTable + QStringLiteral("_QelSyncState");
     QCOMPARE(erp.defaultConstraint(profile.partsTable, QStringLiteral("QelSyncState")), constraint);
@@ -299,7 +307,7 @@ void TestErpStandIn::schemaExtension()
 
     // Once the column exists the statement is a no-op: states and the one constraint stay.
     erp.setSyncState(QStringLiteral("P001"), 1);
-    runErpCommand(session.connection, erpSchemaStatement(profile));
+    QVERIFY(runErpCommand(session.connection, erpSchemaStatement(profile)).goesOn());
     QCOMPARE(erp.syncState(QStringLiteral("P001")), 1);
     QCOMPARE(erp.value(QStringLiteral("select count(*) from StandInDefaultConstraints")).toInt(), 1);
     QCOMPARE(erpStandInStatements().size(), 2);
@@ -337,11 +345,11 @@ void TestErpStandIn::sourceLists()
 
     QString firstCompany;
     if (profile.hasPriceSource) {
-        const ErpQueryResult list = runErpQuery(session.connection, erpCompanyStatement(profile));
+        const ErpQueryResult list = valueOf(runErpQuery(session.connection, erpCompanyStatement(profile)));
         QCOMPARE(column(list, QStringLiteral("compno"), QStringLiteral("CompName")), companies);
         firstCompany = list.rows.isEmpty() ? QString() : text(list.rows.first(), QStringLiteral("CompNo"));
     }
-    const ErpQueryResult list = runErpQuery(session.connection, erpWarehouseStatement(profile, firstCompany));
+    const ErpQueryResult list = valueOf(runErpQuery(session.connection, erpWarehouseStatement(profile, firstCompany)));
     QCOMPARE(column(list, QStringLiteral("StockNo"), QStringLiteral("StockName")), warehouses);
 }
 
@@ -382,7 +390,7 @@ void TestErpStandIn::searchJoins()
     request.compNo = compNo;
     const ErpStatementPair statements = erpSearchStatements(erpProfile(kind), request);
     QStringList actual;
-    for (const QSqlRecord &row : runErpQuery(session.connection, statements.page).rows) {
+    for (const QSqlRecord &row : valueOf(runErpQuery(session.connection, statements.page)).rows) {
         QCOMPARE(text(row, QStringLiteral("QelSyncStateDesc")), QStringLiteral("未同步"));
         actual << QStringList{text(row, QStringLiteral("PartNo")), text(row, QStringLiteral("StockAmount")),
                               text(row, QStringLiteral("SalePrice1")), text(row, QStringLiteral("SalePrice4"))}
@@ -390,7 +398,7 @@ void TestErpStandIn::searchJoins()
     }
     actual.sort();
     QCOMPARE(actual, rows);
-    QCOMPARE(totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("Total")), total);
+    QCOMPARE(totalOf(valueOf(runErpQuery(session.connection, statements.count)), QStringLiteral("Total")), total);
 }
 
 void TestErpStandIn::writeBackWithQuote()
@@ -400,7 +408,8 @@ void TestErpStandIn::writeBackWithQuote()
     StandInSession session(ErpProduct::SiHui, m_dir->path(), options);
     ErpFixture &erp = session.erp;
     erp.exec(QStringLiteral("update tbInfoPart set PartCode = 'O''1' where PartCode = 'P003'"));
-    runErpCommand(session.connection, erpWriteBackStatement(ErpKind::SiHui, 2, QStringLiteral("O'1")));
+    QVERIFY(
+        runErpCommand(session.connection, erpWriteBackStatement(ErpKind::SiHui, 2, QStringLiteral("O'1"))).goesOn());
     QCOMPARE(erp.syncState(QStringLiteral("O'1")), 2);
     QCOMPARE(erp.syncState(QStringLiteral("P001")), 0);
 }
@@ -415,13 +424,15 @@ void TestErpStandIn::autoSyncPages()
     erp.setSyncState(QStringLiteral("P002"), 2); // 501 published, P001 and P003 not
     const ErpStatementPair statements =
         erpAutoSyncStatements(erpProfile(ErpKind::BossedWd), ErpMapping(), QString(), QStringLiteral("01"));
-    const int total = totalOf(runErpQuery(session.connection, statements.count), QStringLiteral("total"));
+    const int total = totalOf(valueOf(runErpQuery(session.connection, statements.count)), QStringLiteral("total"));
     QCOMPARE(total, 501);
-    const ErpQueryResult first = runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 1));
+    const ErpQueryResult first =
+        valueOf(runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 1)));
     QCOMPARE(first.rows.size(), 500);
     QCOMPARE(text(first.rows.first(), QStringLiteral("PartNo")), QStringLiteral("P002"));
     QCOMPARE(text(first.rows.first(), QStringLiteral("StockAmount")), QStringLiteral("10"));
-    const ErpQueryResult second = runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 2));
+    const ErpQueryResult second =
+        valueOf(runErpQuery(session.connection, erpAutoSyncPageStatement(statements.page, total, 2)));
     QCOMPARE(second.rows.size(), 1);
     QCOMPARE(text(second.rows.first(), QStringLiteral("PartNo")), QStringLiteral("G00500"));
 }
@@ -431,32 +442,35 @@ void TestErpStandIn::connectionFailures()
     ErpFixture erp(ErpProduct::Wexel, m_dir->path());
     erp.requireLogin(QStringLiteral("sa"), QStringLiteral("right"));
     DbConnection connection;
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.open()); // told nowhere to go
+    // Told nowhere to go.
+    QCOMPARE(failureOf(connection.open()), QStringLiteral("No database chosen for the connection"));
 
     connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("wrong"));
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
+    QVERIFY(!failureOf(connection.open()).isEmpty());
     QVERIFY(!connection.connected());
 
     connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
     connection.connectionSettings.database = QStringLiteral("Missing");
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
+    QVERIFY(!failureOf(connection.open()).isEmpty());
 
     connection.connectionSettings = erp.connectionSettings(QStringLiteral("sa"), QStringLiteral("right"));
-    connection.open();
+    QVERIFY(connection.open().goesOn());
     QVERIFY(connection.connected());
 
-    // A failing statement raises with the database's message.
+    // A failing statement ends in the database's message.
     setErpStandInFailure(QStringLiteral("ALTER TABLE"), QStringLiteral("ALTER TABLE permission denied"));
-    try {
-        runErpCommand(connection, erpSchemaStatement(erpProfile(ErpKind::Wexel)));
-        QFAIL("no exception");
-    } catch (const Exception &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("permission denied")), qPrintable(e.message()));
-    }
+    QCOMPARE(failureOf(runErpCommand(connection, erpSchemaStatement(erpProfile(ErpKind::Wexel)))),
+             erpStandInFailureText(QStringLiteral("ALTER TABLE permission denied")));
     QVERIFY(!erp.hasColumn(QStringLiteral("PartsInfo"), QStringLiteral("QelSyncState")));
-    QVERIFY_THROWS_EXCEPTION(Exception, runErpQuery(connection, QStringLiteral("select Nope from PartsInfo")));
+    QVERIFY(!failureOf(runErpQuery(connection, QStringLiteral("select Nope from PartsInfo")).outcome()).isEmpty());
     // A statement with no rows to give back is no query.
-    QVERIFY_THROWS_EXCEPTION(Exception, runErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")));
+    QCOMPARE(failureOf(runErpQuery(connection, QStringLiteral("update PartsInfo set PartName = 'a'")).outcome()),
+             QStringLiteral(": the command returned no result set"));
+    // A column the result lacks is named as the dealer has always read it.
+    const ErpQueryResult parts = valueOf(runErpQuery(connection, QStringLiteral("select PartNo from PartsInfo")));
+    QCOMPARE(failureOf(erpFirstValue(parts, QStringLiteral("Total")).outcome()),
+             QStringLiteral(": Field 'Total' not found"));
+    QCOMPARE(failureOf(partRowsOf(parts).outcome()), QStringLiteral(": Field 'RowNo' not found"));
 }
 
 void TestErpStandIn::connectionServesOnlyItsOwnThread()
@@ -467,20 +481,16 @@ void TestErpStandIn::connectionServesOnlyItsOwnThread()
     options.withSyncState = true;
     StandInSession session(ErpProduct::Wexel, m_dir->path(), options);
     DbConnection &connection = session.connection;
-    connection.open();
+    QVERIFY(connection.open().goesOn());
     int count = -1;
     QString error;
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo "));
-        } catch (const Exception &e) {
-            error = e.message();
-        }
+        error = failureOf(runErpQuery(connection, QStringLiteral("select count(1) total from PartsInfo ")).outcome());
         try {
             DbConnection own;
             own.connectionSettings = connection.connectionSettings;
-            own.open();
-            count = totalOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo ")),
+            require(own.open());
+            count = totalOf(valueOf(runErpQuery(own, QStringLiteral("select count(1) total from PartsInfo "))),
                             QStringLiteral("total"));
         } catch (const Exception &e) {
             error += e.message();
@@ -506,7 +516,7 @@ void TestErpStandIn::statementThatNeverAnswers()
     QFETCH(int, limit);
     StandInSession session(ErpProduct::Wexel, m_dir->path());
     session.connection.queryTimeout = limit;
-    session.connection.open();
+    QVERIFY(session.connection.open().goesOn());
     setErpStandInHang(QStringLiteral("count(1)"));
     QString error;
     int count = -1;
@@ -520,7 +530,7 @@ void TestErpStandIn::statementThatNeverAnswers()
         worker->wait();
     });
     QTRY_COMPARE(erpStandInHanging(), 1);
-    QVERIFY(!runErpQuery(session.connection, QStringLiteral("select PartNo from PartsInfo")).rows.isEmpty());
+    QVERIFY(!valueOf(runErpQuery(session.connection, QStringLiteral("select PartNo from PartsInfo"))).rows.isEmpty());
     if (limit == 0) {
         QVERIFY(!worker->wait(1500));
         clearErpStandInHangs();
@@ -639,7 +649,7 @@ void TestErpStandIn::unreachableServerFailsQuickly()
     connection.connectionSettings = sqlServerOnLoopback(port);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY_THROWS_EXCEPTION(Exception, connection.open());
+    QVERIFY(!failureOf(connection.open()).isEmpty());
     QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!connection.connected());
     useErpStandIn();
@@ -656,12 +666,7 @@ void TestErpStandIn::silentServerTimesOut()
     connection.connectionSettings = sqlServerOnLoopback(silent.serverPort());
     QElapsedTimer timer;
     timer.start();
-    QString message;
-    try {
-        connection.open();
-    } catch (const Exception &e) {
-        message = e.message();
-    }
+    const QString message = failureOf(connection.open());
     qunsetenv("VANTREL_MSSQL_LOGIN_TIMEOUT");
     useErpStandIn();
     QVERIFY(!message.isEmpty());
@@ -685,8 +690,8 @@ void TestErpStandIn::silentStatementTimesOut()
     QString message;
     try {
         // Qt's driver may ask the server something itself while it opens; that meets the same limit.
-        connection.open();
-        runErpQuery(connection, QStringLiteral("select 1 total"));
+        require(connection.open());
+        require(runErpQuery(connection, QStringLiteral("select 1 total")).outcome());
     } catch (const Exception &e) {
         message = e.message();
     }

@@ -41,8 +41,9 @@ inline QPointer<ErpConnection> &testErpConnection()
 inline void openSharedConnection(const DbConnectionSettings &settings)
 {
     const int limit = testErpConnection()->statementLimit();
-    runAndWait(*testErpConnection()->commonWorker()->jobs(),
-               [settings, limit](DbConnection &connection) { openErpConnection(connection, settings, limit); });
+    runAndWait(*testErpConnection()->commonWorker()->jobs(), [settings, limit](DbConnection &connection) {
+        require(openErpConnection(connection, settings, limit));
+    });
 }
 inline DbConnectionSettings sharedConnectionSettings()
 {

@@ -231,8 +231,11 @@ class TestErpForms : public QObject
         QCOMPARE(grid->fieldValue(1, QStringLiteral("QelSyncState")).toInt(), 1);
         QCOMPARE(grid->fieldValue(2, QStringLiteral("QelSyncState")).toInt(), 0);
         QCOMPARE(messageCount(), 1);
-        QVERIFY(m_session->recorder.calls().first().text.contains(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->recorder.calls().first().text, erpStandInFailureText(QStringLiteral("simulated failure")));
+        QCOMPARE(m_session->recorder.calls().first().caption, QApplication::applicationName());
         QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
+        // The dealer finds the row whose state could not be written where the error leaves the grid.
+        QCOMPARE(grid->currentRow(), 1);
     }
 
     void mappingFromConfigLaysOutTheGrid()
@@ -319,6 +322,23 @@ class TestErpForms : public QObject
         QTRY_VERIFY(!testErpConnection()->commonConnected());
     }
 
+    // A form given no connection says so in the default error box when it reads its lists; nothing reaches a
+    // database and the grid is not laid out.
+    void withoutAConnectionTheFormSaysSo()
+    {
+        clearErpStandInStatements();
+        WexelSearchForm form(testSession(), nullptr, nullptr, nullptr);
+        const int columnsBefore = child<PartsGrid>(&form, "partsView")->columnCount();
+        form.show();
+        QVERIFY(waitUntilIdle(&form));
+        QCOMPARE(messageCount(), 1);
+        QCOMPARE(m_session->recorder.calls().first().text, QStringLiteral("Connection is not defined"));
+        QCOMPARE(m_session->recorder.calls().first().caption, QApplication::applicationName());
+        QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(erpStandInStatements(), QStringList());
+        QCOMPARE(child<PartsGrid>(&form, "partsView")->columnCount(), columnsBefore);
+    }
+
     // A statement that never answers: closing the form ends it at once and nothing of the statement's answer
     // reaches anyone; the next connect does not queue behind it, and neither does the next form.
     void closingWhileAStatementHangs_data()
@@ -386,11 +406,12 @@ class TestErpForms : public QObject
         erpConnection->setStatementLimit(limitSeconds);
         const DbConnectionSettings params = erp.connectionSettings();
         runAndWait(*erpConnection->commonWorker()->jobs(), [params, limitSeconds](DbConnection &connection) {
-            openErpConnection(connection, params, limitSeconds);
+            require(openErpConnection(connection, params, limitSeconds));
         });
         setErpStandInHang(QStringLiteral("from Company"));
         erpConnection->commonWorker()->jobs()->post([](DbConnection &connection) {
-            runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo "));
+            static_cast<void>(
+                runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company order by CompNo ")));
         });
         QTRY_COMPARE(erpStandInHanging(), 1);
         QElapsedTimer clock;

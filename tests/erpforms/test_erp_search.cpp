@@ -497,8 +497,9 @@ class TestErpSearch : public QObject
         lineEditNamed(form.get(), "pageIndexEdit")->setText(QStringLiteral("1"));
         search(form.get());
         QCOMPARE(m_session->recorder.calls().size(), 1);
-        QVERIFY(
-            m_session->recorder.calls().first().text.contains(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(m_session->recorder.calls().first().text,
+                 erpStandInFailureText(QStringLiteral("Invalid column name 'QelSyncState'.")));
+        QCOMPARE(m_session->recorder.calls().first().caption, QApplication::applicationName());
         QCOMPARE(m_session->recorder.calls().first().icon, MessageIcon::Error);
         QCOMPARE(gridPartNos(form.get()).size(), rowsShown);
         QCOMPARE(pagingState(form.get()), before);

@@ -123,7 +123,7 @@ void TestErpValues::searchRowValue()
     QFETCH(QString, expression);
     QFETCH(QVariant, expected);
     const ErpSearchRows result =
-        runErpSearch(*m_connection, {pageStatement(field, expression), QStringLiteral("select 1 as Total")});
+        valueOf(runErpSearch(*m_connection, {pageStatement(field, expression), QStringLiteral("select 1 as Total")}));
     QCOMPARE(result.rows.size(), 1);
     const PartRowValues &row = result.rows.first();
     QCOMPARE(row.size(), partRowFields().size());
@@ -151,30 +151,30 @@ void TestErpValues::searchTotal()
 {
     QFETCH(QString, count);
     QFETCH(qint64, total);
-    const ErpSearchRows result = runErpSearch(*m_connection, {pageStatement(QString(), QString()), count});
-    QVERIFY(!result.countError);
+    const ErpSearchRows result = valueOf(runErpSearch(*m_connection, {pageStatement(QString(), QString()), count}));
+    QVERIFY(result.counted.goesOn());
     QCOMPARE(result.total, total);
 }
 
 void TestErpValues::searchFailures()
 {
-    // A page that cannot be read raises the database's message; a count that fails leaves the page's rows.
-    try {
+    // A page that cannot be read stops with the database's message; a count that fails leaves the page's rows.
+    const Result<ErpSearchRows> unread =
         runErpSearch(*m_connection, {QStringLiteral("select Nope from Missing"), QStringLiteral("select 1 as Total")});
-        QFAIL("no exception");
-    } catch (const Exception &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("Missing")), qPrintable(e.message()));
-    }
-    try {
+    QCOMPARE(unread.outcome().kind(), Outcome::Kind::DefaultError);
+    QVERIFY2(unread.outcome().text().contains(QStringLiteral("Missing")), qPrintable(unread.outcome().text()));
+    const Result<ErpSearchRows> unfit =
         runErpSearch(*m_connection, {QStringLiteral("select 1 as RowNo"), QStringLiteral("select 1 as Total")});
-        QFAIL("no exception");
-    } catch (const Exception &e) {
-        QCOMPARE(e.message(), QStringLiteral(": Field 'PartNo' not found"));
-    }
-    const ErpSearchRows result = runErpSearch(
-        *m_connection, {pageStatement(QString(), QString()), QStringLiteral("select count(1) as Total from Missing")});
+    QCOMPARE(unfit.outcome(), Outcome::defaultError(QStringLiteral(": Field 'PartNo' not found")));
+    const ErpSearchRows result = valueOf(runErpSearch(
+        *m_connection, {pageStatement(QString(), QString()), QStringLiteral("select count(1) as Total from Missing")}));
     QCOMPARE(result.rows.size(), 1);
-    QVERIFY(result.countError);
+    QCOMPARE(result.counted.kind(), Outcome::Kind::DefaultError);
+    QVERIFY2(result.counted.text().contains(QStringLiteral("Missing")), qPrintable(result.counted.text()));
+    const ErpSearchRows uncounted = valueOf(
+        runErpSearch(*m_connection, {pageStatement(QString(), QString()), QStringLiteral("select 1 as Counted")}));
+    QCOMPARE(uncounted.rows.size(), 1);
+    QCOMPARE(uncounted.counted, Outcome::defaultError(QStringLiteral(": Field 'Total' not found")));
 }
 
 void TestErpValues::sourceListTexts()

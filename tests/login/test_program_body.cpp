@@ -221,8 +221,8 @@ void TestProgramBody::loginOpensTheMainWindow()
             });
             erpConnection->commonWorker()->jobs()->post(
                 [settings = erp.connectionSettings()](DbConnection &connection) {
-                    openErpConnection(connection, settings, 10);
-                    runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company"));
+                    require(openErpConnection(connection, settings, 10));
+                    static_cast<void>(runErpQuery(connection, QStringLiteral("select CompNo, CompName from Company")));
                 });
         } else if (erpConnectionMade && !statementLeft && erpStandInHanging() == 1) {
             statementLeft = true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Outcome.h"
 #include "platform/db/DbConnection.h"
 
 #include <QSqlDatabase>
@@ -18,6 +20,20 @@
 //   C2's price row of P001 is a second Kucshp_Zk row); SiHui G1/G2, ST1..ST3 and inner codes I001..I003
 //   (plus a "包装单位" price row of P001 that the queries must skip).
 enum class ErpProduct { Wexel, Bossed, SiHui };
+
+// A step on a fixture that the test needs to go on: a stop raises Exception with its text, which fails the
+// test that meets it (or reaches the test's own handler where it looks for one).
+inline void require(const Outcome &outcome)
+{
+    if (!outcome.goesOn())
+        throw Exception(outcome.text());
+}
+// The value of such a step.
+template <typename T> T valueOf(Result<T> result)
+{
+    require(result.outcome());
+    return std::move(result).value();
+}
 
 ErpProduct erpProductOf(ErpKind kind);
 

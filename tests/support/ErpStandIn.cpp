@@ -409,6 +409,11 @@ void setErpStandInFailure(const QString &fragment, const QString &message)
     Failures.insert(fragment, message);
 }
 
+QString erpStandInFailureText(const QString &message)
+{
+    return QSqlError(message, message, QSqlError::StatementError).text();
+}
+
 void clearErpStandInFailures()
 {
     QMutexLocker lock(&StateLock);

@@ -36,6 +36,9 @@ void clearErpStandInStatements();
 
 // Statements containing `fragment` fail with `message` (as a database error) until cleared.
 void setErpStandInFailure(const QString &fragment, const QString &message);
+// The driver's words for such a failure: the stand-in gives message as the driver's and the database's text,
+// as ODBC gives both.
+QString erpStandInFailureText(const QString &message);
 void clearErpStandInFailures();
 
 // Statements containing `fragment` never answer, like a server that has stopped answering: each waits until

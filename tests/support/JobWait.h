@@ -2,6 +2,7 @@
 
 // A test's own wait for a database worker's answer: a form never waits so, it goes on in the answer.
 
+#include "platform/base/Exception.h"
 #include "platform/db/DatabaseWorker.h"
 
 #include <QEventLoop>
@@ -11,16 +12,19 @@
 #include <optional>
 
 // Runs job on the worker and spins a local event loop until its answer is in (at most a minute); raises again
-// what the job raised. Called on the thread that made the worker.
+// what the job raised, and Exception with the refusal's text when the worker refused the job. Called on the
+// thread that made the worker.
 inline void runAndWait(DatabaseJobQueue &jobs, DatabaseJobQueue::Job job)
 {
     struct State {
         QEventLoop loop;
         bool done = false;
         std::exception_ptr error;
+        Outcome ran = Outcome::goOn();
     };
     auto state = std::make_shared<State>();
-    jobs.run(std::move(job), nullptr, [state](std::exception_ptr error) {
+    jobs.run(std::move(job), nullptr, [state](const Outcome &ran, std::exception_ptr error) {
+        state->ran = ran;
         state->error = error;
         state->done = true;
         state->loop.quit();
@@ -33,6 +37,8 @@ inline void runAndWait(DatabaseJobQueue &jobs, DatabaseJobQueue::Job job)
         qFatal("the database worker never answered");
     if (state->error)
         std::rethrow_exception(state->error);
+    if (!state->ran.goesOn())
+        throw Exception(state->ran.text());
 }
 
 // runAndWait for a job with a value.

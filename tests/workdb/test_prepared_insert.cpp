@@ -2,7 +2,6 @@
 // exactly as QSqlQuery stores the same values: each kind of value with the same storage class and bytes, and
 // a refused row refused with the same words.
 
-#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/PreparedInsert.h"
 
@@ -42,6 +41,14 @@ class PlainConnection
         query.bindValue(0, value);
         return query.exec() ? QString() : query.lastError().text().trimmed();
     }
+    // Why the database refuses to prepare the insert into table; empty when it takes it.
+    QString refusal(const QString &table)
+    {
+        QSqlQuery query(m_database);
+        return query.prepare(QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table))
+                   ? QString()
+                   : query.lastError().text().trimmed();
+    }
     // Each stored value as SQLite sees it: its storage class and its literal.
     QStringList stored(const QString &table) const
     {
@@ -69,20 +76,19 @@ class TestPreparedInsert : public QObject
     QString path() const { return m_dir->filePath(QStringLiteral("values.db")); }
 
     // The insert of one value into table, prepared once.
-    std::unique_ptr<PreparedInsert> prepareInsert(const QString &table)
+    Result<std::unique_ptr<PreparedInsert>> prepareInsert(const QString &table)
     {
-        return std::make_unique<PreparedInsert>(m_connection->database(),
-                                                QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table), 1);
+        return PreparedInsert::prepare(m_connection->database(),
+                                       QStringLiteral("INSERT INTO %1 (v) VALUES (?)").arg(table), 1);
     }
     // Inserts one row of value; the error text when refused.
     static QString insertValue(PreparedInsert &insert, const QVariant &value)
     {
-        try {
-            insert.exec([&value](int) -> const QVariant & { return value; });
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
+        const Outcome inserted = insert.exec([&value](int) -> const QVariant & { return value; });
+        if (inserted.goesOn())
+            return QString();
+        // A refused row ends in the default error; an empty text would read as stored.
+        return inserted.kind() == Outcome::Kind::DefaultError ? inserted.text() : QStringLiteral("(not an error)");
     }
 
   private slots:
@@ -96,7 +102,7 @@ class TestPreparedInsert : public QObject
         QVERIFY(m_plain->exec(QStringLiteral("CREATE TABLE once (v UNIQUE NOT NULL)")));
         m_connection = std::make_unique<DbConnection>();
         m_connection->connectionSettings = {.driver = DbDriver::Sqlite, .database = path()};
-        m_connection->open();
+        QVERIFY(m_connection->open().goesOn());
     }
 
     void cleanup()
@@ -131,7 +137,7 @@ class TestPreparedInsert : public QObject
     void storedAsQtStoresThem()
     {
         QFETCH(QVariant, value);
-        const std::unique_ptr<PreparedInsert> insert = prepareInsert(QStringLiteral("posted"));
+        const std::unique_ptr<PreparedInsert> insert = std::move(prepareInsert(QStringLiteral("posted"))).value();
         // Twice, so the second run goes through the statement prepared for the first.
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(insertValue(*insert, value), QString());
@@ -152,7 +158,7 @@ class TestPreparedInsert : public QObject
     {
         QFETCH(QVariant, value);
         QFETCH(QVariant, refused);
-        const std::unique_ptr<PreparedInsert> insert = prepareInsert(QStringLiteral("once"));
+        const std::unique_ptr<PreparedInsert> insert = std::move(prepareInsert(QStringLiteral("once"))).value();
         QCOMPARE(insertValue(*insert, value), QString());
         const QString error = insertValue(*insert, refused);
         QVERIFY(!error.isEmpty());
@@ -161,6 +167,16 @@ class TestPreparedInsert : public QObject
         // The statement serves the next row after a refused one.
         QCOMPARE(insertValue(*insert, QStringLiteral("P2")), QString());
         QCOMPARE(m_plain->stored(QStringLiteral("once")).size(), 2);
+    }
+
+    // A statement the database refuses is told in the driver's words and gives no insert to run.
+    void refusedStatementWordedAsQtWordsIt()
+    {
+        const Result<std::unique_ptr<PreparedInsert>> insert = prepareInsert(QStringLiteral("missing"));
+        QVERIFY(!insert.goesOn());
+        QCOMPARE(insert.outcome().kind(), Outcome::Kind::DefaultError);
+        QCOMPARE(insert.outcome().text(), m_plain->refusal(QStringLiteral("missing")));
+        QVERIFY(!insert.outcome().text().isEmpty());
     }
 };
 

@@ -1,6 +1,5 @@
 #include "platform/db/DatabaseWorker.h"
 
-#include "platform/base/Exception.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 
@@ -40,7 +39,7 @@ void DatabaseJobQueue::run(Job job, QObject *context, Answer answer)
         return;
     // Refused: the answer still comes as a call, never inside this one.
     const auto refused = [pending] {
-        (*pending)(std::make_exception_ptr(Exception(QStringLiteral("The database connection has been closed"))));
+        (*pending)(Outcome::defaultError(QStringLiteral("The database connection has been closed")), nullptr);
     };
     QObject *target = context ? context : QCoreApplication::instance();
     QMetaObject::invokeMethod(target, refused, Qt::QueuedConnection);
@@ -83,7 +82,7 @@ void DatabaseJobQueue::jobDone(bool connected, std::exception_ptr error, std::sh
         m_answers,
         [answer = std::move(answer), context = std::move(context), withContext, error] {
             if (!withContext || context)
-                (*answer)(error);
+                (*answer)(Outcome::goOn(), error);
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,13 +19,14 @@ class DatabaseJobQueue : public std::enable_shared_from_this<DatabaseJobQueue>
 {
   public:
     using Job = std::function<void(DbConnection &connection)>;
-    // What follows a job: the exception it ended with, or none.
-    using Answer = std::function<void(std::exception_ptr error)>;
+    // What follows a job: whether it ran (goes on) or was refused (the default error "The database connection
+    // has been closed"), and the exception that escaped it, the unexpected, or none.
+    using Answer = std::function<void(const Outcome &ran, std::exception_ptr unexpected)>;
 
     // Runs job on the worker's thread after every job handed before it; nothing waits for it. Then answer
     // runs on the thread that made the worker, while context (when given) still exists: a context that goes
     // first drops the answer, and the job runs on to its end on the worker all the same. A worker that has
-    // ended refuses the job: answer then gets an Exception, also on that thread, and never at once. Called on
+    // ended refuses the job: answer then gets the refusal, also on that thread, and never at once. Called on
     // the thread that made the worker.
     void run(Job job, QObject *context, Answer answer);
 

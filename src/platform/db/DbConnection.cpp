@@ -1,7 +1,5 @@
 #include "platform/db/DbConnection.h"
 
-#include "platform/base/Exception.h"
-
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,6 +56,11 @@ std::function<void()> statementCanceller(const QSqlDatabase &database, const QSq
 }
 
 } // namespace
+
+QString sqlErrorText(const QSqlError &error)
+{
+    return errorText(error, QStringLiteral("Database error"));
+}
 
 void StatementCancel::cancel()
 {
@@ -152,36 +155,40 @@ void DbConnection::close()
         m_database.close();
 }
 
-void DbConnection::startTransaction()
+Outcome DbConnection::startTransaction()
 {
     if (!connected())
-        throw Exception(QStringLiteral("Connection is not open"));
+        return Outcome::defaultError(QStringLiteral("Connection is not open"));
     if (!m_database.transaction())
-        throw Exception(errorText(m_database.lastError(), QStringLiteral("Cannot start a transaction")));
+        return Outcome::defaultError(errorText(m_database.lastError(), QStringLiteral("Cannot start a transaction")));
+    return Outcome::goOn();
 }
 
-void DbConnection::commit()
+Outcome DbConnection::commit()
 {
     if (!connected())
-        throw Exception(QStringLiteral("Connection is not open"));
+        return Outcome::defaultError(QStringLiteral("Connection is not open"));
     if (!m_database.commit())
-        throw Exception(errorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
+        return Outcome::defaultError(
+            errorText(m_database.lastError(), QStringLiteral("Cannot commit the transaction")));
+    return Outcome::goOn();
 }
 
-bool DbConnection::exec(QSqlQuery &query, const QString &sql)
+Outcome DbConnection::exec(QSqlQuery &query, const QString &sql)
 {
+    const auto failed = [&query] { return Outcome::defaultError(sqlErrorText(query.lastError())); };
     if (!statementCancel)
-        return query.exec(sql);
+        return query.exec(sql) ? Outcome::goOn() : failed();
     // Prepared first, so the statement's handle is known before it runs and a cancel can reach it there.
     if (!query.prepare(sql))
-        return false;
+        return failed();
     if (!statementCancel->begin(statementCanceller(m_database, query)))
-        throw Exception(QStringLiteral("The statement was cancelled"));
+        return Outcome::defaultError(QStringLiteral("The statement was cancelled"));
     // A cancel that comes after begin but before the driver has sent the statement finds nothing to cancel: the
     // statement then runs to its end or its time limit.
     const bool done = query.exec();
     statementCancel->end();
-    return done;
+    return done ? Outcome::goOn() : failed();
 }
 
 void DbConnection::release()
@@ -193,7 +200,7 @@ void DbConnection::release()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-void DbConnection::open()
+Outcome DbConnection::open()
 {
     close();
     release();
@@ -220,17 +227,18 @@ void DbConnection::open()
             m_database.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(settings.loginTimeoutSeconds));
         }
         break;
-    case DbDriver::None: throw Exception(QStringLiteral("No database chosen for the connection"));
+    case DbDriver::None: return Outcome::defaultError(QStringLiteral("No database chosen for the connection"));
     }
 
     if (!m_database.isValid()) {
         const QString message = errorText(m_database.lastError(), QStringLiteral("Database driver not loaded"));
         release();
-        throw Exception(message);
+        return Outcome::defaultError(message);
     }
     if (!m_database.open()) {
         const QString message = errorText(m_database.lastError(), QStringLiteral("Cannot open the database"));
         release();
-        throw Exception(message);
+        return Outcome::defaultError(message);
     }
+    return Outcome::goOn();
 }

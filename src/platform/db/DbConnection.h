@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -8,7 +10,11 @@
 #include <memory>
 #include <mutex>
 
+class QSqlError;
 class QSqlQuery;
+
+// The driver's words for a failure, or "Database error" when it has none.
+QString sqlErrorText(const QSqlError &error);
 
 // Where a database connection goes: the kind of database and what reaches it.
 enum class DbDriver { None, SqlServer, Sqlite };
@@ -83,26 +89,26 @@ class DbConnection : public QObject
     // as long again for the cancel to be taken; a server that takes nothing is given up after twice the time.
     int queryTimeout = 0;
 
-    // Opens with the current settings; an open connection is closed first. Raises Exception with the
+    // Opens with the current settings; an open connection is closed first. The default error with the
     // driver's message when the database cannot be reached.
-    void open();
+    Outcome open();
     // Closes the connection; statements prepared on it can't run again.
     void close();
     bool connected() const;
 
     // Many statements in one transaction: SQLite then waits for the disk once at the commit instead of
-    // once per statement. Both raise Exception with the driver's message when the database refuses.
-    void startTransaction();
-    void commit();
+    // once per statement. Both end in the default error with the driver's message when the database refuses.
+    Outcome startTransaction();
+    Outcome commit();
 
     QSqlDatabase database() const { return m_database; }
 
     // Statements run through exec() can be cancelled through this from another thread (none: they can't).
     // Set by the thread that owns the connection, before it runs any statement.
     std::shared_ptr<StatementCancel> statementCancel;
-    // Runs sql on query, a query of this connection; false with query's error, or raises Exception when
-    // the statements were cancelled before this one began.
-    bool exec(QSqlQuery &query, const QString &sql);
+    // Runs sql on query, a query of this connection; the default error with the driver's words for query's
+    // error, or "The statement was cancelled" when the statements were cancelled before this one began.
+    Outcome exec(QSqlQuery &query, const QString &sql);
 
   private:
     void release();

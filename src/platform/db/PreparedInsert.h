@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/base/Exception.h"
+#include "platform/base/Outcome.h"
+#include "platform/db/DbConnection.h"
 #include "platform/db/SqliteStatement.h"
 
 #include <QSqlDatabase>
@@ -11,9 +12,6 @@
 
 #include <memory>
 
-// The driver's words for a failure, or "Database error" when it has none.
-QString sqlErrorText(const QSqlError &error);
-
 // An insert prepared once and then only bound and run again for each row: a load of many rows does not
 // prepare the same statement for every row. On a SQLite database of the QSQLITE driver a row whose values
 // SQLite binds itself runs there (binding through QSqlQuery costs more than the insert); any other row, or
@@ -23,28 +21,28 @@ QString sqlErrorText(const QSqlError &error);
 class PreparedInsert
 {
   public:
-    // Prepares sql with parameterCount parameters; raises Exception with the driver's message when refused.
-    PreparedInsert(const QSqlDatabase &database, const QString &sql, int parameterCount);
+    // Prepares sql with parameterCount parameters; the default error with the driver's message when refused.
+    static Result<std::unique_ptr<PreparedInsert>> prepare(const QSqlDatabase &database, const QString &sql,
+                                                           int parameterCount);
     ~PreparedInsert();
     PreparedInsert(const PreparedInsert &) = delete;
     PreparedInsert &operator=(const PreparedInsert &) = delete;
 
-    // Inserts one row, valueAt(i) (a const QVariant &) giving the value of parameter i from 0; raises Exception
-    // with the driver's message when the row is refused. The insert serves the next row either way.
-    template <typename TValueAt> void exec(const TValueAt &valueAt)
+    // Inserts one row, valueAt(i) (a const QVariant &) giving the value of parameter i from 0; the default
+    // error with the driver's message when the row is refused. The insert serves the next row either way.
+    template <typename TValueAt> Outcome exec(const TValueAt &valueAt)
     {
         if (m_direct && allBind(valueAt)) {
             const QSqlError error = m_direct->exec(valueAt);
-            if (error.isValid())
-                throw Exception(sqlErrorText(error));
-            return;
+            return error.isValid() ? Outcome::defaultError(sqlErrorText(error)) : Outcome::goOn();
         }
         for (int i = 0; i < m_parameterCount; ++i)
             m_query.bindValue(i, valueAt(i));
-        execQuery();
+        return execQuery();
     }
 
   private:
+    PreparedInsert(const QSqlDatabase &database, int parameterCount);
     template <typename TValueAt> bool allBind(const TValueAt &valueAt) const
     {
         for (int i = 0; i < m_parameterCount; ++i)
@@ -52,7 +50,7 @@ class PreparedInsert
                 return false;
         return true;
     }
-    void execQuery();
+    Outcome execQuery();
 
     int m_parameterCount;
     QSqlQuery m_query;
