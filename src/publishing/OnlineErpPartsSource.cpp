@@ -151,13 +151,12 @@ Outcome OnlineErpPartsSource::appendParts(const QJsonArray &parts, QList<PartRow
     rows.reserve(parts.size());
     for (const QJsonValue &part : parts) {
         // The part's values come converted to their fields: the work database takes them as they are.
-        PartRowValues row;
-        const Outcome converted = expectedFailureOf([&] { row = partRowOfOnlinePart(part.toObject()); });
-        if (!converted.goesOn())
-            return converted;
-        if (const Outcome appended = m_workParts.appendConverted(row); !appended.goesOn())
+        Result<PartRowValues> row = partRowOfOnlinePart(part.toObject());
+        if (!row.goesOn())
+            return row.outcome();
+        if (const Outcome appended = m_workParts.appendConverted(*row); !appended.goesOn())
             return appended;
-        rows << std::move(row);
+        rows << std::move(*row);
     }
     return Outcome::goOn();
 }
@@ -208,11 +207,11 @@ void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const Fo
     // A request that fails shows an empty page, and says why.
     if (reply.ok) {
         OnlinePartsPage parts;
-        OnlineReplyCheck check;
-        if (!carryOn(expectedFailureOf([&] { check = readPartsPage(reply.body, parts); }), m_widgets.form))
+        const Result<OnlineReplyCheck> check = readPartsPage(reply.body, parts);
+        if (!carryOn(check, m_widgets.form))
             return;
-        if (!check.ok) {
-            showMessage(m_widgets.form, check.message, CaptionHint, MessageIcon::Warning);
+        if (!check->ok) {
+            showMessage(m_widgets.form, check->message, CaptionHint, MessageIcon::Warning);
             return;
         }
         result.total = parts.total;
