@@ -77,7 +77,13 @@ void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, st
 
 void ErpDatabasePartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = m_widgets.priceFrom ? comboValue(m_widgets.priceFrom) : QString();
+    QString compNo;
+    if (m_widgets.priceFrom) {
+        const Result<QString> value = comboValueOf(m_widgets.priceFrom);
+        if (!carryOn(value, m_widgets.form))
+            return;
+        compNo = *value;
+    }
     comboClearItems(m_widgets.stockFrom);
     if (!m_profile)
         return;
@@ -177,19 +183,19 @@ Outcome ErpDatabasePartsSource::startPublishing(const PublishingSettings &settin
         stored.password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
     auto busy = std::make_shared<BusyWindow>(m_widgets.form);
     auto answered = std::make_shared<QMetaObject::Connection>();
-    *answered =
-        QObject::connect(held->worker.get(), &PublishingWorker::connectionOpened, m_widgets.form,
-                         [this, settings, held, busy, answered](const QString &error) {
-                             QObject::disconnect(*answered);
-                             busy->end();
-                             if (!error.isEmpty()) {
-                                 showMessage(m_widgets.form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
-                                             MessageIcon::Warning);
-                                 return;
-                             }
-                             held->worker->m_commonFieldConfig = m_fieldConfig;
-                             startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
-                         });
+    *answered = QObject::connect(
+        held->worker.get(), &PublishingWorker::connectionOpened, m_widgets.form,
+        [this, settings, held, busy, answered](const QString &error) {
+            QObject::disconnect(*answered);
+            busy->end();
+            if (!error.isEmpty()) {
+                showMessage(m_widgets.form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
+                            MessageIcon::Warning);
+                return;
+            }
+            held->worker->m_commonFieldConfig = m_fieldConfig;
+            carryOn(startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings));
+        });
     held->worker->openConnection();
     return Outcome::goOn();
 }

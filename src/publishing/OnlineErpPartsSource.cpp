@@ -125,8 +125,7 @@ void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
             comboAddItem(m_widgets.priceFrom, company.text, company.value);
         comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
-        if (m_widgets.priceFrom->currentIndex() >= 0)
-            compNo = comboValue(m_widgets.priceFrom);
+        compNo = comboSelectedValue(m_widgets.priceFrom);
     }
     loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
         // One message for both lists: a service that is down fails them both.
@@ -138,9 +137,11 @@ void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
 
 void OnlineErpPartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = comboValue(m_widgets.priceFrom);
+    const Result<QString> compNo = comboValueOf(m_widgets.priceFrom);
+    if (!carryOn(compNo, m_widgets.form))
+        return;
     comboClearItems(m_widgets.stockFrom);
-    loadWarehouseList(compNo, [this](bool loaded, const QString &err) {
+    loadWarehouseList(*compNo, [this](bool loaded, const QString &err) {
         if (!loaded)
             showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
     });
@@ -272,6 +273,5 @@ Outcome OnlineErpPartsSource::startPublishing(const PublishingSettings &settings
     auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), account.accountNo,
                                                      account.userName, account.password);
     thread->m_loginUrl = m_session.onlineErpUrl();
-    startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
-    return Outcome::goOn();
+    return startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
 }

@@ -128,7 +128,7 @@ class TestOnlineSearch : public QObject
         price->setCurrentIndex(1);
         QVERIFY(waitUntilIdle(&form));
         QCOMPARE(comboItems(stock), QStringList{QStringLiteral("分公司仓库")});
-        QCOMPARE(comboValue(stock), QStringLiteral("K03"));
+        QCOMPARE(*comboValueOf(stock), QStringLiteral("K03"));
     }
 
     void companyListProblems_data()
