@@ -151,22 +151,15 @@ void showSearchPage(const SearchFormControls &controls, const SearchPageResult &
     controls.grid->setFooterText(1, QStringLiteral("记录数：") + QString::number(page.total));
 }
 
-Outcome expectedFailureOf(const std::function<void()> &step)
+Outcome expectedFailureOf(const std::exception_ptr &error)
 {
+    if (!error)
+        return Outcome::goOn();
     try {
-        step();
+        std::rethrow_exception(error);
     } catch (const Exception &e) {
         return Outcome::defaultError(e.message());
     }
-    return Outcome::goOn();
-}
-
-Outcome expectedFailureOf(const std::exception_ptr &error)
-{
-    return expectedFailureOf([&error] {
-        if (error)
-            std::rethrow_exception(error);
-    });
 }
 
 Outcome openWorkPartsForAppend(WorkPartsStore &store)
