@@ -3,7 +3,6 @@
 #include "core/ErpPartsQueries.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/base/Exception.h"
 #include "platform/net/MultipartForm.h"
 
 #include <QJsonDocument>
@@ -13,39 +12,58 @@ namespace
 const QString Utf8 = QStringLiteral("UTF-8");
 const QString EightBit = QStringLiteral("8bit");
 
+// The reasons a value of a parts page cannot be read; the publishing worker skips the row with it.
+Outcome unreadable(const QString &reason)
+{
+    return Outcome::defaultError(reason);
+}
+
 // A number the online service sent as JSON number or as text; empty text counts as 0.
-double onlineNumber(const QJsonValue &value)
+Result<double> onlineNumber(const QJsonValue &value)
 {
     if (value.isDouble())
         return value.toDouble();
     if (value.isString())
-        return value.toString().isEmpty() ? 0 : userNumberFromText(value.toString());
-    throw Exception(QStringLiteral("Invalid number in the parts page"));
+        return value.toString().isEmpty() ? Result<double>(0.0) : userNumberOfText(value.toString());
+    return unreadable(QStringLiteral("Invalid number in the parts page"));
 }
 
-QString onlineText(const QJsonValue &value)
+Result<QString> onlineText(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
     if (value.isDouble())
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    throw Exception(QStringLiteral("Invalid text in the parts page"));
+    return unreadable(QStringLiteral("Invalid text in the parts page"));
 }
 
-// A column of the statement's row that the item needs.
-QVariant recordColumn(const QSqlRecord &row, const QString &name)
-{
-    const Result<QVariant> value = erpColumnValue(row, name);
-    if (!value.goesOn())
-        throw Exception(value.outcome().text());
-    return *value;
-}
-
-QJsonValue member(const QJsonObject &object, const QString &key)
+Result<QJsonValue> member(const QJsonObject &object, const QString &key)
 {
     if (!object.contains(key))
-        throw Exception(QStringLiteral("Field '%1' not found").arg(key));
+        return unreadable(QStringLiteral("Field '%1' not found").arg(key));
     return object.value(key);
+}
+
+// The number of a chosen price column in the page's price list (0 where none is chosen).
+Result<double> onlinePrice(const QJsonObject &prices, const QString &field)
+{
+    if (field.isEmpty())
+        return 0.0;
+    const Result<QJsonValue> value = member(prices, field.toLower());
+    if (!value.goesOn())
+        return value.outcome();
+    return onlineNumber(*value);
+}
+
+// The number of a chosen price column of a statement's row (0 where none is chosen).
+Result<double> recordPrice(const QSqlRecord &row, const QString &field)
+{
+    if (field.isEmpty())
+        return 0.0;
+    const Result<QVariant> value = erpColumnValue(row, field);
+    if (!value.goesOn())
+        return value.outcome();
+    return fieldNumberOf(*value);
 }
 } // namespace
 
@@ -72,37 +90,69 @@ JsonStringItem autoSyncItem(const PriceOptions &options, const QString &shopNo, 
     return item;
 }
 
-AutoSyncPart autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options)
+Result<AutoSyncPart> autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options)
 {
     AutoSyncPart part;
-    part.partNo = erpValueText(recordColumn(row, QStringLiteral("PartNo")));
-    const QVariant stock = recordColumn(row, QStringLiteral("StockAmount"));
-    part.amountText = erpValueText(stock);
-    part.stock = fieldNumber(stock);
-    if (!options.platformPriceField.isEmpty())
-        part.platformPrice = fieldNumber(recordColumn(row, options.platformPriceField));
-    if (!options.circlePriceField.isEmpty())
-        part.circlePrice = fieldNumber(recordColumn(row, options.circlePriceField));
+    const Result<QVariant> partNo = erpColumnValue(row, QStringLiteral("PartNo"));
+    if (!partNo.goesOn())
+        return partNo.outcome();
+    part.partNo = erpValueText(*partNo);
+    const Result<QVariant> stock = erpColumnValue(row, QStringLiteral("StockAmount"));
+    if (!stock.goesOn())
+        return stock.outcome();
+    part.amountText = erpValueText(*stock);
+    const Result<double> stockNumber = fieldNumberOf(*stock);
+    if (!stockNumber.goesOn())
+        return stockNumber.outcome();
+    part.stock = *stockNumber;
+    const Result<double> platformPrice = recordPrice(row, options.platformPriceField);
+    if (!platformPrice.goesOn())
+        return platformPrice.outcome();
+    part.platformPrice = *platformPrice;
+    const Result<double> circlePrice = recordPrice(row, options.circlePriceField);
+    if (!circlePrice.goesOn())
+        return circlePrice.outcome();
+    part.circlePrice = *circlePrice;
     return part;
 }
 
-AutoSyncPart autoSyncPartOfOnlineRow(const QJsonValue &row, const PriceOptions &options)
+Result<AutoSyncPart> autoSyncPartOfOnlineRow(const QJsonValue &row, const PriceOptions &options)
 {
     if (!row.isObject())
-        throw Exception(QStringLiteral("Invalid row in the parts page"));
+        return unreadable(QStringLiteral("Invalid row in the parts page"));
     const QJsonObject object = row.toObject();
     AutoSyncPart part;
-    part.partNo = onlineText(member(object, QStringLiteral("partno")));
-    const QJsonValue stock = member(object, QStringLiteral("stockamount"));
-    part.amountText = onlineText(stock);
-    part.stock = onlineNumber(stock);
-    const QJsonValue prices = member(object, QStringLiteral("partsInfoExpandPrice"));
-    if (!prices.isObject())
-        throw Exception(QStringLiteral("Invalid price list in the parts page"));
-    if (!options.platformPriceField.isEmpty())
-        part.platformPrice = onlineNumber(member(prices.toObject(), options.platformPriceField.toLower()));
-    if (!options.circlePriceField.isEmpty())
-        part.circlePrice = onlineNumber(member(prices.toObject(), options.circlePriceField.toLower()));
+    const Result<QJsonValue> partNo = member(object, QStringLiteral("partno"));
+    if (!partNo.goesOn())
+        return partNo.outcome();
+    const Result<QString> partNoText = onlineText(*partNo);
+    if (!partNoText.goesOn())
+        return partNoText.outcome();
+    part.partNo = *partNoText;
+    const Result<QJsonValue> stock = member(object, QStringLiteral("stockamount"));
+    if (!stock.goesOn())
+        return stock.outcome();
+    const Result<QString> amountText = onlineText(*stock);
+    if (!amountText.goesOn())
+        return amountText.outcome();
+    part.amountText = *amountText;
+    const Result<double> stockNumber = onlineNumber(*stock);
+    if (!stockNumber.goesOn())
+        return stockNumber.outcome();
+    part.stock = *stockNumber;
+    const Result<QJsonValue> prices = member(object, QStringLiteral("partsInfoExpandPrice"));
+    if (!prices.goesOn())
+        return prices.outcome();
+    if (!prices->isObject())
+        return unreadable(QStringLiteral("Invalid price list in the parts page"));
+    const Result<double> platformPrice = onlinePrice(prices->toObject(), options.platformPriceField);
+    if (!platformPrice.goesOn())
+        return platformPrice.outcome();
+    part.platformPrice = *platformPrice;
+    const Result<double> circlePrice = onlinePrice(prices->toObject(), options.circlePriceField);
+    if (!circlePrice.goesOn())
+        return circlePrice.outcome();
+    part.circlePrice = *circlePrice;
     return part;
 }
 
@@ -125,23 +175,29 @@ std::unique_ptr<MultipartForm> onlinePartsPageForm(const QString &stockNo, const
     return form;
 }
 
-OnlinePartsPage parseOnlinePartsPage(const QByteArray &body, bool readTotal)
+Result<OnlinePartsPage> parseOnlinePartsPage(const QByteArray &body, bool readTotal)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).trimmed().toUtf8());
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QLatin1String("success")) || !reply.contains(QLatin1String("root")))
-        throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
+        return unreadable(QStringLiteral("在线ERP服务的回复无法识别"));
     if (reply.value(QLatin1String("success")) != QJsonValue(true))
-        throw Exception(QStringLiteral("在线ERP服务未返回数据：") +
-                        envelopeMessageOr(reply, QStringLiteral("未说明原因")));
+        return unreadable(QStringLiteral("在线ERP服务未返回数据：") +
+                          envelopeMessageOr(reply, QStringLiteral("未说明原因")));
     OnlinePartsPage page;
     if (readTotal) {
         // Read by its text, like every value of the service: 501 and "501" are the same total.
-        page.total = integerFromText(jsonValueText(member(reply, QStringLiteral("total"))));
+        const Result<QJsonValue> total = member(reply, QStringLiteral("total"));
+        if (!total.goesOn())
+            return total.outcome();
+        const Result<int> number = readIntegerText(jsonValueText(*total));
+        if (!number.goesOn())
+            return number.outcome();
+        page.total = *number;
     }
     const QJsonValue root = reply.value(QLatin1String("root"));
     if (!root.isArray())
-        throw Exception(QStringLiteral("在线ERP服务的回复无法识别"));
+        return unreadable(QStringLiteral("在线ERP服务的回复无法识别"));
     page.rows = root.toArray();
     return page;
 }

@@ -2,7 +2,6 @@
 
 #include "core/PartUpload.h"
 #include "core/ProgramSettings.h"
-#include "platform/base/Exception.h"
 #include "platform/xls/XlsSheetReader.h"
 
 #include <QDir>
@@ -61,11 +60,10 @@ Result<QVariant> excelNumberValue(const QString &text, const UserNumberFormat &f
 {
     if (text.isEmpty())
         return QVariant();
-    try {
-        return QVariant(userNumberFromText(text, format));
-    } catch (const Exception &e) {
-        return Outcome::defaultError(e.message());
-    }
+    const Result<double> number = userNumberFromText(text, format);
+    if (!number.goesOn())
+        return number.outcome();
+    return QVariant(*number);
 }
 
 QList<ExcelFieldColumn> excelFieldColumns(const XlsSheet &sheet)

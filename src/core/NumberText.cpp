@@ -232,7 +232,7 @@ QString formatDecimalField(const QVariant &value, QChar decimalSeparator)
     return value.isValid() && !value.isNull() ? text.view().toString() : QString();
 }
 
-double fieldNumber(const QVariant &value)
+Result<double> fieldNumberOf(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Double)
         return *static_cast<const double *>(value.constData());
@@ -246,12 +246,20 @@ double fieldNumber(const QVariant &value)
         const double number = text.toDouble(&ok);
         if (ok)
             return number;
-        return userNumberFromText(text);
+        return userNumberOfText(text);
     }
     return value.toDouble();
 }
 
-double userNumberFromText(const QString &text, const UserNumberFormat &format)
+double fieldNumber(const QVariant &value)
+{
+    const Result<double> number = fieldNumberOf(value);
+    if (!number.goesOn())
+        throw Exception(number.outcome().text());
+    return *number;
+}
+
+Result<double> userNumberFromText(const QString &text, const UserNumberFormat &format)
 {
     // Digits with at most one decimal separator read the same in every regional format; only the
     // separator differs. A sheet's numbers are almost all of this kind, and the system locale is slow
@@ -286,11 +294,6 @@ QLocale userNumberLocale()
     return locale;
 }
 
-double userNumberFromText(const QString &text)
-{
-    return userNumberFromText(text, userNumberLocale());
-}
-
 namespace
 {
 QString notANumberText(const QString &text)
@@ -299,20 +302,16 @@ QString notANumberText(const QString &text)
 }
 } // namespace
 
-double userNumberFromText(const QString &text, const QLocale &locale)
+Result<double> userNumberFromText(const QString &text, const QLocale &locale)
 {
     bool ok = false;
     const double number = locale.toDouble(text, &ok);
     if (!ok)
-        throw Exception(notANumberText(text));
+        return Outcome::defaultError(notANumberText(text));
     return number;
 }
 
 Result<double> userNumberOfText(const QString &text)
 {
-    bool ok = false;
-    const double number = userNumberLocale().toDouble(text, &ok);
-    if (!ok)
-        return Outcome::defaultError(notANumberText(text));
-    return number;
+    return userNumberFromText(text, userNumberLocale());
 }

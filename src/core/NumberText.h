@@ -21,15 +21,16 @@ QString formatFloat(double value, QChar decimalSeparator = userDecimalSeparator(
 // A decimal field's value as its decimal text without trailing zeros ("12.000000" -> "12", ".5" -> "0.5");
 // empty for null.
 QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userDecimalSeparator());
-// A field's value as a number for a calculation; 0 when null or its text is empty.
+// A field's value as a number for a calculation; 0 when null or its text is empty. A text that is no number
+// stops with the default error of userNumberOfText.
+Result<double> fieldNumberOf(const QVariant &value);
+// The same for the upload's calculations, which raise Exception with that text.
 double fieldNumber(const QVariant &value);
-// Text typed by the dealer as a number in the user's regional format; raises Exception when it is not one.
-double userNumberFromText(const QString &text);
-// The same as a step's value: the default error "'<text>' is not a valid floating point value" when the text
-// is not a number.
+// Text typed by the dealer as a number in the user's regional format: the default error
+// "'<text>' is not a valid floating point value" when the text is not a number.
 Result<double> userNumberOfText(const QString &text);
 // The same with the user's number format taken once (userNumberLocale) for many texts.
-double userNumberFromText(const QString &text, const QLocale &locale);
+Result<double> userNumberFromText(const QString &text, const QLocale &locale);
 // The user's regional number format, group separators refused.
 QLocale userNumberLocale();
 // The user's number format taken once for the many numbers of a sheet.
@@ -37,7 +38,7 @@ struct UserNumberFormat {
     QLocale locale = userNumberLocale();
     QChar decimalPoint = userDecimalSeparator();
 };
-double userNumberFromText(const QString &text, const UserNumberFormat &format);
+Result<double> userNumberFromText(const QString &text, const UserNumberFormat &format);
 
 // A number's text, made in a buffer of its own: the values of a large upload need no heap.
 class NumberText

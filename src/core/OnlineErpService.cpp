@@ -4,7 +4,6 @@
 #include "core/PlatformRequests.h"
 #include "core/ReplyEnvelope.h"
 #include "core/SearchPaging.h"
-#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 
 #include <QJsonDocument>
@@ -64,17 +63,9 @@ bool isRefusedEnvelope(const QJsonDocument &reply)
 
 // The sign-in replies and their "root" are taken as objects outright: valid JSON of another kind is a fault of
 // the service, reported like a failed typecast (text that is not JSON at all is the caller's message).
-void requireObject(const QJsonDocument &reply)
+Outcome wrongKind()
 {
-    if (reply.isArray())
-        throw Exception(QStringLiteral("Invalid class typecast"));
-}
-
-QJsonObject requireObject(const QJsonValue &value)
-{
-    if (!value.isObject())
-        throw Exception(QStringLiteral("Invalid class typecast"));
-    return value.toObject();
+    return Outcome::defaultError(QStringLiteral("Invalid class typecast"));
 }
 
 QList<CodeItem> codeItems(const QJsonArray &array, const QString &textKey, const QString &valueKey)
@@ -94,37 +85,31 @@ void addTrimmedFilter(MultipartForm &form, const QString &name, const QString &v
         form.addFormField(name, trimmed, Utf8, EightBit);
 }
 
-double readDecimal(const QJsonValue &value, bool &isNull)
+// A decimal of a part: missing when the value is.
+Result<QVariant> decimalValue(const QJsonValue &value)
 {
-    isNull = false;
     if (value.isDouble())
-        return value.toDouble();
+        return QVariant(value.toDouble());
     const QString text = jsonValueText(value);
-    isNull = text.isEmpty();
-    if (isNull)
-        return 0;
+    if (text.isEmpty())
+        return QVariant();
     bool ok = false;
     const double number = QLocale::system().toDouble(text, &ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return number;
-}
-
-// A decimal of a part: missing when the value is.
-QVariant decimalValue(const QJsonValue &value)
-{
-    bool isNull = false;
-    const double number = readDecimal(value, isNull);
-    return isNull ? QVariant() : QVariant(number);
+        return Outcome::defaultError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return QVariant(number);
 }
 
 // An integer of a part: missing when the value is.
-QVariant integerValue(const QJsonValue &value, bool large)
+Result<QVariant> integerValue(const QJsonValue &value, bool large)
 {
     const QString text = jsonValueText(value);
     if (text.isEmpty())
-        return {};
-    return large ? QVariant(qint64(integerFromText(text))) : QVariant(integerFromText(text));
+        return QVariant();
+    const Result<int> number = readIntegerText(text);
+    if (!number.goesOn())
+        return number.outcome();
+    return large ? QVariant(qint64(*number)) : QVariant(*number);
 }
 } // namespace
 
@@ -144,39 +129,46 @@ std::unique_ptr<MultipartForm> loginForm(const QString &account, const QString &
     return form;
 }
 
-OnlineReplyCheck readLoginUrlReply(const QByteArray &body, QString &loginUrl)
+Result<OnlineReplyCheck> readLoginUrlReply(const QByteArray &body, QString &loginUrl)
 {
     QJsonObject envelope;
     // This reply is read in the system's code page.
     const QJsonDocument reply = parseReply(QString::fromLocal8Bit(body));
-    requireObject(reply);
+    if (reply.isArray())
+        return wrongKind();
     const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.ok)
         return check;
-    const QString url =
-        jsonValueText(requireObject(envelope.value(QLatin1String("root"))).value(QLatin1String("loginUrl")));
+    const QJsonValue root = envelope.value(QLatin1String("root"));
+    if (!root.isObject())
+        return wrongKind();
+    const QString url = jsonValueText(root.toObject().value(QLatin1String("loginUrl")));
     if (url.isEmpty())
-        return {false, LoginUrlFailed};
+        return OnlineReplyCheck{false, LoginUrlFailed};
     loginUrl = url;
-    return {true, {}};
+    return OnlineReplyCheck{true, {}};
 }
 
-OnlineReplyCheck readLoginReply(const QByteArray &body)
+Result<OnlineReplyCheck> readLoginReply(const QByteArray &body)
 {
     QJsonObject envelope;
     const QJsonDocument reply = parseReply(QString::fromUtf8(body));
-    requireObject(reply);
+    if (reply.isArray())
+        return wrongKind();
     const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
     if (!check.ok)
         return check;
-    const QJsonObject root = requireObject(envelope.value(QLatin1String("root")));
+    const QJsonValue rootValue = envelope.value(QLatin1String("root"));
+    if (!rootValue.isObject())
+        return wrongKind();
+    const QJsonObject root = rootValue.toObject();
     if (!root.contains(QLatin1String("result")))
-        return {false, LoginUrlFailed};
+        return OnlineReplyCheck{false, LoginUrlFailed};
     // Only the number 0 signs in; the text "0" does not.
     const QJsonValue result = root.value(QLatin1String("result"));
     if (!result.isDouble() || jsonValueText(result) != QLatin1String("0"))
-        return {false, envelopeMessageOr(root, CheckAccount)};
-    return {true, {}};
+        return OnlineReplyCheck{false, envelopeMessageOr(root, CheckAccount)};
+    return OnlineReplyCheck{true, {}};
 }
 
 OnlineReplyCheck readCompanyList(const QByteArray &body, QList<CodeItem> &companies)
@@ -235,7 +227,7 @@ std::unique_ptr<MultipartForm> partsPageForm(const OnlinePartsQuery &query)
     return form;
 }
 
-OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page)
+Result<OnlineReplyCheck> readPartsPage(const QByteArray &body, OnlinePartsPage &page)
 {
     QJsonObject envelope;
     const OnlineReplyCheck check = checkRowsEnvelope(body, envelope, page.rows, QueryFailed, QueryFailed);
@@ -243,24 +235,38 @@ OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page)
         return check;
     // Without a total the page is all there is.
     const QString total = jsonValueText(envelope.value(QLatin1String("total")));
-    page.total = total.isEmpty() ? page.rows.size() : integerFromText(total);
-    return {true, {}};
+    if (total.isEmpty()) {
+        page.total = page.rows.size();
+    } else {
+        const Result<int> number = readIntegerText(total);
+        if (!number.goesOn())
+            return number.outcome();
+        page.total = *number;
+    }
+    return OnlineReplyCheck{true, {}};
 }
 
-PartRowValues partRowOfOnlinePart(const QJsonObject &part)
+Result<PartRowValues> partRowOfOnlinePart(const QJsonObject &part)
 {
     PartRowValues row = emptyPartRow();
-    const auto set = [&row](const QString &name, const QVariant &value) { row[partRowFieldIndex(name)] = value; };
-    set(QStringLiteral("RowNo"), integerValue(part.value(QLatin1String("rowno")), true));
     // The text fields' keys are their names in lower case ("partuniversalmode" without the request's blank).
     for (const PartRowField &field : partRowFields())
         if (field.type == PartRowType::Text)
-            set(field.name, jsonValueText(part.value(field.name.toLower())));
-    set(QStringLiteral("StockAmount"), decimalValue(part.value(QLatin1String("stockamount"))));
+            row[partRowFieldIndex(field.name)] = jsonValueText(part.value(field.name.toLower()));
+    // The converted values in the order of the fields: the first that does not convert stops the row.
+    QList<std::pair<QString, Result<QVariant>>> converted;
+    converted.append({QStringLiteral("RowNo"), integerValue(part.value(QLatin1String("rowno")), true)});
+    converted.append({QStringLiteral("StockAmount"), decimalValue(part.value(QLatin1String("stockamount")))});
     const QJsonObject prices = part.value(QLatin1String("partsInfoExpandPrice")).toObject();
     for (int i = 1; i <= 5; ++i)
-        set(QStringLiteral("SalePrice%1").arg(i), decimalValue(prices.value(QStringLiteral("saleprice%1").arg(i))));
-    set(QStringLiteral("QelSyncState"), integerValue(part.value(QLatin1String("qelsyncstate")), false));
+        converted.append(
+            {QStringLiteral("SalePrice%1").arg(i), decimalValue(prices.value(QStringLiteral("saleprice%1").arg(i)))});
+    converted.append({QStringLiteral("QelSyncState"), integerValue(part.value(QLatin1String("qelsyncstate")), false)});
+    for (const auto &[name, value] : converted) {
+        if (!value.goesOn())
+            return value.outcome();
+        row[partRowFieldIndex(name)] = *value;
+    }
     return convertedPartRow(std::move(row));
 }
 

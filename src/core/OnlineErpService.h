@@ -3,6 +3,7 @@
 #include "core/OnlineErpAddress.h"
 #include "core/PartRow.h"
 #include "core/PlatformRequests.h"
+#include "platform/base/Outcome.h"
 #include "platform/net/MultipartForm.h"
 
 #include <QByteArray>
@@ -32,11 +33,12 @@ struct OnlineReplyCheck {
     bool ok = false;
     QString message;
 };
-// Both sign-in readers raise Exception when the reply or its "root" is valid JSON but not an object.
+// Both sign-in readers stop with the default error "Invalid class typecast" when the reply or its "root" is
+// valid JSON but not an object.
 // The login-address reply; on success loginUrl is the account's service address as sent.
-OnlineReplyCheck readLoginUrlReply(const QByteArray &body, QString &loginUrl);
+Result<OnlineReplyCheck> readLoginUrlReply(const QByteArray &body, QString &loginUrl);
 // The login reply: "root"."result" must be the number 0.
-OnlineReplyCheck readLoginReply(const QByteArray &body);
+Result<OnlineReplyCheck> readLoginReply(const QByteArray &body);
 
 // ---- source lists ----
 // The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
@@ -65,12 +67,14 @@ struct OnlinePartsPage {
     qint64 total = 0;
     QJsonArray rows;
 };
-// Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text.
-OnlineReplyCheck readPartsPage(const QByteArray &body, OnlinePartsPage &page);
+// Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text. A
+// "total" that is not an integer stops with the default error of readIntegerText.
+Result<OnlineReplyCheck> readPartsPage(const QByteArray &body, OnlinePartsPage &page);
 
-// The part row of one part of a page, its values converted to their fields (partFieldValue). Integers and
-// decimals that do not convert raise Exception; a missing value leaves its field empty.
-PartRowValues partRowOfOnlinePart(const QJsonObject &part);
+// The part row of one part of a page, its values converted to their fields (partFieldValue). The first integer
+// or decimal that does not convert stops with the default error naming its text; a missing value leaves its
+// field empty.
+Result<PartRowValues> partRowOfOnlinePart(const QJsonObject &part);
 
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.

@@ -1,5 +1,4 @@
 #include "core/PlatformRequests.h"
-#include "platform/base/Exception.h"
 #include "platform/net/Http.h"
 
 #include <zlib.h>
@@ -13,21 +12,22 @@ Result<bool> postMultipartForm(const QString &url, std::unique_ptr<MultipartForm
         err = QStringLiteral("请求地址不能为空！");
         return Outcome::stop();
     }
-    try {
-        const HttpReply reply = httpPostMultipart(url, *form, cancelled);
-        if (!reply.ok) {
-            err = reply.error;
-            return false;
-        }
-        if (QString::fromLatin1(reply.header("Content-Encoding")).toLower() == QLatin1String("gzip"))
-            decompressStream(reply.body, response, true);
-        else
-            response = reply.body;
-        return true;
-    } catch (const Exception &e) {
-        err = e.message();
+    const HttpReply reply = httpPostMultipart(url, *form, cancelled);
+    if (!reply.ok) {
+        err = reply.error;
         return false;
     }
+    if (QString::fromLatin1(reply.header("Content-Encoding")).toLower() != QLatin1String("gzip")) {
+        response = reply.body;
+        return true;
+    }
+    // A reply that does not inflate is a failed request, its reason in err.
+    const Outcome inflated = decompressStream(reply.body, response, true);
+    if (!inflated.goesOn()) {
+        err = inflated.text();
+        return false;
+    }
+    return true;
 }
 
 FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
@@ -47,11 +47,19 @@ QString loginRequestFailedText(const QString &err)
     return QStringLiteral("登录失败，请求服务器出错，请稍后重试！\n") + err;
 }
 
-void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
+namespace
+{
+Outcome decompressionError(const QString &reason)
+{
+    return Outcome::defaultError(QStringLiteral("Decompression error: ") + reason);
+}
+} // namespace
+
+Outcome decompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
 {
     z_stream stream{};
     if (inflateInit2(&stream, gzip ? 31 : 15) != Z_OK)
-        throw Exception(QStringLiteral("Decompression error: ") + QString::fromLatin1(stream.msg ? stream.msg : ""));
+        return decompressionError(QString::fromLatin1(stream.msg ? stream.msg : ""));
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(source.constData()));
     stream.avail_in = uInt(source.size());
     QByteArray out;
@@ -65,7 +73,7 @@ void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
         // A few kilobytes can inflate to gigabytes: past the largest reply taken, the reply is refused.
         if (out.size() > MaxReplyBytes) {
             inflateEnd(&stream);
-            throw Exception(QStringLiteral("Decompression error: reply larger than %1 bytes").arg(MaxReplyBytes));
+            return decompressionError(QStringLiteral("reply larger than %1 bytes").arg(MaxReplyBytes));
         }
         // No input left and no progress: the data ended before the compressed stream did.
         if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
@@ -74,6 +82,7 @@ void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip)
     const QString message = QString::fromLatin1(stream.msg ? stream.msg : "unexpected end of compressed data");
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
-        throw Exception(QStringLiteral("Decompression error: ") + message);
+        return decompressionError(message);
     dest.append(out);
+    return Outcome::goOn();
 }

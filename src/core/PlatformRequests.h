@@ -27,9 +27,10 @@ struct FormPostReply {
 // sent again; a cancelled() that answers true ends a request under way within about a second.
 FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
 
-// Inflates all of source: a gzip header when gzip is true, a zlib header otherwise. Throws Exception, also
-// when the result would pass MaxReplyBytes.
-void decompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
+// Inflates all of source onto dest: a gzip header when gzip is true, a zlib header otherwise. Data that does
+// not inflate, or would pass MaxReplyBytes, stops with the default error "Decompression error: <reason>" and
+// leaves dest as it was.
+Outcome decompressStream(const QByteArray &source, QByteArray &dest, bool gzip);
 
 // The message of a sign-in (to the platform or the online ERP) whose request failed: no connection, a
 // time-out, an HTTP error; err says which.

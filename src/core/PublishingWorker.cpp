@@ -295,15 +295,17 @@ Outcome PublishingWorker::autoSyncLocal(const ErpProfileData &profile)
         for (const QSqlRecord &row : rows->rows) {
             if (m_stopRequested)
                 return Outcome::stop();
-            try {
-                batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfRecord(row, options), onePage);
-            } catch (const Exception &e) {
-                // A row without its part number fails the cycle: there is no part to name.
-                const Result<QVariant> partNo = erpColumnValue(row, QStringLiteral("PartNo"));
-                if (!partNo.goesOn())
-                    return partNo.outcome();
-                skipRow(erpValueText(*partNo), e.message());
+            // A missing column is the same for every row: each is skipped with its reason.
+            const Result<AutoSyncPart> part = autoSyncPartOfRecord(row, options);
+            if (part.goesOn()) {
+                batch << autoSyncItem(options, m_globalShopNo, *part, onePage);
+                continue;
             }
+            // A row without its part number fails the cycle: there is no part to name.
+            const Result<QVariant> partNo = erpColumnValue(row, QStringLiteral("PartNo"));
+            if (!partNo.goesOn())
+                return partNo.outcome();
+            skipRow(erpValueText(*partNo), part.outcome().text());
         }
         if (!batch.isEmpty()) {
             const Outcome posted = postBatch(jsonArrayOfItems(batch));
@@ -334,18 +336,20 @@ Outcome PublishingWorker::autoSyncForOnlineErp()
             return failed(QStringLiteral("无法连接在线ERP服务：") + err);
         if (m_stopRequested)
             return Outcome::stop();
-        const OnlinePartsPage reply = parseOnlinePartsPage(response, page == 1);
-        if (page == 1 && reply.total > ErpAutoSyncPageSize)
-            pages = (reply.total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
+        const Result<OnlinePartsPage> reply = parseOnlinePartsPage(response, page == 1);
+        if (!reply.goesOn())
+            return reply.outcome();
+        if (page == 1 && reply->total > ErpAutoSyncPageSize)
+            pages = (reply->total + ErpAutoSyncPageSize - 1) / ErpAutoSyncPageSize;
         QList<JsonStringItem> batch;
-        for (const QJsonValue &row : reply.rows) {
+        for (const QJsonValue &row : reply->rows) {
             if (m_stopRequested)
                 return Outcome::stop();
-            try {
-                batch << autoSyncItem(options, m_globalShopNo, autoSyncPartOfOnlineRow(row, options), true);
-            } catch (const Exception &e) {
-                skipRow(jsonValueText(row.toObject().value(QLatin1String("partno"))), e.message());
-            }
+            const Result<AutoSyncPart> part = autoSyncPartOfOnlineRow(row, options);
+            if (part.goesOn())
+                batch << autoSyncItem(options, m_globalShopNo, *part, true);
+            else
+                skipRow(jsonValueText(row.toObject().value(QLatin1String("partno"))), part.outcome().text());
         }
         const Outcome batchPosted = postBatch(jsonArrayOfItems(batch));
         if (!batchPosted.goesOn())

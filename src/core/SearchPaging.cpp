@@ -1,7 +1,5 @@
 #include "core/SearchPaging.h"
 
-#include "platform/base/Exception.h"
-
 #include <QRegularExpression>
 
 Result<int> readIntegerText(const QString &text)
@@ -12,14 +10,6 @@ Result<int> readIntegerText(const QString &text)
     if (!ok)
         return Outcome::defaultError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
-}
-
-int integerFromText(const QString &text)
-{
-    const Result<int> value = readIntegerText(text);
-    if (!value.goesOn())
-        throw Exception(value.outcome().text());
-    return *value;
 }
 
 namespace

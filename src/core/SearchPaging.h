@@ -9,9 +9,6 @@
 // A decimal integer as the runtime library reads one: leading blanks and a sign allowed, nothing after the
 // digits. Otherwise the default error "'<text>' is not a valid integer value", the text quoted as given.
 Result<int> readIntegerText(const QString &text);
-// The same for readers of replies, which end on the first value that does not convert: raises Exception with
-// that text.
-int integerFromText(const QString &text);
 
 // The paging fields of a search form as text, and whether the move asks for a search. The moves read the
 // fields the way the dealer left them: an empty field counts as "1" (and is written back as "1"); a text

@@ -7,7 +7,6 @@
 #include "core/PublishingSettings.h"
 #include "core/PublishingWorker.h"
 #include "core/Session.h"
-#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
 #include "publishing/AutoPublishRunner.h"
@@ -62,14 +61,13 @@ void followAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator)
                      [indicator](const QString &text) { setIndicatorToolTip(indicator, text); });
 }
 
-void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
-                           const PublishingSettings &settings)
+Outcome startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
+                              const PublishingSettings &settings)
 {
     thread->m_settings = settings;
     thread->m_erpKind = kind;
     // The main window holds the publisher for the whole session; without one nothing could stop the thread.
     if (!publisher)
-        throw Exception(QStringLiteral("自动发布无法开启：主窗口已关闭"));
-    // A refusal shows its message; nothing follows the start either way.
-    carryOn(publisher->start(std::move(thread)));
+        return Outcome::defaultError(QStringLiteral("自动发布无法开启：主窗口已关闭"));
+    return publisher->start(std::move(thread));
 }

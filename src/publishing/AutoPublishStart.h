@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErpProfiles.h"
+#include "platform/base/Outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,8 @@ void cancelAutoPublish(QWidget *form, AutoPublishRunner *publisher, QWidget *ind
 // Without a publisher the indicator stays as it is.
 void followAutoPublisher(AutoPublishRunner *publisher, QWidget *indicator);
 
-// Hands the settings to a thread still suspended, of source kind, and has the publisher start it; without a
-// publisher (the main window has gone) it ends with an exception.
-void startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
-                           const PublishingSettings &settings);
+// Hands the settings to a thread still suspended, of source kind, and has the publisher start it: the
+// publisher's refusal, or the default error "自动发布无法开启：主窗口已关闭" without a publisher (the main window
+// has gone); the thread is not started then. Nothing follows the start either way.
+Outcome startPublishingWorker(AutoPublishRunner *publisher, std::unique_ptr<PublishingWorker> thread, ErpKind kind,
+                              const PublishingSettings &settings);

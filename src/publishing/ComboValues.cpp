@@ -1,7 +1,5 @@
 #include "publishing/ComboValues.h"
 
-#include "platform/base/Exception.h"
-
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -45,12 +43,10 @@ Result<QString> comboValueOf(const QComboBox *combo)
     return combo->itemData(index).toString();
 }
 
-QString comboValue(const QComboBox *combo)
+QString comboSelectedValue(const QComboBox *combo)
 {
     const Result<QString> value = comboValueOf(combo);
-    if (!value.goesOn())
-        throw Exception(value.outcome().text());
-    return *value;
+    return value.goesOn() ? *value : QString();
 }
 
 QStringList comboItems(const QComboBox *combo)

@@ -23,11 +23,10 @@ void comboSelectValue(QComboBox *combo, const QString &value);
 void comboSelectIndex(QComboBox *combo, int index);
 
 // The value at the selected index; with nothing selected, the default error that reading past the end of the
-// value list would give.
+// value list would give ("List index out of bounds (-1)").
 Result<QString> comboValueOf(const QComboBox *combo);
-// The value at the selected index. Raises Exception when nothing is selected, like reading past the end of
-// the value list would.
-QString comboValue(const QComboBox *combo);
+// The value at the selected index; empty when nothing is selected.
+QString comboSelectedValue(const QComboBox *combo);
 
 QStringList comboItems(const QComboBox *combo);
 QStringList comboValues(const QComboBox *combo);

@@ -69,8 +69,8 @@ void ErpConnectDialog::showEvent(QShowEvent *event)
 
 QString ErpConnectDialog::settingsSection() const
 {
-    const int index = ui->erpProductCombo->currentIndex();
-    const std::optional<ErpKind> kind = index < 0 ? std::nullopt : erpKindOfSoftType(comboValue(ui->erpProductCombo));
+    const Result<QString> softType = comboValueOf(ui->erpProductCombo);
+    const std::optional<ErpKind> kind = softType.goesOn() ? erpKindOfSoftType(*softType) : std::nullopt;
     return kind ? erpSettingsSection(*kind) : QString();
 }
 

@@ -77,7 +77,13 @@ void ErpDatabasePartsSource::loadSourceLists(const QList<ErpShowStep> &steps, st
 
 void ErpDatabasePartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = m_widgets.priceFrom ? comboValue(m_widgets.priceFrom) : QString();
+    QString compNo;
+    if (m_widgets.priceFrom) {
+        const Result<QString> value = comboValueOf(m_widgets.priceFrom);
+        if (!carryOn(value, m_widgets.form))
+            return;
+        compNo = *value;
+    }
     comboClearItems(m_widgets.stockFrom);
     if (!m_profile)
         return;
@@ -188,7 +194,8 @@ Outcome ErpDatabasePartsSource::startPublishing(const PublishingSettings &settin
                                  return;
                              }
                              held->worker->m_commonFieldConfig = m_fieldConfig;
-                             startPublishingWorker(m_publisher, std::move(held->worker), m_profile->kind, settings);
+                             const ErpKind kind = m_profile->kind;
+                             carryOn(startPublishingWorker(m_publisher, std::move(held->worker), kind, settings));
                          });
     held->worker->openConnection();
     return Outcome::goOn();

@@ -118,9 +118,11 @@ Outcome OnlineErpAccountDialog::keepLoginUrl(const FormPostReply &reply)
     if (!reply.ok)
         return Outcome::goOn();
     QString loginUrl;
-    const OnlineReplyCheck check = readLoginUrlReply(reply.body, loginUrl);
-    if (!check.ok)
-        return refusal(check.message);
+    const Result<OnlineReplyCheck> check = readLoginUrlReply(reply.body, loginUrl);
+    if (!check.goesOn())
+        return check.outcome();
+    if (!check->ok)
+        return refusal(check->message);
     m_session.setOnlineErpUrl(loginUrl);
     return Outcome::goOn();
 }
@@ -154,8 +156,10 @@ Outcome OnlineErpAccountDialog::checkLoginReply(const FormPostReply &reply)
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!reply.ok)
         return refusal(loginRequestFailedText(reply.error));
-    const OnlineReplyCheck check = readLoginReply(reply.body);
-    return check.ok ? Outcome::goOn() : refusal(check.message);
+    const Result<OnlineReplyCheck> check = readLoginReply(reply.body);
+    if (!check.goesOn())
+        return check.outcome();
+    return check->ok ? Outcome::goOn() : refusal(check->message);
 }
 
 void OnlineErpAccountDialog::onlineErpAccountKeyPressed(int key)

@@ -92,13 +92,11 @@ AppendedParts appendParts(const QJsonArray &parts, const QString &fileName)
     appended.rows.reserve(parts.size());
     for (const QJsonValue &part : parts) {
         // The part's values come converted to their fields: the work database takes them as they are.
-        PartRowValues row;
-        appended.outcome = expectedFailureOf([&] { row = partRowOfOnlinePart(part.toObject()); });
-        if (appended.outcome.goesOn())
-            appended.outcome = store.appendConverted(row);
+        Result<PartRowValues> row = partRowOfOnlinePart(part.toObject());
+        appended.outcome = row.goesOn() ? store.appendConverted(*row) : row.outcome();
         if (!appended.outcome.goesOn())
             return appended;
-        appended.rows << std::move(row);
+        appended.rows << std::move(*row);
     }
     return appended;
 }
@@ -191,8 +189,7 @@ void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
             comboAddItem(m_widgets.priceFrom, company.text, company.value);
         comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
-        if (m_widgets.priceFrom->currentIndex() >= 0)
-            compNo = comboValue(m_widgets.priceFrom);
+        compNo = comboSelectedValue(m_widgets.priceFrom);
     }
     loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
         // One message for both lists: a service that is down fails them both.
@@ -204,9 +201,11 @@ void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
 
 void OnlineErpPartsSource::loadWarehousesOfCompany()
 {
-    const QString compNo = comboValue(m_widgets.priceFrom);
+    const Result<QString> compNo = comboValueOf(m_widgets.priceFrom);
+    if (!carryOn(compNo, m_widgets.form))
+        return;
     comboClearItems(m_widgets.stockFrom);
-    loadWarehouseList(compNo, [this](bool loaded, const QString &err) {
+    loadWarehouseList(*compNo, [this](bool loaded, const QString &err) {
         if (!loaded)
             showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
     });
@@ -264,11 +263,11 @@ void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const Fo
         return;
     }
     OnlinePartsPage parts;
-    OnlineReplyCheck check;
-    if (!carryOn(expectedFailureOf([&] { check = readPartsPage(reply.body, parts); }), m_widgets.form))
+    const Result<OnlineReplyCheck> check = readPartsPage(reply.body, parts);
+    if (!carryOn(check, m_widgets.form))
         return;
-    if (!check.ok) {
-        showMessage(m_widgets.form, check.message, CaptionHint, MessageIcon::Warning);
+    if (!check->ok) {
+        showMessage(m_widgets.form, check->message, CaptionHint, MessageIcon::Warning);
         return;
     }
     runWhileBusy<AppendedParts>(
@@ -332,6 +331,5 @@ Outcome OnlineErpPartsSource::startPublishing(const PublishingSettings &settings
     auto thread = std::make_unique<PublishingWorker>(m_session.shopNo(), m_session.userName(), account.accountNo,
                                                      account.userName, account.password);
     thread->m_loginUrl = m_session.onlineErpUrl();
-    startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
-    return Outcome::goOn();
+    return startPublishingWorker(m_publisher, std::move(thread), ErpKind::OnlineErp, settings);
 }

@@ -145,7 +145,10 @@ void PublishingSettingsDialog::confirm()
     if (!m_ui->priceFromConfigCombo->isHidden() && m_ui->priceFromConfigCombo->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("请选择价格来源！"), m_ui->priceFromConfigCombo);
     RateRefused refusedRate = RateRefused::None;
-    const Result<PriceOptions> prices = checkPriceChoice(priceChoiceOf(priceRows()), &refusedRate);
+    const Result<PriceChoice> choice = priceChoiceOf(priceRows());
+    if (!carryOn(choice, this))
+        return;
+    const Result<PriceOptions> prices = checkPriceChoice(*choice, &refusedRate);
     if (!carryOn(prices, this))
         return focusRefusedRate(priceRows(), refusedRate);
 
@@ -154,11 +157,8 @@ void PublishingSettingsDialog::confirm()
     if (!settings.save())
         showMessage(this, PeriodNotSavedText, QStringLiteral("警告"), MessageIcon::Warning);
 
-    const auto selectedValue = [](const QComboBox *combo) {
-        return combo->currentIndex() >= 0 ? comboValue(combo) : QString();
-    };
-    settings.companyCode = selectedValue(m_ui->priceFromConfigCombo);
-    settings.warehouseCode = selectedValue(m_ui->stockFromConfigCombo);
+    settings.companyCode = comboSelectedValue(m_ui->priceFromConfigCombo);
+    settings.warehouseCode = comboSelectedValue(m_ui->stockFromConfigCombo);
     settings.hasPriceSource = !m_ui->priceFromConfigCombo->isHidden();
     if (const int period = publishPeriodMilliseconds(settings.periodIndex); period > 0)
         settings.periodMs = period;

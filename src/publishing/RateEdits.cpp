@@ -63,17 +63,28 @@ void installRateKeyFilter(QObject *owner, std::initializer_list<QLineEdit *> edi
         edit->installEventFilter(filter);
 }
 
-PriceChoice priceChoiceOf(const PriceRowWidgets &rows)
+Result<PriceChoice> priceChoiceOf(const PriceRowWidgets &rows)
 {
     PriceChoice choice;
     choice.onSale = rows.onlySyncRadio && !rows.onlySyncRadio->isChecked();
     choice.platformPriceShown = rows.platformPriceRadio->isChecked();
     choice.platformRateText = rows.platformPriceRateEdit->text();
-    // The columns are lists that always hold a choice; a hidden price has none.
-    choice.platformPriceField = choice.platformPriceShown ? comboValue(rows.platformPriceCombo) : QString();
+    // The columns are lists that always hold a choice; a hidden price has none. A shown price without one
+    // stops with the list's error.
+    if (choice.platformPriceShown) {
+        const Result<QString> field = comboValueOf(rows.platformPriceCombo);
+        if (!field.goesOn())
+            return field.outcome();
+        choice.platformPriceField = *field;
+    }
     choice.circlePriceShown = rows.circlePriceRadio->isChecked();
     choice.circleRateText = rows.circlePriceRateEdit->text();
-    choice.circlePriceField = choice.circlePriceShown ? comboValue(rows.circlePriceCombo) : QString();
+    if (choice.circlePriceShown) {
+        const Result<QString> field = comboValueOf(rows.circlePriceCombo);
+        if (!field.goesOn())
+            return field.outcome();
+        choice.circlePriceField = *field;
+    }
     choice.realStock = rows.stockAmountRadio->isChecked();
     return choice;
 }

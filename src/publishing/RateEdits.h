@@ -48,6 +48,6 @@ struct PriceRowWidgets {
     QRadioButton *stockAmountRadio;
     QRadioButton *onlySyncRadio = nullptr;
 };
-PriceChoice priceChoiceOf(const PriceRowWidgets &rows);
+Result<PriceChoice> priceChoiceOf(const PriceRowWidgets &rows);
 // Puts the focus on the multiplier checkPriceChoice refused, if it refused one.
 void focusRefusedRate(const PriceRowWidgets &rows, RateRefused refused);

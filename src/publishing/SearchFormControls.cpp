@@ -2,7 +2,6 @@
 
 #include "core/PartRow.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Exception.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Outcomes.h"
 #include "platform/widgets/PartsGrid.h"
@@ -149,24 +148,6 @@ void showSearchPage(const SearchFormControls &controls, const SearchPageResult &
     controls.prevPage->setEnabled(report.prevEnabled);
     // An empty result reads "记录数：0" rather than keeping the count of an earlier search.
     controls.grid->setFooterText(1, QStringLiteral("记录数：") + QString::number(page.total));
-}
-
-Outcome expectedFailureOf(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const Exception &e) {
-        return Outcome::defaultError(e.message());
-    }
-    return Outcome::goOn();
-}
-
-Outcome expectedFailureOf(const std::exception_ptr &error)
-{
-    return expectedFailureOf([&error] {
-        if (error)
-            std::rethrow_exception(error);
-    });
 }
 
 Outcome openWorkPartsForAppend(WorkPartsStore &store)

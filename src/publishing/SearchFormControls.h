@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -74,12 +73,6 @@ Result<SearchFilters> readSearchFilters(const SearchFormControls &controls);
 SearchPageTexts fillEmptyPageFields(const SearchFormControls &controls);
 // Shows a delivered page: its rows, the page count, row range, total, page buttons and the grid's record count.
 void showSearchPage(const SearchFormControls &controls, const SearchPageResult &page);
-
-// Runs a step of the work database or of the reading of a reply, which raise Exception with the text the dealer
-// is shown: goes on, or stops with the default error box and that text.
-Outcome expectedFailureOf(const std::function<void()> &step);
-// The same for the error a step on another thread handed back (none: goes on).
-Outcome expectedFailureOf(const std::exception_ptr &error);
 
 // Opens the work database's table for appending (WorkPartsStore::openForAppend); a store that does not take
 // appends afterwards stops with "数据原打开失败！", a database error with the default error box.

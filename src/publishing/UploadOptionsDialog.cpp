@@ -34,7 +34,10 @@ PriceRowWidgets UploadOptionsDialog::priceRows() const
 void UploadOptionsDialog::confirm()
 {
     RateRefused refused = RateRefused::None;
-    const Result<PriceOptions> options = checkPriceChoice(priceChoiceOf(priceRows()), &refused);
+    const Result<PriceChoice> choice = priceChoiceOf(priceRows());
+    if (!carryOn(choice, this))
+        return;
+    const Result<PriceOptions> options = checkPriceChoice(*choice, &refused);
     if (!carryOn(options, this)) {
         focusRefusedRate(priceRows(), refused);
         return;

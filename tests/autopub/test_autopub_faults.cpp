@@ -184,8 +184,10 @@ class TestAutoPublishFaults : public QObject
         const QJsonArray data = dataOf(sim->requests(path).first());
         QCOMPARE(data.size(), 1);
         QCOMPARE(data.first().toObject().value(QLatin1String("partno")).toString(), QStringLiteral("P002"));
-        QVERIFY2(log.cycles().first().startsWith(QStringLiteral("1个配件的库存或价格无法读取，已跳过（配件编号 P001")),
-                 qPrintable(log.cycles().first()));
+        QCOMPARE(
+            log.cycles().first(),
+            QStringLiteral(
+                "1个配件的库存或价格无法读取，已跳过（配件编号 P001：'abc' is not a valid floating point value）"));
     }
 };
 

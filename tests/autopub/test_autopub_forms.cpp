@@ -10,6 +10,7 @@
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/widgets/BusyWindow.h"
 #include "publishing/AutoPublishRunner.h"
+#include "publishing/AutoPublishStart.h"
 #include "publishing/ComboValues.h"
 #include "publishing/ErpConnection.h"
 #include "publishing/OnlineErpSearchForm.h"
@@ -166,6 +167,19 @@ class TestAutoPublishForms : public QObject
         m_dir.reset();
         testSession().clearOnlineErp();
         m_program.resetTerminated();
+    }
+
+    // Without the main window's publisher nothing can stop a thread: none is started, and the start says why.
+    void startWithoutPublisher()
+    {
+        auto thread = std::make_unique<PublishingWorker>(QStringLiteral("S1"), QStringLiteral("u"),
+                                                         QStringLiteral("W9"), QString(), QString());
+        QPointer<PublishingWorker> worker = thread.get();
+        const Outcome started =
+            startPublishingWorker(nullptr, std::move(thread), ErpKind::OnlineErp, PublishingSettings{});
+        QCOMPARE(started, Outcome::defaultError(QStringLiteral("自动发布无法开启：主窗口已关闭")));
+        QVERIFY(!worker);
+        QVERIFY(m_recorder->texts().isEmpty());
     }
 
     void startAndStop_data()

@@ -275,8 +275,10 @@ class TestPublishingWorker : public QObject
         // The service's values count by their text, so a total sent as a string is read all the same.
         QTest::newRow("total as text") << 200 << R"({"success":true,"total":"501","root":[)" + goodRow + "]}" << 2 << 2
                                        << 1 << QString();
-        QTest::newRow("total not an integer")
-            << 200 << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1 << 0 << 0 << "'5x'";
+        QTest::newRow("total not an integer") << 200 << QByteArray(R"({"success":true,"total":"5x","root":[]})") << 1
+                                              << 0 << 0 << "'5x' is not a valid integer value";
+        QTest::newRow("no total") << 200 << QByteArray(R"({"success":true,"root":[]})") << 1 << 0 << 0
+                                  << "Field 'total' not found";
         QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","msg":"会话已过期","root":[]})") << 1
                                          << 0 << 0 << "在线ERP服务未返回数据：会话已过期";
         QTest::newRow("no root") << 200 << QByteArray(R"({"success":true,"total":0})") << 1 << 0 << 0
@@ -286,12 +288,29 @@ class TestPublishingWorker : public QObject
             << 200
             << R"({"success":true,"total":2,"root":[)" + goodRow +
                    R"(,{"partno":"B","stockamount":"2","partsInfoExpandPrice":{}}]})"
-            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 B：";
+            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 B：Field 'saleprice1' not found）";
         QTest::newRow("stock not a number: row left out")
             << 200
             << R"({"success":true,"total":2,"root":[{"partno":"C","stockamount":"x","partsInfoExpandPrice":{"saleprice1":""}},)" +
                    goodRow + "]}"
-            << 1 << 1 << 1 << "1个配件的库存或价格无法读取，已跳过（配件编号 C：";
+            << 1 << 1 << 1
+            << "1个配件的库存或价格无法读取，已跳过（配件编号 C：'x' is not a valid floating point value）";
+        // Each reason a row cannot be read, with the row's part number where it has one.
+        const QList<std::pair<QByteArray, QString>> unreadableRows{
+            {"5", "配件编号 ：Invalid row in the parts page"},
+            {R"({"partno":"D","stockamount":"2","partsInfoExpandPrice":"x"})",
+             "配件编号 D：Invalid price list in the parts page"},
+            {R"({"partno":"E","stockamount":true,"partsInfoExpandPrice":{"saleprice1":"1"}})",
+             "配件编号 E：Invalid text in the parts page"},
+            {R"({"partno":"F","stockamount":"2","partsInfoExpandPrice":{"saleprice1":true}})",
+             "配件编号 F：Invalid number in the parts page"},
+            {R"({"partno":"G","partsInfoExpandPrice":{"saleprice1":"1"}})",
+             "配件编号 G：Field 'stockamount' not found"},
+        };
+        for (const auto &[row, reason] : unreadableRows)
+            QTest::addRow("row left out: %s", qPrintable(reason))
+                << 200 << R"({"success":true,"total":2,"root":[)" + row + "," + goodRow + "]}" << 1 << 1 << 1
+                << "1个配件的库存或价格无法读取，已跳过（" + reason + "）";
     }
     void onlineCycle()
     {

@@ -7,11 +7,16 @@
 #include "core/PartRow.h"
 #include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
+#include "publishing/ComboValues.h"
 #include "publishing/ErpFormQueries.h"
+#include "publishing/RateEdits.h"
 #include "tests/support/ErpFixture.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +78,8 @@ class TestErpValues : public QObject
     void searchTotal();
     void searchFailures();
     void sourceListTexts();
+    void listChoice_data();
+    void listChoice();
 };
 
 void TestErpValues::searchRowValue_data()
@@ -197,6 +204,52 @@ void TestErpValues::sourceListTexts()
         warehouses << item.value + QLatin1Char('|') + item.text;
     QCOMPARE(warehouses,
              QStringList({QStringLiteral("|全部仓库总数量"), QStringLiteral("12.5|") + longName.left(100)}));
+}
+
+// A list's value is read at its selected item; with none selected, the list's error stops what reads it, also
+// the price choice of a shown price (a hidden price reads no list).
+void TestErpValues::listChoice_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("platformShown");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("value");
+    const QString noItem = QStringLiteral("List index out of bounds (-1)");
+    QTest::newRow("second item") << 1 << true << QString() << "SalePrice2";
+    QTest::newRow("none selected, price shown") << -1 << true << noItem << QString();
+    QTest::newRow("none selected, price hidden") << -1 << false << noItem << QString();
+}
+
+void TestErpValues::listChoice()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, platformShown);
+    QFETCH(QString, error);
+    QFETCH(QString, value);
+    QComboBox platformColumn, circleColumn;
+    for (QComboBox *column : {&platformColumn, &circleColumn}) {
+        comboAddItem(column, QStringLiteral("价格一"), QStringLiteral("SalePrice1"));
+        comboAddItem(column, QStringLiteral("价格二"), QStringLiteral("SalePrice2"));
+    }
+    comboSelectIndex(&platformColumn, selected);
+    comboSelectIndex(&circleColumn, 0);
+    QCOMPARE(comboSelectedValue(&platformColumn), value);
+    const Result<QString> read = comboValueOf(&platformColumn);
+    QCOMPARE(read.outcome(), error.isEmpty() ? Outcome::goOn() : Outcome::defaultError(error));
+
+    QRadioButton platformRadio, circleRadio, stockRadio;
+    QLineEdit platformRate, circleRate;
+    platformRadio.setChecked(platformShown);
+    circleRadio.setChecked(true);
+    const Result<PriceChoice> choice = priceChoiceOf(
+        {&platformRadio, &platformRate, &platformColumn, &circleRadio, &circleRate, &circleColumn, &stockRadio});
+    if (platformShown && !error.isEmpty()) {
+        QCOMPARE(choice.outcome(), Outcome::defaultError(error));
+        return;
+    }
+    QVERIFY(choice.goesOn());
+    QCOMPARE(choice->platformPriceField, platformShown ? value : QString());
+    QCOMPARE(choice->circlePriceField, QStringLiteral("SalePrice1"));
 }
 
 VANTREL_TEST_MAIN(TestErpValues)

@@ -323,7 +323,7 @@ class TestSearchFormBase : public QObject
         QFETCH(QString, page);
         QCOMPARE(pageMoveNext({page, QStringLiteral("3")}).outcome().kind(), Outcome::Kind::DefaultError);
         QCOMPARE(pageMovePrev({page, QStringLiteral("3")}).outcome().kind(), Outcome::Kind::DefaultError);
-        QCOMPARE(integerFromText(QStringLiteral("  12")), 12);
+        QCOMPARE(*readIntegerText(QStringLiteral("  12")), 12);
     }
 
     // "上一页" and "下一页" read the paging fields untrimmed: a text that is no integer shows the default error

@@ -157,9 +157,9 @@ void TestRequests::replyEncoding_data()
         << QByteArray("deflate") << QByteArray("raw\x01") << true << QByteArray("raw\x01");
     QTest::newRow("none") << QByteArray() << json << true << json;
     QTest::newRow("corrupt gzip") << QByteArray("gzip") << QByteArray("not gzip at all") << false
-                                  << QByteArray("incorrect header check");
+                                  << QByteArray("Decompression error: incorrect header check");
     QTest::newRow("truncated gzip") << QByteArray("gzip") << gzip.left(gzip.size() / 2) << false
-                                    << QByteArray("Decompression error");
+                                    << QByteArray("Decompression error: unexpected end of compressed data");
 }
 
 void TestRequests::replyEncoding()

@@ -187,6 +187,7 @@ class TestOnlineAccount : public QObject
         QVERIFY(connectAndWait(dialog));
         QCOMPARE(env.boxes.texts(), QStringList{QStringLiteral("Invalid class typecast")});
         QCOMPARE(env.boxes.calls().first().icon, MessageIcon::Error);
+        QCOMPARE(env.boxes.calls().first().caption, QApplication::applicationName());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(testSession().onlineErpAccount().isEmpty());
         QCOMPARE(savedAccount(), QStringList(3));

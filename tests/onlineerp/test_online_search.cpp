@@ -3,6 +3,7 @@
 // state report after an upload.
 
 #include "OnlineErpTestKit.h"
+#include "core/OnlineErpService.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/PartsGrid.h"
 #include "publishing/ComboValues.h"
@@ -170,7 +171,7 @@ class TestOnlineSearch : public QObject
         price->setCurrentIndex(1);
         QVERIFY(waitUntilIdle(&form));
         QCOMPARE(comboItems(stock), QStringList{QStringLiteral("分公司仓库")});
-        QCOMPARE(comboValue(stock), QStringLiteral("K03"));
+        QCOMPARE(*comboValueOf(stock), QStringLiteral("K03"));
     }
 
     void companyListProblems_data()
@@ -404,6 +405,45 @@ class TestOnlineSearch : public QObject
 
     // A value of the page that does not convert stops the page there with the default error box: the rows
     // before it stay in the grid and in the work database, the paging fields keep the earlier search's.
+    // A page reply's total is read by its text; one that is not an integer stops with the default error, and a
+    // reply the service turned down is refused with its text.
+    void partsPageReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("total as text") << QByteArray(R"({"success":true,"total":"7","root":[{}]})") << ""
+                                       << "" << qint64(7);
+        QTest::newRow("no total: the rows") << QByteArray(R"({"success":true,"root":[{},{}]})") << ""
+                                            << "" << qint64(2);
+        QTest::newRow("total not an integer")
+            << QByteArray(R"({"success":true,"total":"7x","root":[]})") << "'7x' is not a valid integer value"
+            << "" << qint64(0);
+        QTest::newRow("total with a trailing blank")
+            << QByteArray(R"({"success":true,"total":"7 ","root":[]})") << "'7 ' is not a valid integer value"
+            << "" << qint64(0);
+        QTest::newRow("refused") << QByteArray(R"({"success":false,"msg":"会话已过期","total":"x","root":[]})") << ""
+                                 << "会话已过期" << qint64(0);
+    }
+    void partsPageReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(QString, refusal);
+        OnlinePartsPage page;
+        const Result<OnlineReplyCheck> check = readPartsPage(body, page);
+        if (!error.isEmpty()) {
+            QCOMPARE(check.outcome(), Outcome::defaultError(error));
+            return;
+        }
+        QVERIFY(check.goesOn());
+        QCOMPARE(check->ok, refusal.isEmpty());
+        QCOMPARE(check->message, refusal);
+        if (refusal.isEmpty())
+            QTEST(page.total, "total");
+    }
+
     void rowThatDoesNotConvert_data()
     {
         QTest::addColumn<QByteArray>("badPart");

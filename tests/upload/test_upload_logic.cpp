@@ -2,7 +2,6 @@
 #include "core/PartUpload.h"
 #include "core/PriceOptions.h"
 #include "core/RateInput.h"
-#include "platform/base/Exception.h"
 #include "tests/support/CoreTestSupport.h"
 
 #include <QJsonDocument>
@@ -154,15 +153,10 @@ class TestUploadLogic : public QObject
         QLocale locale(localeName);
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
         const UserNumberFormat format{locale, locale.decimalPoint().at(0)};
-        const auto read = [](const std::function<double()> &convert) {
-            try {
-                return QString::number(convert(), 'g', 17);
-            } catch (const Exception &error) {
-                return error.message();
-            }
+        const auto read = [](const Result<double> &number) {
+            return number.goesOn() ? QString::number(*number, 'g', 17) : number.outcome().text();
         };
-        QCOMPARE(read([&] { return userNumberFromText(text, format); }),
-                 read([&] { return userNumberFromText(text, locale); }));
+        QCOMPARE(read(userNumberFromText(text, format)), read(userNumberFromText(text, locale)));
     }
 
     void decimalFieldText_data()

@@ -262,7 +262,9 @@ class TestWorkPartsStore : public QObject
     {
         QFETCH(QByteArray, part);
         QFETCH(FieldValues, row);
-        const PartRowValues values = partRowOfOnlinePart(QJsonDocument::fromJson(part).object());
+        const Result<PartRowValues> converted = partRowOfOnlinePart(QJsonDocument::fromJson(part).object());
+        QVERIFY(converted.goesOn());
+        const PartRowValues &values = *converted;
         for (int i = 0; i < partRowFields().size(); ++i) {
             const PartRowField &field = partRowFields().at(i);
             QVariant expected = field.type == PartRowType::Text ? QVariant(QStringLiteral("")) : QVariant();
@@ -274,11 +276,28 @@ class TestWorkPartsStore : public QObject
         }
     }
 
+    // A value that does not convert stops the row with the default error naming its text; of several, the
+    // first in the order of the fields.
+    void onlinePartRowRefusesNoNumber_data()
+    {
+        QTest::addColumn<QJsonObject>("part");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stock amount") << QJsonObject{{"stockamount", "12,x"}}
+                                      << "'12,x' is not a valid floating point value";
+        QTest::newRow("a price") << QJsonObject{{"partsInfoExpandPrice", QJsonObject{{"saleprice2", "abc"}}}}
+                                 << "'abc' is not a valid floating point value";
+        QTest::newRow("row number before stock")
+            << QJsonObject{{"stockamount", "x"}, {"rowno", "1 "}} << "'1 ' is not a valid integer value";
+        QTest::newRow("price before state")
+            << QJsonObject{{"qelsyncstate", "2a"}, {"partsInfoExpandPrice", QJsonObject{{"saleprice5", "-"}}}}
+            << "'-' is not a valid floating point value";
+        QTest::newRow("state") << QJsonObject{{"qelsyncstate", "2a"}} << "'2a' is not a valid integer value";
+    }
     void onlinePartRowRefusesNoNumber()
     {
-        QVERIFY_THROWS_EXCEPTION(Exception, partRowOfOnlinePart(QJsonObject{{"stockamount", "12,x"}}));
-        QVERIFY_THROWS_EXCEPTION(
-            Exception, partRowOfOnlinePart(QJsonObject{{"partsInfoExpandPrice", QJsonObject{{"saleprice2", "abc"}}}}));
+        QFETCH(QJsonObject, part);
+        QFETCH(QString, message);
+        QCOMPARE(partRowOfOnlinePart(part).outcome(), Outcome::defaultError(message));
     }
 };
 
