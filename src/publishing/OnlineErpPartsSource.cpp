@@ -141,11 +141,11 @@ QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded then)
 {
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                      stockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
-                          if (!reply.ok)
-                              return then(false, reply.error);
+                      stockListForm(compNo), [this, then = std::move(then)](const RequestReply &reply) {
+                          if (!reply.goesOn())
+                              return then(false, failureText(reply));
                           QList<CodeItem> warehouses;
-                          const OnlineReplyCheck check = readStockList(reply.body, warehouses);
+                          const OnlineReplyCheck check = readStockList(*reply, warehouses);
                           if (!check.ok)
                               return then(false, check.message);
                           for (const CodeItem &warehouse : warehouses)
@@ -168,17 +168,17 @@ void OnlineErpPartsSource::loadSourceLists()
     comboSelectIndex(m_widgets.stockFrom, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
-                      std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { showCompanies(reply); });
+                      std::make_unique<MultipartForm>(), [this](const RequestReply &reply) { showCompanies(reply); });
 }
 
-void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
+void OnlineErpPartsSource::showCompanies(const RequestReply &reply)
 {
     QString compNo;
-    bool companiesLoaded = reply.ok;
-    QString companyErr = reply.error;
+    bool companiesLoaded = reply.goesOn();
+    QString companyErr = failureText(reply);
     if (companiesLoaded) {
         QList<CodeItem> companies;
-        const OnlineReplyCheck check = readCompanyList(reply.body, companies);
+        const OnlineReplyCheck check = readCompanyList(*reply, companies);
         // An empty reply has no list to give: the lists stop filling here, and the form is shown as it is.
         if (!check.ok && check.message.isEmpty())
             return;
@@ -248,22 +248,22 @@ void OnlineErpPartsSource::searchPage(const SearchRequest &request, PageDelivere
         request.page.page, request.page.perPage};
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
                       partsPageForm(query),
-                      [this, page = request.page, delivered = std::move(delivered)](const FormPostReply &reply) {
+                      [this, page = request.page, delivered = std::move(delivered)](const RequestReply &reply) {
                           showPartsPage(page, reply, delivered);
                       });
 }
 
-void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const FormPostReply &reply,
+void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const RequestReply &reply,
                                          const PageDelivered &delivered)
 {
     // A request that fails shows an empty page, and says why.
-    if (!reply.ok) {
+    if (!reply.goesOn()) {
         delivered(SearchPageResult{page, {}, 0});
-        showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), reply.error);
+        showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), failureText(reply));
         return;
     }
     OnlinePartsPage parts;
-    const Result<OnlineReplyCheck> check = readPartsPage(reply.body, parts);
+    const Result<OnlineReplyCheck> check = readPartsPage(*reply, parts);
     if (!carryOn(check, m_widgets.form))
         return;
     if (!check->ok) {

@@ -37,11 +37,10 @@ QString updaterExe()
 QString publishedUpdaterMd5(const QString &listUrl, const QString &programFolder,
                             const std::function<bool()> &cancelled)
 {
-    QByteArray body;
-    QString err;
-    if (!postRequest(listUrl, body, err, cancelled))
+    const Result<QByteArray> list = postRequest(listUrl, cancelled);
+    if (!list.goesOn())
         return QString();
-    const QString md5 = readUpdateFilesReply(body, programFolder).ownMd5;
+    const QString md5 = readUpdateFilesReply(*list, programFolder).ownMd5;
     return isCheckableMd5(md5) ? md5.toLower() : QString();
 }
 
