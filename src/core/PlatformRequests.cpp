@@ -8,14 +8,14 @@ RequestReply postMultipartForm(const QString &url, std::unique_ptr<MultipartForm
 {
     if (url.isEmpty())
         return Outcome::stop();
-    HttpReply reply = httpPostMultipart(url, *form, cancelled);
-    if (!reply.ok)
-        return Outcome::defaultError(reply.error);
-    if (QString::fromLatin1(reply.header("Content-Encoding")).toLower() != QLatin1String("gzip"))
-        return std::move(reply.body);
+    HttpResult reply = httpPostMultipart(url, *form, cancelled);
+    if (!reply.goesOn())
+        return reply.outcome();
+    if (QString::fromLatin1(reply->header("Content-Encoding")).toLower() != QLatin1String("gzip"))
+        return std::move(reply->body);
     // A reply that does not inflate is a failed request, the inflation's reason its text.
     QByteArray inflatedBody;
-    if (const Outcome inflated = decompressStream(reply.body, inflatedBody, true); !inflated.goesOn())
+    if (const Outcome inflated = decompressStream(reply->body, inflatedBody, true); !inflated.goesOn())
         return Outcome::defaultError(inflated.text());
     return inflatedBody;
 }

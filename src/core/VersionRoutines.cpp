@@ -100,8 +100,8 @@ int compareVersion(const QString &a, const QString &b)
 // Both programs link this one routine, so they post the same way.
 Result<QByteArray> postRequest(const QString &url, const std::function<bool()> &cancelled)
 {
-    HttpReply reply = httpPostEmptyForm(url, cancelled);
-    if (!reply.ok)
-        return Outcome::defaultError(reply.error);
-    return std::move(reply.body);
+    HttpResult reply = httpPostEmptyForm(url, cancelled);
+    if (!reply.goesOn())
+        return reply.outcome();
+    return std::move(reply->body);
 }

@@ -452,14 +452,14 @@ void TestRequests::get()
     zipped.gzip = true;
     sim->setReply(QStringLiteral("zipped"), zipped);
 
-    const HttpReply reply = httpGet(sim.url(path));
-    QCOMPARE(reply.ok, ok);
+    const HttpResult reply = httpGet(sim.url(path));
+    QCOMPARE(reply.goesOn(), ok);
     if (ok) {
-        QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.body, body);
-        QCOMPARE(reply.header("content-encoding"), encoding);
+        QCOMPARE(reply->status, 200);
+        QCOMPARE(reply->body, body);
+        QCOMPARE(reply->header("content-encoding"), encoding);
     } else {
-        QCOMPARE(reply.error, QStringLiteral("HTTP/1.1 404 Not Found"));
+        QCOMPARE(reply.outcome(), Outcome::defaultError(QStringLiteral("HTTP/1.1 404 Not Found")));
     }
     QCOMPARE(sim->requests(path).value(0).method, QByteArray("GET"));
 }
