@@ -143,15 +143,15 @@ void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded t
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
                       stockListForm(compNo), [this, then = std::move(then)](const RequestReply &reply) {
                           if (!reply.goesOn())
-                              return then(false, failureText(reply));
+                              return then(reply.outcome());
                           QList<CodeItem> warehouses;
                           const OnlineReplyCheck check = readStockList(*reply, warehouses);
                           if (!check.ok)
-                              return then(false, check.message);
+                              return then(Outcome::defaultError(check.message));
                           for (const CodeItem &warehouse : warehouses)
                               comboAddItem(m_widgets.stockFrom, warehouse.text, warehouse.value);
                           comboSelectIndex(m_widgets.stockFrom, 0);
-                          then(true, QString());
+                          then(Outcome::goOn());
                       });
 }
 
@@ -174,28 +174,26 @@ void OnlineErpPartsSource::loadSourceLists()
 void OnlineErpPartsSource::showCompanies(const RequestReply &reply)
 {
     QString compNo;
-    bool companiesLoaded = reply.goesOn();
-    QString companyErr = failureText(reply);
-    if (companiesLoaded) {
+    Outcome companiesLoaded = reply.outcome();
+    if (reply.goesOn()) {
         QList<CodeItem> companies;
         const OnlineReplyCheck check = readCompanyList(*reply, companies);
         // An empty reply has no list to give: the lists stop filling here, and the form is shown as it is.
         if (!check.ok && check.message.isEmpty())
             return;
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
-        companiesLoaded = check.ok;
-        companyErr = check.message;
+        companiesLoaded = check.ok ? Outcome::goOn() : Outcome::defaultError(check.message);
         for (const CodeItem &company : companies)
             comboAddItem(m_widgets.priceFrom, company.text, company.value);
         comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
         compNo = comboSelectedValue(m_widgets.priceFrom);
     }
-    loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
+    loadWarehouseList(compNo, [this, companiesLoaded](const Outcome &stockLoaded) {
         // One message for both lists: a service that is down fails them both.
-        if (!companiesLoaded || !stockLoaded)
+        if (!companiesLoaded.goesOn() || !stockLoaded.goesOn())
             showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
-                               companiesLoaded ? stockErr : companyErr);
+                               companiesLoaded.goesOn() ? stockLoaded.text() : companiesLoaded.text());
     });
 }
 
@@ -205,9 +203,9 @@ void OnlineErpPartsSource::loadWarehousesOfCompany()
     if (!carryOn(compNo, m_widgets.form))
         return;
     comboClearItems(m_widgets.stockFrom);
-    loadWarehouseList(*compNo, [this](bool loaded, const QString &err) {
-        if (!loaded)
-            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+    loadWarehouseList(*compNo, [this](const Outcome &loaded) {
+        if (!loaded.goesOn())
+            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), loaded.text());
     });
 }
 

@@ -61,8 +61,9 @@ class OnlineErpPartsSource : public SearchablePartsSource
     void loadWarehousesOfCompany();
 
   private:
-    // What follows a list request: false with the reason when the request failed or its reply could not be read.
-    using ListLoaded = std::function<void(bool loaded, const QString &err)>;
+    // What follows a list request: go on, or the default error whose text is the reason the request failed or
+    // its reply could not be read.
+    using ListLoaded = std::function<void(const Outcome &loaded)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
     void showCompanies(const RequestReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
