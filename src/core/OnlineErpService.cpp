@@ -294,15 +294,15 @@ Result<QList<StateReportOutcome>> reportPartStates(const QString &url, const QSt
     for (const QString &partNo : partNos) {
         StateReportOutcome outcome;
         if (answered) {
-            const FormPostReply reply = postForm(url, *stateReportForm(partNo, syncType), cancelled);
-            if (!reply.outcome.goesOn())
-                return reply.outcome;
-            answered = reply.ok;
-            if (reply.ok) {
-                const OnlineReplyCheck check = readStateReportReply(reply.body);
+            const RequestReply reply = postForm(url, *stateReportForm(partNo, syncType), cancelled);
+            if (stoppedSilently(reply))
+                return reply.outcome();
+            answered = reply.goesOn();
+            if (answered) {
+                const OnlineReplyCheck check = readStateReportReply(*reply);
                 outcome = {check.ok, check.message};
             } else {
-                outcome.reason = reply.error;
+                outcome.reason = failureText(reply);
             }
         }
         outcomes.append(outcome);

@@ -3,43 +3,26 @@
 
 #include <zlib.h>
 
-Result<bool> postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
-                               QString &err, const std::function<bool()> &cancelled)
+RequestReply postMultipartForm(const QString &url, std::unique_ptr<MultipartForm> form,
+                               const std::function<bool()> &cancelled)
 {
-    err.clear();
-    response.clear();
-    if (url.isEmpty()) {
-        err = QStringLiteral("请求地址不能为空！");
+    if (url.isEmpty())
         return Outcome::stop();
-    }
-    const HttpReply reply = httpPostMultipart(url, *form, cancelled);
-    if (!reply.ok) {
-        err = reply.error;
-        return false;
-    }
-    if (QString::fromLatin1(reply.header("Content-Encoding")).toLower() != QLatin1String("gzip")) {
-        response = reply.body;
-        return true;
-    }
-    // A reply that does not inflate is a failed request, its reason in err.
-    const Outcome inflated = decompressStream(reply.body, response, true);
-    if (!inflated.goesOn()) {
-        err = inflated.text();
-        return false;
-    }
-    return true;
+    HttpResult reply = httpPostMultipart(url, *form, cancelled);
+    if (!reply.goesOn())
+        return reply.outcome();
+    if (QString::fromLatin1(reply->header("Content-Encoding")).toLower() != QLatin1String("gzip"))
+        return std::move(reply->body);
+    // A reply that does not inflate is a failed request, the inflation's reason its text.
+    QByteArray inflatedBody;
+    if (const Outcome inflated = decompressStream(reply->body, inflatedBody, true); !inflated.goesOn())
+        return Outcome::defaultError(inflated.text());
+    return inflatedBody;
 }
 
-FormPostReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
+RequestReply postForm(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
-    FormPostReply reply;
-    const Result<bool> posted =
-        postMultipartForm(url, std::make_unique<MultipartForm>(form), reply.body, reply.error, cancelled);
-    if (posted.goesOn())
-        reply.ok = *posted;
-    else
-        reply.outcome = posted.outcome();
-    return reply;
+    return postMultipartForm(url, std::make_unique<MultipartForm>(form), cancelled);
 }
 
 QString loginRequestFailedText(const QString &err)

@@ -235,25 +235,22 @@ void PublishingWorker::skipRow(const QString &partNo, const QString &reason)
 
 // The same request routine as the forms', so a reply reads the same here (a gzip-encoded one inflated) as in
 // an upload by hand. A stop cancels the request under way.
-Result<bool> PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form,
-                                            QByteArray &response, QString &err)
+RequestReply PublishingWorker::postFormData(const QString &url, std::unique_ptr<MultipartForm> form)
 {
-    return postMultipartForm(url, std::move(form), response, err, [this] { return bool(m_stopRequested); });
+    return postMultipartForm(url, std::move(form), [this] { return bool(m_stopRequested); });
 }
 
 // A batch the platform did not take ends the cycle, so the dealer hears of it; the next period sends the
 // parts again. A reply that is no envelope at all is left unread.
 Outcome PublishingWorker::postBatch(const QString &data)
 {
-    QByteArray response;
-    QString err;
-    const Result<bool> posted =
-        postFormData(m_platformUrl + QLatin1String(AutoSyncPath), autoSyncForm(m_globalUserName, data), response, err);
-    if (!posted.goesOn())
+    const RequestReply posted =
+        postFormData(m_platformUrl + QLatin1String(AutoSyncPath), autoSyncForm(m_globalUserName, data));
+    if (stoppedSilently(posted))
         return posted.outcome();
-    if (!*posted)
-        return failed(QStringLiteral("上传到平台失败：") + err);
-    const QJsonDocument reply = QJsonDocument::fromJson(response);
+    if (!posted.goesOn())
+        return failed(QStringLiteral("上传到平台失败：") + failureText(posted));
+    const QJsonDocument reply = QJsonDocument::fromJson(*posted);
     if (reply.isObject() && reply.object().contains(QLatin1String("success")) && !isEnvelopeSuccess(reply.object()))
         return failed(QStringLiteral("平台拒绝了自动发布的数据：") +
                       envelopeMessageOr(reply.object(), QStringLiteral("未说明原因")));
@@ -325,18 +322,16 @@ Outcome PublishingWorker::autoSyncForOnlineErp()
     for (qint64 page = 1; page <= pages; ++page) {
         if (page > 1 && m_stopRequested)
             return Outcome::stop();
-        QByteArray response;
-        QString err;
         // A page that does not come ends the cycle; it is asked for again in the next period, not at once.
-        const Result<bool> posted = postFormData(
-            url, onlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)), response, err);
-        if (!posted.goesOn())
+        const RequestReply posted =
+            postFormData(url, onlinePartsPageForm(m_settings.warehouseCode, m_settings.companyCode, int(page)));
+        if (stoppedSilently(posted))
             return posted.outcome();
-        if (!*posted)
-            return failed(QStringLiteral("无法连接在线ERP服务：") + err);
+        if (!posted.goesOn())
+            return failed(QStringLiteral("无法连接在线ERP服务：") + failureText(posted));
         if (m_stopRequested)
             return Outcome::stop();
-        const Result<OnlinePartsPage> reply = parseOnlinePartsPage(response, page == 1);
+        const Result<OnlinePartsPage> reply = parseOnlinePartsPage(*posted, page == 1);
         if (!reply.goesOn())
             return reply.outcome();
         if (page == 1 && reply->total > ErpAutoSyncPageSize)

@@ -3,6 +3,7 @@
 #include "core/ErpConnectParams.h"
 #include "core/ErpProfiles.h"
 #include "core/FieldMappingTypes.h"
+#include "core/PlatformRequests.h"
 #include "core/PublishingSettings.h"
 #include "platform/base/Outcome.h"
 
@@ -98,8 +99,7 @@ class PublishingWorker : public QObject
     Outcome autoSyncLocal(const ErpProfileData &profile);
     Outcome autoSyncForOnlineErp();
     // Posts a multipart form; the reply body, inflated when gzip-encoded; a stop cancels the request.
-    Result<bool> postFormData(const QString &url, std::unique_ptr<MultipartForm> form, QByteArray &response,
-                              QString &err);
+    RequestReply postFormData(const QString &url, std::unique_ptr<MultipartForm> form);
     Outcome postBatch(const QString &data);
     void skipRow(const QString &partNo, const QString &reason);
     void startThread();

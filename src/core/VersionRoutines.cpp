@@ -98,15 +98,10 @@ int compareVersion(const QString &a, const QString &b)
 }
 
 // Both programs link this one routine, so they post the same way.
-bool postRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled)
+Result<QByteArray> postRequest(const QString &url, const std::function<bool()> &cancelled)
 {
-    err.clear();
-    response.clear();
-    HttpReply reply = httpPostEmptyForm(url, cancelled);
-    if (!reply.ok) {
-        err = reply.error;
-        return false;
-    }
-    response = std::move(reply.body);
-    return true;
+    HttpResult reply = httpPostEmptyForm(url, cancelled);
+    if (!reply.goesOn())
+        return reply.outcome();
+    return std::move(reply->body);
 }

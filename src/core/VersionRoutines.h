@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,6 @@
 QString getExeFileVersion(const QString &fileName);
 // 1 when a is the greater version, -1 when it is smaller, 0 when equal (part by part, numerically).
 int compareVersion(const QString &a, const QString &b);
-// Posts an empty form; true with the reply body in response, or false with the error text in err. A
+// Posts an empty form: the reply body, or the default error whose text says why the request failed. A
 // cancelled() that answers true ends the request (see httpGet).
-bool postRequest(const QString &url, QByteArray &response, QString &err, const std::function<bool()> &cancelled = {});
+Result<QByteArray> postRequest(const QString &url, const std::function<bool()> &cancelled = {});

@@ -17,26 +17,22 @@ const QString CheckFailed = QStringLiteral("检测更新失败！");
 
 } // namespace
 
-PublishedVersionReply requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
+Result<QByteArray> requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled)
 {
-    PublishedVersionReply reply;
-    QString err;
-    reply.ok = postRequest(url, reply.body, err, cancelled);
-    return reply;
+    return postRequest(url, cancelled);
 }
 
-bool judgePublishedVersion(const PublishedVersionReply &answer, const QString &localFile,
-                           const QString &notPublishedText)
+bool judgePublishedVersion(const Result<QByteArray> &answer, const QString &localFile, const QString &notPublishedText)
 {
     const auto fail = [](const QString &text) {
         showMessage(QApplication::activeWindow(), text, Caption, MessageIcon::Warning);
         return false;
     };
 
-    if (!answer.ok)
+    if (!answer.goesOn())
         return fail(CheckFailed + QStringLiteral("\n\r"));
 
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    const QJsonDocument document = QJsonDocument::fromJson(*answer);
     const QJsonObject reply = document.object();
     if (!document.isObject() || !reply.contains(QStringLiteral("success")))
         return fail(CheckFailed);
@@ -62,9 +58,9 @@ bool judgePublishedVersion(const PublishedVersionReply &answer, const QString &l
 void checkPublishedVersionWhileBusy(QWidget *window, const QString &url, const QString &localFile,
                                     const QString &notPublishedText, std::function<void(bool newer)> then)
 {
-    runWhileBusy<PublishedVersionReply>(
+    runWhileBusy<Result<QByteArray>>(
         window, [url](const BackgroundTask::CancelCheck &cancelled) { return requestPublishedVersion(url, cancelled); },
-        [localFile, notPublishedText, then = std::move(then)](PublishedVersionReply reply) {
+        [localFile, notPublishedText, then = std::move(then)](const Result<QByteArray> &reply) {
             then(judgePublishedVersion(reply, localFile, notPublishedText));
         });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,10 +20,6 @@ void checkPublishedVersionWhileBusy(QWidget *window, const QString &url, const Q
 
 // The two halves of the check. The request runs on any thread and touches no widget; the judgement of its
 // reply shows the messages and reads the local version, on the GUI thread.
-struct PublishedVersionReply {
-    bool ok = false;
-    QByteArray body;
-};
-PublishedVersionReply requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
-bool judgePublishedVersion(const PublishedVersionReply &reply, const QString &localFile,
-                           const QString &notPublishedText);
+// The reply's body, or the failure of the request: its reason is not shown.
+Result<QByteArray> requestPublishedVersion(const QString &url, const std::function<bool()> &cancelled = {});
+bool judgePublishedVersion(const Result<QByteArray> &reply, const QString &localFile, const QString &notPublishedText);

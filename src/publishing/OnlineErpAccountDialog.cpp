@@ -107,18 +107,18 @@ void OnlineErpAccountDialog::connectToErp()
     // takes no input until both requests have been answered.
     postFormWhileBusy(this, onlineErpUrl(onlineErpBaseUrl(), QStringLiteral("User/getLoginUrl.do")),
                       loginUrlForm(ui->onlineErpAccountEdit->text()),
-                      [this, account, user, password](const FormPostReply &reply) {
+                      [this, account, user, password](const RequestReply &reply) {
                           if (carryOn(keepLoginUrl(reply), this))
                               submitLogin(account, user, password);
                       });
 }
 
-Outcome OnlineErpAccountDialog::keepLoginUrl(const FormPostReply &reply)
+Outcome OnlineErpAccountDialog::keepLoginUrl(const RequestReply &reply)
 {
-    if (!reply.ok)
+    if (!reply.goesOn())
         return Outcome::goOn();
     QString loginUrl;
-    const Result<OnlineReplyCheck> check = readLoginUrlReply(reply.body, loginUrl);
+    const Result<OnlineReplyCheck> check = readLoginUrlReply(*reply, loginUrl);
     if (!check.goesOn())
         return check.outcome();
     if (!check->ok)
@@ -135,12 +135,12 @@ void OnlineErpAccountDialog::submitLogin(const QString &account, const QString &
     }
     m_session.setOnlineErpUrl(withTrailingSlash(m_session.onlineErpUrl()));
     postFormWhileBusy(this, onlineErpUrl(m_session.onlineErpUrl(), QStringLiteral("User/qelLoginSubmit.do")),
-                      loginForm(account, user, password), [this, account, user, password](const FormPostReply &reply) {
+                      loginForm(account, user, password), [this, account, user, password](const RequestReply &reply) {
                           finishLogin(reply, account, user, password);
                       });
 }
 
-void OnlineErpAccountDialog::finishLogin(const FormPostReply &reply, const QString &account, const QString &user,
+void OnlineErpAccountDialog::finishLogin(const RequestReply &reply, const QString &account, const QString &user,
                                          const QString &password)
 {
     if (!carryOn(checkLoginReply(reply), this))
@@ -151,12 +151,12 @@ void OnlineErpAccountDialog::finishLogin(const FormPostReply &reply, const QStri
     accept();
 }
 
-Outcome OnlineErpAccountDialog::checkLoginReply(const FormPostReply &reply)
+Outcome OnlineErpAccountDialog::checkLoginReply(const RequestReply &reply)
 {
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
-    if (!reply.ok)
-        return refusal(loginRequestFailedText(reply.error));
-    const Result<OnlineReplyCheck> check = readLoginReply(reply.body);
+    if (!reply.goesOn())
+        return refusal(loginRequestFailedText(failureText(reply)));
+    const Result<OnlineReplyCheck> check = readLoginReply(*reply);
     if (!check.goesOn())
         return check.outcome();
     return check->ok ? Outcome::goOn() : refusal(check->message);

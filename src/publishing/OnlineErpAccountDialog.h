@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/PlatformRequests.h"
 #include "gui/BaseDialog.h"
 #include "platform/base/Outcome.h"
 
 #include <QPointer>
 
 class Session;
-struct FormPostReply;
 
 namespace Ui
 {
@@ -44,12 +44,12 @@ class OnlineErpAccountDialog : public BaseDialog
   private:
     // Keeps the account's service address from the reply of the address request in the session. A request that
     // did not go through keeps the address of an earlier successful one of this run; a refusal stops.
-    Outcome keepLoginUrl(const FormPostReply &reply);
+    Outcome keepLoginUrl(const RequestReply &reply);
     // Sends the login to the kept address; on success the account is kept and the dialog ends accepted.
     void submitLogin(const QString &account, const QString &user, const QString &password);
-    void finishLogin(const FormPostReply &reply, const QString &account, const QString &user, const QString &password);
+    void finishLogin(const RequestReply &reply, const QString &account, const QString &user, const QString &password);
     // The login's reply: go on when the service signed the dealer in, else why not (caption "提示").
-    static Outcome checkLoginReply(const FormPostReply &reply);
+    static Outcome checkLoginReply(const RequestReply &reply);
 
     Ui::OnlineErpAccountDialog *ui;
 };

@@ -141,17 +141,17 @@ QList<CodeItem> OnlineErpPartsSource::stateFilterItems() const
 void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded then)
 {
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Other/getStockInfo.do")),
-                      stockListForm(compNo), [this, then = std::move(then)](const FormPostReply &reply) {
-                          if (!reply.ok)
-                              return then(false, reply.error);
+                      stockListForm(compNo), [this, then = std::move(then)](const RequestReply &reply) {
+                          if (!reply.goesOn())
+                              return then(reply.outcome());
                           QList<CodeItem> warehouses;
-                          const OnlineReplyCheck check = readStockList(reply.body, warehouses);
+                          const OnlineReplyCheck check = readStockList(*reply, warehouses);
                           if (!check.ok)
-                              return then(false, check.message);
+                              return then(Outcome::defaultError(check.message));
                           for (const CodeItem &warehouse : warehouses)
                               comboAddItem(m_widgets.stockFrom, warehouse.text, warehouse.value);
                           comboSelectIndex(m_widgets.stockFrom, 0);
-                          then(true, QString());
+                          then(Outcome::goOn());
                       });
 }
 
@@ -168,34 +168,32 @@ void OnlineErpPartsSource::loadSourceLists()
     comboSelectIndex(m_widgets.stockFrom, -1); // selected only once the warehouses have arrived
     // The form takes no input until both lists are in: a search needs them.
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("Company/getallcompany.do")),
-                      std::make_unique<MultipartForm>(), [this](const FormPostReply &reply) { showCompanies(reply); });
+                      std::make_unique<MultipartForm>(), [this](const RequestReply &reply) { showCompanies(reply); });
 }
 
-void OnlineErpPartsSource::showCompanies(const FormPostReply &reply)
+void OnlineErpPartsSource::showCompanies(const RequestReply &reply)
 {
     QString compNo;
-    bool companiesLoaded = reply.ok;
-    QString companyErr = reply.error;
-    if (companiesLoaded) {
+    Outcome companiesLoaded = reply.outcome();
+    if (reply.goesOn()) {
         QList<CodeItem> companies;
-        const OnlineReplyCheck check = readCompanyList(reply.body, companies);
+        const OnlineReplyCheck check = readCompanyList(*reply, companies);
         // An empty reply has no list to give: the lists stop filling here, and the form is shown as it is.
         if (!check.ok && check.message.isEmpty())
             return;
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
-        companiesLoaded = check.ok;
-        companyErr = check.message;
+        companiesLoaded = check.ok ? Outcome::goOn() : Outcome::defaultError(check.message);
         for (const CodeItem &company : companies)
             comboAddItem(m_widgets.priceFrom, company.text, company.value);
         comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
         compNo = comboSelectedValue(m_widgets.priceFrom);
     }
-    loadWarehouseList(compNo, [this, companiesLoaded, companyErr](bool stockLoaded, const QString &stockErr) {
+    loadWarehouseList(compNo, [this, companiesLoaded](const Outcome &stockLoaded) {
         // One message for both lists: a service that is down fails them both.
-        if (!companiesLoaded || !stockLoaded)
+        if (!companiesLoaded.goesOn() || !stockLoaded.goesOn())
             showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的公司和仓库列表失败！"),
-                               companiesLoaded ? stockErr : companyErr);
+                               companiesLoaded.goesOn() ? stockLoaded.text() : companiesLoaded.text());
     });
 }
 
@@ -205,9 +203,9 @@ void OnlineErpPartsSource::loadWarehousesOfCompany()
     if (!carryOn(compNo, m_widgets.form))
         return;
     comboClearItems(m_widgets.stockFrom);
-    loadWarehouseList(*compNo, [this](bool loaded, const QString &err) {
-        if (!loaded)
-            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), err);
+    loadWarehouseList(*compNo, [this](const Outcome &loaded) {
+        if (!loaded.goesOn())
+            showRequestFailure(m_widgets.form, QStringLiteral("读取澄远账号的仓库列表失败！"), loaded.text());
     });
 }
 
@@ -248,22 +246,22 @@ void OnlineErpPartsSource::searchPage(const SearchRequest &request, PageDelivere
         request.page.page, request.page.perPage};
     postFormWhileBusy(m_widgets.form, m_session.onlineErpDataUrl(QStringLiteral("PartsInfo/findPageQelPartsInfo.do")),
                       partsPageForm(query),
-                      [this, page = request.page, delivered = std::move(delivered)](const FormPostReply &reply) {
+                      [this, page = request.page, delivered = std::move(delivered)](const RequestReply &reply) {
                           showPartsPage(page, reply, delivered);
                       });
 }
 
-void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const FormPostReply &reply,
+void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const RequestReply &reply,
                                          const PageDelivered &delivered)
 {
     // A request that fails shows an empty page, and says why.
-    if (!reply.ok) {
+    if (!reply.goesOn()) {
         delivered(SearchPageResult{page, {}, 0});
-        showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), reply.error);
+        showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), failureText(reply));
         return;
     }
     OnlinePartsPage parts;
-    const Result<OnlineReplyCheck> check = readPartsPage(reply.body, parts);
+    const Result<OnlineReplyCheck> check = readPartsPage(*reply, parts);
     if (!carryOn(check, m_widgets.form))
         return;
     if (!check->ok) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlatformRequests.h"
 #include "publishing/SearchablePartsSource.h"
 
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 class QWidget;
 class Session;
 class AutoPublishRunner;
-struct FormPostReply;
 struct StateReportOutcome;
 
 // The maker's online ERP service as a search panel's parts source, for the account that the online-account
@@ -61,14 +61,15 @@ class OnlineErpPartsSource : public SearchablePartsSource
     void loadWarehousesOfCompany();
 
   private:
-    // What follows a list request: false with the reason when the request failed or its reply could not be read.
-    using ListLoaded = std::function<void(bool loaded, const QString &err)>;
+    // What follows a list request: go on, or the default error whose text is the reason the request failed or
+    // its reply could not be read.
+    using ListLoaded = std::function<void(const Outcome &loaded)>;
     // Fills the company list from the reply to its request, then asks for the warehouses.
-    void showCompanies(const FormPostReply &reply);
+    void showCompanies(const RequestReply &reply);
     // Asks the service for the warehouses of a company and fills the stock source with them; then follows.
     void loadWarehouseList(const QString &compNo, ListLoaded then);
     // Shows the page of parts that answered the search for request.
-    void showPartsPage(const SearchPageRequest &page, const FormPostReply &reply, const PageDelivered &delivered);
+    void showPartsPage(const SearchPageRequest &page, const RequestReply &reply, const PageDelivered &delivered);
     // Marks the uploaded rows whose state the service stored; outcomes are in the order of partNos.
     void markReportedRows(const std::optional<QJsonArray> &failedParts, int syncType, const QStringList &partNos,
                           const QList<StateReportOutcome> &outcomes);

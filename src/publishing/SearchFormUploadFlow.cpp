@@ -16,14 +16,14 @@ namespace
 // What follows the upload's answer, on the GUI thread, form taking input again. A reply that fails says why,
 // and nothing is written back.
 Outcome finishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, int count, int syncType,
-                               const FormPostReply &reply)
+                               const RequestReply &reply)
 {
     const QString caption = QStringLiteral("提示");
-    if (!reply.ok)
-        return Outcome::message(uploadFailureText(reply.error), caption, MessageIcon::Warning);
+    if (!reply.goesOn())
+        return Outcome::message(uploadFailureText(failureText(reply)), caption, MessageIcon::Warning);
     BatchUploadResult result;
     QString message;
-    if (!parseBatchUploadReply(reply.body, result, message))
+    if (!parseBatchUploadReply(*reply, result, message))
         return Outcome::message(message, caption, MessageIcon::Warning);
     if (!result.keyNo.isEmpty()) {
         followUploadJob(form, result.keyNo, count,
@@ -62,7 +62,7 @@ Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const S
                           QStringLiteral("8bit"));
     request->addUtf8FormField(QStringLiteral("data"), uploadDataText(parts, upload, options));
     postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
-                      std::move(request), [form, upload, count, syncType = options.isOnSale](FormPostReply reply) {
+                      std::move(request), [form, upload, count, syncType = options.isOnSale](RequestReply reply) {
                           carryOn(finishSearchFormUpload(form, upload, count, syncType, reply), form);
                       });
     return Outcome::goOn();

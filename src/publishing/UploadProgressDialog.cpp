@@ -133,14 +133,15 @@ void UploadProgressDialog::pollJob()
     if (m_request || m_ended)
         return;
     post(QStringLiteral("/baselist/searchAsynResultNode"),
-         [this](const FormPostReply &reply) { return pollAnswered(reply); });
+         [this](const RequestReply &reply) { return pollAnswered(reply); });
 }
 
-void UploadProgressDialog::post(const QString &path, std::function<Outcome(const FormPostReply &)> then)
+void UploadProgressDialog::post(const QString &path, std::function<Outcome(const RequestReply &)> then)
 {
     const QString url = platformBaseUrl() + path;
     const std::shared_ptr<const MultipartForm> form = keyNoForm(m_keyNo);
-    auto reply = std::make_shared<FormPostReply>();
+    // Filled by the work before what follows runs.
+    auto reply = std::make_shared<RequestReply>(Outcome::stop());
     m_request = BackgroundTask::start(
         this,
         [url, form, reply](const BackgroundTask::CancelCheck &cancelled) { *reply = postForm(url, *form, cancelled); },
@@ -152,7 +153,7 @@ void UploadProgressDialog::post(const QString &path, std::function<Outcome(const
             // request ends the step: nothing of it follows.
             if (error)
                 showUnexpected(error);
-            else if (reply->outcome.goesOn())
+            else if (!stoppedSilently(*reply))
                 carryOn(then(*reply), this);
             endWhenStuck();
         });
@@ -166,14 +167,14 @@ void UploadProgressDialog::endWhenStuck()
         reject();
 }
 
-Outcome UploadProgressDialog::pollAnswered(const FormPostReply &reply)
+Outcome UploadProgressDialog::pollAnswered(const RequestReply &reply)
 {
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
-    if (!reply.ok)
-        return pollFailure(uploadFailureText(reply.error));
+    if (!reply.goesOn())
+        return pollFailure(uploadFailureText(failureText(reply)));
     UploadPoll poll;
     QString message;
-    if (!parseUploadPollReply(reply.body, poll, message))
+    if (!parseUploadPollReply(*reply, poll, message))
         return pollFailure(message);
     const qint64 before = m_partsDone;
     advanceBy(poll.countOk);
@@ -192,7 +193,7 @@ Outcome UploadProgressDialog::pollAnswered(const FormPostReply &reply)
     }
     // The delete's own result is not read: the job has ended either way.
     post(QStringLiteral("/baselist/deleteAsynResultNode"),
-         [this, poll](const FormPostReply &) { return jobRemoved(poll); });
+         [this, poll](const RequestReply &) { return jobRemoved(poll); });
     return Outcome::goOn();
 }
 

@@ -64,13 +64,13 @@ class UploadProgressDialog : public BaseDialog
   private:
     // What follows a poll, and the removal of an ended job: a stop (the dealer told why) ends the dialog
     // without OK.
-    Outcome pollAnswered(const FormPostReply &reply);
+    Outcome pollAnswered(const RequestReply &reply);
     Outcome jobRemoved(const UploadPoll &poll);
     // A poll that neither went on nor ended the job ends the dialog without OK.
     void endWhenStuck();
     void advanceBy(qint64 parts);
     // Posts the job's key to path off the GUI thread; then gets the reply, unless the dialog has ended first.
-    void post(const QString &path, std::function<Outcome(const FormPostReply &)> then);
+    void post(const QString &path, std::function<Outcome(const RequestReply &)> then);
 
     std::unique_ptr<Ui::UploadProgressDialog> ui;
     qint64 m_partsDone = 0;

@@ -317,19 +317,14 @@ void LoginWindow::login()
     (*form)->addFormField(QStringLiteral("password"), password);
     const QString url = platformBaseUrl() + QStringLiteral("/uploadtool/cust/loginSubmit");
     // The request runs off the GUI thread while the login waits for it; the answer is handled back here.
-    runWhileBusy<LoginAnswer>(
+    runWhileBusy<RequestReply>(
         this,
         [form, url](const BackgroundTask::CancelCheck &cancelled) {
-            LoginAnswer answer;
-            const Result<bool> posted =
-                postMultipartForm(url, std::move(*form), answer.response, answer.error, cancelled);
-            // A stop of the request ends the sign-in with it.
-            answer.stopped = !posted.goesOn();
-            answer.ok = posted.goesOn() && *posted;
-            return answer;
+            return postMultipartForm(url, std::move(*form), cancelled);
         },
-        [this, userName, password](LoginAnswer answer) {
-            if (answer.stopped)
+        [this, userName, password](const RequestReply &answer) {
+            // A silent stop of the request ends the sign-in with it.
+            if (stoppedSilently(answer))
                 return;
             // However the answer ends the sign-in, a program told to end closes the login afterwards.
             const auto closeIfTerminated = qScopeGuard([this] { closeIfProgramEnded(); });
@@ -337,12 +332,12 @@ void LoginWindow::login()
         });
 }
 
-Outcome LoginWindow::finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer)
+Outcome LoginWindow::finishSignIn(const QString &userName, const QString &password, const RequestReply &answer)
 {
-    const QByteArray &response = answer.response;
     // A request that fails tells the dealer why; the window stays as it is, so "登录" can be pressed again.
-    if (!answer.ok)
-        return refusal(loginRequestFailedText(answer.error));
+    if (!answer.goesOn())
+        return refusal(loginRequestFailedText(failureText(answer)));
+    const QByteArray &response = *answer;
 
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(response).trimmed().toUtf8());
     const QJsonObject reply = document.object();

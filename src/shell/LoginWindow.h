@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlatformRequests.h"
 #include "platform/base/Outcome.h"
 
 #include <QByteArray>
@@ -55,16 +56,9 @@ class LoginWindow : public QDialog
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    // The answer of the platform to a sign-in, as the request left it.
-    struct LoginAnswer {
-        bool ok = false;
-        bool stopped = false; // the request was stopped: nothing of the sign-in follows
-        QByteArray response;
-        QString error;
-    };
     void login();
     // Takes the platform's answer: signs the session in and ends with OK, or the refusal to show.
-    Outcome finishSignIn(const QString &userName, const QString &password, const LoginAnswer &answer);
+    Outcome finishSignIn(const QString &userName, const QString &password, const RequestReply &answer);
     void stopCountDown();
     void closeIfProgramEnded();
     // The early end of the program: the sign-in stops here.

@@ -37,11 +37,10 @@ QString updaterExe()
 QString publishedUpdaterMd5(const QString &listUrl, const QString &programFolder,
                             const std::function<bool()> &cancelled)
 {
-    QByteArray body;
-    QString err;
-    if (!postRequest(listUrl, body, err, cancelled))
+    const Result<QByteArray> list = postRequest(listUrl, cancelled);
+    if (!list.goesOn())
         return QString();
-    const QString md5 = readUpdateFilesReply(body, programFolder).ownMd5;
+    const QString md5 = readUpdateFilesReply(*list, programFolder).ownMd5;
     return isCheckableMd5(md5) ? md5.toLower() : QString();
 }
 
@@ -119,7 +118,7 @@ Result<bool> downloadToUpdaterExe(const QString &url, const QString &path, const
     CheckedDownload download(file);
     // Only a program this machine can run, and the one the list names where it gives an MD5, takes the
     // updater's place: anything else would leave the dealer with no way to update.
-    if (!httpDownload(url, download, cancelled).ok || !isProgramForThisMachine(download.head) ||
+    if (!httpDownload(url, download, cancelled).goesOn() || !isProgramForThisMachine(download.head) ||
         (!md5.isEmpty() && download.md5() != md5.toLower())) {
         file.cancelWriting();
         return false;

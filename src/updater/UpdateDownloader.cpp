@@ -39,15 +39,15 @@ QString UpdateDownloader::downloadFile(const PublishedFile &entry, const QString
     QFile file(stagedPath);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("无法写入临时文件：") + file.errorString();
-    const HttpReply reply = httpDownload(m_url + entry.fileName, file, [this] { return m_stopped.load(); });
+    const HttpResult reply = httpDownload(m_url + entry.fileName, file, [this] { return m_stopped.load(); });
     // The last part of a download may still sit in the buffer: a disk that fills as it is written out must
     // fail the entry, never leave a short file that passes for whole. On the disk before it is renamed into
     // place, so a machine that stops right after never finds a hole where the program was.
     QString unwritten;
     const bool written = syncFileToDisk(file, unwritten);
     file.close();
-    if (!reply.ok)
-        return QStringLiteral("下载失败：") + reply.error;
+    if (!reply.goesOn())
+        return QStringLiteral("下载失败：") + reply.outcome().text();
     if (!written || file.error() != QFileDevice::NoError)
         return QStringLiteral("无法写入临时文件：") + (written ? file.errorString() : unwritten);
     if (!file.open(QIODevice::ReadOnly))

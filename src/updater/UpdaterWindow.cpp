@@ -127,13 +127,12 @@ void UpdaterWindow::getUpdateFiles(std::function<void(PublishedFileList files)> 
     runWhileBusy<UpdateFilesReply>(
         this,
         [url, folder](const BackgroundTask::CancelCheck &cancelled) {
-            QByteArray response;
-            QString err;
+            const Result<QByteArray> response = postRequest(url, cancelled);
             UpdateFilesReply reply;
-            if (!postRequest(url, response, err, cancelled))
+            if (!response.goesOn())
                 reply.message = QStringLiteral("获取更新文件失败！\n\r");
             else
-                reply = readUpdateFilesReply(response, folder);
+                reply = readUpdateFilesReply(*response, folder);
             return reply;
         },
         [this, then = std::move(then)](UpdateFilesReply reply) {

@@ -194,14 +194,17 @@ void TestVersionCheck::checkReplies()
 
 void TestVersionCheck::newerUpdaterReplacesTheFile_data()
 {
-    QTest::addColumn<bool>("listed"); // the file list names the updater with the MD5 of the download
-    QTest::newRow("list without the updater") << false;
-    QTest::newRow("listed MD5 matches") << true;
+    QTest::addColumn<bool>("listed");    // the file list names the updater with the MD5 of the download
+    QTest::addColumn<bool>("listFails"); // the list is asked quietly: without it, the download still counts
+    QTest::newRow("list without the updater") << false << false;
+    QTest::newRow("listed MD5 matches") << true << false;
+    QTest::newRow("list request fails") << false << true;
 }
 
 void TestVersionCheck::newerUpdaterReplacesTheFile()
 {
     QFETCH(bool, listed);
+    QFETCH(bool, listFails);
     LoginFixture fx;
     QVERIFY(fx.ready());
     const QString updater = fx.writeLocalExe(QStringLiteral("VantrelToolUpdate"), QStringLiteral("1.0.0.1"));
@@ -211,6 +214,8 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
     const QByteArray published = thisMachineProgram() + "new updater\nVantrelFileVersion=1.0.0.2\n";
     if (listed)
         fx.sim.setReply(ListPath, updaterListed(md5Of(published).toUpper()));
+    if (listFails)
+        fx.sim.setReply(ListPath, jsonReply(updaterListed(md5Of("another updater")).body, 500));
     SimReply download;
     download.body = published;
     download.contentType = "application/octet-stream";
@@ -223,6 +228,7 @@ void TestVersionCheck::newerUpdaterReplacesTheFile()
     QVERIFY(run.wentOn);
     QCOMPARE(fx.boxes.size(), 0);
     QVERIFY(!fx.program.terminated());
+    QCOMPARE(fx.sim.requests(ListPath).size(), 1);
     QCOMPARE(fx.sim.requests(downloadPath).size(), 1);
     QCOMPARE(fx.sim.requests(downloadPath)[0].method, QByteArray("GET"));
     QCOMPARE(readFile(updater), published);

@@ -72,12 +72,11 @@ void TestBusyWindow::answerArrivesOnTheGuiThread()
     runWhileBusy<QByteArray>(
         &w.window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
-            QByteArray response;
-            QString err;
-            if (!*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
-                                    std::make_unique<MultipartForm>(), response, err, cancelled))
-                throw Exception(err);
-            return response;
+            RequestReply response = postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")),
+                                                      std::make_unique<MultipartForm>(), cancelled);
+            if (!response.goesOn())
+                throw Exception(failureText(response));
+            return std::move(response).value();
         },
         [&](QByteArray response) {
             answeredOn = QThread::currentThread();
@@ -162,10 +161,10 @@ void TestBusyWindow::closingTheWindowLetsTheRequestGo()
     runWhileBusy<bool>(
         &w->window,
         [&](const BackgroundTask::CancelCheck &cancelled) {
-            QByteArray response;
-            const bool ok = *postMultipartForm(url, std::make_unique<MultipartForm>(), response, error, cancelled);
+            const RequestReply response = postMultipartForm(url, std::make_unique<MultipartForm>(), cancelled);
+            error = failureText(response);
             workEnded = true;
-            return ok;
+            return response.goesOn();
         },
         [&](bool) { followed = true; });
     if (lookupHeld)
@@ -211,7 +210,7 @@ void TestBusyWindow::stoppedFormPostEndsTheAction()
     BusyTestWindow w;
     w.window.show();
     bool followed = false;
-    postFormWhileBusy(&w.window, QString(), std::make_unique<MultipartForm>(), [&](FormPostReply) { followed = true; });
+    postFormWhileBusy(&w.window, QString(), std::make_unique<MultipartForm>(), [&](RequestReply) { followed = true; });
     QTRY_VERIFY(!BusyWindow::isBusy(&w.window));
     QTest::qWait(50);
     QVERIFY(!followed);

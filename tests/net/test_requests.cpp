@@ -102,12 +102,10 @@ void TestRequests::multipartBody()
     const QByteArray boundary = form->boundary();
     QVERIFY(boundary.startsWith("--------"));
 
-    QByteArray response;
-    QString err;
-    QVERIFY2(*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err),
-             qPrintable(err));
-    QVERIFY(err.isEmpty());
-    QVERIFY(response.contains("\"custno\":\"C0001\""));
+    const RequestReply response =
+        postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form));
+    QVERIFY2(response.goesOn(), qPrintable(failureText(response)));
+    QVERIFY(response->contains("\"custno\":\"C0001\""));
 
     const QList<SimRequest> received = sim->requests(QStringLiteral("uploadtool/cust/loginSubmit"));
     QCOMPARE(received.size(), 1);
@@ -125,12 +123,10 @@ void TestRequests::emptyFormPost()
 {
     SimSession sim;
     QVERIFY(sim.started());
-    QByteArray response;
-    QString err = QStringLiteral("stale");
     const QString path = QStringLiteral("baselist/checkQelShareUpdateVersion");
-    QVERIFY2(postRequest(sim.url(path) + QStringLiteral("?updatetype=toolVersion"), response, err), qPrintable(err));
-    QVERIFY(err.isEmpty());
-    QCOMPARE(QJsonDocument::fromJson(response)["data"]["result"].toString(), QStringLiteral("0"));
+    const Result<QByteArray> response = postRequest(sim.url(path) + QStringLiteral("?updatetype=toolVersion"));
+    QVERIFY2(response.goesOn(), qPrintable(response.outcome().text()));
+    QCOMPARE(QJsonDocument::fromJson(*response)["data"]["result"].toString(), QStringLiteral("0"));
 
     const QList<SimRequest> received = sim->requests(path);
     QCOMPARE(received.size(), 1);
@@ -179,22 +175,21 @@ void TestRequests::replyEncoding()
     auto form = std::make_unique<MultipartForm>();
     form->addFormField(QStringLiteral("shopno"), QStringLiteral("S0001"), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
-    QByteArray response;
-    QString err;
-    QCOMPARE(*postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form),
-                                response, err),
-             ok);
+    const RequestReply response =
+        postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form));
+    QCOMPARE(response.goesOn(), ok);
     if (ok) {
-        QCOMPARE(response, expected);
-        QVERIFY(err.isEmpty());
+        QCOMPARE(*response, expected);
     } else {
-        QVERIFY2(err.contains(QString::fromLatin1(expected)), qPrintable(err));
+        // A reply that does not inflate fails like a request: the default error, its reason the text.
+        QCOMPARE(response.outcome().kind(), Outcome::Kind::DefaultError);
+        QVERIFY2(failureText(response).contains(QString::fromLatin1(expected)), qPrintable(failureText(response)));
     }
 
     // The empty-form post inflates nothing: its callers get the bytes as they came.
-    QVERIFY2(postRequest(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), response, err),
-             qPrintable(err));
-    QCOMPARE(response, wire);
+    const Result<QByteArray> asSent = postRequest(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")));
+    QVERIFY2(asSent.goesOn(), qPrintable(asSent.outcome().text()));
+    QCOMPARE(*asSent, wire);
 }
 
 void TestRequests::emptyUrlStopsWithoutSending()
@@ -203,16 +198,12 @@ void TestRequests::emptyUrlStopsWithoutSending()
     QVERIFY(sim.started());
     auto form = std::make_unique<MultipartForm>();
     form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
-    QByteArray response = "old";
-    QString err;
-    const Result<bool> posted = postMultipartForm(QString(), std::move(form), response, err);
+    const RequestReply posted = postMultipartForm(QString(), std::move(form));
     QCOMPARE(posted.outcome(), Outcome::stop()); // silent, and the caller's action ends with it
-    QCOMPARE(err, QStringLiteral("请求地址不能为空！"));
-    QVERIFY(response.isEmpty());
-    // The form post of a work function carries the same stop, and nothing of a reply.
-    const FormPostReply reply = postForm(QString(), MultipartForm());
-    QCOMPARE(reply.outcome, Outcome::stop());
-    QVERIFY(!reply.ok && reply.body.isEmpty());
+    QVERIFY(stoppedSilently(posted));
+    // The form post of a work function carries the same stop.
+    const RequestReply reply = postForm(QString(), MultipartForm());
+    QCOMPARE(reply.outcome(), Outcome::stop());
     QVERIFY(sim->requests().isEmpty());
 }
 
@@ -293,23 +284,20 @@ void TestRequests::failures()
         url = sim.url(QStringLiteral("no/such/path"));
     }
 
-    // Whatever the variables held before is gone: a failure hands over an empty reply, never an error page.
-    QByteArray response = "stale";
-    QString err = QStringLiteral("stale");
+    // A failure hands over no reply, never an error page: the default error, told and not a silent stop.
     QElapsedTimer clock;
     clock.start();
-    bool ok = true;
-    if (multipart) {
+    const RequestReply reply = [&] {
+        if (!multipart)
+            return postRequest(url);
         auto form = std::make_unique<MultipartForm>();
         form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
-        ok = *postMultipartForm(url, std::move(form), response, err);
-    } else {
-        ok = postRequest(url, response, err);
-    }
-    QVERIFY(!ok);
+        return postMultipartForm(url, std::move(form));
+    }();
+    QVERIFY(!reply.goesOn());
+    QCOMPARE(reply.outcome().kind(), Outcome::Kind::DefaultError);
+    const QString err = failureText(reply);
     QVERIFY(!err.isEmpty());
-    QVERIFY(err != QLatin1String("stale"));
-    QVERIFY(response.isEmpty());
     QVERIFY2(clock.elapsed() < (large ? 20000 : 10000), "the short time-out did not end the request");
     if (!errorPiece.isEmpty())
         QCOMPARE(err, errorPiece);
@@ -379,19 +367,18 @@ void TestRequests::slowUpload()
     auto form = std::make_unique<MultipartForm>();
     form->addFormField(QStringLiteral("data"), QString(bodyBytes, u'x'), QStringLiteral("UTF-8"),
                        QStringLiteral("8bit"));
-    QByteArray response;
-    QString err;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = *postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")),
-                                       std::move(form), response, err);
+    const RequestReply response =
+        postMultipartForm(sim.url(QStringLiteral("uploadtool/parts/batchUploadPartByTool")), std::move(form));
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(err, error);
+    const bool ok = response.goesOn();
+    QCOMPARE(failureText(response), error);
     QCOMPARE(ok, error.isEmpty());
     QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
     if (ok) {
         QVERIFY2(elapsed > 2000, "the body went out faster than the deadline: the test shows nothing");
-        QVERIFY(response.contains("\"keyno\""));
+        QVERIFY(response->contains("\"keyno\""));
         QCOMPARE(sim->requests(QStringLiteral("uploadtool/parts/batchUploadPartByTool")).size(), 1);
         QVERIFY(sim->requests().first().body.size() > bodyBytes);
     } else if (!answers) {
@@ -403,15 +390,15 @@ void TestRequests::wrongCertificateRefused()
 {
     SimSession sim(true);
     QVERIFY(sim.started());
-    QByteArray response;
-    QString err;
-    QVERIFY(!postRequest(sim.url(QStringLiteral("baselist/checkQelShareUpdateVersion")), response, err));
-    QVERIFY(!err.isEmpty());
+    const Result<QByteArray> asked = postRequest(sim.url(QStringLiteral("baselist/checkQelShareUpdateVersion")));
+    QCOMPARE(asked.outcome().kind(), Outcome::Kind::DefaultError);
+    QVERIFY(!asked.outcome().text().isEmpty());
     auto form = std::make_unique<MultipartForm>();
     form->addFormField(QStringLiteral("username"), QStringLiteral("demo"));
-    QVERIFY(
-        !*postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form), response, err));
-    QVERIFY(!err.isEmpty());
+    const RequestReply posted =
+        postMultipartForm(sim.url(QStringLiteral("uploadtool/cust/loginSubmit")), std::move(form));
+    QCOMPARE(posted.outcome().kind(), Outcome::Kind::DefaultError);
+    QVERIFY(!failureText(posted).isEmpty());
     QVERIFY(sim->requests().isEmpty()); // nothing reached the server with the untrusted certificate
 }
 
@@ -423,15 +410,16 @@ void TestRequests::extraAuthorityTrustedOnlyWhileNamed()
     QVERIFY(sim.started());
     const QByteArray caFile = qgetenv("VANTREL_CA_FILE");
     const QString url = sim.url(QStringLiteral("baselist/checkQelShareUpdateVersion"));
-    QByteArray response;
-    QString err;
-    QVERIFY2(postRequest(url, response, err), qPrintable(err));
+    const Result<QByteArray> trusted = postRequest(url);
+    QVERIFY2(trusted.goesOn(), qPrintable(trusted.outcome().text()));
     qunsetenv("VANTREL_CA_FILE");
-    const bool trustedWithout = postRequest(url, response, err);
+    const Result<QByteArray> trustedWithout = postRequest(url);
     qputenv("VANTREL_CA_FILE", caFile);
-    QVERIFY(!trustedWithout);
-    QVERIFY2(err.contains(QLatin1String("certificate")), qPrintable(err));
-    QVERIFY2(postRequest(url, response, err), qPrintable(err));
+    QVERIFY(!trustedWithout.goesOn());
+    QVERIFY2(trustedWithout.outcome().text().contains(QLatin1String("certificate")),
+             qPrintable(trustedWithout.outcome().text()));
+    const Result<QByteArray> trustedAgain = postRequest(url);
+    QVERIFY2(trustedAgain.goesOn(), qPrintable(trustedAgain.outcome().text()));
     QCOMPARE(sim->requests().size(), 2);
 }
 
@@ -464,14 +452,14 @@ void TestRequests::get()
     zipped.gzip = true;
     sim->setReply(QStringLiteral("zipped"), zipped);
 
-    const HttpReply reply = httpGet(sim.url(path));
-    QCOMPARE(reply.ok, ok);
+    const HttpResult reply = httpGet(sim.url(path));
+    QCOMPARE(reply.goesOn(), ok);
     if (ok) {
-        QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.body, body);
-        QCOMPARE(reply.header("content-encoding"), encoding);
+        QCOMPARE(reply->status, 200);
+        QCOMPARE(reply->body, body);
+        QCOMPARE(reply->header("content-encoding"), encoding);
     } else {
-        QCOMPARE(reply.error, QStringLiteral("HTTP/1.1 404 Not Found"));
+        QCOMPARE(reply.outcome(), Outcome::defaultError(QStringLiteral("HTTP/1.1 404 Not Found")));
     }
     QCOMPARE(sim->requests(path).value(0).method, QByteArray("GET"));
 }

@@ -235,26 +235,29 @@ class TestOnlineSearch : public QObject
     // and the form stays usable (the companies are there, a later pick fills the list).
     void stockListProblems_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not JSON") << QByteArray("Service Unavailable") << "在线ERP服务的回复无法识别";
-        QTest::newRow("a bare list") << QByteArray(R"([{"stockname":"总仓","stockno":"K01"}])")
+        QTest::newRow("request fails") << 500 << QByteArray("x") << "HTTP/1.1 500 Internal Server Error";
+        QTest::newRow("not JSON") << 200 << QByteArray("Service Unavailable") << "在线ERP服务的回复无法识别";
+        QTest::newRow("a bare list") << 200 << QByteArray(R"([{"stockname":"总仓","stockno":"K01"}])")
                                      << "在线ERP服务的回复无法识别";
-        QTest::newRow("root not a list") << QByteArray(R"({"success":true,"root":{"stockno":"K01"}})")
+        QTest::newRow("root not a list") << 200 << QByteArray(R"({"success":true,"root":{"stockno":"K01"}})")
                                          << "在线ERP服务的回复无法识别";
         QTest::newRow("refused with msg")
-            << QByteArray(R"({"success":false,"msg":"无权查看仓库","root":[]})") << "无权查看仓库";
-        QTest::newRow("success as text") << QByteArray(R"({"success":"true","root":[]})") << "未说明原因";
+            << 200 << QByteArray(R"({"success":false,"msg":"无权查看仓库","root":[]})") << "无权查看仓库";
+        QTest::newRow("success as text") << 200 << QByteArray(R"({"success":"true","root":[]})") << "未说明原因";
     }
     void stockListProblems()
     {
+        QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QString, reason);
         OnlineErpTestEnv env;
         QVERIFY(env.ready());
         env.signIn();
         const QString stockPath = QStringLiteral("Other/getStockInfo.do");
-        env.sim().setReply(stockPath, jsonReply(reply));
+        env.sim().setReply(stockPath, jsonReply(reply, status));
         OnlineErpSearchForm form(testSession());
         QVERIFY(show(form));
         auto *price = child<QComboBox>(&form, "priceFromCombo");

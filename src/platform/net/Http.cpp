@@ -188,8 +188,8 @@ struct SlistDeleter {
 
 enum class HttpMethod { Get, Post };
 
-HttpReply perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
-                  QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
+HttpResult perform(const QString &url, HttpMethod method, const QByteArray &contentType, const QByteArray &body,
+                   QIODevice *file = nullptr, const std::function<bool()> &cancelled = {})
 {
     // curl_easy_init sets libcurl up on first use, under libcurl's own lock (7.84 and later), so requests
     // that start at once on several threads need no set-up of ours.
@@ -197,10 +197,8 @@ HttpReply perform(const QString &url, HttpMethod method, const QByteArray &conte
     transfer.file = file;
     transfer.cancelled = cancelled;
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) {
-        transfer.reply.error = QStringLiteral("Could not create an HTTP client");
-        return transfer.reply;
-    }
+    if (!handle)
+        return Outcome::defaultError(QStringLiteral("Could not create an HTTP client"));
     CURL *curl = handle.get();
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
@@ -279,23 +277,17 @@ HttpReply perform(const QString &url, HttpMethod method, const QByteArray &conte
     }
 
     const CURLcode code = curl_easy_perform(curl);
-    HttpReply &reply = transfer.reply;
-    if (code != CURLE_OK) {
-        reply.error = !transfer.fault.isEmpty()
-                          ? transfer.fault
-                          : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-        reply.body.clear();
-        return reply;
-    }
+    if (code != CURLE_OK)
+        return Outcome::defaultError(!transfer.fault.isEmpty()
+                                         ? transfer.fault
+                                         : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // The reply is not the resource asked for: an error status, or a redirect that is not followed.
+    if (status < 200 || status >= 300)
+        return Outcome::defaultError(QString::fromLatin1(transfer.statusLine));
+    HttpReply reply = std::move(transfer.reply);
     reply.status = int(status);
-    if (status < 200 || status >= 300) {
-        // The reply is not the resource asked for: an error status, or a redirect that is not followed.
-        reply.error = QString::fromLatin1(transfer.statusLine);
-        return reply;
-    }
-    reply.ok = true;
     return reply;
 }
 
@@ -309,23 +301,23 @@ QByteArray HttpReply::header(const QByteArray &name) const
     return {};
 }
 
-HttpReply httpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
+HttpResult httpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled)
 {
     return perform(url, HttpMethod::Post, form.contentType(), form.body(), nullptr, cancelled);
 }
 
-HttpReply httpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
+HttpResult httpPostEmptyForm(const QString &url, const std::function<bool()> &cancelled)
 {
     return perform(url, HttpMethod::Post, QByteArrayLiteral("application/x-www-form-urlencoded"), {}, nullptr,
                    cancelled);
 }
 
-HttpReply httpGet(const QString &url, const std::function<bool()> &cancelled)
+HttpResult httpGet(const QString &url, const std::function<bool()> &cancelled)
 {
     return perform(url, HttpMethod::Get, {}, {}, nullptr, cancelled);
 }
 
-HttpReply httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
+HttpResult httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled)
 {
     return perform(url, HttpMethod::Get, {}, {}, &file, cancelled);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -14,18 +16,18 @@ class MultipartForm;
 // one is a fault of the server and fails like any other error.
 constexpr qsizetype MaxReplyBytes = 64 * 1024 * 1024;
 
-// What one blocking HTTP request produced. Ok is false when the request could not be made (no connection,
-// TLS failure, time-out) or the server answered with an error status; Error then holds the reason, for an
-// error status the status line as received ("HTTP/1.1 404 Not Found").
+// What one blocking HTTP request that went through produced.
 struct HttpReply {
-    bool ok = false;
     int status = 0;
     QList<QPair<QByteArray, QByteArray>> headers; // of the final response, in order
     QByteArray body;                              // as received: curl's own content decoding is off
-    QString error;
 
     QByteArray header(const QByteArray &name) const; // first header of that name, any letter case; empty if none
 };
+// The reply, or the default error when the request could not be made (no connection, TLS failure, time-out)
+// or the server answered with an error status; its text is the reason, for an error status the status line as
+// received ("HTTP/1.1 404 Not Found").
+using HttpResult = Result<HttpReply>;
 
 // Blocking requests over libcurl, one fresh handle each, safe to call from any thread. The user agent is
 // "Mozilla/3.0 (compatible; Indy Library)", no proxy is used, redirects are not followed, and only http and
@@ -38,10 +40,11 @@ struct HttpReply {
 // sent the whole answer must arrive within httpDeadline().
 // A cancelled() that answers true (asked about once a second while the request runs) ends it with the error
 // "Request cancelled": a window that closes while its request runs does not wait for the answer.
-HttpReply httpPostMultipart(const QString &url, const MultipartForm &form, const std::function<bool()> &cancelled = {});
-HttpReply httpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
-                            const std::function<bool()> &cancelled = {});
-HttpReply httpGet(const QString &url, const std::function<bool()> &cancelled = {});
+HttpResult httpPostMultipart(const QString &url, const MultipartForm &form,
+                             const std::function<bool()> &cancelled = {});
+HttpResult httpPostEmptyForm(const QString &url, // empty application/x-www-form-urlencoded body
+                             const std::function<bool()> &cancelled = {});
+HttpResult httpGet(const QString &url, const std::function<bool()> &cancelled = {});
 
 // The GET of a program file, its body written to file as it arrives (Body stays empty). A large file on a
 // slow line may take long, so there is no overall deadline, but the transfer must keep moving: less than
@@ -49,7 +52,7 @@ HttpReply httpGet(const QString &url, const std::function<bool()> &cancelled = {
 // cancelled() that answers true (asked every now and then while the transfer runs).
 constexpr qint64 MinDownloadBytesPerSecond = 1024;
 constexpr qint64 MaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
-HttpReply httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
+HttpResult httpDownload(const QString &url, QIODevice &file, const std::function<bool()> &cancelled = {});
 
 // The limits of a request that sends a body. While the body is being sent, less than MinUploadBytesPerSecond
 // over a stalled time ends it (the time before the first byte, connecting, counts toward the first stalled
