@@ -582,7 +582,12 @@ class TestXlsSheetReader : public QObject
         QCOMPARE(read.kind(), Outcome::Kind::DefaultError);
         QVERIFY2(read.text().startsWith(message), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 0);
-        QVERIFY_THROWS_EXCEPTION(Exception, reader.sheet(0));
+        try {
+            (void)reader.sheet(0);
+            QFAIL("no sheet");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("Excel文件中没有第1个工作表。"));
+        }
     }
 
     // Each file is damaged where a parser reads past its buffers, allocates gigabytes or loops: each is a
