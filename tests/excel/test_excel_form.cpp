@@ -652,8 +652,9 @@ class TestExcelForm : public QObject
         reader.fileName = written;
         QVERIFY(reader.read().goesOn());
         QStringList titles;
-        for (int col = reader.sheet(0).firstCol(); col <= reader.sheet(0).lastCol(); ++col)
-            titles << reader.sheet(0).asString(0, col);
+        const XlsSheet &sheet = *reader.sheet(0).value();
+        for (int col = sheet.firstCol(); col <= sheet.lastCol(); ++col)
+            titles << sheet.asString(0, col);
         QCOMPARE(titles, Template);
     }
 
