@@ -853,11 +853,11 @@ class TestUploadForms : public QObject
             grid->selectRow(1);
             grid->selectRow(0);
         }
-        const QByteArray text = uploadDataText(*partRows.partsModel(), upload, options);
+        const QByteArray text = uploadDataText(*partRows.partsModel(), upload, options).value();
         QVERIFY(text.startsWith(QByteArray(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
         QVERIFY(text.contains(QByteArray(R"("brand":"\u4E30\u7530")")));
         QVERIFY(text.contains(QByteArray(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
-        QCOMPARE(uploadDataText(*otherRows.partsModel(), upload, options), text);
+        QCOMPARE(uploadDataText(*otherRows.partsModel(), upload, options).value(), text);
     }
 };
 
