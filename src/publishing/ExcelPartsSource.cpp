@@ -147,11 +147,8 @@ void ExcelPartsSource::saveTemplate()
         return;
     const QString source = excelTemplateFileName();
     const QString target = excelTemplateTarget(templateTargetPicker.fileName);
-    QString err;
-    if (!copyExcelTemplate(source, target, err)) {
-        showMessage(m_form, err, QStringLiteral("警告"), MessageIcon::Warning);
+    if (!carryOn(copyExcelTemplate(source, target), m_form))
         return;
-    }
     showMessage(m_form, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MessageIcon::Warning);
 }
 

@@ -705,6 +705,7 @@ class TestExcelForm : public QObject
         QStringList shown;
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("警告"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
             // Paths are shown in full; the test compares them below its own folder.
             shown << call.text.section(QLatin1Char('\n'), 0, 0)
                          .replace(QDir::toNativeSeparators(m_dir->path() + u'/'), QString());
