@@ -203,7 +203,7 @@ int runExcelRead(const QString &sheet)
     qint64 cellsPeakKib = 0;
     qsizetype characters = 0;
     {
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         Measure measure;
         for (int row = sheet.firstRow(); row <= sheet.lastRow(); ++row)
             for (int col = sheet.firstCol(); col <= sheet.lastCol(); ++col)

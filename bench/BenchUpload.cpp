@@ -238,6 +238,11 @@ QByteArray plainUploadText(const PartsTableModel &parts, const PriceOptions &opt
 {
     return text;
 }
+// A text that stopped is none: the bench's rows hold only numbers where the items calculate.
+[[maybe_unused]] QByteArray asBytes(const Result<QByteArray> &text)
+{
+    return text.goesOn() ? *text : QByteArray();
+}
 
 // The upload text of rows selected rows, by the upload's own routine or by the floor, for the items of the
 // ERP sources or of the Excel form.

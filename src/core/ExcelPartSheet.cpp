@@ -125,21 +125,20 @@ QString excelTemplateTarget(const QString &chosen)
     return extension == QLatin1String(".xls") ? chosen : chosen + QStringLiteral(".xls");
 }
 
-bool copyExcelTemplate(const QString &source, const QString &target, QString &err)
+Outcome copyExcelTemplate(const QString &source, const QString &target)
 {
+    const auto refused = [](const QString &text) {
+        return Outcome::message(text, QStringLiteral("警告"), MessageIcon::Warning);
+    };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("找不到Excel模板文件：") + QDir::toNativeSeparators(source);
-        return false;
-    }
+    if (!in.open(QIODevice::ReadOnly))
+        return refused(QStringLiteral("找不到Excel模板文件：") + QDir::toNativeSeparators(source));
     const QByteArray content = in.readAll();
     in.close();
     // The dealer's file at the target stays as it was unless the whole template has been written.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
-        err = QStringLiteral("无法保存Excel模板到：") + QDir::toNativeSeparators(target) + QLatin1Char('\n') +
-              out.errorString();
-        return false;
-    }
-    return true;
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+        return refused(QStringLiteral("无法保存Excel模板到：") + QDir::toNativeSeparators(target) + QLatin1Char('\n') +
+                       out.errorString());
+    return Outcome::goOn();
 }

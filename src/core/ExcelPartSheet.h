@@ -58,6 +58,6 @@ QString excelTemplateFileName();
 // parts.XLS -> parts.XLS.xls.
 QString excelTemplateTarget(const QString &chosen);
 
-// Copies the template to target, replacing a file there only once the copy is complete. False with the
-// reason in err when the template is missing or the target cannot be written.
-bool copyExcelTemplate(const QString &source, const QString &target, QString &err);
+// Copies the template to target, replacing a file there only once the copy is complete. A template that is
+// missing or a target that cannot be written stops with the warning "警告" that says so.
+Outcome copyExcelTemplate(const QString &source, const QString &target);

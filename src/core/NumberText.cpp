@@ -1,7 +1,5 @@
 #include "core/NumberText.h"
 
-#include "platform/base/Exception.h"
-
 #include <QLocale>
 
 #include <algorithm>
@@ -249,14 +247,6 @@ Result<double> fieldNumberOf(const QVariant &value)
         return userNumberOfText(text);
     }
     return value.toDouble();
-}
-
-double fieldNumber(const QVariant &value)
-{
-    const Result<double> number = fieldNumberOf(value);
-    if (!number.goesOn())
-        throw Exception(number.outcome().text());
-    return *number;
 }
 
 Result<double> userNumberFromText(const QString &text, const UserNumberFormat &format)

@@ -24,8 +24,6 @@ QString formatDecimalField(const QVariant &value, QChar decimalSeparator = userD
 // A field's value as a number for a calculation; 0 when null or its text is empty. A text that is no number
 // stops with the default error of userNumberOfText.
 Result<double> fieldNumberOf(const QVariant &value);
-// The same for the upload's calculations, which raise Exception with that text.
-double fieldNumber(const QVariant &value);
 // Text typed by the dealer as a number in the user's regional format: the default error
 // "'<text>' is not a valid floating point value" when the text is not a number.
 Result<double> userNumberOfText(const QString &text);

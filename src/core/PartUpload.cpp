@@ -2,7 +2,6 @@
 
 #include "core/PartRow.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/base/Exception.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,17 +88,21 @@ void PartUploadWriter::writeTexts(JsonWriter &out, const PartRowValues &row) con
         writeTextMember(out, ItemTexts[i].first, valueAt(row, m_textPlaces.at(i)));
 }
 
-void PartUploadWriter::writeCirclePrice(JsonWriter &out, const PartRowValues &row) const
+Outcome PartUploadWriter::writeCirclePrice(JsonWriter &out, const PartRowValues &row) const
 {
     out.member(QLatin1StringView("circlepriceshowtype"), m_circlePriceShowType);
-    if (m_options.circlePriceField.isEmpty())
+    if (m_options.circlePriceField.isEmpty()) {
         out.member(QLatin1StringView("circleprice"), u"0");
-    else
-        writeFloatMember(out, QLatin1StringView("circleprice"),
-                         fieldNumber(valueAt(row, m_circlePricePlace)) * m_options.circlePriceRate, m_decimalSeparator);
+        return Outcome::goOn();
+    }
+    const Result<double> price = fieldNumberOf(valueAt(row, m_circlePricePlace));
+    if (!price.goesOn())
+        return price.outcome();
+    writeFloatMember(out, QLatin1StringView("circleprice"), *price * m_options.circlePriceRate, m_decimalSeparator);
+    return Outcome::goOn();
 }
 
-void PartUploadWriter::writeItem(JsonWriter &out, const PartRowValues &row) const
+Outcome PartUploadWriter::writeItem(JsonWriter &out, const PartRowValues &row) const
 {
     const QVariant &stock = valueAt(row, m_stockPlace);
     out.beginObject();
@@ -114,15 +117,23 @@ void PartUploadWriter::writeItem(JsonWriter &out, const PartRowValues &row) cons
         out.member(QLatin1StringView("price"), u"0");
         out.member(QLatin1StringView("money"), u"0");
     } else {
-        const double price = fieldNumber(valueAt(row, m_platformPricePlace)) * m_options.platformPriceRate;
+        const Result<double> priceNumber = fieldNumberOf(valueAt(row, m_platformPricePlace));
+        if (!priceNumber.goesOn())
+            return priceNumber.outcome();
+        const double price = *priceNumber * m_options.platformPriceRate;
         writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
-        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
+        const Result<double> stockNumber = fieldNumberOf(stock);
+        if (!stockNumber.goesOn())
+            return stockNumber.outcome();
+        writeFloatMember(out, QLatin1StringView("money"), price * *stockNumber, m_decimalSeparator);
     }
-    writeCirclePrice(out, row);
+    if (Outcome written = writeCirclePrice(out, row); !written.goesOn())
+        return written;
     out.endObject();
+    return Outcome::goOn();
 }
 
-void PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row) const
+Outcome PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row) const
 {
     // The texts and option keys are those of every source; only stock and prices differ: a sheet may leave
     // either out, and the platform is told which of them it got.
@@ -133,7 +144,10 @@ void PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row)
     decimalFieldText(stock, m_decimalSeparator, stockText);
     NumberText priceText;
     decimalFieldText(priceValue, m_decimalSeparator, priceText);
-    const double price = fieldNumber(priceValue) * m_options.platformPriceRate;
+    const Result<double> priceNumber = fieldNumberOf(priceValue);
+    if (!priceNumber.goesOn())
+        return priceNumber.outcome();
+    const double price = *priceNumber * m_options.platformPriceRate;
 
     out.beginObject();
     writeTexts(out, row);
@@ -152,11 +166,16 @@ void PartUploadWriter::writeSheetItem(JsonWriter &out, const PartRowValues &row)
     } else {
         writeNumberMember(out, QLatin1StringView("amount"), stockText);
         writeFloatMember(out, QLatin1StringView("price"), price, m_decimalSeparator);
-        writeFloatMember(out, QLatin1StringView("money"), price * fieldNumber(stock), m_decimalSeparator);
+        const Result<double> stockNumber = fieldNumberOf(stock);
+        if (!stockNumber.goesOn())
+            return stockNumber.outcome();
+        writeFloatMember(out, QLatin1StringView("money"), price * *stockNumber, m_decimalSeparator);
     }
     out.member(QLatin1StringView("flagupdatepricetype"), QStringView(flag));
-    writeCirclePrice(out, row);
+    if (Outcome written = writeCirclePrice(out, row); !written.goesOn())
+        return written;
     out.endObject();
+    return Outcome::goOn();
 }
 
 namespace

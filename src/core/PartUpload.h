@@ -28,19 +28,21 @@ class PartUploadWriter
                      const QStringList &rowFields = partRowFieldNames(),
                      QChar decimalSeparator = userDecimalSeparator());
 
-    // The upload item of a row, every value a string, keys in the platform's order.
-    void writeItem(JsonWriter &out, const PartRowValues &row) const;
+    // The upload item of a row, every value a string, keys in the platform's order. A price or stock the
+    // item calculates with that is text but no number stops with its default error (fieldNumberOf); out then
+    // holds part of the item.
+    Outcome writeItem(JsonWriter &out, const PartRowValues &row) const;
     // The upload item of a row loaded from a sheet. The keys "shopno" to "platpriceshowtype" are those of
     // every source (without "amount"); then, by S the stock text and P the chosen platform price's text (empty
     // when the price is hidden or has no value): both -> "amount" S, "price" P x multiplier, "money" price x S
     // and "flagupdatepricetype" "0"; only P -> "price", "1"; only S -> "amount", "2"; neither -> "-1"; then
-    // "circlepriceshowtype" and "circleprice".
-    void writeSheetItem(JsonWriter &out, const PartRowValues &row) const;
+    // "circlepriceshowtype" and "circleprice". Stops as writeItem does.
+    Outcome writeSheetItem(JsonWriter &out, const PartRowValues &row) const;
 
   private:
     // "shopno" and the part's texts, "partno" to "unit".
     void writeTexts(JsonWriter &out, const PartRowValues &row) const;
-    void writeCirclePrice(JsonWriter &out, const PartRowValues &row) const;
+    Outcome writeCirclePrice(JsonWriter &out, const PartRowValues &row) const;
 
     PriceOptions m_options;
     QString m_shopNo;

@@ -23,18 +23,23 @@ namespace
 const QString StagingPrefix = QStringLiteral(".VantrelToolUpdate-staging-");
 const QString JournalName = QStringLiteral("journal");
 
-QString systemError()
+// A step of the staging that failed: the default error, its text the reason.
+Outcome failed(const QString &reason)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return Outcome::defaultError(reason);
+}
+
+Outcome systemError()
+{
+    return failed(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // A plain rename: atomic on one file system, and never a copy that could leave half a file behind.
-bool renamePath(const QString &from, const QString &to, QString &err)
+Outcome renamePath(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    err = systemError();
-    return false;
+        return Outcome::goOn();
+    return systemError();
 }
 
 // Whether anything is at path, a link that leads nowhere included.
@@ -85,12 +90,13 @@ bool isPlainName(const QString &name)
 }
 
 // A folder an undo has removed again has nothing left to sync; its parent, synced too, holds its removal.
-bool syncFolders(const QSet<QString> &folders, QString &err)
+Outcome syncFolders(const QSet<QString> &folders)
 {
     for (const QString &folder : folders)
-        if (QFileInfo(folder).isDir() && !syncFolderToDisk(folder, err))
-            return false;
-    return true;
+        if (QFileInfo(folder).isDir())
+            if (Outcome synced = syncFolderToDisk(folder); !synced.goesOn())
+                return synced;
+    return Outcome::goOn();
 }
 
 // The folders a plan touches: those of the targets, the staging folder and those holding created folders.
@@ -104,9 +110,9 @@ QSet<QString> touchedFolders(const QString &staging, const Plan &plan)
     return folders;
 }
 
-// Writes the journal so that it is either the old one or the new one whole, never a part. False, with the
+// Writes the journal so that it is either the old one or the new one whole, never a part. Stops, with the
 // reason, when the journal on disk is still the old one (or none).
-bool writeJournal(const QString &staging, const QString &root, const Plan &plan, QString &err)
+Outcome writeJournal(const QString &staging, const QString &root, const Plan &plan)
 {
     const QDir rootDir(root);
     QJsonArray files;
@@ -125,42 +131,35 @@ bool writeJournal(const QString &staging, const QString &root, const Plan &plan,
             .toJson();
     const QString journal = staging + u'/' + JournalName;
     QFile file(journal + QStringLiteral(".new"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !syncFileToDisk(file, err)) {
-        if (err.isEmpty())
-            err = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return failed(file.errorString());
+    if (Outcome synced = syncFileToDisk(file); !synced.goesOn())
+        return synced;
     file.close();
-    if (file.error() != QFileDevice::NoError) {
-        err = file.errorString();
-        return false;
-    }
-    if (!renamePath(file.fileName(), journal, err))
-        return false;
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    if (Outcome renamed = renamePath(file.fileName(), journal); !renamed.goesOn())
+        return renamed;
     // Once renamed, the journal in the folder is the new one. Should the folder fail to sync after the files
     // are all in place, the mark that they are stays: undoing now, under a journal that may say "placed",
     // could leave originals that the next start throws away.
-    QString reason;
-    if (!syncFolderToDisk(staging, reason) && !plan.placed) {
-        err = reason;
-        return false;
-    }
-    return true;
+    if (Outcome synced = syncFolderToDisk(staging); !synced.goesOn() && !plan.placed)
+        return synced;
+    return Outcome::goOn();
 }
 
-bool readJournal(const QString &staging, const QString &root, Plan &plan, QString &err)
+Result<Plan> readJournal(const QString &staging, const QString &root)
 {
     QFile file(staging + u'/' + JournalName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
     const QJsonObject journal = QJsonDocument::fromJson(file.readAll()).object();
-    err = QStringLiteral("更新记录“%1”无法读取").arg(QDir::toNativeSeparators(file.fileName()));
+    const Outcome unreadable =
+        failed(QStringLiteral("更新记录“%1”无法读取").arg(QDir::toNativeSeparators(file.fileName())));
     const QString state = journal.value(QStringLiteral("state")).toString();
     if (state != QStringLiteral("placing") && state != QStringLiteral("placed"))
-        return false;
+        return unreadable;
+    Plan plan;
     plan.placed = state == QStringLiteral("placed");
     const QJsonArray files = journal.value(QStringLiteral("files")).toArray();
     for (const QJsonValue &value : files) {
@@ -169,24 +168,24 @@ bool readJournal(const QString &staging, const QString &root, Plan &plan, QStrin
                                entry.value(QStringLiteral("staged")).toString(),
                                entry.value(QStringLiteral("aside")).toString()};
         if (file.target.isEmpty() || !isPlainName(file.staged) || (!file.aside.isEmpty() && !isPlainName(file.aside)))
-            return false;
+            return unreadable;
         plan.files.append(file);
     }
     const QJsonArray folders = journal.value(QStringLiteral("folders")).toArray();
     for (const QJsonValue &value : folders) {
         const QString folder = belowRoot(root, value.toString());
         if (folder.isEmpty())
-            return false;
+            return unreadable;
         plan.folders.append(folder);
     }
-    err.clear();
-    return true;
+    return plan;
 }
 
-// Works out what a commit of entries does, before anything is changed; false with the reason when an entry
+// Works out what a commit of entries does, before anything is changed; stops with the reason when an entry
 // cannot be put in place at all.
-bool makePlan(const QString &root, const QList<StagedEntry> &entries, Plan &plan, QString &err)
+Result<Plan> makePlan(const QString &root, const QList<StagedEntry> &entries)
 {
+    Plan plan;
     QSet<QString> planned;
     // Only the folders missing are noted, each after its parent: undoing removes those and no other.
     const auto addFolders = [&](const QString &folder) {
@@ -194,98 +193,84 @@ bool makePlan(const QString &root, const QList<StagedEntry> &entries, Plan &plan
         for (QString path = folder; path.startsWith(root + u'/'); path = QFileInfo(path).path()) {
             if (QFileInfo(path).isDir() || planned.contains(path))
                 break;
-            if (present(path)) {
-                err = cannotCreateFolderText(path);
-                return false;
-            }
+            if (present(path))
+                return failed(cannotCreateFolderText(path));
             missing.prepend(path);
         }
         for (const QString &path : std::as_const(missing)) {
             planned.insert(path);
             plan.folders.append(path);
         }
-        return true;
+        return Outcome::goOn();
     };
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const StagedEntry &entry = entries[i];
         const QString target = QDir::cleanPath(entry.target);
         if (entry.staged.isEmpty()) {
-            if (!addFolders(target))
-                return false;
+            if (Outcome added = addFolders(target); !added.goesOn())
+                return added;
             continue;
         }
-        if (!addFolders(QFileInfo(target).path()))
-            return false;
+        if (Outcome added = addFolders(QFileInfo(target).path()); !added.goesOn())
+            return added;
         const QFileInfo info(target);
-        if ((info.isDir() && !info.isSymLink()) || planned.contains(target)) {
-            err = cannotReplaceText(target, QStringLiteral("它是一个文件夹"));
-            return false;
-        }
+        if ((info.isDir() && !info.isSymLink()) || planned.contains(target))
+            return failed(cannotReplaceText(target, QStringLiteral("它是一个文件夹")));
         plan.files.append({target, QFileInfo(entry.staged).fileName(),
                            present(target) ? QStringLiteral("old-") + QString::number(i) : QString()});
     }
-    return true;
+    return plan;
 }
 
-bool applyPlan(const QString &staging, const Plan &plan, const UpdateStaging::KillPoint &killPoint, QString &err)
+Outcome applyPlan(const QString &staging, const Plan &plan, const UpdateStaging::KillPoint &killPoint)
 {
-    for (const QString &folder : plan.folders) {
-        if (!QDir().mkdir(folder)) {
-            err = cannotCreateFolderText(folder);
-            return false;
-        }
-    }
-    QString reason;
+    for (const QString &folder : plan.folders)
+        if (!QDir().mkdir(folder))
+            return failed(cannotCreateFolderText(folder));
     for (qsizetype i = 0; i < plan.files.size(); ++i) {
         const PlannedFile &file = plan.files[i];
-        if (!file.aside.isEmpty() && !renamePath(file.target, staging + u'/' + file.aside, reason)) {
-            err = cannotReplaceText(file.target, reason);
-            return false;
-        }
+        if (!file.aside.isEmpty())
+            if (Outcome moved = renamePath(file.target, staging + u'/' + file.aside); !moved.goesOn())
+                return failed(cannotReplaceText(file.target, moved.text()));
         if (killPoint)
             killPoint("aside", i);
-        if (!renamePath(staging + u'/' + file.staged, file.target, reason)) {
-            err = cannotReplaceText(file.target, reason);
-            return false;
-        }
+        if (Outcome placed = renamePath(staging + u'/' + file.staged, file.target); !placed.goesOn())
+            return failed(cannotReplaceText(file.target, placed.text()));
     }
     if (killPoint)
         killPoint("placed", -1);
-    return syncFolders(touchedFolders(staging, plan), err);
+    return syncFolders(touchedFolders(staging, plan));
 }
 
 // Puts back what the plan changed, from whatever point it got to: it may run again after it was itself cut
-// short. Every original is tried even when one fails; false with the first reason.
-bool undo(const QString &staging, const Plan &plan, QString &err)
+// short. Every original is tried even when one fails; stops with the first reason.
+Outcome undo(const QString &staging, const Plan &plan)
 {
-    bool ok = true;
-    const auto failed = [&](const QString &target, const QString &reason) {
-        if (ok)
-            err = QStringLiteral("无法恢复文件“%1”：%2").arg(QDir::toNativeSeparators(target), reason);
-        ok = false;
+    Outcome undone = Outcome::goOn();
+    const auto notRestored = [&](const QString &target, const Outcome &reason) {
+        if (undone.goesOn())
+            undone =
+                failed(QStringLiteral("无法恢复文件“%1”：%2").arg(QDir::toNativeSeparators(target), reason.text()));
     };
     for (auto file = plan.files.crbegin(); file != plan.files.crend(); ++file) {
-        QString reason;
         if (!file->aside.isEmpty()) {
             // The original is still aside: it takes its place back, over a new file already there.
             const QString aside = staging + u'/' + file->aside;
-            if (present(aside) && !renamePath(aside, file->target, reason))
-                failed(file->target, reason);
+            if (present(aside))
+                if (Outcome back = renamePath(aside, file->target); !back.goesOn())
+                    notRestored(file->target, back);
         } else if (!present(staging + u'/' + file->staged) && present(file->target)) {
             // There was no file before, and the new one has left the staging folder: it is the one in place.
             if (::unlink(QFile::encodeName(file->target).constData()) != 0)
-                failed(file->target, systemError());
+                notRestored(file->target, systemError());
         }
     }
     // A folder goes only while empty; one that is not is no loss and stays.
     for (auto folder = plan.folders.crbegin(); folder != plan.folders.crend(); ++folder)
         QDir().rmdir(*folder);
-    QString reason;
-    if (!syncFolders(touchedFolders(staging, plan), reason) && ok) {
-        err = reason;
-        ok = false;
-    }
-    return ok;
+    if (Outcome synced = syncFolders(touchedFolders(staging, plan)); !synced.goesOn() && undone.goesOn())
+        return synced;
+    return undone;
 }
 
 } // namespace
@@ -295,30 +280,22 @@ QString stagedFilePath(const QString &stagingPath, int index)
     return stagingPath + QStringLiteral("/file-") + QString::number(index);
 }
 
-bool syncFileToDisk(QFileDevice &file, QString &err)
+Outcome syncFileToDisk(QFileDevice &file)
 {
-    if (!file.flush()) {
-        err = file.errorString();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
-        err = systemError();
-        return false;
-    }
-    return true;
+    if (!file.flush())
+        return failed(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return systemError();
+    return Outcome::goOn();
 }
 
-bool syncFolderToDisk(const QString &path, QString &err)
+Outcome syncFolderToDisk(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        err = systemError();
-        return false;
-    }
+    if (fd < 0)
+        return systemError();
     // A file system that cannot sync a folder says EINVAL: there is nothing more to ask of it.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!synced)
-        err = systemError();
+    const Outcome synced = (::fsync(fd) == 0 || errno == EINVAL) ? Outcome::goOn() : systemError();
     ::close(fd);
     return synced;
 }
@@ -327,7 +304,7 @@ QString undoFailedText(const StagingResult &result)
 {
     return QStringLiteral("更新失败，且未能恢复原来的文件，程序文件夹可能不完整！\n"
                           "原来的文件保存在“%1”中，请勿删除该文件夹。\n%2")
-        .arg(QDir::toNativeSeparators(result.keptFolder), result.error);
+        .arg(QDir::toNativeSeparators(result.keptFolder), result.outcome.text());
 }
 
 UpdateStaging::UpdateStaging(const QString &programFolder)
@@ -339,35 +316,34 @@ UpdateStaging::UpdateStaging(const QString &programFolder)
 StagingResult UpdateStaging::commit(const QList<StagedEntry> &entries)
 {
     StagingResult result;
-    result.ok = false;
-    Plan plan;
-    if (!makePlan(m_programFolder, entries, plan, result.error))
+    Result<Plan> made = makePlan(m_programFolder, entries);
+    if (result.outcome = made.outcome(); !result.outcome.goesOn())
         return result;
+    Plan &plan = *made;
     // From the journal on, the staging folder may hold the program's own files: nothing may remove it by
     // accident, an error thrown half way included.
     m_dir.setAutoRemove(false);
-    if (!writeJournal(m_dir.path(), m_programFolder, plan, result.error)) {
+    if (result.outcome = writeJournal(m_dir.path(), m_programFolder, plan); !result.outcome.goesOn()) {
         m_dir.setAutoRemove(true);
         return result;
     }
-    if (applyPlan(m_dir.path(), plan, killPointForTests, result.error)) {
+    if (result.outcome = applyPlan(m_dir.path(), plan, killPointForTests); result.outcome.goesOn()) {
         plan.placed = true;
-        if (writeJournal(m_dir.path(), m_programFolder, plan, result.error)) {
+        if (result.outcome = writeJournal(m_dir.path(), m_programFolder, plan); result.outcome.goesOn()) {
             if (killPointForTests)
                 killPointForTests("noted", -1);
             m_dir.setAutoRemove(true);
-            result.ok = true;
             return result;
         }
     }
-    QString reason;
-    if (undo(m_dir.path(), plan, reason)) {
+    const Outcome undone = undo(m_dir.path(), plan);
+    if (undone.goesOn()) {
         m_dir.setAutoRemove(true);
         return result;
     }
     result.undoFailed = true;
     result.keptFolder = m_dir.path();
-    result.error += u'\n' + reason;
+    result.outcome = failed(result.outcome.text() + u'\n' + undone.text());
     return result;
 }
 
@@ -381,14 +357,16 @@ StagingResult UpdateStaging::recoverLeftovers(const QString &programFolder)
         const QString staging = root + u'/' + name;
         // Without a journal the run never touched the program folder: what is there are only downloads.
         if (present(staging + u'/' + JournalName)) {
-            Plan plan;
-            QString err;
-            if (!readJournal(staging, root, plan, err) || (!plan.placed && !undo(staging, plan, err))) {
-                if (result.ok) {
-                    result.ok = false;
+            const Result<Plan> plan = readJournal(staging, root);
+            // A run that placed every file is done; one that did not is undone.
+            Outcome finished = plan.outcome();
+            if (plan.goesOn() && !plan->placed)
+                finished = undo(staging, *plan);
+            if (!finished.goesOn()) {
+                if (result.outcome.goesOn()) {
+                    result.outcome = finished;
                     result.undoFailed = true;
                     result.keptFolder = staging;
-                    result.error = err;
                 }
                 continue;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,20 +20,22 @@ struct StagedEntry {
     QString staged; // the downloaded file in the staging folder; empty for a folder entry
 };
 
-// Writes out what the file still buffers and has the system put its data on the disk; false with the reason in
-// err. A file renamed into place after this is whole even when the machine stops right after.
-bool syncFileToDisk(QFileDevice &file, QString &err);
-// Has the system put the folder's entries (files added, renamed or removed) on the disk.
-bool syncFolderToDisk(const QString &path, QString &err);
+// Writes out what the file still buffers and has the system put its data on the disk; a failure stops with the
+// default error whose text is the reason. A file renamed into place after this is whole even when the machine
+// stops right after.
+Outcome syncFileToDisk(QFileDevice &file);
+// Has the system put the folder's entries (files added, renamed or removed) on the disk; stops as
+// syncFileToDisk does.
+Outcome syncFolderToDisk(const QString &path);
 
 // How putting an update in place, or finishing one that was cut short, ended.
 struct StagingResult {
-    bool ok = true;
+    // Go on, or the default error whose text is the reason the update could not be put in place.
+    Outcome outcome = Outcome::goOn();
     // The replacement failed and could not be undone either: the program folder may be incomplete, and the
     // files it had before wait in KeptFolder, which is kept for that reason.
     bool undoFailed = false;
     QString keptFolder;
-    QString error;
 };
 
 // What the dealer is told when a replacement could be neither completed nor undone.

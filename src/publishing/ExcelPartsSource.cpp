@@ -3,7 +3,6 @@
 #include "core/ExcelPartSheet.h"
 #include "core/WorkDatabase.h"
 #include "core/WorkPartsStore.h"
-#include "platform/base/Exception.h"
 #include "platform/widgets/BusyWindow.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FormLook.h"
@@ -49,31 +48,26 @@ void appendSheetRows(const XlsSheetReader &reader, WorkPartsStore &store, const 
                      SheetLoad &load)
 {
     load.showRows = true;
-    bool inTransaction = false;
-    try {
-        // The first worksheet: charts and macro sheets are not among the reader's sheets.
-        const XlsSheet &sheet = reader.sheet(0);
-        const QList<ExcelFieldColumn> columns = excelFieldColumns(sheet);
-        if (load.outcome = store.startTransaction(); !load.outcome.goesOn())
-            return;
-        inTransaction = true;
-        load.rows.reserve(std::max(0, sheet.lastRow() - sheet.firstRow()));
-        int rowNo = 0;
-        for (int row = sheet.firstRow() + 1; row <= sheet.lastRow() && load.outcome.goesOn(); ++row) {
-            Result<PartRowValues> values = excelPartRow(sheet, row, columns, ++rowNo, numberFormat);
-            if (values.goesOn())
-                values = store.append(std::move(values).value());
-            if (values.goesOn())
-                load.rows << std::move(values).value();
-            else
-                load.outcome = values.outcome();
-        }
-    } catch (const Exception &e) {
-        // A workbook without a worksheet.
-        load.outcome = Outcome::defaultError(e.message());
-    }
-    if (!inTransaction)
+    // The first worksheet: charts and macro sheets are not among the reader's sheets. A workbook without one
+    // stops before the store is touched.
+    const Result<const XlsSheet *> first = reader.sheet(0);
+    if (load.outcome = first.outcome(); !load.outcome.goesOn())
         return;
+    const XlsSheet &sheet = **first;
+    const QList<ExcelFieldColumn> columns = excelFieldColumns(sheet);
+    if (load.outcome = store.startTransaction(); !load.outcome.goesOn())
+        return;
+    load.rows.reserve(std::max(0, sheet.lastRow() - sheet.firstRow()));
+    int rowNo = 0;
+    for (int row = sheet.firstRow() + 1; row <= sheet.lastRow() && load.outcome.goesOn(); ++row) {
+        Result<PartRowValues> values = excelPartRow(sheet, row, columns, ++rowNo, numberFormat);
+        if (values.goesOn())
+            values = store.append(std::move(values).value());
+        if (values.goesOn())
+            load.rows << std::move(values).value();
+        else
+            load.outcome = values.outcome();
+    }
     const Outcome committed = store.commit();
     if (load.outcome.goesOn())
         load.outcome = committed;
@@ -153,11 +147,8 @@ void ExcelPartsSource::saveTemplate()
         return;
     const QString source = excelTemplateFileName();
     const QString target = excelTemplateTarget(templateTargetPicker.fileName);
-    QString err;
-    if (!copyExcelTemplate(source, target, err)) {
-        showMessage(m_form, err, QStringLiteral("警告"), MessageIcon::Warning);
+    if (!carryOn(copyExcelTemplate(source, target), m_form))
         return;
-    }
     showMessage(m_form, QStringLiteral("Excel下载成功！"), QStringLiteral("提示"), MessageIcon::Warning);
 }
 

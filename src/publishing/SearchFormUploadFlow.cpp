@@ -60,7 +60,10 @@ Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const S
     auto request = std::make_unique<MultipartForm>();
     request->addFormField(QStringLiteral("operator"), upload.operatorName, QStringLiteral("UTF-8"),
                           QStringLiteral("8bit"));
-    request->addUtf8FormField(QStringLiteral("data"), uploadDataText(parts, upload, options));
+    const Result<QByteArray> data = uploadDataText(parts, upload, options);
+    if (!data.goesOn())
+        return data.outcome();
+    request->addUtf8FormField(QStringLiteral("data"), *data);
     postFormWhileBusy(form, platformBaseUrl() + QStringLiteral("/uploadtool/parts/batchUploadPartByTool"),
                       std::move(request), [form, upload, count, syncType = options.isOnSale](RequestReply reply) {
                           carryOn(finishSearchFormUpload(form, upload, count, syncType, reply), form);
@@ -68,27 +71,27 @@ Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const S
     return Outcome::goOn();
 }
 
-QByteArray uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload, const PriceOptions &options)
+Result<QByteArray> uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload,
+                                  const PriceOptions &options)
 {
     const QList<int> &selected = parts.checkedRows();
     const QList<GridRow> &rows = parts.rows();
     // Every source gives the grid part rows; a grid of other rows gives its part-row fields by name.
     const PartUploadWriter items(options, upload.shopNo, parts.rowFields());
     const auto writeItem = [&](JsonWriter &out, int row) {
-        if (upload.sheetItems)
-            items.writeSheetItem(out, rows.at(row));
-        else
-            items.writeItem(out, rows.at(row));
+        return upload.sheetItems ? items.writeSheetItem(out, rows.at(row)) : items.writeItem(out, rows.at(row));
     };
     JsonWriter out;
     out.beginArray();
     if (!selected.isEmpty()) {
         // Room for all items by the size of the first, with a margin: a large text is then written without
         // being moved, and what is not written takes no memory.
-        writeItem(out, selected.first());
+        if (Outcome written = writeItem(out, selected.first()); !written.goesOn())
+            return written;
         out.reserve(out.size() * selected.size() * 2 + 1024);
         for (qsizetype i = 1; i < selected.size(); ++i)
-            writeItem(out, selected.at(i));
+            if (Outcome written = writeItem(out, selected.at(i)); !written.goesOn())
+                return written;
     }
     out.endArray();
     return out.take();

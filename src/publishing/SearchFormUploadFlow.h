@@ -40,8 +40,9 @@ struct SearchFormUpload {
 Outcome runSearchFormUpload(QWidget *form, const PartsTableModel &parts, const SearchFormUpload &upload);
 
 // The "data" field of the upload: the upload items of the checked rows, in the order they were checked, as
-// one JSON array (its text is pure ASCII).
-QByteArray uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload, const PriceOptions &options);
+// one JSON array (its text is pure ASCII). A row whose number is text but no number stops it (PartUploadWriter).
+Result<QByteArray> uploadDataText(const PartsTableModel &parts, const SearchFormUpload &upload,
+                                  const PriceOptions &options);
 
 // Gets true with the job's failed parts (none when it listed none) once the progress dialog has ended with OK,
 // false otherwise.

@@ -65,7 +65,7 @@ int ProgramBody::runMainProcess()
     // An update cut short by a kill is finished or undone before the program uses its folder (unless an
     // updater is at work in it).
     const StagingResult leftovers = recoverInterruptedUpdate(programFolder());
-    if (!leftovers.ok)
+    if (!leftovers.outcome.goesOn())
         showMessage(nullptr, undoFailedText(leftovers), QStringLiteral("提示"), MessageIcon::Error);
     // The session outlives every window that was handed it: they all go before this function returns.
     Session session;

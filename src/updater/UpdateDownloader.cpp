@@ -43,13 +43,13 @@ QString UpdateDownloader::downloadFile(const PublishedFile &entry, const QString
     // The last part of a download may still sit in the buffer: a disk that fills as it is written out must
     // fail the entry, never leave a short file that passes for whole. On the disk before it is renamed into
     // place, so a machine that stops right after never finds a hole where the program was.
-    QString unwritten;
-    const bool written = syncFileToDisk(file, unwritten);
+    const Outcome synced = syncFileToDisk(file);
+    const bool written = synced.goesOn();
     file.close();
     if (!reply.goesOn())
         return QStringLiteral("下载失败：") + reply.outcome().text();
     if (!written || file.error() != QFileDevice::NoError)
-        return QStringLiteral("无法写入临时文件：") + (written ? file.errorString() : unwritten);
+        return QStringLiteral("无法写入临时文件：") + (written ? file.errorString() : synced.text());
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取临时文件：") + file.errorString();
     if (isCheckableMd5(entry.md5)) {

@@ -107,7 +107,7 @@ Outcome UpdaterWindow::takeLock(bool update)
     }
     // An update cut short by a kill is finished or undone before anything else happens in the folder.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
-    if (!leftovers.ok)
+    if (!leftovers.outcome.goesOn())
         return runFailure(undoFailedText(leftovers));
     return Outcome::goOn();
 }
@@ -210,7 +210,7 @@ Outcome UpdaterWindow::startDownloads(const PublishedFileList &files)
     // A new run never starts over originals an earlier one could not put back: its journal would undo the
     // new files later.
     const StagingResult leftovers = UpdateStaging::recoverLeftovers(ownFolder());
-    if (!leftovers.ok)
+    if (!leftovers.outcome.goesOn())
         return runFailure(undoFailedText(leftovers));
     m_staging = std::make_unique<UpdateStaging>(ownFolder());
     m_staging->killPointForTests = m_stagingKillPoint;
@@ -356,7 +356,7 @@ Outcome UpdaterWindow::placeUpdate()
     const QList<StagedEntry> staged = m_staged;
     letDownloaderGo();
     const StagingResult placed = m_staging->commit(staged);
-    if (placed.ok)
+    if (placed.outcome.goesOn())
         return Outcome::goOn();
-    return runFailure(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.error));
+    return runFailure(placed.undoFailed ? undoFailedText(placed) : unchangedText(QString(), placed.outcome.text()));
 }

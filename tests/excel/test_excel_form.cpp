@@ -652,8 +652,9 @@ class TestExcelForm : public QObject
         reader.fileName = written;
         QVERIFY(reader.read().goesOn());
         QStringList titles;
-        for (int col = reader.sheet(0).firstCol(); col <= reader.sheet(0).lastCol(); ++col)
-            titles << reader.sheet(0).asString(0, col);
+        const XlsSheet &sheet = *reader.sheet(0).value();
+        for (int col = sheet.firstCol(); col <= sheet.lastCol(); ++col)
+            titles << sheet.asString(0, col);
         QCOMPARE(titles, Template);
     }
 
@@ -704,6 +705,7 @@ class TestExcelForm : public QObject
         QStringList shown;
         for (const MessageBoxCall &call : boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("警告"));
+            QCOMPARE(call.icon, MessageIcon::Warning);
             // Paths are shown in full; the test compares them below its own folder.
             shown << call.text.section(QLatin1Char('\n'), 0, 0)
                          .replace(QDir::toNativeSeparators(m_dir->path() + u'/'), QString());

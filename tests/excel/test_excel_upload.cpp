@@ -116,7 +116,9 @@ class TestExcelUpload : public QObject
                                             "stockshowtype=0 issaling=0 platpriceshowtype=%1 ")
                                  .arg(options.platformPriceShowType);
         JsonWriter out;
-        PartUploadWriter(options, QStringLiteral("S0001"), partRowFieldNames(), u'.').writeSheetItem(out, row);
+        QVERIFY(PartUploadWriter(options, QStringLiteral("S0001"), partRowFieldNames(), u'.')
+                    .writeSheetItem(out, row)
+                    .goesOn());
         QCOMPARE(itemText(jsonObjectMembers(out.take())), head + tail);
     }
 

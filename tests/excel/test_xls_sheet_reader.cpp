@@ -3,7 +3,6 @@
 
 #include "XlsFixture.h"
 
-#include "platform/base/Exception.h"
 #include "platform/xls/XlsSheetReader.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
@@ -33,7 +32,7 @@ QStringList readDataWorkbook(XlsSheetReader &reader, const QString &file)
         return {QStringLiteral("not read: ") + read.text()};
     QStringList names;
     for (int index = 0; index < reader.sheetCount(); ++index)
-        names << reader.sheet(index).name;
+        names << reader.sheet(index).value()->name;
     return names;
 }
 
@@ -176,7 +175,7 @@ class TestXlsSheetReader : public QObject
         reader.fileName = QStringLiteral("cells.xls");
         reader.decimalSeparator = separator;
         QVERIFY(reader.read().goesOn());
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QCOMPARE(sheet.asString(0, 1), text);
         QCOMPARE(sheet.cellExists(0, 1), exists);
         QCOMPARE(sheet.asString(0, 0), QStringLiteral("A"));
@@ -208,11 +207,11 @@ class TestXlsSheetReader : public QObject
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("cells.xls");
         QVERIFY(reader.read().goesOn());
-        const std::optional<double> read = reader.sheet(0).number(0, 1);
+        const std::optional<double> read = reader.sheet(0).value()->number(0, 1);
         QCOMPARE(read.has_value(), number.isValid());
         if (read)
             QCOMPARE(*read, number.toDouble());
-        QVERIFY(!reader.sheet(0).number(0, 0));
+        QVERIFY(!reader.sheet(0).value()->number(0, 0));
     }
 
     // The number formats not worth a sheet each: fractions far from 1, whole numbers beyond 15 digits.
@@ -258,7 +257,7 @@ class TestXlsSheetReader : public QObject
         reader.fileName = QStringLiteral("range.xls");
         QVERIFY(reader.read().goesOn());
         QCOMPARE(reader.sheetCount(), 2);
-        const XlsSheet &first = reader.sheet(0);
+        const XlsSheet &first = *reader.sheet(0).value();
         QCOMPARE((QList<int>{first.firstRow(), first.lastRow(), first.firstCol(), first.lastCol()}), range);
         QVERIFY(!first.isEmpty());
         QVERIFY(!first.cellExists(range.at(1) + 1, range.at(2)));
@@ -271,7 +270,8 @@ class TestXlsSheetReader : public QObject
                 QCOMPARE(first.asString(row, col), cell.startsWith(u'#') ? cell.mid(1) : cell);
             }
         }
-        QCOMPARE(reader.sheet(1).asString(0, 0), QStringLiteral("second sheet"));
+        QCOMPARE(reader.sheet(1).value()->asString(0, 0), QStringLiteral("second sheet"));
+        QCOMPARE(reader.sheet(2).outcome(), Outcome::defaultError(QStringLiteral("Excel文件中没有第3个工作表。")));
     }
 
     // Workbooks saved by other programs, Excel 5.0/95 and 97 alike: each value once as a plain cell (column
@@ -325,14 +325,14 @@ class TestXlsSheetReader : public QObject
 
         XlsSheetReader reader;
         QCOMPARE(readDataWorkbook(reader, file), (QStringList{"Cells", "Second"}));
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QCOMPARE(sheet.lastRow(), cells.size() - 1);
         for (int row = 0; row < cells.size(); ++row) {
             const QString where = QStringLiteral("row %1: %2").arg(row + 1).arg(sheet.asString(row, 0));
             QVERIFY2(sheet.asString(row, 1) == cells.at(row), qPrintable(where + " " + sheet.asString(row, 1)));
             QVERIFY2(sheet.asString(row, 2) == cells.at(row), qPrintable(where + " " + sheet.asString(row, 2)));
         }
-        QCOMPARE(reader.sheet(1).asString(0, 0), QStringLiteral("second sheet"));
+        QCOMPARE(reader.sheet(1).value()->asString(0, 0), QStringLiteral("second sheet"));
     }
 
     // Excel 5.0/95 workbooks in each code page: the sheet name, the texts, a rich text (the first text
@@ -367,7 +367,7 @@ class TestXlsSheetReader : public QObject
 
         XlsSheetReader reader;
         QCOMPARE(readDataWorkbook(reader, QStringLiteral("codepage-%1.xls").arg(codePage)), QStringList{sheetName});
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QStringList read;
         for (int row = 0; row <= sheet.lastRow(); ++row)
             read << sheet.asString(row, 0);
@@ -379,7 +379,7 @@ class TestXlsSheetReader : public QObject
     {
         XlsSheetReader reader;
         QCOMPARE(readDataWorkbook(reader, QStringLiteral("numbers-biff5.xls")), QStringList{"Numbers"});
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QStringList read;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 4; ++col)
@@ -398,7 +398,7 @@ class TestXlsSheetReader : public QObject
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("dates.xls");
         QVERIFY(reader.read().goesOn());
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QStringList read;
         for (int col = 0; col <= sheet.lastCol(); ++col)
             read << sheet.asString(0, col);
@@ -433,7 +433,7 @@ class TestXlsSheetReader : public QObject
             file = QDir::current().filePath(QStringLiteral("listed.xls"));
         }
         QCOMPARE(readDataWorkbook(reader, file), QStringList{"配件"});
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QCOMPARE((QStringList{sheet.asString(0, 0), sheet.asString(0, 1), sheet.asString(1, 0), sheet.asString(1, 1)}),
                  (QStringList{"配件编码", "库存", "P1", "5"}));
     }
@@ -508,10 +508,10 @@ class TestXlsSheetReader : public QObject
         QVERIFY2(read.goesOn(), qPrintable(read.text()));
         QStringList names;
         for (int index = 0; index < reader.sheetCount(); ++index)
-            names << reader.sheet(index).name;
+            names << reader.sheet(index).value()->name;
         QCOMPARE(names, sheetNames);
         for (int index = 0; index < sheets.size(); ++index) {
-            const SheetLayout shown = shownCells(reader.sheet(index));
+            const SheetLayout shown = shownCells(*reader.sheet(index).value());
             QCOMPARE(shown.size(), sheets.at(index).size());
             for (int row = 0; row < shown.size(); ++row)
                 QVERIFY2(shown.at(row) == sheets.at(index).at(row),
@@ -547,8 +547,8 @@ class TestXlsSheetReader : public QObject
         XlsSheetReader reader;
         reader.fileName = QStringLiteral("empty.xls");
         QVERIFY(reader.read().goesOn());
-        QVERIFY(reader.sheet(0).isEmpty());
-        QVERIFY(reader.sheet(0).lastRow() < reader.sheet(0).firstRow());
+        QVERIFY(reader.sheet(0).value()->isEmpty());
+        QVERIFY(reader.sheet(0).value()->lastRow() < reader.sheet(0).value()->firstRow());
     }
 
     void errors_data()
@@ -582,7 +582,7 @@ class TestXlsSheetReader : public QObject
         QCOMPARE(read.kind(), Outcome::Kind::DefaultError);
         QVERIFY2(read.text().startsWith(message), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 0);
-        QVERIFY_THROWS_EXCEPTION(Exception, reader.sheet(0));
+        QCOMPARE(reader.sheet(0).outcome(), Outcome::defaultError(QStringLiteral("Excel文件中没有第1个工作表。")));
     }
 
     // Each file is damaged where a parser reads past its buffers, allocates gigabytes or loops: each is a
@@ -643,7 +643,7 @@ class TestXlsSheetReader : public QObject
         QCOMPARE(reader.sheetCount(), 0);
         reader.fileName = QStringLiteral("good.xls");
         QVERIFY(reader.read().goesOn());
-        QCOMPARE(reader.sheet(0).asString(1, 0), QStringLiteral("P1"));
+        QCOMPARE(reader.sheet(0).value()->asString(1, 0), QStringLiteral("P1"));
     }
 
     // Files laid out as real writers lay them out, each read whole: the workbook stream, and only it, is
@@ -688,7 +688,7 @@ class TestXlsSheetReader : public QObject
         const Outcome read = reader.read();
         QVERIFY2(read.goesOn(), qPrintable(read.text()));
         QCOMPARE(reader.sheetCount(), 1);
-        const XlsSheet &sheet = reader.sheet(0);
+        const XlsSheet &sheet = *reader.sheet(0).value();
         QCOMPARE(sheet.lastRow(), lastRow);
         QCOMPARE(sheet.lastCol(), cells.first().size() - 1);
         for (int row = 0; row < cells.size(); ++row)

@@ -155,9 +155,9 @@ void TestUpdateFiles::undoRemovesOnlyTheFoldersItMade()
             {folder.filePath(QStringLiteral("empty/made")), QString()},
             {folder.filePath(QStringLiteral("c.dat")), stagedFilePath(staging.path(), 2)}};
         const StagingResult result = staging.commit(entries);
-        QVERIFY(!result.ok);
+        QCOMPARE(result.outcome.kind(), Outcome::Kind::DefaultError);
         QVERIFY(!result.undoFailed);
-        QVERIFY2(result.error.startsWith(QStringLiteral("无法替换文件")), qPrintable(result.error));
+        QVERIFY2(result.outcome.text().startsWith(QStringLiteral("无法替换文件")), qPrintable(result.outcome.text()));
     }
     // The empty folder that was there before stays, though nothing is left in it.
     QCOMPARE(folderContents(folder.path()), before);
@@ -180,12 +180,12 @@ void TestUpdateFiles::mainProgramLeavesARunningUpdateAlone()
         // An updater at work holds the lock: what looks half done may be its own run, and stays.
         const UpdaterLock running(folder.path());
         QVERIFY(running.held());
-        QVERIFY(recoverInterruptedUpdate(folder.path()).ok);
+        QVERIFY(recoverInterruptedUpdate(folder.path()).outcome.goesOn());
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("a.dat"))));
         QCOMPARE(stagingFolders(folder.path()).size(), 1);
         QVERIFY(UpdaterLock(folder.path()).heldElsewhere());
     }
-    QVERIFY(recoverInterruptedUpdate(folder.path()).ok);
+    QVERIFY(recoverInterruptedUpdate(folder.path()).outcome.goesOn());
     QCOMPARE(readFile(folder.filePath(QStringLiteral("a.dat"))), QByteArray("old a"));
     QVERIFY(stagingFolders(folder.path()).isEmpty());
 }

@@ -557,6 +557,55 @@ class TestUploadForms : public QObject
         QCOMPARE(erp.syncState("P'02"), 0);
     }
 
+    // A selected row whose price or stock is text that is no number stops the upload at that row with the
+    // default error box: nothing is posted, no state is written back, and the form takes input again.
+    void numberThatIsNoNumberStopsTheUpload_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price") << "1"
+                               << "x"
+                               << "'x' is not a valid floating point value";
+        QTest::newRow("stock, read for the money") << "很多"
+                                                   << "5"
+                                                   << "'很多' is not a valid floating point value";
+    }
+    void numberThatIsNoNumberStopsTheUpload()
+    {
+        QFETCH(QString, stock);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        SimSession sim;
+        QVERIFY(sim.started());
+        sim->setReply("uploadtool/parts/batchUploadPartByTool",
+                      jsonReply(envelope(R"({"result":"0","keyno":"","resultPartsInfoList":""})")));
+        ErpFixture erp(ErpProduct::Wexel, m_dir->path(), {.withSyncState = true});
+        openSharedConnection(erp.connectionSettings());
+
+        WexelSearchForm form(testSession(), nullptr, nullptr, testErpConnection());
+        auto *grid = child<PartsGrid>(&form, "partsView");
+        showPartRows(grid, {{{"PartNo", "P001"}, {"StockAmount", "3"}, {"SalePrice1", "10"}, {"QelSyncState", 0}},
+                            {{"PartNo", "P003"}, {"StockAmount", stock}, {"SalePrice1", price}, {"QelSyncState", 0}}});
+        grid->selectRow(0);
+        grid->selectRow(1);
+        MessageBoxRecorder boxes;
+        acceptOptions();
+        // As the dealer's click runs it: from the event loop.
+        QTimer::singleShot(0, &form, [&form] { form.uploadCheckedParts(); });
+        QTRY_COMPARE(boxes.calls().size(), 1);
+        QVERIFY(waitUntilIdle(&form));
+        QVERIFY(form.isEnabled());
+
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.calls().at(0).caption, QApplication::applicationName());
+        QCOMPARE(boxes.calls().at(0).icon, MessageIcon::Error);
+        QCOMPARE(sim->requests("uploadtool/parts/batchUploadPartByTool").size(), 0);
+        QCOMPARE(erp.syncState("P001"), 0);
+        QCOMPARE(grid->fieldValue(0, "QelSyncState").toInt(), 0);
+        QCOMPARE(grid->fieldValue(1, "QelSyncState").toInt(), 0);
+    }
+
     // An asynchronous job is followed in the progress dialog while the form waits without input; the rows are
     // marked only when the job has ended with OK.
     void uploadFollowsAJobWhileTheFormWaits_data()
@@ -804,11 +853,11 @@ class TestUploadForms : public QObject
             grid->selectRow(1);
             grid->selectRow(0);
         }
-        const QByteArray text = uploadDataText(*partRows.partsModel(), upload, options);
+        const QByteArray text = uploadDataText(*partRows.partsModel(), upload, options).value();
         QVERIFY(text.startsWith(QByteArray(R"([{"shopno":"S0001","partno":"P2","partname":"","partnum":"",)")));
         QVERIFY(text.contains(QByteArray(R"("brand":"\u4E30\u7530")")));
         QVERIFY(text.contains(QByteArray(R"("amount":"3","issaling":"0","platpriceshowtype":"0","price":"12.6")")));
-        QCOMPARE(uploadDataText(*otherRows.partsModel(), upload, options), text);
+        QCOMPARE(uploadDataText(*otherRows.partsModel(), upload, options).value(), text);
     }
 };
 

@@ -165,7 +165,7 @@ QStringList digestLines()
     const auto addDigests = [&](const char *selection) {
         for (const auto &[kind, upload] : {std::pair{"erp", &erp}, std::pair{"excel", &excel}}) {
             for (const OptionSet &set : optionSets()) {
-                const QByteArray text = uploadDataText(*grid.partsModel(), *upload, set.options);
+                const QByteArray text = uploadDataText(*grid.partsModel(), *upload, set.options).value();
                 lines << QStringLiteral("%1 %2 %3 %4 %5")
                              .arg(QLatin1String(kind), QLatin1String(selection), QLatin1String(set.name))
                              .arg(text.size())

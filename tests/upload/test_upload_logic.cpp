@@ -11,11 +11,12 @@ using JsonItem = JsonStringItem;
 
 namespace
 {
-// The upload item of a part row as it is written, with the decimal point.
+// The upload item of a part row as it is written, with the decimal point; none when the writer stopped.
 JsonItem uploadItem(const PartRowValues &row, const PriceOptions &options, const QString &shopNo)
 {
     JsonWriter out;
-    PartUploadWriter(options, shopNo, partRowFieldNames(), u'.').writeItem(out, row);
+    if (!PartUploadWriter(options, shopNo, partRowFieldNames(), u'.').writeItem(out, row).goesOn())
+        return {};
     return jsonObjectMembers(out.take());
 }
 } // namespace
@@ -257,6 +258,53 @@ class TestUploadLogic : public QObject
         QCOMPARE(hidden.at(18).second, "0");
         QCOMPARE(hidden.at(19).second, "0");
         QCOMPARE(hidden.at(21).second, "0");
+    }
+
+    // A number the item calculates with that is text but no number stops the item with its default error,
+    // whichever item it is; one that the item does not calculate with is sent as it is.
+    void itemStopsAtTextThatIsNoNumber_data()
+    {
+        QTest::addColumn<bool>("sheetItem");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("circlePrice");
+        QTest::addColumn<bool>("priceShown");
+        QTest::addColumn<Outcome>("written");
+        const auto notANumber = [](const char *text) {
+            return Outcome::defaultError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        };
+        for (const bool sheetItem : {false, true}) {
+            const char *kind = sheetItem ? "sheet item, " : "item, ";
+            QTest::addRow("%sprice", kind) << sheetItem << "1"
+                                           << "x"
+                                           << "2" << true << notANumber("x");
+            QTest::addRow("%sstock, for the money", kind) << sheetItem << "很多"
+                                                          << "5"
+                                                          << "2" << true << notANumber("很多");
+            QTest::addRow("%scircle price", kind) << sheetItem << "1"
+                                                  << "5"
+                                                  << "-" << true << notANumber("-");
+            QTest::addRow("%sprice hidden, stock not calculated", kind) << sheetItem << "很多"
+                                                                        << "x"
+                                                                        << "2" << false << Outcome::goOn();
+        }
+    }
+    void itemStopsAtTextThatIsNoNumber()
+    {
+        QFETCH(bool, sheetItem);
+        QFETCH(QString, stock);
+        QFETCH(QString, price);
+        QFETCH(QString, circlePrice);
+        QFETCH(bool, priceShown);
+        QFETCH(Outcome, written);
+        const PartRowValues row =
+            partRowOf({{"PartNo", "P1"}, {"StockAmount", stock}, {"SalePrice1", price}, {"SalePrice3", circlePrice}});
+        PriceOptions options;
+        options.platformPriceField = priceShown ? QStringLiteral("SalePrice1") : QString();
+        options.circlePriceField = QStringLiteral("SalePrice3");
+        const PartUploadWriter writer(options, QStringLiteral("S"), partRowFieldNames(), u'.');
+        JsonWriter out;
+        QCOMPARE(sheetItem ? writer.writeSheetItem(out, row) : writer.writeItem(out, row), written);
     }
 
     void batchReply_data()

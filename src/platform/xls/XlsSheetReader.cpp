@@ -1,6 +1,5 @@
 #include "platform/xls/XlsSheetReader.h"
 
-#include "platform/base/Exception.h"
 #include "platform/xls/reader/XlsAnswer.h"
 
 #include <QCoreApplication>
@@ -63,9 +62,9 @@ QString defaultReaderProgram()
     return folder + QStringLiteral("/VantrelXlsReader");
 }
 
-// Runs the reader program on the file and returns its whole answer; none when it crashed, failed, said
-// too much or took too long (it is killed then).
-std::optional<QByteArray> runReaderProgram(const QString &program, const QString &fileName, int timeLimitMs)
+// Runs the reader program on the file and returns its whole answer: an empty one when it crashed, failed,
+// said too much or took too long (it is killed then); the default error when it does not start.
+Result<QByteArray> runReaderProgram(const QString &program, const QString &fileName, int timeLimitMs)
 {
     QProcess reader;
     reader.setProgram(program);
@@ -75,11 +74,11 @@ std::optional<QByteArray> runReaderProgram(const QString &program, const QString
     const QDeadlineTimer deadline(timeLimitMs);
     reader.start();
     if (!reader.waitForStarted(int(deadline.remainingTime())))
-        throw Exception(QStringLiteral("无法启动读取Excel文件的程序：") + program);
+        return Outcome::defaultError(QStringLiteral("无法启动读取Excel文件的程序：") + program);
     const auto stop = [&reader] {
         reader.kill();
         reader.waitForFinished(5000);
-        return std::nullopt;
+        return QByteArray();
     };
     // The answer is read into one buffer that doubles when full: a large sheet's answer of several megabytes
     // is not gathered piece by piece.
@@ -111,52 +110,63 @@ std::optional<QByteArray> runReaderProgram(const QString &program, const QString
             reader.waitForFinished(int(deadline.remainingTime()));
     }
     if (!take() || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
-        return std::nullopt;
+        return QByteArray();
     answer.truncate(size);
     return answer;
 }
 
-// The reader's answer (platform/xls/reader/XlsAnswer.h), taken apart with every length checked.
+// The reader's answer (platform/xls/reader/XlsAnswer.h), taken apart with every length checked. A read past
+// the answer's end gives zeros and an empty text, and marks the answer as broken: the reader asks broken()
+// before it uses what it read.
 class AnswerParser
 {
   public:
-    AnswerParser(const QByteArray &answer, const QString &fileName) : m_answer(answer), m_fileName(fileName) {}
+    explicit AnswerParser(const QByteArray &answer) : m_answer(answer) {}
 
-    char byte() { return *take(1); }
+    char byte()
+    {
+        const char *at = take(1);
+        return at ? *at : char(0);
+    }
     template <typename T> T value()
     {
-        T value;
-        std::memcpy(&value, take(sizeof value), sizeof value);
+        T value{};
+        if (const char *at = take(sizeof value))
+            std::memcpy(&value, at, sizeof value);
         return value;
     }
     QString text()
     {
         const quint32 length = value<quint32>();
-        return QString::fromUtf8(take(length), qsizetype(length));
+        const char *at = take(length);
+        return at ? QString::fromUtf8(at, qsizetype(length)) : QString();
     }
     // A text left where it lies: its length, and its place in the answer.
     quint32 textInPlace(qsizetype &offset)
     {
         const quint32 length = value<quint32>();
-        offset = qsizetype(take(length) - m_answer.constData());
-        return length;
+        const char *at = take(length);
+        offset = at ? qsizetype(at - m_answer.constData()) : 0;
+        return at ? length : 0;
     }
     bool atEnd() const { return m_pos == m_answer.size(); }
     qsizetype remaining() const { return m_answer.size() - m_pos; }
-    [[noreturn]] void unreadable() const { throw Exception(unreadableText(m_fileName)); }
+    bool broken() const { return m_broken; }
 
   private:
     const char *take(quint64 count)
     {
-        if (count > quint64(m_answer.size() - m_pos))
-            unreadable();
+        if (m_broken || count > quint64(m_answer.size() - m_pos)) {
+            m_broken = true;
+            return nullptr;
+        }
         const char *at = m_answer.constData() + m_pos;
         m_pos += qsizetype(count);
         return at;
     }
     const QByteArray &m_answer;
-    const QString &m_fileName;
     qsizetype m_pos = 0;
+    bool m_broken = false;
 };
 
 } // namespace
@@ -183,55 +193,54 @@ QString xlsNumberText(double value, QChar decimalSeparator)
     return text;
 }
 
-const XlsSheet &XlsSheetReader::sheet(int index) const
+Result<const XlsSheet *> XlsSheetReader::sheet(int index) const
 {
     if (index < 0 || index >= m_sheets.size())
-        throw Exception(QStringLiteral("Excel文件中没有第%1个工作表。").arg(index + 1));
-    return m_sheets.at(index);
+        return Outcome::defaultError(QStringLiteral("Excel文件中没有第%1个工作表。").arg(index + 1));
+    return &m_sheets.at(index);
 }
 
 Outcome XlsSheetReader::read()
 {
-    try {
-        readWorkbook();
-    } catch (const Exception &e) {
-        m_sheets.clear();
-        return Outcome::defaultError(e.message());
-    }
-    return Outcome::goOn();
-}
-
-void XlsSheetReader::readWorkbook()
-{
     m_sheets.clear();
     if (fileName.isEmpty())
-        throw Exception(QStringLiteral("没有指定要读取的Excel文件。"));
+        return Outcome::defaultError(QStringLiteral("没有指定要读取的Excel文件。"));
     // A folder would only give a confusing error.
     const QFileInfo info(fileName);
     if (!info.exists())
-        throw Exception(openErrorText(XlsAnswer::FileNotFound, fileName));
+        return Outcome::defaultError(openErrorText(XlsAnswer::FileNotFound, fileName));
     if (!info.isFile())
-        throw Exception(openErrorText(XlsAnswer::NotAFile, fileName));
+        return Outcome::defaultError(openErrorText(XlsAnswer::NotAFile, fileName));
 
-    const std::optional<QByteArray> answer =
+    const Result<QByteArray> answer =
         runReaderProgram(readerProgram.isEmpty() ? defaultReaderProgram() : readerProgram, fileName, timeLimitMs);
-    if (!answer)
-        throw Exception(unreadableText(fileName));
+    if (!answer.goesOn())
+        return answer.outcome();
+    const Outcome unreadable = Outcome::defaultError(unreadableText(fileName));
+    // An answer is never empty: it ends with its end mark at the least.
+    if (answer->isEmpty())
+        return unreadable;
 
-    AnswerParser parser(*answer, fileName);
+    AnswerParser parser(*answer);
     QList<XlsSheet> sheets;
     for (;;) {
         const char kind = parser.byte();
+        if (parser.broken())
+            return unreadable;
         if (kind == XlsAnswer::End && parser.atEnd())
             break;
-        if (kind == XlsAnswer::Failed)
-            throw Exception(openErrorText(parser.value<qint32>(), fileName));
+        if (kind == XlsAnswer::Failed) {
+            const qint32 code = parser.value<qint32>();
+            return parser.broken() ? unreadable : Outcome::defaultError(openErrorText(code, fileName));
+        }
         if (kind == XlsAnswer::Protected)
-            throw Exception(protectedText(fileName));
+            return Outcome::defaultError(protectedText(fileName));
         if (kind == XlsAnswer::Sheet) {
             sheets << XlsSheet();
             XlsSheet &sheet = sheets.last();
             sheet.name = parser.text();
+            if (parser.broken())
+                return unreadable;
             sheet.m_answer = *answer;
             sheet.m_decimalSeparator = decimalSeparator;
             // Room for as many cells as the rest of the answer can hold (a cell takes 11 bytes at the least):
@@ -240,7 +249,7 @@ void XlsSheetReader::readWorkbook()
             continue;
         }
         if ((kind != XlsAnswer::Number && kind != XlsAnswer::Text) || sheets.isEmpty())
-            parser.unreadable();
+            return unreadable;
         const quint32 row = parser.value<quint32>();
         const quint16 col = parser.value<quint16>();
         double number = 0;
@@ -250,8 +259,8 @@ void XlsSheetReader::readWorkbook()
             number = parser.value<double>();
         else
             textSize = parser.textInPlace(textOffset);
-        if (row > quint32(MaxRow) || col > MaxCol)
-            parser.unreadable();
+        if (parser.broken() || row > quint32(MaxRow) || col > MaxCol)
+            return unreadable;
         if (kind == XlsAnswer::Number)
             sheets.last().setNumber(int(row), col, number);
         else
@@ -260,4 +269,5 @@ void XlsSheetReader::readWorkbook()
     for (XlsSheet &sheet : sheets)
         sheet.finish();
     m_sheets = sheets;
+    return Outcome::goOn();
 }

@@ -38,13 +38,10 @@ class XlsSheetReader
     Outcome read();
 
     int sheetCount() const { return int(m_sheets.size()); }
-    // The sheet at index; raises Exception when there is none.
-    const XlsSheet &sheet(int index) const;
+    // The sheet at index, held by the reader; the default error when there is none.
+    Result<const XlsSheet *> sheet(int index) const;
 
   private:
-    // The read itself, which raises Exception with the dealer's text where it gives up.
-    void readWorkbook();
-
     QList<XlsSheet> m_sheets;
 };
 
