@@ -30,8 +30,8 @@ inline constexpr char AutoSyncPath[] = "/uploadtool/parts/autoSyncPartStockByToo
 // The item of one part of the shop shopNo, keys in the platform's order; "issaling" "-1" only when withIsSaling.
 JsonStringItem autoSyncItem(const PriceOptions &options, const QString &shopNo, const AutoSyncPart &part,
                             bool withIsOnSale, QChar decimalSeparator = userDecimalSeparator());
-// The part of a row of the automatic publishing statement. A stock or price that is not a number stops with the
-// reason as a default error; a column the item needs that is missing raises Exception (erpColumnValue).
+// The part of a row of the automatic publishing statement. A stock or price that is not a number, or a column the
+// item needs that is missing (erpColumnValue), stops with the reason as a default error.
 Result<AutoSyncPart> autoSyncPartOfRecord(const QSqlRecord &row, const PriceOptions &options);
 // A row of the online service's parts page. A value the item needs that is missing or is not a number stops
 // with the reason as a default error.

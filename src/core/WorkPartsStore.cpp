@@ -1,7 +1,6 @@
 #include "core/WorkPartsStore.h"
 
 #include "core/WorkDatabase.h"
-#include "platform/base/Exception.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/PreparedInsert.h"
 
@@ -12,17 +11,6 @@ namespace
 bool isMissing(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
-}
-
-// The conversion of a row speaks in exceptions; the store answers with the outcome.
-template <typename Step> Outcome outcomeOf(Step step)
-{
-    try {
-        step();
-    } catch (const Exception &e) {
-        return Outcome::defaultError(e.message());
-    }
-    return Outcome::goOn();
 }
 
 Outcome notAppending()
@@ -118,9 +106,7 @@ Result<PartRowValues> WorkPartsStore::append(PartRowValues row)
 {
     if (!m_appending || !m_connection->connected())
         return notAppending();
-    PartRowValues values;
-    if (Outcome converted = outcomeOf([&] { values = convertedPartRow(std::move(row)); }); !converted.goesOn())
-        return converted;
+    PartRowValues values = convertedPartRow(std::move(row));
     if (Outcome appended = appendConverted(values); !appended.goesOn())
         return appended;
     return values;
