@@ -399,8 +399,11 @@ class TestOnlineSearch : public QObject
         env.sim().setReply(PartsPath, jsonReply(reply, status));
         QVERIFY(search(&form));
         QCOMPARE(firstLines(env.boxes.texts()), messages);
-        for (const MessageBoxCall &call : env.boxes.calls())
+        for (const MessageBoxCall &call : env.boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("提示"));
+            if (status == 200) // a reply the service turned down is a warning
+                QCOMPARE(call.icon, MessageIcon::Warning);
+        }
         QCOMPARE(grid(&form)->rowCount(), 0);
         if (status != 200) // the failed request's page is shown empty
             QCOMPARE(pagingState(&form), QStringLiteral("0|1--0|0|0000"));
