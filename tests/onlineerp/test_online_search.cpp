@@ -437,17 +437,17 @@ class TestOnlineSearch : public QObject
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(QString, refusal);
-        OnlinePartsPage page;
-        const Result<OnlineReplyCheck> check = readPartsPage(body, page);
+        const Result<OnlinePartsPage> page = readPartsPage(body);
         if (!error.isEmpty()) {
-            QCOMPARE(check.outcome(), Outcome::defaultError(error));
+            QCOMPARE(page.outcome(), Outcome::defaultError(error));
             return;
         }
-        QVERIFY(check.goesOn());
-        QCOMPARE(check->ok, refusal.isEmpty());
-        QCOMPARE(check->message, refusal);
-        if (refusal.isEmpty())
-            QTEST(page.total, "total");
+        if (!refusal.isEmpty()) {
+            QCOMPARE(page.outcome(), Outcome::message(refusal, QStringLiteral("提示"), MessageIcon::Warning));
+            return;
+        }
+        QVERIFY(page.goesOn());
+        QTEST(page->total, "total");
     }
 
     void rowThatDoesNotConvert_data()
