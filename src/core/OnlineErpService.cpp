@@ -26,33 +26,42 @@ QJsonDocument parseReply(const QString &text)
     return QJsonDocument::fromJson(text.trimmed().toUtf8());
 }
 
-// An object reply holding "success" and "root", with "success" the literal true. On failure Message is the
-// reply's "msg" (or rejectedText) when "success" says no, and shapeText when the shape is wrong.
-OnlineReplyCheck checkEnvelope(const QJsonDocument &reply, QJsonObject &envelope, const QString &shapeText,
-                               const QString &rejectedText)
+// How a reply is turned down: the reason, in the box its reader's callers show it in.
+using Refusal = Outcome (*)(const QString &reason);
+
+// The sign-in replies and the parts pages are turned down in a warning box of their own.
+Outcome hintRefusal(const QString &reason)
 {
-    envelope = reply.object();
-    if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
-        return {false, shapeText};
-    if (!isEnvelopeSuccess(envelope))
-        return {false, envelopeMessageOr(envelope, rejectedText)};
-    return {true, {}};
+    return Outcome::message(reason, QStringLiteral("提示"), MessageIcon::Warning);
 }
 
-// A UTF-8 reply as checkEnvelope wants it whose "root" is an array, handed out in rows; a "root" of another
-// kind is a wrong shape.
-OnlineReplyCheck checkRowsEnvelope(const QByteArray &body, QJsonObject &envelope, QJsonArray &rows,
-                                   const QString &shapeText, const QString &rejectedText)
+Outcome defaultRefusal(const QString &reason)
 {
-    const OnlineReplyCheck check =
-        checkEnvelope(parseReply(QString::fromUtf8(body)), envelope, shapeText, rejectedText);
-    if (!check.ok)
-        return check;
-    const QJsonValue root = envelope.value(QLatin1String("root"));
-    if (!root.isArray())
-        return {false, shapeText};
-    rows = root.toArray();
-    return check;
+    return Outcome::defaultError(reason);
+}
+
+// An object reply holding "success" and "root", with "success" the literal true: its envelope. Turned down
+// with the reply's "msg" (or rejectedText) when "success" says no, and with shapeText when the shape is wrong.
+Result<QJsonObject> checkEnvelope(const QJsonDocument &reply, const QString &shapeText, const QString &rejectedText,
+                                  Refusal refusal)
+{
+    const QJsonObject envelope = reply.object();
+    if (!reply.isObject() || !envelope.contains(QLatin1String("success")) || !envelope.contains(QLatin1String("root")))
+        return refusal(shapeText);
+    if (!isEnvelopeSuccess(envelope))
+        return refusal(envelopeMessageOr(envelope, rejectedText));
+    return envelope;
+}
+
+// A UTF-8 reply as checkEnvelope wants it whose "root" is an array: its envelope; a "root" of another kind is
+// a wrong shape.
+Result<QJsonObject> checkRowsEnvelope(const QByteArray &body, const QString &shapeText, const QString &rejectedText,
+                                      Refusal refusal)
+{
+    Result<QJsonObject> envelope = checkEnvelope(parseReply(QString::fromUtf8(body)), shapeText, rejectedText, refusal);
+    if (envelope.goesOn() && !envelope->value(QLatin1String("root")).isArray())
+        return refusal(shapeText);
+    return envelope;
 }
 
 // An envelope that says no: an object whose "success" is there and not the literal true.
@@ -129,70 +138,65 @@ std::unique_ptr<MultipartForm> loginForm(const QString &account, const QString &
     return form;
 }
 
-Result<OnlineReplyCheck> readLoginUrlReply(const QByteArray &body, QString &loginUrl)
+Result<QString> readLoginUrlReply(const QByteArray &body)
 {
-    QJsonObject envelope;
     // This reply is read in the system's code page.
     const QJsonDocument reply = parseReply(QString::fromLocal8Bit(body));
     if (reply.isArray())
         return wrongKind();
-    const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
-    if (!check.ok)
-        return check;
-    const QJsonValue root = envelope.value(QLatin1String("root"));
+    const Result<QJsonObject> envelope = checkEnvelope(reply, LoginUrlFailed, CheckAccount, hintRefusal);
+    if (!envelope.goesOn())
+        return envelope.outcome();
+    const QJsonValue root = envelope->value(QLatin1String("root"));
     if (!root.isObject())
         return wrongKind();
     const QString url = jsonValueText(root.toObject().value(QLatin1String("loginUrl")));
     if (url.isEmpty())
-        return OnlineReplyCheck{false, LoginUrlFailed};
-    loginUrl = url;
-    return OnlineReplyCheck{true, {}};
+        return hintRefusal(LoginUrlFailed);
+    return url;
 }
 
-Result<OnlineReplyCheck> readLoginReply(const QByteArray &body)
+Outcome readLoginReply(const QByteArray &body)
 {
-    QJsonObject envelope;
     const QJsonDocument reply = parseReply(QString::fromUtf8(body));
     if (reply.isArray())
         return wrongKind();
-    const OnlineReplyCheck check = checkEnvelope(reply, envelope, LoginUrlFailed, CheckAccount);
-    if (!check.ok)
-        return check;
-    const QJsonValue rootValue = envelope.value(QLatin1String("root"));
+    const Result<QJsonObject> envelope = checkEnvelope(reply, LoginUrlFailed, CheckAccount, hintRefusal);
+    if (!envelope.goesOn())
+        return envelope.outcome();
+    const QJsonValue rootValue = envelope->value(QLatin1String("root"));
     if (!rootValue.isObject())
         return wrongKind();
     const QJsonObject root = rootValue.toObject();
     if (!root.contains(QLatin1String("result")))
-        return OnlineReplyCheck{false, LoginUrlFailed};
+        return hintRefusal(LoginUrlFailed);
     // Only the number 0 signs in; the text "0" does not.
     const QJsonValue result = root.value(QLatin1String("result"));
     if (!result.isDouble() || jsonValueText(result) != QLatin1String("0"))
-        return OnlineReplyCheck{false, envelopeMessageOr(root, CheckAccount)};
-    return OnlineReplyCheck{true, {}};
+        return hintRefusal(envelopeMessageOr(root, CheckAccount));
+    return Outcome::goOn();
 }
 
-OnlineReplyCheck readCompanyList(const QByteArray &body, QList<CodeItem> &companies)
+Result<QList<CodeItem>> readCompanyList(const QByteArray &body)
 {
     const QString text = QString::fromUtf8(body).trimmed();
     if (text.isEmpty())
-        return {false, {}};
+        return Outcome::stop();
     const QJsonDocument reply = parseReply(text);
     if (isRefusedEnvelope(reply))
-        return {false, envelopeMessageOr(reply.object(), NoReason)};
+        return defaultRefusal(envelopeMessageOr(reply.object(), NoReason));
     if (!reply.isArray())
-        return {false, UnreadableReply};
-    companies = codeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
-    return {true, {}};
+        return defaultRefusal(UnreadableReply);
+    return codeItems(reply.array(), QStringLiteral("compname"), QStringLiteral("compno"));
 }
 
-OnlineReplyCheck readStockList(const QByteArray &body, QList<CodeItem> &warehouses)
+Result<QList<CodeItem>> readStockList(const QByteArray &body)
 {
-    QJsonObject envelope;
-    QJsonArray rows;
-    const OnlineReplyCheck check = checkRowsEnvelope(body, envelope, rows, UnreadableReply, NoReason);
-    if (check.ok)
-        warehouses = codeItems(rows, QStringLiteral("stockname"), QStringLiteral("stockno"));
-    return check;
+    const Result<QJsonObject> envelope = checkRowsEnvelope(body, UnreadableReply, NoReason, defaultRefusal);
+    if (!envelope.goesOn())
+        return envelope.outcome();
+    return codeItems(envelope->value(QLatin1String("root")).toArray(), QStringLiteral("stockname"),
+                     QStringLiteral("stockno"));
 }
 
 std::unique_ptr<MultipartForm> stockListForm(const QString &compNo)
@@ -227,14 +231,15 @@ std::unique_ptr<MultipartForm> partsPageForm(const OnlinePartsQuery &query)
     return form;
 }
 
-Result<OnlineReplyCheck> readPartsPage(const QByteArray &body, OnlinePartsPage &page)
+Result<OnlinePartsPage> readPartsPage(const QByteArray &body)
 {
-    QJsonObject envelope;
-    const OnlineReplyCheck check = checkRowsEnvelope(body, envelope, page.rows, QueryFailed, QueryFailed);
-    if (!check.ok)
-        return check;
+    const Result<QJsonObject> envelope = checkRowsEnvelope(body, QueryFailed, QueryFailed, hintRefusal);
+    if (!envelope.goesOn())
+        return envelope.outcome();
+    OnlinePartsPage page;
+    page.rows = envelope->value(QLatin1String("root")).toArray();
     // Without a total the page is all there is.
-    const QString total = jsonValueText(envelope.value(QLatin1String("total")));
+    const QString total = jsonValueText(envelope->value(QLatin1String("total")));
     if (total.isEmpty()) {
         page.total = page.rows.size();
     } else {
@@ -243,7 +248,7 @@ Result<OnlineReplyCheck> readPartsPage(const QByteArray &body, OnlinePartsPage &
             return number.outcome();
         page.total = *number;
     }
-    return OnlineReplyCheck{true, {}};
+    return page;
 }
 
 Result<PartRowValues> partRowOfOnlinePart(const QJsonObject &part)
@@ -278,12 +283,12 @@ std::unique_ptr<MultipartForm> stateReportForm(const QString &partNo, int syncTy
     return form;
 }
 
-OnlineReplyCheck readStateReportReply(const QByteArray &body)
+Outcome readStateReportReply(const QByteArray &body)
 {
     const QJsonDocument reply = parseReply(QString::fromUtf8(body));
     if (isRefusedEnvelope(reply))
-        return {false, envelopeMessageOr(reply.object(), NoReason)};
-    return {true, {}};
+        return defaultRefusal(envelopeMessageOr(reply.object(), NoReason));
+    return Outcome::goOn();
 }
 
 Result<QList<StateReportOutcome>> reportPartStates(const QString &url, const QStringList &partNos, int syncType,
@@ -299,8 +304,8 @@ Result<QList<StateReportOutcome>> reportPartStates(const QString &url, const QSt
                 return reply.outcome();
             answered = reply.goesOn();
             if (answered) {
-                const OnlineReplyCheck check = readStateReportReply(*reply);
-                outcome = {check.ok, check.message};
+                const Outcome stored = readStateReportReply(*reply);
+                outcome = {stored.goesOn(), stored.text()};
             } else {
                 outcome.reason = failureText(reply);
             }

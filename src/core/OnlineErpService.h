@@ -28,26 +28,21 @@ std::unique_ptr<MultipartForm> loginUrlForm(const QString &account);
 // "compno", "username", "password" (trimmed by the caller), each UTF-8 / 8bit.
 std::unique_ptr<MultipartForm> loginForm(const QString &account, const QString &user, const QString &password);
 
-// A reply that is turned down carries the text to show; an accepted one an empty Message.
-struct OnlineReplyCheck {
-    bool ok = false;
-    QString message;
-};
 // Both sign-in readers stop with the default error "Invalid class typecast" when the reply or its "root" is
-// valid JSON but not an object.
-// The login-address reply; on success loginUrl is the account's service address as sent.
-Result<OnlineReplyCheck> readLoginUrlReply(const QByteArray &body, QString &loginUrl);
+// valid JSON but not an object. A reply that is turned down stops with the reason in a "提示" warning box.
+// The login-address reply: the account's service address as sent.
+Result<QString> readLoginUrlReply(const QByteArray &body);
 // The login reply: "root"."result" must be the number 0.
-Result<OnlineReplyCheck> readLoginReply(const QByteArray &body);
+Outcome readLoginReply(const QByteArray &body);
 
 // ---- source lists ----
 // The company list, a bare array: "compname" shown, "compno" stored. A reply that cannot be read (not JSON,
-// not an array) is turned down with the reason; so is an envelope whose "success" is not true, with its "msg".
-// A reply that is empty once trimmed is turned down without a reason: the service has no list to give.
-OnlineReplyCheck readCompanyList(const QByteArray &body, QList<CodeItem> &companies);
-// The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the reason when the
-// reply is not an object with "success" and an array "root", or "success" is not true.
-OnlineReplyCheck readStockList(const QByteArray &body, QList<CodeItem> &warehouses);
+// not an array) is turned down with the default error of the reason; so is an envelope whose "success" is not
+// true, with its "msg". A reply that is empty once trimmed stops silently: the service has no list to give.
+Result<QList<CodeItem>> readCompanyList(const QByteArray &body);
+// The warehouse list of a company: "stockname" shown, "stockno" stored. Turned down with the default error of
+// the reason when the reply is not an object with "success" and an array "root", or "success" is not true.
+Result<QList<CodeItem>> readStockList(const QByteArray &body);
 // "compno" (UTF-8 / 8bit), possibly empty.
 std::unique_ptr<MultipartForm> stockListForm(const QString &compNo);
 
@@ -67,9 +62,10 @@ struct OnlinePartsPage {
     qint64 total = 0;
     QJsonArray rows;
 };
-// Not an object with "success" and "root": "数据查询失败！"; "success" not true: "msg" or that text. A
-// "total" that is not an integer stops with the default error of readIntegerText.
-Result<OnlineReplyCheck> readPartsPage(const QByteArray &body, OnlinePartsPage &page);
+// Turned down in a "提示" warning box when not an object with "success" and "root": "数据查询失败！";
+// "success" not true: "msg" or that text. A "total" that is not an integer stops with the default error of
+// readIntegerText.
+Result<OnlinePartsPage> readPartsPage(const QByteArray &body);
 
 // The part row of one part of a page, its values converted to their fields (partFieldValue). The first integer
 // or decimal that does not convert stops with the default error naming its text; a missing value leaves its
@@ -79,9 +75,10 @@ Result<PartRowValues> partRowOfOnlinePart(const QJsonObject &part);
 // ---- state report after an upload ----
 // "partno" (UTF-8 / 8bit) and "qelsyncstate" = syncType + 1 with the multipart defaults.
 std::unique_ptr<MultipartForm> stateReportForm(const QString &partNo, int syncType);
-// The reply to a state report: refused only when it is an envelope whose "success" is not true, with its "msg"
-// (or "未说明原因"). Any other reply is taken as stored, as the service has always answered.
-OnlineReplyCheck readStateReportReply(const QByteArray &body);
+// The reply to a state report: refused only when it is an envelope whose "success" is not true, the reason its
+// "msg" (or "未说明原因") as the outcome's text. Any other reply is taken as stored, as the service has always
+// answered.
+Outcome readStateReportReply(const QByteArray &body);
 // What became of one part's state report: Stored, or the reason it was not (empty for a part not tried).
 struct StateReportOutcome {
     bool stored = false;

@@ -233,48 +233,49 @@ QString uploadFailureText(const QString &reason)
     return reason.isEmpty() ? UploadFailed : UploadFailed + u'\n' + reason;
 }
 
-bool parseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message)
+Result<BatchUploadResult> parseBatchUploadReply(const QByteArray &body)
 {
-    result = {};
     QJsonObject data;
+    QString message;
     if (!readEnvelopeData(body, data, message))
-        return false;
-    message = UploadFailed;
+        return Outcome::defaultError(message);
+    const Outcome refused = Outcome::defaultError(UploadFailed);
     for (const char *key : {"result", "keyno", "resultPartsInfoList"})
         if (!data.contains(QLatin1String(key)))
-            return false;
+            return refused;
     if (jsonValueText(data.value(QLatin1String("result"))) != QLatin1String("0"))
-        return false;
+        return refused;
+    BatchUploadResult result;
     result.keyNo = jsonValueText(data.value(QLatin1String("keyno")));
     if (result.keyNo.isEmpty() &&
         !readFailedParts(data.value(QLatin1String("resultPartsInfoList")), result.failedParts))
-        return false;
-    message.clear();
-    return true;
+        return refused;
+    return result;
 }
 
-bool parseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message)
+Result<UploadPoll> parseUploadPollReply(const QByteArray &body)
 {
-    poll = {};
     QJsonObject data;
+    QString message;
     if (!readEnvelopeData(body, data, message))
-        return false;
-    message = UploadFailed;
+        return Outcome::defaultError(message);
+    UploadPoll poll;
     if (!data.contains(QLatin1String("resultcode")) || !readCount(data, QStringLiteral("execcountok"), poll.countOk) ||
         !readCount(data, QStringLiteral("execcountfail"), poll.countFail))
-        return false;
+        return Outcome::defaultError(UploadFailed);
     poll.resultCode = jsonValueText(data.value(QLatin1String("resultcode")));
     poll.strList = data.value(QLatin1String("strlist"));
-    message.clear();
-    return true;
+    return poll;
 }
 
-bool uploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts)
+Result<std::optional<QJsonArray>> uploadPollFailedParts(const UploadPoll &poll)
 {
-    failedParts.reset();
+    std::optional<QJsonArray> failedParts;
     if (poll.resultCode != QLatin1String("2"))
-        return true;
-    return readFailedParts(poll.strList, failedParts);
+        return failedParts;
+    if (!readFailedParts(poll.strList, failedParts))
+        return Outcome::defaultError(UploadFailed);
+    return failedParts;
 }
 
 QString uploadSummaryText(qint64 total, qint64 ok, qint64 fail)

@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/PartRow.h"
 #include "core/PriceOptions.h"
+#include "platform/base/Outcome.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -65,10 +66,10 @@ struct BatchUploadResult {
 // The message of an upload that failed: "同步配件出错！", and on a line of its own the reason when there is one.
 QString uploadFailureText(const QString &reason = {});
 
-// Checks the upload reply. False with the message to show when the platform did not accept the upload or the
-// reply is broken (not JSON, JSON of another kind than expected, a failed-parts list that is neither an array
-// nor an empty text): "msg" of a reply without success, "同步配件出错！" otherwise.
-bool parseBatchUploadReply(const QByteArray &body, BatchUploadResult &result, QString &message);
+// Reads the upload reply. Refused, the reason as the outcome's text, when the platform did not accept the upload
+// or the reply is broken (not JSON, JSON of another kind than expected, a failed-parts list that is neither an
+// array nor an empty text): "msg" of a reply without success, "同步配件出错！" otherwise.
+Result<BatchUploadResult> parseBatchUploadReply(const QByteArray &body);
 
 // One answer of the job polling.
 struct UploadPoll {
@@ -77,13 +78,13 @@ struct UploadPoll {
     qint64 countFail = 0;
     QJsonValue strList; // the failed parts as sent; read with uploadPollFailedParts once the job has ended
 };
-// Reads a poll reply. False with the message to show when it is not a successful envelope whose "data" holds
-// "resultcode" and whole-number counts: "msg" of a reply without success, "同步配件出错！" otherwise.
-bool parseUploadPollReply(const QByteArray &body, UploadPoll &poll, QString &message);
+// Reads a poll reply. Refused, the reason as the outcome's text, when it is not a successful envelope whose
+// "data" holds "resultcode" and whole-number counts: "msg" of a reply without success, "同步配件出错！" otherwise.
+Result<UploadPoll> parseUploadPollReply(const QByteArray &body);
 // The failed parts of an ended job: only with result code "2" and a list in "strlist" (none otherwise).
-// False for a "strlist" that is neither an array nor an empty text. Read after the job's result was removed
-// at the platform, so a bad list does not leave the job behind.
-bool uploadPollFailedParts(const UploadPoll &poll, std::optional<QJsonArray> &failedParts);
+// Refused with "同步配件出错！" for a "strlist" that is neither an array nor an empty text. Read after the job's
+// result was removed at the platform, so a bad list does not leave the job behind.
+Result<std::optional<QJsonArray>> uploadPollFailedParts(const UploadPoll &poll);
 
 // "本次上传总数：N条，\r成功：N条，\r失败：N条\r"
 QString uploadSummaryText(qint64 total, qint64 ok, qint64 fail);

@@ -117,13 +117,10 @@ Outcome OnlineErpAccountDialog::keepLoginUrl(const RequestReply &reply)
 {
     if (!reply.goesOn())
         return Outcome::goOn();
-    QString loginUrl;
-    const Result<OnlineReplyCheck> check = readLoginUrlReply(*reply, loginUrl);
-    if (!check.goesOn())
-        return check.outcome();
-    if (!check->ok)
-        return refusal(check->message);
-    m_session.setOnlineErpUrl(loginUrl);
+    const Result<QString> loginUrl = readLoginUrlReply(*reply);
+    if (!loginUrl.goesOn())
+        return loginUrl.outcome();
+    m_session.setOnlineErpUrl(*loginUrl);
     return Outcome::goOn();
 }
 
@@ -156,10 +153,7 @@ Outcome OnlineErpAccountDialog::checkLoginReply(const RequestReply &reply)
     // A request that fails says why; the dialog stays open and "连接" can be pressed again.
     if (!reply.goesOn())
         return refusal(loginRequestFailedText(failureText(reply)));
-    const Result<OnlineReplyCheck> check = readLoginReply(*reply);
-    if (!check.goesOn())
-        return check.outcome();
-    return check->ok ? Outcome::goOn() : refusal(check->message);
+    return readLoginReply(*reply);
 }
 
 void OnlineErpAccountDialog::onlineErpAccountKeyPressed(int key)

@@ -144,11 +144,10 @@ void OnlineErpPartsSource::loadWarehouseList(const QString &compNo, ListLoaded t
                       stockListForm(compNo), [this, then = std::move(then)](const RequestReply &reply) {
                           if (!reply.goesOn())
                               return then(reply.outcome());
-                          QList<CodeItem> warehouses;
-                          const OnlineReplyCheck check = readStockList(*reply, warehouses);
-                          if (!check.ok)
-                              return then(Outcome::defaultError(check.message));
-                          for (const CodeItem &warehouse : warehouses)
+                          const Result<QList<CodeItem>> warehouses = readStockList(*reply);
+                          if (!warehouses.goesOn())
+                              return then(warehouses.outcome());
+                          for (const CodeItem &warehouse : *warehouses)
                               comboAddItem(m_widgets.stockFrom, warehouse.text, warehouse.value);
                           comboSelectIndex(m_widgets.stockFrom, 0);
                           then(Outcome::goOn());
@@ -176,15 +175,15 @@ void OnlineErpPartsSource::showCompanies(const RequestReply &reply)
     QString compNo;
     Outcome companiesLoaded = reply.outcome();
     if (reply.goesOn()) {
-        QList<CodeItem> companies;
-        const OnlineReplyCheck check = readCompanyList(*reply, companies);
+        const Result<QList<CodeItem>> companies = readCompanyList(*reply);
         // An empty reply has no list to give: the lists stop filling here, and the form is shown as it is.
-        if (!check.ok && check.message.isEmpty())
+        if (companies.outcome().kind() == Outcome::Kind::Stop)
             return;
         // A list that cannot be read counts as a failed request: said, and the warehouses are still asked for.
-        companiesLoaded = check.ok ? Outcome::goOn() : Outcome::defaultError(check.message);
-        for (const CodeItem &company : companies)
-            comboAddItem(m_widgets.priceFrom, company.text, company.value);
+        companiesLoaded = companies.outcome();
+        if (companies.goesOn())
+            for (const CodeItem &company : *companies)
+                comboAddItem(m_widgets.priceFrom, company.text, company.value);
         comboSelectIndex(m_widgets.priceFrom, 0);
         // Without any company the warehouses are asked for without one.
         compNo = comboSelectedValue(m_widgets.priceFrom);
@@ -260,20 +259,15 @@ void OnlineErpPartsSource::showPartsPage(const SearchPageRequest &page, const Re
         showRequestFailure(m_widgets.form, QStringLiteral("数据查询失败！"), failureText(reply));
         return;
     }
-    OnlinePartsPage parts;
-    const Result<OnlineReplyCheck> check = readPartsPage(*reply, parts);
-    if (!carryOn(check, m_widgets.form))
+    const Result<OnlinePartsPage> parts = readPartsPage(*reply);
+    if (!carryOn(parts.outcome(), m_widgets.form))
         return;
-    if (!check->ok) {
-        showMessage(m_widgets.form, check->message, CaptionHint, MessageIcon::Warning);
-        return;
-    }
     runWhileBusy<AppendedParts>(
         m_widgets.form,
-        [rows = parts.rows, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
+        [rows = parts->rows, fileName = workDatabaseFileName()](const BackgroundTask::CancelCheck &) {
             return appendParts(rows, fileName);
         },
-        [this, result = SearchPageResult{page, {}, parts.total}, delivered](AppendedParts appended) mutable {
+        [this, result = SearchPageResult{page, {}, parts->total}, delivered](AppendedParts appended) mutable {
             result.rows = std::move(appended.rows);
             // A part that stops the page leaves the grid with the rows appended before it.
             if (!appended.outcome.goesOn()) {

@@ -21,23 +21,22 @@ Outcome finishSearchFormUpload(QWidget *form, const SearchFormUpload &upload, in
     const QString caption = QStringLiteral("提示");
     if (!reply.goesOn())
         return Outcome::message(uploadFailureText(failureText(reply)), caption, MessageIcon::Warning);
-    BatchUploadResult result;
-    QString message;
-    if (!parseBatchUploadReply(*reply, result, message))
-        return Outcome::message(message, caption, MessageIcon::Warning);
-    if (!result.keyNo.isEmpty()) {
-        followUploadJob(form, result.keyNo, count,
+    const Result<BatchUploadResult> result = parseBatchUploadReply(*reply);
+    if (!result.goesOn())
+        return Outcome::message(result.outcome().text(), caption, MessageIcon::Warning);
+    if (!result->keyNo.isEmpty()) {
+        followUploadJob(form, result->keyNo, count,
                         [markRows = upload.markRows, syncType](bool ended, const std::optional<QJsonArray> &failed) {
                             if (ended)
                                 markRows(failed, syncType);
                         });
         return Outcome::goOn();
     }
-    if (result.failedParts || upload.summaryWhenNoneFailed) {
-        const int failed = result.failedParts ? int(result.failedParts->size()) : 0;
+    if (result->failedParts || upload.summaryWhenNoneFailed) {
+        const int failed = result->failedParts ? int(result->failedParts->size()) : 0;
         showMessage(form, uploadSummaryText(count, count - failed, failed), caption, MessageIcon::Warning);
     }
-    upload.markRows(result.failedParts, syncType);
+    upload.markRows(result->failedParts, syncType);
     return Outcome::goOn();
 }
 } // namespace

@@ -172,10 +172,10 @@ Outcome UploadProgressDialog::pollAnswered(const RequestReply &reply)
     // A failed poll ends the dialog without OK, the dealer told why; the upload then writes nothing back.
     if (!reply.goesOn())
         return pollFailure(uploadFailureText(failureText(reply)));
-    UploadPoll poll;
-    QString message;
-    if (!parseUploadPollReply(*reply, poll, message))
-        return pollFailure(message);
+    const Result<UploadPoll> read = parseUploadPollReply(*reply);
+    if (!read.goesOn())
+        return pollFailure(read.outcome().text());
+    const UploadPoll &poll = *read;
     const qint64 before = m_partsDone;
     advanceBy(poll.countOk);
     advanceBy(poll.countFail);
@@ -199,10 +199,10 @@ Outcome UploadProgressDialog::pollAnswered(const RequestReply &reply)
 
 Outcome UploadProgressDialog::jobRemoved(const UploadPoll &poll)
 {
-    std::optional<QJsonArray> failedParts;
-    if (!uploadPollFailedParts(poll, failedParts))
-        return pollFailure(uploadFailureText());
-    listedFailedParts = failedParts;
+    const Result<std::optional<QJsonArray>> failedParts = uploadPollFailedParts(poll);
+    if (!failedParts.goesOn())
+        return pollFailure(failedParts.outcome().text());
+    listedFailedParts = *failedParts;
     showMessage(this, uploadSummaryText(totalParts(), poll.countOk, poll.countFail), QStringLiteral("提示"),
                 MessageIcon::Warning);
     accept();

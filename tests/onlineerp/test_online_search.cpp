@@ -399,8 +399,11 @@ class TestOnlineSearch : public QObject
         env.sim().setReply(PartsPath, jsonReply(reply, status));
         QVERIFY(search(&form));
         QCOMPARE(firstLines(env.boxes.texts()), messages);
-        for (const MessageBoxCall &call : env.boxes.calls())
+        for (const MessageBoxCall &call : env.boxes.calls()) {
             QCOMPARE(call.caption, QStringLiteral("提示"));
+            if (status == 200) // a reply the service turned down is a warning
+                QCOMPARE(call.icon, MessageIcon::Warning);
+        }
         QCOMPARE(grid(&form)->rowCount(), 0);
         if (status != 200) // the failed request's page is shown empty
             QCOMPARE(pagingState(&form), QStringLiteral("0|1--0|0|0000"));
@@ -434,17 +437,17 @@ class TestOnlineSearch : public QObject
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(QString, refusal);
-        OnlinePartsPage page;
-        const Result<OnlineReplyCheck> check = readPartsPage(body, page);
+        const Result<OnlinePartsPage> page = readPartsPage(body);
         if (!error.isEmpty()) {
-            QCOMPARE(check.outcome(), Outcome::defaultError(error));
+            QCOMPARE(page.outcome(), Outcome::defaultError(error));
             return;
         }
-        QVERIFY(check.goesOn());
-        QCOMPARE(check->ok, refusal.isEmpty());
-        QCOMPARE(check->message, refusal);
-        if (refusal.isEmpty())
-            QTEST(page.total, "total");
+        if (!refusal.isEmpty()) {
+            QCOMPARE(page.outcome(), Outcome::message(refusal, QStringLiteral("提示"), MessageIcon::Warning));
+            return;
+        }
+        QVERIFY(page.goesOn());
+        QTEST(page->total, "total");
     }
 
     void rowThatDoesNotConvert_data()

@@ -357,10 +357,10 @@ class TestUploadLogic : public QObject
         QFETCH(QString, message);
         QFETCH(QString, keyNo);
         QFETCH(int, failed);
-        BatchUploadResult result;
-        QString shown;
-        QCOMPARE(parseBatchUploadReply(body, result, shown), accepted);
-        QCOMPARE(shown, message);
+        const Result<BatchUploadResult> read = parseBatchUploadReply(body);
+        QCOMPARE(read.goesOn(), accepted);
+        QCOMPARE(read.outcome().text(), message);
+        const BatchUploadResult result = accepted ? *read : BatchUploadResult{};
         QCOMPARE(result.keyNo, keyNo);
         QCOMPARE(result.failedParts ? int(result.failedParts->size()) : -1, failed);
     }
@@ -405,20 +405,20 @@ class TestUploadLogic : public QObject
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
-        UploadPoll poll;
-        QString message;
+        const Result<UploadPoll> read = parseUploadPollReply(body);
         QString got;
-        if (parseUploadPollReply(body, poll, message)) {
-            QVERIFY(message.isEmpty());
-            std::optional<QJsonArray> listed;
-            const bool listRead = uploadPollFailedParts(poll, listed);
-            got = QStringLiteral("%1/%2/%3/%4")
-                      .arg(poll.resultCode)
-                      .arg(poll.countOk)
-                      .arg(poll.countFail)
-                      .arg(!listRead ? QStringLiteral("refused") : QString::number(listed ? int(listed->size()) : -1));
+        if (read.goesOn()) {
+            QVERIFY(read.outcome().text().isEmpty());
+            const UploadPoll &poll = *read;
+            const Result<std::optional<QJsonArray>> listed = uploadPollFailedParts(poll);
+            QString list = QStringLiteral("refused");
+            if (listed.goesOn())
+                list = QString::number(*listed ? int((*listed)->size()) : -1);
+            else
+                QCOMPARE(listed.outcome().text(), QStringLiteral("同步配件出错！"));
+            got = QStringLiteral("%1/%2/%3/%4").arg(poll.resultCode).arg(poll.countOk).arg(poll.countFail).arg(list);
         } else {
-            got = message;
+            got = read.outcome().text();
         }
         QCOMPARE(got, outcome);
     }
