@@ -8,7 +8,6 @@
 #include "core/PlatformRequests.h"
 #include "core/ProgramSettings.h"
 #include "core/ReplyEnvelope.h"
-#include "platform/base/Exception.h"
 #include "platform/base/ThreadLeftovers.h"
 #include "platform/db/DbConnection.h"
 #include "platform/net/MultipartForm.h"
@@ -22,11 +21,9 @@
 
 namespace
 {
-// The text of an error for the dealer's eyes: our own exceptions carry it, others their library's text.
+// The text of an exception nothing foresaw (the steps return their failures), as its library wrote it.
 QString errorText(const std::exception &error)
 {
-    if (const auto *own = dynamic_cast<const Exception *>(&error))
-        return own->message();
     return QString::fromLocal8Bit(error.what());
 }
 

@@ -182,21 +182,20 @@ Outcome ErpDatabasePartsSource::startPublishing(const PublishingSettings &settin
         m_session.shopNo(), m_session.userName(), stored.server, stored.database, stored.verifyType, stored.userName,
         stored.password, m_publisher ? m_publisher->statementLimitSeconds() : 0);
     auto busy = std::make_shared<BusyWindow>(m_widgets.form);
-    auto answered = std::make_shared<QMetaObject::Connection>();
-    *answered =
-        QObject::connect(held->worker.get(), &PublishingWorker::connectionOpened, m_widgets.form,
-                         [this, settings, held, busy, answered](const QString &error) {
-                             QObject::disconnect(*answered);
-                             busy->end();
-                             if (!error.isEmpty()) {
-                                 showMessage(m_widgets.form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
-                                             MessageIcon::Warning);
-                                 return;
-                             }
-                             held->worker->m_commonFieldConfig = m_fieldConfig;
-                             const ErpKind kind = m_profile->kind;
-                             carryOn(startPublishingWorker(m_publisher, std::move(held->worker), kind, settings));
-                         });
+    QObject::connect(
+        held->worker.get(), &PublishingWorker::connectionOpened, m_widgets.form,
+        [this, settings, held, busy](const QString &error) {
+            busy->end();
+            if (!error.isEmpty()) {
+                showMessage(m_widgets.form, QStringLiteral("数据库连接失败！"), QStringLiteral("警告"),
+                            MessageIcon::Warning);
+                return;
+            }
+            held->worker->m_commonFieldConfig = m_fieldConfig;
+            const ErpKind kind = m_profile->kind;
+            carryOn(startPublishingWorker(m_publisher, std::move(held->worker), kind, settings));
+        },
+        Qt::SingleShotConnection);
     held->worker->openConnection();
     return Outcome::goOn();
 }

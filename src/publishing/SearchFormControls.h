@@ -35,7 +35,7 @@ bool isEnterKey(int key);
 // The widgets that the search forms share by name: filters, sources, grid, selection and paging.
 struct SearchFormControls {
     // In the order of the layout's rows: part code, name, number, universal number, model, universal model, OE
-    // number, brand, origin, quality, spec, standard.
+    // number, brand, origin, quality, size grade (规格), standard.
     QList<QLineEdit *> filters;
     QComboBox *syncState;
     QComboBox *stockFrom;
